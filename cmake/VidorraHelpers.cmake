@@ -1,0 +1,62 @@
+# Two helpers keep every subsystem's CMakeLists short and alike.
+
+# vidorra_add_library(<name> SOURCES <files...> [DEPS <targets...>] [PCH core|gui|widgets])
+# A static library for one subsystem folder. src/ is on the include path, so headers are
+# included by their path below it ("app/base/Log.h"). PCH precompiles the Qt headers of that level.
+set(VIDORRA_PCH_core <QObject> <QString> <QStringList> <QList> <QVector> <QMap> <QHash> <QDebug> <QFile> <QDir>
+    <memory> <vector> <string> <functional>)
+set(VIDORRA_PCH_gui ${VIDORRA_PCH_core} <QImage> <QPainter> <QColor> <QRect>)
+set(VIDORRA_PCH_widgets ${VIDORRA_PCH_gui} <QWidget> <QDialog> <QLabel>)
+
+function(vidorra_add_library name)
+    cmake_parse_arguments(ARG "" "PCH" "SOURCES;DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    if(ARG_PCH)
+        target_precompile_headers(${name} PRIVATE ${VIDORRA_PCH_${ARG_PCH}})
+    endif()
+endfunction()
+
+# vidorra_add_qtest(<name> SOURCES <files...> [DEPS <targets...>] [DISPLAY] [SOUND] [TIMEOUT <s>] [LABELS ...])
+# A Qt Test program run by ctest. Each test gets its own home and XDG folders, so tests run in
+# parallel without sharing settings files. DISPLAY tests need the harness's X server (they skip
+# when DISPLAY is unset); the others run on the offscreen platform.
+function(vidorra_add_qtest name)
+    cmake_parse_arguments(ARG "DISPLAY;SOUND" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+    target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_DEPS})
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+    target_compile_definitions(${name} PRIVATE
+        VIDORRA_STAGE_DIR="${VIDORRA_STAGE_DIR}"
+        VIDORRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        VIDORRA_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
+    add_test(NAME ${name} COMMAND ${name})
+    set(home "${CMAKE_BINARY_DIR}/testhome/${name}")
+    # A private runtime folder per test keeps the single-instance sockets of parallel tests apart.
+    file(MAKE_DIRECTORY "${home}/runtime")
+    file(CHMOD "${home}/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    set(env
+        "HOME=${home}"
+        "XDG_CONFIG_HOME=${home}/.config"
+        "XDG_DATA_HOME=${home}/.local/share"
+        "XDG_CACHE_HOME=${home}/.cache"
+        "XDG_DOCUMENTS_DIR=${home}/Documents"
+        "XDG_RUNTIME_DIR=${home}/runtime"
+        "VIDORRA_TEST_HOME=${home}"
+        "QT_LOGGING_RULES=qt.qpa.*=false")
+    set(labels ${ARG_LABELS})
+    if(ARG_DISPLAY)
+        list(APPEND labels display)
+    else()
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    if(ARG_SOUND)
+        list(APPEND labels sound)
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}")
+endfunction()

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the program and the tests need.
+# Safe to run again: packages already present are skipped, apt-get update runs at most once.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build pkg-config ccache git
+  qtbase5-dev qtmultimedia5-dev libqt5x11extras5-dev libqt5opengl5-dev
+  libcurl4-openssl-dev libtinyxml-dev libogg-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
+  libyuv-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-composite0-dev libxcb-randr0-dev
+  libxcb-shape0-dev libxcb-keysyms1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-image0-dev
+  libx11-dev libx11-xcb-dev
+  libpulse-dev libv4l-dev
+  # run
+  fonts-wine libqt5multimedia5-plugins gstreamer1.0-plugins-good iso-codes
+  # tests and the headless run
+  xvfb xauth openbox xcompmgr dbus dbus-x11 pulseaudio pulseaudio-utils
+  ffmpeg sox flac vorbis-tools python3-mutagen libxml2-utils
+  xdotool x11-utils x11-xserver-utils procps psmisc
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: all packages present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+echo "setup: installing ${#missing[@]} packages"
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

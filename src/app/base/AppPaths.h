@@ -1,0 +1,29 @@
+// Where the program finds its shipped files and keeps the user's: the folder beside the
+// executable, the per-user data, documents, temporary and log folders.
+#pragma once
+
+#include <QString>
+
+// The executable's folder joined with a relative path ("/image/common/bg_4.png"); the folder
+// itself for an empty path.
+QString resourcePath(const QString &relative = QString());
+QString appDirPath();
+
+// Collapses doubled "/" separators in one pass from the left; a path that began with "//"
+// keeps both. Separators stay "/".
+void normalizePath(QString &path);
+QString normalizedPath(QString path);
+
+// Per-user data folder (settings, library, tasks, hotkeys, formats): under the XDG data folder.
+QString appDataPath(const QString &name = QString(), const QString &suffix = QString());
+// The program's folder under the user's Documents.
+QString documentsDataPath(const QString &name = QString(), const QString &suffix = QString());
+// Private temporary folder (mode 0700) under the XDG runtime or cache folder, never in the shared /tmp.
+QString tempDataPath(const QString &name = QString(), const QString &suffix = QString());
+// Folder for the log: there is no machine-wide writable folder for a user here, so it lies
+// under the per-user data folder: <data>/<first>/<second>.
+QString commonAppDataPath(const QString &first, const QString &second);
+void setFolderName(const QString &name);
+
+// "Linux <kernel release>"; empty when it cannot be read.
+QString osVersionString();

@@ -1,0 +1,38 @@
+// Free helpers shared by many subsystems: size and time texts, rectangle fitting, snapshot
+// and task names, a microsecond clock and the after-recording power actions.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QTime>
+#include <QtGlobal>
+
+QString formatFileSize(quint64 bytes);
+QString resolutionText(int width, int height);
+QString sizeToText(int width, int height);
+QString msecsToClockText(qint64 msecs);
+qint64 timeToMsecs(const QTime &time);
+QTime msecsToTime(qint64 msecs);
+
+// Monotonic clock in microseconds.
+qint64 clockMicroseconds();
+// Sleeps the given time truncated to whole milliseconds.
+void sleepMicroseconds(qint64 usecs);
+
+// The largest rectangle of aspect width:height centred in the bounds.
+QRect fitSizeInRect(const QRect &bounds, int width, int height);
+// The largest rectangle of the source's aspect centred in (0, 0, width, height).
+QRect fitRectInSize(const QRect &source, int width, int height);
+
+// "<folder>/<prefix>_<yyyyMMddhhmmsszzz>.<format>", creating the folder; empty for no folder.
+QString makeSnapshotPath(const QString &folder, const QString &prefix, const QString &format);
+// "<title without spaces>{<32 hex digits>}", distinct for every call in a process.
+QString makeTaskId(const QString &productTitle);
+// The path of this program's executable, as a scheduled task must start it.
+QString applicationExePath();
+
+// No privilege is needed here; kept so callers stay as they are.
+bool enableDebugPrivilege();
+// Power off or suspend through the login manager (see platform/PowerControl.h).
+void shutdownComputer();
+void suspendComputer();

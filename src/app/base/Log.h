@@ -1,0 +1,27 @@
+// The process-wide text log: plain functions any thread may call. Off until switched on.
+#pragma once
+
+#include <cstddef>
+
+void setLogEnabled(bool enabled);
+bool isLogEnabled();
+
+// Opens "<folder>/<fileName>" for appending (creating the folder, one level) and writes the
+// "Build:" line. Returns true at once while logging is off.
+bool initLog(const char *folder, const char *fileName);
+bool openLogFile(const char *path, bool append, bool flush);
+void closeLogFile();
+
+// Appends one line "[yyyy-mm-dd hh:mm:ss:zzz] message\n". User-interface code starts its
+// messages with "[UI] ".
+void writeLog(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes the first byteCount bytes of the line buffer; exposed for the line builder only.
+bool writeLogBuffer(long byteCount);
+
+// Flushes and closes the file under the log lock; run last at process exit.
+void shutdownLog();
+
+// Size of the static line buffer; a longer message is dropped and only its prefix is written.
+constexpr std::size_t kLogBufferSize = 4194304;
+constexpr std::size_t kLogPathLimit = 259;

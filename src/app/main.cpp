@@ -1,0 +1,77 @@
+// Process entry: crash reports, display scale, one instance per user, the main window.
+#include "app/KeyApplication.h"
+#include "app/MainWindow.h"
+#include "app/base/AppPaths.h"
+#include "app/base/CAppInfo.h"
+#include "platform/CrashHandler.h"
+#include "platform/DisplayScale.h"
+
+#include <QFile>
+#include <QFontDatabase>
+
+namespace {
+
+void setupDisplayScale()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    int logical = 0;
+    int physical = 0;
+    readDesktopWidths(&logical, &physical);
+    if (logical == 0 || physical == 0)
+        return;
+    const float scale = float(physical) / float(logical);
+    qputenv("QT_SCALE_FACTOR", QString::number(double(scale), 'g', 6).toUtf8());
+}
+
+// "Tahoma" is served by the Wine project's look-alike; make sure Qt sees it even when
+// fontconfig's cache has not picked it up.
+void loadTahoma()
+{
+    if (QFontDatabase().families().contains(QStringLiteral("Tahoma")))
+        return;
+    for (const char *file : {"/usr/share/fonts/truetype/wine/tahoma.ttf", "/usr/share/fonts/truetype/wine/tahomabd.ttf",
+                             "/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+        if (QFile::exists(QString::fromLatin1(file)))
+            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    initAppIdentity();
+    installCrashHandler(appDataPath());
+    setupDisplayScale();
+
+    auto *app = new KeyApplication(argc, argv);
+    if (app->isRunning() && argc >= 2) {
+        const bool delivered = app->sendMessage(QString::fromLocal8Bit(argv[1]), 5000);
+        delete app;
+        return delivered ? 0 : 1;
+    }
+
+    loadTahoma();
+    QFont font = QApplication::font();
+    font.setFamily(QStringLiteral("Tahoma"));
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+
+    if (app->isRunning()) {
+        const bool delivered = app->sendMessage(QString(), 5000);
+        delete app;
+        return delivered ? 0 : 1;
+    }
+
+    auto *window = new MainWindow;
+    app->setActivationWindow(window, true);
+    QObject::connect(app, &QtSingleApplication::messageReceived, window, &MainWindow::handleMessage);
+    window->show();
+    const int result = app->exec();
+
+    delete window;
+    delete app;
+    return result;
+}

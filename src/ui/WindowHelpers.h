@@ -1,0 +1,14 @@
+// Window placement helpers shared by the main screen, toolbars and dialogs.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+
+class QWidget;
+
+// Moves the widget so its centre lies over the reference widget's centre.
+void centerWidgetOver(QWidget *widget, QWidget *reference);
+// Puts the window into or out of the always-on-top band and shows it.
+void setWindowTopMost(QWidget *widget, bool on);
+// Geometry of the first screen containing the point, or an invalid rectangle.
+QRect screenRectAt(const QPoint &globalPoint);

@@ -1,0 +1,239 @@
+// The global helpers, tables, paths, MD5 and the log writer.
+#include "app/base/AppPaths.h"
+#include "app/base/CAppInfo.h"
+#include "app/base/CMd5.h"
+#include "app/base/GlobalHelpers.h"
+#include "app/base/GlobalTables.h"
+#include "app/base/Log.h"
+#include "common/TestSupport.h"
+#include "platform/PowerControl.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+class TestAppBase : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { initAppIdentity(); }
+
+    void formatsFileSizes_data()
+    {
+        QTest::addColumn<quint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << quint64(0) << "0 B";
+        QTest::newRow("1024 stays bytes") << quint64(1024) << "1024 B";
+        QTest::newRow("1025") << quint64(1025) << "1.00 KB";
+        QTest::newRow("1 MiB stays KB") << quint64(1048576) << "1024.00 KB";
+        QTest::newRow("1 GiB stays MB") << quint64(1073741824) << "1024.00 MB";
+        QTest::newRow("5 GiB") << quint64(5368709120ULL) << "5.00 GB";
+    }
+    void formatsFileSizes()
+    {
+        QFETCH(quint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(formatFileSize(bytes), text);
+    }
+
+    void formatsClockTexts_data()
+    {
+        QTest::addColumn<qint64>("msecs");
+        QTest::addColumn<QString>("clock");
+        QTest::addColumn<QString>("timeOfDay");
+        QTest::newRow("zero") << qint64(0) << "00:00:00" << "00:00:00.000";
+        QTest::newRow("drops milliseconds") << qint64(3599999) << "00:59:59" << "00:59:59.999";
+        QTest::newRow("hours not wrapped in clock, wrapped in time") << qint64(90000000) << "25:00:00"
+                                                                       << "01:00:00.000";
+        QTest::newRow("one hundred hours") << qint64(360000000) << "100:00:00" << "04:00:00.000";
+    }
+    void formatsClockTexts()
+    {
+        QFETCH(qint64, msecs);
+        QFETCH(QString, clock);
+        QFETCH(QString, timeOfDay);
+        QCOMPARE(msecsToClockText(msecs), clock);
+        QCOMPARE(msecsToTime(msecs).toString(QStringLiteral("hh:mm:ss.zzz")), timeOfDay);
+        QCOMPARE(timeToMsecs(QTime::fromString(timeOfDay, QStringLiteral("hh:mm:ss.zzz"))), msecs % 86400000);
+        QCOMPARE(resolutionText(1920, 1080), QStringLiteral("1920*1080"));
+    }
+
+    void fitsRectangles_data()
+    {
+        QTest::addColumn<QRect>("bounds");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("sizeInRect");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("wide picture in 640x480") << QRect(0, 0, 640, 480) << QSize(1920, 1080) << true
+                                                 << QRect(0, 60, 640, 360);
+        QTest::newRow("null bounds take the size") << QRect() << QSize(320, 200) << true << QRect(0, 0, 320, 200);
+        QTest::newRow("no width is invalid") << QRect(0, 0, 640, 480) << QSize(0, 10) << true << QRect();
+        QTest::newRow("tall source into 640x480") << QRect(0, 0, 1080, 1920) << QSize(640, 480) << false
+                                                  << QRect(185, 0, 270, 480);
+        QTest::newRow("negative height is invalid") << QRect(0, 0, 10, 10) << QSize(10, -1) << false << QRect();
+    }
+    void fitsRectangles()
+    {
+        QFETCH(QRect, bounds);
+        QFETCH(QSize, size);
+        QFETCH(bool, sizeInRect);
+        QFETCH(QRect, expected);
+        const QRect got = sizeInRect ? fitSizeInRect(bounds, size.width(), size.height())
+                                     : fitRectInSize(bounds, size.width(), size.height());
+        QCOMPARE(got, expected);
+    }
+
+    void normalisesPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("normal");
+        QTest::newRow("doubled separators") << "/home/a//b/c" << "/home/a/b/c";
+        QTest::newRow("three become two") << "/a///b" << "/a//b";
+        QTest::newRow("leading pair kept") << "//server/share" << "//server/share";
+        QTest::newRow("plain") << "/usr/share" << "/usr/share";
+        QTest::newRow("empty") << "" << "";
+    }
+    void normalisesPaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, normal);
+        QCOMPARE(normalizedPath(path), normal);
+    }
+
+    void buildsFolders()
+    {
+        const QString home = qEnvironmentVariable("VIDORRA_TEST_HOME");
+        QVERIFY(!home.isEmpty());
+        QCOMPARE(appDataPath(), home + "/.local/share/Lumivane Vidorra");
+        QCOMPARE(appDataPath(QString(), "Beta"), home + "/.local/share/Lumivane Vidorra Beta");
+        QCOMPARE(documentsDataPath(), home + "/Documents/Lumivane Vidorra");
+        QCOMPARE(commonAppDataPath("Lumivane", "Lumivane Vidorra"), home + "/.local/share/Lumivane/Lumivane Vidorra");
+        QVERIFY(QFileInfo(appDataPath()).isDir());
+        QCOMPARE(resourcePath(), QCoreApplication::applicationDirPath());
+        QCOMPARE(resourcePath("image/x.png"), QCoreApplication::applicationDirPath() + "/image/x.png");
+        QCOMPARE(resourcePath() + "/image/common/dlg_logo.png",
+                 QCoreApplication::applicationDirPath() + "/image/common/dlg_logo.png");
+
+        // The temporary folder is private to the user, never a shared name in /tmp.
+        const QString temp = tempDataPath();
+        QVERIFY2(!temp.startsWith("/tmp/"), qPrintable(temp));
+        QVERIFY(temp.endsWith("/Lumivane Vidorra"));
+        QCOMPARE(QFileInfo(temp).permissions() & (QFile::ReadOther | QFile::ReadGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        QVERIFY(osVersionString().startsWith("Linux "));
+    }
+
+    void makesSnapshotPaths()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(makeSnapshotPath(QString(), "ScreenCapture", "PNG"), QString());
+        const QString folder = dir.path() + "/shots/";
+        const QString path = makeSnapshotPath(folder, "ScreenCapture", "JPG");
+        QVERIFY(QFileInfo(dir.path() + "/shots").isDir());
+        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(dir.path()) + "/shots/ScreenCapture_\\d{17}\\.jpg$")
+                     .match(path)
+                     .hasMatch(),
+                 qPrintable(path));
+        QVERIFY(makeSnapshotPath(dir.path(), QString(), QString()).contains("/Snapshot_"));
+        QVERIFY(makeSnapshotPath(dir.path(), QString(), QString()).endsWith(".png"));
+    }
+
+    void makesDistinctTaskIds()
+    {
+        QSet<QString> ids;
+        const QRegularExpression shape("^LumivaneVidorra\\{[0-9a-f]{32}\\}$");
+        for (int i = 0; i < 50; ++i) {
+            const QString id = makeTaskId("Lumivane Vidorra");
+            QVERIFY2(shape.match(id).hasMatch(), qPrintable(id));
+            ids.insert(id);
+        }
+        QCOMPARE(ids.size(), 50);
+    }
+
+    void givesTheRealExecutablePath()
+    {
+        QCOMPARE(applicationExePath(), QCoreApplication::applicationFilePath());
+        QVERIFY(QFileInfo(applicationExePath()).isExecutable());
+    }
+
+    void clockIsMonotonicMicroseconds()
+    {
+        const qint64 a = clockMicroseconds();
+        sleepMicroseconds(20500); // truncated to 20 ms
+        const qint64 b = clockMicroseconds();
+        QVERIFY(b - a >= 20000);
+        QVERIFY(b - a < 2000000);
+    }
+
+    void powerActionsGoThroughTheReplaceableRunner()
+    {
+        QList<PowerAction> seen;
+        setPowerActionRunner([&](PowerAction a) {
+            seen << a;
+            return true;
+        });
+        shutdownComputer();
+        suspendComputer();
+        setPowerActionRunner(nullptr);
+        QCOMPARE(seen, (QList<PowerAction>{PowerAction::PowerOff, PowerAction::Suspend}));
+        QVERIFY(enableDebugPrivilege());
+    }
+
+    void languageAndWeekdayTables()
+    {
+        QCOMPARE(languageTable().size(), 6);
+        QVERIFY(findLanguageByCode("ja") == nullptr);
+        QVERIFY(findLanguageByCode("jp") != nullptr);
+        QCOMPARE(findLanguageByCode("jp")->name, QStringLiteral("Japanese"));
+        QCOMPARE(findLanguageByCode("jp")->number, 4);
+        QCOMPARE(findLanguageByNumber(5)->code, QStringLiteral("es"));
+        QCOMPARE(findLanguageByName("German")->code, QStringLiteral("de"));
+        QCOMPARE(currentLanguageCode(), QStringLiteral("en"));
+        QCOMPARE(weekdayTable().size(), 7);
+        QCOMPARE(weekdayTable().at(2).shortName, QStringLiteral("Tues"));
+        QCOMPARE(weekdayTable().at(4).shortName, QStringLiteral("Thur"));
+        QCOMPARE(weekdayMask({2, 4}), 20);
+    }
+
+    void md5MatchesMd5sumOnBlockBoundaries_data()
+    {
+        QTest::addColumn<int>("length");
+        for (int n : {0, 1, 55, 56, 63, 64, 65, 119, 120, 1000})
+            QTest::newRow(qPrintable(QString::number(n))) << n;
+    }
+    void md5MatchesMd5sumOnBlockBoundaries()
+    {
+        QFETCH(int, length);
+        QByteArray data;
+        for (int i = 0; i < length; ++i)
+            data.append(char('a' + (i * 7) % 26));
+        int code = 0;
+        const QByteArray reference = testsupport::runTool("md5sum", {}, &code, 10000, data).left(32);
+        QCOMPARE(code, 0);
+        if (length == 0)
+            QCOMPARE(reference, QByteArray("d41d8cd98f00b204e9800998ecf8427e"));
+        QCOMPARE(QByteArray::fromStdString(CMd5::hexOf(data.toStdString())), reference);
+    }
+
+    void md5IsEmptyUntilComputed()
+    {
+        CMd5 md5;
+        QCOMPARE(md5.hexDigest(), std::string());
+        md5.compute("abc");
+        QCOMPARE(md5.hexDigest(), std::string("900150983cd24fb0d6963f7d28e17f72"));
+        md5.compute("abc"); // reusable, starts afresh
+        QCOMPARE(md5.hexDigest(), std::string("900150983cd24fb0d6963f7d28e17f72"));
+    }
+
+    void exitHooksRunNewestFirst()
+    {
+        QStringList order;
+        addProcessExitHook([&] { order << "first"; });
+        addProcessExitHook([&] { order << "second"; });
+        runProcessExitHooks();
+        QCOMPARE(order, (QStringList{"second", "first"}));
+        runProcessExitHooks();
+        QCOMPARE(order.size(), 2);
+    }
+};
+
+QTEST_MAIN(TestAppBase)
+#include "tst_AppBase.moc"

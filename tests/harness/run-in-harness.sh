@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Runs a command inside a private desktop: Xvfb on a free display, openbox (for EWMH), xcompmgr
+# without shadows or fading, a session D-Bus, and PulseAudio with two null sinks: "speaker" (the
+# default sink, whose monitor is system sound) and "mic" (whose monitor is the default source).
+# Every process is stopped by its id when the command ends, also on failure or interruption.
+# Usage: run-in-harness.sh [--no-sound] [--no-wm] -- command [args...]
+set -uo pipefail
+
+want_sound=1
+want_wm=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --no-sound) want_sound=0; shift ;;
+    --no-wm) want_wm=0; shift ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "usage: $0 [--no-sound] [--no-wm] -- command [args...]" >&2; exit 2; }
+
+state=$(mktemp -d "${TMPDIR:-/tmp}/vidorra-harness.XXXXXX")
+chmod 700 "$state"
+pids=()
+
+stop_all() {
+  local i
+  for (( i=${#pids[@]}-1; i>=0; i-- )); do
+    kill "${pids[$i]}" 2>/dev/null
+  done
+  for (( i=${#pids[@]}-1; i>=0; i-- )); do
+    for _ in $(seq 1 20); do kill -0 "${pids[$i]}" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "${pids[$i]}" 2>/dev/null
+  done
+  rm -rf "$state"
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM
+
+log() { echo "harness: $*" >&2; }
+
+# A free display number: no lock file and no socket.
+display=""
+for n in $(seq 90 190); do
+  if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { log "no free display"; exit 1; }
+
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp +extension RANDR +extension Composite \
+  +extension MIT-SHM -ac >"$state/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY="$display"
+for _ in $(seq 1 100); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdpyinfo >/dev/null 2>&1 || { log "Xvfb did not start"; cat "$state/xvfb.log" >&2; exit 1; }
+
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$state/bus" >"$state/dbus.log" 2>&1 &
+pids+=($!)
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$state/bus"
+
+if [ "$want_wm" = 1 ]; then
+  openbox --sm-disable >"$state/openbox.log" 2>&1 &
+  pids+=($!)
+  xcompmgr -n >"$state/xcompmgr.log" 2>&1 &
+  pids+=($!)
+  # The window manager is up once it has claimed the EWMH check window.
+  for _ in $(seq 1 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+fi
+
+if [ "$want_sound" = 1 ]; then
+  mkdir -p "$state/pulse"
+  cat >"$state/pulse/default.pa" <<PA
+load-module module-native-protocol-unix auth-anonymous=1 socket=$state/pulse/native
+load-module module-null-sink sink_name=speaker sink_properties=device.description=Speaker
+load-module module-null-sink sink_name=mic sink_properties=device.description=Microphone
+set-default-sink speaker
+set-default-source mic.monitor
+PA
+  PULSE_RUNTIME_PATH="$state/pulse" PULSE_STATE_PATH="$state/pulse" HOME="$state" \
+    pulseaudio -n -F "$state/pulse/default.pa" --daemonize=no --exit-idle-time=-1 --disallow-exit \
+    --use-pid-file=no --system=false >"$state/pulse.log" 2>&1 &
+  pids+=($!)
+  export PULSE_SERVER="unix:$state/pulse/native"
+  for _ in $(seq 1 100); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  pactl info >/dev/null 2>&1 || { log "PulseAudio did not start"; cat "$state/pulse.log" >&2; }
+fi
+
+export VIDORRA_HARNESS=1
+"$@"
+exit $?
