@@ -5,6 +5,7 @@
 #include "app/base/GlobalHelpers.h"
 #include "app/base/GlobalTables.h"
 #include "app/base/Log.h"
+#include "app/base/SafeFile.h"
 #include "common/TestSupport.h"
 #include "platform/PowerControl.h"
 
@@ -221,6 +222,37 @@ private slots:
         QCOMPARE(md5.hexDigest(), std::string("900150983cd24fb0d6963f7d28e17f72"));
         md5.compute("abc"); // reusable, starts afresh
         QCOMPARE(md5.hexDigest(), std::string("900150983cd24fb0d6963f7d28e17f72"));
+    }
+
+    void writesAtomicallyAndKeepsDamagedFiles()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/data.xml";
+        QVERIFY(writeFileAtomically(path, "first"));
+        QVERIFY(writeFileAtomically(path, "second"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("second"));
+        file.close();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"data.xml"}); // no temporary left
+
+        // A parent that is a regular file makes the write fail (ENOTDIR); nothing else changes.
+        QString error;
+        QVERIFY(!writeFileAtomically(path + "/inner.xml", "x", &error));
+        QVERIFY(!error.isEmpty());
+
+        // Damaged files are moved aside under distinct names; empty files stay.
+        const QString first = keepDamagedFile(path);
+        QVERIFY(first.startsWith(path + ".") && first.endsWith(".bad"));
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(writeFileAtomically(path, "third"));
+        const QString second = keepDamagedFile(path);
+        QVERIFY(!second.isEmpty() && second != first);
+        QVERIFY(QFileInfo::exists(first) && QFileInfo::exists(second));
+        QVERIFY(writeFileAtomically(path, QByteArray()));
+        QCOMPARE(keepDamagedFile(path), QString());
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(keepDamagedFile(dir.path() + "/missing.xml"), QString());
     }
 
     void exitHooksRunNewestFirst()
