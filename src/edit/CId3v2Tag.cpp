@@ -107,6 +107,43 @@ void appendFrameHeader(std::vector<uint8_t> &out, const char *id, size_t size)
 
 const uint8_t kByteOrderMark[] = { 0xFF, 0xFE };
 
+// Adds the value of one known frame to the items.
+void parseFrame(CTagItemList &items, const FrameId *frame, bool shortIds, const std::vector<uint8_t> &body)
+{
+    if (body.empty())
+        return;
+    const uint8_t encoding = body[0];
+    size_t start = 1;
+    switch (frame->type) {
+    case FrameType::Text:
+        break;
+    case FrameType::Comment:
+        if (body.size() < 4)
+            return;
+        start = skipString(body, 4, encoding);
+        break;
+    case FrameType::Picture:
+        start = shortIds ? 4 : skipString(body, 1, 0);
+        start = skipString(body, start + 1, encoding);
+        break;
+    case FrameType::Object:
+        if (body.size() < 7 || strncasecmp(reinterpret_cast<const char *>(body.data() + 1), "image/", 6) != 0)
+            return;
+        start = skipString(body, 1, 0);
+        start = skipString(body, start, encoding);
+        start = skipString(body, start, encoding);
+        break;
+    }
+    if (start >= body.size() || body.size() - start > kValueLimit)
+        return;
+    const uint8_t *value = body.data() + start;
+    const size_t length = body.size() - start;
+    if (frame->kind == TagKindPicture)
+        addBinaryItem(TagFormatId3v2, items, TagKindPicture, int(length), value);
+    else
+        addWideTextItem(items, TagFormatId3v2, frame->kind, decodeValue(encoding, value, length));
+}
+
 } // namespace
 
 CId3v2Tag::CId3v2Tag(CTagStream *stream)
@@ -160,53 +197,16 @@ int CId3v2Tag::reload()
         }
         if (offset + headerLength + frameSize > size)
             break;
-        if (frameSize <= kFrameLimit && findFrame(id, shortIds)) {
+        const FrameId *known = frameSize <= kFrameLimit ? findFrame(id, shortIds) : nullptr;
+        if (known) {
             std::vector<uint8_t> body(frameSize);
             if (!readExact(&reader, body.data(), frameSize))
                 break;
-            parseFrame(id, body);
+            parseFrame(m_items, known, shortIds, body);
         }
         offset += headerLength + frameSize;
     }
     return 0;
-}
-
-void CId3v2Tag::parseFrame(const char *id, const std::vector<uint8_t> &body)
-{
-    const bool shortIds = std::strlen(id) == 3;
-    const FrameId *frame = findFrame(id, shortIds);
-    if (body.empty())
-        return;
-    const uint8_t encoding = body[0];
-    size_t start = 1;
-    switch (frame->type) {
-    case FrameType::Text:
-        break;
-    case FrameType::Comment:
-        if (body.size() < 4)
-            return;
-        start = skipString(body, 4, encoding);
-        break;
-    case FrameType::Picture:
-        start = shortIds ? 4 : skipString(body, 1, 0);
-        start = skipString(body, start + 1, encoding);
-        break;
-    case FrameType::Object:
-        if (body.size() < 7 || strncasecmp(reinterpret_cast<const char *>(body.data() + 1), "image/", 6) != 0)
-            return;
-        start = skipString(body, 1, 0);
-        start = skipString(body, start, encoding);
-        start = skipString(body, start, encoding);
-        break;
-    }
-    if (start >= body.size() || body.size() - start > kValueLimit)
-        return;
-    const uint8_t *value = body.data() + start;
-    const size_t length = body.size() - start;
-    if (frame->kind == TagKindPicture)
-        addBinaryItem(TagFormatId3v2, m_items, TagKindPicture, int(length), value);
-    else
-        addWideTextItem(m_items, TagFormatId3v2, frame->kind, decodeValue(encoding, value, length));
 }
 
 std::vector<uint8_t> CId3v2Tag::buildTag() const

@@ -15,7 +15,6 @@ public:
     int64_t tagLength() const { return m_tagLength; }
 
 private:
-    void parseFrame(const char *id, const std::vector<uint8_t> &body);
     std::vector<uint8_t> buildTag() const;
 
     int64_t m_tagLength = 0;
