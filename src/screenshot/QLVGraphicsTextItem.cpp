@@ -3,6 +3,7 @@
 #include "screenshot/QLVSCUndoCommands.h"
 #include "screenshot/QLVScreenDrawScene.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QGraphicsSceneHoverEvent>
 #include <QPainter>
@@ -121,6 +122,12 @@ void QLVGraphicsTextItem::focusInEvent(QFocusEvent *event)
 
 void QLVGraphicsTextItem::focusOutEvent(QFocusEvent *event)
 {
+    // Another window taking the keyboard does not end the typing: the scene gives the focus
+    // back to this item when its window is active again.
+    if (event->reason() == Qt::ActiveWindowFocusReason) {
+        QGraphicsTextItem::focusOutEvent(event);
+        return;
+    }
     QTextCursor cursor = textCursor();
     cursor.clearSelection();
     setTextCursor(cursor);

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QUndoStack>
 #include <QtTest>
 #include <memory>
@@ -303,28 +304,39 @@ void tst_ScreenDrawCanvas::shouldRenderTextTypedOnKeyboard()
     m_ctrl->OnSelectShapeChanged(ScreenDrawItemType::Text);
     m_ctrl->setFontSize(32);
     click(30, 20);
-    auto *text = dynamic_cast<QLVGraphicsTextItem *>(m_scene->focusItem());
+    QPointer<QLVGraphicsTextItem> text = dynamic_cast<QLVGraphicsTextItem *>(m_scene->focusItem());
     QVERIFY(text);
     QCOMPARE(text->type(), int(ScreenDrawItemType::Text));
-    int exitCode = -1;
-    testsupport::runTool("xdotool", { "type", "--delay", "20", "HiX" }, &exitCode);
-    QCOMPARE(exitCode, 0);
-    QTRY_COMPARE(text->toPlainText(), QStringLiteral("HiX"));
+    // Other test programs share the display and may take the keyboard: the window is activated
+    // by the same xdotool call that types, and the typing is tried again if the keys went astray.
+    const QString typed = QStringLiteral("HiX");
+    const QString window = QString::number(m_canvas->winId());
+    for (int attempt = 0; attempt < 3 && text && text->toPlainText() != typed; ++attempt) {
+        text->setPlainText(QString());
+        int exitCode = -1;
+        testsupport::runTool(
+            "xdotool", { "windowactivate", "--sync", window, "type", "--delay", "20", typed }, &exitCode);
+        QCOMPARE(exitCode, 0);
+        if (QTest::qWaitFor([&] { return !text || text->toPlainText() == typed; }, 3000))
+            break;
+    }
+    QVERIFY(text);
+    QCOMPARE(text->toPlainText(), typed);
     clickEmptySpot(); // ends the typing; the text is recorded
     QCOMPARE(m_undo->count(), 1);
     QCOMPARE(m_undo->text(0), QStringLiteral("Create Item"));
 
-    const QImage typed = m_scene->renderImage();
+    const QImage rendered = m_scene->renderImage();
     const QRect textArea = text->mapRectToParent(text->boundingRect()).toRect();
     int redPixels = 0;
     for (int y = textArea.top(); y <= textArea.bottom(); ++y) {
         for (int x = textArea.left(); x <= textArea.right(); ++x) {
-            const QRgb pixel = typed.pixel(x, y);
+            const QRgb pixel = rendered.pixel(x, y);
             redPixels += qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
         }
     }
     QVERIFY2(redPixels > 20, qPrintable(QString::number(redPixels)));
-    QCOMPARE(differingPixels(typed.copy(0, 80, 240, 80), before.copy(0, 80, 240, 80)), 0);
+    QCOMPARE(differingPixels(rendered.copy(0, 80, 240, 80), before.copy(0, 80, 240, 80)), 0);
 
     m_undo->undo();
     QApplication::processEvents();
