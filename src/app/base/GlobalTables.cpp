@@ -11,19 +11,20 @@ namespace {
 
 QVector<LanguageEntry> buildLanguages()
 {
-    return {{QStringLiteral("English"), QStringLiteral("en"), 0}, {QStringLiteral("Chinese"), QStringLiteral("zh"), 1},
-            {QStringLiteral("German"), QStringLiteral("de"), 2},  {QStringLiteral("French"), QStringLiteral("fr"), 3},
-            {QStringLiteral("Japanese"), QStringLiteral("jp"), 4}, {QStringLiteral("Spanish"), QStringLiteral("es"), 5}};
+    return { { QStringLiteral("English"), QStringLiteral("en"), 0 },
+        { QStringLiteral("Chinese"), QStringLiteral("zh"), 1 }, { QStringLiteral("German"), QStringLiteral("de"), 2 },
+        { QStringLiteral("French"), QStringLiteral("fr"), 3 }, { QStringLiteral("Japanese"), QStringLiteral("jp"), 4 },
+        { QStringLiteral("Spanish"), QStringLiteral("es"), 5 } };
 }
 
 QVector<WeekdayEntry> buildWeekdays()
 {
-    const char *full[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-    const char *shortNames[] = {"Sun", "Mon", "Tues", "Wed", "Thur", "Fri", "Sat"};
+    const char *full[] = { "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday" };
+    const char *shortNames[] = { "Sun", "Mon", "Tues", "Wed", "Thur", "Fri", "Sat" };
     QVector<WeekdayEntry> days;
     for (int i = 0; i < 7; ++i)
-        days.append({QCoreApplication::translate("Weekday", full[i]),
-                     QCoreApplication::translate("Weekday", shortNames[i]), 1 << i});
+        days.append({ QCoreApplication::translate("Weekday", full[i]),
+            QCoreApplication::translate("Weekday", shortNames[i]), 1 << i });
     return days;
 }
 
@@ -100,8 +101,12 @@ void setCurrentLanguageCode(const QString &code)
 
 void addProcessExitHook(std::function<void()> hook)
 {
-    // Registered with atexit after the log state was built, so it runs before the log closes.
-    std::call_once(g_atexitOnce, [] { std::atexit(runProcessExitHooks); });
+    // Registered with atexit after the log state and the hook list were built, so it runs
+    // before either is destroyed.
+    std::call_once(g_atexitOnce, [] {
+        exitHooks();
+        std::atexit(runProcessExitHooks);
+    });
     exitHooks().push_back(std::move(hook));
 }
 
