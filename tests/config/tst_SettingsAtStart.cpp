@@ -20,7 +20,7 @@ void closeWindow(const QString &window)
     testsupport::runTool("xdotool", { "windowactivate", "--sync", window, "key", "alt+F4" });
 }
 
-QString findWindow(const QString &title)
+QString findWindow(qint64 pid, const QString &title)
 {
     QElapsedTimer timer;
     timer.start();
@@ -58,7 +58,7 @@ private slots:
         QProcess program;
         program.start(testsupport::stagedProgram(), QStringList());
         QVERIFY(program.waitForStarted());
-        const QString window = findWindow("Lumivane Vidorra");
+        const QString window = findWindow(program.processId(), "Lumivane Vidorra");
         QVERIFY(!window.isEmpty());
         QTRY_VERIFY(readAll(log).contains("System Version :"));
         const QByteArray text = readAll(log);
