@@ -192,7 +192,7 @@ void QLVCamera::readPropertyTable(bool videoProcAmp)
                 entry.flags = CameraPropertyRange::Auto;
         }
         table.insert(m.key, entry);
-        if (m.key == VideoProcAmp_PowerLineFrequency || m.key == CameraControl_AutoExposurePriority) {
+        if (m.key == (videoProcAmp ? int(VideoProcAmp_PowerLineFrequency) : int(CameraControl_AutoExposurePriority))) {
             qDebug() << (videoProcAmp ? "power line frequency" : "auto exposure priority") << "min:" << entry.minimum
                      << "max:" << entry.maximum << "step:" << entry.step << "def val:" << entry.defaultValue
                      << "cur val:" << entry.value << "supported flags:" << entry.capabilityFlags
