@@ -13,9 +13,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QList<QWidget *> windows;
-    const QRegularExpression spec(QStringLiteral("^(.+):(-?\\d+),(-?\\d+),(\\d+),(\\d+)(?::(\\w+))?$"));
+    const QRegularExpression pattern(QStringLiteral("^(.+):(-?\\d+),(-?\\d+),(\\d+),(\\d+)(?::(\\w+))?$"));
     for (const QString &arg : app.arguments().mid(1)) {
-        const QRegularExpressionMatch m = spec.match(arg);
+        const QRegularExpressionMatch m = pattern.match(arg);
         if (!m.hasMatch()) {
             std::fprintf(stderr, "bad window: %s\n", qPrintable(arg));
             return 2;
