@@ -1,6 +1,9 @@
 #include "app/KeyApplication.h"
 
 #include "config/QLVAppShortcutManager.h"
+#include "config/QLVShortCutItem.h"
+#include "config/QLVShortcutCombined.h"
+#include "platform/GlobalKeyGrab.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -13,8 +16,19 @@ bool KeyNativeEventFilter::nativeEventFilter(const QByteArray &eventType, void *
     auto *event = static_cast<xcb_generic_event_t *>(message);
     if ((event->response_type & ~0x80) != XCB_KEY_PRESS)
         return false;
-    auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
-    return QLVAppShortcutManager::instance()->dispatchKeyPress(key->detail, key->state);
+    const QLVShortcutCombined *set = QLVAppShortcutManager::instance()->activeSet();
+    if (!set)
+        return false;
+    const auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
+    const GlobalKeyPair pair{press->detail, significantKeyState(press->state)};
+    for (int i = 0; i < set->count(); ++i) {
+        QLVShortCutItem *item = set->itemAt(i);
+        if (item->holdsKeyPair(pair)) {
+            item->emitActivated();
+            return true;
+        }
+    }
+    return false;
 }
 
 KeyApplication::KeyApplication(int &argc, char **argv)

@@ -1,5 +1,9 @@
 #include "config/QLVAppShortcutManager.h"
 
+#include "app/base/AppPaths.h"
+#include "config/QLVShortCutItem.h"
+#include "config/QLVShortcutCombined.h"
+
 namespace {
 QLVAppShortcutManager *g_manager = nullptr;
 }
@@ -17,9 +21,62 @@ void QLVAppShortcutManager::release()
     g_manager = nullptr;
 }
 
-bool QLVAppShortcutManager::dispatchKeyPress(quint32 keyCode, quint32 modifiers)
+QLVAppShortcutManager::~QLVAppShortcutManager()
 {
-    Q_UNUSED(keyCode)
-    Q_UNUSED(modifiers)
-    return false; // no active set
+    deleteSets();
+}
+
+void QLVAppShortcutManager::deleteSets()
+{
+    delete m_activeSet;
+    delete m_defaultSet;
+    delete m_userSet;
+    m_activeSet = m_defaultSet = m_userSet = nullptr;
+}
+
+void QLVAppShortcutManager::loadShortcuts(const QString &userPath, const QString &defaultsPath)
+{
+    const QString user = userPath.isEmpty() ? resourcePath() + QStringLiteral("/shortcut.xml") : userPath;
+    const QString defaults
+        = defaultsPath.isEmpty() ? resourcePath() + QStringLiteral("/shortcutDefault.xml") : defaultsPath;
+
+    deleteSets();
+    m_userSet = QLVShortcutXmlConfig::readFile(user);
+    m_activeSet = QLVShortcutXmlConfig::readFile(defaults);
+    m_defaultSet = QLVShortcutXmlConfig::readFile(defaults);
+
+    if (m_activeSet && m_userSet) {
+        for (int i = 0; i < m_activeSet->count(); ++i) {
+            QLVShortCutItem *item = m_activeSet->itemAt(i);
+            int key = Qt::Key_unknown;
+            Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+            if (const QLVShortCutItem *userItem = m_userSet->findItem(item->id())) {
+                userItem->getShortcut(key, modifiers);
+                item->setShortcut(key, modifiers);
+                continue;
+            }
+            // The user gave this action's default combination to another action: the default
+            // gives way, so the two never collide when registered.
+            item->getShortcut(key, modifiers);
+            if (m_userSet->findConflict(key, modifiers, item->id(), false))
+                item->clearShortcut(false);
+        }
+    }
+    if (m_activeSet && m_defaultSet) {
+        for (int i = 0; i < m_activeSet->count(); ++i) {
+            QLVShortCutItem *item = m_activeSet->itemAt(i);
+            if (const QLVShortCutItem *defaultItem = m_defaultSet->findItem(item->id())) {
+                int key = Qt::Key_unknown;
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+                defaultItem->getShortcut(key, modifiers);
+                item->setDefaultShortcut(key, modifiers);
+            }
+        }
+    }
+}
+
+QString QLVAppShortcutManager::shortcutText(int id) const
+{
+    const QLVShortCutItem *item = m_activeSet ? m_activeSet->findItem(id) : nullptr;
+    return item ? item->shortcutText(false) : QString();
 }

@@ -115,8 +115,7 @@ private slots:
 
         // The temporary folder is private to the user, never a shared name in /tmp.
         const QString temp = tempDataPath();
-        QVERIFY2(!temp.startsWith("/tmp/"), qPrintable(temp));
-        QVERIFY(temp.endsWith("/Lumivane Vidorra"));
+        QCOMPARE(temp, qEnvironmentVariable("XDG_RUNTIME_DIR") + "/Lumivane Vidorra");
         QCOMPARE(QFileInfo(temp).permissions() & (QFile::ReadOther | QFile::ReadGroup | QFile::WriteOther),
                  QFile::Permissions());
         QVERIFY(osVersionString().startsWith("Linux "));

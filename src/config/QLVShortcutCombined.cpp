@@ -1,0 +1,127 @@
+#include "config/QLVShortcutCombined.h"
+
+#include "app/base/Log.h"
+#include "app/base/SafeFile.h"
+#include "config/QLVShortCutItem.h"
+#include "config/XmlDocumentWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+bool parseShortcutValue(const QString &text, int &key, Qt::KeyboardModifiers &modifiers)
+{
+    const int star = text.indexOf(QLatin1Char('*'));
+    if (star < 0)
+        return false;
+    modifiers = Qt::KeyboardModifiers(text.left(star).toUInt());
+    key = text.mid(star + 1).toInt();
+    return true;
+}
+
+QLVShortcutCombined::~QLVShortcutCombined()
+{
+    qDeleteAll(m_items);
+}
+
+QLVShortCutItem *QLVShortcutCombined::createItem() const
+{
+    return new QLVShortCutItem;
+}
+
+void QLVShortcutCombined::appendItem(QLVShortCutItem *item)
+{
+    m_items.append(item);
+}
+
+QLVShortCutItem *QLVShortcutCombined::findItem(int id) const
+{
+    for (QLVShortCutItem *item : m_items) {
+        if (item->id() == id)
+            return item;
+    }
+    return nullptr;
+}
+
+QLVShortCutItem *QLVShortcutCombined::findConflict(
+    int key, Qt::KeyboardModifiers modifiers, int exceptId, bool useEdit) const
+{
+    if (key == Qt::Key_unknown && modifiers == Qt::NoModifier)
+        return nullptr;
+    for (QLVShortCutItem *item : m_items) {
+        if (item->id() != exceptId && item->matchesShortcut(key, modifiers, useEdit))
+            return item;
+    }
+    return nullptr;
+}
+
+bool QLVShortcutXmlConfig::isValidFile(const QString &path, QDomDocument &document)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QString message;
+    if (document.setContent(&file, false, &message))
+        return true;
+    file.close();
+
+    writeLog("[UI] %s", QStringLiteral("Xml Path:%1").arg(path).toUtf8().constData());
+    writeLog("[UI] %s", message.toUtf8().constData());
+    qWarning("Warning QLVShortcutXmlConfig::isValidFile: %s", path.toLocal8Bit().constData());
+    // The damaged file is kept aside, never deleted; an empty one takes its place until the
+    // next write. When it cannot be moved it stays as it is rather than being emptied.
+    keepDamagedFile(path);
+    if (!QFileInfo(path).exists() || QFileInfo(path).size() == 0) {
+        QFile empty(path);
+        if (empty.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            empty.close();
+    }
+    document = QDomDocument();
+    document.appendChild(document.createElement(QStringLiteral("ROOTITEM")));
+    return true;
+}
+
+QLVShortcutCombined *QLVShortcutXmlConfig::readFile(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return nullptr;
+    QDomDocument document;
+    if (!isValidFile(path, document))
+        return nullptr;
+    auto *set = new QLVShortcutCombined;
+    for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const QDomElement element = node.toElement(); // null for comments and text: id 0, no key
+        QLVShortCutItem *item = set->createItem();
+        item->setId(element.attribute(QStringLiteral("id")).toInt());
+        int key = Qt::Key_unknown;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+        if (parseShortcutValue(element.attribute(QStringLiteral("shortcut")), key, modifiers))
+            item->setShortcut(key, modifiers);
+        set->appendItem(item);
+    }
+    return set;
+}
+
+bool QLVShortcutXmlConfig::writeFile(const QString &path, const QLVShortcutCombined *set, bool useEdit)
+{
+    if (!set || path.isEmpty())
+        return false;
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("ROOTITEM"));
+    document.appendChild(root);
+    for (int i = 0; i < set->count(); ++i) {
+        const QLVShortCutItem *item = set->itemAt(i);
+        int key = Qt::Key_unknown;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+        if (useEdit)
+            item->getEditShortcut(key, modifiers);
+        else
+            item->getShortcut(key, modifiers);
+        QDomElement element = document.createElement(QStringLiteral("st_item"));
+        element.setAttribute(QStringLiteral("id"), item->id());
+        element.setAttribute(QStringLiteral("shortcut"), QStringLiteral("%1*%2").arg(uint(modifiers)).arg(key));
+        element.setAttribute(QStringLiteral("describe"), item->describe());
+        element.setAttribute(QStringLiteral("keyboard"), shortcutDisplayText(key, modifiers));
+        root.appendChild(element);
+    }
+    return writeXmlDocument(path, document);
+}
