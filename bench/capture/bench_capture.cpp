@@ -2,16 +2,19 @@
 // display in $DISPLAY, each counted in its own process and in the X server's (which does the copy).
 // Usage: bench_capture [grabs]   (run it under tests/harness/run-in-harness.sh)
 #include "record/QGDICapturer.h"
+#include "record/QMagCapturer.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -62,9 +65,8 @@ struct Figures {
     double wallMs = 0;
 };
 
-Figures benchCapturer(int grabs, pid_t server)
+Figures benchCapturer(QBaseCapturer &capturer, int grabs, pid_t server)
 {
-    QGDICapturer capturer;
     capturer.setSource(0, 0, 0, 0, 1919, 1079);
     capturer.grab();
     const double cpu0 = ownCpuSeconds(), server0 = cpuSecondsOf(server), wall0 = wallSeconds();
@@ -109,13 +111,27 @@ Figures benchFfmpeg(int grabs, pid_t server)
         if (ffmpeg.exitCode() != 0)
             fprintf(stderr, "ffmpeg failed: %s\n", ffmpeg.readAllStandardError().constData());
     };
-    double client1, server1, wall1, clientN, serverN, wallN;
-    run(1, &client1, &server1, &wall1);
-    run(grabs + 1, &clientN, &serverN, &wallN);
+    // Start-up costs vary from run to run: each figure is the median of three runs.
+    const auto median = [&](int frames) {
+        std::vector<Figures> runs(3);
+        for (Figures &f : runs)
+            run(frames, &f.clientMs, &f.serverMs, &f.wallMs);
+        Figures middle;
+        for (double Figures::*field : { &Figures::clientMs, &Figures::serverMs, &Figures::wallMs }) {
+            std::vector<double> values;
+            for (const Figures &f : runs)
+                values.push_back(f.*field);
+            std::sort(values.begin(), values.end());
+            middle.*field = values[1];
+        }
+        return middle;
+    };
+    const Figures one = median(1);
+    const Figures many = median(grabs + 1);
     Figures figures;
-    figures.clientMs = (clientN - client1) * 1000 / grabs;
-    figures.serverMs = (serverN - server1) * 1000 / grabs;
-    figures.wallMs = (wallN - wall1) * 1000 / grabs;
+    figures.clientMs = (many.clientMs - one.clientMs) * 1000 / grabs;
+    figures.serverMs = (many.serverMs - one.serverMs) * 1000 / grabs;
+    figures.wallMs = (many.wallMs - one.wallMs) * 1000 / grabs;
     return figures;
 }
 
@@ -130,7 +146,11 @@ int main(int argc, char **argv)
         fprintf(stderr, "ffmpeg is missing\n");
         return 1;
     }
-    const Figures ours = benchCapturer(grabs, server);
+    QGDICapturer plain;
+    const Figures ours = benchCapturer(plain, grabs, server);
+    QMagCapturer excluding;
+    const bool composes = excluding.init();
+    const Figures composed = composes ? benchCapturer(excluding, grabs, server) : Figures();
     const Figures theirs = benchFfmpeg(grabs, server);
     printf("1920x1080 grabs: %d on %s (X server pid %d)\n", grabs, qPrintable(qEnvironmentVariable("DISPLAY")),
         int(server));
@@ -139,6 +159,9 @@ int main(int argc, char **argv)
         ours.clientMs + ours.serverMs, ours.wallMs);
     printf("%-24s %12.3f %12.3f %12.3f %12.3f\n", "ffmpeg x11grab", theirs.clientMs, theirs.serverMs,
         theirs.clientMs + theirs.serverMs, theirs.wallMs);
+    if (composes)
+        printf("%-24s %12.3f %12.3f %12.3f %12.3f\n", "window-excluding (info)", composed.clientMs, composed.serverMs,
+            composed.clientMs + composed.serverMs, composed.wallMs);
     printf("ratio (capturer / ffmpeg): client %.2f, total %.2f\n", ours.clientMs / theirs.clientMs,
         (ours.clientMs + ours.serverMs) / (theirs.clientMs + theirs.serverMs));
     return 0;

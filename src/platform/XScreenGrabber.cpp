@@ -260,10 +260,11 @@ QRect XScreenGrabber::windowCaptureRect(WId window)
     if (!m_connection || !window)
         return QRect();
     const auto id = static_cast<xcb_window_t>(window);
-    const uint32_t extentsAtom = atom("_NET_FRAME_EXTENTS");
+    if (!m_frameExtentsAtom)
+        m_frameExtentsAtom = atom("_NET_FRAME_EXTENTS");
     auto geometryCookie = xcb_get_geometry(m_connection, id);
     auto placeCookie = xcb_translate_coordinates(m_connection, id, m_root, 0, 0);
-    auto extentsCookie = xcb_get_property(m_connection, 0, id, extentsAtom, XCB_ATOM_CARDINAL, 0, 4);
+    auto extentsCookie = xcb_get_property(m_connection, 0, id, m_frameExtentsAtom, XCB_ATOM_CARDINAL, 0, 4);
     auto geometry = reply(xcb_get_geometry_reply(m_connection, geometryCookie, nullptr));
     auto place = reply(xcb_translate_coordinates_reply(m_connection, placeCookie, nullptr));
     auto extents = reply(xcb_get_property_reply(m_connection, extentsCookie, nullptr));

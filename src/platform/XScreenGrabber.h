@@ -67,6 +67,7 @@ private:
     QRect m_screenRect;
     bool m_useShm = false;
     bool m_hasXFixes = false;
+    uint32_t m_frameExtentsAtom = 0;
     // Segments lent to images come back when the last copy of the image is gone.
     std::vector<std::shared_ptr<Segment>> m_segments;
 };

@@ -57,6 +57,7 @@ bool XWindowComposer::init()
     }
     if (!redirectWhenNoCompositor())
         return false;
+    m_rootPixmapAtom = m_grabber.atom("_XROOTPMAP_ID");
     m_initialised = true;
     return true;
 }
@@ -268,9 +269,8 @@ void XWindowComposer::paintBackground(const QRect &area)
     const xcb_rectangle_t whole = { 0, 0, static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()) };
     xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, m_targetPicture, black, 1, &whole);
 
-    auto property = reply(xcb_get_property_reply(c,
-        xcb_get_property(c, 0, m_grabber.rootWindow(), m_grabber.atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 0, 1),
-        nullptr));
+    auto property = reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, m_grabber.rootWindow(), m_rootPixmapAtom, XCB_ATOM_PIXMAP, 0, 1), nullptr));
     if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) < 4)
         return;
     const xcb_pixmap_t background = *static_cast<const xcb_pixmap_t *>(xcb_get_property_value(property.get()));

@@ -61,6 +61,7 @@ private:
     bool m_initialised = false;
     QHash<uint32_t, Format> m_formats; // by visual
     uint32_t m_rootFormat = 0;
+    uint32_t m_rootPixmapAtom = 0;
     uint32_t m_target = 0;
     uint32_t m_targetPicture = 0;
     QSize m_targetSize;
