@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include <libyuv.h>
 
 extern "C" {
@@ -245,13 +247,27 @@ bool decodePng(const std::vector<uint8_t> &bytes, std::vector<uint8_t> *pixels, 
     return ok;
 }
 
+void forwardFfmpegLog(void *object, int level, const char *format, va_list args)
+{
+    if (level > AV_LOG_ERROR)
+        return;
+    char line[512];
+    int printPrefix = 1;
+    av_log_format_line2(object, level, format, args, line, sizeof line, &printPrefix);
+    const size_t length = std::strlen(line);
+    if (length && line[length - 1] == '\n')
+        line[length - 1] = 0;
+    engineLog("ffmpeg: %s", line);
+}
+
 } // namespace
 
 Recorder::Recorder(nxc_recorder *handle)
     : m_handle(handle)
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+    // FFmpeg's own complaints go to the engine log, not to the terminal.
+    static std::once_flag logging;
+    std::call_once(logging, [] { av_log_set_callback(forwardFfmpegLog); });
 }
 
 Recorder::~Recorder()
@@ -349,6 +365,8 @@ bool Recorder::open(const std::string &path, const char *format, const nxc_param
         av_dict_set(&m_output->metadata, year ? "date" : entry.first.c_str(), entry.second.c_str(), 0);
     }
 
+    struct stat existing;
+    const bool existed = ::stat(path.c_str(), &existing) == 0;
     if (!(m_output->oformat->flags & AVFMT_NOFILE)) {
         result = avio_open(&m_output->pb, path.c_str(), AVIO_FLAG_WRITE);
         if (result < 0) {
@@ -373,7 +391,8 @@ bool Recorder::open(const std::string &path, const char *format, const nxc_param
     if (result < 0) {
         engineLog("recorder: cannot write the header of \"%s\": %s", path.c_str(), errorText(result).c_str());
         resetOutput();
-        std::remove(path.c_str());
+        if (!existed)
+            std::remove(path.c_str());
         return false;
     }
     m_headerWritten = true;
@@ -479,6 +498,8 @@ bool Recorder::openVideo(const nxc_params &params)
         av_dict_set(&options, "lag-in-frames", "0", 0);
         if (name == "libvpx-vp9")
             av_dict_set(&options, "row-mt", "1", 0);
+        else
+            c->thread_count = 1; // VP8's row threads spin while they wait, burning whole cores
     } else if (choice->profile) {
         av_dict_set(&options, "profile", choice->profile, 0);
     }
@@ -1309,6 +1330,8 @@ void Recorder::stats(nxc_recorder_stats *stats) const
     stats->frames_repeated = m_counters.repeated;
     stats->audio_frames_dropped = m_counters.audioDropped;
     stats->max_push_microseconds = m_counters.maxPush;
+    std::lock_guard<std::mutex> lock(m_videoMutex);
+    stats->frames_waiting = int64_t(m_videoQueue.size());
 }
 
 // ---- Stop and close ----

@@ -155,7 +155,7 @@ private:
     int m_overlayScaledHeight = 0;
     double m_overlayScaleX = 1.0;
     double m_overlayScaleY = 1.0;
-    std::mutex m_videoMutex;
+    mutable std::mutex m_videoMutex;
     std::condition_variable m_videoWake;
     std::deque<VideoItem> m_videoQueue;
     std::vector<std::unique_ptr<std::vector<uint8_t>>> m_pool;

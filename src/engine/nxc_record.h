@@ -94,6 +94,7 @@ typedef struct nxc_recorder_stats {
     int64_t frames_repeated; /* repeats that kept the frame rate constant */
     int64_t audio_frames_dropped; /* audio blocks lost to a full queue or a pause */
     int64_t max_push_microseconds; /* longest push_video_frame call */
+    int64_t frames_waiting; /* pictures queued for the video thread now */
 } nxc_recorder_stats;
 int nxc_recorder_get_stats(const nxc_recorder *recorder, nxc_recorder_stats *stats);
 
