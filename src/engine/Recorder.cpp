@@ -523,8 +523,9 @@ bool Recorder::openVideo(const nxc_params &params)
     if (width != m_sourceWidth || height != m_sourceHeight)
         engineLog("recorder: pictures of %dx%d are encoded at %dx%d", m_sourceWidth, m_sourceHeight, width, height);
 
+    // The pool is filled now, so a push never waits for memory to be mapped.
     for (int i = 0; i < int(kVideoQueueLimit) + 2; ++i) {
-        m_pool.push_back(std::make_unique<std::vector<uint8_t>>());
+        m_pool.push_back(std::make_unique<std::vector<uint8_t>>(size_t(m_sourceWidth) * m_sourceHeight * 4));
         m_freeBuffers.push_back(m_pool.back().get());
     }
     return true;
