@@ -11,43 +11,30 @@
 
 namespace {
 
+// "\251" is the byte 0xA9, "©" in Mac Roman, that starts the names of the text atoms.
 struct ItemAtom {
     AudioTagKind kind;
     const char *type; // the first row of a kind is the atom written
 };
 const ItemAtom kAtoms[] = {
-    { TagKindTitle, "\xA9nam" },
-    { TagKindArtist,
-        "\xA9"
-        "ART" },
-    { TagKindArtist,
-        "\xA9"
-        "aut" },
-    { TagKindAlbum,
-        "\xA9"
-        "alb" },
-    { TagKindGenre, "\xA9gen" },
+    { TagKindTitle, "\251nam" },
+    { TagKindArtist, "\251ART" },
+    { TagKindArtist, "\251aut" },
+    { TagKindAlbum, "\251alb" },
+    { TagKindGenre, "\251gen" },
     { TagKindGenre, "gnre" },
-    { TagKindYear,
-        "\xA9"
-        "day" },
+    { TagKindYear, "\251day" },
     { TagKindTrack, "trkn" },
-    { TagKindComment,
-        "\xA9"
-        "cmt" },
-    { TagKindComment, "\xA9inf" },
-    { TagKindComment,
-        "\xA9"
-        "des" },
-    { TagKindCopyright,
-        "\xA9"
-        "cpy" },
+    { TagKindComment, "\251cmt" },
+    { TagKindComment, "\251inf" },
+    { TagKindComment, "\251des" },
+    { TagKindCopyright, "\251cpy" },
     { TagKindCopyright, "cprt" },
-    { TagKindLyrics, "\xA9lyr" },
+    { TagKindLyrics, "\251lyr" },
     { TagKindPicture, "covr" },
     { TagKindAlbumArtist, "aART" },
-    { TagKindComposer, "\xA9wrt" },
-    { TagKindGrouping, "\xA9grp" },
+    { TagKindComposer, "\251wrt" },
+    { TagKindGrouping, "\251grp" },
     { TagKindDisc, "disk" },
 };
 

@@ -86,13 +86,19 @@ qint64 boxOffset(const QByteArray &bytes, const QStringList &path, qint64 begin 
     if (end < 0)
         end = bytes.size();
     for (qint64 at = begin; at + 8 <= end;) {
-        const quint32 size = qFromBigEndian<quint32>(bytes.constData() + at);
-        if (size < 8 || at + size > end)
+        qint64 size = qFromBigEndian<quint32>(bytes.constData() + at);
+        qint64 header = 8;
+        if (size == 1) {
+            size = qFromBigEndian<qint64>(bytes.constData() + at + 8);
+            header = 16;
+        }
+        if (size < header || at + size > end)
             return -1;
         if (bytes.mid(int(at) + 4, 4) == path.first().toLatin1()) {
             if (path.size() == 1)
                 return at;
-            const qint64 header = path.first() == "meta" ? 12 : 8;
+            if (path.first() == "meta")
+                header += 4; // version and flags
             return boxOffset(bytes, path.mid(1), at + header, at + size);
         }
         at += size;
@@ -277,28 +283,31 @@ private slots:
         QCOMPARE(tagtest::fileBytes(path), removed);
     }
 
+    void readsHandMadeMp4Atoms_data()
+    {
+        QTest::addColumn<bool>("wideMoov");
+        QTest::newRow("32-bit moov size") << false;
+        QTest::newRow("64-bit moov size") << true;
+    }
+
     void readsHandMadeMp4Atoms()
     {
+        QFETCH(bool, wideMoov);
         // Item list values of other writers, and QuickTime text atoms directly under udta, which
         // give way to the item list on save while other user data stays.
         const QByteArray ilst = box("ilst",
             box("gnre", box("data", QByteArray(8, 0) + QByteArray("\0\x12", 2)))
                 + box("trkn", box("data", QByteArray(8, 0) + QByteArray("\0\0\0\x07\0\0", 6)))
-                + box("\xa9"
-                      "ART",
-                    box("data", QByteArray(8, 0) + QByteArray("\xff\xfeW\0i\0d\0e\0", 10)))
-                + box("cprt",
-                    box("data",
-                        QByteArray(8, 0)
-                            + QByteArray("\x15\xc7"
-                                         "Caf\xe9",
-                                6)))
+                + box("\251ART", box("data", QByteArray(8, 0) + QByteArray("\xff\xfeW\0i\0d\0e\0", 10)))
+                + box("cprt", box("data", QByteArray(8, 0) + QByteArray("\x15\307Caf\xe9", 6)))
                 + box("----", box("data", QByteArray(8, 0) + "skipped")));
         const QByteArray udta = box("udta",
-            box("\xa9nam", QByteArray("\0\x05\x15\xc7Quick", 9)) + box("XTRA", "kept")
+            box("\251nam", QByteArray("\0\x05\x15\307Quick", 9)) + box("XTRA", "kept")
                 + box("meta", QByteArray(4, 0) + box("hdlr", QByteArray(25, 0)) + ilst));
-        const QByteArray file = box("ftyp", "M4A \0\0\0\0") + box("moov", box("mvhd", QByteArray(100, 0)) + udta)
-            + box("mdat", QByteArray(64, 'a'));
+        QByteArray moov = box("moov", box("mvhd", QByteArray(100, 0)) + udta);
+        if (wideMoov) // a 64-bit size field stays one
+            moov = be32(1) + "moov" + be32(0) + be32(quint32(moov.size() + 8)) + moov.mid(8);
+        const QByteArray file = box("ftyp", QByteArray("M4A \0\0\0\0", 8)) + moov + box("mdat", QByteArray(64, 'a'));
         const QString path = copyOf(file, "hand.m4a");
         CTagFileStream stream(path.toUtf8().constData());
         CMp4Tag tag(&stream);
@@ -307,8 +316,13 @@ private slots:
         QCOMPARE(tag.save(), 0);
         const QByteArray written = tagtest::fileBytes(path);
         QVERIFY(boxOffset(written, { "moov", "udta", "XTRA" }) > 0);
-        QCOMPARE(boxOffset(written, { "moov", "udta", "\xa9nam" }), qint64(-1));
+        QCOMPARE(boxOffset(written, { "moov", "udta", "\251nam" }), qint64(-1));
         QCOMPARE(written.right(72), file.right(72));
+        const qint64 moovSize = written.size() - 16 - 72;
+        if (wideMoov)
+            QCOMPARE(written.mid(16, 16), be32(1) + "moov" + be32(0) + be32(quint32(moovSize)));
+        else
+            QCOMPARE(written.mid(16, 8), be32(quint32(moovSize)) + "moov");
         const qint64 trkn = boxOffset(written, { "moov", "udta", "meta", "ilst", "trkn" });
         QCOMPARE(written.mid(int(trkn) + 24, 8), QByteArray("\0\0\0\x07\0\0\0\0", 8));
         const QJsonObject mutagen = tagtest::probe("mp4", path);
