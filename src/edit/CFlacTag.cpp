@@ -129,12 +129,12 @@ bool CFlacTag::buildMetadata(const std::vector<uint8_t> &old, std::vector<uint8_
     std::string vendor;
     bool haveVendor = false;
     for (size_t at = 4; at < old.size();) {
-        if (old.size() - at < 4)
+        const size_t length = old.size() - at >= 4 ? readBe24(&old[at + 1]) : 0;
+        if (old.size() - at < 4 || length > old.size() - at - 4) {
+            writeLog("Tag writer: the FLAC metadata changed since it was read");
             return false;
+        }
         const int type = old[at] & 0x7F;
-        const size_t length = readBe24(&old[at + 1]);
-        if (length > old.size() - at - 4)
-            return false;
         const uint8_t *body = &old[at + 4];
         if (type == BlockVorbisComment && !haveVendor && length >= 4) {
             vendor.assign(reinterpret_cast<const char *>(body + 4), std::min<size_t>(readLe32(body), length - 4));
@@ -182,11 +182,12 @@ int CFlacTag::save()
     // Every old block is read before anything is written, so a failed read changes nothing.
     std::vector<uint8_t> old(static_cast<size_t>(m_metadataLength));
     std::vector<uint8_t> metadata;
-    if (!seekExact(m_stream, m_markerOffset) || !readExact(m_stream, old.data(), m_metadataLength)
-        || !buildMetadata(old, metadata)) {
+    if (!seekExact(m_stream, m_markerOffset) || !readExact(m_stream, old.data(), m_metadataLength)) {
         writeLog("Tag writer: the FLAC metadata could not be read");
         return -1;
     }
+    if (!buildMetadata(old, metadata))
+        return -1;
     if (replaceStreamRegion(m_stream, m_markerOffset, m_metadataLength, metadata) != 0)
         return -1;
     m_metadataLength = int64_t(metadata.size());
