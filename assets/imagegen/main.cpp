@@ -1,6 +1,7 @@
 // Draws every image the program ships from a table of (path, kind, size, options):
 // four-state button strips, nine-patch frames, icons with vector glyphs, in one dark palette.
 // Usage: imagegen <table> <output folder>
+// Kinds: frame (nine-patch source), strip4 (four states), box (check/radio), icon, solid.
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -15,13 +16,17 @@
 
 namespace {
 
-const QColor kWindow(28, 28, 30);
-const QColor kPanel(40, 40, 44);
-const QColor kBorder(62, 62, 68);
+const QColor kWindow(24, 24, 24);
+const QColor kPanel(49, 49, 49);
+const QColor kBorder(72, 72, 72);
 const QColor kText(235, 235, 235);
-const QColor kMuted(120, 120, 120);
+const QColor kMuted(102, 102, 102);
 const QColor kAccent(33, 242, 215);
 const QColor kRecord(226, 59, 64);
+const QColor kCaption(32, 32, 32);
+const QColor kField(36, 36, 36);
+const QColor kDanger(210, 56, 60);
+const QColor kOnAccent(24, 24, 24);
 
 using Options = QMap<QString, QString>;
 
@@ -86,15 +91,15 @@ void drawGlyph(QPainter &p, const QString &glyph, const QRectF &box, const QColo
         if (glyph == QLatin1String("plus"))
             p.drawLine(QPointF(in.center().x(), in.top()), QPointF(in.center().x(), in.bottom()));
     } else if (glyph == QLatin1String("check")) {
-        poly({{0.27, 0.52}, {0.43, 0.68}, {0.74, 0.34}}, false);
+        poly({ { 0.27, 0.52 }, { 0.43, 0.68 }, { 0.74, 0.34 } }, false);
     } else if (glyph == QLatin1String("down")) {
-        poly({{0.3, 0.4}, {0.7, 0.4}, {0.5, 0.64}}, true);
+        poly({ { 0.3, 0.4 }, { 0.7, 0.4 }, { 0.5, 0.64 } }, true);
     } else if (glyph == QLatin1String("up")) {
-        poly({{0.3, 0.6}, {0.7, 0.6}, {0.5, 0.36}}, true);
+        poly({ { 0.3, 0.6 }, { 0.7, 0.6 }, { 0.5, 0.36 } }, true);
     } else if (glyph == QLatin1String("left")) {
-        poly({{0.6, 0.3}, {0.6, 0.7}, {0.36, 0.5}}, true);
+        poly({ { 0.6, 0.3 }, { 0.6, 0.7 }, { 0.36, 0.5 } }, true);
     } else if (glyph == QLatin1String("right") || glyph == QLatin1String("play")) {
-        poly({{0.38, 0.28}, {0.38, 0.72}, {0.72, 0.5}}, true);
+        poly({ { 0.38, 0.28 }, { 0.38, 0.72 }, { 0.72, 0.5 } }, true);
     } else if (glyph == QLatin1String("record")) {
         p.setBrush(kRecord);
         p.setPen(Qt::NoPen);
@@ -107,22 +112,35 @@ void drawGlyph(QPainter &p, const QString &glyph, const QRectF &box, const QColo
         p.drawLine(QPointF(r.left() + s * 0.6, in.top()), QPointF(r.left() + s * 0.6, in.bottom()));
     } else if (glyph == QLatin1String("camera")) {
         p.drawRoundedRect(QRectF(r.left() + s * 0.18, r.top() + s * 0.32, s * 0.46, s * 0.36), s * 0.06, s * 0.06);
-        poly({{0.64, 0.44}, {0.82, 0.34}, {0.82, 0.66}, {0.64, 0.56}}, false);
+        poly({ { 0.64, 0.44 }, { 0.82, 0.34 }, { 0.82, 0.66 }, { 0.64, 0.56 } }, false);
     } else if (glyph == QLatin1String("mic")) {
         p.drawRoundedRect(QRectF(r.left() + s * 0.4, r.top() + s * 0.2, s * 0.2, s * 0.36), s * 0.1, s * 0.1);
         p.drawArc(QRectF(r.left() + s * 0.3, r.top() + s * 0.3, s * 0.4, s * 0.36), 180 * 16, 180 * 16);
         p.drawLine(QPointF(r.center().x(), r.top() + s * 0.66), QPointF(r.center().x(), r.top() + s * 0.8));
     } else if (glyph == QLatin1String("speaker")) {
-        poly({{0.2, 0.4}, {0.34, 0.4}, {0.5, 0.26}, {0.5, 0.74}, {0.34, 0.6}, {0.2, 0.6}, {0.2, 0.4}}, false);
+        poly({ { 0.2, 0.4 }, { 0.34, 0.4 }, { 0.5, 0.26 }, { 0.5, 0.74 }, { 0.34, 0.6 }, { 0.2, 0.6 }, { 0.2, 0.4 } },
+            false);
         p.drawArc(QRectF(r.left() + s * 0.4, r.top() + s * 0.34, s * 0.28, s * 0.32), -60 * 16, 120 * 16);
     } else if (glyph == QLatin1String("gear")) {
         p.drawEllipse(r.center(), s * 0.12, s * 0.12);
         p.drawEllipse(r.center(), s * 0.26, s * 0.26);
     } else if (glyph == QLatin1String("folder")) {
-        poly({{0.18, 0.3}, {0.4, 0.3}, {0.46, 0.36}, {0.82, 0.36}, {0.82, 0.72}, {0.18, 0.72}, {0.18, 0.3}}, false);
+        poly({ { 0.18, 0.3 }, { 0.4, 0.3 }, { 0.46, 0.36 }, { 0.82, 0.36 }, { 0.82, 0.72 }, { 0.18, 0.72 },
+                 { 0.18, 0.3 } },
+            false);
     } else if (glyph == QLatin1String("screen")) {
         p.drawRect(QRectF(r.left() + s * 0.18, r.top() + s * 0.24, s * 0.64, s * 0.42));
         p.drawLine(QPointF(r.left() + s * 0.36, r.top() + s * 0.78), QPointF(r.left() + s * 0.64, r.top() + s * 0.78));
+    } else if (glyph == QLatin1String("search")) {
+        p.drawEllipse(QPointF(r.left() + s * 0.44, r.top() + s * 0.44), s * 0.24, s * 0.24);
+        p.drawLine(QPointF(r.left() + s * 0.62, r.top() + s * 0.62), QPointF(r.left() + s * 0.84, r.top() + s * 0.84));
+    } else if (glyph == QLatin1String("chevron-down")) {
+        poly({ { 0.12, 0.3 }, { 0.5, 0.7 }, { 0.88, 0.3 } }, false);
+    } else if (glyph == QLatin1String("chevron-up")) {
+        poly({ { 0.12, 0.7 }, { 0.5, 0.3 }, { 0.88, 0.7 } }, false);
+    } else if (glyph == QLatin1String("reset")) {
+        p.drawArc(in, 60 * 16, 280 * 16);
+        poly({ { 0.62, 0.2 }, { 0.7, 0.3 }, { 0.58, 0.36 } }, false);
     } else if (glyph == QLatin1String("ring")) {
         p.drawEllipse(r.center(), s * 0.35, s * 0.35);
     } else if (glyph == QLatin1String("dot")) {
@@ -160,14 +178,82 @@ QImage drawFrame(int w, int h, const Options &o)
         QColor c(0, 0, 0, 40 / i);
         p.setPen(Qt::NoPen);
         p.setBrush(c);
-        p.drawRoundedRect(QRectF(shadow - i, shadow - i, w - 2 * (shadow - i), h - 2 * (shadow - i)), radius + i,
-                          radius + i);
+        p.drawRoundedRect(
+            QRectF(shadow - i, shadow - i, w - 2 * (shadow - i), h - 2 * (shadow - i)), radius + i, radius + i);
     }
     const QRectF body(shadow + 0.5, shadow + 0.5, w - 2 * shadow - 1, h - 2 * shadow - 1);
-    p.setPen(QPen(colorOption(o, QStringLiteral("border"), kBorder), 1));
+    const QColor border = colorOption(o, QStringLiteral("border"), kBorder);
+    p.setPen(QPen(border, 1));
     p.setBrush(colorOption(o, QStringLiteral("fill"), kWindow));
     p.drawRoundedRect(body, radius, radius);
+    // An optional caption band of the given height (from the top of the image), a shade
+    // lighter than the body, with a hairline under it.
+    const int title = o.value(QStringLiteral("title"), QStringLiteral("0")).toInt();
+    if (title > shadow) {
+        QPainterPath band;
+        band.addRoundedRect(body, radius, radius);
+        QPainterPath top;
+        top.addRect(QRectF(0, 0, w, title));
+        p.setPen(Qt::NoPen);
+        p.setBrush(colorOption(o, QStringLiteral("titlefill"), kCaption));
+        p.drawPath(band.intersected(top));
+        p.setPen(QPen(border, 1));
+        p.drawLine(QPointF(shadow + 1, title - 0.5), QPointF(w - shadow - 1, title - 0.5));
+        p.setPen(QPen(border, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(body, radius, radius);
+    }
     return img;
+}
+
+// The look of one state of a strip: background, border and glyph ink.
+struct StateLook {
+    QColor fill;
+    QColor border;
+    QColor ink;
+};
+
+// Strip styles, each giving the four states (normal, hover, pressed, disabled) from the row's
+// options. "plain" is the grey push button, "accent" the coloured one, "flat" a title-bar
+// glyph button, "outline" a bordered button without fill, "field" an input frame, "bare" a glyph
+// alone, "knob" a round slider handle.
+StateLook stateLook(const QString &style, int state, const Options &o, const QString &glyph)
+{
+    const QColor none(0, 0, 0, 0);
+    const QColor ink = colorOption(o, QStringLiteral("color"), kText);
+    if (style == QLatin1String("accent")) {
+        const QColor base = colorOption(o, QStringLiteral("base"), kAccent);
+        const QColor fills[4] = { base.darker(110), base.lighter(115), base.darker(135), kPanel };
+        return { fills[state], fills[state], state == 3 ? kMuted : kOnAccent };
+    }
+    if (style == QLatin1String("flat")) {
+        const bool danger = glyph == QLatin1String("close");
+        const QColor fills[4] = { none, danger ? kDanger : QColor(255, 255, 255, 30),
+            danger ? kDanger.darker(125) : QColor(255, 255, 255, 16), none };
+        return { fills[state], none, state == 3 ? kMuted : ink };
+    }
+    if (style == QLatin1String("outline")) {
+        const QColor borders[4] = { kMuted, kAccent, kAccent.darker(130), kBorder };
+        const QColor fills[4] = { none, QColor(255, 255, 255, 14), QColor(0, 0, 0, 40), none };
+        return { fills[state], borders[state], state == 3 ? kMuted : ink };
+    }
+    if (style == QLatin1String("field")) {
+        const QColor base = colorOption(o, QStringLiteral("fill"), kField);
+        const QColor borders[4] = { kBorder, kMuted, kAccent, kBorder.darker(130) };
+        return { state == 3 ? base.darker(125) : base, borders[state], state == 3 ? kMuted : ink };
+    }
+    if (style == QLatin1String("bare")) {
+        const QColor inks[4] = { ink, kAccent, kAccent.darker(130), kBorder };
+        return { none, none, inks[state] };
+    }
+    if (style == QLatin1String("knob")) {
+        const QColor fills[4] = { kText, Qt::white, kAccent, kMuted };
+        const QColor borders[4] = { kWindow, kAccent, kAccent.darker(130), kWindow };
+        return { fills[state], borders[state], ink };
+    }
+    const QColor fills[4] = { kPanel, kPanel.lighter(125), kWindow, kPanel.darker(130) };
+    const QColor borders[4] = { kBorder, kAccent, kAccent.darker(130), kBorder.darker(120) };
+    return { fills[state], borders[state], state == 3 ? kMuted : ink };
 }
 
 // Four states side by side: normal, hover, pressed, disabled.
@@ -180,37 +266,56 @@ QImage drawStrip(int w, int h, const Options &o)
     const int cell = w / 4;
     const QString style = o.value(QStringLiteral("style"), QStringLiteral("plain"));
     const QString glyph = o.value(QStringLiteral("glyph"));
-    const QColor glyphColor = colorOption(o, QStringLiteral("color"), kText);
+    const qreal radius = o.value(QStringLiteral("radius"), QStringLiteral("4")).toDouble();
+    const qreal inset = o.value(QStringLiteral("inset"), QStringLiteral("0.15")).toDouble();
     for (int state = 0; state < 4; ++state) {
+        const StateLook look = stateLook(style, state, o, glyph);
         const QRectF box(state * cell + 0.5, 0.5, cell - 1, h - 1);
-        QColor fill;
-        QColor border;
-        QColor ink = glyphColor;
-        if (style == QLatin1String("accent")) {
-            const QColor base = colorOption(o, QStringLiteral("base"), kAccent);
-            fill = state == 0 ? base.darker(115) : state == 1 ? base : state == 2 ? base.darker(140) : kPanel;
-            border = fill;
-            ink = state == 3 ? kMuted : QColor(20, 20, 20);
-        } else if (style == QLatin1String("flat")) {
-            fill = state == 0 ? QColor(0, 0, 0, 0) : state == 1 ? QColor(255, 255, 255, 28)
-                 : state == 2 ? QColor(255, 255, 255, 14) : QColor(0, 0, 0, 0);
-            border = QColor(0, 0, 0, 0);
-            if (state == 3)
-                ink = kMuted;
-            if (state == 1 && glyph == QLatin1String("close"))
-                fill = QColor(210, 50, 50);
-        } else {
-            fill = state == 0 ? kPanel : state == 1 ? kPanel.lighter(130) : state == 2 ? kWindow : kWindow;
-            border = state == 1 ? kAccent : kBorder;
-            if (state == 3)
-                ink = kMuted;
-        }
-        p.setPen(border.alpha() ? QPen(border, 1) : Qt::NoPen);
-        p.setBrush(fill);
-        const qreal radius = o.value(QStringLiteral("radius"), QStringLiteral("4")).toDouble();
-        p.drawRoundedRect(box, radius, radius);
+        p.setPen(look.border.alpha() ? QPen(look.border, 1) : Qt::NoPen);
+        p.setBrush(look.fill);
+        if (style == QLatin1String("knob"))
+            p.drawEllipse(box.adjusted(1, 1, -1, -1));
+        else
+            p.drawRoundedRect(box, radius, radius);
         if (!glyph.isEmpty())
-            drawGlyph(p, glyph, box.adjusted(cell * 0.15, h * 0.15, -cell * 0.15, -h * 0.15), ink);
+            drawGlyph(p, glyph, box.adjusted(cell * inset, h * inset, -cell * inset, -h * inset), look.ink);
+    }
+    return img;
+}
+
+// A check box or radio indicator; with halves=1 the enabled look on the left half and the
+// disabled look on the right half. Options: shape=check|radio, on=1|0.
+QImage drawBox(int w, int h, const Options &o)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool halves = o.value(QStringLiteral("halves")) == QLatin1String("1");
+    const bool on = o.value(QStringLiteral("on")) == QLatin1String("1");
+    const bool radio = o.value(QStringLiteral("shape")) == QLatin1String("radio");
+    const int looks = halves ? 2 : 1;
+    const int cell = w / looks;
+    for (int look = 0; look < looks; ++look) {
+        const bool disabled = look == 1;
+        const qreal side = qMin(cell, h) - 1.0;
+        const QRectF box(look * cell + (cell - side) / 2, (h - side) / 2, side, side);
+        const QColor accent = disabled ? kBorder : kAccent;
+        p.setPen(QPen(on ? accent : (disabled ? kBorder : kMuted), 1));
+        p.setBrush(on && !radio ? accent : kField);
+        if (radio) {
+            p.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
+            if (on) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(accent);
+                p.drawEllipse(box.center(), side * 0.24, side * 0.24);
+            }
+        } else {
+            p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), side * 0.18, side * 0.18);
+            if (on)
+                drawGlyph(p, QStringLiteral("check"), box.adjusted(-side * 0.1, -side * 0.1, side * 0.1, side * 0.1),
+                    disabled ? kMuted : kOnAccent);
+        }
     }
     return img;
 }
@@ -272,6 +377,8 @@ int main(int argc, char *argv[])
             image = drawFrame(w, h, options);
         else if (kind == QLatin1String("strip4"))
             image = drawStrip(w, h, options);
+        else if (kind == QLatin1String("box"))
+            image = drawBox(w, h, options);
         else if (kind == QLatin1String("icon"))
             image = drawIcon(w, h, options);
         else if (kind == QLatin1String("solid"))

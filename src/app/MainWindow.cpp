@@ -1,12 +1,44 @@
 #include "app/MainWindow.h"
 
+#include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
+#include "app/base/Log.h"
+#include "config/CSettingHolder.h"
+#include "config/QProjectSetting.h"
 
 #include <QLabel>
+
+namespace {
+
+// Opens "log.txt" in the common data folder and writes the banner.
+void startLog()
+{
+    const QString folder = commonAppDataPath(QStringLiteral("Lumivane"), QStringLiteral("Lumivane Vidorra"));
+    setLogFilePath(folder + QStringLiteral("/log.txt"));
+    initLog(folder.toUtf8().constData(), "log.txt");
+    writeLog("[UI] --------------- %s (version %s) ---------------", "Lumivane Vidorra", "2.5.0.56");
+    writeLog("[UI] Build Time: %s, %s", __DATE__, __TIME__);
+    writeLog("[UI] System Version :%s", osVersionString().toUtf8().constData());
+}
+
+// The settings object is loaded once, when the holder receives it, and saved at process exit.
+void loadSettings()
+{
+    auto *setting = new QProjectSetting;
+    setting->useDefaultPath();
+    CSettingHolder::instance()->setProjectSetting(setting);
+    if (setting->bc_show_logs) {
+        setLogEnabled(true);
+        startLog();
+    }
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainWindow"));
+    loadSettings();
     setWindowTitle(CAppInfo::instance()->fullProductName());
     auto *central = new QLabel(CAppInfo::instance()->fullProductName(), this);
     central->setAlignment(Qt::AlignCenter);

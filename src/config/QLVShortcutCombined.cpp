@@ -1,8 +1,7 @@
 #include "config/QLVShortcutCombined.h"
 
-#include "app/base/Log.h"
-#include "app/base/SafeFile.h"
 #include "config/QLVShortCutItem.h"
+#include "config/XmlDocumentReader.h"
 #include "config/XmlDocumentWriter.h"
 
 #include <QFile>
@@ -56,28 +55,11 @@ QLVShortCutItem *QLVShortcutCombined::findConflict(
 
 bool QLVShortcutXmlConfig::isValidFile(const QString &path, QDomDocument &document)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    QString message;
-    if (document.setContent(&file, false, &message))
-        return true;
-    file.close();
-
-    writeLog("[UI] %s", QStringLiteral("Xml Path:%1").arg(path).toUtf8().constData());
-    writeLog("[UI] %s", message.toUtf8().constData());
-    qWarning("Warning QLVShortcutXmlConfig::isValidFile: %s", path.toLocal8Bit().constData());
-    // The damaged file is kept aside, never deleted; an empty one takes its place until the
-    // next write. When it cannot be moved it stays as it is rather than being emptied.
-    keepDamagedFile(path);
-    if (!QFileInfo(path).exists() || QFileInfo(path).size() == 0) {
-        QFile empty(path);
-        if (empty.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            empty.close();
-    }
-    document = QDomDocument();
-    document.appendChild(document.createElement(QStringLiteral("ROOTITEM")));
-    return true;
+    bool damaged = false;
+    const bool opened = ::isValidFile(path, document, &damaged);
+    if (damaged)
+        qWarning("Warning QLVShortcutXmlConfig::isValidFile: %s", path.toLocal8Bit().constData());
+    return opened;
 }
 
 QLVShortcutCombined *QLVShortcutXmlConfig::readFile(const QString &path)

@@ -100,8 +100,12 @@ void setCurrentLanguageCode(const QString &code)
 
 void addProcessExitHook(std::function<void()> hook)
 {
-    // Registered with atexit after the log state was built, so it runs before the log closes.
-    std::call_once(g_atexitOnce, [] { std::atexit(runProcessExitHooks); });
+    // Registered with atexit after the log state and the hook list were built, so it runs
+    // before either is destroyed.
+    std::call_once(g_atexitOnce, [] {
+        exitHooks();
+        std::atexit(runProcessExitHooks);
+    });
     exitHooks().push_back(std::move(hook));
 }
 

@@ -1,0 +1,5 @@
+#include "config/QProjectSetting.h"
+
+QProjectSetting::QProjectSetting() = default;
+
+QProjectSetting::~QProjectSetting() = default;

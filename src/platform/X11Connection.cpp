@@ -1,0 +1,90 @@
+#include "platform/X11Connection.h"
+
+#include <QHash>
+
+namespace {
+
+struct ConnectionState {
+    xcb_connection_t *connection = nullptr;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    QHash<QByteArray, xcb_atom_t> atoms;
+};
+
+ConnectionState &state()
+{
+    static ConnectionState s;
+    return s;
+}
+
+} // namespace
+
+xcb_connection_t *x11Connection()
+{
+    ConnectionState &s = state();
+    if (s.connection && !xcb_connection_has_error(s.connection))
+        return s.connection;
+    if (s.connection)
+        xcb_disconnect(s.connection);
+    s.connection = nullptr;
+    s.root = XCB_WINDOW_NONE;
+    s.atoms.clear();
+
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
+    if (!it.rem) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    s.connection = connection;
+    s.root = it.data->root;
+    return s.connection;
+}
+
+xcb_window_t x11RootWindow()
+{
+    return x11Connection() ? state().root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+xcb_atom_t x11Atom(const char *name)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return XCB_ATOM_NONE;
+    ConnectionState &s = state();
+    const QByteArray key(name);
+    auto found = s.atoms.constFind(key);
+    if (found != s.atoms.constEnd())
+        return *found;
+    XcbReply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(key.size()), key.constData()), nullptr));
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    if (atom != XCB_ATOM_NONE)
+        s.atoms.insert(key, atom);
+    return atom;
+}
+
+QByteArray x11Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t *type)
+{
+    if (type)
+        *type = XCB_ATOM_NONE;
+    xcb_connection_t *c = x11Connection();
+    if (!c || property == XCB_ATOM_NONE)
+        return QByteArray();
+    // Long enough for a large icon set; properties are read whole in one request.
+    const uint32_t maxWords = 4 * 1024 * 1024;
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, maxWords), nullptr));
+    if (!reply || reply->type == XCB_ATOM_NONE)
+        return QByteArray();
+    if (type)
+        *type = reply->type;
+    const int bytes = xcb_get_property_value_length(reply.get());
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())), bytes);
+}

@@ -1,0 +1,22 @@
+// The one X connection the window and monitor layers share, with its interned atoms.
+#pragma once
+
+#include <QByteArray>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+// Frees an XCB reply (they are malloc'ed).
+struct XcbFree {
+    void operator()(void *p) const { std::free(p); }
+};
+template <typename T> using XcbReply = std::unique_ptr<T, XcbFree>;
+
+// Null when no X display can be reached; a broken connection is reopened on the next call.
+xcb_connection_t *x11Connection();
+xcb_window_t x11RootWindow();
+// The atom of that name (created when missing); XCB_ATOM_NONE without a connection.
+xcb_atom_t x11Atom(const char *name);
+// The property's raw bytes, or empty when the window lacks it; *type receives its type.
+QByteArray x11Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t *type = nullptr);

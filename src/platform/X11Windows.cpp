@@ -1,0 +1,225 @@
+#include "platform/X11Windows.h"
+
+#include "platform/X11Connection.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <xcb/shape.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+QVector<xcb_atom_t> atomList(const QByteArray &bytes)
+{
+    QVector<xcb_atom_t> atoms(bytes.size() / int(sizeof(xcb_atom_t)));
+    if (!atoms.isEmpty())
+        std::memcpy(atoms.data(), bytes.constData(), size_t(atoms.size()) * sizeof(xcb_atom_t));
+    return atoms;
+}
+
+quint32 firstCardinal(const QByteArray &bytes, quint32 fallback = 0)
+{
+    quint32 value = fallback;
+    if (bytes.size() >= int(sizeof(quint32)))
+        std::memcpy(&value, bytes.constData(), sizeof(quint32));
+    return value;
+}
+
+QString readTitle(xcb_window_t window)
+{
+    xcb_atom_t type = XCB_ATOM_NONE;
+    QByteArray name = x11Property(window, x11Atom("_NET_WM_NAME"), &type);
+    if (!name.isEmpty())
+        return QString::fromUtf8(name);
+    name = x11Property(window, XCB_ATOM_WM_NAME, &type);
+    if (type == x11Atom("UTF8_STRING"))
+        return QString::fromUtf8(name);
+    return QString::fromLatin1(name);
+}
+
+QString readClassName(xcb_window_t window)
+{
+    // "instance\0class\0"
+    const QList<QByteArray> parts = x11Property(window, XCB_ATOM_WM_CLASS).split('\0');
+    return parts.size() >= 2 ? QString::fromLocal8Bit(parts.at(1)) : QString();
+}
+
+void readTypes(xcb_window_t window, X11WindowInfo *info)
+{
+    static const char *const toolTypes[] = { "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_TOOLBAR",
+        "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_MENU", "_NET_WM_WINDOW_TYPE_SPLASH",
+        "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+        "_NET_WM_WINDOW_TYPE_TOOLTIP", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_DND" };
+    const QVector<xcb_atom_t> types = atomList(x11Property(window, x11Atom("_NET_WM_WINDOW_TYPE")));
+    for (const char *name : toolTypes)
+        info->toolWindow = info->toolWindow || types.contains(x11Atom(name));
+    info->desktopWindow = types.contains(x11Atom("_NET_WM_WINDOW_TYPE_DESKTOP"));
+    info->dockWindow = types.contains(x11Atom("_NET_WM_WINDOW_TYPE_DOCK"));
+}
+
+bool readMinimized(xcb_window_t window)
+{
+    const xcb_atom_t wmState = x11Atom("WM_STATE");
+    const quint32 iconicState = 3;
+    if (firstCardinal(x11Property(window, wmState)) == iconicState)
+        return true;
+    return atomList(x11Property(window, x11Atom("_NET_WM_STATE"))).contains(x11Atom("_NET_WM_STATE_HIDDEN"));
+}
+
+bool hasEmptyInputShape(xcb_connection_t *c, xcb_window_t window)
+{
+    const xcb_query_extension_reply_t *shape = xcb_get_extension_data(c, &xcb_shape_id);
+    if (!shape || !shape->present)
+        return false;
+    XcbReply<xcb_shape_get_rectangles_reply_t> reply(
+        xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_INPUT), nullptr));
+    return reply && reply->rectangles_len == 0;
+}
+
+} // namespace
+
+bool x11HasWindowManager()
+{
+    const xcb_window_t root = x11RootWindow();
+    return root != XCB_WINDOW_NONE && !x11Property(root, x11Atom("_NET_SUPPORTING_WM_CHECK")).isEmpty()
+        && !x11Property(root, x11Atom("_NET_CLIENT_LIST_STACKING")).isNull();
+}
+
+QVector<WId> x11TopLevelWindows()
+{
+    QVector<WId> windows;
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return windows;
+    const xcb_window_t root = x11RootWindow();
+    QVector<xcb_window_t> bottomUp;
+    if (x11HasWindowManager()) {
+        bottomUp = atomList(x11Property(root, x11Atom("_NET_CLIENT_LIST_STACKING")));
+    } else {
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+        if (tree) {
+            const xcb_window_t *children = xcb_query_tree_children(tree.get());
+            bottomUp = QVector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
+        }
+    }
+    windows.reserve(bottomUp.size());
+    for (auto it = bottomUp.crbegin(); it != bottomUp.crend(); ++it)
+        windows.append(WId(*it));
+    return windows;
+}
+
+bool x11ReadWindow(WId id, X11WindowInfo *info)
+{
+    *info = X11WindowInfo();
+    xcb_connection_t *c = x11Connection();
+    if (!c || id == 0)
+        return false;
+    const auto window = xcb_window_t(id);
+    const xcb_window_t root = x11RootWindow();
+    // The three geometry requests go out together; a vanished window fails them all.
+    const auto attrCookie = xcb_get_window_attributes(c, window);
+    const auto geometryCookie = xcb_get_geometry(c, window);
+    const auto originCookie = xcb_translate_coordinates(c, window, root, 0, 0);
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attrCookie, nullptr));
+    XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, originCookie, nullptr));
+    if (!attributes || !geometry || !origin)
+        return false;
+
+    info->window = id;
+    info->viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    info->clientRect = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    const QByteArray extents = x11Property(window, x11Atom("_NET_FRAME_EXTENTS"));
+    if (extents.size() >= 4 * int(sizeof(quint32))) {
+        quint32 e[4]; // left, right, top, bottom
+        std::memcpy(e, extents.constData(), sizeof(e));
+        info->frameExtents = QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
+    }
+    info->frameRect = info->clientRect.marginsAdded(info->frameExtents);
+    info->title = readTitle(window);
+    info->className = readClassName(window);
+    info->processId = firstCardinal(x11Property(window, x11Atom("_NET_WM_PID")));
+    info->minimized = readMinimized(window);
+    readTypes(window, info);
+    // Override-redirect windows (menus, tooltips) without a type are transient helpers too.
+    if (attributes->override_redirect && !info->desktopWindow)
+        info->toolWindow = true;
+    info->clickThrough = hasEmptyInputShape(c, window);
+    return true;
+}
+
+QImage x11WindowIcon(WId window, int preferredSize)
+{
+    const QByteArray data = x11Property(xcb_window_t(window), x11Atom("_NET_WM_ICON"));
+    const auto *words = reinterpret_cast<const quint32 *>(data.constData());
+    const qint64 count = data.size() / qint64(sizeof(quint32));
+    qint64 best = -1;
+    quint32 bestWidth = 0;
+    // The property holds several images, each width, height and then width x height ARGB words.
+    for (qint64 at = 0; at + 2 <= count;) {
+        const quint32 w = words[at], h = words[at + 1];
+        const qint64 pixels = qint64(w) * h;
+        if (w == 0 || h == 0 || at + 2 + pixels > count)
+            break;
+        const bool fits = int(w) >= preferredSize;
+        const bool bestFits = int(bestWidth) >= preferredSize;
+        if (best < 0 || (fits && (!bestFits || w < bestWidth)) || (!fits && !bestFits && w > bestWidth)) {
+            best = at;
+            bestWidth = w;
+        }
+        at += 2 + pixels;
+    }
+    if (best < 0)
+        return QImage();
+    const int w = int(words[best]), h = int(words[best + 1]);
+    QImage icon(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(icon.scanLine(y), words + best + 2 + qint64(y) * w, size_t(w) * 4);
+    return icon;
+}
+
+QImage x11GrabWindow(WId id)
+{
+    X11WindowInfo info;
+    if (!x11ReadWindow(id, &info) || !info.viewable || info.clientRect.isEmpty())
+        return QImage();
+    xcb_connection_t *c = x11Connection();
+    const auto window = xcb_window_t(id);
+    XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, uint16_t(info.clientRect.width()),
+            uint16_t(info.clientRect.height()), ~0u),
+        nullptr));
+    if (!reply || (reply->depth != 24 && reply->depth != 32))
+        return QImage();
+    const int w = info.clientRect.width(), h = info.clientRect.height();
+    const int length = xcb_get_image_data_length(reply.get());
+    if (length < w * h * 4)
+        return QImage();
+    const QImage::Format format = reply->depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    // The reply buffer dies with the reply: keep a deep copy.
+    return QImage(xcb_get_image_data(reply.get()), w, h, length / h, format).copy();
+}
+
+quint32 x11OwnProcessId()
+{
+    return quint32(::getpid());
+}
+
+QString processExecutableName(quint32 processId)
+{
+    if (processId == 0)
+        return QString();
+    const QString base = QStringLiteral("/proc/%1/").arg(processId);
+    const QString target = QFileInfo(base + QStringLiteral("exe")).symLinkTarget();
+    if (!target.isEmpty())
+        return QFileInfo(target).fileName();
+    // Another user's process hides its executable link; its short name is still readable.
+    QFile comm(base + QStringLiteral("comm"));
+    if (comm.open(QIODevice::ReadOnly))
+        return QString::fromLocal8Bit(comm.readAll().trimmed());
+    return QString();
+}

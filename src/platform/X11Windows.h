@@ -1,0 +1,42 @@
+// Top-level windows of the X display: read through EWMH when a window manager runs, else the
+// root window's children. Window handles are X window ids; rectangles are root coordinates.
+#pragma once
+
+#include <QImage>
+#include <QMargins>
+#include <QRect>
+#include <QString>
+#include <QVector>
+#include <QtGui/qwindowdefs.h>
+
+struct X11WindowInfo {
+    WId window = 0;
+    QString title; // _NET_WM_NAME, else WM_NAME
+    QString className; // the class part of WM_CLASS
+    quint32 processId = 0; // _NET_WM_PID, 0 when the client does not say
+    QRect clientRect; // the window's own area
+    QRect frameRect; // with the window manager's decoration around it
+    QMargins frameExtents; // _NET_FRAME_EXTENTS (left, top, right, bottom)
+    bool viewable = false; // mapped, and every ancestor mapped
+    bool minimized = false; // iconic (WM_STATE) or hidden (_NET_WM_STATE_HIDDEN)
+    bool toolWindow = false; // utility, toolbar, dock, menu, splash, notification and popup types
+    bool desktopWindow = false; // the desktop type: the background the desktop draws
+    bool dockWindow = false; // the dock type: panels and task bars
+    bool clickThrough = false; // an empty input shape: the pointer passes through
+};
+
+// The top-level client windows, topmost first: _NET_CLIENT_LIST_STACKING reversed, or the
+// root's children reversed when no window manager publishes one. Empty without a display.
+QVector<WId> x11TopLevelWindows();
+// True when a window manager publishes the EWMH client list.
+bool x11HasWindowManager();
+// Reads one window; false when it no longer exists.
+bool x11ReadWindow(WId window, X11WindowInfo *info);
+// The window's _NET_WM_ICON image nearest to the size (the smallest not below it), or null.
+QImage x11WindowIcon(WId window, int preferredSize);
+// The client window's current picture, or a null image when it is not viewable.
+QImage x11GrabWindow(WId window);
+// The process id of this program, as windows report it in _NET_WM_PID.
+quint32 x11OwnProcessId();
+// The executable file name of a process ("" when it cannot be read).
+QString processExecutableName(quint32 processId);

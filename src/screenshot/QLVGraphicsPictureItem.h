@@ -1,0 +1,50 @@
+// The picture being annotated, when the image itself lies in the scene (the library's image
+// viewer): the annotations are its children, it can be dragged while drawing is off, and it
+// reports that the picture has been changed.
+#pragma once
+
+#include <QAbstractGraphicsShapeItem>
+#include <QColor>
+#include <QImage>
+#include <QObject>
+
+class QLVGraphicsPictureItem : public QObject, public QAbstractGraphicsShapeItem {
+    Q_OBJECT
+public:
+    QLVGraphicsPictureItem(const QRect &imageRect, const QImage &image, QGraphicsItem *parent = nullptr);
+    ~QLVGraphicsPictureItem() override;
+
+    int type() const override;
+    QRectF boundingRect() const override { return m_imageRect; }
+    QPainterPath shape() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    QRect imageRect() const { return m_imageRect; }
+    void setMaskColor(const QColor &color) { m_maskColor = color; }
+    QColor maskColor() const { return m_maskColor; }
+    void setRendering(bool rendering);
+    // The area an export takes, in scene coordinates.
+    QRectF renderRect() const;
+
+public slots:
+    void setDrawItemEnbale(bool bEnable);
+    void cleanAllSelected();
+    void OnItemCountChange(int count);
+
+signals:
+    void emitHasChanged(bool changed);
+    void emitDoubleClick();
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
+
+private:
+    QRect m_imageRect;
+    QImage *m_image;
+    QColor m_maskColor = QColor(0, 0, 0, 128);
+    bool m_rendering = false;
+    bool m_draggedSincePress = false;
+};

@@ -1,0 +1,105 @@
+// The scene that holds the annotations of a picture: it turns mouse gestures into items for the
+// current tool, keeps gestures inside the drawing area, tracks the single selection, deletes and
+// clears with undo records, re-creates items for undo, lets erasers cut only older annotations,
+// numbers the tags and renders the result into an image.
+#pragma once
+
+#include "screenshot/CScreenDrawSetting.h"
+#include "screenshot/QLVGraphicsPaintObject.h"
+
+#include <QGraphicsScene>
+#include <QList>
+
+class QLVGraphicsPictureItem;
+class QLVScreenDrawProEditorCtrl;
+class QLVScreenDrawWidget;
+class QUndoStack;
+
+class QLVScreenDrawScene : public QGraphicsScene {
+    Q_OBJECT
+public:
+    explicit QLVScreenDrawScene(QLVScreenDrawWidget *parent = nullptr);
+
+    void setDrawSetting(CScreenDrawSetting *setting) { m_drawSetting = setting; }
+    CScreenDrawSetting *drawSetting() const { return m_drawSetting; }
+    void setUndoStack(QUndoStack *stack) { m_undoStack = stack; }
+    QUndoStack *undoStack() const { return m_undoStack; }
+    void setEditorCtrl(QLVScreenDrawProEditorCtrl *ctrl);
+
+    void setDrawArea(const QRectF &area) { m_drawArea = area; }
+    QRectF pictureRect() const;
+    double viewScale() const { return m_viewScale; }
+    void setHasPicture(bool hasPicture) { m_hasPicture = hasPicture; }
+    bool hasPicture() const { return m_hasPicture; }
+    bool drawEnabled() const { return m_drawEnable; }
+    int currentTool() const { return m_currentTool; }
+    void setCurrentTool(int tool) { m_currentTool = tool; }
+
+    QLVGraphicsPictureItem *pictureItem() const { return m_pictureItem; }
+    void setPicture(const QImage &image);
+    void centerPicture();
+    QImage renderImage();
+    QRectF annotationBoundingRect(bool useItemRect) const;
+    int nextFreeNumber(int type) const;
+
+    QPainterPath eraserClipPath(QGraphicsItem *item) const;
+    bool hasEraserAbove(QGraphicsItem *item) const;
+    void updateItemsUnderEraser(QGraphicsItem *eraser, const QRectF &rect);
+    void updateItemsOlderThan(qint64 id, const QRectF &rect);
+
+    QGraphicsItem *restoreItem(const GraphicsItemState &state, bool recount);
+    void restoreItems(const QList<GraphicsItemState> &states);
+    void removeDrawItem(QGraphicsItem *item, bool recount);
+    void updateItemCount();
+
+public slots:
+    void setDrawEnable(bool bEnable);
+    void deleteSelectedItem();
+    void clearDrawItem();
+    void clearAllItem();
+    void cleanAllSelected();
+    void createItemTypeChange();
+    void onViewScaleChange(double scale);
+    void OnSelectedItemChange();
+    void OnCreateTextItemFinish();
+
+signals:
+    void emitSelectItemChange(QGraphicsItem *item);
+    void emitItemCountChange(int count);
+    void emitPictureHasChange(bool changed);
+    void emitCreateNewItemFinish(int type);
+
+protected:
+    void drawBackground(QPainter *, const QRectF &) override { }
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+
+private:
+    void setViewCursor(int state);
+    void updateHoverCursor(QGraphicsSceneMouseEvent *event);
+    QPointF keepInside(const QPointF &point) const;
+    QPointF toItemParent(const QPointF &scenePoint) const;
+    QGraphicsItem *createItem();
+    QGraphicsItem *newItemForTool(int tool);
+    void addAnnotation(QGraphicsItem *item);
+    void makeInert(QGraphicsItem *item);
+    void pushCreateCommand(QGraphicsItem *item);
+    void forgetPicture();
+    // Annotations stack in age order; a re-created item goes back to its place among them.
+    void stackByAge(QGraphicsItem *item);
+    QList<QGraphicsItem *> itemsByAge(const QList<QGraphicsItem *> &items) const;
+
+    QGraphicsItem *m_creatingItem = nullptr;
+    QGraphicsItem *m_selectedItem = nullptr;
+    int m_currentTool = ScreenDrawItemType::None;
+    int m_cursorState = 0;
+    double m_viewScale = 1.0;
+    bool m_drawEnable = false;
+    bool m_hasPicture = false;
+    QRectF m_drawArea;
+    QUndoStack *m_undoStack = nullptr;
+    QLVScreenDrawProEditorCtrl *m_editorCtrl = nullptr;
+    QLVGraphicsPictureItem *m_pictureItem = nullptr;
+    CScreenDrawSetting *m_drawSetting = nullptr;
+};

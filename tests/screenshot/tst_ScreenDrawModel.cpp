@@ -1,0 +1,170 @@
+// Annotation scene rules that need no window: ids and age, tool-box styles, tag numbering,
+// the press tolerance around the picture and clearing with undo.
+#include "screenshot/QLVGraphicsRectItem.h"
+#include "screenshot/QLVGraphicsSortTagItem.h"
+#include "screenshot/QLVGraphicsTextItem.h"
+#include "screenshot/QLVSCUndoCommands.h"
+#include "screenshot/QLVScreenDrawScene.h"
+#include "screenshot/QScreenToolBoxCtr.h"
+
+#include <QUndoStack>
+#include <QtTest>
+
+class tst_ScreenDrawModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shouldGiveStrictlyIncreasingIdsWithinOneMillisecond();
+    void shouldStyleNewItemsFromToolBoxRecord_data();
+    void shouldStyleNewItemsFromToolBoxRecord();
+    void shouldKeepWidthLevelAcrossTools();
+    void shouldPickReadableTagNumberColour_data();
+    void shouldPickReadableTagNumberColour();
+    void shouldNotRefreshWhenSameToolChosenAgain();
+    void shouldNumberTagsWithLowestFreeNumber();
+    void shouldNotBringBackEmptyTextAfterClear();
+    void shouldRestoreClearedItemsInAgeOrder();
+};
+
+void tst_ScreenDrawModel::shouldGiveStrictlyIncreasingIdsWithinOneMillisecond()
+{
+    QList<qint64> ids;
+    for (int i = 0; i < 1000; ++i)
+        ids.append(i % 2 ? QLVGraphicsRectItem().itemId() : QLVGraphicsTextItem().itemId());
+    for (int i = 1; i < ids.size(); ++i)
+        QVERIFY2(ids[i] > ids[i - 1], qPrintable(QString::number(i)));
+    QVERIFY(ids.first() >= QDateTime::currentMSecsSinceEpoch() - 60000);
+}
+
+void tst_ScreenDrawModel::shouldStyleNewItemsFromToolBoxRecord_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("size");
+    QTest::newRow("line") << int(ScreenDrawItemType::Line) << 4;
+    QTest::newRow("rectangle") << int(ScreenDrawItemType::Rect) << 4;
+    QTest::newRow("pen") << int(ScreenDrawItemType::Path) << 4;
+    QTest::newRow("ellipse") << int(ScreenDrawItemType::Ellipse) << 4;
+    QTest::newRow("text") << int(ScreenDrawItemType::Text) << 4;
+    QTest::newRow("arrow") << int(ScreenDrawItemType::Arrow) << 16;
+    QTest::newRow("tag") << int(ScreenDrawItemType::SortTag) << 16;
+    QTest::newRow("eraser") << int(ScreenDrawItemType::Eraser) << 18;
+    QTest::newRow("highlighter") << int(ScreenDrawItemType::Marker) << 14;
+}
+
+void tst_ScreenDrawModel::shouldStyleNewItemsFromToolBoxRecord()
+{
+    QFETCH(int, type);
+    QFETCH(int, size);
+    QScreenToolBoxCtr ctrl;
+    QLVScreenShotStyleInfo style;
+    ctrl.styleForType(style, type);
+    QCOMPARE(style.size, size);
+    QCOMPARE(style.color, QColor(255, 0, 0));
+    QCOMPARE(style.frameColor, QColor(33, 242, 215));
+    QCOMPARE(style.fontSize, 13);
+}
+
+void tst_ScreenDrawModel::shouldKeepWidthLevelAcrossTools()
+{
+    QScreenToolBoxCtr ctrl;
+    ctrl.setWidthLevel(3);
+    ctrl.OnSelectShapeChanged(ScreenDrawItemType::Marker);
+    QCOMPARE(ctrl.drawPro().penWidth, 22);
+    ctrl.OnSelectShapeChanged(ScreenDrawItemType::Rect);
+    QCOMPARE(ctrl.drawPro().penWidth, 12);
+    QCOMPARE(QScreenToolBoxCtr::levelForWidth(20, ScreenDrawItemType::Eraser), 2);
+    QCOMPARE(QScreenToolBoxCtr::levelForWidth(5, ScreenDrawItemType::Rect), 0);
+}
+
+void tst_ScreenDrawModel::shouldPickReadableTagNumberColour_data()
+{
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<QColor>("number");
+    QTest::newRow("yellow") << QColor(254, 254, 4) << QColor(0, 0, 0);
+    QTest::newRow("green") << QColor(0, 254, 0) << QColor(0, 0, 0);
+    QTest::newRow("white") << QColor(255, 255, 255) << QColor(0, 0, 0);
+    QTest::newRow("red") << QColor(255, 0, 0) << QColor(255, 255, 255);
+    QTest::newRow("pure yellow") << QColor(255, 255, 0) << QColor(255, 255, 255);
+}
+
+void tst_ScreenDrawModel::shouldPickReadableTagNumberColour()
+{
+    QFETCH(QColor, color);
+    QFETCH(QColor, number);
+    QScreenToolBoxCtr ctrl;
+    ctrl.setColor(color);
+    QLVScreenShotStyleInfo style;
+    ctrl.styleForType(style, ScreenDrawItemType::SortTag);
+    QCOMPARE(style.textColor, number);
+}
+
+void tst_ScreenDrawModel::shouldNotRefreshWhenSameToolChosenAgain()
+{
+    QScreenToolBoxCtr ctrl;
+    QSignalSpy refreshed(&ctrl, &QScreenToolBoxCtr::emitRefreshProUI);
+    ctrl.OnSelectShapeChanged(ScreenDrawItemType::Text);
+    ctrl.OnSelectShapeChanged(ScreenDrawItemType::Text);
+    QCOMPARE(refreshed.count(), 1);
+    const ScreenDrawPro pro = refreshed.first().first().value<ScreenDrawPro>();
+    QVERIFY(!pro.showWidth);
+    QVERIFY(pro.showFontSize);
+}
+
+void tst_ScreenDrawModel::shouldNumberTagsWithLowestFreeNumber()
+{
+    QLVScreenDrawScene scene;
+    for (int number : { 1, 3, 4, 7 })
+        scene.addItem(new QLVGraphicsSortTagItem(number));
+    QCOMPARE(scene.nextFreeNumber(ScreenDrawItemType::SortTag), 2);
+    scene.addItem(new QLVGraphicsSortTagItem(2));
+    QCOMPARE(scene.nextFreeNumber(ScreenDrawItemType::SortTag), 5);
+}
+
+void tst_ScreenDrawModel::shouldNotBringBackEmptyTextAfterClear()
+{
+    QLVScreenDrawScene scene;
+    QUndoStack undo;
+    scene.setUndoStack(&undo);
+    QSignalSpy counts(&scene, &QLVScreenDrawScene::emitItemCountChange);
+    scene.addItem(new QLVGraphicsRectItem(QRectF(10, 10, 40, 20)));
+    scene.addItem(new QLVGraphicsSortTagItem(1));
+    auto *typed = new QLVGraphicsTextItem;
+    typed->setPlainText(QStringLiteral("kept"));
+    scene.addItem(typed);
+    scene.addItem(new QLVGraphicsTextItem);
+    scene.clearDrawItem();
+    QCOMPARE(counts.last().first().toInt(), 0);
+    QCOMPARE(undo.text(0), QStringLiteral("Remove All"));
+    undo.undo();
+    QCOMPARE(counts.last().first().toInt(), 3);
+    bool foundKept = false;
+    for (QGraphicsItem *item : scene.items()) {
+        if (item->type() == ScreenDrawItemType::Text)
+            foundKept = static_cast<QLVGraphicsTextItem *>(item)->toPlainText() == QLatin1String("kept");
+    }
+    QVERIFY(foundKept);
+}
+
+void tst_ScreenDrawModel::shouldRestoreClearedItemsInAgeOrder()
+{
+    QLVScreenDrawScene scene;
+    QUndoStack undo;
+    scene.setUndoStack(&undo);
+    QList<qint64> ids;
+    for (int i = 0; i < 4; ++i) {
+        auto *rect = new QLVGraphicsRectItem(QRectF(i * 5, i * 5, 40, 40));
+        ids.append(rect->itemId());
+        scene.addItem(rect);
+    }
+    scene.clearDrawItem();
+    undo.undo();
+    QList<qint64> stacked;
+    for (QGraphicsItem *item : scene.items(Qt::AscendingOrder)) {
+        if (ScreenDrawItemType::isAnnotation(item->type()))
+            stacked.append(annotationItemId(item));
+    }
+    QCOMPARE(stacked, ids);
+}
+
+QTEST_MAIN(tst_ScreenDrawModel)
+#include "tst_ScreenDrawModel.moc"
