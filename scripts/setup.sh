@@ -10,7 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev libtinyxml-dev libogg-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
   libyuv-dev
-  libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-composite0-dev libxcb-randr0-dev
+  libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-composite0-dev libxcb-render0-dev libxcb-randr0-dev
   libxcb-shape0-dev libxcb-keysyms1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-image0-dev
   libx11-dev libx11-xcb-dev
   libpulse-dev libv4l-dev

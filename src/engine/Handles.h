@@ -1,0 +1,169 @@
+// The structures behind the engine's opaque handles, shared by the engine's source files.
+#pragma once
+
+#include "engine/nxc_types.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace nxc {
+
+// Each handle starts with a tag of its kind; a release clears it, so a stale or foreign pointer is
+// refused by the checks below instead of being used.
+enum HandleTag : uint32_t {
+    kSourceTag = 0x4E585331,
+    kParamsTag = 0x4E585032,
+    kRecorderTag = 0x4E585233,
+    kFrameTag = 0x4E584634,
+    kTrackTag = 0x4E585435,
+    kBlobTag = 0x4E584236,
+    kWaveTag = 0x4E585737,
+    kEventTag = 0x4E584538,
+};
+
+template <typename T> bool isValid(const T *handle)
+{
+    return handle && handle->tag == T::kTag;
+}
+
+// Engine log; lines go to the function set with nxc_engine_set_log_function, else to stderr.
+void engineLog(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Encoder threads chosen at engine set-up (0 = automatic).
+int engineThreadCount();
+
+// A bit rate as bits per second; small values are kilobits per second.
+inline int bitsPerSecond(int value)
+{
+    return value > 0 && value < 1000 ? value * 1000 : value;
+}
+
+int64_t monotonicMicroseconds();
+
+// Whoever reads a track (a recorder mixing it in, a player showing it) registers as its sink.
+class TrackSink {
+public:
+    virtual ~TrackSink() = default;
+    virtual void trackFrame(const nxc_frame &frame) = 0;
+};
+
+struct TrackCore {
+    std::mutex mutex; // guards sink and the values below
+    int mediaType = 0;
+    uint32_t format = 0;
+    int sampleCode = -1;
+    int sampleRate = 0;
+    int channels = 0;
+    uint64_t channelMask = 0;
+    int bitsPerSample = 0;
+    int width = 0;
+    int height = 0;
+    nxc_track_callback callback = nullptr;
+    void *callbackUser = nullptr;
+    TrackSink *sink = nullptr;
+};
+
+} // namespace nxc
+
+struct nxc_source {
+    static constexpr uint32_t kTag = nxc::kSourceTag;
+    uint32_t tag = kTag;
+    std::string path;
+    int mode = 0;
+    std::vector<uint8_t> bytes;
+    int flags = 0;
+    uint32_t key = 0;
+};
+
+struct nxc_params {
+    static constexpr uint32_t kTag = nxc::kParamsTag;
+    uint32_t tag = kTag;
+    int32_t videoCodec = NXC_CODEC_NONE;
+    int32_t audioCodec = 0;
+    int videoProfile = 0;
+    int width = 0;
+    int height = 0;
+    int frameRateNum = 0;
+    int frameRateDen = 0;
+    int videoQuality = 0;
+    int videoBitRate = 0;
+    int audioChannels = 2;
+    int audioSampleRate = 44100;
+    int audioBitRate = 0;
+    int outputWidth = 0;
+    int outputHeight = 0;
+    int overlayLayer = 0;
+    std::vector<uint8_t> overlayImage;
+    double overlayScaleX = 1.0;
+    double overlayScaleY = 1.0;
+    std::shared_ptr<nxc::TrackCore> extraTrack;
+    std::map<std::string, std::string> metadata;
+    std::vector<uint8_t> coverImage;
+    int volume = 100;
+    int audioSpeed = 100;
+    int audioRate = 100;
+    std::vector<double> bandsFirst;
+    std::vector<double> bandsSecond;
+    std::map<int, int> numbered; // numbered settings by operation number
+};
+
+struct nxc_frame {
+    static constexpr uint32_t kTag = nxc::kFrameTag;
+    uint32_t tag = kTag;
+    int pixelFormat = -1;
+    int width = 0;
+    int height = 0;
+    const uint8_t *planes[4] = {};
+    int strides[4] = {};
+    int64_t time = 0;
+    int sampleCode = -1;
+    int sampleRate = 0;
+    int channels = 0;
+    uint64_t channelMask = 0;
+    const void *audio = nullptr;
+    int sampleFrames = 0;
+};
+
+struct nxc_track {
+    static constexpr uint32_t kTag = nxc::kTrackTag;
+    uint32_t tag = kTag;
+    std::shared_ptr<nxc::TrackCore> core = std::make_shared<nxc::TrackCore>();
+};
+
+struct nxc_blob {
+    static constexpr uint32_t kTag = nxc::kBlobTag;
+    uint32_t tag = kTag;
+    std::vector<uint8_t> bytes;
+};
+
+// Followed in the same allocation by the 16-bit values, dataOffset bytes from its start.
+struct nxc_wave_buffer {
+    static constexpr uint32_t kTag = nxc::kWaveTag;
+    uint32_t tag = kTag;
+    uint32_t dataOffset = 0;
+    uint32_t sampleCount = 0;
+    uint32_t channels = 0;
+};
+
+struct nxc_event {
+    static constexpr uint32_t kTag = nxc::kEventTag;
+    uint32_t tag = kTag;
+    int64_t time = 0;
+};
+
+namespace nxc {
+
+nxc_wave_buffer *allocateWaveBuffer(uint32_t sampleCount, uint32_t channels);
+void freeWaveBuffer(nxc_wave_buffer *buffer);
+inline int16_t *waveData(nxc_wave_buffer *buffer)
+{
+    return reinterpret_cast<int16_t *>(reinterpret_cast<uint8_t *>(buffer) + buffer->dataOffset);
+}
+
+// Bytes per sample of a sample code, 0 for an unknown code.
+int sampleCodeBytes(int code);
+
+} // namespace nxc

@@ -1,0 +1,154 @@
+/* The recording side of the media engine: engine set-up, sources, parameter sets, recorders,
+ * frames, tracks, blobs, wave buffers and events. Conventions are in nxc_types.h. */
+#ifndef NXC_RECORD_H
+#define NXC_RECORD_H
+
+#include "engine/nxc_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Engine set-up (once per process; results may be ignored) ---- */
+int nxc_engine_set_thread_count(int count); /* encoder threads; 0 or -1 = automatic */
+int nxc_engine_op_1276(int a, int b);
+int nxc_engine_op_121(int a, int b);
+int nxc_engine_op_919(int value);
+int nxc_engine_op_116(int value);
+int nxc_engine_set_data_dir(const char *path);
+void nxc_engine_set_log_function(nxc_log_function function, void *user);
+
+/* ---- Sources: an output or input path, or bytes in memory ---- */
+nxc_source *nxc_source_create_from_path(const char *path, int mode); /* 0 input, 1 recording output */
+nxc_source *nxc_source_create_from_memory(const void *bytes, size_t size, int flags); /* bytes are copied */
+int nxc_source_set_key(nxc_source *source, uint32_t key);
+void nxc_source_release(nxc_source *source);
+
+/* ---- Parameter sets ---- */
+nxc_params *nxc_params_create(void);
+void nxc_params_release(nxc_params *params);
+int nxc_params_set_video_codec(nxc_params *params, int32_t codec_id); /* -1 = no video */
+int nxc_params_set_audio_codec(nxc_params *params, int32_t codec_id); /* 0 or -1 = no audio */
+int nxc_params_set_video_profile(nxc_params *params, int profile); /* 66 H.264 baseline, 1 HEVC main */
+int nxc_params_set_video_size(nxc_params *params, int width, int height);
+int nxc_params_set_frame_rate(nxc_params *params, int numerator, int denominator);
+int nxc_params_set_video_quality(nxc_params *params, int quality); /* 1..100, higher is better */
+int nxc_params_set_video_bit_rate(nxc_params *params, int bit_rate);
+int nxc_params_set_audio_channels(nxc_params *params, int channels);
+int nxc_params_set_audio_sample_rate(nxc_params *params, int sample_rate);
+int nxc_params_set_audio_bit_rate(nxc_params *params, int bit_rate);
+int nxc_params_set_output_size(nxc_params *params, int width, int height); /* size of the pushed pictures */
+int nxc_params_select_overlay(nxc_params *params, int layer);
+/* A picture whose alpha covers the video: opaque pixels replace it, transparent ones let it show. */
+int nxc_params_set_overlay_image(nxc_params *params, const nxc_source *picture);
+int nxc_params_set_overlay_scale(nxc_params *params, double x, double y);
+/* Attaches an 'AFRM' track as a second audio source, mixed with the pushed audio. */
+int nxc_params_op_1025(nxc_params *params, nxc_track *track);
+/* value is UTF-8 text, or for the key "cover_image" an nxc_blob. */
+int nxc_params_set_metadata(nxc_params *params, const char *key, const void *value);
+int nxc_params_set_volume(nxc_params *params, int percent);
+int nxc_params_set_audio_speed(nxc_params *params, int percent);
+int nxc_params_set_audio_rate(nxc_params *params, int percent);
+int nxc_params_set_audio_bands(nxc_params *params, const double *first, const double *second, int count);
+/* Numbered settings: the engine keeps their values. */
+int nxc_params_op_955(nxc_params *params, int value);
+int nxc_params_op_221(nxc_params *params, int value);
+int nxc_params_op_377(nxc_params *params, int value);
+int nxc_params_op_619(nxc_params *params, int value);
+int nxc_params_op_931(nxc_params *params, int value);
+int nxc_params_op_63(nxc_params *params, int value);
+
+/* ---- Recorders ---- */
+nxc_recorder *nxc_recorder_create(int kind);
+void nxc_recorder_destroy(nxc_recorder *recorder); /* closes an open recording first */
+nxc_source *nxc_recorder_op_390(void); /* released with nxc_source_release */
+/* Opens the output of desc in the container named by format (lower case: "mp4", "matroska", ...). */
+int nxc_recorder_open(nxc_recorder *recorder, const nxc_source *desc, const char *format, const nxc_params *params);
+int nxc_recorder_set_event_callback(nxc_recorder *recorder, nxc_event_callback callback, void *user);
+/* Replaces the monotonic clock; only before open. */
+int nxc_recorder_set_clock(nxc_recorder *recorder, nxc_clock_function clock, void *user);
+int nxc_recorder_get_state(const nxc_recorder *recorder);
+/* The pixels are read during the call only; the engine stamps the frame itself. */
+int nxc_recorder_push_video_frame(nxc_recorder *recorder, const nxc_frame *frame);
+int nxc_recorder_push_camera_frame(nxc_recorder *recorder, const nxc_frame *frame, int a, int b);
+/* Audio stamped in microseconds since the audio was activated; paused time is the engine's to remove. */
+int nxc_recorder_push_audio_frame(nxc_recorder *recorder, const nxc_frame *frame);
+int64_t nxc_recorder_get_time(const nxc_recorder *recorder); /* recorded time, pauses excluded */
+/* The output audio since the last call as 16-bit values; null when there is none. */
+nxc_wave_buffer *nxc_recorder_get_wave_buffer(nxc_recorder *recorder, int kind);
+void nxc_recorder_release_wave_buffer(nxc_recorder *recorder, nxc_wave_buffer *buffer);
+int nxc_recorder_pause(nxc_recorder *recorder);
+int64_t nxc_recorder_resume(nxc_recorder *recorder); /* total paused time so far */
+int nxc_recorder_stop(nxc_recorder *recorder);
+int nxc_recorder_close(nxc_recorder *recorder); /* finalises the file */
+int nxc_recorder_set_sound_file(nxc_recorder *recorder, const char *path);
+/* Mixes the current sound file into the recording from the recorded time given. */
+int nxc_recorder_insert_sound(nxc_recorder *recorder, int64_t time, int a, int b);
+
+/* Counters of a recording, for benchmarks and tests. */
+typedef struct nxc_recorder_stats {
+    int64_t frames_pushed; /* pictures handed to push */
+    int64_t frames_accepted; /* pictures taken into the pipeline */
+    int64_t frames_dropped; /* pictures lost to a full queue */
+    int64_t frames_encoded; /* video frames written, repeats included */
+    int64_t frames_repeated; /* repeats that kept the frame rate constant */
+    int64_t audio_frames_dropped; /* audio blocks lost to a full queue or a pause */
+    int64_t max_push_microseconds; /* longest push_video_frame call */
+    int64_t frames_waiting; /* pictures queued for the video thread now */
+} nxc_recorder_stats;
+int nxc_recorder_get_stats(const nxc_recorder *recorder, nxc_recorder_stats *stats);
+
+/* ---- Events ---- */
+int64_t nxc_event_get_time(const nxc_event *event);
+
+/* ---- Frames: pictures and audio blocks; data is borrowed, never copied ---- */
+nxc_frame *nxc_frame_create(void);
+void nxc_frame_release(nxc_frame *frame);
+int nxc_frame_set_pixel_format(nxc_frame *frame, int format);
+int nxc_frame_set_video_size(nxc_frame *frame, int width, int height);
+int nxc_frame_set_plane(nxc_frame *frame, int plane, const void *data, int stride);
+int nxc_frame_set_time(nxc_frame *frame, int64_t time);
+int nxc_frame_set_sample_format(nxc_frame *frame, int code);
+int nxc_frame_set_sample_rate(nxc_frame *frame, int sample_rate);
+int nxc_frame_set_channels(nxc_frame *frame, int channels);
+int nxc_frame_set_channel_mask(nxc_frame *frame, uint64_t mask);
+int nxc_frame_set_audio_data(nxc_frame *frame, const void *data, int sample_frames);
+/* The frame's audio as 16-bit values (kind as in nxc_types.h), freed by nxc_frame_release_converted. */
+nxc_wave_buffer *nxc_frame_convert_audio(nxc_frame *frame, int kind);
+void nxc_frame_release_converted(nxc_frame *frame, nxc_wave_buffer *buffer);
+int nxc_frame_get_width(const nxc_frame *frame);
+int nxc_frame_get_height(const nxc_frame *frame);
+int nxc_frame_get_plane_stride(const nxc_frame *frame, int plane);
+const void *nxc_frame_get_plane_data(const nxc_frame *frame, int plane);
+
+/* ---- Wave buffers: the 16-bit values start data_offset bytes after the buffer's address ---- */
+uint32_t nxc_wave_get_data_offset(const nxc_wave_buffer *buffer);
+uint32_t nxc_wave_get_sample_count(const nxc_wave_buffer *buffer); /* sample frames */
+uint32_t nxc_wave_get_channels(const nxc_wave_buffer *buffer);
+
+/* ---- Tracks: frames pushed from any thread to whatever reads the track ---- */
+nxc_track *nxc_track_create(int media_type);
+void nxc_track_release(nxc_track *track);
+int nxc_track_set_format(nxc_track *track, uint32_t tag);
+int nxc_track_set_sample_format(nxc_track *track, int code); /* sample code, or 30 for BGRA pictures */
+int nxc_track_set_sample_rate(nxc_track *track, int sample_rate);
+int nxc_track_set_channels(nxc_track *track, int channels);
+int nxc_track_set_channel_layout(nxc_track *track, uint64_t mask);
+int nxc_track_set_bits_per_sample(nxc_track *track, int bits);
+int nxc_track_set_video_size(nxc_track *track, int width, int height);
+int nxc_track_set_callback(nxc_track *track, nxc_track_callback callback, void *user);
+int nxc_track_push_frame(nxc_track *track, const nxc_frame *frame);
+
+/* ---- Blobs: bytes with their count (cover pictures) ---- */
+nxc_blob *nxc_blob_create(const void *bytes, uint32_t size); /* bytes are copied */
+void nxc_blob_release(nxc_blob *blob);
+const void *nxc_blob_data(const nxc_blob *blob);
+uint32_t nxc_blob_size(const nxc_blob *blob);
+/* Byte count of a BMP file image in memory (the 32-bit value at offset 2). */
+uint32_t nxc_image_size(const void *bmp);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,278 @@
+#include "platform/XScreenGrabber.h"
+
+#include <QDebug>
+
+#include <atomic>
+#include <cstring>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+namespace {
+
+// Images still alive keep their segments; beyond this many a grab takes the plain path.
+constexpr std::size_t kMaxSegments = 4;
+
+template <typename T> using Reply = std::unique_ptr<T, decltype(&free)>;
+
+template <typename T> Reply<T> reply(T *data)
+{
+    return Reply<T>(data, &free);
+}
+
+} // namespace
+
+struct XScreenGrabber::Segment {
+    uint32_t id = 0;
+    uchar *data = nullptr;
+    std::size_t size = 0;
+    std::atomic<bool> lent { false };
+
+    ~Segment()
+    {
+        if (data)
+            shmdt(data);
+    }
+};
+
+XScreenGrabber::XScreenGrabber(const char *displayName)
+{
+    int screenNumber = 0;
+    m_connection = xcb_connect(displayName, &screenNumber);
+    if (xcb_connection_has_error(m_connection) || !setUpScreen(screenNumber)) {
+        qDebug() << "Screen grabber: no usable X display.";
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        return;
+    }
+    setUpSharedMemory();
+    if (!hasExtension(&xcb_xfixes_id))
+        return;
+    auto fixes = reply(xcb_xfixes_query_version_reply(m_connection,
+        xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+    m_hasXFixes = fixes && fixes->major_version >= 1;
+}
+
+XScreenGrabber::~XScreenGrabber()
+{
+    if (!m_connection)
+        return;
+    for (const auto &segment : m_segments)
+        xcb_shm_detach(m_connection, segment->id);
+    xcb_disconnect(m_connection);
+}
+
+bool XScreenGrabber::setUpScreen(int screenNumber)
+{
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.rem)
+        return false;
+    m_root = screens.data->root;
+    m_rootVisual = screens.data->root_visual;
+    m_rootDepth = screens.data->root_depth;
+    m_screenRect = QRect(0, 0, screens.data->width_in_pixels, screens.data->height_in_pixels);
+    // The images are QImage's 32-bit RGB: four bytes a pixel, blue first.
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
+        qDebug() << "Screen grabber: the server's pixels are big-endian.";
+        return false;
+    }
+    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats)) {
+        if (formats.data->depth == m_rootDepth)
+            return formats.data->bits_per_pixel == 32;
+    }
+    return false;
+}
+
+void XScreenGrabber::setUpSharedMemory()
+{
+    if (!hasExtension(&xcb_shm_id))
+        return;
+    auto version = reply(xcb_shm_query_version_reply(m_connection, xcb_shm_query_version(m_connection), nullptr));
+    m_useShm = version != nullptr;
+}
+
+// A request of an extension the server lacks would close the connection: ask first.
+bool XScreenGrabber::hasExtension(xcb_extension_t *extension) const
+{
+    const xcb_query_extension_reply_t *data = xcb_get_extension_data(m_connection, extension);
+    return data && data->present;
+}
+
+uint32_t XScreenGrabber::atom(const char *name)
+{
+    auto answer = reply(xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(strlen(name)), name), nullptr));
+    return answer ? answer->atom : uint32_t(XCB_ATOM_NONE);
+}
+
+std::shared_ptr<XScreenGrabber::Segment> XScreenGrabber::freeSegment(std::size_t size)
+{
+    for (auto it = m_segments.begin(); it != m_segments.end();) {
+        const auto &segment = *it;
+        if (segment->lent.load(std::memory_order_acquire)) {
+            ++it;
+        } else if (segment->size == size) {
+            return segment;
+        } else {
+            // A different size is asked for now: this one will not serve again.
+            xcb_shm_detach(m_connection, segment->id);
+            it = m_segments.erase(it);
+        }
+    }
+    if (m_segments.size() >= kMaxSegments)
+        return nullptr;
+
+    auto segment = std::make_shared<Segment>();
+    const int shmId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (shmId < 0) {
+        qDebug() << "Screen grabber: shmget failed:" << strerror(errno);
+        return nullptr;
+    }
+    void *address = shmat(shmId, nullptr, 0);
+    if (address == reinterpret_cast<void *>(-1)) {
+        qDebug() << "Screen grabber: shmat failed:" << strerror(errno);
+        shmctl(shmId, IPC_RMID, nullptr);
+        return nullptr;
+    }
+    segment->data = static_cast<uchar *>(address);
+    segment->size = size;
+    segment->id = xcb_generate_id(m_connection);
+    xcb_generic_error_t *error
+        = xcb_request_check(m_connection, xcb_shm_attach_checked(m_connection, segment->id, shmId, 0));
+    // Marked for removal at once: the segment goes away with its last user, even after a crash.
+    shmctl(shmId, IPC_RMID, nullptr);
+    if (error) {
+        free(error);
+        qDebug() << "Screen grabber: the server cannot attach shared memory; using GetImage.";
+        m_useShm = false;
+        return nullptr;
+    }
+    m_segments.push_back(segment);
+    return segment;
+}
+
+QImage XScreenGrabber::grab(const QRect &area, const QSize &imageSize)
+{
+    const QRect part = area & m_screenRect;
+    if (!m_connection || part.isEmpty() || imageSize.isEmpty())
+        return QImage();
+    QImage pixels = grabDrawable(m_root, part);
+    if (pixels.isNull() || pixels.size() == imageSize)
+        return pixels;
+    QImage padded(imageSize, QImage::Format_RGB32);
+    padded.fill(Qt::black);
+    const int rowBytes = std::min(pixels.width(), imageSize.width()) * 4;
+    const int rows = std::min(pixels.height(), imageSize.height());
+    for (int y = 0; y < rows; ++y)
+        memcpy(padded.scanLine(y), pixels.constScanLine(y), rowBytes);
+    return padded;
+}
+
+QImage XScreenGrabber::grabDrawable(uint32_t drawable, const QRect &area)
+{
+    if (!m_connection || area.isEmpty())
+        return QImage();
+    if (m_useShm) {
+        QImage image = grabShared(drawable, area);
+        if (!image.isNull())
+            return image;
+    }
+    return grabPlain(drawable, area);
+}
+
+QImage XScreenGrabber::grabShared(uint32_t drawable, const QRect &area)
+{
+    const std::size_t size = std::size_t(area.width()) * area.height() * 4;
+    std::shared_ptr<Segment> segment = freeSegment(size);
+    if (!segment)
+        return QImage();
+    xcb_generic_error_t *error = nullptr;
+    auto answer = reply(xcb_shm_get_image_reply(m_connection,
+        xcb_shm_get_image(m_connection, drawable, area.x(), area.y(), area.width(), area.height(), ~0u,
+            XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id, 0),
+        &error));
+    if (!answer) {
+        qDebug() << "Screen grabber: shared-memory GetImage failed, error" << (error ? error->error_code : 0);
+        free(error);
+        return QImage();
+    }
+    // The image holds the segment until its last copy is gone; then the next grab may reuse it.
+    segment->lent.store(true, std::memory_order_release);
+    auto *holder = new std::shared_ptr<Segment>(segment);
+    return QImage(
+        segment->data, area.width(), area.height(), area.width() * 4, QImage::Format_RGB32,
+        [](void *info) {
+            auto *held = static_cast<std::shared_ptr<Segment> *>(info);
+            (*held)->lent.store(false, std::memory_order_release);
+            delete held;
+        },
+        holder);
+}
+
+QImage XScreenGrabber::grabPlain(uint32_t drawable, const QRect &area)
+{
+    xcb_generic_error_t *error = nullptr;
+    auto answer = reply(xcb_get_image_reply(m_connection,
+        xcb_get_image(
+            m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, area.x(), area.y(), area.width(), area.height(), ~0u),
+        &error));
+    if (!answer) {
+        qDebug() << "Screen grabber: GetImage failed, error" << (error ? error->error_code : 0);
+        free(error);
+        return QImage();
+    }
+    const int stride = area.width() * 4;
+    if (xcb_get_image_data_length(answer.get()) < stride * area.height())
+        return QImage();
+    QImage image(area.size(), QImage::Format_RGB32);
+    const uint8_t *data = xcb_get_image_data(answer.get());
+    for (int y = 0; y < area.height(); ++y)
+        memcpy(image.scanLine(y), data + y * stride, stride);
+    return image;
+}
+
+bool XScreenGrabber::currentCursor(QImage *image, QPoint *hotSpot, QPoint *position)
+{
+    if (!m_connection || !m_hasXFixes)
+        return false;
+    auto cursor
+        = reply(xcb_xfixes_get_cursor_image_reply(m_connection, xcb_xfixes_get_cursor_image(m_connection), nullptr));
+    if (!cursor || cursor->width == 0 || cursor->height == 0)
+        return false;
+    // XFixes hands out premultiplied ARGB, one 32-bit value a pixel.
+    const uint32_t *pixels = xcb_xfixes_get_cursor_image_cursor_image(cursor.get());
+    QImage picture(cursor->width, cursor->height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < cursor->height; ++y)
+        memcpy(picture.scanLine(y), pixels + y * cursor->width, cursor->width * 4);
+    *image = picture;
+    *hotSpot = QPoint(cursor->xhot, cursor->yhot);
+    *position = QPoint(cursor->x, cursor->y);
+    return true;
+}
+
+QRect XScreenGrabber::windowCaptureRect(WId window)
+{
+    if (!m_connection || !window)
+        return QRect();
+    const auto id = static_cast<xcb_window_t>(window);
+    if (!m_frameExtentsAtom)
+        m_frameExtentsAtom = atom("_NET_FRAME_EXTENTS");
+    auto geometryCookie = xcb_get_geometry(m_connection, id);
+    auto placeCookie = xcb_translate_coordinates(m_connection, id, m_root, 0, 0);
+    auto extentsCookie = xcb_get_property(m_connection, 0, id, m_frameExtentsAtom, XCB_ATOM_CARDINAL, 0, 4);
+    auto geometry = reply(xcb_get_geometry_reply(m_connection, geometryCookie, nullptr));
+    auto place = reply(xcb_translate_coordinates_reply(m_connection, placeCookie, nullptr));
+    auto extents = reply(xcb_get_property_reply(m_connection, extentsCookie, nullptr));
+    if (!geometry || !place)
+        return QRect();
+    // The window manager's title bar stays in the picture; its sides and bottom do not.
+    int titleHeight = 0;
+    if (extents && extents->format == 32 && xcb_get_property_value_length(extents.get()) >= 16)
+        titleHeight = static_cast<int>(static_cast<const uint32_t *>(xcb_get_property_value(extents.get()))[2]);
+    return QRect(place->dst_x, place->dst_y - titleHeight, geometry->width, geometry->height + titleHeight);
+}

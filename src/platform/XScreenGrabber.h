@@ -1,0 +1,73 @@
+// Grabs parts of the X screen (or of any drawable) into 32-bit images. With MIT-SHM the server
+// writes straight into shared segments that the returned images then hold, so a grab costs no copy
+// in this process; without it the pixels come through a plain GetImage. Also reads the cursor
+// (XFixes) and a window's capture rectangle.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QtGui/qwindowdefs.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct xcb_connection_t;
+struct xcb_extension_t;
+
+class XScreenGrabber {
+public:
+    // Connects to displayName, or to $DISPLAY when it is null.
+    explicit XScreenGrabber(const char *displayName = nullptr);
+    ~XScreenGrabber();
+    XScreenGrabber(const XScreenGrabber &) = delete;
+    XScreenGrabber &operator=(const XScreenGrabber &) = delete;
+
+    // False when no display could be reached or its pixels are not 32 bits deep.
+    bool isConnected() const { return m_connection != nullptr; }
+    bool hasSharedMemory() const { return m_useShm; }
+    QRect screenRect() const { return m_screenRect; }
+
+    // The area's pixels (root coordinates, clipped to the screen) at the top-left of an image of
+    // imageSize, the rest black. Null when nothing could be read.
+    QImage grab(const QRect &area, const QSize &imageSize);
+    // The area of a drawable of the root's depth, which it must lie inside; null on failure.
+    QImage grabDrawable(uint32_t drawable, const QRect &area);
+
+    // The current cursor as premultiplied ARGB, its hot spot and the pointer's position on the
+    // screen. False when XFixes is missing or the cursor is hidden.
+    bool currentCursor(QImage *image, QPoint *hotSpot, QPoint *position);
+
+    // The window's rectangle on the screen with the frame's sides and bottom cut off and the title
+    // bar kept; empty when the window is gone.
+    QRect windowCaptureRect(WId window);
+
+    xcb_connection_t *connection() const { return m_connection; }
+    uint32_t rootWindow() const { return m_root; }
+    uint32_t rootVisual() const { return m_rootVisual; }
+    int rootDepth() const { return m_rootDepth; }
+    uint32_t atom(const char *name);
+    bool hasExtension(xcb_extension_t *extension) const;
+
+private:
+    struct Segment;
+
+    bool setUpScreen(int screenNumber);
+    void setUpSharedMemory();
+    std::shared_ptr<Segment> freeSegment(std::size_t size);
+    QImage grabShared(uint32_t drawable, const QRect &area);
+    QImage grabPlain(uint32_t drawable, const QRect &area);
+    void dropSegment(const std::shared_ptr<Segment> &segment);
+
+    xcb_connection_t *m_connection = nullptr;
+    uint32_t m_root = 0;
+    uint32_t m_rootVisual = 0;
+    int m_rootDepth = 0;
+    QRect m_screenRect;
+    bool m_useShm = false;
+    bool m_hasXFixes = false;
+    uint32_t m_frameExtentsAtom = 0;
+    // Segments lent to images come back when the last copy of the image is gone.
+    std::vector<std::shared_ptr<Segment>> m_segments;
+};

@@ -1,0 +1,364 @@
+#include "platform/XWindowComposer.h"
+
+#include <QDebug>
+#include <QSet>
+
+#include <cstdlib>
+#include <xcb/composite.h>
+#include <xcb/render.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+template <typename T> using Reply = std::unique_ptr<T, decltype(&free)>;
+
+template <typename T> Reply<T> reply(T *data)
+{
+    return Reply<T>(data, &free);
+}
+
+// A reparenting window manager nests a client a level or two below its frame.
+constexpr int kMaxNesting = 8;
+
+} // namespace
+
+XWindowComposer::XWindowComposer(const char *displayName)
+    : m_grabber(displayName)
+{
+}
+
+XWindowComposer::~XWindowComposer()
+{
+    releaseTarget();
+}
+
+bool XWindowComposer::init()
+{
+    if (m_initialised)
+        return true;
+    xcb_connection_t *c = m_grabber.connection();
+    if (!c) {
+        qDebug() << "Window composer: no X display.";
+        return false;
+    }
+    if (!m_grabber.hasExtension(&xcb_composite_id) || !m_grabber.hasExtension(&xcb_render_id)) {
+        qDebug() << "Window composer: the X server lacks the Composite or the Render extension.";
+        return false;
+    }
+    auto composite = reply(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+    if (!composite || (composite->major_version == 0 && composite->minor_version < 2)) {
+        qDebug() << "Window composer: the X server has no Composite extension (0.2 or later).";
+        return false;
+    }
+    auto render = reply(xcb_render_query_version_reply(c, xcb_render_query_version(c, 0, 11), nullptr));
+    if (!render || !findPictureFormats()) {
+        qDebug() << "Window composer: the X server has no usable Render extension.";
+        return false;
+    }
+    if (!redirectWhenNoCompositor())
+        return false;
+    m_rootPixmapAtom = m_grabber.atom("_XROOTPMAP_ID");
+    m_initialised = true;
+    return true;
+}
+
+bool XWindowComposer::findPictureFormats()
+{
+    xcb_connection_t *c = m_grabber.connection();
+    auto formats = reply(xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr));
+    if (!formats)
+        return false;
+    QHash<uint32_t, bool> alphaOfFormat;
+    for (auto it = xcb_render_query_pict_formats_formats_iterator(formats.get()); it.rem;
+         xcb_render_pictforminfo_next(&it))
+        alphaOfFormat.insert(it.data->id, it.data->direct.alpha_mask != 0);
+    for (auto screen = xcb_render_query_pict_formats_screens_iterator(formats.get()); screen.rem;
+         xcb_render_pictscreen_next(&screen)) {
+        for (auto depth = xcb_render_pictscreen_depths_iterator(screen.data); depth.rem;
+             xcb_render_pictdepth_next(&depth)) {
+            for (auto visual = xcb_render_pictdepth_visuals_iterator(depth.data); visual.rem;
+                 xcb_render_pictvisual_next(&visual))
+                m_formats.insert(
+                    visual.data->visual, { visual.data->format, alphaOfFormat.value(visual.data->format) });
+        }
+    }
+    m_rootFormat = m_formats.value(m_grabber.rootVisual()).id;
+    return m_rootFormat != 0;
+}
+
+// A compositing manager keeps every window's pixels off screen already; without one the windows
+// are redirected here, in automatic mode, so the server still paints them on the screen.
+bool XWindowComposer::redirectWhenNoCompositor()
+{
+    xcb_connection_t *c = m_grabber.connection();
+    int screenNumber = 0;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem && it.data->root != m_grabber.rootWindow();
+         xcb_screen_next(&it))
+        ++screenNumber;
+    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
+    auto owner = reply(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_grabber.atom(selection.constData())), nullptr));
+    if (owner && owner->owner != XCB_NONE)
+        return true;
+    xcb_generic_error_t *error = xcb_request_check(
+        c, xcb_composite_redirect_subwindows_checked(c, m_grabber.rootWindow(), XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+    if (error) {
+        qDebug() << "Window composer: redirecting the windows failed, error" << error->error_code;
+        free(error);
+        return false;
+    }
+    return true;
+}
+
+QVector<XWindowComposer::TopWindow> XWindowComposer::stackedWindows()
+{
+    xcb_connection_t *c = m_grabber.connection();
+    QVector<TopWindow> windows;
+    auto tree = reply(xcb_query_tree_reply(c, xcb_query_tree(c, m_grabber.rootWindow()), nullptr));
+    if (!tree)
+        return windows;
+    // The server lists the root's children bottom first.
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    QVector<xcb_get_window_attributes_cookie_t> attributeCookies(count);
+    QVector<xcb_get_geometry_cookie_t> geometryCookies(count);
+    for (int i = 0; i < count; ++i) {
+        attributeCookies[i] = xcb_get_window_attributes(c, children[i]);
+        geometryCookies[i] = xcb_get_geometry(c, children[i]);
+    }
+    windows.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto attributes = reply(xcb_get_window_attributes_reply(c, attributeCookies[i], nullptr));
+        auto geometry = reply(xcb_get_geometry_reply(c, geometryCookies[i], nullptr));
+        if (!attributes || !geometry)
+            continue;
+        TopWindow window;
+        window.id = children[i];
+        window.visual = attributes->visual;
+        window.viewable
+            = attributes->map_state == XCB_MAP_STATE_VIEWABLE && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+        const int border = geometry->border_width;
+        window.rect = QRect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
+        windows.append(window);
+    }
+    return windows;
+}
+
+QVector<WId> XWindowComposer::topLevelWindows(const QVector<WId> &windows)
+{
+    QVector<WId> result(windows.size(), 0);
+    xcb_connection_t *c = m_grabber.connection();
+    if (!c)
+        return result;
+    // Walk every window up one level per round trip until its parent is the root.
+    QVector<int> pending;
+    QVector<xcb_window_t> current;
+    for (int i = 0; i < windows.size(); ++i) {
+        if (windows[i]) {
+            pending.append(i);
+            current.append(static_cast<xcb_window_t>(windows[i]));
+        }
+    }
+    for (int level = 0; level < kMaxNesting && !pending.isEmpty(); ++level) {
+        QVector<xcb_query_tree_cookie_t> cookies;
+        for (xcb_window_t window : current)
+            cookies.append(xcb_query_tree(c, window));
+        QVector<int> nextPending;
+        QVector<xcb_window_t> nextCurrent;
+        for (int k = 0; k < cookies.size(); ++k) {
+            auto tree = reply(xcb_query_tree_reply(c, cookies[k], nullptr));
+            if (!tree)
+                continue;
+            if (tree->parent == m_grabber.rootWindow() || tree->parent == XCB_NONE) {
+                result[pending[k]] = tree->parent == XCB_NONE ? 0 : current[k];
+            } else {
+                nextPending.append(pending[k]);
+                nextCurrent.append(tree->parent);
+            }
+        }
+        pending = nextPending;
+        current = nextCurrent;
+    }
+    return result;
+}
+
+QVector<WId> XWindowComposer::windowsIntersecting(const QRect &rect)
+{
+    QVector<WId> result;
+    for (const TopWindow &window : stackedWindows()) {
+        if (window.viewable && window.rect.intersects(rect))
+            result.append(window.id);
+    }
+    return result;
+}
+
+QVector<WId> XWindowComposer::shellWindows()
+{
+    xcb_connection_t *c = m_grabber.connection();
+    if (!c)
+        return {};
+    const uint32_t typeAtom = m_grabber.atom("_NET_WM_WINDOW_TYPE");
+    const uint32_t desktopAtom = m_grabber.atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    const uint32_t dockAtom = m_grabber.atom("_NET_WM_WINDOW_TYPE_DOCK");
+    auto clientList = reply(xcb_get_property_reply(c,
+        xcb_get_property(c, 0, m_grabber.rootWindow(), m_grabber.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
+        nullptr));
+    if (!clientList || clientList->format != 32)
+        return {};
+    const auto *clients = static_cast<const xcb_window_t *>(xcb_get_property_value(clientList.get()));
+    const int count = xcb_get_property_value_length(clientList.get()) / 4;
+    QVector<xcb_get_property_cookie_t> cookies;
+    for (int i = 0; i < count; ++i)
+        cookies.append(xcb_get_property(c, 0, clients[i], typeAtom, XCB_ATOM_ATOM, 0, 16));
+    QVector<WId> shell;
+    for (int i = 0; i < count; ++i) {
+        auto types = reply(xcb_get_property_reply(c, cookies[i], nullptr));
+        if (!types || types->format != 32)
+            continue;
+        const auto *values = static_cast<const xcb_atom_t *>(xcb_get_property_value(types.get()));
+        const int typeCount = xcb_get_property_value_length(types.get()) / 4;
+        for (int t = 0; t < typeCount; ++t) {
+            if (values[t] == desktopAtom || values[t] == dockAtom) {
+                shell.append(clients[i]);
+                break;
+            }
+        }
+    }
+    return topLevelWindows(shell);
+}
+
+bool XWindowComposer::ensureTarget(const QSize &size)
+{
+    if (m_target && m_targetSize == size)
+        return true;
+    releaseTarget();
+    xcb_connection_t *c = m_grabber.connection();
+    m_target = xcb_generate_id(c);
+    m_targetPicture = xcb_generate_id(c);
+    xcb_create_pixmap(c, static_cast<uint8_t>(m_grabber.rootDepth()), m_target, m_grabber.rootWindow(),
+        static_cast<uint16_t>(size.width()), static_cast<uint16_t>(size.height()));
+    xcb_generic_error_t *error = xcb_request_check(
+        c, xcb_render_create_picture_checked(c, m_targetPicture, m_target, m_rootFormat, 0, nullptr));
+    if (error) {
+        qDebug() << "Window composer: no picture of" << size << "error" << error->error_code;
+        free(error);
+        xcb_free_pixmap(c, m_target);
+        m_target = m_targetPicture = 0;
+        return false;
+    }
+    m_targetSize = size;
+    return true;
+}
+
+void XWindowComposer::releaseTarget()
+{
+    xcb_connection_t *c = m_grabber.connection();
+    if (!c || !m_target)
+        return;
+    xcb_render_free_picture(c, m_targetPicture);
+    xcb_free_pixmap(c, m_target);
+    m_target = m_targetPicture = 0;
+    m_targetSize = QSize();
+}
+
+// Black, then the desktop's background pixmap where a desktop program has published one.
+void XWindowComposer::paintBackground(const QRect &area)
+{
+    xcb_connection_t *c = m_grabber.connection();
+    const xcb_render_color_t black = { 0, 0, 0, 0xffff };
+    const xcb_rectangle_t whole = { 0, 0, static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()) };
+    xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, m_targetPicture, black, 1, &whole);
+
+    auto property = reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, m_grabber.rootWindow(), m_rootPixmapAtom, XCB_ATOM_PIXMAP, 0, 1), nullptr));
+    if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) < 4)
+        return;
+    const xcb_pixmap_t background = *static_cast<const xcb_pixmap_t *>(xcb_get_property_value(property.get()));
+    auto geometry = reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, background), nullptr));
+    if (!geometry || geometry->depth != m_grabber.rootDepth())
+        return;
+    const xcb_render_picture_t picture = xcb_generate_id(c);
+    xcb_render_create_picture(c, picture, background, m_rootFormat, 0, nullptr);
+    xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, picture, XCB_NONE, m_targetPicture, area.x(), area.y(), 0, 0, 0, 0,
+        whole.width, whole.height);
+    xcb_render_free_picture(c, picture);
+}
+
+bool XWindowComposer::paintWindows(const QRect &area, const QVector<TopWindow> &windows)
+{
+    xcb_connection_t *c = m_grabber.connection();
+    QVector<xcb_pixmap_t> pixmaps;
+    QVector<xcb_void_cookie_t> cookies;
+    for (const TopWindow &window : windows) {
+        pixmaps.append(xcb_generate_id(c));
+        cookies.append(xcb_composite_name_window_pixmap_checked(c, window.id, pixmaps.last()));
+    }
+    bool complete = true;
+    for (int i = 0; i < cookies.size(); ++i) {
+        if (xcb_generic_error_t *error = xcb_request_check(c, cookies[i])) {
+            qDebug() << "Window composer: window" << Qt::hex << windows[i].id << "has no pixmap";
+            free(error);
+            pixmaps[i] = XCB_NONE;
+            complete = false;
+        }
+    }
+    for (int i = 0; complete && i < windows.size(); ++i) {
+        const TopWindow &window = windows[i];
+        const Format format = m_formats.value(window.visual);
+        if (!format.id)
+            continue;
+        const QRect part = window.rect & area;
+        const xcb_render_picture_t picture = xcb_generate_id(c);
+        xcb_render_create_picture(c, picture, pixmaps[i], format.id, 0, nullptr);
+        xcb_render_composite(c, format.hasAlpha ? XCB_RENDER_PICT_OP_OVER : XCB_RENDER_PICT_OP_SRC, picture, XCB_NONE,
+            m_targetPicture, part.x() - window.rect.x(), part.y() - window.rect.y(), 0, 0, part.x() - area.x(),
+            part.y() - area.y(), part.width(), part.height());
+        xcb_render_free_picture(c, picture);
+    }
+    for (xcb_pixmap_t pixmap : pixmaps) {
+        if (pixmap != XCB_NONE)
+            xcb_free_pixmap(c, pixmap);
+    }
+    return complete;
+}
+
+QImage XWindowComposer::compose(const QRect &area, const QVector<WId> &excluded)
+{
+    const QRect target = area & screenRect();
+    if (!m_initialised || target.isEmpty() || target != area || !ensureTarget(area.size()))
+        return QImage();
+    const QVector<TopWindow> stack = stackedWindows();
+    QSet<uint32_t> tops;
+    for (const TopWindow &window : stack)
+        tops.insert(window.id);
+    // Most callers already pass top-level windows; only the others need walking up.
+    QVector<WId> nested;
+    QSet<uint32_t> skipped;
+    for (WId window : excluded) {
+        if (tops.contains(static_cast<uint32_t>(window)))
+            skipped.insert(static_cast<uint32_t>(window));
+        else
+            nested.append(window);
+    }
+    for (WId window : topLevelWindows(nested))
+        skipped.insert(static_cast<uint32_t>(window));
+
+    QVector<TopWindow> shown;
+    for (const TopWindow &window : stack) {
+        if (window.viewable && !skipped.contains(window.id) && window.rect.intersects(area))
+            shown.append(window);
+    }
+    paintBackground(area);
+    const bool complete = paintWindows(area, shown);
+    discardEvents();
+    if (!complete)
+        return QImage();
+    return m_grabber.grabDrawable(m_target, QRect(QPoint(0, 0), area.size()));
+}
+
+// Errors of requests nobody waits for arrive as events; nothing here reads events otherwise.
+void XWindowComposer::discardEvents()
+{
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_grabber.connection()))
+        free(event);
+}

@@ -1,0 +1,68 @@
+// Composes a screen area from the top-level windows' own pixmaps (XComposite and XRender), bottom
+// window first, over the root's background pixmap or black, so that chosen windows can be left out.
+// Works with or without a compositing manager: when none is running it redirects the windows itself
+// (automatic mode, so the screen still shows them).
+#pragma once
+
+#include "platform/XScreenGrabber.h"
+
+#include <QHash>
+#include <QVector>
+
+class XWindowComposer {
+public:
+    explicit XWindowComposer(const char *displayName = nullptr);
+    ~XWindowComposer();
+    XWindowComposer(const XWindowComposer &) = delete;
+    XWindowComposer &operator=(const XWindowComposer &) = delete;
+
+    // False, with a debug line, when the display, XComposite (0.2) or XRender is missing.
+    bool init();
+    bool isInitialised() const { return m_initialised; }
+
+    // The area (root coordinates, inside the screen) composed from every mapped top-level window
+    // except those that hold one of the excluded windows. Null when a window's pixmap is missing or
+    // the server refused a step.
+    QImage compose(const QRect &area, const QVector<WId> &excluded);
+
+    // Each window's top-level window (the child of the root holding it, e.g. its frame), in order;
+    // 0 for a window that no longer exists.
+    QVector<WId> topLevelWindows(const QVector<WId> &windows);
+    // The mapped top-level windows that meet the rectangle, bottom first.
+    QVector<WId> windowsIntersecting(const QRect &rect);
+    // The desktop's own windows (EWMH desktop and dock types), as top-level windows.
+    QVector<WId> shellWindows();
+
+    QRect screenRect() const { return m_grabber.screenRect(); }
+    QRect windowCaptureRect(WId window) { return m_grabber.windowCaptureRect(window); }
+
+private:
+    struct TopWindow {
+        uint32_t id = 0;
+        QRect rect; // outer rectangle, border included
+        uint32_t visual = 0;
+        bool viewable = false;
+    };
+    struct Format {
+        uint32_t id = 0;
+        bool hasAlpha = false;
+    };
+
+    bool findPictureFormats();
+    bool redirectWhenNoCompositor();
+    QVector<TopWindow> stackedWindows();
+    bool ensureTarget(const QSize &size);
+    void releaseTarget();
+    void paintBackground(const QRect &area);
+    bool paintWindows(const QRect &area, const QVector<TopWindow> &windows);
+    void discardEvents();
+
+    XScreenGrabber m_grabber;
+    bool m_initialised = false;
+    QHash<uint32_t, Format> m_formats; // by visual
+    uint32_t m_rootFormat = 0;
+    uint32_t m_rootPixmapAtom = 0;
+    uint32_t m_target = 0;
+    uint32_t m_targetPicture = 0;
+    QSize m_targetSize;
+};

@@ -1,0 +1,79 @@
+// A recording in real time that runs until it is killed or its time is up; the crash tests kill it.
+// Usage: recorder_child <output> <format> <video codec id> <audio codec id> <width> <height> <seconds>
+// Prints "recorded <microseconds>" after each tenth of a second.
+#include "engine/nxc_record.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+int main(int argc, char **argv)
+{
+    if (argc < 8) {
+        std::fprintf(stderr, "usage: %s output format video audio width height seconds\n", argv[0]);
+        return 2;
+    }
+    const int width = std::atoi(argv[5]);
+    const int height = std::atoi(argv[6]);
+    const double seconds = std::atof(argv[7]);
+    nxc_params *params = nxc_params_create();
+    nxc_params_set_video_codec(params, std::strtol(argv[3], nullptr, 0));
+    nxc_params_set_audio_codec(params, std::strtol(argv[4], nullptr, 0));
+    nxc_params_set_video_size(params, width, height);
+    nxc_params_set_output_size(params, width, height);
+    nxc_params_set_frame_rate(params, 30, 1);
+    nxc_recorder *recorder = nxc_recorder_create(-1);
+    nxc_source *desc = nxc_source_create_from_path(argv[1], 1);
+    if (!nxc_recorder_open(recorder, desc, argv[2], params))
+        return 1;
+    nxc_source_release(desc);
+    nxc_params_release(params);
+
+    std::vector<uint8_t> pixels(size_t(width) * height * 4);
+    std::vector<int16_t> tone(441 * 2);
+    nxc_frame *picture = nxc_frame_create();
+    nxc_frame_set_pixel_format(picture, 30);
+    nxc_frame_set_video_size(picture, width, height);
+    nxc_frame_set_plane(picture, 0, pixels.data(), width * 4);
+    nxc_frame *audio = nxc_frame_create();
+    nxc_frame_set_sample_format(audio, 1);
+    nxc_frame_set_sample_rate(audio, 44100);
+    nxc_frame_set_channels(audio, 2);
+    nxc_frame_set_audio_data(audio, tone.data(), 441);
+
+    const auto begin = std::chrono::steady_clock::now();
+    long sample = 0;
+    for (int tick = 0;; ++tick) {
+        const auto due = begin + std::chrono::milliseconds(10 * tick);
+        std::this_thread::sleep_until(due);
+        const long elapsed = long(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin).count());
+        if (elapsed > seconds * 1e6)
+            break;
+        // A bar that moves across the picture, so every frame differs.
+        const int bar = (tick * 4) % width;
+        for (int y = 0; y < height; ++y) {
+            uint32_t *row = reinterpret_cast<uint32_t *>(pixels.data()) + size_t(y) * width;
+            for (int x = 0; x < width; ++x)
+                row[x] = std::abs(x - bar) < 16 ? 0xFFFFFFFFu : 0xFF203040u + uint32_t(y & 0xFF);
+        }
+        nxc_recorder_push_video_frame(recorder, picture);
+        for (int i = 0; i < 441; ++i, ++sample)
+            tone[2 * i] = tone[2 * i + 1] = int16_t(8000 * std::sin(2 * M_PI * 440 * sample / 44100.0));
+        nxc_frame_set_time(audio, int64_t(tick) * 10000);
+        nxc_recorder_push_audio_frame(recorder, audio);
+        if (tick % 10 == 0) {
+            std::printf("recorded %lld\n", (long long)nxc_recorder_get_time(recorder));
+            std::fflush(stdout);
+        }
+    }
+    nxc_recorder_stop(recorder);
+    const int closed = nxc_recorder_close(recorder);
+    nxc_frame_release(picture);
+    nxc_frame_release(audio);
+    nxc_recorder_destroy(recorder);
+    return closed ? 0 : 1;
+}

@@ -1,0 +1,57 @@
+// A recording killed with SIGKILL midway leaves a file that opens and plays up to near the kill.
+#include "EngineTestSupport.h"
+
+#include <QTemporaryDir>
+
+using namespace enginetest;
+
+class tst_EngineCrash : public QObject {
+    Q_OBJECT
+
+private slots:
+    void killedRecordingStaysPlayable_data();
+    void killedRecordingStaysPlayable();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void tst_EngineCrash::killedRecordingStaysPlayable_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("mp4") << "mp4";
+    QTest::newRow("mkv") << "matroska";
+}
+
+void tst_EngineCrash::killedRecordingStaysPlayable()
+{
+    QFETCH(QString, format);
+    const QString path = m_dir.filePath("killed." + format);
+    QProcess child;
+    child.start(testsupport::testBinary("recorder_child"), { path, format, "0x1C", "0x15002", "320", "240", "30" });
+    QVERIFY(child.waitForStarted());
+    // The child reports its recorded time every tenth of a second; kill it past three seconds.
+    int64_t recorded = 0;
+    while (recorded < 3000000) {
+        QVERIFY2(child.canReadLine() || child.waitForReadyRead(10000), "the recording child stopped reporting");
+        while (child.canReadLine()) {
+            const QByteArray line = child.readLine().trimmed();
+            if (line.startsWith("recorded "))
+                recorded = line.mid(9).toLongLong();
+        }
+    }
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    const Inspection file = inspect(path);
+    QVERIFY2(!file.probed.isEmpty(), "ffprobe does not open the killed recording");
+    QCOMPARE(streamOf(file.probed, "video").value("codec_name").toString(), QString("h264"));
+    QCOMPARE(streamOf(file.probed, "audio").value("codec_name").toString(), QString("aac"));
+    // Up to about a second may be lost: the last fragment or cluster in progress.
+    QVERIFY2(file.played >= recorded / 1e6 - 1.5, qPrintable(QString("%1 of %2").arg(file.played).arg(recorded)));
+    QCOMPARE(file.decodeErrors, QByteArray());
+}
+
+QTEST_GUILESS_MAIN(tst_EngineCrash)
+#include "tst_EngineCrash.moc"

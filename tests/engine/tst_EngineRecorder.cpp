@@ -1,0 +1,274 @@
+// Recordings made through the engine and checked with ffprobe and ffmpeg: pause, two audio sources,
+// inserted sounds, wave data, the Vorbis bit-rate clamp and failures.
+#include "EngineTestSupport.h"
+
+#include <QTemporaryDir>
+
+using namespace enginetest;
+
+namespace {
+
+QStringList g_logLines;
+std::mutex g_logMutex;
+
+void collectLog(void *, const char *line)
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_logLines << QString::fromUtf8(line);
+}
+
+bool logContains(const QString &text)
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    for (const QString &line : g_logLines) {
+        if (line.contains(text))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class tst_EngineRecorder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void excludesPausedTimeFromTheFile();
+    void mixesBothAudioSourcesAndInsertedSounds();
+    void handsWaveDataAsMagnitudes();
+    void clampsVorbisBitRateAtLowSampleRates();
+    void refusesBadOutputsWithALogLine_data();
+    void refusesBadOutputsWithALogLine();
+    void reportsAFullDiskThroughStateAndCallback();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void tst_EngineRecorder::initTestCase()
+{
+    QVERIFY(testsupport::toolExists("ffprobe"));
+    QVERIFY(m_dir.isValid());
+    nxc_engine_set_log_function(&collectLog, nullptr);
+}
+
+void tst_EngineRecorder::init()
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_logLines.clear();
+}
+
+void tst_EngineRecorder::excludesPausedTimeFromTheFile()
+{
+    Clip clip;
+    const QString path = m_dir.filePath("paused.mp4");
+    Session session(clip);
+    QVERIFY(session.open(path));
+    session.run(1000000);
+    QCOMPARE(nxc_recorder_pause(session.recorder), 1);
+    // Pictures and audio keep coming while paused; none of it reaches the file.
+    session.run(2000000);
+    QCOMPARE(nxc_recorder_get_time(session.recorder), int64_t(1000000));
+    QCOMPARE(nxc_recorder_get_state(session.recorder), NXC_STATE_RUNNING);
+    QCOMPARE(nxc_recorder_resume(session.recorder), int64_t(1000000));
+    session.run(3000000);
+    QCOMPARE(nxc_recorder_get_time(session.recorder), int64_t(2000000));
+    QVERIFY(session.finish());
+
+    const Inspection file = inspect(path);
+    QVERIFY2(std::abs(file.played - 2.0) <= 0.1, qPrintable(QString::number(file.played)));
+    QCOMPARE(file.decodeErrors, QByteArray());
+    // The tone runs on across the pause without a gap: no silent stretch in the file.
+    const QVector<int16_t> samples = decodeMono(path, 44100);
+    for (int from = 4410; from + 4410 < samples.size() - 4410; from += 4410)
+        QVERIFY2(toneLevel(samples, from, 4410, 440, 44100) > 0.05, qPrintable(QString::number(from)));
+}
+
+struct SoundOnFirstFrameAfter {
+    int64_t after = 0;
+    QByteArray soundFile;
+    std::atomic<int64_t> insertedAt { -1 };
+    std::atomic<int> frameEvents { 0 };
+};
+
+static int insertClick(void *user, nxc_recorder *recorder, int event, nxc_event *object)
+{
+    auto *state = static_cast<SoundOnFirstFrameAfter *>(user);
+    if (event != NXC_EVENT_FRAME)
+        return 1;
+    ++state->frameEvents;
+    const int64_t time = nxc_event_get_time(object);
+    if (state->insertedAt < 0 && time >= state->after) {
+        nxc_recorder_set_sound_file(recorder, state->soundFile.constData());
+        if (nxc_recorder_insert_sound(recorder, time, 0, 0))
+            state->insertedAt = time;
+    }
+    return 1;
+}
+
+void tst_EngineRecorder::mixesBothAudioSourcesAndInsertedSounds()
+{
+    // The click: a short 2500 Hz tone, generated as MP3 like the program's own click sounds.
+    const QString click = m_dir.filePath("click.mp3");
+    int code = 0;
+    testsupport::runTool("ffmpeg",
+        { "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=2500:duration=0.3", "-ac", "1", "-ar", "22050",
+            "-c:a", "libmp3lame", click },
+        &code);
+    QCOMPARE(code, 0);
+
+    // The second source: a 1000 Hz mono float track at 48 kHz, like a microphone with its own track.
+    nxc_track *track = nxc_track_create(NXC_MEDIA_AUDIO);
+    nxc_track_set_format(track, NXC_TRACK_AUDIO_FRAMES);
+    nxc_track_set_sample_rate(track, 48000);
+    nxc_track_set_channels(track, 1);
+    nxc_track_set_sample_format(track, NXC_SAMPLE_F32);
+    Tone microphone(1000, 48000, 1, NXC_SAMPLE_F32);
+
+    Clip clip;
+    clip.format = "matroska";
+    const QString path = m_dir.filePath("two-sources.mkv");
+    Session session(clip);
+    SoundOnFirstFrameAfter state;
+    state.after = 2000000;
+    state.soundFile = click.toUtf8();
+    nxc_recorder_set_event_callback(session.recorder, &insertClick, &state);
+    QVERIFY(session.open(path, track));
+    session.run(3000000, [&](int64_t now) { nxc_track_push_frame(track, microphone.next(now, 10000)); });
+    QVERIFY(session.finish());
+    nxc_track_release(track);
+    QVERIFY(state.frameEvents > 0);
+    QVERIFY(state.insertedAt >= 2000000);
+
+    const QVector<int16_t> samples = decodeMono(path, 44100);
+    QVERIFY(samples.size() > 44100 * 2);
+    const int second = 44100;
+    // Both sources sound throughout; a frequency neither carries stays quiet.
+    QVERIFY(toneLevel(samples, second / 2, second, 440, 44100) > 0.05);
+    QVERIFY(toneLevel(samples, second / 2, second, 1000, 44100) > 0.05);
+    QVERIFY(toneLevel(samples, second / 2, second, 1700, 44100) < 0.005);
+    // The click is heard right after the time the callback gave, and not before.
+    const int clickAt = int(state.insertedAt * 44100 / 1000000);
+    QVERIFY(toneLevel(samples, clickAt, 4410, 2500, 44100) > 0.03);
+    QVERIFY(toneLevel(samples, clickAt - 8820, 4410, 2500, 44100) < 0.005);
+}
+
+void tst_EngineRecorder::handsWaveDataAsMagnitudes()
+{
+    Clip clip;
+    clip.format = "wav";
+    clip.video = NXC_CODEC_NONE;
+    clip.audio = 0x10000;
+    Session session(clip);
+    QVERIFY(session.open(m_dir.filePath("wave.wav")));
+    session.run(1000000);
+    // The mix trails the clock a little; wait until the engine has mixed the first blocks.
+    nxc_wave_buffer *buffer = nullptr;
+    QTRY_VERIFY((buffer = buffer ? buffer : nxc_recorder_get_wave_buffer(session.recorder, NXC_WAVE_MAGNITUDES)));
+    QCOMPARE(nxc_wave_get_channels(buffer), 2u);
+    const uint32_t count = nxc_wave_get_sample_count(buffer);
+    QVERIFY(count > 4410);
+    const auto *values = reinterpret_cast<const uint16_t *>(
+        reinterpret_cast<const uint8_t *>(buffer) + nxc_wave_get_data_offset(buffer));
+    // A sine of amplitude 0.25 averages 0.25 * 2 / pi in magnitude: about 5200 in 16 bits.
+    uint64_t sum = 0;
+    for (uint32_t i = 0; i < count * 2; ++i) {
+        QVERIFY(values[i] <= 32767);
+        sum += values[i];
+    }
+    const double mean = double(sum) / (count * 2);
+    QVERIFY2(mean > 4500 && mean < 5900, qPrintable(QString::number(mean)));
+    nxc_recorder_release_wave_buffer(session.recorder, buffer);
+    QVERIFY(session.finish());
+}
+
+void tst_EngineRecorder::clampsVorbisBitRateAtLowSampleRates()
+{
+    Clip clip;
+    clip.format = "ogg";
+    clip.video = NXC_CODEC_NONE;
+    clip.audio = 0x15005;
+    clip.sampleRate = 22050;
+    clip.audioBitRate = 192000;
+    const QString path = m_dir.filePath("low-rate.ogg");
+    Session session(clip);
+    QVERIFY(session.open(path));
+    QVERIFY(logContains("refuses 192000 bit/s"));
+    session.run(1000000);
+    QVERIFY(session.finish());
+    const Inspection file = inspect(path);
+    QCOMPARE(streamOf(file.probed, "audio").value("sample_rate").toString(), QString("22050"));
+    QCOMPARE(file.decodeErrors, QByteArray());
+}
+
+void tst_EngineRecorder::refusesBadOutputsWithALogLine_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("video");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("parent is a file") << "blocker/out.mp4" << QByteArray("mp4") << 0x1C << "cannot create";
+    QTest::newRow("unknown format") << "out.xyz" << QByteArray("xyz") << 0x1C << "unknown output format";
+    QTest::newRow("unknown codec") << "out.mkv" << QByteArray("matroska") << 0x7777 << "unknown video codec";
+    QTest::newRow("codec without encoder") << "out.amr" << QByteArray("amr") << -1 << "no encoder";
+}
+
+void tst_EngineRecorder::refusesBadOutputsWithALogLine()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, format);
+    QFETCH(int, video);
+    QFETCH(QString, logged);
+
+    QFile blocker(m_dir.filePath("blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Clip clip;
+    clip.format = format;
+    clip.video = video;
+    clip.audio = format == "amr" ? 0x12000 : 0x15002;
+    Session session(clip);
+    QVERIFY(!session.open(m_dir.filePath(path)));
+    QCOMPARE(nxc_recorder_get_state(session.recorder), NXC_STATE_IDLE);
+    QVERIFY2(logContains(logged), qPrintable(g_logLines.join('\n')));
+    QVERIFY(!QFile::exists(m_dir.filePath(path)));
+    // The recorder stays usable: the next open of a good output works.
+    Clip good;
+    Session again(good);
+    QVERIFY(again.open(m_dir.filePath(QString("after-") + QTest::currentDataTag() + ".mp4")));
+    again.run(500000);
+    QVERIFY(again.finish());
+}
+
+static int countErrors(void *user, nxc_recorder *, int event, nxc_event *)
+{
+    if (event == NXC_EVENT_ERROR)
+        ++*static_cast<std::atomic<int> *>(user);
+    return 1;
+}
+
+void tst_EngineRecorder::reportsAFullDiskThroughStateAndCallback()
+{
+    Clip clip;
+    clip.format = "matroska";
+    Session session(clip);
+    std::atomic<int> errors { 0 };
+    nxc_recorder_set_event_callback(session.recorder, &countErrors, &errors);
+    if (!session.open("/dev/full")) {
+        // The header already met the full disk: a refused open with its log line is the right answer.
+        QVERIFY(logContains("/dev/full"));
+        return;
+    }
+    session.run(2000000);
+    QTRY_COMPARE(nxc_recorder_get_state(session.recorder), NXC_STATE_FAILED);
+    QCOMPARE(errors.load(), 1);
+    QVERIFY(logContains("No space left"));
+    QVERIFY(!session.finish());
+    QCOMPARE(nxc_recorder_get_state(session.recorder), NXC_STATE_IDLE);
+}
+
+QTEST_GUILESS_MAIN(tst_EngineRecorder)
+#include "tst_EngineRecorder.moc"

@@ -1,0 +1,134 @@
+// Test fixtures for the capture tests: a private Xvfb (no window manager, no compositor) and solid
+// windows that the X server paints itself from their background pixel, at exact places.
+#pragma once
+
+#include <QProcess>
+#include <QRect>
+#include <QRgb>
+#include <QtTest>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <xcb/xcb.h>
+
+class PrivateXServer {
+public:
+    ~PrivateXServer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(3000))
+                m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+
+    // Starts Xvfb with a 640 x 480 screen and the extra arguments; false when it did not come up.
+    bool start(const QStringList &extraArgs)
+    {
+        m_process.start(QStringLiteral("Xvfb"),
+            QStringList { "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-ac" } + extraArgs);
+        if (!m_process.waitForStarted(5000))
+            return false;
+        QDeadlineTimer deadline(10000);
+        while (!m_process.canReadLine() && !deadline.hasExpired())
+            m_process.waitForReadyRead(100);
+        const QByteArray number = m_process.readLine().trimmed();
+        if (number.isEmpty())
+            return false;
+        m_display = ":" + number;
+        return true;
+    }
+
+    const char *display() const { return m_display.constData(); }
+
+private:
+    QProcess m_process;
+    QByteArray m_display;
+};
+
+// Unmanaged (override-redirect) windows filled with one colour by the server.
+class SolidWindows {
+public:
+    explicit SolidWindows(const char *display = nullptr)
+    {
+        int screenNumber = 0;
+        m_connection = xcb_connect(display, &screenNumber);
+        auto screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (int i = 0; i < screenNumber && screens.rem; ++i)
+            xcb_screen_next(&screens);
+        m_screen = screens.data;
+    }
+    ~SolidWindows()
+    {
+        for (uint32_t window : m_windows)
+            xcb_destroy_window(m_connection, window);
+        xcb_disconnect(m_connection);
+    }
+
+    bool isConnected() const { return !xcb_connection_has_error(m_connection) && m_screen; }
+
+    // A window of a 24-bit colour on the root (or inside parent, relative to it), mapped when asked.
+    uint32_t add(const QRect &rect, QRgb colour, uint32_t parent = 0, bool map = true)
+    {
+        const uint32_t window = xcb_generate_id(m_connection);
+        const uint32_t values[] = { colour & 0xffffff, 1 };
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, parent ? parent : m_screen->root,
+            static_cast<int16_t>(rect.x()), static_cast<int16_t>(rect.y()), static_cast<uint16_t>(rect.width()),
+            static_cast<uint16_t>(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+            XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        if (map)
+            xcb_map_window(m_connection, window);
+        m_windows.push_back(window);
+        sync();
+        return window;
+    }
+
+    // Publishes a pixmap of one colour as the desktop background, as desktop programs do.
+    void setRootPixmap(QRgb colour)
+    {
+        const uint32_t pixmap = xcb_generate_id(m_connection);
+        const uint32_t gc = xcb_generate_id(m_connection);
+        xcb_create_pixmap(m_connection, m_screen->root_depth, pixmap, m_screen->root, m_screen->width_in_pixels,
+            m_screen->height_in_pixels);
+        const uint32_t foreground = colour & 0xffffff;
+        xcb_create_gc(m_connection, gc, pixmap, XCB_GC_FOREGROUND, &foreground);
+        const xcb_rectangle_t whole = { 0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels };
+        xcb_poly_fill_rectangle(m_connection, pixmap, gc, 1, &whole);
+        xcb_free_gc(m_connection, gc);
+        const char name[] = "_XROOTPMAP_ID";
+        auto *atom = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, strlen(name), name), nullptr);
+        xcb_change_property(
+            m_connection, XCB_PROP_MODE_REPLACE, m_screen->root, atom->atom, XCB_ATOM_PIXMAP, 32, 1, &pixmap);
+        free(atom);
+        sync();
+    }
+
+    void sync() { free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+
+private:
+    xcb_connection_t *m_connection = nullptr;
+    xcb_screen_t *m_screen = nullptr;
+    std::vector<uint32_t> m_windows;
+};
+
+// The first pixel of the image that differs from the expected colours, as text; empty when all match.
+inline QString firstMismatch(const QImage &image, const std::function<QRgb(int, int)> &expected)
+{
+    if (image.isNull())
+        return QStringLiteral("null image");
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb want = expected(x, y) & 0xffffff;
+            const QRgb got = image.pixel(x, y) & 0xffffff;
+            if (want != got)
+                return QStringLiteral("(%1,%2) is #%3, expected #%4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(got, 6, 16, QChar('0'))
+                    .arg(want, 6, 16, QChar('0'));
+        }
+    }
+    return QString();
+}

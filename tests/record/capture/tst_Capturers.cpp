@@ -1,0 +1,181 @@
+// The capturers on the harness's desktop (openbox and xcompmgr): exact pixels, windows left out,
+// the automatic choice and its fall-back, window mode and the filter list's limit.
+#include "XTestDisplay.h"
+
+#include "common/TestSupport.h"
+#include "record/QAutoCapturer.h"
+#include "record/QGDICapturer.h"
+#include "record/QMagCapturer.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <QWindow>
+#include <QtTest>
+
+namespace {
+
+const QRgb kGreen = qRgb(0x20, 0xc0, 0x40);
+const QRgb kRed = qRgb(0xd0, 0x18, 0x30);
+const QRgb kBlack = qRgb(0, 0, 0);
+
+// A borderless, unmanaged window of one colour at an exact place.
+std::unique_ptr<QWidget> solidWidget(const QRect &rect, QRgb colour)
+{
+    auto widget = std::make_unique<QWidget>(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(colour));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+    widget->setGeometry(rect);
+    widget->show();
+    return widget;
+}
+
+QList<WId> idsOf(const QVector<WId> &ids)
+{
+    return QList<WId>(ids.begin(), ids.end());
+}
+
+} // namespace
+
+class TestCapturers : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void shouldGrabExactPixelsAndLeaveWindowOut();
+    void shouldFallBackToPlainWhenScreenIsNotPrimary();
+    void shouldShowSourceWindowWholeInWindowMode();
+    void shouldKeepLastTwentyFourFilterWindows();
+    void shouldClipToScreenAndKeepImageSize();
+
+private:
+    const QRect m_greenRect { 1400, 700, 240, 160 };
+    const QRect m_redRect { 1460, 740, 80, 60 };
+    std::unique_ptr<QWidget> m_green;
+    std::unique_ptr<QWidget> m_red;
+
+    QRgb expectedBoth(int x, int y) const
+    {
+        return m_redRect.contains(m_greenRect.topLeft() + QPoint(x, y)) ? kRed : kGreen;
+    }
+    bool setSourceToGreen(QAutoCapturer *capturer)
+    {
+        return capturer->setCaptureSource(
+            0, 0, m_greenRect.left(), m_greenRect.top(), m_greenRect.right(), m_greenRect.bottom());
+    }
+};
+
+void TestCapturers::init()
+{
+    if (!testsupport::hasDisplay())
+        QSKIP("needs the test harness's X display");
+    m_green = solidWidget(m_greenRect, kGreen);
+    m_red = solidWidget(m_redRect, kRed);
+    QVERIFY(QTest::qWaitForWindowExposed(m_green.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_red.get()));
+    m_red->raise();
+}
+
+void TestCapturers::cleanup()
+{
+    m_red.reset();
+    m_green.reset();
+}
+
+void TestCapturers::shouldGrabExactPixelsAndLeaveWindowOut()
+{
+    QAutoCapturer capturer;
+    QCOMPARE(int(capturer.capturers().size()), 2);
+    QVERIFY(setSourceToGreen(&capturer));
+    QVERIFY(qobject_cast<QMagCapturer *>(capturer.currentCapturer()));
+    const auto both = [this](int x, int y) { return expectedBoth(x, y); };
+    QTRY_COMPARE(firstMismatch(capturer.grabFrame(), both), QString());
+
+    QVERIFY(capturer.setExcludeWindows({ m_red->winId() }, false));
+    QCOMPARE(firstMismatch(capturer.grabFrame(), [](int, int) { return kGreen; }), QString());
+    // Kept in by the include list after all.
+    capturer.setIncludeWindows({ m_red->winId() });
+    QCOMPARE(firstMismatch(capturer.grabFrame(), both), QString());
+
+    QGDICapturer plain;
+    QVERIFY(plain.setSource(0, 0, m_greenRect.left(), m_greenRect.top(), m_greenRect.right(), m_greenRect.bottom()));
+    QVERIFY(!plain.setExcludeWindows({ m_red->winId() }, false));
+    QTRY_COMPARE(firstMismatch(plain.grab(), both), QString());
+}
+
+// The window-excluding back-end serves only a recording screen that is the primary screen.
+void TestCapturers::shouldFallBackToPlainWhenScreenIsNotPrimary()
+{
+    QAutoCapturer capturer;
+    capturer.setScreenRect(0, 0, 959, 539);
+    QVERIFY(setSourceToGreen(&capturer));
+    QVERIFY(qobject_cast<QGDICapturer *>(capturer.currentCapturer()));
+    QVERIFY(!capturer.setExcludeWindows({ m_red->winId() }, false));
+    QTRY_COMPARE(firstMismatch(capturer.grabFrame(), [this](int x, int y) { return expectedBoth(x, y); }), QString());
+}
+
+// In window mode everything overlapping the source window is left out: the red window on top
+// vanishes from the excluding capture, while the plain capture shows it.
+void TestCapturers::shouldShowSourceWindowWholeInWindowMode()
+{
+    QAutoCapturer capturer;
+    QVERIFY(capturer.setCaptureSource(m_green->winId(), 0, 0, 0, -1, -1));
+    auto *excluding = qobject_cast<QMagCapturer *>(capturer.currentCapturer());
+    QVERIFY(excluding);
+    QCOMPARE(excluding->grabRect(), m_greenRect);
+    QVERIFY(!excluding->filterList().contains(m_green->winId()));
+    QVERIFY(excluding->filterList().contains(m_red->winId()));
+    QCOMPARE(firstMismatch(capturer.grabFrame(), [](int, int) { return kGreen; }), QString());
+
+    QGDICapturer plain;
+    QVERIFY(plain.setSource(m_green->winId(), 0, 0, 0, -1, -1));
+    QCOMPARE(plain.grabRect(), m_greenRect);
+    QTRY_COMPARE(firstMismatch(plain.grab(), [this](int x, int y) { return expectedBoth(x, y); }), QString());
+
+    // The window shrinks: the picture keeps its first size, padded black.
+    m_green->setGeometry(QRect(m_greenRect.topLeft(), QSize(100, 100)));
+    m_red->hide();
+    QTRY_COMPARE(
+        firstMismatch(plain.grab(), [](int x, int y) { return x < 100 && y < 100 ? kGreen : kBlack; }), QString());
+}
+
+// 30 windows asked out plus the overlapping red one: the oldest 7 go, 24 remain.
+void TestCapturers::shouldKeepLastTwentyFourFilterWindows()
+{
+    std::vector<std::unique_ptr<QWindow>> hidden;
+    QVector<WId> asked;
+    for (int i = 0; i < 30; ++i) {
+        hidden.push_back(std::make_unique<QWindow>());
+        hidden.back()->create();
+        asked.append(hidden.back()->winId());
+    }
+    QMagCapturer capturer;
+    QVERIFY(capturer.init());
+    QVERIFY(capturer.setSource(m_green->winId(), 0, 0, 0, -1, -1));
+    capturer.setExcludeWindows(idsOf(asked), false);
+    QVector<WId> expected = asked.mid(7);
+    expected.append(m_red->winId());
+    QCOMPARE(capturer.filterList(), expected);
+
+    capturer.setIncludeWindows({ m_red->winId() });
+    QCOMPARE(capturer.filterList(), asked.mid(6));
+    // A screen-area source leaves out only what was asked.
+    QVERIFY(capturer.setSource(0, 0, m_greenRect.left(), m_greenRect.top(), m_greenRect.right(), m_greenRect.bottom()));
+    QCOMPARE(capturer.filterList(), asked.mid(6));
+}
+
+void TestCapturers::shouldClipToScreenAndKeepImageSize()
+{
+    QGDICapturer plain;
+    const QRect screen = primaryScreenRect();
+    const QPoint corner = screen.bottomRight() - QPoint(119, 79);
+    QVERIFY(plain.setSource(0, 0, corner.x(), corner.y(), corner.x() + 199, corner.y() + 99));
+    QCOMPARE(plain.grabRect(), QRect(corner, QSize(120, 80)));
+    QCOMPARE(plain.grab().size(), QSize(120, 80));
+    QVERIFY(plain.setSource(0, 0, screen.right() + 10, 0, screen.right() + 50, 50));
+    QVERIFY(plain.grab().isNull());
+}
+
+QTEST_MAIN(TestCapturers)
+#include "tst_Capturers.moc"

@@ -1,0 +1,164 @@
+// The X11 capture layers on real servers: the harness's (window manager and compositor running) and
+// private ones without a compositor, with and without shared memory, and without XComposite.
+#include "XTestDisplay.h"
+
+#include "common/TestSupport.h"
+#include "platform/XScreenGrabber.h"
+#include "platform/XWindowComposer.h"
+
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QRgb kGreen = qRgb(0x20, 0xc0, 0x40);
+const QRgb kRed = qRgb(0xd0, 0x18, 0x30);
+const QRgb kBlue = qRgb(0x10, 0x30, 0xe0);
+
+} // namespace
+
+class TestXCapture : public QObject {
+    Q_OBJECT
+private slots:
+    void shouldGrabAndLeaveWindowsOut_data();
+    void shouldGrabAndLeaveWindowsOut();
+    void shouldComposeOverRootBackgroundOrBlack();
+    void shouldPadAndClipToScreen();
+    void shouldNotInitialiseWithoutComposite();
+    void shouldReadCursorPremultiplied();
+};
+
+void TestXCapture::shouldGrabAndLeaveWindowsOut_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("sharedMemory");
+    QTest::newRow("harness, compositor running") << "harness" << true;
+    QTest::newRow("private, no compositor") << "private" << true;
+    QTest::newRow("private, no compositor, no shared memory") << "private-noshm" << false;
+}
+
+// A green window with a red one on top (a frame holding a smaller child, as a window manager
+// makes): the grab shows both exactly; leaving the red one out by its child shows green beneath.
+void TestXCapture::shouldGrabAndLeaveWindowsOut()
+{
+    SKIP_WITHOUT_DISPLAY();
+    QFETCH(QString, server);
+    QFETCH(bool, sharedMemory);
+    PrivateXServer xvfb;
+    const char *display = nullptr;
+    QPoint origin(1500, 760);
+    if (server != "harness") {
+        QVERIFY(xvfb.start(sharedMemory ? QStringList() : QStringList { "-extension", "MIT-SHM" }));
+        display = xvfb.display();
+        origin = QPoint(40, 40);
+    }
+    SolidWindows windows(display);
+    QVERIFY(windows.isConnected());
+    const QRect greenRect(origin, QSize(200, 150));
+    const QRect redRect(origin + QPoint(50, 30), QSize(60, 50));
+    windows.add(greenRect, kGreen);
+    const uint32_t redFrame = windows.add(redRect, kRed);
+    const uint32_t redClient = windows.add(QRect(5, 5, 20, 20), kRed, redFrame);
+
+    XWindowComposer composer(display);
+    QVERIFY(composer.init());
+    XScreenGrabber grabber(display);
+    QVERIFY(grabber.isConnected());
+    QCOMPARE(grabber.hasSharedMemory(), sharedMemory);
+
+    const auto both
+        = [&](int x, int y) { return redRect.contains(greenRect.topLeft() + QPoint(x, y)) ? kRed : kGreen; };
+    // A compositing manager paints the screen a moment after the windows appear.
+    QTRY_COMPARE(firstMismatch(grabber.grab(greenRect, greenRect.size()), both), QString());
+    QCOMPARE(firstMismatch(composer.compose(greenRect, {}), both), QString());
+    QCOMPARE(
+        firstMismatch(composer.compose(greenRect, { WId(redClient) }), [](int, int) { return kGreen; }), QString());
+    QCOMPARE(composer.topLevelWindows({ WId(redClient), WId(redFrame), WId(0) }),
+        QVector<WId>({ WId(redFrame), WId(redFrame), WId(0) }));
+
+    // Grabs again into the reused segments while earlier pictures are still held.
+    QImage held = grabber.grab(greenRect, greenRect.size());
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(firstMismatch(grabber.grab(greenRect, greenRect.size()), both), QString());
+    QCOMPARE(firstMismatch(held, both), QString());
+}
+
+void TestXCapture::shouldComposeOverRootBackgroundOrBlack()
+{
+    SKIP_WITHOUT_DISPLAY();
+    PrivateXServer xvfb;
+    QVERIFY(xvfb.start({}));
+    SolidWindows windows(xvfb.display());
+    const QRect greenRect(100, 100, 50, 40);
+    windows.add(greenRect, kGreen);
+    XWindowComposer composer(xvfb.display());
+    QVERIFY(composer.init());
+    const QRect area(80, 90, 100, 60);
+    const auto greenOver = [&](QRgb background) {
+        return [&, background](
+                   int x, int y) { return greenRect.contains(area.topLeft() + QPoint(x, y)) ? kGreen : background; };
+    };
+    QCOMPARE(firstMismatch(composer.compose(area, {}), greenOver(qRgb(0, 0, 0))), QString());
+    windows.setRootPixmap(kBlue);
+    QCOMPARE(firstMismatch(composer.compose(area, {}), greenOver(kBlue)), QString());
+}
+
+// An area partly off the screen gives its on-screen part at the top-left of a picture of the asked
+// size, the rest black.
+void TestXCapture::shouldPadAndClipToScreen()
+{
+    SKIP_WITHOUT_DISPLAY();
+    PrivateXServer xvfb;
+    QVERIFY(xvfb.start({}));
+    SolidWindows windows(xvfb.display());
+    windows.add(QRect(600, 440, 40, 40), kGreen);
+    XScreenGrabber grabber(xvfb.display());
+    QCOMPARE(grabber.screenRect(), QRect(0, 0, 640, 480));
+    const QImage image = grabber.grab(QRect(600, 440, 80, 60), QSize(80, 60));
+    QCOMPARE(image.size(), QSize(80, 60));
+    QCOMPARE(firstMismatch(image, [](int x, int y) { return x < 40 && y < 40 ? kGreen : qRgb(0, 0, 0); }), QString());
+    QVERIFY(grabber.grab(QRect(700, 500, 10, 10), QSize(10, 10)).isNull());
+}
+
+void TestXCapture::shouldNotInitialiseWithoutComposite()
+{
+    SKIP_WITHOUT_DISPLAY();
+    PrivateXServer xvfb;
+    QVERIFY(xvfb.start({ "-extension", "Composite" }));
+    XWindowComposer composer(xvfb.display());
+    QVERIFY(!composer.init());
+    QVERIFY(composer.compose(QRect(0, 0, 10, 10), {}).isNull());
+    XWindowComposer unreachable(":9999");
+    QVERIFY(!unreachable.init());
+}
+
+void TestXCapture::shouldReadCursorPremultiplied()
+{
+    SKIP_WITHOUT_DISPLAY();
+    if (!testsupport::toolExists("xdotool"))
+        QSKIP("needs xdotool");
+    int status = -1;
+    testsupport::runTool("xdotool", { "mousemove", "321", "234" }, &status);
+    QCOMPARE(status, 0);
+    XScreenGrabber grabber;
+    QImage cursor;
+    QPoint hotSpot, position;
+    QVERIFY(grabber.currentCursor(&cursor, &hotSpot, &position));
+    QCOMPARE(position, QPoint(321, 234));
+    QCOMPARE(cursor.format(), QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(QRect(QPoint(0, 0), cursor.size()).contains(hotSpot));
+    bool anyOpaque = false;
+    for (int y = 0; y < cursor.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(cursor.constScanLine(y));
+        for (int x = 0; x < cursor.width(); ++x) {
+            const QRgb pixel = row[x];
+            const int alpha = qAlpha(pixel);
+            QVERIFY(qRed(pixel) <= alpha && qGreen(pixel) <= alpha && qBlue(pixel) <= alpha);
+            anyOpaque = anyOpaque || alpha == 255;
+        }
+    }
+    QVERIFY(anyOpaque);
+}
+
+QTEST_GUILESS_MAIN(TestXCapture)
+#include "tst_XCapture.moc"
