@@ -53,7 +53,7 @@ QString attributeOrDefault(const QDomElement &element, const QString &key, const
     return value.isEmpty() ? defaultValue : value;
 }
 
-// "x_y_width_height"; null when the text has not exactly four parts.
+// "x_y_width_height"; false when the text has not exactly four parts.
 bool parseRegionRect(const QString &text, QRect &rect)
 {
     const QStringList parts = text.split(QLatin1Char('_'));

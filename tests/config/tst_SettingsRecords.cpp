@@ -163,8 +163,8 @@ void addImageWatermarkRows(const QByteArray &s, const WatermarkImageSetting &w, 
         row(s + "/" + names[i], actual[i], expected[i]);
 }
 
-const QVariantList generalDefaults = { "English", true, false, true, false, "exit", true, true, false, false,
-    true, "JPG", true, true, true, true, true, true, true, true, true, true };
+const QVariantList generalDefaults = { "English", true, false, true, false, "exit", true, true, false, false, true,
+    "JPG", true, true, true, true, true, true, true, true, true, true };
 const QVariantList textWatermarkDefaults = { 255, 0, 0, 0, 0, 28, "", "", QColor(Qt::black), 28.0, 0.0, 0.0, 100.0,
     100.0, 1.0, 0, 0, 8, 0, 4, false, false, 20, 0 };
 const QVariantList imageWatermarkDefaults

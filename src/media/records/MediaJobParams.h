@@ -12,7 +12,7 @@
 #include <string>
 
 struct VideoEncodeParams {
-    int nFormatID = 0; // engine video codec id: 28 H.264, 0x48323635 ("H265") HEVC; -1 no video
+    int nFormatID = 0; // engine video codec id (NXC_CODEC_H264, NXC_CODEC_HEVC ...); -1: no video
     int nWith = 0; // output width in pixels
     int nHeight = 0;
     int nFrameRate = 0; // hundredths of a frame per second; 0: use the fps/scale pair
@@ -78,7 +78,7 @@ struct LevelParams {
 struct MediaJobParams {
     QByteArray formatName; // lower-case container name, UTF-8; null until set
     VideoEncodeParams VideoEncParam;
-    int audioCodec = 0; // engine audio codec id: 0x10000 16-bit little-endian PCM
+    int audioCodec = 0; // engine audio codec id (NXC_CODEC_PCM_S16LE ...)
     int audioSampleRate = 0; // Hz; 0 means 44100
     int audioChannels = 0; // 0 means 2
     int audioBitRate = 0; // 0: not set
