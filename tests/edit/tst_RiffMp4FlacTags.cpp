@@ -18,34 +18,9 @@
 
 namespace {
 
-QString toQ(const std::u16string &text)
-{
-    return QString::fromUtf16(text.data(), int(text.size()));
-}
-
-std::u16string toU16(const QString &text)
-{
-    return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
-}
-
-QString sha1(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
-}
-
-// Items as "kind=text", pictures as "9=<sha1>".
-QStringList itemTexts(const CTagItemList &items)
-{
-    QStringList texts;
-    for (int i = 0; i < items.count(); ++i) {
-        const TagItem &item = items.at(i);
-        const QString value = item.isBinary
-            ? sha1(QByteArray(reinterpret_cast<const char *>(item.data.get()), item.length))
-            : toQ(item.text());
-        texts << QString("%1=%2").arg(item.kind).arg(value);
-    }
-    return texts;
-}
+using tagtest::itemTexts;
+using tagtest::sha1;
+using tagtest::toU16;
 
 // Fills the list from "kind=text" entries; "9" entries take the picture.
 void setItems(CTagItemList &items, const QStringList &entries, const QByteArray &picture)
@@ -625,12 +600,7 @@ private slots:
     }
 
 private:
-    bool makeFile(const QStringList &args)
-    {
-        int code = -1;
-        tool("ffmpeg", QStringList { "-v", "error", "-y" } + args, &code);
-        return code == 0 && QFile::exists(args.last());
-    }
+    bool makeFile(const QStringList &args) { return tagtest::runFfmpeg(args); }
 
     QString copyOf(const QByteArray &bytes, const QString &name)
     {
