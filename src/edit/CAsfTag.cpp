@@ -298,8 +298,8 @@ void CAsfTag::readAttribute(CTagStream *reader, const std::u16string &name, uint
     switch (entry->kind) {
     case TagKindTrack:
         if (numeric) {
-            addNumberItem(int(number) + (entry->reading == Reading::TrackFromZero ? 1 : 0), m_items, TagFormatAsf,
-                TagKindTrack);
+            addNumberItem(
+                int(number) + (entry->reading == Reading::TrackFromZero ? 1 : 0), m_items, TagFormatAsf, TagKindTrack);
         } else if (entry->reading == Reading::TrackFromZero) {
             const std::u16string text = decodeTagText(value, length, TextSourceUtf16Le);
             int track = 0;
@@ -325,8 +325,8 @@ void CAsfTag::readAttribute(CTagStream *reader, const std::u16string &name, uint
         size_t at = 5;
         if (!skipWideString(value, length, at) || !skipWideString(value, length, at) || length - at < 2)
             return;
-        addBinaryItem(TagFormatAsf, m_items, TagKindPicture, int(std::min<size_t>(dataLength, length - at)),
-            value + at);
+        addBinaryItem(
+            TagFormatAsf, m_items, TagKindPicture, int(std::min<size_t>(dataLength, length - at)), value + at);
         return;
     }
     default:

@@ -24,8 +24,8 @@ private:
     void readAttribute(CTagStream *reader, const std::u16string &name, uint32_t type, const uint8_t *value,
         size_t length, int64_t fileOffset);
     // The new header from the old one; false when the old one cannot be walked to its end.
-    bool buildHeader(const std::vector<uint8_t> &old, std::vector<uint8_t> &out, uint32_t &count,
-        int64_t &metadataSize) const;
+    bool buildHeader(
+        const std::vector<uint8_t> &old, std::vector<uint8_t> &out, uint32_t &count, int64_t &metadataSize) const;
 
     int64_t m_headerSize = 0;
     uint32_t m_objectCount = 0;

@@ -21,8 +21,8 @@ namespace {
 
 const char *const kExtensions[] = { "wav", "wma", "mp3", "aac", "m4a", "ogg", "ape", "flac" };
 // The handler slot of each file type's own family.
-const int kMainSlot[] = { TagFormatRiffInfo, TagFormatAsf, TagFormatApe, TagFormatApe, TagFormatMp4,
-    TagFormatOggVorbis, TagFormatApe, TagFormatFlac };
+const int kMainSlot[] = { TagFormatRiffInfo, TagFormatAsf, TagFormatApe, TagFormatApe, TagFormatMp4, TagFormatOggVorbis,
+    TagFormatApe, TagFormatFlac };
 const char *const kFamilyNames[] = { "ID3v1", "ID3v2", "RIFF INFO", "ASF", "MP4", "Vorbis comment", "APEv2", "FLAC" };
 // The types tried when the extension's type does not fit the content.
 const int kProbeOrder[] = { AudioFileWav, AudioFileWma, AudioFileM4a, AudioFileOgg, AudioFileApe, AudioFileFlac,
@@ -61,8 +61,8 @@ bool parseMpegHeader(const uint8_t *h, FrameInfo &info)
             { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 },
             { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 } },
     };
-    static const int kSampleRates[4][3] = { { 11025, 12000, 8000 }, { 0, 0, 0 }, { 22050, 24000, 16000 },
-        { 44100, 48000, 32000 } };
+    static const int kSampleRates[4][3]
+        = { { 11025, 12000, 8000 }, { 0, 0, 0 }, { 22050, 24000, 16000 }, { 44100, 48000, 32000 } };
     if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)
         return false;
     const int version = (h[1] >> 3) & 3; // 0 MPEG 2.5, 1 reserved, 2 MPEG-2, 3 MPEG-1
@@ -311,8 +311,8 @@ int CAudioTagEditor::close()
 int CAudioTagEditor::primaryFormat() const
 {
     const bool mpeg = m_fileType == AudioFileMp3 || m_fileType == AudioFileAac;
-    const int order[] = { mpeg ? TagFormatId3v2 : kMainSlot[m_fileType], mpeg ? TagFormatApe : TagFormatId3v2,
-        TagFormatId3v1 };
+    const int order[]
+        = { mpeg ? TagFormatId3v2 : kMainSlot[m_fileType], mpeg ? TagFormatApe : TagFormatId3v2, TagFormatId3v1 };
     for (int format : order) {
         if (m_handlers[format])
             return format;
@@ -382,8 +382,8 @@ int CAudioTagEditor::save()
             // The rewritten tag at the start moved everything behind it.
             for (int other = 0; other < TagFormatCount && result == 0; ++other) {
                 if (other != TagFormatId3v2 && m_handlers[other] && m_handlers[other]->reload() < 0) {
-                    writeLog("Tag writer: the %s tags cannot be found after the ID3v2 tag changed",
-                        kFamilyNames[other]);
+                    writeLog(
+                        "Tag writer: the %s tags cannot be found after the ID3v2 tag changed", kFamilyNames[other]);
                     result = -1;
                 }
             }
@@ -404,8 +404,8 @@ void CAudioTagEditor::reloadAll()
 {
     for (int format = 0; format < TagFormatCount; ++format) {
         if (m_handlers[format] && m_handlers[format]->reload() < 0) {
-            writeLog("Tag writer: the %s tags of the file cannot be read again; they are left out",
-                kFamilyNames[format]);
+            writeLog(
+                "Tag writer: the %s tags of the file cannot be read again; they are left out", kFamilyNames[format]);
             m_handlers[format].reset();
         }
     }

@@ -307,7 +307,8 @@ int COggVorbisTag::reload()
             const int64_t packetStart = nextPacketStart;
             nextPacketStart = endIndex + 1 < page.header[26] ? offset : -1;
             if (startsWith(packet.packet, packet.bytes, "\x03vorbis")) {
-                parseVorbisComments(packet.packet + 7, size_t(packet.bytes - 7), TagFormatOggVorbis, m_items, &m_vendor);
+                parseVorbisComments(
+                    packet.packet + 7, size_t(packet.bytes - 7), TagFormatOggVorbis, m_items, &m_vendor);
                 if (m_vendor.size() > kVendorLimit)
                     m_vendor.resize(kVendorLimit);
                 m_commentStart = packetStart;
@@ -380,7 +381,8 @@ int COggVorbisTag::save()
         size_t length = 0;
         bool consistent = first.serial() == m_serial && last.serial() == m_serial && commentRun < firstRuns.size()
             && !firstRuns[commentRun].continuation && firstRuns[commentRun].complete == onePage
-            && startsWith(first.body() + firstRuns[commentRun].offset, long(firstRuns[commentRun].length), "\x03vorbis");
+            && startsWith(
+                first.body() + firstRuns[commentRun].offset, long(firstRuns[commentRun].length), "\x03vorbis");
         if (consistent)
             length = firstRuns[commentRun].length;
         int oldStreamPages = 1;
@@ -389,7 +391,8 @@ int COggVorbisTag::save()
                 continue;
             const std::vector<Run> runs = i + 1 == old.size() ? lastRuns : pageRuns(old[i]);
             const bool tail = i + 1 == old.size();
-            consistent = !runs.empty() && runs[0].continuation && runs[0].complete == tail && (tail || runs.size() == 1);
+            consistent
+                = !runs.empty() && runs[0].continuation && runs[0].complete == tail && (tail || runs.size() == 1);
             length += consistent ? runs[0].length : 0;
             ++oldStreamPages;
         }
@@ -429,8 +432,8 @@ int COggVorbisTag::save()
             int newStreamPages = 0;
             if (!front.empty()) {
                 const int64_t granule = onePage && !back.empty() ? 0 : first.granule();
-                appendRunsPage(region, { uint8_t(first.flags() & ~kLastPage), granule, m_serial, sequence++ }, first,
-                    front);
+                appendRunsPage(
+                    region, { uint8_t(first.flags() & ~kLastPage), granule, m_serial, sequence++ }, first, front);
                 ++newStreamPages;
             }
             for (size_t i = 1; i + 1 < old.size(); ++i) {
@@ -444,8 +447,8 @@ int COggVorbisTag::save()
             sequence += uint32_t(packetPageCount(packet.size()));
             newStreamPages += packetPageCount(packet.size());
             if (!back.empty()) {
-                appendRunsPage(region, { uint8_t(last.flags() & kLastPage), last.granule(), m_serial, sequence }, last,
-                    back);
+                appendRunsPage(
+                    region, { uint8_t(last.flags() & kLastPage), last.granule(), m_serial, sequence }, last, back);
                 ++newStreamPages;
             }
             pageDelta = newStreamPages - oldStreamPages;

@@ -43,6 +43,30 @@ inline QStringList itemTexts(const CTagItemList &items)
     return texts;
 }
 
+// Fills the list from "kind=text" entries; "9" entries take the picture.
+inline void setItems(CTagItemList &items, const QStringList &entries, const QByteArray &picture)
+{
+    items.clear();
+    for (const QString &entry : entries) {
+        const int kind = entry.section('=', 0, 0).toInt();
+        if (kind == TagKindPicture)
+            addBinaryItem(-1, items, kind, picture.size(), picture.constData());
+        else
+            addWideTextItem(items, -1, kind, toU16(entry.section('=', 1)));
+    }
+}
+
+// The MD5 of the decoded audio followed by whatever ffmpeg complained about while decoding, to
+// prove that the audio still reads the same and without errors.
+inline QByteArray audioMd5(const QString &path)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start("ffmpeg", { "-v", "error", "-i", path, "-map", "0:a", "-f", "md5", "-" });
+    process.waitForFinished(60000);
+    return process.readAll().trimmed();
+}
+
 // A Monkey's Audio file head: descriptor (version 3990) and header, then some stand-in frames.
 inline QByteArray apeFile()
 {

@@ -72,9 +72,8 @@ QStringList expectedItems(uint32_t kinds, const QByteArray &picture)
 // What ffprobe reads from a WAV file's INFO list, by kind.
 QJsonObject ffprobeKinds(const QString &path)
 {
-    const QJsonObject tags = QJsonDocument::fromJson(testsupport::runTool("ffprobe",
-                                                         { "-v", "error", "-show_entries", "format_tags", "-of",
-                                                             "json", path }))
+    const QJsonObject tags = QJsonDocument::fromJson(
+        testsupport::runTool("ffprobe", { "-v", "error", "-show_entries", "format_tags", "-of", "json", path }))
                                  .object()
                                  .value("format")
                                  .toObject()
@@ -112,9 +111,9 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_picture = tagtest::pictureBytes("PNG");
         const QStringList tone = { "-f", "lavfi", "-i", "sine=frequency=440:duration=1" };
-        const QList<QStringList> codecs = { { "-c:a", "pcm_s16le", "tone.wav" }, { "-c:a", "wmav2", "tone.wma" },
-            { "-c:a", "aac", "tone.aac" }, { "-c:a", "aac", "tone.m4a" }, { "-c:a", "libvorbis", "tone.ogg" },
-            { "-c:a", "flac", "tone.flac" } };
+        const QList<QStringList> codecs
+            = { { "-c:a", "pcm_s16le", "tone.wav" }, { "-c:a", "wmav2", "tone.wma" }, { "-c:a", "aac", "tone.aac" },
+                  { "-c:a", "aac", "tone.m4a" }, { "-c:a", "libvorbis", "tone.ogg" }, { "-c:a", "flac", "tone.flac" } };
         for (QStringList args : codecs) {
             args.last() = m_dir.filePath(args.last());
             QVERIFY(tagtest::runFfmpeg(tone + QStringList { "-map_metadata", "-1" } + args));
@@ -206,14 +205,22 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("fileType");
-        QTest::newRow("upper-case extension") << "tone.mp3" << "SONG.MP3" << 0 << int(AudioFileMp3);
-        QTest::newRow("Ogg named .mp3") << "tone.ogg" << "wrong.mp3" << 0 << int(AudioFileOgg);
-        QTest::newRow("M4A named .wav") << "tone.m4a" << "wrong.wav" << 0 << int(AudioFileM4a);
-        QTest::newRow("FLAC without extension") << "tone.flac" << "noextension" << 0 << int(AudioFileFlac);
-        QTest::newRow("AAC named .ape") << "tone.aac" << "wrong.ape" << 0 << int(AudioFileAac);
-        QTest::newRow("APE named .ogg") << "tone.ape" << "wrong.ogg" << 0 << int(AudioFileApe);
-        QTest::newRow("text file") << "" << "notes.mp3" << -1 << int(AudioFileUnknown);
-        QTest::newRow("missing file") << "-" << "missing.flac" << -1 << int(AudioFileUnknown);
+        QTest::newRow("upper-case extension") << "tone.mp3"
+                                              << "SONG.MP3" << 0 << int(AudioFileMp3);
+        QTest::newRow("Ogg named .mp3") << "tone.ogg"
+                                        << "wrong.mp3" << 0 << int(AudioFileOgg);
+        QTest::newRow("M4A named .wav") << "tone.m4a"
+                                        << "wrong.wav" << 0 << int(AudioFileM4a);
+        QTest::newRow("FLAC without extension") << "tone.flac"
+                                                << "noextension" << 0 << int(AudioFileFlac);
+        QTest::newRow("AAC named .ape") << "tone.aac"
+                                        << "wrong.ape" << 0 << int(AudioFileAac);
+        QTest::newRow("APE named .ogg") << "tone.ape"
+                                        << "wrong.ogg" << 0 << int(AudioFileApe);
+        QTest::newRow("text file") << ""
+                                   << "notes.mp3" << -1 << int(AudioFileUnknown);
+        QTest::newRow("missing file") << "-"
+                                      << "missing.flac" << -1 << int(AudioFileUnknown);
     }
 
     void dispatchesByExtensionThenContent()
@@ -278,9 +285,9 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<int>("slot");
         QTest::addColumn<int>("writesBeforeFailure");
-        const QList<QPair<const char *, int>> sources = { { "old-tags.mp3", TagFormatId3v2 },
-            { "tone.wav", TagFormatRiffInfo }, { "tone.wma", TagFormatAsf }, { "tone.m4a", TagFormatMp4 },
-            { "tone.ogg", TagFormatOggVorbis }, { "tone.flac", TagFormatFlac } };
+        const QList<QPair<const char *, int>> sources
+            = { { "old-tags.mp3", TagFormatId3v2 }, { "tone.wav", TagFormatRiffInfo }, { "tone.wma", TagFormatAsf },
+                  { "tone.m4a", TagFormatMp4 }, { "tone.ogg", TagFormatOggVorbis }, { "tone.flac", TagFormatFlac } };
         // Where the first handler succeeded and a later one fails, as well as the first steps.
         QTest::newRow("old-tags.mp3, fault after 2") << "old-tags.mp3" << int(TagFormatId3v2) << 2;
         for (const auto &source : sources) {

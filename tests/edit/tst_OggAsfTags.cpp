@@ -10,26 +10,16 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <cmath>
 #include <memory>
 
+using tagtest::audioMd5;
 using tagtest::itemTexts;
+using tagtest::setItems;
 using tagtest::sha1;
 using tagtest::toU16;
 
 namespace {
-
-// Fills the list from "kind=text" entries; "9" entries take the picture.
-void setItems(CTagItemList &items, const QStringList &entries, const QByteArray &picture)
-{
-    items.clear();
-    for (const QString &entry : entries) {
-        const int kind = entry.section('=', 0, 0).toInt();
-        if (kind == TagKindPicture)
-            addBinaryItem(-1, items, kind, picture.size(), picture.constData());
-        else
-            addWideTextItem(items, -1, kind, toU16(entry.section('=', 1)));
-    }
-}
 
 // A PNG of noise, which does not compress, of at least the given size.
 QByteArray noisePicture(int minimumBytes)
@@ -46,16 +36,6 @@ QByteArray noisePicture(int minimumBytes)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-// The MD5 of the decoded audio followed by whatever ffmpeg complained about while decoding.
-QByteArray audioMd5(const QString &path)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start("ffmpeg", { "-v", "error", "-i", path, "-map", "0:a", "-f", "md5", "-" });
-    process.waitForFinished(60000);
-    return process.readAll().trimmed();
 }
 
 // ogginfo's complaints: its warning and error lines.
@@ -160,8 +140,9 @@ private slots:
         QVERIFY(tagtest::runFfmpeg(tone
             + QStringList { "-c:a", "wmav2", "-metadata", "title=Old title", "-metadata", "author=Old artist",
                 m_dir.filePath("tone.wma") }));
-        QVERIFY(tagtest::runFfmpeg(tone + QStringList { "-c:a", "libvorbis", "-serial_offset", "5000",
-            "-metadata", "title=" + QString(70000, 'x'), m_dir.filePath("other.ogg") }));
+        QVERIFY(tagtest::runFfmpeg(tone
+            + QStringList { "-c:a", "libvorbis", "-serial_offset", "5000", "-metadata", "title=" + QString(70000, 'x'),
+                m_dir.filePath("other.ogg") }));
     }
 
     void cleanup() { CTagFileStream::setWriteFaultForTesting(-1, 0); }
@@ -308,7 +289,9 @@ private slots:
     void rejectsOggFilesOfOtherCodecs()
     {
         QByteArray flacInOgg = tagtest::fileBytes(m_dir.filePath("tone.ogg"));
-        flacInOgg.replace(flacInOgg.indexOf("\x01vorbis"), 7, "\x7f" "FLAC\x01\x00");
+        flacInOgg.replace(flacInOgg.indexOf("\x01vorbis"), 7,
+            "\x7f"
+            "FLAC\x01\x00");
         const QString path = copyOf(flacInOgg, "other-codec.ogg");
         CTagFileStream stream(path.toUtf8().constData());
         QVERIFY(COggVorbisTag(&stream).status() < 0);

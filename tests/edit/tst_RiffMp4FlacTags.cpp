@@ -18,22 +18,11 @@
 
 namespace {
 
+using tagtest::audioMd5;
 using tagtest::itemTexts;
+using tagtest::setItems;
 using tagtest::sha1;
 using tagtest::toU16;
-
-// Fills the list from "kind=text" entries; "9" entries take the picture.
-void setItems(CTagItemList &items, const QStringList &entries, const QByteArray &picture)
-{
-    items.clear();
-    for (const QString &entry : entries) {
-        const int kind = entry.section('=', 0, 0).toInt();
-        if (kind == TagKindPicture)
-            addBinaryItem(-1, items, kind, picture.size(), picture.constData());
-        else
-            addWideTextItem(items, -1, kind, toU16(entry.section('=', 1)));
-    }
-}
 
 QByteArray tool(const QString &program, const QStringList &args, int *code = nullptr)
 {
@@ -42,17 +31,6 @@ QByteArray tool(const QString &program, const QStringList &args, int *code = nul
     if (code)
         *code = exitCode;
     return out;
-}
-
-// The MD5 of the decoded audio followed by whatever ffmpeg complained about while decoding, to
-// prove that the audio still reads the same and without errors.
-QByteArray audioMd5(const QString &path)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start("ffmpeg", { "-v", "error", "-i", path, "-map", "0:a", "-f", "md5", "-" });
-    process.waitForFinished(60000);
-    return process.readAll().trimmed();
 }
 
 // The offset of the box at the end of a path such as "moov/udta/chpl", -1 when it is missing.
