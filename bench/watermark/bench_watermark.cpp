@@ -1,13 +1,14 @@
 // Time per 1920x1080 frame of a tiled image watermark with a tiled, rotated text watermark over
 // it, as a screen recording draws them, and a check that every frame gets the same pixels (and
 // the same as a fresh painter with nothing cached).
-// Usage: bench_watermark [frames]
+// Usage: bench_watermark [frames] [picture.png to keep the drawn frame]
 #include "app/base/GlobalHelpers.h"
 #include "config/WatermarkSetting.h"
 #include "overlay/QWatermarkPainter.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRadialGradient>
@@ -78,12 +79,18 @@ int main(int argc, char **argv)
     image.nTileSpace = 20;
     image.setting.alpha = 200;
     image.setting.angle = 10;
+    const QImage frameProbe(1, 1, QImage::Format_RGB32);
     WatermarkTextSetting text;
     text.strText = QStringLiteral("Lumivane Vidorra");
     text.strFontName = QStringLiteral("DejaVu Sans");
     text.colorText = Qt::white;
-    text.nWidth = 230;
-    text.nHeight = 33;
+    // The box as the text page measures it: the text's size at the base point size.
+    QFont font(text.strFontName);
+    font.setPointSizeF(text.dPointSize);
+    font.setBold(true);
+    const QFontMetricsF metrics(font, &frameProbe);
+    text.nWidth = int(metrics.horizontalAdvance(text.strText) + 0.5);
+    text.nHeight = int(metrics.height() + 0.5);
     text.nAngle = -20;
     text.bTiled = true;
     text.nTileStaggered = 10;
@@ -128,6 +135,8 @@ int main(int argc, char **argv)
     fresh.setPaintDevice(&freshFrame);
     fresh.OnDrawWatermarkEx();
     const bool sameAsFresh = digest(freshFrame) == firstDigest;
+    if (argc > 2 && !freshFrame.save(QString::fromLocal8Bit(argv[2])))
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
 
     std::sort(times.begin(), times.end());
     double sum = 0;

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QTransform>
 
@@ -286,18 +285,13 @@ void QWatermarkPainter::drawTextWatermark(QImage &target)
 
     TextLayer &cached = m_textLayer;
     if (!(cached.key == key)) {
-        QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
-        probe.setDotsPerMeterX(key.dotsPerMeterX);
-        probe.setDotsPerMeterY(key.dotsPerMeterY);
-        const QFontMetricsF metrics(key.font, &probe);
-        QRectF ink = metrics.boundingRect(key.box, Qt::AlignCenter, key.text).united(key.box);
-        const double pad = std::max(2.0, metrics.height() * 0.25);
-        ink.adjust(-pad, -pad, pad, pad);
+        // The painter clips the text to its box, so the rotated box (and a pixel or two of
+        // antialiased edge) is all it can reach.
         QTransform transform;
         transform.translate(key.subPixel.x(), key.subPixel.y());
         transform.rotate(key.angle);
         transform.scale(key.scale, key.scale);
-        const QRectF reach = transform.mapRect(ink);
+        const QRectF reach = transform.mapRect(key.box).adjusted(-2, -2, 2, 2);
         const int left = int(std::floor(reach.left()));
         const int top = int(std::floor(reach.top()));
         cached.key = key;

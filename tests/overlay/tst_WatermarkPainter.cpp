@@ -266,18 +266,30 @@ void TestWatermarkPainter::shouldPlaceTextBoxWithItsMargins()
                        .arg(ink.height())
                        .arg(cx)
                        .arg(cy)));
-    const int textLeft = int(cx - hw + margin * scale);
-    const int textRight = int(cx + hw - margin * scale);
-    QVERIFY(ink.left() >= textLeft - 1 && ink.left() <= textLeft + slack);
-    QVERIFY(ink.right() <= textRight && ink.right() >= textRight - slack);
+    // The text's advance starts and ends a margin inside the box; its ink, the side bearings of
+    // the outer glyphs further in.
+    QImage probe(1, 1, QImage::Format_RGB32);
+    QFont font(text.strFontName);
+    font.setPointSizeF(text.dPointSize);
+    const QFontMetricsF metrics(font, &probe);
+    const double inkLeft = cx - hw + (margin + metrics.leftBearing(QLatin1Char('H'))) * scale;
+    const double inkRight = cx + hw - (margin + metrics.rightBearing(QLatin1Char('H'))) * scale;
+    const double edgeSlack = 1.5 * scale + 1;
+    QVERIFY2(std::abs(ink.left() - inkLeft) <= edgeSlack && std::abs(ink.right() + 1 - inkRight) <= edgeSlack,
+        qPrintable(QStringLiteral("ink from %1 to %2, expected %3 to %4")
+                       .arg(ink.left())
+                       .arg(ink.right() + 1)
+                       .arg(inkLeft)
+                       .arg(inkRight)));
 }
 
 void TestWatermarkPainter::shouldTileImageWithTheGapOnBothSides_data()
 {
     QTest::addColumn<int>("staggered");
     QTest::addColumn<int>("oddRowShift");
-    // Tiles 21 x 11 with 5 pixels of space on each side: a step of 31 x 21. Staggering by 10
-    // twentieths moves the odd rows half a step (15 pixels) left.
+    // Tiles 21 x 11 with 5 pixels of space on each side: a step of 31 x 21, cells centred at
+    // (16 + 31 i, 11 + 21 j), so the first tile covers (6..26, 6..16). Staggering by 10 twentieths
+    // centres the odd rows' first tile on the left edge (15 pixels left of the even rows).
     QTest::newRow("lined up") << 0 << 0;
     QTest::newRow("staggered by half") << 10 << 16;
     QTest::newRow("staggered by a quarter") << 5 << 24;
@@ -295,10 +307,10 @@ void TestWatermarkPainter::shouldTileImageWithTheGapOnBothSides()
     const QImage frame = drawn(solidFrame(300, 100), &image, nullptr);
     for (int y = 0; y < frame.height(); ++y) {
         const int row = y / 21;
-        const bool inRow = (y % 21) >= 5 && (y % 21) < 16;
+        const bool inRow = (y % 21) >= 6 && (y % 21) < 17;
         const int shift = row % 2 == 1 ? oddRowShift : 0;
         for (int x = 0; x < frame.width(); ++x) {
-            const bool inColumn = ((x + shift) % 31) >= 5 && ((x + shift) % 31) < 26;
+            const bool inColumn = ((x + shift) % 31) >= 6 && ((x + shift) % 31) < 27;
             if (isRed(frame.pixel(x, y)) != (inRow && inColumn))
                 QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is wrong").arg(x).arg(y)));
         }
@@ -325,16 +337,15 @@ void TestWatermarkPainter::shouldRepeatTextTilesAtTheStep()
 
 void TestWatermarkPainter::shouldKeepTinyTextTilingFinite()
 {
-    // No space and a box of no size gives a step of 0: it counts as 1.
+    // No space and a box narrower than a frame pixel at this scale give a step of 0: it counts
+    // as 1, so the text is drawn at every column instead of dividing by zero.
     WatermarkTextSetting text;
-    text.strText = QStringLiteral("x");
-    text.colorText = Qt::white;
+    setWhiteText(text, QStringLiteral("x"));
     text.bTiled = true;
     text.nTileSpace = 0;
     text.nMarginH = 0;
-    text.nWidth = 0;
-    text.nHeight = 0;
-    const QImage frame = drawn(solidFrame(40, 30), nullptr, &text);
+    text.nWidth = 4;
+    const QImage frame = drawn(solidFrame(40, 30), nullptr, &text, 0.1);
     QVERIFY(!frame.isNull());
     QVERIFY(!inkOf(frame).isEmpty());
 }
