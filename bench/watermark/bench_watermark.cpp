@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -48,6 +49,14 @@ QImage logoPicture()
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(QPointF(80, 45), 78, 44);
     return logo;
+}
+
+double processCpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3
+        + usage.ru_stime.tv_usec / 1e3;
 }
 
 QByteArray digest(const QImage &frame)
@@ -121,6 +130,7 @@ int main(int argc, char **argv)
     std::vector<double> times;
     times.reserve(size_t(frames));
     bool same = true;
+    const double cpuBefore = processCpuMs();
     for (int i = 0; i < frames; ++i) {
         std::memcpy(frame.bits(), background.constBits(), size_t(background.sizeInBytes()));
         timer.restart();
@@ -129,6 +139,7 @@ int main(int argc, char **argv)
         if (i % 50 == 0 || i == frames - 1)
             same = same && digest(frame) == firstDigest;
     }
+    const double cpuPerFrame = (processCpuMs() - cpuBefore) / frames;
     QWatermarkPainter fresh;
     makePainter(fresh);
     QImage freshFrame = background.copy();
@@ -146,6 +157,10 @@ int main(int argc, char **argv)
     std::printf("  first frame (renders and caches)  %7.3f ms\n", firstMs);
     std::printf("  per frame: mean %.3f ms, median %.3f ms, 95th percentile %.3f ms, max %.3f ms\n", sum / frames,
         times[times.size() / 2], times[times.size() * 95 / 100], times.back());
+    double load[1] = { 0 };
+    getloadavg(load, 1);
+    std::printf("  CPU per frame, all threads, with the 8 MB copy that resets the frame: %.3f ms (load average %.1f)\n",
+        cpuPerFrame, load[0]);
     std::printf("  same pixels on every frame: %s; same as a fresh painter: %s\n", same ? "yes" : "NO",
         sameAsFresh ? "yes" : "NO");
     std::printf("  limit 2 ms per frame: %s\n", times[times.size() / 2] <= 2.0 ? "met" : "MISSED");

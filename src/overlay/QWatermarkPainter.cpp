@@ -279,6 +279,8 @@ void QWatermarkPainter::drawTextWatermark(QImage &target)
         centres.push_back(watermarkCentre(
             setting.nAlign, target.size(), int(tw * 0.5 + 0.5), int(th * 0.5 + 0.5), setting.dPosX, setting.dPosY));
     }
+    if (centres.empty())
+        return;
     // Every cell centre has the same fraction (tiled ones have none), so one rendering serves all.
     const QPointF whole(std::floor(centres.front().x()), std::floor(centres.front().y()));
     key.subPixel = centres.front() - whole;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -103,51 +103,68 @@ inline uint blendPixel(uint s, uint t)
     return out | (outAlpha << 24);
 }
 
-#ifdef __SSE2__
-// Four pixels at once, the same arithmetic as blendPixel in 16-bit lanes. A negative difference
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels at once, the same arithmetic as blendPixel in 16-bit lanes. A negative difference
 // is blended as its magnitude with 255 added before the shift, which is the floor of the signed
 // quotient; (x x 257 + 255) >> 16 is computed as (x + ((x + 255) >> 8)) >> 8 to stay in 16 bits.
-inline __m128i blendFour(__m128i s, __m128i t)
+// Unpacking and packing stay within each 128-bit half, so the pixels keep their places.
+__attribute__((target("avx2"))) void blendRowAvx2(const QRgb *source, QRgb *target, int count)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i a32 = _mm_srli_epi32(s, 24);
-    __m128i a8 = _mm_or_si128(a32, _mm_slli_epi32(a32, 8));
-    a8 = _mm_or_si128(a8, _mm_slli_epi32(a8, 16));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi8(-1);
+    const __m256i low8 = _mm256_set1_epi32(0xff);
+    const __m256i colour = _mm256_set1_epi32(0x00ffffff);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(source + i));
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(target + i));
+        const __m256i a32 = _mm256_srli_epi32(s, 24);
+        __m256i a8 = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 8));
+        a8 = _mm256_or_si256(a8, _mm256_slli_epi32(a8, 16));
 
-    const __m128i up = _mm_subs_epu8(s, t);
-    const __m128i down = _mm_subs_epu8(t, s);
-    const __m128i magnitude = _mm_or_si128(up, down);
-    const __m128i negative = _mm_xor_si128(_mm_cmpeq_epi8(down, zero), _mm_set1_epi8(-1));
-    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(magnitude, zero), _mm_unpacklo_epi8(a8, zero));
-    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(magnitude, zero), _mm_unpackhi_epi8(a8, zero));
-    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_unpacklo_epi8(negative, zero)), 8);
-    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_unpackhi_epi8(negative, zero)), 8);
-    const __m128i step = _mm_packus_epi16(lo, hi);
-    __m128i out = _mm_sub_epi8(_mm_add_epi8(t, _mm_andnot_si128(negative, step)), _mm_and_si128(negative, step));
+        const __m256i up = _mm256_subs_epu8(s, t);
+        const __m256i down = _mm256_subs_epu8(t, s);
+        const __m256i magnitude = _mm256_or_si256(up, down);
+        const __m256i negative = _mm256_xor_si256(_mm256_cmpeq_epi8(down, zero), ones);
+        __m256i lo = _mm256_mullo_epi16(_mm256_unpacklo_epi8(magnitude, zero), _mm256_unpacklo_epi8(a8, zero));
+        __m256i hi = _mm256_mullo_epi16(_mm256_unpackhi_epi8(magnitude, zero), _mm256_unpackhi_epi8(a8, zero));
+        lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_unpacklo_epi8(negative, zero)), 8);
+        hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_unpackhi_epi8(negative, zero)), 8);
+        const __m256i step = _mm256_packus_epi16(lo, hi);
+        __m256i out = _mm256_sub_epi8(
+            _mm256_add_epi8(t, _mm256_andnot_si256(negative, step)), _mm256_and_si256(negative, step));
 
-    const __m128i ad32 = _mm_srli_epi32(t, 24);
-    const __m128i product = _mm_mullo_epi16(a32, ad32);
-    const __m128i rounded
-        = _mm_srli_epi16(_mm_add_epi16(product, _mm_srli_epi16(_mm_add_epi16(product, _mm_set1_epi32(255)), 8)), 8);
-    const __m128i outAlpha = _mm_and_si128(_mm_sub_epi32(_mm_add_epi32(a32, ad32), rounded), _mm_set1_epi32(0xff));
-    out = _mm_or_si128(_mm_and_si128(out, _mm_set1_epi32(0x00ffffff)), _mm_slli_epi32(outAlpha, 24));
+        const __m256i ad32 = _mm256_srli_epi32(t, 24);
+        const __m256i product = _mm256_mullo_epi16(a32, ad32);
+        const __m256i rounded
+            = _mm256_srli_epi16(_mm256_add_epi16(product, _mm256_srli_epi16(_mm256_add_epi16(product, low8), 8)), 8);
+        const __m256i outAlpha = _mm256_and_si256(_mm256_sub_epi32(_mm256_add_epi32(a32, ad32), rounded), low8);
+        out = _mm256_or_si256(_mm256_and_si256(out, colour), _mm256_slli_epi32(outAlpha, 24));
 
-    const __m128i opaque = _mm_cmpeq_epi32(a32, _mm_set1_epi32(255));
-    return _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, out));
+        const __m256i opaque = _mm256_cmpeq_epi32(a32, low8);
+        out = _mm256_blendv_epi8(out, s, opaque);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(target + i), out);
+    }
+    for (; i < count; ++i)
+        target[i] = blendPixel(source[i], target[i]);
 }
+
+// Asked once at start-up; the CPU model has to be read before the first question.
+const bool hasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 void blendRow(const QRgb *source, QRgb *target, int count)
 {
-    int i = 0;
-#ifdef __SSE2__
-    for (; i + 4 <= count; i += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + i));
-        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(target + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(target + i), blendFour(s, t));
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasAvx2) {
+        blendRowAvx2(source, target, count);
+        return;
     }
 #endif
-    for (; i < count; ++i)
+    for (int i = 0; i < count; ++i)
         target[i] = blendPixel(source[i], target[i]);
 }
 
