@@ -152,6 +152,15 @@ CId3v2Tag::CId3v2Tag(CTagStream *stream)
     m_status = reload();
 }
 
+int64_t skipId3v2Block(CTagStream *stream)
+{
+    uint8_t header[10];
+    if (!seekExact(stream, 0) || !readExact(stream, header, 10) || std::memcmp(header, "ID3", 3) != 0)
+        return -1;
+    const int64_t length = int64_t(readSynchsafe32(header + 6)) + 10 + ((header[5] & 0x10) ? 10 : 0);
+    return seekExact(stream, length) ? length : -1;
+}
+
 int CId3v2Tag::reload()
 {
     m_items.clear();

@@ -19,3 +19,8 @@ private:
 
     int64_t m_tagLength = 0;
 };
+
+// The length of the ID3v2 block at the start of the stream, footer included, with the stream
+// placed behind it; -1 when the stream does not start with one. The other families' parsers
+// start behind it.
+int64_t skipId3v2Block(CTagStream *stream);

@@ -44,6 +44,18 @@ inline QByteArray runTool(const QString &program, const QStringList &args, int *
     return process.readAllStandardOutput();
 }
 
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 inline bool hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY");

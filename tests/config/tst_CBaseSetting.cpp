@@ -118,17 +118,8 @@ bool countingFiller(void *list, int count)
     return CBaseSetting::fillRecordList<Camera>(list, count);
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 QString xpath(const QString &file, const QString &expression)
 {
@@ -223,7 +214,7 @@ private slots:
         setting.bind("9bad", "x", SettingInt, &number); // never written
         setting.bind("Other", "odd", SettingValueType(42), &number);
         QVERIFY(setting.save(path("shape.xml")));
-        QCOMPARE(readAll(path("shape.xml")),
+        QCOMPARE(readFile(path("shape.xml")),
             QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
                        "<Root_Item>\r\n"
                        "    <COMMON>\r\n"
@@ -263,7 +254,7 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QVariant, back);
         const auto kind = SettingValueType(type);
-        QVERIFY(writeAll(path("odd.xml"), "<Other><S><k>" + text + "</k></S></Other>"));
+        QVERIFY(writeFile(path("odd.xml"), "<Other><S><k>" + text + "</k></S></Other>"));
         AllTypes values;
         values.set(kind, type == 11 ? QVariant(QColor(Qt::red)) : QVariant(type == 0 ? 0 : 99));
         CBaseSetting setting;
@@ -274,7 +265,7 @@ private slots:
 
     void narrowsSmallIntegersWithAWarning()
     {
-        QVERIFY(writeAll(path("narrow.xml"), "<Root_Item><S><c>200</c><s>40000</s></S></Root_Item>"));
+        QVERIFY(writeFile(path("narrow.xml"), "<Root_Item><S><c>200</c><s>40000</s></S></Root_Item>"));
         qint8 c = 0;
         qint16 s = 0;
         CBaseSetting setting;
@@ -289,7 +280,7 @@ private slots:
 
     void missingPartsKeepTheValue()
     {
-        QVERIFY(writeAll(path("partial.xml"),
+        QVERIFY(writeFile(path("partial.xml"),
             "<Root_Item><S><empty/><k>first</k><k>second</k></S><S><other>x</other></S></Root_Item>"));
         QString empty = "default", first = "default", other = "default", absent = "default";
         CBaseSetting setting;
@@ -406,13 +397,13 @@ private slots:
         CBaseSetting setting;
         setting.bind("S", "k", SettingInt, &value);
         QVERIFY(setting.save(path("good.xml")));
-        const QByteArray before = readAll(path("good.xml"));
-        QVERIFY(writeAll(path("plain"), "a file"));
+        const QByteArray before = readFile(path("good.xml"));
+        QVERIFY(writeFile(path("plain"), "a file"));
         value = 2;
         QVERIFY(!setting.save(path("plain/good.xml"))); // ENOTDIR
-        QCOMPARE(readAll(path("plain")), QByteArray("a file"));
-        QCOMPARE(readAll(path("good.xml")), before);
-        QVERIFY(readAll(path("log.txt")).contains("Failed to write " + path("plain/good.xml").toUtf8()));
+        QCOMPARE(readFile(path("plain")), QByteArray("a file"));
+        QCOMPARE(readFile(path("good.xml")), before);
+        QVERIFY(readFile(path("log.txt")).contains("Failed to write " + path("plain/good.xml").toUtf8()));
     }
 
     void damagedFileIsKeptBeforeItIsReplaced()
@@ -420,7 +411,7 @@ private slots:
         QTemporaryDir folder;
         const QString file = folder.path() + "/ProjectDatas.xml";
         const QByteArray damaged = "<Root_Item><COMMON><bc_show_logs>1</bc_show_logs>";
-        QVERIFY(writeAll(file, damaged));
+        QVERIFY(writeFile(file, damaged));
         bool flag = false;
         CBaseSetting setting;
         setting.bind("COMMON", "bc_show_logs", SettingBool, &flag);
@@ -429,8 +420,8 @@ private slots:
         const QStringList bad = badFiles(folder.path());
         QCOMPARE(bad.size(), 1);
         QVERIFY(bad[0].startsWith("ProjectDatas.xml."));
-        QCOMPARE(readAll(folder.path() + '/' + bad[0]), damaged);
-        const QByteArray log = readAll(path("log.txt"));
+        QCOMPARE(readFile(folder.path() + '/' + bad[0]), damaged);
+        const QByteArray log = readFile(path("log.txt"));
         QVERIFY(log.contains("[UI] Settings file " + file.toUtf8() + " does not parse"));
         QVERIFY(log.contains("Damaged file " + file.toUtf8() + " kept as "));
 
@@ -444,7 +435,7 @@ private slots:
     {
         QTemporaryDir folder;
         const QString file = folder.path() + "/ProjectDatas.xml";
-        QVERIFY(writeAll(file, QByteArray()));
+        QVERIFY(writeFile(file, QByteArray()));
         int value = 3;
         CBaseSetting setting;
         setting.bind("S", "k", SettingInt, &value);

@@ -10,17 +10,8 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 } // namespace
 
@@ -60,9 +51,9 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QLVProLanguageSetting languages;
-        QVERIFY(writeAll(path("LanguageConfig.dat"), "fr"));
+        QVERIFY(writeFile(path("LanguageConfig.dat"), "fr"));
         languages.readLanguageConfig(path("LanguageConfig.dat"));
-        QVERIFY(writeAll(path("LanguageConfig.dat"), content));
+        QVERIFY(writeFile(path("LanguageConfig.dat"), content));
         languages.readLanguageConfig(path("LanguageConfig.dat"));
         QTEST(languages.configuredLanguageCode(), "code");
         languages.readLanguageConfig(path("missing.dat")); // unchanged
@@ -71,7 +62,7 @@ private slots:
 
     void choosesByDisplayName()
     {
-        QVERIFY(writeAll(path("list.xml"),
+        QVERIFY(writeFile(path("list.xml"),
             "<Languages>"
             "<L Language_Name=\"Deutsch\" Language_Type=\"German\" Language_File=\"a\"/>"
             "<!-- a comment is an empty entry -->"
@@ -121,7 +112,7 @@ private slots:
         QVERIFY(!isValidFile(path("absent.xml"), document));
         QVERIFY(!QFileInfo::exists(path("absent.xml")));
 
-        QVERIFY(writeAll(path("good.xml"), "<ROOTITEM><st_item id=\"1\"/></ROOTITEM>"));
+        QVERIFY(writeFile(path("good.xml"), "<ROOTITEM><st_item id=\"1\"/></ROOTITEM>"));
         QVERIFY(isValidFile(path("good.xml"), document));
         QCOMPARE(document.documentElement().firstChildElement().attribute("id"), QStringLiteral("1"));
     }
@@ -139,7 +130,7 @@ private slots:
         QFETCH(bool, kept);
         QTemporaryDir folder;
         const QString file = folder.path() + "/100% shortcut.xml";
-        QVERIFY(writeAll(file, content));
+        QVERIFY(writeFile(file, content));
         QDomDocument document;
         QVERIFY(isValidFile(file, document));
         QCOMPARE(document.documentElement().tagName(), QStringLiteral("ROOTITEM"));
@@ -149,8 +140,8 @@ private slots:
         const QStringList bad = QDir(folder.path()).entryList({ "*.bad" }, QDir::Files);
         QCOMPARE(bad.size(), kept ? 1 : 0);
         if (kept)
-            QCOMPARE(readAll(folder.path() + '/' + bad[0]), content);
-        const QByteArray log = readAll(path("log.txt"));
+            QCOMPARE(readFile(folder.path() + '/' + bad[0]), content);
+        const QByteArray log = readFile(path("log.txt"));
         QVERIFY(log.contains("[UI] Xml Path:" + file.toUtf8() + "\n"));
         QCOMPARE(log.contains("Damaged file " + file.toUtf8() + " kept as "), kept);
     }

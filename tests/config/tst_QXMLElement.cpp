@@ -12,17 +12,8 @@ struct TreeDeleter {
 };
 using Tree = std::unique_ptr<QXMLElement, TreeDeleter>;
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n";
 
@@ -77,7 +68,7 @@ private slots:
         root->addChild(QStringLiteral("XMLish"), QNodeValue());
         root->addChild(QStringLiteral("has space"), QNodeValue(QStringLiteral("v")));
         QVERIFY(root->saveToFile(path("shape.xml")));
-        QCOMPARE(readAll(path("shape.xml")),
+        QCOMPARE(readFile(path("shape.xml")),
             kDeclaration
                 + "<Root id=\"7\">\r\n"
                   "    root text\r\n"
@@ -96,7 +87,7 @@ private slots:
               "    text\r\n"
               "    <Date day=\"3\" />\r\n"
               "</Task>\r\n";
-        QVERIFY(writeAll(path("in.xml"), markup));
+        QVERIFY(writeFile(path("in.xml"), markup));
         Tree tree(QXMLElement::loadFromFile(path("in.xml")));
         QVERIFY(tree);
         QCOMPARE(tree->name(), QStringLiteral("Task"));
@@ -109,12 +100,12 @@ private slots:
         QCOMPARE(tree->childAt(2)->name(), QStringLiteral("Date"));
         QCOMPARE(tree->childAt(2)->childValue(QStringLiteral("day")).toInt(), 3);
         QVERIFY(tree->saveToFile(path("out.xml")));
-        QCOMPARE(readAll(path("out.xml")), markup);
+        QCOMPARE(readFile(path("out.xml")), markup);
     }
 
     void readingDropsLaterTextAndCondensesBlanks()
     {
-        QVERIFY(writeAll(path("mixed.xml"), "<!-- note --><a><b>  two   words  </b>tail<c/></a>"));
+        QVERIFY(writeFile(path("mixed.xml"), "<!-- note --><a><b>  two   words  </b>tail<c/></a>"));
         Tree tree(QXMLElement::loadFromFile(path("mixed.xml")));
         QVERIFY(tree);
         QCOMPARE(tree->childCount(), 2); // b and c; "tail" is not the first child node
@@ -132,14 +123,14 @@ private slots:
     void unreadableFilesGiveNoTree()
     {
         QFETCH(QByteArray, bytes);
-        QVERIFY(writeAll(path("bad.xml"), bytes));
+        QVERIFY(writeFile(path("bad.xml"), bytes));
         QVERIFY(!QXMLElement::loadFromFile(path("bad.xml")));
         QVERIFY(!QXMLElement::loadFromFile(path("missing.xml")));
     }
 
     void refusesRootsThatAreNotElements()
     {
-        QVERIFY(writeAll(path("keep.xml"), "<old/>"));
+        QVERIFY(writeFile(path("keep.xml"), "<old/>"));
         QXMLElement leaf(QStringLiteral("attr"), QNodeValue(1));
         QVERIFY(!leaf.saveToFile(path("keep.xml")));
         QXMLElement text(QString(), QNodeValue(QStringLiteral("t")));
@@ -147,19 +138,19 @@ private slots:
         QXMLElement badName(QStringLiteral("1root"), QNodeValue());
         badName.addChild(QStringLiteral("a"), QNodeValue());
         QVERIFY(!badName.saveToFile(path("keep.xml")));
-        QCOMPARE(readAll(path("keep.xml")), QByteArray("<old/>"));
+        QCOMPARE(readFile(path("keep.xml")), QByteArray("<old/>"));
 
         QXMLElement empty(QStringLiteral("Root"), QNodeValue());
         QVERIFY(empty.saveToFile(path("empty.xml")));
-        QCOMPARE(readAll(path("empty.xml")), kDeclaration + "<Root />\r\n");
+        QCOMPARE(readFile(path("empty.xml")), kDeclaration + "<Root />\r\n");
     }
 
     void failedWriteKeepsTheOldFile()
     {
-        QVERIFY(writeAll(path("blocker"), "not a folder"));
+        QVERIFY(writeFile(path("blocker"), "not a folder"));
         Tree root(QXMLElement::create(QStringLiteral("Root")));
         QVERIFY(!root->saveToFile(path("blocker/settings.xml"))); // ENOTDIR
-        QCOMPARE(readAll(path("blocker")), QByteArray("not a folder"));
+        QCOMPARE(readFile(path("blocker")), QByteArray("not a folder"));
     }
 
     void findsAndRemovesChildren()

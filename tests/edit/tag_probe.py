@@ -1,6 +1,6 @@
 """Reads audio tags and Ogg pages with independent tools for the tag writer's tests; prints JSON.
 
-Usage: tag_probe.py id3|id3v1|ape|write-id3v24|write-ape|ogg-pages <file> [args]
+Usage: tag_probe.py id3|id3v1|ape|mp4|write-id3v24|write-ape|ogg-pages <file> [args]
 """
 import hashlib
 import json
@@ -8,6 +8,7 @@ import struct
 import sys
 
 from mutagen.apev2 import APEv2, APEValue, BINARY
+from mutagen.mp4 import MP4, MP4Cover
 from mutagen.id3 import APIC, COMM, ID3, TALB, TCON, TDRC, TIT2, TPE1, TRCK, ParseID3v1
 
 
@@ -43,6 +44,20 @@ def read_ape(path):
     for key, value in APEv2(path).items():
         if value.kind == BINARY:
             out[key + ".sha1"] = sha1(value.value)
+        else:
+            out[key] = str(value)
+    return out
+
+
+def read_mp4(path):
+    out = {}
+    for key, values in (MP4(path).tags or {}).items():
+        value = values[0]
+        if isinstance(value, MP4Cover):
+            out[key + ".sha1"] = sha1(bytes(value))
+            out[key + ".format"] = "png" if value.imageformat == MP4Cover.FORMAT_PNG else "jpeg"
+        elif isinstance(value, tuple):
+            out[key] = "%d/%d" % value
         else:
             out[key] = str(value)
     return out
@@ -100,7 +115,7 @@ def ogg_pages(path):
 
 def main():
     mode, path = sys.argv[1], sys.argv[2]
-    readers = {"id3": read_id3, "id3v1": read_id3v1, "ape": read_ape, "ogg-pages": ogg_pages}
+    readers = {"id3": read_id3, "id3v1": read_id3v1, "ape": read_ape, "mp4": read_mp4, "ogg-pages": ogg_pages}
     if mode in readers:
         out = readers[mode](path)
     else:
