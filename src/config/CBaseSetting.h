@@ -75,6 +75,22 @@ public:
         return addBinding(binding);
     }
 
+    // The same for a list that holds its records by value; the filler appends records to it.
+    template <typename Record, typename Field>
+    bool bindListField(const QString &section, const QString &key, SettingValueType type, QList<Record> *list,
+        Field Record::*field, SettingListFiller filler)
+    {
+        SettingBinding binding;
+        binding.section = section;
+        binding.key = key;
+        binding.address = list;
+        binding.type = settingListOf(type);
+        binding.filler = filler;
+        binding.fieldAt = [list, field](int index) -> void * { return &((*list)[index].*field); };
+        binding.recordCount = [list] { return list->size(); };
+        return addBinding(binding);
+    }
+
     template <typename Record> static bool fillRecordList(void *list, int count)
     {
         if (count <= 0)

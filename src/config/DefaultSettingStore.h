@@ -11,6 +11,8 @@
 struct RecordRegionInfo {
     QString text; // the region's name
     QRect rect { 0, 0, 0, 0 };
+
+    bool operator==(const RecordRegionInfo &other) const { return text == other.text && rect == other.rect; }
 };
 
 // The per-user defaults file: the data folder + "/VideoDefaultSetting.xml".

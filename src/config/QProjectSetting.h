@@ -1,11 +1,76 @@
-// The program's one settings object, reached through CSettingHolder. For now it holds the
-// common keys only; the settings records join it as they are built.
+// The program's one settings object, reached through CSettingHolder: the common keys, the
+// settings records and the file "ProjectDatas.xml" they are kept in. It falls back to the
+// legacy defaults file on the first start and is saved once, at normal exit.
 #pragma once
 
+#include "config/AutoStopSetting.h"
+#include "config/CameraSetting.h"
+#include "config/FormatSetting.h"
+#include "config/GameFilterSetting.h"
+#include "config/GeneralSetting.h"
+#include "config/HotKeySetting.h"
+#include "config/MouseSetting.h"
+#include "config/OutputPathSetting.h"
 #include "config/QBaseCommonAppConfigure.h"
+#include "config/RecordMode.h"
+#include "config/RecordSetting.h"
+#include "config/WatermarkSetting.h"
+
+#include <QRect>
+#include <QString>
 
 class QProjectSetting : public QBaseCommonAppConfigure {
 public:
     QProjectSetting();
     ~QProjectSetting() override;
+
+    // The project file when it exists, else the defaults file's records; the watermarks always
+    // start from their defaults. The result says whether the project file was read.
+    bool load() override;
+    bool save() override;
+    void setDefaults() override;
+    void registerKeys() override;
+    bool useDefaultPath() override;
+
+    // The capture rectangle of the current recording mode.
+    QRect recordRect() const;
+
+    // Appends count empty regions to a list of RecordRegionInfo; false for a null list or a
+    // count below one.
+    static bool fillRecordRegionList(void *list, int count);
+
+    int n_watermark_background = 0; // the watermark dialog's preview background
+    int eRecordMode = RecordModeScreen; // runtime only
+    int nLaunchMode = 0; // runtime only
+    GeneralSetting general;
+    MouseSetting mouse;
+    OutputPathSetting outputPath;
+    AutoStopSetting autoStop;
+    HotKeySetting hotKey;
+    VideoFormatSetting videoFormat;
+    AudioFormatSetting audioFormat;
+    WatermarkTextSetting textWatermark;
+    WatermarkImageSetting imageWatermark;
+    CameraSetting camera;
+    RecordSetting record;
+    GameFilterSetting gameFilter;
+    OneOffAutoStopSetting oneOffAutoStop;
+    QString strTitle;
+
+private:
+    void registerGeneralKeys();
+    void registerMouseKeys();
+    void registerOutputPathKeys();
+    void registerAutoStopKeys();
+    void registerHotKeyKeys();
+    void registerTextWatermarkKeys();
+    void registerImageWatermarkKeys();
+    void registerCameraKeys();
+    void registerRecordKeys();
+    void loadRecordsFromDefaultFile();
+    // Recent regions saved with "*" in their labels are shown with "x".
+    void relabelRecentRegions();
+
+    // "q_record.szRec" is kept in the four-number rectangle form: width and height first.
+    QRect m_recordSizeText;
 };

@@ -7,6 +7,8 @@
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 
+#include <QStandardPaths>
+
 namespace {
 
 QString xpath(const QString &file, const QString &expression)
@@ -67,7 +69,7 @@ private slots:
         QVERIFY(setting->bc_auto_close_min);
         QVERIFY(!setting->bc_show_logs);
         QVERIFY(setting->sc_display_language.isEmpty());
-        QVERIFY(setting->sc_default_open_path.isEmpty());
+        QCOMPARE(setting->sc_default_open_path, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     }
 
     void oneKeyChangesOnlyItsField()
@@ -115,7 +117,9 @@ private slots:
             settingsFile(), "<Root_Item><COMMON><bc_auto_close_min>0</bc_auto_close_min></COMMON></Root_Item>"));
         QProjectSetting *setting = startSettings();
         QVERIFY(!setting->bc_auto_close_min);
-        for (int i = 0; i < 6; ++i)
+        // Every key of the settings object, the two fields of the recent-region list included.
+        const int boundKeys = 125;
+        for (int i = 0; i < boundKeys; ++i)
             QTest::ignoreMessage(QtDebugMsg, "Bind twice");
         QVERIFY(setting->load());
         QVERIFY(!setting->bc_auto_close_min);

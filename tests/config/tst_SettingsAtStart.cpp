@@ -70,7 +70,7 @@ private slots:
         closeWindow(window);
         QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        // Written again at exit: every common key, the unbound one dropped.
+        // Written again at exit: every common key (the record's among them), the unbound one dropped.
         int code = -1;
         const QByteArray keys = testsupport::runTool("xmllint",
             { "--xpath",
@@ -80,7 +80,7 @@ private slots:
                 settings },
             &code);
         QCOMPARE(code, 0);
-        QCOMPARE(keys.trimmed(), QByteArray("6:1:1"));
+        QCOMPARE(keys.trimmed(), QByteArray("18:1:1"));
     }
 };
 

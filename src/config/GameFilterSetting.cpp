@@ -1,0 +1,67 @@
+#include "config/GameFilterSetting.h"
+
+#include "app/base/AppPaths.h"
+#include "app/base/Log.h"
+
+#include <QDomDocument>
+#include <QFile>
+
+namespace {
+// Whole texts, ignoring case; an empty text of the entry matches anything.
+bool textMatches(const QString &entry, const QString &candidate)
+{
+    return entry.isEmpty() || QString::compare(entry, candidate, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+bool GameFilterItem::matches(const GameFilterItem &candidate) const
+{
+    if (AppName.isEmpty() && ClassName.isEmpty() && WindowName.isEmpty())
+        return false;
+    return textMatches(AppName, candidate.AppName) && textMatches(ClassName, candidate.ClassName)
+        && textMatches(WindowName, candidate.WindowName);
+}
+
+GameFilterSetting::GameFilterSetting()
+{
+    loadGameLists();
+}
+
+void GameFilterSetting::setDefaults()
+{
+    lstAccepted.clear();
+    lstAbandoned.clear();
+}
+
+void GameFilterSetting::loadGameLists()
+{
+    loadGameList(QStringLiteral("GameAccepted.xml"), lstAccepted);
+    loadGameList(QStringLiteral("GameAbandoned.xml"), lstAbandoned);
+}
+
+void GameFilterSetting::loadGameList(const QString &fileName, QList<GameFilterItem> &list)
+{
+    const QString path = resourcePath() + QLatin1Char('/') + fileName;
+    QFile file(path);
+    if (!file.exists()) {
+        writeLog("[UI] xml file does not exist!");
+        return;
+    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        writeLog("[UI] xml file open failed!");
+        return;
+    }
+    QDomDocument document;
+    QString error;
+    if (!document.setContent(&file, false, &error)) {
+        writeLog("[UI] %s", QStringLiteral("Xml Path:%1").arg(path).toUtf8().constData());
+        writeLog("[UI] %s", error.toUtf8().constData());
+        return;
+    }
+    list.clear();
+    for (QDomElement item = document.documentElement().firstChildElement(QStringLiteral("Item")); !item.isNull();
+         item = item.nextSiblingElement(QStringLiteral("Item"))) {
+        list.append({ item.attribute(QStringLiteral("AppName")), item.attribute(QStringLiteral("ClassName")),
+            item.attribute(QStringLiteral("WindowName")) });
+    }
+}

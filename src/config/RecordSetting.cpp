@@ -1,0 +1,147 @@
+#include "config/RecordSetting.h"
+
+#include "app/base/GlobalHelpers.h"
+
+#include <QFile>
+#include <QObject>
+
+namespace {
+const char *const kAreaSection = "XML_RECORD_AREA";
+const char *const kAreaKey = "Area_value";
+const QString kDefaultArea = QStringLiteral("0*0_640*480");
+const int maxLegacyRegionParts = 250;
+const int legacyRegionParts = 5; // label, x, y, width, height
+} // namespace
+
+RecordSetting::RecordSetting() = default;
+
+RecordSetting::~RecordSetting() = default;
+
+RecordSetting &RecordSetting::operator=(const RecordSetting &other)
+{
+    if (this == &other)
+        return *this;
+    n_watermark_background = other.n_watermark_background;
+    windowInfo.assign(other.windowInfo);
+    gameWindowInfo.assign(other.gameWindowInfo);
+    posRec = other.posRec;
+    szRec = other.szRec;
+    bKeepScale = other.bKeepScale;
+    nScaleW = other.nScaleW;
+    nScaleH = other.nScaleH;
+    lstPreset = other.lstPreset;
+    lstRecent = other.lstRecent;
+    bSystemAudio = other.bSystemAudio;
+    bSystemAudioUsable = other.bSystemAudioUsable;
+    bMicAudio = other.bMicAudio;
+    bMicAudioUsable = other.bMicAudioUsable;
+    bDlgTop = other.bDlgTop;
+    eSortMode = other.eSortMode;
+    bSortAscend = other.bSortAscend;
+    return *this;
+}
+
+void RecordSetting::fillPresets()
+{
+    lstPreset.clear();
+    const auto preset = [this](const QString &text, int width, int height) {
+        lstPreset.append({ text, QRect(0, 0, width, height) });
+    };
+    preset(QStringLiteral("1920x1080 (16:9) ") + QObject::tr("Full HD"), 1920, 1080);
+    preset(QStringLiteral("1280x720 (16:9) ") + QObject::tr("HD"), 1280, 720);
+    preset(QStringLiteral("854x480 (16:9)"), 854, 480);
+    preset(QStringLiteral("1024x768 (4:3)"), 1024, 768);
+    preset(QStringLiteral("640x480 (4:3)"), 640, 480);
+    preset(QStringLiteral("480x360 (4:3)"), 480, 360);
+}
+
+void RecordSetting::setDefaults()
+{
+    posRec = QPoint(0, 0);
+    szRec = QSize(640, 480);
+    bKeepScale = false;
+    nScaleW = 1;
+    nScaleH = 1;
+    n_watermark_background = 0;
+    bSystemAudio = true;
+    bSystemAudioUsable = false;
+    bMicAudio = false;
+    bMicAudioUsable = false;
+    bDlgTop = false;
+    eSortMode = 0;
+    bSortAscend = true;
+    fillPresets();
+    lstRecent.clear();
+}
+
+void RecordSetting::parseAreaText(const QString &text, QPoint &position, QSize &size)
+{
+    position = QPoint(0, 0);
+    size = QSize(640, 480);
+    const int split = text.indexOf(QLatin1Char('_'));
+    if (split >= 0) {
+        const QString left = text.left(split);
+        const QString right = text.mid(split + 1);
+        const int leftStar = left.indexOf(QLatin1Char('*'));
+        const int rightStar = right.indexOf(QLatin1Char('*'));
+        if (leftStar >= 0)
+            position = QPoint(left.left(leftStar).toInt(), left.mid(leftStar + 1).toInt());
+        if (rightStar >= 0)
+            size = QSize(right.left(rightStar).toInt(), right.mid(rightStar + 1).toInt());
+        if (leftStar >= 0 && rightStar >= 0)
+            return;
+    }
+    writeSettingValue(QLatin1String(kAreaSection), QLatin1String(kAreaKey), kDefaultArea);
+}
+
+void RecordSetting::loadFromDefaultFile()
+{
+    fillPresets();
+    restoreRecentRegions();
+    n_watermark_background = 0;
+
+    DefaultFileKeys keys(DefaultFileKeys::Load);
+    QString area;
+    keys.text(kAreaSection, kAreaKey, area, kDefaultArea);
+    parseAreaText(area, posRec, szRec);
+    keys.boolean("XML_KEEP_SCALE", "KEEP_SCALE", bKeepScale, false);
+    keys.boolean("XML_AUDIO_RECORD_TYPE", "BOOL_SYSTEM_AUDIO_", bSystemAudio, true);
+    keys.boolean("XML_AUDIO_RECORD_TYPE", "BOOL_MIC_AUDIO_", bMicAudio, false);
+
+    QString sortMode;
+    QString sortAscend;
+    keys.text("History_Sort", "Sort_Mode", sortMode, QStringLiteral("0"));
+    keys.text("History_Sort", "Sort_Ascend", sortAscend, QStringLiteral("2"));
+    bSortAscend = sortAscend == QLatin1String("1");
+    eSortMode = sortMode == QLatin1String("1") ? 1 : sortMode == QLatin1String("2") ? 2 : 0;
+}
+
+void RecordSetting::restoreRecentRegions()
+{
+    if (!QFile::exists(defaultSettingFilePath()) || !lstRecent.isEmpty())
+        return;
+    loadRecentRegions(lstRecent);
+    if (!lstRecent.isEmpty())
+        return;
+    const QString legacy
+        = readDefaultSettingValue(QStringLiteral("RecentlyUsedRegion"), QStringLiteral("Region"), QString());
+    const QStringList parts = legacy.split(QLatin1Char('_'), Qt::SkipEmptyParts).mid(0, maxLegacyRegionParts);
+    // A trailing group with fewer than five parts is incomplete and left out.
+    for (int i = 0; i + legacyRegionParts <= parts.size(); i += legacyRegionParts) {
+        lstRecent.append({ parts[i],
+            QRect(parts[i + 1].toInt(), parts[i + 2].toInt(), parts[i + 3].toInt(), parts[i + 4].toInt()) });
+    }
+}
+
+void RecordSetting::pushRecentRegion()
+{
+    const RecordRegionInfo region { sizeToText(szRec.width(), szRec.height()), QRect(posRec, szRec) };
+    const int index = lstRecent.indexOf(region);
+    if (index == 0)
+        return;
+    if (index > 0)
+        lstRecent.removeAt(index);
+    lstRecent.prepend(region);
+    if (lstRecent.size() > maxRecentRegions)
+        lstRecent.removeLast();
+}

@@ -1,0 +1,57 @@
+// What a recording is made of apart from its format: the capture area, the windows picked for
+// window and game mode, the area picker's preset and recent regions, the audio sources, the
+// main window's stay-on-top switch and the sort order of the recordings library.
+#pragma once
+
+#include "config/DefaultSettingStore.h"
+#include "config/KWBaseSetting.h"
+#include "record/base/QWndInfo.h"
+
+#include <QList>
+#include <QPoint>
+#include <QSize>
+
+class RecordSetting : public KWBaseSetting {
+public:
+    RecordSetting();
+    RecordSetting(const RecordSetting &other) = default;
+    RecordSetting &operator=(const RecordSetting &other);
+    ~RecordSetting() override;
+
+    void setDefaults() override;
+    // Takes the area, audio sources and sort order from the defaults file; the fields the file
+    // does not hold keep their values.
+    void loadFromDefaultFile();
+
+    // "x*y_width*height". A text without "_", or with a half that lacks "*", gives what could be
+    // read (the rest from 0,0 640*480) and the default area text is written back to the file.
+    static void parseAreaText(const QString &text, QPoint &position, QSize &size);
+    // Fills an empty recent list from the defaults file: its region list, else the legacy
+    // "Region" text of label and four numbers per region.
+    void restoreRecentRegions();
+    // Records the current area as the newest recent region (at most 50 are kept).
+    void pushRecentRegion();
+
+    static const int maxRecentRegions = 50;
+
+    int n_watermark_background = 0;
+    QWndInfo windowInfo; // window mode's window
+    QWndInfo gameWindowInfo; // game mode's window
+    QPoint posRec { 0, 0 }; // logical pixels, relative to the recording screen
+    QSize szRec { -1, -1 };
+    bool bKeepScale = false;
+    int nScaleW = 1;
+    int nScaleH = 1;
+    QList<RecordRegionInfo> lstPreset;
+    QList<RecordRegionInfo> lstRecent; // newest first
+    bool bSystemAudio = true;
+    bool bSystemAudioUsable = false; // runtime only
+    bool bMicAudio = false;
+    bool bMicAudioUsable = false; // runtime only
+    bool bDlgTop = false;
+    int eSortMode = 0; // 0, 1 or 2
+    bool bSortAscend = true;
+
+private:
+    void fillPresets();
+};
