@@ -238,8 +238,7 @@ bool PulseAudioCapture::open(Kind kind, const QString &chosenSource, int timeout
     attr.maxlength = uint32_t(pa_usec_to_bytes(2000000, &spec));
     attr.fragsize = uint32_t(pa_usec_to_bytes(10000, &spec));
     attr.tlength = attr.prebuf = attr.minreq = uint32_t(-1);
-    const auto flags = pa_stream_flags_t(
-        PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE);
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(m_stream, source.constData(), &attr, flags) < 0)
         return fail("pa_stream_connect_record");
     const bool ready = waitUntil(
@@ -318,11 +317,12 @@ void PulseAudioCapture::drop()
         pa_stream_drop(m_stream);
 }
 
-int64_t PulseAudioCapture::latency() const
+int64_t PulseAudioCapture::bufferedMicroseconds() const
 {
-    pa_usec_t usec = 0;
-    int negative = 0;
-    if (!m_stream || pa_stream_get_latency(m_stream, &usec, &negative) < 0)
+    if (!m_stream || m_rate <= 0)
         return 0;
-    return negative ? -int64_t(usec) : int64_t(usec);
+    const size_t bytes = pa_stream_readable_size(m_stream);
+    if (bytes == size_t(-1))
+        return 0;
+    return int64_t(bytes / size_t(bytesPerFrame())) * 1000000 / m_rate;
 }

@@ -44,8 +44,8 @@ public:
     // stream comes as data == nullptr with its length.
     bool peek(const void **data, int *sampleFrames);
     void drop();
-    // Microseconds since the oldest unread sample was captured; 0 until the server has said.
-    int64_t latency() const;
+    // How much audio waits to be taken, in microseconds.
+    int64_t bufferedMicroseconds() const;
 
     QString sourceName() const { return m_source; }
     int sampleRate() const { return m_rate; }

@@ -234,8 +234,10 @@ bool QRecordAudioObject::capture()
             }
         }
 
-        // The oldest waiting sample was captured latency() ago; the blocks follow it gaplessly.
-        int64_t capturedAt = now - device.latency();
+        // The newest waiting sample has just arrived (a monitor receives what the sink plays as it
+        // plays it), so the waiting blocks are stamped back from now by their length. The server's
+        // latency figure is no help here: it jumps by hundreds of milliseconds when a player starts.
+        int64_t capturedAt = now - device.bufferedMicroseconds();
         const void *data = nullptr;
         int sampleFrames = 0;
         while (!m_stopped && device.peek(&data, &sampleFrames)) {
