@@ -26,6 +26,15 @@ int trackSeek(void *, nxc_track *, int64_t)
     return 0;
 }
 
+// How long without data before a silence block is put in: five server fragments, kept between
+// 100 ms and 1 s.
+int64_t noDataIntervalMicroseconds(int64_t fragmentMicroseconds)
+{
+    if (fragmentMicroseconds <= 0)
+        return 1000000;
+    return std::clamp<int64_t>(fragmentMicroseconds * 5 / 1000, 100, 1000) * 1000;
+}
+
 } // namespace
 
 QRecordAudioObject::QRecordAudioObject(int type, QObject *parent)
@@ -130,13 +139,6 @@ int QRecordAudioObject::blockLevel(nxc_frame *frame)
     return count ? int(sum / count) : 0;
 }
 
-int QRecordAudioObject::noDataIntervalMs(int64_t fragmentMicroseconds)
-{
-    if (fragmentMicroseconds <= 0)
-        return 1000;
-    return int(std::clamp<int64_t>(fragmentMicroseconds * 5 / 1000, 100, 1000));
-}
-
 void QRecordAudioObject::OnExecute()
 {
     // Capture keeps up best above normal priority; without the right to raise it, it runs as is.
@@ -201,7 +203,7 @@ bool QRecordAudioObject::capture()
         return false;
     }
     const int bytesPerFrame = device.bytesPerFrame();
-    const int64_t interval = int64_t(noDataIntervalMs(device.fragmentMicroseconds())) * 1000;
+    const int64_t interval = noDataIntervalMicroseconds(device.fragmentMicroseconds());
     m_frameBuffer = std::make_unique<QAudioFrameBuffer>();
     replaceTrack(device);
     m_running = true;

@@ -55,9 +55,6 @@ public:
 
     // The level of a block: the mean of the absolute values of its samples as 16-bit numbers.
     static int blockLevel(nxc_frame *frame);
-    // How long without data before a silence block is put in: five server fragments, kept
-    // between 100 ms and 1 s.
-    static int noDataIntervalMs(int64_t fragmentMicroseconds);
 
 public slots:
     // Stops; a microphone object starts again when reboot is set (the device changed).
