@@ -193,7 +193,7 @@ int runBox(const std::function<int()> &run, const QString &shotName, const std::
             5000);
         if (!shown)
             return;
-        QTest::qWaitForWindowExposed(box);
+        (void)QTest::qWaitForWindowExposed(box);
         QTest::qWait(50);
         if (!shotName.isEmpty())
             saveScreenRegion(
@@ -262,7 +262,7 @@ private slots:
                 buttonCount = box->buttons().size();
                 if (button == -2) {
                     box->activateWindow();
-                    QTest::qWaitForWindowActive(box);
+                    (void)QTest::qWaitForWindowActive(box);
                     xdotool({ "key", "Escape" });
                 } else {
                     clickAt(onScreen(button == -1 ? box->closeButton() : box->buttons().at(button)));
@@ -282,7 +282,7 @@ private slots:
         const int result = runBox([&] { return note.exec(); }, QStringLiteral("notebox.png"),
             [&](QLVMessageBox *) {
                 clickAt(onScreen(note.checkBox()));
-                QTest::qWaitFor([&] { return note.isDontRemind(); }, 2000);
+                (void)QTest::qWaitFor([&] { return note.isDontRemind(); }, 2000);
                 checked = note.isDontRemind();
                 clickAt(onScreen(note.okButton()));
             });

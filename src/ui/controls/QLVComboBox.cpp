@@ -119,7 +119,7 @@ QLVComboBox::QLVComboBox(QWidget *parent)
     QLVBaseRectImageDraw::setStateTextColors(text, text, text, text);
     m_itemFont = font();
     m_styleSheet = styleSheet();
-    connect(this, QOverload<const QString &>::of(&QComboBox::currentIndexChanged), this, &QLVComboBox::drawTextChange);
+    connect(this, &QComboBox::currentTextChanged, this, &QLVComboBox::drawTextChange);
     connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &QLVComboBox::currentIndexChangeSlot);
     connect(this, &QLVComboBox::emitShowPopup, this, &QLVComboBox::showPopup);
 }
