@@ -27,6 +27,8 @@ const QColor kCaption(32, 32, 32);
 const QColor kField(36, 36, 36);
 const QColor kDanger(210, 56, 60);
 const QColor kOnAccent(24, 24, 24);
+const QColor kWarning(242, 178, 51);
+const QColor kSuccess(46, 196, 110);
 
 using Options = QMap<QString, QString>;
 
@@ -155,6 +157,45 @@ void drawGlyph(QPainter &p, const QString &glyph, const QRectF &box, const QColo
         p.drawEllipse(r.center(), s * 0.26, s * 0.26);
         p.setBrush(kRecord);
         p.drawEllipse(r.center(), s * 0.14, s * 0.14);
+    } else if (glyph == QLatin1String("warning")) {
+        // Notice icons: a filled badge with a dark mark inside.
+        QPainterPath triangle;
+        triangle.moveTo(r.left() + s * 0.5, r.top() + s * 0.08);
+        triangle.lineTo(r.left() + s * 0.95, r.top() + s * 0.88);
+        triangle.lineTo(r.left() + s * 0.05, r.top() + s * 0.88);
+        triangle.closeSubpath();
+        p.setPen(QPen(kWarning, s * 0.06, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(kWarning);
+        p.drawPath(triangle);
+        p.setPen(QPen(kWindow, s * 0.09, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(r.left() + s * 0.5, r.top() + s * 0.36), QPointF(r.left() + s * 0.5, r.top() + s * 0.6));
+        p.drawPoint(QPointF(r.left() + s * 0.5, r.top() + s * 0.74));
+    } else if (glyph == QLatin1String("success") || glyph == QLatin1String("error") || glyph == QLatin1String("help")) {
+        const QColor badge = glyph == QLatin1String("success") ? kSuccess
+            : glyph == QLatin1String("error")                  ? kDanger
+                                                               : kAccent;
+        p.setPen(Qt::NoPen);
+        p.setBrush(badge);
+        p.drawEllipse(r.center(), s * 0.46, s * 0.46);
+        p.setPen(QPen(kWindow, s * 0.09, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        if (glyph == QLatin1String("success")) {
+            poly({ { 0.28, 0.52 }, { 0.44, 0.67 }, { 0.72, 0.36 } }, false);
+        } else if (glyph == QLatin1String("error")) {
+            p.drawLine(
+                QPointF(r.left() + s * 0.34, r.top() + s * 0.34), QPointF(r.left() + s * 0.66, r.top() + s * 0.66));
+            p.drawLine(
+                QPointF(r.left() + s * 0.66, r.top() + s * 0.34), QPointF(r.left() + s * 0.34, r.top() + s * 0.66));
+        } else {
+            QPainterPath hook;
+            hook.moveTo(r.left() + s * 0.36, r.top() + s * 0.38);
+            hook.cubicTo(r.left() + s * 0.36, r.top() + s * 0.2, r.left() + s * 0.66, r.top() + s * 0.2,
+                r.left() + s * 0.64, r.top() + s * 0.38);
+            hook.cubicTo(r.left() + s * 0.62, r.top() + s * 0.5, r.left() + s * 0.5, r.top() + s * 0.48,
+                r.left() + s * 0.5, r.top() + s * 0.6);
+            p.drawPath(hook);
+            p.drawPoint(QPointF(r.left() + s * 0.5, r.top() + s * 0.75));
+        }
     } else if (!glyph.isEmpty()) {
         // An unknown glyph name shows its first letter, so a missing drawing is easy to spot.
         QFont f;

@@ -5,6 +5,7 @@
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
+#include "ui/style/ApplicationStyle.h"
 
 #include <QLabel>
 
@@ -35,10 +36,15 @@ void loadSettings()
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainWindow"));
+    // The identity, skin defaults and message-box look come first: every skinned window
+    // built from here on reads them.
+    initApplicationStyle(this);
     loadSettings();
+    installMessageBoxStyle();
     setWindowTitle(CAppInfo::instance()->fullProductName());
     auto *central = new QLabel(CAppInfo::instance()->fullProductName(), this);
     central->setAlignment(Qt::AlignCenter);

@@ -82,6 +82,12 @@ QString appDirPath()
     return g_appDir;
 }
 
+void setResourceFolder(const QString &folder)
+{
+    g_resourceDir = folder;
+    g_appDir = folder;
+}
+
 QString appDataPath(const QString &name, const QString &suffix)
 {
     // The generic data location is the parent of this program's own data location.

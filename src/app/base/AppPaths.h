@@ -8,6 +8,9 @@
 // itself for an empty path.
 QString resourcePath(const QString &relative = QString());
 QString appDirPath();
+// Makes resourcePath and appDirPath answer this folder instead of the executable's; test
+// programs, which run outside the staged tree, point it there.
+void setResourceFolder(const QString &folder);
 
 // Collapses doubled "/" separators in one pass from the left; a path that began with "//"
 // keeps both. Separators stay "/".

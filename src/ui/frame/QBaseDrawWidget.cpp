@@ -518,13 +518,13 @@ void QBaseDrawWidget::toggleMaximized()
     setResizeCursor(NoRegion);
 }
 
-void QBaseDrawWidget::centerWidget(QWidget *other)
+void centerWidgetOnFrame(QWidget *frame, QWidget *other)
 {
-    if (!d->owner || !other)
+    if (!frame || !other)
         return;
-    const QPoint p = d->owner->mapToGlobal(QPoint(0, 0));
-    int x = p.x() + (d->owner->width() - other->width()) / 2;
-    int y = p.y() + (d->owner->height() - other->height()) / 2;
+    const QPoint p = frame->mapToGlobal(QPoint(0, 0));
+    int x = p.x() + (frame->width() - other->width()) / 2;
+    int y = p.y() + (frame->height() - other->height()) / 2;
     if (QScreen *primary = QGuiApplication::primaryScreen()) {
         const QRect area = primary->availableVirtualGeometry();
         if (x < area.left())
@@ -533,4 +533,9 @@ void QBaseDrawWidget::centerWidget(QWidget *other)
             y = area.top() + 50;
     }
     other->move(x, y);
+}
+
+void QBaseDrawWidget::centerWidget(QWidget *other)
+{
+    centerWidgetOnFrame(d->owner, other);
 }

@@ -101,3 +101,7 @@ private:
     bool overChildControl(const QPoint &pos) const;
     std::unique_ptr<QBaseDrawWidgetPrivate> d;
 };
+
+// Moves other so that it is centred over frame; a position left of or above the primary
+// screen's available area is pulled 50 pixels inside it.
+void centerWidgetOnFrame(QWidget *frame, QWidget *other);
