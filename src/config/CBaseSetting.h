@@ -64,15 +64,8 @@ public:
     bool bindListField(const QString &section, const QString &key, SettingValueType type, QList<Record *> *list,
         Field Record::*field, SettingListFiller filler = &fillRecordList<Record>)
     {
-        SettingBinding binding;
-        binding.section = section;
-        binding.key = key;
-        binding.address = list;
-        binding.type = settingListOf(type);
-        binding.filler = filler;
-        binding.fieldAt = [list, field](int index) -> void * { return &(list->at(index)->*field); };
-        binding.recordCount = [list] { return list->size(); };
-        return addBinding(binding);
+        return bindRecordField(section, key, type, list, filler,
+            [list, field](int index) -> void * { return &(list->at(index)->*field); });
     }
 
     // The same for a list that holds its records by value; the filler appends records to it.
@@ -80,15 +73,8 @@ public:
     bool bindListField(const QString &section, const QString &key, SettingValueType type, QList<Record> *list,
         Field Record::*field, SettingListFiller filler)
     {
-        SettingBinding binding;
-        binding.section = section;
-        binding.key = key;
-        binding.address = list;
-        binding.type = settingListOf(type);
-        binding.filler = filler;
-        binding.fieldAt = [list, field](int index) -> void * { return &((*list)[index].*field); };
-        binding.recordCount = [list] { return list->size(); };
-        return addBinding(binding);
+        return bindRecordField(
+            section, key, type, list, filler, [list, field](int index) -> void * { return &((*list)[index].*field); });
     }
 
     template <typename Record> static bool fillRecordList(void *list, int count)
@@ -128,6 +114,20 @@ public:
     const QVector<SettingBinding> &bindings() const;
 
 private:
+    template <typename List>
+    bool bindRecordField(const QString &section, const QString &key, SettingValueType type, List *list,
+        SettingListFiller filler, std::function<void *(int)> fieldAt)
+    {
+        SettingBinding binding;
+        binding.section = section;
+        binding.key = key;
+        binding.address = list;
+        binding.type = settingListOf(type);
+        binding.filler = filler;
+        binding.fieldAt = std::move(fieldAt);
+        binding.recordCount = [list] { return list->size(); };
+        return addBinding(binding);
+    }
     bool addBinding(const SettingBinding &binding);
     static bool appendListItem(void *address, SettingValueType type, const QNodeValue &value);
 
