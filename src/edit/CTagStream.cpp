@@ -292,7 +292,7 @@ int CTagFileStream::createCopy(int64_t position, int64_t oldLength, int64_t newL
 
 int CTagFileStream::commit()
 {
-    if (m_copyPath.empty())
+    if (m_copyPath.empty() || m_holdCommit)
         return 0;
     if (::fsync(m_fd) != 0 || ::rename(m_copyPath.c_str(), m_path.c_str()) != 0) {
         writeLog("Tag writer failed to replace %s: %s", m_path.c_str(), std::strerror(errno));
@@ -312,6 +312,7 @@ int CTagFileStream::commit()
 
 void CTagFileStream::rollback()
 {
+    m_holdCommit = false; // a failed step ends the group: nothing of it is kept
     if (m_copyPath.empty())
         return;
     ::close(m_fd);
@@ -319,6 +320,24 @@ void CTagFileStream::rollback()
     m_fd = m_originalFd;
     m_originalFd = -1;
     m_copyPath.clear();
+}
+
+int CTagFileStream::beginRewrite()
+{
+    // A copy of the whole file, so that even the writes that change no size stay pending.
+    if (m_fd < 0 || (m_copyPath.empty() && createCopy(0, 0, 0) != 0))
+        return -1;
+    m_holdCommit = true;
+    return 0;
+}
+
+int CTagFileStream::endRewrite(bool keep)
+{
+    m_holdCommit = false;
+    if (keep)
+        return commit();
+    rollback();
+    return 0;
 }
 
 void CTagFileStream::setWriteFaultForTesting(int writesBeforeFailure, int errorCode)

@@ -31,6 +31,19 @@ public:
     virtual int commit() { return 0; }
     // Drops size changes not yet committed, where the stream can; the stream is as before them.
     virtual void rollback() { }
+
+    // Groups the saves of several handlers into one rewrite: until endRewrite, commits are held
+    // back and, where the stream can, every write goes to one pending copy, so that the file
+    // changes only when all of them succeeded. 0 or -1.
+    virtual int beginRewrite() { return 0; }
+    // Ends the group: keep commits what was written, otherwise it is dropped. 0 or -1.
+    virtual int endRewrite(bool keep)
+    {
+        if (keep)
+            return commit();
+        rollback();
+        return 0;
+    }
 };
 
 // A file opened for reading and writing. A size-changing rewrite never touches the file itself:
@@ -60,6 +73,8 @@ public:
     int resizeRegion(int64_t position, int64_t oldLength, int64_t newLength) override;
     int commit() override;
     void rollback() override;
+    int beginRewrite() override;
+    int endRewrite(bool keep) override;
 
     // Test seam: after writesBeforeFailure more successful low-level writes, every write fails
     // with errorCode; a negative count switches the fault off.
@@ -72,6 +87,7 @@ private:
     int m_originalFd = -1; // the untouched file while a copy is pending
     std::string m_path; // the file's resolved path
     std::string m_copyPath; // the pending copy, empty when none
+    bool m_holdCommit = false; // inside beginRewrite/endRewrite
 };
 
 // A read-only stream that serves the many small reads of a parser from 4096-byte blocks.
@@ -113,6 +129,8 @@ public:
     int resizeRegion(int64_t position, int64_t oldLength, int64_t newLength) override;
     int commit() override { return m_inner->commit(); }
     void rollback() override { m_inner->rollback(); }
+    int beginRewrite() override { return m_inner->beginRewrite(); }
+    int endRewrite(bool keep) override { return m_inner->endRewrite(keep); }
 
 private:
     CTagStream *m_inner;

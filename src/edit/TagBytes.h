@@ -29,6 +29,11 @@ inline uint32_t readLe32(const uint8_t *p)
     return readLe16(p + 2) << 16 | readLe16(p);
 }
 
+inline uint64_t readLe64(const uint8_t *p)
+{
+    return uint64_t(readLe32(p + 4)) << 32 | readLe32(p);
+}
+
 // Four bytes of seven bits each, most significant first.
 inline uint32_t readSynchsafe32(const uint8_t *p)
 {
@@ -41,10 +46,22 @@ inline void appendBe32(std::vector<uint8_t> &out, uint32_t v)
         out.push_back(uint8_t(v >> shift));
 }
 
+inline void appendLe16(std::vector<uint8_t> &out, uint32_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
 inline void appendLe32(std::vector<uint8_t> &out, uint32_t v)
 {
     for (int shift = 0; shift < 32; shift += 8)
         out.push_back(uint8_t(v >> shift));
+}
+
+inline void appendLe64(std::vector<uint8_t> &out, uint64_t v)
+{
+    appendLe32(out, uint32_t(v));
+    appendLe32(out, uint32_t(v >> 32));
 }
 
 inline void appendBytes(std::vector<uint8_t> &out, const void *bytes, size_t n)

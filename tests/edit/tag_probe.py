@@ -1,6 +1,7 @@
 """Reads audio tags and Ogg pages with independent tools for the tag writer's tests; prints JSON.
 
-Usage: tag_probe.py id3|id3v1|ape|mp4|write-id3v24|write-ape|ogg-pages <file> [args]
+Usage: tag_probe.py id3|id3v1|ape|mp4|write-id3v24|write-ape|write-asf|ogg-pages <file> [args]
+       tag_probe.py kinds <file> mp3|aac|wma|m4a|ogg|flac|ape
 """
 import hashlib
 import json
@@ -108,9 +109,92 @@ def ogg_pages(path):
         length = 27 + segments + sum(data[at + 27:at + 27 + segments])
         page = bytearray(data[at:at + length])
         page[22:26] = b"\0\0\0\0"
-        pages.append([serial, sequence, ogg_crc(page) == crc])
+        pages.append([serial, sequence, ogg_crc(page) == crc, data[at + 5], length, segments])
         at = data.find(b"OggS", at + length)
     return {"pages": pages}
+
+
+def write_asf(path, picture):
+    from mutagen.asf import ASF, ASFDWordAttribute
+    tag = ASF(path)
+    tag["WM/Track"] = ASFDWordAttribute(0)
+    tag["WM/GenreID"] = ASFDWordAttribute(17)
+    tag["WM/AlbumTitle"] = "Old album"
+    tag["WM/EncodingSettings"] = "kept by nobody"
+    tag.save()
+    return {}
+
+
+def picture_value_data(value):
+    """The picture bytes of a WM/Picture value."""
+    length = struct.unpack_from("<I", value, 1)[0]
+    at = 5
+    for _ in range(2):  # MIME type and description, UTF-16 ended by a zero unit
+        while value[at:at + 2] != b"\0\0":
+            at += 2
+        at += 2
+    return value[at:at + length]
+
+
+# The tag values by AudioTagKind number, as mutagen reads them for one family.
+KIND_KEYS = {
+    "id3": {"TIT2": 0, "TPE1": 1, "TALB": 2, "TCON": 3, "TDRC": 4, "TRCK": 5, "COMM": 6, "TCOP": 7, "USLT": 8,
+            "APIC": 9, "TPE2": 10, "TCOM": 11, "TPOS": 13},
+    "asf": {"Title": 0, "Author": 1, "WM/AlbumTitle": 2, "WM/Genre": 3, "WM/Year": 4, "WM/TrackNumber": 5,
+            "Description": 6, "Copyright": 7, "WM/Lyrics": 8, "WM/Picture": 9},
+    "mp4": {"\xa9nam": 0, "\xa9ART": 1, "\xa9alb": 2, "\xa9gen": 3, "\xa9day": 4, "trkn": 5, "\xa9cmt": 6,
+            "\xa9cpy": 7, "cprt": 7, "\xa9lyr": 8, "covr": 9, "aART": 10, "\xa9wrt": 11, "\xa9grp": 12, "disk": 13},
+    "vorbis": {"title": 0, "artist": 1, "album": 2, "genre": 3, "date": 4, "tracknumber": 5, "comment": 6,
+               "copyright": 7, "lyrics": 8},
+    "ape": {"title": 0, "artist": 1, "album": 2, "genre": 3, "year": 4, "track": 5, "comment": 6, "copyright": 7,
+            "lyrics": 8, "cover art (front)": 9},
+}
+
+
+def read_kinds(path, family):
+    out = {}
+    if family in ("mp3", "aac"):
+        tag = ID3(path)
+        out["id3version"] = list(tag.version)
+        for key, kind in KIND_KEYS["id3"].items():
+            frames = tag.getall(key)
+            if frames:
+                frame = frames[0]
+                out[str(kind)] = sha1(frame.data) if key == "APIC" else str(frame.text if key == "USLT" else frame.text[0])
+    elif family == "wma":
+        from mutagen.asf import ASF
+        tag = ASF(path).tags
+        for key, kind in KIND_KEYS["asf"].items():
+            if key in tag:
+                value = tag[key][0]
+                out[str(kind)] = sha1(picture_value_data(value.value)) if key == "WM/Picture" else str(value)
+    elif family == "m4a":
+        for key, value in read_mp4(path).items():
+            name = key[:-5] if key.endswith(".sha1") else key
+            if name in KIND_KEYS["mp4"] and not key.endswith(".format"):
+                out[str(KIND_KEYS["mp4"][name])] = value
+    elif family in ("ogg", "flac"):
+        if family == "ogg":
+            from mutagen.oggvorbis import OggVorbis
+            from mutagen.flac import Picture
+            import base64
+            audio = OggVorbis(path)
+            pictures = [Picture(base64.b64decode(v)) for v in audio.tags.get("metadata_block_picture", [])]
+        else:
+            from mutagen.flac import FLAC
+            audio = FLAC(path)
+            pictures = audio.pictures
+        for key, kind in KIND_KEYS["vorbis"].items():
+            if key in audio.tags:
+                out[str(kind)] = audio.tags[key][0]
+        if pictures:
+            out["9"] = sha1(pictures[0].data)
+    elif family == "ape":
+        for key, value in APEv2(path).items():
+            kind = KIND_KEYS["ape"].get(key.lower())
+            if kind is not None:
+                out[str(kind)] = sha1(value.value.split(b"\0", 1)[1]) if value.kind == BINARY else str(value)
+    return out
 
 
 def main():
@@ -118,8 +202,11 @@ def main():
     readers = {"id3": read_id3, "id3v1": read_id3v1, "ape": read_ape, "mp4": read_mp4, "ogg-pages": ogg_pages}
     if mode in readers:
         out = readers[mode](path)
+    elif mode == "kinds":
+        out = read_kinds(path, sys.argv[3])
     else:
-        out = {"write-id3v24": write_id3v24, "write-ape": write_ape}[mode](path, sys.argv[3])
+        out = {"write-id3v24": write_id3v24, "write-ape": write_ape, "write-asf": write_asf}[mode](
+            path, sys.argv[3] if len(sys.argv) > 3 else None)
     print(json.dumps(out))
 
 

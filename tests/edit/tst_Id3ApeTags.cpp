@@ -32,29 +32,12 @@ const Field kFields[] = {
     { TagKindComment, u"Recorded at home \u266a", "COMM", "comment", "comment" },
 };
 
-QString toQ(const std::u16string &text)
-{
-    return QString::fromUtf16(text.data(), int(text.size()));
-}
+using tagtest::apeFile;
+using tagtest::sha1;
 
-QString sha1(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
-}
-
-// The handler's items as "kind=text", pictures as "9=<sha1>".
 QStringList itemTexts(CTagHandler &handler)
 {
-    QStringList texts;
-    const CTagItemList &items = handler.itemList();
-    for (int i = 0; i < items.count(); ++i) {
-        const TagItem &item = items.at(i);
-        const QString value = item.isBinary
-            ? sha1(QByteArray(reinterpret_cast<const char *>(item.data.get()), item.length))
-            : toQ(item.text());
-        texts << QString("%1=%2").arg(item.kind).arg(value);
-    }
-    return texts;
+    return tagtest::itemTexts(handler.itemList());
 }
 
 void addFields(CTagHandler &handler, const QByteArray &picture)
@@ -105,21 +88,6 @@ QByteArray frame24(const char *id, const QByteArray &body)
 QByteArray id3Tag(int major, int flags, const QByteArray &body)
 {
     return QByteArray("ID3") + char(major) + char(0) + char(flags) + synchsafe(quint32(body.size())) + body;
-}
-
-// A Monkey's Audio file head: descriptor (version 3990) and header, then some stand-in frames.
-QByteArray apeFile()
-{
-    QByteArray bytes("MAC ");
-    bytes += QByteArray("\x96\x0f\0\0", 4); // version 3990, padding
-    bytes += QByteArray("\x34\0\0\0", 4); // descriptor length 52
-    bytes += QByteArray(52 - 12, 0); // rest of the descriptor
-    bytes += QByteArray("\xd0\x07\0\0", 4); // compression 2000, flags
-    bytes += QByteArray("\0\x20\x01\0\0\0\0\0\x01\0\0\0", 12); // blocks per frame, final, total frames
-    bytes += QByteArray("\x10\0\x02\0\x44\xac\0\0", 8); // 16 bits, 2 channels, 44100 Hz
-    for (int i = 0; i < 4000; ++i)
-        bytes += char(i * 31);
-    return bytes;
 }
 
 QByteArray apeBlock(quint32 size, quint32 count, quint32 flags, quint32 version = 2000)

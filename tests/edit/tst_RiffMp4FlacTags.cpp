@@ -18,47 +18,11 @@
 
 namespace {
 
-QString toQ(const std::u16string &text)
-{
-    return QString::fromUtf16(text.data(), int(text.size()));
-}
-
-std::u16string toU16(const QString &text)
-{
-    return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
-}
-
-QString sha1(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
-}
-
-// Items as "kind=text", pictures as "9=<sha1>".
-QStringList itemTexts(const CTagItemList &items)
-{
-    QStringList texts;
-    for (int i = 0; i < items.count(); ++i) {
-        const TagItem &item = items.at(i);
-        const QString value = item.isBinary
-            ? sha1(QByteArray(reinterpret_cast<const char *>(item.data.get()), item.length))
-            : toQ(item.text());
-        texts << QString("%1=%2").arg(item.kind).arg(value);
-    }
-    return texts;
-}
-
-// Fills the list from "kind=text" entries; "9" entries take the picture.
-void setItems(CTagItemList &items, const QStringList &entries, const QByteArray &picture)
-{
-    items.clear();
-    for (const QString &entry : entries) {
-        const int kind = entry.section('=', 0, 0).toInt();
-        if (kind == TagKindPicture)
-            addBinaryItem(-1, items, kind, picture.size(), picture.constData());
-        else
-            addWideTextItem(items, -1, kind, toU16(entry.section('=', 1)));
-    }
-}
+using tagtest::audioMd5;
+using tagtest::itemTexts;
+using tagtest::setItems;
+using tagtest::sha1;
+using tagtest::toU16;
 
 QByteArray tool(const QString &program, const QStringList &args, int *code = nullptr)
 {
@@ -67,17 +31,6 @@ QByteArray tool(const QString &program, const QStringList &args, int *code = nul
     if (code)
         *code = exitCode;
     return out;
-}
-
-// The MD5 of the decoded audio followed by whatever ffmpeg complained about while decoding, to
-// prove that the audio still reads the same and without errors.
-QByteArray audioMd5(const QString &path)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start("ffmpeg", { "-v", "error", "-i", path, "-map", "0:a", "-f", "md5", "-" });
-    process.waitForFinished(60000);
-    return process.readAll().trimmed();
 }
 
 // The offset of the box at the end of a path such as "moov/udta/chpl", -1 when it is missing.
@@ -625,12 +578,7 @@ private slots:
     }
 
 private:
-    bool makeFile(const QStringList &args)
-    {
-        int code = -1;
-        tool("ffmpeg", QStringList { "-v", "error", "-y" } + args, &code);
-        return code == 0 && QFile::exists(args.last());
-    }
+    bool makeFile(const QStringList &args) { return tagtest::runFfmpeg(args); }
 
     QString copyOf(const QByteArray &bytes, const QString &name)
     {

@@ -1,0 +1,282 @@
+#include "library/QHistoryChunk.h"
+
+#include "app/base/AppPaths.h"
+#include "config/QXMLElement.h"
+#include "library/HistoryTexts.h"
+
+#include <QObject>
+
+namespace {
+
+const char kElementName[] = "HISTORY_ITEM";
+
+// The stored keys, in the order their attributes stand in the library file.
+const char *const kKeys[]
+    = { "FilePath", "FileSize", "Duration", "CreateTime", "PlayPosition", "Width", "Height", "BitRate", "SampleRate",
+          "Channels", "Artist", "Title", "Album", "CoverPath", "IsNewFile", "Category", "MediaType", "FormatType" };
+
+QNodeValue emptyText()
+{
+    return QNodeValue(QString(QLatin1String("")));
+}
+
+} // namespace
+
+enum QHistoryChunk::Field : int {
+    FilePath,
+    FileSize,
+    Duration,
+    CreateTime,
+    PlayPosition,
+    Width,
+    Height,
+    BitRate,
+    SampleRate,
+    Channels,
+    Artist,
+    Title,
+    Album,
+    CoverPath,
+    IsNewFile,
+    Category,
+    MediaType,
+    FormatType,
+    FieldCount
+};
+
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 18, "one key per stored field");
+
+QHistoryChunk::QHistoryChunk() = default;
+
+QHistoryChunk::QHistoryChunk(const QXMLElement *element)
+{
+    readElement(element);
+}
+
+QHistoryChunk::QHistoryChunk(const QHistoryChunk *other)
+{
+    if (other)
+        copyValues(*other);
+}
+
+void QHistoryChunk::copyValues(const QHistoryChunk &other)
+{
+    for (int field = 0; field < FieldCount; ++field)
+        if (field != IsNewFile)
+            setField(field, other.fieldValue(field));
+}
+
+void QHistoryChunk::setDefaults()
+{
+    for (int field = 0; field < FieldCount; ++field)
+        setField(field, QNodeValue(NodeValueNone));
+}
+
+int QHistoryChunk::fieldOf(const QString &key)
+{
+    const QString trimmed = key.trimmed();
+    for (int field = 0; field < FieldCount; ++field)
+        if (trimmed == QLatin1String(kKeys[field]))
+            return field;
+    return -1;
+}
+
+void QHistoryChunk::setValue(const QString &key, const QNodeValue &value)
+{
+    const int field = fieldOf(key);
+    if (field >= 0)
+        setField(field, value);
+}
+
+QNodeValue QHistoryChunk::value(const QString &key) const
+{
+    const int field = fieldOf(key);
+    if (field >= 0)
+        return fieldValue(field);
+    const QString trimmed = key.trimmed();
+    if (trimmed == QLatin1String("Resolution")) {
+        if (m_width >= 1 && m_height >= 1)
+            return QNodeValue(QStringLiteral("%1x%2").arg(m_width).arg(m_height));
+    } else if (trimmed == QLatin1String("AudioQuality")) {
+        if (m_sampleRate != 0 && m_channels >= 1)
+            return QNodeValue(QStringLiteral("%1x%2").arg(m_sampleRate).arg(m_channels));
+    }
+    return emptyText();
+}
+
+QNodeValue QHistoryChunk::fieldValue(int field) const
+{
+    switch (field) {
+    case FilePath:
+        return QNodeValue(m_filePath);
+    case FileSize:
+        return QNodeValue(m_fileSize);
+    case Duration:
+        return QNodeValue(m_duration);
+    case CreateTime:
+        return QNodeValue(m_createTime);
+    case PlayPosition:
+        return QNodeValue(m_playPosition);
+    case Width:
+        return QNodeValue(int(m_width));
+    case Height:
+        return QNodeValue(int(m_height));
+    case BitRate:
+        return QNodeValue(m_bitRate);
+    case SampleRate:
+        return QNodeValue(m_sampleRate);
+    case Channels:
+        return QNodeValue(int(m_channels));
+    case Artist:
+        return QNodeValue(m_artist);
+    case Title:
+        return QNodeValue(m_title);
+    case Album:
+        return QNodeValue(m_album);
+    case CoverPath:
+        return QNodeValue(m_coverPath);
+    case IsNewFile:
+        return QNodeValue(m_isNewFile);
+    case Category:
+        return QNodeValue(m_category);
+    case MediaType:
+        return QNodeValue(m_mediaType);
+    case FormatType:
+        return QNodeValue(m_formatType);
+    default:
+        return emptyText();
+    }
+}
+
+// A value of no kind (empty text) converts to every field's default.
+void QHistoryChunk::setField(int field, const QNodeValue &value)
+{
+    switch (field) {
+    case FilePath:
+        m_filePath = value.toString();
+        break;
+    case FileSize:
+        m_fileSize = value.toULongLong();
+        break;
+    case Duration:
+        m_duration = value.toULongLong();
+        break;
+    case CreateTime:
+        m_createTime = value.toULongLong();
+        break;
+    case PlayPosition:
+        m_playPosition = value.toULongLong();
+        break;
+    case Width:
+        m_width = value.toInt();
+        break;
+    case Height:
+        m_height = value.toInt();
+        break;
+    case BitRate:
+        m_bitRate = value.toULongLong();
+        break;
+    case SampleRate:
+        m_sampleRate = value.toULongLong();
+        break;
+    case Channels:
+        m_channels = value.toInt();
+        break;
+    case Artist:
+        m_artist = value.toString();
+        break;
+    case Title:
+        m_title = value.toString();
+        break;
+    case Album:
+        m_album = value.toString();
+        break;
+    case CoverPath:
+        m_coverPath = value.toString();
+        break;
+    case IsNewFile:
+        m_isNewFile = value.toBool();
+        break;
+    case Category:
+        m_category = value.toString();
+        break;
+    case MediaType:
+        m_mediaType = value.toString();
+        break;
+    case FormatType:
+        m_formatType = value.toString();
+        break;
+    default:
+        break;
+    }
+}
+
+void QHistoryChunk::normalizePaths()
+{
+    normalizePath(m_filePath);
+    normalizePath(m_coverPath);
+}
+
+QXMLElement *QHistoryChunk::toElement()
+{
+    normalizePaths();
+    QXMLElement *element = QXMLElement::create(QLatin1String(kElementName));
+    if (!element)
+        return nullptr;
+    for (int field = 0; field < FieldCount; ++field) {
+        const QNodeValue value = fieldValue(field);
+        if (!value.isEmpty())
+            element->addChild(QLatin1String(kKeys[field]), value);
+    }
+    return element;
+}
+
+void QHistoryChunk::readElement(const QXMLElement *element)
+{
+    if (!element)
+        return;
+    for (int i = 0; i < element->childCount(); ++i) {
+        const QXMLElement *child = element->childAt(i);
+        const int field = fieldOf(child->name());
+        if (field >= 0)
+            setField(field, child->value());
+    }
+    normalizePaths();
+}
+
+QString QHistoryChunk::displayText(const QString &key, int format) const
+{
+    switch (fieldOf(key)) {
+    case FilePath:
+        return pathText(m_filePath, format);
+    case CoverPath:
+        return pathText(m_coverPath, format);
+    case FileSize:
+        return fileSizeText(m_fileSize, format);
+    case Duration:
+        return durationText(m_duration, format);
+    case PlayPosition:
+        return durationText(m_playPosition, format);
+    case BitRate:
+        return bitRateText(m_bitRate, format);
+    case SampleRate:
+        return sampleRateText(m_sampleRate, format);
+    case Channels:
+        return channelsText(m_channels, format);
+    case CreateTime:
+        return dateTimeText(m_createTime);
+    case FormatType:
+        return m_formatType.toUpper();
+    case Category:
+        if (format == HistoryTextTranslated)
+            return QObject::tr(m_category.toUtf8().constData());
+        break;
+    case MediaType:
+        if (format == HistoryTextTranslated)
+            return QObject::tr(m_mediaType.toUtf8().constData());
+        break;
+    default:
+        break;
+    }
+    return value(key).toString();
+}

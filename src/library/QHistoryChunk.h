@@ -1,0 +1,77 @@
+// One library entry: a recording or screenshot and what is known about it, stored as one
+// "HISTORY_ITEM" element of the library file.
+#pragma once
+
+#include "config/QNodeValue.h"
+#include "ui/itemdata/IBaseChunk.h"
+
+#include <QString>
+
+class QXMLElement;
+
+// What the library list needs of an entry beyond the list row: whether it is in the player.
+class IHistoryChunk : public IBaseChunk {
+public:
+    // Library entries are only touched on the GUI thread, so they carry no lock.
+    IHistoryChunk()
+        : IBaseChunk(false)
+    {
+    }
+
+    void setPlaying(bool playing) { m_playing = playing; }
+    bool isPlaying() const { return m_playing; }
+
+private:
+    bool m_playing = false;
+};
+
+class QHistoryChunk : public IHistoryChunk {
+public:
+    QHistoryChunk();
+    explicit QHistoryChunk(const QXMLElement *element);
+    // A copy of every stored field except the new-file flag, which the copy starts without.
+    explicit QHistoryChunk(const QHistoryChunk *other);
+
+    void setDefaults();
+    // Keys are trimmed and compared case-sensitively; unknown and derived keys are ignored.
+    void setValue(const QString &key, const QNodeValue &value);
+    // The field of a key, the derived "Resolution" and "AudioQuality", else the empty text.
+    QNodeValue value(const QString &key) const;
+
+    // Normalises the two paths in place, then builds a new "HISTORY_ITEM" owned by the caller.
+    QXMLElement *toElement();
+    void readElement(const QXMLElement *element);
+
+    virtual QString displayText(const QString &key, int format) const;
+
+    QString filePath() const { return m_filePath; }
+    QString category() const { return m_category; }
+    bool isNewFile() const { return m_isNewFile; }
+
+private:
+    enum Field : int;
+    static int fieldOf(const QString &key);
+    QNodeValue fieldValue(int field) const;
+    void setField(int field, const QNodeValue &value);
+    void copyValues(const QHistoryChunk &other);
+    void normalizePaths();
+
+    QString m_filePath;
+    quint64 m_fileSize = 0;
+    quint64 m_duration = 0;
+    quint64 m_createTime = 0;
+    quint64 m_playPosition = 0;
+    qint32 m_width = 0;
+    qint32 m_height = 0;
+    quint64 m_bitRate = 0;
+    quint64 m_sampleRate = 0;
+    qint32 m_channels = 0;
+    QString m_artist;
+    QString m_title;
+    QString m_album;
+    QString m_coverPath;
+    bool m_isNewFile = false;
+    QString m_category;
+    QString m_mediaType;
+    QString m_formatType;
+};

@@ -1,0 +1,50 @@
+// The library in memory: an ordered list of entries read from and written to the library file
+// "RecordHistory.xml", with the set of their categories.
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <vector>
+
+class QHistoryChunk;
+
+class QHistoryManager : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kFileVersion = 1;
+
+    explicit QHistoryManager(QObject *parent = nullptr);
+    ~QHistoryManager() override;
+
+    void setAutoSave(bool on);
+    std::vector<QHistoryChunk *> &chunks() { return m_chunks; }
+    int count() const { return int(m_chunks.size()); }
+
+    // Replaces the list with the file's entries. A file that does not load leaves an empty
+    // library and is never lost: a damaged one is moved aside as ".bad", and one of a newer
+    // version stays in place and is not written over by this manager.
+    bool load(const QString &path, bool rememberPath);
+    bool save(const QString &path);
+    bool addChunk(QHistoryChunk *chunk, bool copy);
+    bool removeChunk(QHistoryChunk *chunk, bool deleteIt);
+    void clear();
+
+signals:
+    void emitHistoryInCrease();
+    void emitCategoryChange(const QSet<QString> &category);
+    void emitHistoryChange();
+
+private:
+    void autoSave();
+    void rebuildCategories();
+    void setAsideDamagedFile(const QString &path);
+
+    QString m_path;
+    bool m_autoSave = true;
+    std::vector<QHistoryChunk *> m_chunks;
+    QSet<QString> m_categories;
+    // A library file that failed to load and stays where it is (a newer version, or a damaged
+    // file that could not be moved aside): this manager never writes over it.
+    QString m_protectedFile;
+};

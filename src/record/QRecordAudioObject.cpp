@@ -1,0 +1,276 @@
+#include "record/QRecordAudioObject.h"
+
+#include "app/base/GlobalHelpers.h"
+#include "app/base/Log.h"
+#include "engine/nxc_record.h"
+#include "platform/PulseAudioCapture.h"
+#include "record/QAudioFrameBuffer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRoundMs = 10;
+constexpr int kSilenceFrames = 64;
+constexpr int64_t kSilenceBackdate = 100000;
+constexpr int kBufferedBlocks = 4;
+
+int trackSeek(void *, nxc_track *, int64_t)
+{
+    writeLog("TrackSeekPro---->");
+    return 0;
+}
+
+// How long without data before a silence block is put in: five server fragments, kept between
+// 100 ms and 1 s.
+int64_t noDataIntervalMicroseconds(int64_t fragmentMicroseconds)
+{
+    if (fragmentMicroseconds <= 0)
+        return 1000000;
+    return std::clamp<int64_t>(fragmentMicroseconds * 5 / 1000, 100, 1000) * 1000;
+}
+
+} // namespace
+
+QRecordAudioObject::QRecordAudioObject(int type, QObject *parent)
+    : QObject(parent)
+    , m_type(type)
+    , m_frame(nxc_frame_create())
+{
+}
+
+QRecordAudioObject::~QRecordAudioObject()
+{
+    stop();
+    stopThread();
+    nxc_frame_release(m_frame);
+    nxc_track_release(m_track);
+}
+
+void QRecordAudioObject::setRecorder(nxc_recorder *recorder)
+{
+    m_recorder = recorder;
+}
+
+void QRecordAudioObject::setMeteringEnabled(bool enabled)
+{
+    m_metering = enabled;
+}
+
+void QRecordAudioObject::setActive(bool active)
+{
+    // The time base first, so the capture thread never sees the object active with an old one.
+    m_startTime = clockMicroseconds();
+    m_active = active;
+}
+
+void QRecordAudioObject::setPausedTime(int64_t pausedTime)
+{
+    QMutexLocker lock(&m_mutex);
+    m_pausedTime = pausedTime;
+}
+
+void QRecordAudioObject::setSourceName(const QString &name)
+{
+    QMutexLocker lock(&m_mutex);
+    m_sourceName = name;
+}
+
+QString QRecordAudioObject::sourceName() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_sourceName;
+}
+
+void QRecordAudioObject::setVolume(float volume)
+{
+    m_volume = volume;
+}
+
+void QRecordAudioObject::start()
+{
+    if (!m_stopped)
+        return;
+    m_stopped = false;
+    m_running = false;
+    m_active = false;
+    setPausedTime(0);
+    emit sigAudioRecordObjectStart();
+    if (!QUtilThread::start()) {
+        m_stopped = true;
+        return;
+    }
+    while (!m_running)
+        sleepMicroseconds(kRoundMs * 1000);
+}
+
+void QRecordAudioObject::stop()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    stopThread();
+}
+
+void QRecordAudioObject::resetRecorder(bool bReboot)
+{
+    stop();
+    if (m_type == Microphone && bReboot)
+        start();
+}
+
+int QRecordAudioObject::blockLevel(nxc_frame *frame)
+{
+    nxc_wave_buffer *magnitudes = nxc_frame_convert_audio(frame, NXC_WAVE_MAGNITUDES);
+    if (!magnitudes)
+        return 0;
+    const uint32_t count = nxc_wave_get_sample_count(magnitudes) * nxc_wave_get_channels(magnitudes);
+    const auto *values = reinterpret_cast<const int16_t *>(
+        reinterpret_cast<const uint8_t *>(magnitudes) + nxc_wave_get_data_offset(magnitudes));
+    int64_t sum = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        sum += values[i];
+    nxc_frame_release_converted(frame, magnitudes);
+    return count ? int(sum / count) : 0;
+}
+
+void QRecordAudioObject::OnExecute()
+{
+    // Capture keeps up best above normal priority; without the right to raise it, it runs as is.
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), -10);
+    writeLog("[UI] %d:AudioObject::OnExecute in--->", m_type);
+    const bool ok = capture();
+    writeLog("[UI] %d:AudioObject::OnExecute end--->", m_type);
+    emit emitVolume(-10000);
+    if (!ok && m_recorder.load())
+        emit emitAudioRecordFail();
+    emit sigAudioRecordObjectFinished();
+}
+
+bool QRecordAudioObject::failStep(const char *step, int code)
+{
+    writeLog("[UI] %d:%s failed: %#08x", m_type, step, unsigned(code));
+    return false;
+}
+
+void QRecordAudioObject::replaceTrack(const PulseAudioCapture &device)
+{
+    nxc_track_release(m_track);
+    m_track = nxc_track_create(NXC_MEDIA_AUDIO);
+    nxc_track_set_format(m_track, NXC_TRACK_AUDIO_FRAMES);
+    nxc_track_set_sample_rate(m_track, device.sampleRate());
+    nxc_track_set_channels(m_track, device.channels());
+    if (device.channelMask())
+        nxc_track_set_channel_layout(m_track, device.channelMask());
+    nxc_track_set_sample_format(m_track, NXC_SAMPLE_F32);
+    nxc_track_set_bits_per_sample(m_track, device.bitsPerSample());
+    nxc_track_set_callback(m_track, trackSeek, nullptr);
+}
+
+void QRecordAudioObject::setBlockFormat(nxc_frame *frame, const PulseAudioCapture &device) const
+{
+    nxc_frame_set_sample_format(frame, NXC_SAMPLE_F32);
+    nxc_frame_set_sample_rate(frame, device.sampleRate());
+    nxc_frame_set_channels(frame, device.channels());
+    if (device.channelMask())
+        nxc_frame_set_channel_mask(frame, device.channelMask());
+}
+
+void QRecordAudioObject::drainOne(nxc_frame *frame, int bytesPerFrame)
+{
+    const QAudioFrameBuffer::Record *record = m_frameBuffer->front();
+    if (!record)
+        return;
+    nxc_frame_set_audio_data(frame, record->data, record->length / bytesPerFrame);
+    nxc_frame_set_time(frame, record->time);
+    nxc_recorder_push_audio_frame(m_recorder, frame);
+    m_frameBuffer->popFront();
+}
+
+bool QRecordAudioObject::capture()
+{
+    PulseAudioCapture device;
+    const auto kind
+        = m_type == SystemSound ? PulseAudioCapture::Kind::SystemSound : PulseAudioCapture::Kind::Microphone;
+    if (!device.open(kind, m_type == SystemSound ? QString() : sourceName())) {
+        failStep(device.failedStep(), device.errorCode());
+        m_running = true;
+        return false;
+    }
+    const int bytesPerFrame = device.bytesPerFrame();
+    const int64_t interval = noDataIntervalMicroseconds(device.fragmentMicroseconds());
+    m_frameBuffer = std::make_unique<QAudioFrameBuffer>();
+    replaceTrack(device);
+    m_running = true;
+
+    bool ok = true;
+    int64_t lastData = clockMicroseconds();
+    std::vector<uint8_t> silence(size_t(bytesPerFrame) * kSilenceFrames, 0);
+    while (!m_stopped) {
+        if (!device.pump(kRoundMs)) {
+            ok = failStep(device.failedStep(), device.errorCode());
+            writeLog("[UI] %d:Audio source \"%s\" is gone; the recording goes on without it", m_type,
+                device.sourceName().toUtf8().constData());
+            break;
+        }
+        emit emitVolume(0);
+        const int64_t now = clockMicroseconds();
+        if (now - lastData > interval) {
+            lastData = now;
+            if (m_recorder.load() && m_active) {
+                writeLog("[UI] %d:Audio No data:------", m_type);
+                const int64_t elapsed = now - m_startTime;
+                m_frameBuffer->append({ silence.data(), int(silence.size()),
+                    elapsed <= kSilenceBackdate ? 0 : elapsed - kSilenceBackdate });
+                if (m_frameBuffer->count() > 1) {
+                    nxc_frame *frame = nxc_frame_create();
+                    setBlockFormat(frame, device);
+                    drainOne(frame, bytesPerFrame);
+                    nxc_frame_release(frame);
+                }
+            }
+        }
+
+        // The newest waiting sample has just arrived (a monitor receives what the sink plays as it
+        // plays it), so the waiting blocks are stamped back from now by their length. The server's
+        // latency figure is no help here: it jumps by hundreds of milliseconds when a player starts.
+        int64_t capturedAt = now - device.bufferedMicroseconds();
+        const void *data = nullptr;
+        int sampleFrames = 0;
+        while (!m_stopped && device.peek(&data, &sampleFrames)) {
+            if (data && sampleFrames > 0) {
+                setBlockFormat(m_frame, device);
+                nxc_frame_set_audio_data(m_frame, data, sampleFrames);
+                if (m_metering)
+                    emit emitVolume(blockLevel(m_frame));
+                const int64_t elapsed = capturedAt - m_startTime;
+                nxc_recorder *recorder = m_recorder;
+                if (recorder && m_active) {
+                    m_frameBuffer->append(
+                        { static_cast<uint8_t *>(const_cast<void *>(data)), bytesPerFrame * sampleFrames, elapsed });
+                    if (m_frameBuffer->count() > kBufferedBlocks)
+                        drainOne(m_frame, bytesPerFrame);
+                } else if (!recorder && m_active) {
+                    QMutexLocker lock(&m_mutex);
+                    nxc_frame_set_time(m_frame, elapsed - m_pausedTime);
+                    nxc_track_push_frame(m_track, m_frame);
+                }
+                lastData = clockMicroseconds();
+            }
+            capturedAt += int64_t(sampleFrames) * 1000000 / device.sampleRate();
+            device.drop();
+        }
+    }
+
+    setBlockFormat(m_frame, device);
+    while (m_frameBuffer->count() > 0)
+        drainOne(m_frame, bytesPerFrame);
+    device.close();
+    m_running = true;
+    return ok;
+}

@@ -1,0 +1,97 @@
+// Capture of system sound (type 1, the monitor of the default output) or the microphone (type 2,
+// the chosen or default input) on a thread of its own, fed to the media engine with time stamps.
+//
+// With a recorder handle the blocks go into the recorder's audio input through a small frame
+// buffer; without one (system sound and microphone recorded together) they go into an 'AFRM'
+// track of the object's own, which the recording attaches as its second source. Blocks reach the
+// engine only while the object is active; they are metered for the level meters in any case.
+#pragma once
+
+#include "record/base/QUtilThread.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+struct nxc_recorder;
+struct nxc_frame;
+struct nxc_track;
+class QAudioFrameBuffer;
+class PulseAudioCapture;
+
+class QRecordAudioObject : public QObject, public QUtilThread {
+    Q_OBJECT
+public:
+    enum Type { SystemSound = 1, Microphone = 2 };
+
+    explicit QRecordAudioObject(int type, QObject *parent = nullptr);
+    ~QRecordAudioObject() override;
+
+    int type() const { return m_type; }
+    // The recorder to push into; null makes the object feed its own track.
+    void setRecorder(nxc_recorder *recorder);
+    void setMeteringEnabled(bool enabled);
+    // Restarts the time base: stamps count from this call.
+    void setActive(bool active);
+    // Taken off the stamps of the own track (the engine's paused time on resume).
+    void setPausedTime(int64_t pausedTime);
+    // The own track of the last capture run (null before the first).
+    nxc_track *track() const { return m_track; }
+    // The microphone's PulseAudio source; empty for the default source.
+    void setSourceName(const QString &name);
+    QString sourceName() const;
+
+    // Starts the capture thread and returns once the device records or its set-up has failed.
+    // Does nothing unless stopped.
+    void start();
+    // Ends the capture thread and returns once its buffered blocks have reached the engine. Safe
+    // in every state: before any start, twice, or after the device ended the thread by itself.
+    void stop();
+    bool isStopped() const { return m_stopped; }
+
+    // The level of a block: the mean of the absolute values of its samples as 16-bit numbers.
+    static int blockLevel(nxc_frame *frame);
+
+public slots:
+    // Stops; a microphone object starts again when reboot is set (the device changed).
+    void resetRecorder(bool bReboot);
+    void setVolume(float volume);
+
+signals:
+    // 0 every round of the capture loop, the level of each metered block, -10000 at the end.
+    void emitVolume(int nValue);
+    // The capture failed while the object had a recorder handle.
+    void emitAudioRecordFail();
+    void sigAudioRecordObjectStart();
+    void sigAudioRecordObjectFinished();
+
+protected:
+    void run() override { OnExecute(); }
+
+private:
+    void OnExecute();
+    bool capture();
+    bool failStep(const char *step, int code);
+    void replaceTrack(const PulseAudioCapture &device);
+    void setBlockFormat(nxc_frame *frame, const PulseAudioCapture &device) const;
+    void drainOne(nxc_frame *frame, int bytesPerFrame);
+
+    const int m_type;
+    std::atomic<nxc_recorder *> m_recorder { nullptr };
+    std::atomic<bool> m_stopped { true };
+    std::atomic<bool> m_running { false };
+    std::atomic<bool> m_metering { false };
+    std::atomic<bool> m_active { false };
+    nxc_frame *m_frame;
+    nxc_track *m_track = nullptr;
+    std::atomic<int64_t> m_startTime { 0 };
+    std::unique_ptr<QAudioFrameBuffer> m_frameBuffer;
+    float m_volume = 100.0f;
+    mutable QMutex m_mutex; // guards m_pausedTime and m_sourceName
+    int64_t m_pausedTime = 0;
+    QString m_sourceName;
+};

@@ -1,0 +1,445 @@
+// Vorbis comments in Ogg and ASF attributes in WMA: files made by ffmpeg, tags written here and
+// checked by mutagen, ogginfo, ffmpeg and our own page and object walks, and failing writes.
+#include "TagTestSupport.h"
+#include "edit/CAsfTag.h"
+#include "edit/COggVorbisTag.h"
+
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cmath>
+#include <memory>
+
+using tagtest::audioMd5;
+using tagtest::itemTexts;
+using tagtest::setItems;
+using tagtest::sha1;
+using tagtest::toU16;
+
+namespace {
+
+// A PNG of noise, which does not compress, of at least the given size.
+QByteArray noisePicture(int minimumBytes)
+{
+    const int side = int(std::sqrt(minimumBytes / 3.0)) + 8;
+    QImage image(side, side, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, random.generate() | 0xFF000000u);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// ogginfo's complaints: its warning and error lines.
+QStringList oggInfoProblems(const QString &path)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start("ogginfo", { path });
+    process.waitForFinished(60000);
+    QStringList problems;
+    for (const QByteArray &line : process.readAll().split('\n')) {
+        if (line.startsWith("WARNING") || line.startsWith("ERROR") || line.contains("rror:"))
+            problems << QString::fromUtf8(line);
+    }
+    if (process.exitCode() != 0)
+        problems << QString("exit code %1").arg(process.exitCode());
+    return problems;
+}
+
+struct OggPage {
+    quint32 serial;
+    quint32 sequence;
+    int flags;
+    QByteArray bytes;
+};
+
+QList<OggPage> oggPages(const QByteArray &data)
+{
+    QList<OggPage> pages;
+    for (int at = data.indexOf("OggS"); at >= 0 && at + 27 <= data.size();) {
+        const int segments = quint8(data.at(at + 26));
+        int length = 27 + segments;
+        for (int i = 0; i < segments; ++i)
+            length += quint8(data.at(at + 27 + i));
+        pages.append({ qFromLittleEndian<quint32>(data.constData() + at + 14),
+            qFromLittleEndian<quint32>(data.constData() + at + 18), quint8(data.at(at + 5)), data.mid(at, length) });
+        at = data.indexOf("OggS", at + length);
+    }
+    return pages;
+}
+
+// Checks every page's checksum and that the pages of each stream are numbered 0, 1, 2 ...
+void verifyOggPages(const QString &path)
+{
+    const QJsonArray pages = tagtest::probe("ogg-pages", path).value("pages").toArray();
+    QVERIFY(!pages.isEmpty());
+    QHash<qint64, int> next;
+    for (const QJsonValue &value : pages) {
+        const QJsonArray page = value.toArray();
+        const qint64 serial = qint64(page.at(0).toDouble());
+        QCOMPARE(page.at(1).toInt(), next.value(serial, 0));
+        QVERIFY(page.at(2).toBool());
+        next[serial] = page.at(1).toInt() + 1;
+    }
+}
+
+struct AsfObject {
+    QByteArray guid;
+    QByteArray bytes;
+};
+
+// The objects of the ASF header, and the header's size.
+QList<AsfObject> asfObjects(const QByteArray &file, qint64 *headerSize = nullptr)
+{
+    QList<AsfObject> objects;
+    const qint64 size = qFromLittleEndian<qint64>(file.constData() + 16);
+    if (headerSize)
+        *headerSize = size;
+    for (qint64 at = 30; at + 24 <= size;) {
+        const qint64 objectSize = qFromLittleEndian<qint64>(file.constData() + at + 16);
+        if (objectSize < 24)
+            break;
+        objects.append({ file.mid(int(at), 16), file.mid(int(at), int(objectSize)) });
+        at += objectSize;
+    }
+    return objects;
+}
+
+const QByteArray kContentDescriptionGuid = QByteArray::fromHex("3326b2758e66cf11a6d900aa0062ce6c");
+const QByteArray kExtendedContentGuid = QByteArray::fromHex("40a4d0d207e3d21197f000a0c95ea850");
+const QByteArray kHeaderExtensionGuid = QByteArray::fromHex("b503bf5f2ea9cf118ee300c00c205365");
+const QByteArray kFilePropertiesGuid = QByteArray::fromHex("a1dcab8c47a9cf118ee400c00c205365");
+const QByteArray kMetadataLibraryGuid = QByteArray::fromHex("941c23449894d149a1411d134e457054");
+
+const QStringList kFields = { "0=Morning Tune \u00fc", "1=Ana \u00d8rsted", "2=Tests, Vol. 1", "3=Trance", "4=2024",
+    "5=3/12", "6=Recorded at home", "7=(c) Us", "8=La la la", "9" };
+
+} // namespace
+
+class TestOggAsfTags : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qputenv("LANG", "C.UTF-8");
+        QVERIFY(m_dir.isValid());
+        m_picture = tagtest::pictureBytes("PNG");
+        m_largePicture = noisePicture(70000);
+        QVERIFY(m_largePicture.size() >= 70000 && m_largePicture.size() < 90000);
+        const QStringList tone = { "-f", "lavfi", "-i", "sine=frequency=440:duration=1" };
+        QVERIFY(tagtest::runFfmpeg(tone + QStringList { "-c:a", "libvorbis", m_dir.filePath("tone.ogg") }));
+        QVERIFY(tagtest::runFfmpeg(tone
+            + QStringList { "-c:a", "wmav2", "-metadata", "title=Old title", "-metadata", "author=Old artist",
+                m_dir.filePath("tone.wma") }));
+        QVERIFY(tagtest::runFfmpeg(tone
+            + QStringList { "-c:a", "libvorbis", "-serial_offset", "5000", "-metadata", "title=" + QString(70000, 'x'),
+                m_dir.filePath("other.ogg") }));
+    }
+
+    void cleanup() { CTagFileStream::setWriteFaultForTesting(-1, 0); }
+
+    void rewritesASmallCommentOnItsPage()
+    {
+        const QByteArray original = tagtest::fileBytes(m_dir.filePath("tone.ogg"));
+        const QString path = copyOf(original, "small.ogg");
+        const QList<OggPage> before = oggPages(original);
+        CTagFileStream stream(path.toUtf8().constData());
+        COggVorbisTag tag(&stream);
+        QCOMPARE(tag.status(), 0);
+        QVERIFY(tag.commentLength() > 0);
+        QCOMPARE(tag.commentStart(), qint64(before.at(0).bytes.size()));
+        QCOMPARE(tag.commentEnd(), tag.commentStart());
+        setItems(tag.itemList(), { "0=Short", "1=Me" }, m_picture);
+        QCOMPARE(tag.save(), 0);
+
+        // Only the page of the comment and setup headers changed; the audio pages moved as they were.
+        const QList<OggPage> after = oggPages(tagtest::fileBytes(path));
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(after.at(0).bytes, before.at(0).bytes);
+        QCOMPARE(after.at(1).sequence, before.at(1).sequence);
+        QVERIFY(after.at(1).bytes != before.at(1).bytes);
+        for (int i = 2; i < after.size(); ++i)
+            QCOMPARE(after.at(i).bytes, before.at(i).bytes);
+        verifyOggPages(path);
+        const QJsonObject read = tagtest::probe("kinds", path, "ogg");
+        QCOMPARE(read.value("0").toString(), QString("Short"));
+        QCOMPARE(read.value("1").toString(), QString("Me"));
+        QCOMPARE(oggInfoProblems(path), QStringList());
+
+        COggVorbisTag again(&stream);
+        QCOMPARE(itemTexts(again.itemList()), (QStringList { "0=Short", "1=Me" }));
+    }
+
+    void growsAndShrinksTheCommentAcrossPages()
+    {
+        const QString path = copyOf(tagtest::fileBytes(m_dir.filePath("tone.ogg")), "large.ogg");
+        const QByteArray audio = audioMd5(path);
+        const int pagesBefore = oggPages(tagtest::fileBytes(path)).size();
+        CTagFileStream stream(path.toUtf8().constData());
+        COggVorbisTag tag(&stream);
+        // A comment longer than 64 KiB and a 70 kB cover: the packet spans three pages, and the
+        // setup header gets a page of its own.
+        const QString longComment = "6=" + QString(70000, QChar(u'\u00e9')).replace(0, 5, "Start");
+        QStringList fields = kFields;
+        fields.replace(6, longComment);
+        setItems(tag.itemList(), fields, m_largePicture);
+        QCOMPARE(tag.save(), 0);
+        QVERIFY(tag.commentLength() > 3 * 65025);
+        QVERIFY(tag.commentEnd() > tag.commentStart());
+        const QList<OggPage> grown = oggPages(tagtest::fileBytes(path));
+        QCOMPARE(grown.size(), pagesBefore + 4);
+        verifyOggPages(path);
+        QCOMPARE(oggInfoProblems(path), QStringList());
+        QCOMPARE(audioMd5(path), audio);
+        const QJsonObject read = tagtest::probe("kinds", path, "ogg");
+        QCOMPARE(read.value("6").toString(), longComment.mid(2));
+        QCOMPARE(read.value("9").toString(), sha1(m_largePicture));
+        QCOMPARE(read.value("8").toString(), QString("La la la"));
+        QCOMPARE(read.value("5").toString(), QString("3/12"));
+
+        COggVorbisTag again(&stream);
+        QCOMPARE(again.commentStart(), tag.commentStart());
+        QCOMPARE(again.commentEnd(), tag.commentEnd());
+        QCOMPARE(again.commentLength(), tag.commentLength());
+        QStringList expected = fields;
+        expected.last() = "9=" + sha1(m_largePicture);
+        QCOMPARE(itemTexts(again.itemList()), expected);
+
+        // Back to a small comment, then none at all.
+        setItems(again.itemList(), { "0=Small again" }, m_picture);
+        QCOMPARE(again.save(), 0);
+        verifyOggPages(path);
+        QCOMPARE(oggInfoProblems(path), QStringList());
+        QCOMPARE(tagtest::probe("kinds", path, "ogg").value("0").toString(), QString("Small again"));
+        again.itemList().clear();
+        QCOMPARE(again.save(), 0);
+        verifyOggPages(path);
+        QCOMPARE(tagtest::probe("kinds", path, "ogg"), QJsonObject());
+        QCOMPARE(audioMd5(path), audio);
+        COggVorbisTag empty(&stream);
+        QCOMPARE(empty.itemList().count(), 0);
+        QVERIFY(empty.commentLength() > 0);
+    }
+
+    void writesAPacketThatFillsItsPagesExactly()
+    {
+        const QString path = copyOf(tagtest::fileBytes(m_dir.filePath("tone.ogg")), "exact.ogg");
+        CTagFileStream stream(path.toUtf8().constData());
+        COggVorbisTag tag(&stream);
+        // "\3vorbis", vendor, count, one "COMMENT=" entry, framing byte: 65025 bytes in all.
+        setItems(tag.itemList(), { "6=x" }, m_picture);
+        QCOMPARE(tag.save(), 0);
+        const int overhead = int(tag.commentLength()) - 1;
+        setItems(tag.itemList(), { "6=" + QString(65025 - overhead, 'y') }, m_picture);
+        QCOMPARE(tag.save(), 0);
+        QCOMPARE(tag.commentLength(), qint64(65025));
+        const QList<OggPage> pages = oggPages(tagtest::fileBytes(path));
+        QCOMPARE(pages.at(1).bytes.size(), 27 + 255 + 65025);
+        QCOMPARE(pages.at(2).bytes.size(), 28);
+        QCOMPARE(pages.at(2).bytes.at(27), char(0));
+        QCOMPARE(pages.at(2).flags, 1); // continues the packet
+        verifyOggPages(path);
+        QCOMPARE(oggInfoProblems(path), QStringList());
+        QCOMPARE(tagtest::probe("kinds", path, "ogg").value("6").toString().size(), 65025 - overhead);
+    }
+
+    void keepsInterleavedPagesOfAnotherStream()
+    {
+        // Stream A's comment spans pages; stream B's pages are slipped in between them.
+        const QList<OggPage> a = oggPages(tagtest::fileBytes(m_dir.filePath("other.ogg")));
+        const QList<OggPage> b = oggPages(tagtest::fileBytes(m_dir.filePath("tone.ogg")));
+        QVERIFY(a.at(1).flags == 0 && a.at(2).flags == 1);
+        QByteArray file = a.at(0).bytes + b.at(0).bytes + a.at(1).bytes + b.at(1).bytes + a.at(2).bytes;
+        QList<QByteArray> otherPages = { b.at(1).bytes };
+        for (int i = 3; i < a.size(); ++i)
+            file += a.at(i).bytes;
+        for (int i = 2; i < b.size(); ++i) {
+            file += b.at(i).bytes;
+            otherPages << b.at(i).bytes;
+        }
+        const QString path = copyOf(file, "interleaved.ogg");
+        CTagFileStream stream(path.toUtf8().constData());
+        COggVorbisTag tag(&stream);
+        QCOMPARE(tag.serial(), a.at(0).serial);
+        QCOMPARE(tag.itemList().count(), 1);
+        setItems(tag.itemList(), { "0=Shorter now", "9" }, m_picture);
+        QCOMPARE(tag.save(), 0);
+
+        QList<QByteArray> otherAfter;
+        for (const OggPage &page : oggPages(tagtest::fileBytes(path))) {
+            if (page.serial == b.at(0).serial)
+                otherAfter << page.bytes;
+        }
+        QCOMPARE(otherAfter.mid(1), otherPages);
+        verifyOggPages(path);
+        COggVorbisTag again(&stream);
+        QCOMPARE(itemTexts(again.itemList()), (QStringList { "0=Shorter now", "9=" + sha1(m_picture) }));
+        QCOMPARE(tagtest::probe("kinds", path, "ogg").value("0").toString(), QString("Shorter now"));
+    }
+
+    void rejectsOggFilesOfOtherCodecs()
+    {
+        QByteArray flacInOgg = tagtest::fileBytes(m_dir.filePath("tone.ogg"));
+        flacInOgg.replace(flacInOgg.indexOf("\x01vorbis"), 7,
+            "\x7f"
+            "FLAC\x01\x00");
+        const QString path = copyOf(flacInOgg, "other-codec.ogg");
+        CTagFileStream stream(path.toUtf8().constData());
+        QVERIFY(COggVorbisTag(&stream).status() < 0);
+        const QString wma = copyOf(tagtest::fileBytes(m_dir.filePath("tone.wma")), "not-ogg.wma");
+        CTagFileStream wmaStream(wma.toUtf8().constData());
+        QVERIFY(COggVorbisTag(&wmaStream).status() < 0);
+        CTagFileStream oggStream(m_dir.filePath("tone.ogg").toUtf8().constData());
+        QVERIFY(CAsfTag(&oggStream).status() < 0);
+    }
+
+    void writesAsfAttributes()
+    {
+        const QByteArray original = tagtest::fileBytes(m_dir.filePath("tone.wma"));
+        const QString path = copyOf(original, "tags.wma");
+        const QByteArray audio = audioMd5(path);
+        QList<AsfObject> kept;
+        for (const AsfObject &object : asfObjects(original)) {
+            if (object.guid != kContentDescriptionGuid && object.guid != kExtendedContentGuid
+                && object.guid != kHeaderExtensionGuid)
+                kept << object;
+        }
+        CTagFileStream stream(path.toUtf8().constData());
+        CAsfTag tag(&stream);
+        QCOMPARE(tag.status(), 0);
+        QVERIFY(itemTexts(tag.itemList()).contains("0=Old title"));
+        setItems(tag.itemList(), kFields, m_largePicture);
+        QCOMPARE(tag.save(), 0);
+
+        const QByteArray written = tagtest::fileBytes(path);
+        qint64 headerSize = 0;
+        const QList<AsfObject> objects = asfObjects(written, &headerSize);
+        QCOMPARE(headerSize, tag.headerSize());
+        QCOMPARE(written.mid(int(headerSize)), original.mid(int(qFromLittleEndian<qint64>(original.constData() + 16))));
+        // The other objects keep their bytes and order (the file size follows the new header);
+        // the metadata objects follow them, the 70 kB cover in a Metadata Library.
+        QCOMPARE(objects.size(), kept.size() + 3);
+        for (int i = 0; i < kept.size(); ++i) {
+            QCOMPARE(objects.at(i).guid, kept.at(i).guid);
+            if (kept.at(i).guid == kFilePropertiesGuid) {
+                QCOMPARE(qFromLittleEndian<qint64>(objects.at(i).bytes.constData() + 40), qint64(written.size()));
+                QCOMPARE(objects.at(i).bytes.mid(48), kept.at(i).bytes.mid(48));
+            } else {
+                QCOMPARE(objects.at(i).bytes, kept.at(i).bytes);
+            }
+        }
+        QCOMPARE(objects.at(kept.size()).guid, kContentDescriptionGuid);
+        QCOMPARE(objects.at(kept.size() + 1).guid, kExtendedContentGuid);
+        QCOMPARE(objects.at(kept.size() + 2).guid, kHeaderExtensionGuid);
+        QVERIFY(objects.at(kept.size() + 2).bytes.contains(kMetadataLibraryGuid));
+        QVERIFY(!objects.at(kept.size() + 1).bytes.contains(m_largePicture.left(64)));
+
+        const QJsonObject read = tagtest::probe("kinds", path, "wma");
+        for (const QString &field : kFields.mid(0, 9))
+            QCOMPARE(read.value(field.section('=', 0, 0)).toString(), field.section('=', 1));
+        QCOMPARE(read.value("9").toString(), sha1(m_largePicture));
+        QCOMPARE(audioMd5(path), audio);
+
+        CAsfTag again(&stream);
+        QStringList expected = kFields;
+        expected.last() = "9=" + sha1(m_largePicture);
+        QStringList found = itemTexts(again.itemList());
+        found.sort();
+        expected.sort();
+        QCOMPARE(found, expected);
+
+        // A small cover goes into the Extended Content Description.
+        setItems(again.itemList(), { "2=Album", "9" }, m_picture);
+        QCOMPARE(again.save(), 0);
+        const QJsonObject small = tagtest::probe("kinds", path, "wma");
+        QCOMPARE(small.value("9").toString(), sha1(m_picture));
+        QCOMPARE(small.value("2").toString(), QString("Album"));
+        QVERIFY(!tagtest::fileBytes(path).contains(kMetadataLibraryGuid));
+
+        // Removing everything drops the metadata objects and shrinks the header.
+        again.itemList().clear();
+        QCOMPARE(again.save(), 0);
+        const QByteArray removed = tagtest::fileBytes(path);
+        QVERIFY(!removed.contains(kContentDescriptionGuid) && !removed.contains(kExtendedContentGuid));
+        QVERIFY(removed.size() < original.size());
+        for (const AsfObject &object : asfObjects(removed)) {
+            if (object.guid == kFilePropertiesGuid)
+                QCOMPARE(qFromLittleEndian<qint64>(object.bytes.constData() + 40), qint64(removed.size()));
+        }
+        QCOMPARE(again.save(), 1);
+        QCOMPARE(audioMd5(path), audio);
+    }
+
+    void readsAttributesOfOtherWriters()
+    {
+        const QString path = copyOf(tagtest::fileBytes(m_dir.filePath("tone.wma")), "mutagen.wma");
+        tagtest::probe("write-asf", path);
+        CTagFileStream stream(path.toUtf8().constData());
+        CAsfTag tag(&stream);
+        QStringList found = itemTexts(tag.itemList());
+        found.sort();
+        // WM/Track counts from 0; WM/GenreID is a genre number.
+        QCOMPARE(found, (QStringList { "0=Old title", "1=Old artist", "2=Old album", "3=Rock", "5=1" }));
+    }
+
+    void failedSavesLeaveTheFileAlone_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("writesBeforeFailure");
+        for (const char *source : { "tone.ogg", "tone.wma" }) {
+            for (int writes : { 0, 1 })
+                QTest::addRow("%s, fault after %d", source, writes) << QString(source) << writes;
+        }
+    }
+
+    void failedSavesLeaveTheFileAlone()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, writesBeforeFailure);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("f." + source.section('.', 1));
+        QVERIFY(tagtest::writeBytes(path, tagtest::fileBytes(m_dir.filePath(source))));
+        CTagFileStream stream(path.toUtf8().constData());
+        auto open = [&]() -> std::unique_ptr<CTagHandler> {
+            if (source.endsWith(".ogg"))
+                return std::make_unique<COggVorbisTag>(&stream);
+            return std::make_unique<CAsfTag>(&stream);
+        };
+        std::unique_ptr<CTagHandler> handler = open();
+        setItems(handler->itemList(), kFields, m_largePicture);
+        const QByteArray before = tagtest::fileBytes(path);
+        CTagFileStream::setWriteFaultForTesting(writesBeforeFailure, ENOSPC);
+        QCOMPARE(handler->save(), -1);
+        CTagFileStream::setWriteFaultForTesting(-1, 0);
+        QCOMPARE(tagtest::fileBytes(path), before);
+        QCOMPARE(tagtest::folderEntries(dir.path()), QStringList { path.section('/', -1) });
+        // The handler still knows the file as it is, and a later save succeeds.
+        handler = open();
+        setItems(handler->itemList(), kFields, m_largePicture);
+        QCOMPARE(handler->save(), 0);
+    }
+
+private:
+    QString copyOf(const QByteArray &bytes, const QString &name)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile::remove(path);
+        return tagtest::writeBytes(path, bytes) ? path : QString();
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_picture;
+    QByteArray m_largePicture;
+};
+
+QTEST_GUILESS_MAIN(TestOggAsfTags)
+#include "tst_OggAsfTags.moc"

@@ -1,0 +1,402 @@
+// The library file and the manager: the exact file the program writes, what it reads from
+// hand-made files, files that do not load, and the signals of every change.
+#include "app/base/Log.h"
+#include "common/TestSupport.h"
+#include "config/QXMLElement.h"
+#include "library/QHistoryChunk.h"
+#include "library/QHistoryManager.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n";
+
+// Every stored key, in file order.
+const QStringList kKeys
+    = { "FilePath", "FileSize", "Duration", "CreateTime", "PlayPosition", "Width", "Height", "BitRate", "SampleRate",
+          "Channels", "Artist", "Title", "Album", "CoverPath", "IsNewFile", "Category", "MediaType", "FormatType" };
+
+QHistoryChunk *fullEntry()
+{
+    auto *chunk = new QHistoryChunk;
+    chunk->setValue("FilePath", QString("/home/u/Videos//REC_1.mp4"));
+    chunk->setValue("FileSize", quint64(5000000000ULL));
+    chunk->setValue("Duration", quint64(3723045000ULL));
+    chunk->setValue("CreateTime", quint64(1700000000));
+    chunk->setValue("PlayPosition", quint64(7));
+    chunk->setValue("Width", 1920);
+    chunk->setValue("Height", -1080);
+    chunk->setValue("BitRate", quint64(128000));
+    chunk->setValue("SampleRate", quint64(48000));
+    chunk->setValue("Channels", 2);
+    chunk->setValue("Artist", QString("Anne & \"Bob\" <x>"));
+    chunk->setValue("Title", QString::fromUtf8("Zürich täglich"));
+    chunk->setValue("Album", QString("A"));
+    chunk->setValue("CoverPath", QString("//srv/covers//c.jpg"));
+    chunk->setValue("IsNewFile", true);
+    chunk->setValue("Category", QString("Work"));
+    chunk->setValue("MediaType", QString("Video"));
+    chunk->setValue("FormatType", QString("mp4"));
+    return chunk;
+}
+
+QHistoryChunk *entry(const QString &path, const QString &category = QString())
+{
+    auto *chunk = new QHistoryChunk;
+    chunk->setValue("FilePath", path);
+    chunk->setValue("Category", category);
+    return chunk;
+}
+
+// The order in which a manager's signals arrive, and the last category set.
+struct SignalLog {
+    QStringList names;
+    QSet<QString> categories;
+    void watch(QHistoryManager &manager)
+    {
+        QObject::connect(&manager, &QHistoryManager::emitHistoryInCrease, [this] { names << "increase"; });
+        QObject::connect(&manager, &QHistoryManager::emitHistoryChange, [this] { names << "change"; });
+        QObject::connect(&manager, &QHistoryManager::emitCategoryChange, [this](const QSet<QString> &set) {
+            names << "category";
+            categories = set;
+        });
+    }
+};
+
+} // namespace
+
+class TestHistoryLibrary : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.path() + '/' + name; }
+    QString logText() const { return QString::fromUtf8(readAll(path("log/log.txt"))); }
+    QStringList badFiles(const QString &name) const
+    {
+        return QDir(m_dir.path()).entryList({ name + ".*.bad" }, QDir::Files);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        setLogEnabled(true);
+        QVERIFY(initLog(path("log").toUtf8().constData(), "log.txt"));
+    }
+
+    void emptyLibraryIsTheRootAlone()
+    {
+        QHistoryManager manager;
+        manager.setAutoSave(false);
+        QVERIFY(manager.save(path("empty.xml")));
+        QCOMPARE(readAll(path("empty.xml")), kDeclaration + "<ROOTITEM VERSION=\"1\" />\r\n");
+    }
+
+    void writtenFileHasTheExactLayout()
+    {
+        const QString file = path("layout.xml");
+        {
+            QHistoryManager manager;
+            manager.load(file, true);
+            QVERIFY(manager.addChunk(fullEntry(), false));
+            QVERIFY(manager.addChunk(entry("/tmp/only.mp4"), false));
+        }
+        // The writer quotes a value holding a double quote with single quotes.
+        const QByteArray expected = kDeclaration
+            + "<ROOTITEM VERSION=\"1\">\r\n"
+              "    <HISTORY_ITEM FilePath=\"/home/u/Videos/REC_1.mp4\" FileSize=\"5000000000\" "
+              "Duration=\"3723045000\" CreateTime=\"1700000000\" PlayPosition=\"7\" Width=\"1920\" Height=\"-1080\" "
+              "BitRate=\"128000\" SampleRate=\"48000\" Channels=\"2\" Artist='Anne &amp; &quot;Bob&quot; &lt;x&gt;' "
+              "Title=\"Z\xc3\xbcrich t\xc3\xa4glich\" Album=\"A\" CoverPath=\"//srv/covers/c.jpg\" IsNewFile=\"1\" "
+              "Category=\"Work\" MediaType=\"Video\" FormatType=\"mp4\" />\r\n"
+              "    <HISTORY_ITEM FilePath=\"/tmp/only.mp4\" FileSize=\"0\" Duration=\"0\" CreateTime=\"0\" "
+              "PlayPosition=\"0\" Width=\"0\" Height=\"0\" BitRate=\"0\" SampleRate=\"0\" Channels=\"0\" "
+              "IsNewFile=\"0\" />\r\n"
+              "</ROOTITEM>\r\n";
+        // Line by line, so a difference shows where it is.
+        const QList<QByteArray> lines = readAll(file).split('\n');
+        const QList<QByteArray> expectedLines = expected.split('\n');
+        QCOMPARE(lines.size(), expectedLines.size());
+        for (int i = 0; i < lines.size(); ++i)
+            QCOMPARE(lines[i], expectedLines[i]);
+
+        if (!testsupport::toolExists("xmllint"))
+            QSKIP("xmllint is not installed");
+        int code = -1;
+        testsupport::runTool("xmllint", { "--noout", file }, &code);
+        QCOMPARE(code, 0);
+    }
+
+    void entriesReadBackAsWritten()
+    {
+        const QString file = path("roundtrip.xml");
+        std::unique_ptr<QHistoryChunk> original(fullEntry());
+        {
+            QHistoryManager manager;
+            manager.load(file, true);
+            manager.addChunk(original.get(), true);
+            manager.addChunk(entry("/tmp/only.mp4"), false);
+        }
+        QHistoryManager reader;
+        reader.setAutoSave(false);
+        QVERIFY(reader.load(file, false));
+        QCOMPARE(reader.count(), 2);
+        // The copy the manager kept lost its new-file mark; the rest matches the original.
+        original->setValue("IsNewFile", false);
+        original->setValue("FilePath", QString("/home/u/Videos/REC_1.mp4"));
+        original->setValue("CoverPath", QString("//srv/covers/c.jpg"));
+        for (const QString &key : kKeys)
+            QCOMPARE(reader.chunks()[0]->value(key).text(), original->value(key).text());
+        const QHistoryChunk defaults;
+        for (const QString &key : kKeys.mid(1))
+            QCOMPARE(reader.chunks()[1]->value(key).text(), defaults.value(key).text());
+    }
+
+    void handMadeFileReadsAsDocumented()
+    {
+        const QString file = path("handmade.xml");
+        QVERIFY(writeAll(file,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<ROOTITEM VERSION=\"1abc\">\n"
+            "  <HISTORY_ITEM/>\n"
+            "  <Other FilePath=\"/ignored.mp4\"/>\n"
+            "  <HISTORY_ITEM FormatType=\"mkv\" Width=\"12px\" FileSize=\"-5\" Duration=\"12 MB\" "
+            "CreateTime=\" 42\" IsNewFile=\"FALSE\" Height=\" -7x\" Channels=\"abc\" Unknown=\"x\" "
+            "FilePath=\"/a//b.mp4\"/>\n"
+            "  <HISTORY_ITEM IsNewFile=\"no\" FilePath=\"//server/share//a.mp4\" FileSize=\"18446744073709551615\"/>\n"
+            "  <HISTORY_ITEM FilePath=\"/a/b.mp4\" IsNewFile=\"0\"/>\n"
+            "</ROOTITEM>\n"));
+        QHistoryManager manager;
+        manager.setAutoSave(false);
+        QVERIFY(manager.load(file, true));
+        QCOMPARE(manager.count(), 4);
+        const auto &chunks = manager.chunks();
+
+        const QHistoryChunk defaults;
+        for (const QString &key : kKeys)
+            QCOMPARE(chunks[0]->value(key).text(), defaults.value(key).text());
+
+        QCOMPARE(chunks[1]->value("Width").toInt(), 12);
+        QCOMPARE(chunks[1]->value("Height").toInt(), -7);
+        QCOMPARE(chunks[1]->value("Channels").toInt(), 0);
+        QCOMPARE(chunks[1]->value("FileSize").toULongLong(), quint64(0));
+        QCOMPARE(chunks[1]->value("Duration").toULongLong(), quint64(0));
+        QCOMPARE(chunks[1]->value("CreateTime").toULongLong(), quint64(42));
+        QCOMPARE(chunks[1]->isNewFile(), false);
+        QCOMPARE(chunks[1]->filePath(), QString("/a/b.mp4"));
+        QCOMPARE(chunks[1]->value("FormatType").toString(), QString("mkv"));
+
+        QCOMPARE(chunks[2]->isNewFile(), true);
+        QCOMPARE(chunks[2]->filePath(), QString("//server/share/a.mp4"));
+        QCOMPARE(chunks[2]->value("FileSize").toULongLong(), quint64(18446744073709551615ULL));
+        // The same file may stand in the library twice.
+        QCOMPARE(chunks[3]->filePath(), chunks[1]->filePath());
+        QCOMPARE(chunks[3]->isNewFile(), false);
+    }
+
+    void entryValuesAndCopies()
+    {
+        QHistoryChunk chunk;
+        QCOMPARE(chunk.value("Resolution").toString(), QString());
+        chunk.setValue("Width", 1280);
+        QCOMPARE(chunk.value("Resolution").toString(), QString());
+        chunk.setValue(" Height\t", 720);
+        QCOMPARE(chunk.value("Resolution").toString(), QString("1280x720"));
+        chunk.setValue("SampleRate", quint64(48000));
+        QCOMPARE(chunk.value("AudioQuality").toString(), QString());
+        chunk.setValue("Channels", 2);
+        QCOMPARE(chunk.value("AudioQuality").toString(), QString("48000x2"));
+        // Derived, lower-case and unknown keys are not stored.
+        chunk.setValue("Resolution", QString("1x1"));
+        chunk.setValue("width", 5);
+        chunk.setValue("Genre", QString("Rock"));
+        QCOMPARE(chunk.value("Width").toInt(), 1280);
+        QCOMPARE(chunk.value("Genre").text(), QString(""));
+
+        QCOMPARE(chunk.value("FilePath").type(), NodeValueString);
+        QCOMPARE(chunk.value("FileSize").type(), NodeValueUInt);
+        QCOMPARE(chunk.value("Width").type(), NodeValueInt);
+        QCOMPARE(chunk.value("IsNewFile").type(), NodeValueBool);
+
+        chunk.setValue("IsNewFile", true);
+        chunk.setValue("Category", QString("Work"));
+        QHistoryChunk copy(&chunk);
+        QCOMPARE(copy.isNewFile(), false);
+        QCOMPARE(copy.category(), QString("Work"));
+        QCOMPARE(copy.value("AudioQuality").toString(), QString("48000x2"));
+
+        chunk.setDefaults();
+        QCOMPARE(chunk.value("Width").toInt(), 0);
+        QCOMPARE(chunk.isNewFile(), false);
+        QCOMPARE(chunk.category(), QString());
+    }
+
+    // A file of a newer version stays as it is however often the library saves; the log names
+    // the version the file has.
+    void newerVersionIsNeverWrittenOver()
+    {
+        const QString file = path("newer.xml");
+        const QByteArray newer
+            = kDeclaration + "<ROOTITEM VERSION=\"2\"><HISTORY_ITEM FilePath=\"/x.mp4\" /></ROOTITEM>";
+        QVERIFY(writeAll(file, newer));
+        {
+            QHistoryManager manager;
+            SignalLog signalLog;
+            signalLog.watch(manager);
+            QVERIFY(!manager.load(file, true));
+            QCOMPARE(manager.count(), 0);
+            QCOMPARE(signalLog.names, QStringList({ "change", "category" }));
+            QVERIFY(manager.addChunk(entry("/new.mp4"), false));
+            QVERIFY(!manager.save(file));
+        }
+        QCOMPARE(readAll(file), newer);
+        QVERIFY(badFiles("newer.xml").isEmpty());
+        QVERIFY(logText().contains("[UI] History XML Version > 2\n"));
+        QVERIFY(logText().contains("[UI] Library not saved: " + file));
+
+        // Another file is still written.
+        QHistoryManager manager;
+        manager.load(file, true);
+        manager.setAutoSave(false);
+        QVERIFY(manager.save(path("elsewhere.xml")));
+    }
+
+    // Files that do not load are moved aside whole, and the library starts again without them.
+    void filesThatDoNotLoadAreKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("version 0") << kDeclaration
+                + "<ROOTITEM VERSION=\"0\"><HISTORY_ITEM FilePath=\"/x\"/></ROOTITEM>"
+                                   << "[UI] History XML Version > 0";
+        QTest::newRow("negative version")
+            << QByteArray("<ROOTITEM VERSION=\"-3\" />") << "[UI] History XML Version > -3";
+        QTest::newRow("truncated") << kDeclaration + "<ROOTITEM VERSION=\"1\">\r\n    <HISTORY_ITEM FilePath=\"/x"
+                                   << "does not load";
+        QTest::newRow("other root") << QByteArray("<Root_Item VERSION=\"1\"/>") << "does not load";
+        QTest::newRow("no version") << QByteArray("<ROOTITEM><HISTORY_ITEM FilePath=\"/x\"/></ROOTITEM>")
+                                    << "does not load";
+    }
+
+    void filesThatDoNotLoadAreKeptAside()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, logLine);
+        const QString name = QString("aside_%1.xml").arg(QTest::currentDataTag()).replace(' ', '_');
+        const QString file = path(name);
+        QVERIFY(writeAll(file, content));
+        {
+            QHistoryManager manager;
+            QVERIFY(!manager.load(file, true));
+            QCOMPARE(manager.count(), 0);
+            QVERIFY(manager.addChunk(entry("/new.mp4"), false));
+        }
+        const QStringList kept = badFiles(name);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(readAll(path(kept.first())), content);
+        QVERIFY(logText().contains(logLine));
+        QVERIFY(logText().contains("Library file " + file + " does not load; an empty library starts"));
+
+        QHistoryManager reader;
+        reader.setAutoSave(false);
+        QVERIFY(reader.load(file, false));
+        QCOMPARE(reader.count(), 1);
+        QCOMPARE(reader.chunks()[0]->filePath(), QString("/new.mp4"));
+    }
+
+    // What the main screen does after every recording: load, add, let the manager go.
+    void finishedRecordingsAreAppended()
+    {
+        const QString file = path("recordings.xml");
+        for (int i = 0; i < 2; ++i) {
+            auto *chunk = new QHistoryChunk;
+            chunk->setValue("FilePath", QString("/v/REC_%1.mp4").arg(i));
+            chunk->setValue("Duration", quint64(1000000));
+            chunk->setValue("Genre", QString("ignored"));
+            chunk->setValue("MediaType", QString("Video"));
+            chunk->setValue("IsNewFile", true);
+            auto manager = std::make_unique<QHistoryManager>();
+            manager->load(file, true);
+            QVERIFY(manager->addChunk(chunk, false));
+        }
+        QHistoryManager reader;
+        reader.setAutoSave(false);
+        QVERIFY(reader.load(file, false));
+        QCOMPARE(reader.count(), 2);
+        QCOMPARE(reader.chunks()[1]->filePath(), QString("/v/REC_1.mp4"));
+        QVERIFY(reader.chunks()[1]->isNewFile());
+        QVERIFY(!readAll(file).contains("Genre"));
+    }
+
+    void signalsOfEveryChange()
+    {
+        QHistoryManager manager;
+        manager.setAutoSave(false);
+        SignalLog signalLog;
+        signalLog.watch(manager);
+
+        QVERIFY(!manager.addChunk(nullptr, false));
+        QHistoryChunk stranger;
+        QVERIFY(!manager.removeChunk(&stranger, false));
+        QVERIFY(signalLog.names.isEmpty());
+
+        QHistoryChunk *first = entry("/a.mp4", "Work");
+        QVERIFY(manager.addChunk(first, false));
+        QCOMPARE(signalLog.names, QStringList({ "category", "increase", "change" }));
+        QCOMPARE(signalLog.categories, QSet<QString>({ "Work" }));
+
+        QHistoryChunk *second = entry("/b.mp4", "Work");
+        manager.addChunk(second, false);
+        signalLog.names.clear();
+        QVERIFY(manager.removeChunk(second, true));
+        QCOMPARE(signalLog.names, QStringList({ "change" }));
+
+        QVERIFY(manager.removeChunk(first, false));
+        QCOMPARE(signalLog.names, QStringList({ "change", "category", "change" }));
+        QVERIFY(signalLog.categories.isEmpty());
+        QCOMPARE(manager.count(), 0);
+        std::unique_ptr<QHistoryChunk> released(first);
+
+        // Entries without a category still form one category: the empty text.
+        manager.addChunk(entry("/c.mp4"), false);
+        QCOMPARE(signalLog.categories, QSet<QString>({ QString() }));
+        signalLog.names.clear();
+        manager.clear();
+        QCOMPARE(signalLog.names, QStringList({ "change", "category" }));
+        QVERIFY(signalLog.categories.isEmpty());
+    }
+
+    void failedSaveChangesNothing()
+    {
+        QVERIFY(writeAll(path("plainfile"), "x"));
+        const QString file = path("plainfile/RecordHistory.xml");
+        QHistoryManager manager;
+        QVERIFY(!manager.load(file, true));
+        QVERIFY(manager.addChunk(entry("/a.mp4"), false));
+        QVERIFY(!manager.save(file));
+        QCOMPARE(manager.count(), 1);
+        QCOMPARE(readAll(path("plainfile")), QByteArray("x"));
+        // Without a remembered path, saving does nothing at all.
+        QHistoryManager unnamed;
+        QVERIFY(!unnamed.save(QString()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistoryLibrary)
+#include "tst_HistoryLibrary.moc"

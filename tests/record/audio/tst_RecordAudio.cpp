@@ -1,0 +1,211 @@
+// System sound and microphone captured from the harness's PulseAudio into real files, checked by
+// sox and ffprobe; the choice of source and the level as tables.
+#include "AudioTestSupport.h"
+
+#include "platform/PulseAudioCapture.h"
+
+using namespace audiotest;
+
+class tst_RecordAudio : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void choosesTheSource_data();
+    void choosesTheSource();
+    void levelIsTheMeanOfAbsoluteValues_data();
+    void levelIsTheMeanOfAbsoluteValues();
+    void recordsASystemSoundTone();
+    void silentRunKeepsAFullLengthAudioTrack();
+    void recordsMicrophoneAndSystemSoundInOneFile();
+    void stopIsSafeInEveryState();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void tst_RecordAudio::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the test harness's sound server");
+    QVERIFY(testsupport::toolExists("sox"));
+    QVERIFY(testsupport::toolExists("paplay"));
+    QVERIFY(m_dir.isValid());
+}
+
+void tst_RecordAudio::choosesTheSource_data()
+{
+    QTest::addColumn<bool>("system");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("defaultSource");
+    QTest::addColumn<bool>("defaultIsMonitor");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("system sound is the default sink's monitor") << true << "mic.monitor"
+                                                                << "mic.monitor" << true << "speaker.monitor";
+    QTest::newRow("microphone: the chosen source") << false << "usb-mic"
+                                                   << "board-mic" << false << "usb-mic";
+    QTest::newRow("microphone: a chosen monitor is taken as chosen") << false << "mic.monitor"
+                                                                     << "mic.monitor" << true << "mic.monitor";
+    QTest::newRow("microphone: the default source") << false << ""
+                                                    << "board-mic" << false << "board-mic";
+    QTest::newRow("microphone: a default monitor is no microphone") << false << ""
+                                                                    << "speaker.monitor" << true << "";
+    QTest::newRow("microphone: no default source") << false << ""
+                                                   << "" << false << "";
+}
+
+void tst_RecordAudio::choosesTheSource()
+{
+    QFETCH(bool, system);
+    QFETCH(QString, chosen);
+    QFETCH(QString, defaultSource);
+    QFETCH(bool, defaultIsMonitor);
+    QFETCH(QString, expected);
+    PulseAudioCapture::ServerDefaults defaults;
+    defaults.sinkMonitor = "speaker.monitor";
+    defaults.defaultSource = defaultSource;
+    defaults.defaultSourceIsMonitor = defaultIsMonitor;
+    const auto kind = system ? PulseAudioCapture::Kind::SystemSound : PulseAudioCapture::Kind::Microphone;
+    QCOMPARE(PulseAudioCapture::chooseSource(kind, chosen, defaults), expected);
+}
+
+void tst_RecordAudio::levelIsTheMeanOfAbsoluteValues_data()
+{
+    QTest::addColumn<int>("sampleCode");
+    QTest::addColumn<QVector<double>>("samples");
+    QTest::addColumn<int>("level");
+
+    // Negative samples read as unsigned numbers would put the level near 65000.
+    QTest::newRow("s16 alternating") << NXC_SAMPLE_S16 << QVector<double> { -1000, 1000, -1000, 1000 } << 1000;
+    QTest::newRow("s16 negative only") << NXC_SAMPLE_S16 << QVector<double> { -300, -100 } << 200;
+    QTest::newRow("float half scale") << NXC_SAMPLE_F32 << QVector<double> { 0.5, -0.5 } << 16384;
+    QTest::newRow("silence") << NXC_SAMPLE_F32 << QVector<double> { 0, 0, 0, 0 } << 0;
+}
+
+void tst_RecordAudio::levelIsTheMeanOfAbsoluteValues()
+{
+    QFETCH(int, sampleCode);
+    QFETCH(QVector<double>, samples);
+    QFETCH(int, level);
+    std::vector<int16_t> s16;
+    std::vector<float> f32;
+    for (double value : samples) {
+        s16.push_back(int16_t(value));
+        f32.push_back(float(value));
+    }
+    nxc_frame *frame = nxc_frame_create();
+    nxc_frame_set_sample_format(frame, sampleCode);
+    nxc_frame_set_sample_rate(frame, 44100);
+    nxc_frame_set_channels(frame, 2);
+    nxc_frame_set_audio_data(frame,
+        sampleCode == NXC_SAMPLE_S16 ? static_cast<const void *>(s16.data()) : static_cast<const void *>(f32.data()),
+        samples.size() / 2);
+    QVERIFY(qAbs(QRecordAudioObject::blockLevel(frame) - level) <= 1);
+    nxc_frame_release(frame);
+}
+
+void tst_RecordAudio::recordsASystemSoundTone()
+{
+    const QString tone = makeTone(m_dir, 1000, 6);
+    QVERIFY(!tone.isEmpty());
+    const QString path = m_dir.filePath("tone.m4a");
+    Recording recording(true, false);
+    QSignalSpy levels(&recording.systemAudio, &QRecordAudioObject::emitVolume);
+    Player player("speaker", tone);
+    QVERIFY(recording.start(path));
+    QTest::qWait(3000);
+    QVERIFY(recording.stop());
+
+    const enginetest::Inspection file = enginetest::inspect(path);
+    QVERIFY2(file.decodeErrors.isEmpty(), file.decodeErrors.constData());
+    QVERIFY(qAbs(file.played - 3.0) < 0.3);
+    const ToneStat stat = soxStat(m_dir, path, 1.0, 1.5);
+    QVERIFY2(decibels(stat.rms) > -40, qPrintable(QString::number(decibels(stat.rms))));
+    QVERIFY2(qAbs(stat.frequency - 1000) <= 10, qPrintable(QString::number(stat.frequency)));
+    // The meter saw the tone: 0.5 of full scale is a mean magnitude of about 10000.
+    int loudest = 0;
+    for (const QList<QVariant> &level : levels)
+        loudest = std::max(loudest, level.at(0).toInt());
+    QVERIFY2(loudest > 5000 && loudest < 16384, qPrintable(QString::number(loudest)));
+}
+
+void tst_RecordAudio::silentRunKeepsAFullLengthAudioTrack()
+{
+    const QString path = m_dir.filePath("silent.m4a");
+    Recording recording(true, false);
+    QVERIFY(recording.start(path));
+    QTest::qWait(3000);
+    QVERIFY(recording.stop());
+
+    const enginetest::Inspection file = enginetest::inspect(path);
+    QVERIFY2(file.decodeErrors.isEmpty(), file.decodeErrors.constData());
+    QCOMPARE(enginetest::streamOf(file.probed, "audio").value("codec_name").toString(), QString("aac"));
+    QVERIFY2(qAbs(file.played - 3.0) < 0.3, qPrintable(QString::number(file.played)));
+}
+
+void tst_RecordAudio::recordsMicrophoneAndSystemSoundInOneFile()
+{
+    const QString low = makeTone(m_dir, 440, 6);
+    const QString high = makeTone(m_dir, 1000, 6);
+    QVERIFY(!low.isEmpty() && !high.isEmpty());
+    const QString path = m_dir.filePath("both.m4a");
+    Recording recording(true, true);
+    Player microphone("mic", low);
+    Player speaker("speaker", high);
+    QVERIFY(recording.start(path));
+    QVERIFY(recording.microphoneAudio.track());
+    QTest::qWait(3000);
+    QVERIFY(recording.stop());
+
+    const enginetest::Inspection file = enginetest::inspect(path);
+    QVERIFY2(file.decodeErrors.isEmpty(), file.decodeErrors.constData());
+    QVERIFY(qAbs(file.played - 3.0) < 0.3);
+    const QVector<int16_t> samples = enginetest::decodeMono(path, 44100);
+    const int from = 44100, count = 66150; // 1 s to 2.5 s
+    const double at440 = enginetest::toneLevel(samples, from, count, 440, 44100);
+    const double at1000 = enginetest::toneLevel(samples, from, count, 1000, 44100);
+    const double elsewhere = enginetest::toneLevel(samples, from, count, 2500, 44100);
+    const QByteArray levels
+        = QString("440 Hz %1, 1000 Hz %2, 2500 Hz %3").arg(at440).arg(at1000).arg(elsewhere).toUtf8();
+    QVERIFY2(decibels(at440) > -40 && decibels(at1000) > -40, levels.constData());
+    QVERIFY2(at440 > 20 * elsewhere && at1000 > 20 * elsewhere, levels.constData());
+}
+
+void tst_RecordAudio::stopIsSafeInEveryState()
+{
+    // Never started: stop returns at once, twice.
+    QRecordAudioObject idle(QRecordAudioObject::SystemSound);
+    idle.stop();
+    idle.stop();
+    QVERIFY(idle.isStopped());
+
+    // A microphone that does not exist: start returns once set-up has failed, the thread ends by
+    // itself with a failure signal, and stop afterwards is still safe.
+    nxc_recorder *recorder = nxc_recorder_create(-1);
+    {
+        QRecordAudioObject missing(QRecordAudioObject::Microphone);
+        missing.setSourceName("no.such.source");
+        missing.setRecorder(recorder);
+        QSignalSpy failed(&missing, &QRecordAudioObject::emitAudioRecordFail);
+        QSignalSpy finished(&missing, &QRecordAudioObject::sigAudioRecordObjectFinished);
+        missing.start();
+        QVERIFY(finished.count() == 1 || finished.wait(5000));
+        QCOMPARE(failed.count(), 1);
+        missing.stop();
+        missing.stop();
+        QVERIFY(!missing.isRunning());
+    }
+
+    // An output that does not open: the capture threads started before it end with the stop.
+    Recording recording(true, true);
+    QSignalSpy systemFinished(&recording.systemAudio, &QRecordAudioObject::sigAudioRecordObjectFinished);
+    QVERIFY(!recording.start(m_dir.filePath("never.xyz"), "no-such-format"));
+    QVERIFY(recording.systemAudio.isStopped() && !recording.systemAudio.isRunning());
+    QVERIFY(recording.microphoneAudio.isStopped() && !recording.microphoneAudio.isRunning());
+    QCOMPARE(systemFinished.count(), 1);
+    nxc_recorder_destroy(recorder);
+}
+
+QTEST_GUILESS_MAIN(tst_RecordAudio)
+#include "tst_RecordAudio.moc"
