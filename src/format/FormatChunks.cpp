@@ -78,6 +78,22 @@ QString MediaEncoderChunk::fileSuffix() const
     return type ? type->suffix() : QString();
 }
 
+CustomDefInfo *MediaEncoderChunk::ensureCustomDefInfo()
+{
+    if (customDefInfo)
+        return customDefInfo;
+    auto *record = new CustomDefInfo;
+    static_cast<MediaDefInfo &>(*record) = defInfo;
+    record->encoder = name();
+    if (const QFEBaseChunk *type = parentChunk()) {
+        record->mediaType = type->name();
+        if (const QFEBaseChunk *category = type->parentChunk())
+            record->categorie = category->name();
+    }
+    customDefInfo = record;
+    return record;
+}
+
 QFEFormatChunk::QFEFormatChunk()
     : QFEBaseChunk(false)
 {
@@ -99,6 +115,21 @@ QFEFormatChunk &QFEFormatChunk::operator=(const QFEFormatChunk &other)
     encoder = other.encoder;
     encoderNode = other.encoderNode;
     return *this;
+}
+
+void QFEFormatChunk::setFromEncoder(MediaEncoderChunk *encoder)
+{
+    if (!encoder)
+        return;
+    assignBase(*encoder);
+    clearParent();
+    encoderNode = encoder;
+    this->encoder = encoder->name();
+    if (const QFEBaseChunk *type = encoder->parentChunk()) {
+        mediaType = type->name();
+        if (const QFEBaseChunk *category = type->parentChunk())
+            categorie = category->name();
+    }
 }
 
 } // namespace MEDIA_FORMAT

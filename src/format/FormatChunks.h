@@ -61,7 +61,11 @@ public:
     bool lossless = false;
     bool sourceFile = false;
     bool isFinish = true;
-    MediaDefInfo *customDefInfo = nullptr; // not owned
+    CustomDefInfo *customDefInfo = nullptr; // not owned
+
+    // The preset's customDefInfo, made from a copy of defInfo and the preset's names when there
+    // is none yet. The caller hands a new record to the custom format store, which owns it.
+    CustomDefInfo *ensureCustomDefInfo();
 };
 
 // The format chosen for recordings (or a remembered one), by its three names.
@@ -77,6 +81,10 @@ public:
     // The resolved preset: a catalogue MediaEncoderChunk, or the user's own preset when
     // categorie is "Custom". Not owned.
     QFEBaseChunk *encoderNode = nullptr;
+
+    // Becomes the format of a catalogue preset: its node fields, names and node; the parent is
+    // cleared. A null encoder changes nothing.
+    void setFromEncoder(MediaEncoderChunk *encoder);
 };
 
 // The container name of a format text: what stands before its first "(" (trimmed).

@@ -50,3 +50,11 @@ struct MediaDefInfo {
     FormatSetModel setModel = FormatSetCustom;
     quint32 useAutoFlags = 0;
 };
+
+// The user's saved parameters of one catalogue preset, named by the preset's three names. The
+// custom format store owns these; a preset only points at its own.
+struct CustomDefInfo : MediaDefInfo {
+    QString categorie;
+    QString mediaType;
+    QString encoder;
+};

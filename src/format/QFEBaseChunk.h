@@ -19,6 +19,8 @@ public:
     int sortId() const { return m_sortId; }
     void setSortId(int id) { m_sortId = id; }
     QFEBaseChunk *parentChunk() const { return m_parent; }
+    // For a node that copied another's fields but hangs in no tree.
+    void clearParent() { m_parent = nullptr; }
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool on) { m_enabled = on; }
     const QList<QFEBaseChunk *> &children() const { return m_children; }

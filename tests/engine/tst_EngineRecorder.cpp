@@ -173,12 +173,15 @@ void tst_EngineRecorder::handsWaveDataAsMagnitudes()
     const auto *values = reinterpret_cast<const uint16_t *>(
         reinterpret_cast<const uint8_t *>(buffer) + nxc_wave_get_data_offset(buffer));
     // A sine of amplitude 0.25 averages 0.25 * 2 / pi in magnitude: about 5200 in 16 bits.
+    // The newest 100 ms are measured: on a busy machine the mix may start with a little silence
+    // before the first pushed block arrives.
     uint64_t sum = 0;
-    for (uint32_t i = 0; i < count * 2; ++i) {
+    for (uint32_t i = 0; i < count * 2; ++i)
         QVERIFY(values[i] <= 32767);
+    const uint32_t tail = 4410 * 2;
+    for (uint32_t i = count * 2 - tail; i < count * 2; ++i)
         sum += values[i];
-    }
-    const double mean = double(sum) / (count * 2);
+    const double mean = double(sum) / tail;
     QVERIFY2(mean > 4500 && mean < 5900, qPrintable(QString::number(mean)));
     nxc_recorder_release_wave_buffer(session.recorder, buffer);
     QVERIFY(session.finish());

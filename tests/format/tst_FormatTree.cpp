@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(effective.width, 1280);
         QCOMPARE(effective.fps, 30000);
         QCOMPARE(effective.setModel, FormatSetCustom);
-        MediaDefInfo custom;
+        CustomDefInfo custom;
         custom.audioBitRate = 96;
         preset->customDefInfo = &custom;
         effective = preset->effectiveDefInfo();

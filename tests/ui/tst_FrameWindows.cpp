@@ -296,7 +296,9 @@ private slots:
         xdotool({ "mouseup", "1" });
         // Released over an unchecked button: the normal frame until the pointer enters again.
         QTRY_COMPARE(windowPixel(&window, probe), QColor(Qt::red));
+        // Let the leave arrive before entering again: two quick moves can reach Qt as one.
         pointerTo(away);
+        QTRY_VERIFY(!button->underMouse());
         pointerTo(centre);
         QTRY_COMPARE(windowPixel(&window, probe), QColor(Qt::green));
         button->setEnabled(false);
