@@ -3,6 +3,8 @@
 #include "app/MainWindow.h"
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
+#include "app/base/Log.h"
+#include "engine/nxc_record.h"
 #include "platform/CrashHandler.h"
 #include "platform/DisplayScale.h"
 
@@ -64,6 +66,9 @@ int main(int argc, char *argv[])
         delete app;
         return delivered ? 0 : 1;
     }
+
+    // The engine's own lines (and FFmpeg's errors) go to the program's log.
+    nxc_engine_set_log_function([](void *, const char *line) { writeLog("%s", line); }, nullptr);
 
     auto *window = new MainWindow;
     app->setActivationWindow(window, true);
