@@ -87,6 +87,14 @@ QRect QWndInfo::captureRect(const X11WindowInfo &info, qreal devicePixelRatio)
         toLogical(device.height(), ratio));
 }
 
+QRect getWindowCaptureRect(WId window)
+{
+    X11WindowInfo info;
+    if (!window || !x11ReadWindow(window, &info))
+        return QRect();
+    return QWndInfo::captureRect(info, primaryDevicePixelRatio());
+}
+
 void QWndInfo::fillFrom(const X11WindowInfo &info)
 {
     m_window = info.window;

@@ -82,3 +82,8 @@ private:
     QSize m_thumbnailSourceSize { -1, -1 };
     bool m_thumbnailRegistered = false;
 };
+
+// The capture rectangle of a window in global logical pixels (title bar kept, side and bottom
+// frame dropped); QRect() for no window or one that is gone. An iconic window keeps its normal
+// geometry on X, so a minimised window gives its restored rectangle.
+QRect getWindowCaptureRect(WId window);

@@ -1,0 +1,800 @@
+#include "record/QRecordObject.h"
+
+#include "app/base/AppPaths.h"
+#include "app/base/CMd5.h"
+#include "app/base/CursorDrawing.h"
+#include "app/base/GlobalHelpers.h"
+#include "app/base/Log.h"
+#include "config/CSettingHolder.h"
+#include "config/QProjectSetting.h"
+#include "config/RecordMode.h"
+#include "engine/nxc_record.h"
+#include "format/CurrentFormatParams.h"
+#include "media/records/ConvertedInfo.h"
+#include "media/records/MediaJobParams.h"
+#include "overlay/QWatermarkPainter.h"
+#include "platform/X11Pointer.h"
+#include "platform/X11Windows.h"
+#include "record/QAutoCapturer.h"
+#include "record/QRecordAudioObject.h"
+#include "record/QRecordCameraObject.h"
+#include "record/RecordEncoderParams.h"
+#include "record/base/CurrentRecordScreen.h"
+#include "record/base/QWindowEnumerator.h"
+#include "record/base/QWndInfo.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimerEvent>
+
+#include <memory>
+
+namespace {
+
+constexpr int kFrameTickMs = 10;
+constexpr int kTimeTickMs = 100;
+constexpr int kWaveTickMs = 50;
+constexpr int64_t kSecond = 1000000;
+// The watermark is placed on a preview of this size (corners (0, 0) and (529, 308)).
+const QRect kWatermarkPreview(QPoint(0, 0), QPoint(529, 308));
+
+QProjectSetting *projectSetting()
+{
+    CSettingHolder *holder = CSettingHolder::instance();
+    return holder ? holder->projectSetting() : nullptr;
+}
+
+qreal devicePixelRatio()
+{
+    return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
+int roundHalfUp(double value)
+{
+    return int(value + 0.5);
+}
+
+bool capturesScreen(int mode)
+{
+    return mode == RecordModeScreen || mode == RecordModeGame || mode == RecordModeWindow;
+}
+
+bool followsWindow(int mode)
+{
+    return mode == RecordModeGame || mode == RecordModeWindow;
+}
+
+} // namespace
+
+QRecordObject::QRecordObject(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<uint64_t>("uint64_t");
+    qRegisterMetaType<uint32_t>("uint32_t");
+    m_recorder = nxc_recorder_create(-1);
+    m_systemAudio = new QRecordAudioObject(QRecordAudioObject::SystemSound, this);
+    m_microphone = new QRecordAudioObject(QRecordAudioObject::Microphone, this);
+    for (QRecordAudioObject *audio : { m_systemAudio, m_microphone }) {
+        audio->setMeteringEnabled(true);
+        connect(audio, &QRecordAudioObject::emitAudioRecordFail, this, &QRecordObject::emitAudioRecordFail);
+        connect(audio, &QRecordAudioObject::emitVolume, this, &QRecordObject::emitAudioVolume);
+    }
+    m_watermarkPainter = new QWatermarkPainter(this);
+    m_capturer = new QAutoCapturer(this);
+    m_windowEnumerator = new QWindowEnumerator(this);
+    m_camera = new QRecordCameraObject(this);
+    m_camera->setWatermarkPainter(m_watermarkPainter);
+}
+
+QRecordObject::~QRecordObject()
+{
+    stopRecord();
+    nxc_recorder_destroy(m_recorder);
+    m_recorder = nullptr;
+    delete m_watermarkPainter;
+    delete m_windowEnumerator;
+    delete m_capturer;
+}
+
+void QRecordObject::setFilterWindows(const QList<WId> &exclude, const QList<WId> &include)
+{
+    m_excludeWindows = exclude;
+    m_includeWindows = include;
+}
+
+void QRecordObject::computeCaptureRect()
+{
+    QProjectSetting *settings = projectSetting();
+    if (!settings)
+        return;
+    const QRect screen = getCurrentRecordScreenRect();
+    const qreal dpr = devicePixelRatio();
+    const QPoint &position = settings->record.posRec;
+    const QSize &size = settings->record.szRec;
+    m_captureX = roundHalfUp(position.x() * dpr + screen.left());
+    m_captureY = roundHalfUp(position.y() * dpr + screen.top());
+    m_captureWidth = roundHalfUp(size.width() * dpr);
+    m_captureHeight = roundHalfUp(size.height() * dpr);
+    m_captureLeft = m_captureX;
+    m_captureTop = m_captureY;
+    m_captureRight = m_captureX + m_captureWidth - 1;
+    m_captureBottom = m_captureY + m_captureHeight - 1;
+
+    switch (m_mode) {
+    case RecordModeScreen:
+        m_capturer->setCaptureSource(0, 0, m_captureLeft, m_captureTop, m_captureRight, m_captureBottom);
+        break;
+    case RecordModeWindow:
+        m_capturer->setCaptureSource(settings->record.windowInfo.window(), 0, 0, 0, m_captureWidth - 1, m_captureHeight - 1);
+        break;
+    case RecordModeGame:
+        m_capturer->setCaptureSource(
+            settings->record.gameWindowInfo.window(), 0, 0, 0, m_captureWidth - 1, m_captureHeight - 1);
+        break;
+    default:
+        break;
+    }
+}
+
+QList<WId> QRecordObject::exclusionList() const
+{
+    QList<WId> windows = m_excludeWindows;
+    if (m_excludeOwnOverlapping) {
+        const QRect capture(QPoint(m_captureX, m_captureY),
+            QPoint(m_captureX + m_captureWidth - 1, m_captureY + m_captureHeight - 1));
+        windows += m_windowEnumerator->ownWindowsIntersecting(capture, QWindowEnumerator::SkipOwnProcess);
+    }
+    return windows;
+}
+
+bool QRecordObject::setupWindowFilter()
+{
+    const QRect screen = getCurrentRecordScreenRect();
+    m_capturer->setScreenRect(screen.left(), screen.top(), screen.right(), screen.bottom());
+    computeCaptureRect();
+
+    bool result = true;
+    const QRect primary = getPrimaryScreenRect();
+    if (m_mode == RecordModeScreen)
+        result = screen == primary;
+    else if (followsWindow(m_mode))
+        result = primary.contains(QPoint(m_captureX, m_captureY));
+
+    m_capturer->setIncludeWindows(m_includeWindows);
+    const bool excluded = m_capturer->setExcludeWindows(exclusionList(), false);
+    return result && excluded;
+}
+
+bool QRecordObject::startRecord(const QString &outputPath, float volume, bool withVideo)
+{
+    QProjectSetting *settings = projectSetting();
+    const CurrentFormatParams *format = currentOutputFormat();
+    if (!settings || !format || !m_recorder) {
+        writeLog("[UI] start record: %s", !settings ? "no settings" : !format ? "no output format" : "no recorder");
+        return false;
+    }
+    m_withVideo = withVideo;
+    m_stopInfoPending = true;
+    m_outputPath = outputPath;
+    const QByteArray path = outputPath.toUtf8();
+
+    auto job = std::make_unique<MediaJobParams>();
+    const CameraSettings camera = m_camera->getCurrentSettings();
+    RecordJobSource source;
+    source.mode = m_mode;
+    source.areaSize = settings->record.szRec;
+    source.cameraSize = camera.resolution;
+    source.cameraFps = camera.frameRate;
+    fillJobParams(*job, *format, source);
+    m_outputWidth = job->VideoEncParam.nWith;
+    m_outputHeight = job->VideoEncParam.nHeight;
+    m_formatName = format->format;
+    m_formatSuffix = format->suffix;
+
+    nxc_params *params = nxc_params_create();
+    applyEncoderParams(params, *job, withVideo);
+    if (m_mode == RecordModeWebcam)
+        nxc_params_set_output_size(params, camera.resolution.width(), camera.resolution.height());
+    else if (capturesScreen(m_mode))
+        nxc_params_set_output_size(params, settings->record.szRec.width(), settings->record.szRec.height());
+
+    m_systemAudio->setRecorder(m_recorder);
+    m_systemAudio->setVolume(volume);
+    m_microphone->setRecorder(m_recorder);
+    m_camera->setRecorderSession(m_recorder);
+    m_camera->setOutputPath(outputPath);
+    m_camera->setThumbnailEnabled(m_mode == RecordModeWebcam);
+
+    // Watermark sizes are chosen on a preview of the area fitted into 530 x 309.
+    const QSize area = settings->record.szRec;
+    const QRect fitted = fitSizeInRect(kWatermarkPreview, area.width(), area.height());
+    const double scale = fitted.width() > 0 && area.width() > 0 ? double(area.width()) / fitted.width() : 1.0;
+    m_watermarkPainter->setScale(scale);
+    m_watermarkPainter->setTextSetting(&settings->textWatermark);
+    m_watermarkPainter->setImageSetting(&settings->imageWatermark);
+    m_watermarkPainter->loadWatermarkImage();
+
+    nxc_params_op_619(params, 2);
+    nxc_params_op_931(params, 1);
+    nxc_params_op_63(params, 1);
+    nxc_params_op_931(params, 0);
+    nxc_source *extra = nxc_recorder_op_390();
+
+    const RecordSetting &record = settings->record;
+    const bool micUsable = record.bMicAudio && record.bMicAudioUsable;
+    const bool both = record.bSystemAudio && micUsable;
+    if (both) {
+        nxc_params_op_63(params, 1);
+        // The microphone feeds a track of its own, which the recording mixes in.
+        m_microphone->setRecorder(nullptr);
+    }
+    if (micUsable)
+        m_microphone->start();
+    if (record.bSystemAudio)
+        m_systemAudio->start();
+    if (both)
+        nxc_params_op_1025(params, m_microphone->track());
+
+    nxc_source *desc = nxc_source_create_from_path(path.constData(), 1);
+    nxc_source_set_key(desc, 0);
+    const int opened = nxc_recorder_open(m_recorder, desc, job->formatName.constData(), params);
+    nxc_params_release(params);
+    nxc_source_release(extra);
+    nxc_source_release(desc);
+    if (!opened) {
+        writeLog("[UI] start record: the output could not be opened: %s", path.constData());
+        m_stopInfoPending = false;
+        // Nothing records into the capture threads any more; leaving them running would keep
+        // the devices busy until the next stop.
+        stopAudio();
+        return false;
+    }
+    nxc_recorder_set_event_callback(m_recorder, &QRecordObject::engineEventCallback, this);
+
+    computeCaptureRect();
+    m_snapshotPending = false;
+    qDebug() << "========================AUDIO_SYSTEM===========================" << record.bSystemAudio;
+    qDebug() << "========================AUDIO_SYSTEM  VALID===========================" << record.bSystemAudioUsable;
+    qDebug() << "========================AUDIO_MIC===========================" << record.bMicAudio;
+    qDebug() << "========================AUDIO_MIC  VALID===========================" << record.bMicAudioUsable;
+
+    m_systemAudio->setActive(true);
+    m_microphone->setActive(true);
+
+    if (nxc_recorder_get_state(m_recorder) != NXC_STATE_RUNNING) {
+        writeLog("[UI] start record: the recorder did not start");
+        stopRecord();
+        m_stopInfoPending = false;
+        return false;
+    }
+    m_thumbnailPath.clear();
+    qDebug() << "timer Start:" << QDateTime::currentDateTime();
+    if (m_mode == RecordModeWebcam)
+        m_camera->startRecording();
+    startTimers();
+    m_stopped = false;
+    m_recordedTime = 0;
+    loadCursorImages();
+    return true;
+}
+
+void QRecordObject::startTimers()
+{
+    if (capturesScreen(m_mode) && m_withVideo)
+        m_captureTimer = startTimer(kFrameTickMs, Qt::CoarseTimer);
+    m_waveTimer = startTimer(kWaveTickMs, Qt::CoarseTimer);
+    m_timeTimer = startTimer(kTimeTickMs, Qt::CoarseTimer);
+}
+
+void QRecordObject::killTimers()
+{
+    for (int *timer : { &m_captureTimer, &m_timeTimer, &m_waveTimer }) {
+        if (*timer) {
+            killTimer(*timer);
+            *timer = 0;
+        }
+    }
+}
+
+void QRecordObject::stopAudio()
+{
+    m_systemAudio->stop();
+    m_microphone->stop();
+}
+
+void QRecordObject::pauseRecord()
+{
+    killTimers();
+    m_camera->pauseRecording();
+    if (m_recorder)
+        nxc_recorder_pause(m_recorder);
+}
+
+void QRecordObject::continueRecord()
+{
+    if (!m_recorder || nxc_recorder_get_state(m_recorder) != NXC_STATE_RUNNING)
+        return;
+    const int64_t pausedTime = nxc_recorder_resume(m_recorder);
+    m_microphone->setPausedTime(pausedTime);
+    if (capturesScreen(m_mode) && m_withVideo)
+        m_captureTimer = startTimer(kFrameTickMs, Qt::CoarseTimer);
+    else if (m_mode == RecordModeWebcam)
+        m_camera->resumeRecording();
+    m_waveTimer = startTimer(kWaveTickMs, Qt::CoarseTimer);
+    m_timeTimer = startTimer(kTimeTickMs, Qt::CoarseTimer);
+}
+
+void QRecordObject::stopRecord()
+{
+    m_camera->pauseRecording();
+    stopAudio();
+    killTimers();
+    if (m_recorder) {
+        const int64_t time = nxc_recorder_get_time(m_recorder);
+        if (time != 0)
+            m_recordedTime = time;
+        nxc_recorder_stop(m_recorder);
+        nxc_recorder_close(m_recorder);
+        m_stopped = true;
+        if (m_stopInfoPending) {
+            m_stopInfoPending = false;
+            emit sigRecordStopAndSaveFileInfo();
+        }
+    }
+}
+
+void QRecordObject::takeSnapshot(const QString &path)
+{
+    if (m_mode == RecordModeWebcam) {
+        m_camera->requestSnapshot(path);
+        return;
+    }
+    m_snapshotPath = path;
+    m_snapshotPending = true;
+}
+
+QString QRecordObject::durationText(int64_t microseconds)
+{
+    const qint64 seconds = qMax<qint64>(0, microseconds / kSecond);
+    const qint64 hours = seconds / 3600;
+    const QString minutesSeconds = QStringLiteral("%1:%2")
+                                       .arg((seconds % 3600) / 60, 2, 10, QLatin1Char('0'))
+                                       .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    if (hours == 0)
+        return minutesSeconds;
+    return QStringLiteral("%1:%2").arg(hours, 2, 10, QLatin1Char('0')).arg(minutesSeconds);
+}
+
+void QRecordObject::fillRecordFileInfo(ConvertedInfo &info)
+{
+    m_outputPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    info.filePath = m_outputPath;
+    info.thumbnailPath = m_mode == RecordModeWebcam ? m_camera->thumbnailPath() : m_thumbnailPath;
+    info.width = m_outputWidth;
+    info.height = m_outputHeight;
+    info.resolutionText = resolutionText(m_outputWidth, m_outputHeight);
+    const QFileInfo file(m_outputPath);
+    info.fileSize = file.exists() ? file.size() : 0;
+    info.sizeText = formatFileSize(quint64(info.fileSize));
+    info.createTime = file.exists() ? fileCreationTime(m_outputPath).toSecsSinceEpoch() : 0;
+    info.format = m_formatName;
+    info.extension = m_formatSuffix;
+    info.artist.clear();
+    info.durationText = durationText(m_recordedTime);
+    info.duration = m_recordedTime;
+    info.videoFile = m_withVideo;
+    info.newFile = true;
+    info.imageFile = false;
+}
+
+QString QRecordObject::pendingClickSound() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_pendingClickSound;
+}
+
+void QRecordObject::setPendingClickSound(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_pendingClickSound = path;
+}
+
+int QRecordObject::engineEventCallback(void *user, nxc_recorder *handle, int event, nxc_event *eventObject)
+{
+    auto *self = static_cast<QRecordObject *>(user);
+    if (!self)
+        return 0;
+    const QString sound = self->pendingClickSound();
+    if (event == NXC_EVENT_FRAME && !sound.isEmpty()) {
+        const int64_t time = nxc_event_get_time(eventObject);
+        nxc_recorder_set_sound_file(handle, sound.toUtf8().constData());
+        nxc_recorder_insert_sound(handle, time, 0, 0);
+        self->setPendingClickSound(QString());
+    }
+    return 1;
+}
+
+void QRecordObject::timerEvent(QTimerEvent *event)
+{
+    const int id = event->timerId();
+    if (id == m_captureTimer && id != 0)
+        onFrameTick();
+    else if (id == m_timeTimer && id != 0)
+        onTimeTick();
+    else if (id == m_waveTimer && id != 0)
+        onWaveTick();
+    else
+        QObject::timerEvent(event);
+}
+
+void QRecordObject::onTimeTick()
+{
+    if (!m_recorder)
+        return;
+    const int64_t time = nxc_recorder_get_time(m_recorder);
+    if (time != 0) {
+        m_recordedTime = time;
+        emit emitRecordTime(uint64_t(time));
+    }
+}
+
+void QRecordObject::onWaveTick()
+{
+    if (!m_recorder)
+        return;
+    nxc_wave_buffer *buffer = nxc_recorder_get_wave_buffer(m_recorder, NXC_WAVE_MAGNITUDES);
+    if (!buffer)
+        return;
+    auto *data = reinterpret_cast<uint16_t *>(reinterpret_cast<char *>(buffer) + nxc_wave_get_data_offset(buffer));
+    emit sigAudioWaveData(data, nxc_wave_get_sample_count(buffer), nxc_wave_get_channels(buffer), true);
+    nxc_recorder_release_wave_buffer(m_recorder, buffer);
+}
+
+bool QRecordObject::followTargetWindow(WId window, int &x, int &y, int &w, int &h)
+{
+    X11WindowInfo info;
+    if (!window || !x11ReadWindow(window, &info) || info.minimized || !info.viewable)
+        return false;
+    const qreal dpr = devicePixelRatio();
+    const QRect rect = QWndInfo::captureRect(info, dpr);
+    const QRect screen = getCurrentRecordScreenRect();
+    if (!rect.intersects(screen))
+        return false;
+    // Clipped to the screen, with right and bottom as exclusive ends.
+    const int left = qMax(rect.left(), screen.left());
+    const int top = qMax(rect.top(), screen.top());
+    const int right = qMin(rect.right() + 1, screen.right() + 1);
+    const int bottom = qMin(rect.bottom() + 1, screen.bottom() + 1);
+    x = roundHalfUp(left * dpr);
+    y = roundHalfUp(top * dpr);
+    w = roundHalfUp((right - left) * dpr);
+    h = roundHalfUp((bottom - top) * dpr);
+
+    if (x != m_captureLeft || y != m_captureTop || w != m_captureRight - m_captureLeft + 1
+        || h != m_captureBottom - m_captureTop + 1) {
+        m_captureLeft = x;
+        m_captureTop = y;
+        m_captureRight = x + w - 1;
+        m_captureBottom = y + h - 1;
+        // The recording area is kept in logical pixels relative to the recording screen, as
+        // the capture rectangle is computed from it.
+        const QRect moved(int((x - screen.left()) / dpr), int((y - screen.top()) / dpr), int(w / dpr), int(h / dpr));
+        if (QProjectSetting *settings = projectSetting()) {
+            settings->record.posRec = moved.topLeft();
+            settings->record.szRec = moved.size();
+        }
+        emit emitWindowRectChanged(moved);
+    }
+    return true;
+}
+
+void QRecordObject::onFrameTick()
+{
+    QProjectSetting *settings = projectSetting();
+    if (!settings)
+        return;
+    int x = m_captureX;
+    int y = m_captureY;
+    int w = m_captureWidth;
+    int h = m_captureHeight;
+    if (followsWindow(m_mode)) {
+        const QWndInfo &target = m_mode == RecordModeWindow ? settings->record.windowInfo : settings->record.gameWindowInfo;
+        if (!followTargetWindow(target.window(), x, y, w, h)) {
+            emit emitAccidentStop();
+            return;
+        }
+    }
+
+    m_capturer->setExcludeWindows(exclusionList(), false);
+    QImage image = m_capturer->grabFrame();
+    if (image.isNull())
+        return;
+    if (followsWindow(m_mode) && image.size() != QSize(m_captureWidth, m_captureHeight)) {
+        // Frames keep the size the recording started with: black at the right and bottom, or cut.
+        QImage padded(m_captureWidth, m_captureHeight, QImage::Format_RGB32);
+        padded.fill(Qt::black);
+        QPainter painter(&padded);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = padded;
+    }
+
+    drawWebcamOverlay(image);
+    m_watermarkPainter->setPaintDevice(&image);
+    m_watermarkPainter->OnDrawWatermarkEx();
+
+    QPoint pointer;
+    quint16 buttons = 0;
+    const bool pointerKnown = x11QueryPointer(&pointer, &buttons);
+    const bool leftPressed = pointerKnown && (buttons & X11PointerLeftButton);
+    const bool rightPressed = pointerKnown && (buttons & X11PointerRightButton);
+    if (pointerKnown)
+        drawCursorEffects(image, x, y, pointer, leftPressed, rightPressed);
+    queueClickSound(leftPressed, rightPressed);
+
+    if (image.format() != QImage::Format_RGB32)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    if (m_snapshotPending)
+        saveSnapshot(image);
+    if (m_thumbnailPath.isEmpty())
+        saveThumbnail(image);
+    pushFrame(image);
+}
+
+void QRecordObject::drawWebcamOverlay(QImage &image)
+{
+    QProjectSetting *settings = projectSetting();
+    if (!m_camera || !settings || (m_mode != RecordModeScreen && m_mode != RecordModeGame)
+        || !m_camera->isCameraStarted())
+        return;
+    const CameraSetting &camera = settings->camera;
+    if (!camera.bShowPreview && !settings->general.bHideWebcam)
+        return;
+    const QImage &frame = m_camera->lastImage();
+    if (frame.isNull())
+        return;
+    const int cw = frame.width();
+    const int ch = frame.height();
+    const QRect target(int(image.width() * camera.dOverlayLeft), int(image.height() * camera.dOverlayTop),
+        int(cw * camera.dOverlayScaleW), int(ch * camera.dOverlayScaleH));
+    if (target.isEmpty())
+        return;
+
+    QTransform rotation;
+    rotation.rotate(camera.nAngle);
+    QImage picture;
+    if (camera.nAngle == 90 || camera.nAngle == 270) {
+        const QImage turned = frame.mirrored(camera.bFlipH, camera.bFlipV).transformed(rotation, Qt::FastTransformation);
+        picture = turned.copy(fitRectInSize(target, turned.width(), turned.height()));
+    } else {
+        picture = frame.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                      .mirrored(camera.bFlipH, camera.bFlipV)
+                      .transformed(rotation, Qt::FastTransformation);
+    }
+
+    QPainter painter(&image);
+    if (camera.eShape == 0) {
+        painter.drawImage(target, picture);
+    } else if (camera.eShape == 1) {
+        QPixmap round(picture.size());
+        round.fill(Qt::transparent);
+        QPainter roundPainter(&round);
+        roundPainter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        const int side = qMin(target.width(), target.height());
+        QPainterPath clip;
+        clip.addEllipse(QRectF((target.width() - side) / 2.0, (target.height() - side) / 2.0, side, side));
+        roundPainter.setClipPath(clip);
+        roundPainter.drawImage(0, 0, picture);
+        roundPainter.end();
+        painter.drawPixmap(target, round);
+    }
+}
+
+void QRecordObject::drawCursorEffects(
+    QImage &image, int x, int y, const QPoint &pointer, bool leftPressed, bool rightPressed)
+{
+    QProjectSetting *settings = projectSetting();
+    const MouseSetting &mouse = settings->mouse;
+    // The pointer is reported in device pixels of the whole screen.
+    const int cx = pointer.x() - x;
+    const int cy = pointer.y() - y;
+
+    const bool leftEffect = leftPressed && mouse.bHighlightLeftClick;
+    const bool rightEffect = !leftEffect && rightPressed && mouse.bHighlightRightClick;
+    const bool animating = m_clickFrame >= 0;
+    if (leftEffect || rightEffect || animating || mouse.bHighlightShow) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (leftEffect || rightEffect) {
+            drawClickPressed(painter, cx, cy, leftEffect);
+        } else if (!animating) {
+            m_clickFrame = m_rippleFrame = -1;
+            drawCursorHighlight(painter, cx, cy);
+        } else {
+            drawClickReleased(painter, cx, cy);
+        }
+    }
+    if (mouse.bShow)
+        drawCurrentCursor(image, cx, cy);
+}
+
+const QPixmap &QRecordObject::scaledEffect(const QPixmap &source, int side, int slot)
+{
+    ScaledEffect &cached = m_scaledEffects[slot];
+    if (cached.key != source.cacheKey() || cached.side != side) {
+        cached.key = source.cacheKey();
+        cached.side = side;
+        cached.pixmap = source.isNull() ? QPixmap() : source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    return cached.pixmap;
+}
+
+void QRecordObject::drawCursorHighlight(QPainter &painter, int x, int y)
+{
+    const MouseSetting &mouse = projectSetting()->mouse;
+    if (!mouse.bHighlightShow)
+        return;
+    painter.save();
+    painter.setOpacity(mouse.nOpacity / 255.0);
+    const double factor = mouse.nSize / 1000.0 + 0.5;
+    if (mouse.eHmShow == 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(mouse.showColor);
+        painter.drawEllipse(QPointF(x, y), 16 * factor, 16 * factor);
+    } else if (mouse.eHmShow == 1) {
+        const QPixmap &picture = scaledEffect(m_highlightImage, int(48 * factor), 0);
+        if (!picture.isNull())
+            painter.drawPixmap(x - picture.width() / 2, y - picture.height() / 2, picture);
+    }
+    painter.restore();
+}
+
+void QRecordObject::drawClickPressed(QPainter &painter, int x, int y, bool left)
+{
+    const MouseSetting &mouse = projectSetting()->mouse;
+    const int kind = left ? mouse.eHmLeftClick : mouse.eHmRightClick;
+    m_rippleFrame = -1;
+    m_clickKind = left ? 1 : 2;
+    const int64_t now = clockMicroseconds();
+    int64_t elapsed = 0;
+    if (m_clickFrame == -1)
+        m_clickStart = now;
+    else
+        elapsed = now - m_clickStart;
+    ++m_clickFrame;
+
+    if (kind == 1) {
+        const QPixmap &picture = scaledEffect(left ? m_leftClickImage : m_rightClickImage, 48, left ? 1 : 2);
+        if (picture.isNull())
+            return;
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(x, y);
+        painter.rotate(double(elapsed) * 360.0 / kSecond);
+        painter.drawPixmap(-picture.width() / 2, -picture.height() / 2, picture);
+        painter.restore();
+    } else if (kind == 0) {
+        drawCursorHighlight(painter, x, y);
+    }
+}
+
+void QRecordObject::drawClickReleased(QPainter &painter, int x, int y)
+{
+    const MouseSetting &mouse = projectSetting()->mouse;
+    ++m_rippleFrame;
+    const int64_t now = clockMicroseconds();
+    const int64_t sinceClick = now - m_clickStart;
+    int64_t u = 0;
+    if (m_rippleFrame == 0)
+        m_rippleStart = now;
+    else
+        u = now - m_rippleStart;
+
+    if (u >= kSecond) {
+        m_clickFrame = m_rippleFrame = -1;
+        drawCursorHighlight(painter, x, y);
+        return;
+    }
+    const bool left = m_clickKind == 1;
+    const int kind = left ? mouse.eHmLeftClick : mouse.eHmRightClick;
+    const double fade = 1.0 - double(u) / kSecond;
+    if (kind == 1) {
+        // Grows from 48 to 120 px while it fades out.
+        const int side = int((double(u) * 1.5 / kSecond + 1.0) * 48);
+        const QPixmap &source = left ? m_leftClickImage : m_rightClickImage;
+        if (source.isNull())
+            return;
+        const QPixmap picture = source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setOpacity(fade);
+        painter.translate(x, y);
+        painter.rotate(double(sinceClick) * 360.0 / kSecond);
+        painter.drawPixmap(-picture.width() / 2, -picture.height() / 2, picture);
+        painter.restore();
+    } else if (kind == 0) {
+        drawCursorHighlight(painter, x, y);
+        const double radius = double(u) * 16.0 / kSecond;
+        QPainterPath ring;
+        ring.addEllipse(QPointF(x, y), radius, radius);
+        if (radius - 4 > 0) {
+            QPainterPath inner;
+            inner.addEllipse(QPointF(x, y), radius - 4, radius - 4);
+            ring = ring.subtracted(inner);
+        }
+        painter.save();
+        painter.setOpacity(fade);
+        painter.fillPath(ring, left ? mouse.leftClickColor : mouse.rightClickColor);
+        painter.restore();
+    }
+}
+
+void QRecordObject::queueClickSound(bool leftPressed, bool rightPressed)
+{
+    const MouseSetting &mouse = projectSetting()->mouse;
+    if (leftPressed && mouse.bSoundLeftClick)
+        setPendingClickSound(mouse.curSoundLeftFile);
+    else if (rightPressed && mouse.bSoundRightClick)
+        setPendingClickSound(mouse.curSoundRightFile);
+}
+
+void QRecordObject::saveSnapshot(const QImage &image)
+{
+    m_snapshotPending = false;
+    const QByteArray format = projectSetting()->general.strSnapshotFormat.toLatin1();
+    if (image.save(m_snapshotPath, format.isEmpty() ? nullptr : format.constData()))
+        emit emitSnapshot(m_snapshotPath);
+    else
+        writeLog("[UI] snapshot could not be saved: %s", m_snapshotPath.toUtf8().constData());
+}
+
+void QRecordObject::saveThumbnail(const QImage &image)
+{
+    const QString name = QString::fromStdString(CMd5::hexOf(m_outputPath.toUtf8().toStdString())) + QStringLiteral(".JPG");
+    const QString path = tempDataPath() + QLatin1Char('/') + name;
+    if (!QFile::exists(path)) {
+        const QImage small = image.scaled(60, 45, Qt::KeepAspectRatio, Qt::FastTransformation);
+        if (!small.save(path, "JPG"))
+            writeLog("[UI] thumbnail could not be saved: %s", path.toUtf8().constData());
+    }
+    m_thumbnailPath = path;
+}
+
+void QRecordObject::pushFrame(const QImage &image)
+{
+    if (!m_recorder)
+        return;
+    nxc_frame *frame = nxc_frame_create();
+    nxc_frame_set_pixel_format(frame, NXC_PIXEL_BGRA);
+    nxc_frame_set_video_size(frame, image.width(), image.height());
+    nxc_frame_set_plane(frame, 0, image.constBits(), image.bytesPerLine());
+    nxc_recorder_push_video_frame(m_recorder, frame);
+    nxc_frame_release(frame);
+}
+
+void QRecordObject::loadCursorImages()
+{
+    m_clickFrame = m_rippleFrame = -1;
+    m_clickStart = m_rippleStart = -1;
+    QProjectSetting *settings = projectSetting();
+    if (!settings)
+        return;
+    const MouseSetting &mouse = settings->mouse;
+    auto load = [](QPixmap &target, const char *folder, int index) {
+        QPixmap picture;
+        if (picture.load(resourcePath() + QLatin1String(folder) + QStringLiteral("%1.png").arg(index + 1)))
+            target = picture;
+    };
+    if (mouse.bHighlightShow && mouse.eHmShow == 1)
+        load(m_highlightImage, "/Cursor/Hightlight/", mouse.nShowIndex);
+    if (mouse.bHighlightLeftClick && mouse.eHmLeftClick == 1)
+        load(m_leftClickImage, "/Cursor/Click/", mouse.nLeftClickIndex);
+    if (mouse.bHighlightRightClick && mouse.eHmRightClick == 1)
+        load(m_rightClickImage, "/Cursor/Click/", mouse.nRightClickIndex);
+}

@@ -1,0 +1,463 @@
+// The recording object driven as the main screen drives it, on the harness's desktop: files are
+// checked by ffprobe and ffmpeg, the mouse is moved and clicked by xdotool, windows are real.
+#include "common/TestSupport.h"
+#include "engine/EngineTestSupport.h"
+
+#include "app/base/AppPaths.h"
+#include "app/base/CMd5.h"
+#include "config/CSettingHolder.h"
+#include "config/QProjectSetting.h"
+#include "engine/nxc_record.h"
+#include "format/CurrentFormatParams.h"
+#include "media/records/ConvertedInfo.h"
+#include "record/QRecordObject.h"
+#include "record/base/CurrentRecordScreen.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWidget>
+
+namespace {
+
+// The recorded area lies over a grey panel so that effects stand out against a known colour.
+const QRect kArea(100, 100, 640, 480);
+const QColor kPanel(64, 64, 64);
+
+class Panel : public QWidget {
+public:
+    explicit Panel(Qt::WindowFlags flags)
+        : QWidget(nullptr, flags)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), kPanel); }
+};
+
+double seconds(int64_t microseconds)
+{
+    return double(microseconds) / 1e6;
+}
+
+double probedDuration(const QJsonObject &probed)
+{
+    return probed.value("format").toObject().value("duration").toString().toDouble();
+}
+
+// One decoded frame of the file at a time in seconds.
+QImage frameAt(const QString &path, double time, const QString &folder)
+{
+    const QString out = folder + QStringLiteral("/frame-%1.png").arg(int(time * 1000));
+    testsupport::runTool("ffmpeg",
+        { "-nostdin", "-v", "error", "-y", "-ss", QString::number(time, 'f', 3), "-i", path, "-frames:v", "1", out });
+    return QImage(out);
+}
+
+// Runs xdotool while the event loop keeps turning, so the frame ticks see what it does.
+bool xdotool(const QStringList &args)
+{
+    QProcess tool;
+    tool.start("xdotool", args);
+    if (!tool.waitForStarted(5000))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (tool.state() != QProcess::NotRunning && clock.elapsed() < 10000)
+        QTest::qWait(5);
+    return tool.state() == QProcess::NotRunning && tool.exitCode() == 0;
+}
+
+int redness(QRgb pixel)
+{
+    return qRed(pixel) - qMax(qGreen(pixel), qBlue(pixel));
+}
+
+// The reddest pixel within the radius around the point.
+int reddestAround(const QImage &image, const QPoint &centre, int radius)
+{
+    int best = -255;
+    for (int y = centre.y() - radius; y <= centre.y() + radius; ++y) {
+        for (int x = centre.x() - radius; x <= centre.x() + radius; ++x) {
+            if (image.rect().contains(x, y))
+                best = qMax(best, redness(image.pixel(x, y)));
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+class tst_RecordObject : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void durationText_data();
+    void durationText();
+    void clickSoundIsHandedOverOnFrameEvents();
+    void recordsAreaWithClickRingAndSound();
+    void pauseIsLeftOutAndFileIsDescribed();
+    void snapshotShowsTheCursor();
+    void splitGivesTwoWholeFiles();
+    void followedWindowMovesThenStopsWhenClosed();
+    void failedOpenStartsNothing();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QProjectSetting *settings() const { return CSettingHolder::instance()->projectSetting(); }
+    // Waits until the engine has recorded the time (seconds), running the event loop.
+    static bool recordFor(QRecordObject &object, double time);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Panel> m_panel;
+};
+
+void tst_RecordObject::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    setResourceFolder(QFileInfo(testsupport::stagedProgram()).absolutePath());
+    auto *project = new QProjectSetting;
+    project->setDefaults();
+    CSettingHolder::instance()->setProjectSetting(project);
+
+    createFormatSettingGlobals();
+    CurrentFormatParams *format = videoFormatParams();
+    format->format = "MP4";
+    format->suffix = "mp4";
+    format->videoCodec = "H264";
+    format->videoCodecId = NXC_CODEC_H264;
+    format->fps = 30;
+    format->scale = 1;
+    format->quality = 90;
+    format->audioCodec = "AAC";
+    format->audioCodecId = 0x15002;
+    format->channels = 2;
+    format->sampleRate = 44100;
+    format->audioBitRate = 128000;
+    setCurrentOutputFormat(format);
+
+    if (!testsupport::hasDisplay())
+        return;
+    m_panel = std::make_unique<Panel>(Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    m_panel->setGeometry(kArea.adjusted(-20, -20, 20, 20));
+    m_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+}
+
+void tst_RecordObject::init()
+{
+    QProjectSetting *project = settings();
+    project->mouse.setDefaults();
+    project->mouse.bShow = false;
+    project->record.posRec = kArea.topLeft();
+    project->record.szRec = kArea.size();
+    project->record.bSystemAudio = false;
+    project->record.bMicAudio = false;
+    project->general.strSnapshotFormat = "PNG";
+    setCurrentRecordScreenRect(0, 0, -1, -1);
+    QString name;
+    QRect screen;
+    locateScreenAt(QPoint(0, 0), name, screen);
+    setCurrentRecordScreenName(name);
+    setCurrentRecordScreenRect(screen.left(), screen.top(), screen.right(), screen.bottom());
+    testsupport::runTool("xdotool", { "mousemove", "1000", "900" });
+}
+
+void tst_RecordObject::cleanupTestCase()
+{
+    m_panel.reset();
+    releaseFormatSettingGlobals();
+    CSettingHolder::release();
+}
+
+bool tst_RecordObject::recordFor(QRecordObject &object, double time)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (seconds(nxc_recorder_get_time(object.recorder())) < time) {
+        if (clock.elapsed() > time * 1000 + 10000)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+void tst_RecordObject::durationText_data()
+{
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "00:00";
+    QTest::newRow("minutes") << qint64(123) << "02:03";
+    QTest::newRow("hours") << qint64(3723) << "01:02:03";
+    // A day or more still gives its hours.
+    QTest::newRow("a day") << qint64(24 * 3600) << "24:00:00";
+    QTest::newRow("a hundred hours") << qint64(100 * 3600 + 61) << "100:01:01";
+}
+
+void tst_RecordObject::durationText()
+{
+    QFETCH(qint64, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(QRecordObject::durationText(seconds * 1000000 + 999999), text);
+}
+
+void tst_RecordObject::clickSoundIsHandedOverOnFrameEvents()
+{
+    QRecordObject object;
+    QCOMPARE(QRecordObject::engineEventCallback(nullptr, object.recorder(), NXC_EVENT_FRAME, nullptr), 0);
+    object.setPendingClickSound("/no/such/click.mp3");
+    QCOMPARE(QRecordObject::engineEventCallback(&object, object.recorder(), NXC_EVENT_ERROR, nullptr), 1);
+    QCOMPARE(object.pendingClickSound(), QString("/no/such/click.mp3"));
+    QCOMPARE(QRecordObject::engineEventCallback(&object, object.recorder(), NXC_EVENT_FRAME, nullptr), 1);
+    QVERIFY(object.pendingClickSound().isEmpty());
+}
+
+void tst_RecordObject::recordsAreaWithClickRingAndSound()
+{
+    SKIP_WITHOUT_DISPLAY();
+    const QString click = path("click.wav");
+    testsupport::runTool("sox", { "-n", "-r", "44100", "-c", "2", click, "synth", "0.15", "sine", "1000", "vol", "0.8" });
+    QVERIFY(QFile::exists(click));
+    MouseSetting &mouse = settings()->mouse;
+    mouse.bHighlightLeftClick = true;
+    mouse.eHmLeftClick = 0;
+    mouse.leftClickColor = QColor(255, 0, 0);
+    mouse.bSoundLeftClick = true;
+    mouse.curSoundLeftFile = click;
+
+    const QString output = path("area.mp4");
+    QRecordObject object;
+    object.setRecordMode(RecordModeScreen);
+    object.setupWindowFilter();
+    QSignalSpy stopped(&object, &QRecordObject::sigRecordStopAndSaveFileInfo);
+    QVERIFY(object.startRecord(output, 100, true));
+    QCOMPARE(object.captureRect(), kArea);
+
+    const QPoint clickAt(320, 240);
+    testsupport::runTool("xdotool",
+        { "mousemove", QString::number(kArea.x() + clickAt.x()), QString::number(kArea.y() + clickAt.y()) });
+    QVERIFY(recordFor(object, 0.8));
+    const double pressed = seconds(nxc_recorder_get_time(object.recorder()));
+    // Held across several frame ticks.
+    QVERIFY(xdotool({ "mousedown", "1", "sleep", "0.1", "mouseup", "1" }));
+    const double released = seconds(nxc_recorder_get_time(object.recorder()));
+    QVERIFY(recordFor(object, 3.0));
+    object.stopRecord();
+    QCOMPARE(stopped.count(), 1);
+
+    const enginetest::Inspection file = enginetest::inspect(output);
+    const QJsonObject video = enginetest::streamOf(file.probed, "video");
+    QCOMPARE(video.value("codec_name").toString(), QString("h264"));
+    QCOMPARE(video.value("width").toInt(), 640);
+    QCOMPARE(video.value("height").toInt(), 480);
+    QVERIFY2(qAbs(probedDuration(file.probed) - 3.0) <= 0.3, qPrintable(QString::number(probedDuration(file.probed))));
+    QVERIFY2(file.decodeErrors.isEmpty(), file.decodeErrors.constData());
+
+    // The ring grows around the click during the second after the release; far from it the
+    // panel stays grey.
+    int ring = -255;
+    for (double after : { 0.3, 0.5, 0.7 }) {
+        const QImage frame = frameAt(output, released + after, m_dir.path());
+        QVERIFY(!frame.isNull());
+        ring = qMax(ring, reddestAround(frame, clickAt, 16));
+        QVERIFY(reddestAround(frame, QPoint(100, 100), 8) < 30);
+    }
+    QVERIFY2(ring > 60, qPrintable(QString::number(ring)));
+
+    // The click sound starts where the button went down, and nowhere before.
+    const QVector<int16_t> sound = enginetest::decodeMono(output, 44100);
+    const int window = 44100 / 20;
+    double heard = -1;
+    double loudest = 0;
+    for (int from = 0; from + window <= sound.size(); from += window / 5) {
+        const double level = enginetest::toneLevel(sound, from, window, 1000, 44100);
+        loudest = qMax(loudest, level);
+        if (heard < 0 && level > 0.02)
+            heard = double(from) / 44100;
+    }
+    QVERIFY2(heard >= pressed - 0.06 && heard <= pressed + 0.2,
+        qPrintable(QString("pressed at %1, heard at %2 (loudest %3)").arg(pressed).arg(heard).arg(loudest)));
+}
+
+void tst_RecordObject::pauseIsLeftOutAndFileIsDescribed()
+{
+    SKIP_WITHOUT_DISPLAY();
+    const QString output = path("paused.mp4");
+    QRecordObject object;
+    object.setRecordMode(RecordModeScreen);
+    object.setupWindowFilter();
+    QSignalSpy times(&object, &QRecordObject::emitRecordTime);
+    QVERIFY(object.startRecord(output, 100, true));
+    QVERIFY(recordFor(object, 1.0));
+    object.pauseRecord();
+    QTest::qWait(150);
+    times.clear();
+    QTest::qWait(1000);
+    QCOMPARE(times.count(), 0);
+    object.continueRecord();
+    QVERIFY(times.wait(2000));
+    QVERIFY(recordFor(object, 2.0));
+    object.stopRecord();
+
+    const enginetest::Inspection file = enginetest::inspect(output);
+    QVERIFY2(qAbs(probedDuration(file.probed) - 2.0) <= 0.3, qPrintable(QString::number(probedDuration(file.probed))));
+
+    ConvertedInfo info;
+    object.fillRecordFileInfo(info);
+    QCOMPARE(info.filePath, output);
+    QCOMPARE(info.width, 640);
+    QCOMPARE(info.height, 480);
+    QCOMPARE(info.durationText, QString("00:02"));
+    QVERIFY(qAbs(seconds(info.duration) - 2.0) <= 0.3);
+    QCOMPARE(info.fileSize, QFileInfo(output).size());
+    QVERIFY(!info.sizeText.isEmpty());
+    QCOMPARE(info.format, QString("MP4"));
+    QCOMPARE(info.extension, QString("mp4"));
+    QVERIFY(info.videoFile && info.newFile && !info.imageFile);
+    QVERIFY(qAbs(info.createTime - QDateTime::currentSecsSinceEpoch()) < 60);
+
+    const QString name = QString::fromStdString(CMd5::hexOf(output.toUtf8().toStdString())) + ".JPG";
+    QCOMPARE(info.thumbnailPath, tempDataPath() + "/" + name);
+    const QImage thumbnail(info.thumbnailPath);
+    QVERIFY(!thumbnail.isNull());
+    QVERIFY(thumbnail.width() <= 60 && thumbnail.height() <= 45);
+    QCOMPARE(thumbnail.size(), QSize(60, 45));
+}
+
+void tst_RecordObject::snapshotShowsTheCursor()
+{
+    SKIP_WITHOUT_DISPLAY();
+    settings()->mouse.bShow = true;
+    QRecordObject object;
+    object.setRecordMode(RecordModeScreen);
+    object.setupWindowFilter();
+    QSignalSpy snapshots(&object, &QRecordObject::emitSnapshot);
+    QVERIFY(object.startRecord(path("snap.mp4"), 100, true));
+    testsupport::runTool("xdotool", { "mousemove", QString::number(kArea.x() + 200), QString::number(kArea.y() + 150) });
+    QVERIFY(recordFor(object, 0.3));
+    // Asked while paused, it is taken from the first frame after the resume.
+    object.pauseRecord();
+    object.takeSnapshot(path("snap.png"));
+    QTest::qWait(100);
+    QCOMPARE(snapshots.count(), 0);
+    object.continueRecord();
+    QVERIFY(snapshots.wait(2000));
+    object.stopRecord();
+    QCOMPARE(snapshots.first().first().toString(), path("snap.png"));
+
+    const QImage picture(path("snap.png"));
+    QCOMPARE(picture.size(), kArea.size());
+    int changed = 0;
+    for (int y = 150 - 20; y <= 150 + 20; ++y) {
+        for (int x = 200 - 20; x <= 200 + 20; ++x)
+            changed += QColor(picture.pixel(x, y)) != kPanel;
+    }
+    QVERIFY2(changed > 10, "no cursor near the pointer");
+    QCOMPARE(QColor(picture.pixel(20, 20)), kPanel);
+}
+
+void tst_RecordObject::splitGivesTwoWholeFiles()
+{
+    SKIP_WITHOUT_DISPLAY();
+    QRecordObject object;
+    object.setRecordMode(RecordModeScreen);
+    object.setupWindowFilter();
+    QSignalSpy stopped(&object, &QRecordObject::sigRecordStopAndSaveFileInfo);
+    QSignalSpy times(&object, &QRecordObject::emitRecordTime);
+    QVERIFY(object.startRecord(path("part1.mp4"), 100, true));
+    QVERIFY(recordFor(object, 1.2));
+    object.stopRecord();
+    QCOMPARE(stopped.count(), 1);
+    ConvertedInfo first;
+    object.fillRecordFileInfo(first);
+
+    times.clear();
+    QVERIFY(object.startRecord(path("part2.mp4"), 100, true));
+    QVERIFY(times.wait(2000));
+    QVERIFY(times.first().first().value<uint64_t>() < 500000);
+    QVERIFY(recordFor(object, 0.8));
+    object.stopRecord();
+    object.stopRecord();
+    QCOMPARE(stopped.count(), 2);
+    ConvertedInfo second;
+    object.fillRecordFileInfo(second);
+    QVERIFY(first.thumbnailPath != second.thumbnailPath);
+    QVERIFY(QFile::exists(first.thumbnailPath) && QFile::exists(second.thumbnailPath));
+
+    double total = 0;
+    for (const QString &name : { "part1.mp4", "part2.mp4" }) {
+        const enginetest::Inspection file = enginetest::inspect(path(name));
+        QCOMPARE(enginetest::streamOf(file.probed, "video").value("width").toInt(), 640);
+        QVERIFY2(file.decodeErrors.isEmpty(), file.decodeErrors.constData());
+        total += probedDuration(file.probed);
+    }
+    QVERIFY2(qAbs(total - (seconds(first.duration) + seconds(second.duration))) <= 0.3, qPrintable(QString::number(total)));
+    QVERIFY(qAbs(total - 2.0) <= 0.4);
+}
+
+void tst_RecordObject::followedWindowMovesThenStopsWhenClosed()
+{
+    SKIP_WITHOUT_DISPLAY();
+    auto window = std::make_unique<Panel>(Qt::Window);
+    window->setWindowTitle("followed");
+    window->setGeometry(300, 200, 400, 300);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(200);
+
+    QProjectSetting *project = settings();
+    QVERIFY(project->record.windowInfo.fillFromWindow(window->winId()));
+    const QRect start = project->record.windowInfo.rect();
+    project->record.posRec = start.topLeft();
+    project->record.szRec = start.size();
+
+    const QString output = path("window.mp4");
+    QRecordObject object;
+    object.setRecordMode(RecordModeWindow);
+    object.setupWindowFilter();
+    QSignalSpy moved(&object, &QRecordObject::emitWindowRectChanged);
+    QSignalSpy lost(&object, &QRecordObject::emitAccidentStop);
+    QVERIFY(object.startRecord(output, 100, true));
+    QVERIFY(recordFor(object, 0.5));
+    QCOMPARE(lost.count(), 0);
+
+    window->move(window->x() + 40, window->y() + 30);
+    QVERIFY(moved.wait(3000));
+    QTRY_COMPARE(moved.last().first().toRect().topLeft(), start.topLeft() + QPoint(40, 30));
+    // The area is kept as the main screen reads it: logical pixels on the recording screen.
+    QCOMPARE(QRect(project->record.posRec, project->record.szRec), moved.last().first().toRect());
+
+    window.reset();
+    QVERIFY(lost.wait(3000));
+    object.stopRecord();
+    const enginetest::Inspection file = enginetest::inspect(output);
+    const QJsonObject video = enginetest::streamOf(file.probed, "video");
+    QCOMPARE(video.value("width").toInt(), start.width());
+    QCOMPARE(video.value("height").toInt(), start.height());
+    QVERIFY2(file.decodeErrors.isEmpty(), file.decodeErrors.constData());
+}
+
+void tst_RecordObject::failedOpenStartsNothing()
+{
+    SKIP_WITHOUT_DISPLAY();
+    settings()->record.bSystemAudio = true;
+    QVERIFY(testsupport::writeFile(path("plain-file"), "x"));
+    QRecordObject object;
+    object.setRecordMode(RecordModeScreen);
+    QSignalSpy stopped(&object, &QRecordObject::sigRecordStopAndSaveFileInfo);
+    QSignalSpy times(&object, &QRecordObject::emitRecordTime);
+    QVERIFY(!object.startRecord(path("plain-file/out.mp4"), 100, true));
+    QTest::qWait(300);
+    QCOMPARE(times.count(), 0);
+    object.stopRecord();
+    QCOMPARE(stopped.count(), 0);
+}
+
+QTEST_MAIN(tst_RecordObject)
+#include "tst_RecordObject.moc"
