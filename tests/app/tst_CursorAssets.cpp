@@ -1,6 +1,6 @@
 // The staged cursor effect images and click sounds: the pictures exist with an alpha channel, the
 // sounds are short MP3 audio as ffprobe reads them.
-#include "TestSupport.h"
+#include "common/TestSupport.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -19,7 +19,7 @@ private slots:
 
 void TestCursorAssets::effectImagesHaveAlpha()
 {
-    for (const QString folder : { QStringLiteral("Hightlight"), QStringLiteral("Click") }) {
+    for (const QString &folder : { QStringLiteral("Hightlight"), QStringLiteral("Click") }) {
         for (int i = 1; i <= 7; ++i) {
             const QString path = QStringLiteral(VIDORRA_STAGE_DIR "/Cursor/%1/%2.png").arg(folder).arg(i);
             const QImage image(path);

@@ -28,11 +28,6 @@ QImage monoMask(int width, int height, const QVector<QPoint> &set)
     return mask;
 }
 
-QRgb rgbAt(const QImage &image, int x, int y)
-{
-    return image.pixel(x, y) & RGB_MASK;
-}
-
 } // namespace
 
 class TestCursorDrawing : public QObject {
@@ -144,13 +139,13 @@ void TestCursorDrawing::appliesMonochromeMasks()
     const QRgb background = qRgb(0x40, 0x80, 0xc0);
     QImage frame = filled(40, 80, background);
     QVERIFY(drawCursorIcon(frame, cursor, 5, 5));
-    QCOMPARE(rgbAt(frame, 4 + 3, 4 + 5), expected);
+    QCOMPARE(frame.pixel(4 + 3, 4 + 5), expected);
     // Clear bits in both masks blacken the rest of the cursor's square and nothing beyond it.
-    QCOMPARE(rgbAt(frame, 4 + 10, 4 + 10), qRgb(0, 0, 0));
-    QCOMPARE(rgbAt(frame, 4 + 32, 4 + 10), background);
-    QCOMPARE(rgbAt(frame, 4 + 10, 4 + height), background);
+    QCOMPARE(frame.pixel(4 + 10, 4 + 10), qRgb(0, 0, 0));
+    QCOMPARE(frame.pixel(4 + 32, 4 + 10), background);
+    QCOMPARE(frame.pixel(4 + 10, 4 + height), background);
     if (height == 64)
-        QCOMPARE(rgbAt(frame, 4 + 10, 4 + 32), background);
+        QCOMPARE(frame.pixel(4 + 10, 4 + 32), background);
 }
 
 QTEST_GUILESS_MAIN(TestCursorDrawing)

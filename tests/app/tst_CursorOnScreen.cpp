@@ -1,7 +1,7 @@
 // The pointer on the harness's X server: its cursor drawn into a frame, a blank cursor seen as
 // hidden, and the buttons held by xdotool.
-#include "TestSupport.h"
 #include "app/base/CursorDrawing.h"
+#include "common/TestSupport.h"
 #include "platform/X11Pointer.h"
 
 #include <QGuiApplication>
