@@ -1,7 +1,8 @@
 // Draws every image the program ships from a table of (path, kind, size, options):
 // four-state button strips, nine-patch frames, icons with vector glyphs, in one dark palette.
 // Usage: imagegen <table> <output folder>
-// Kinds: frame (nine-patch source), strip4 (four states), box (check/radio), icon, solid.
+// Kinds: frame (nine-patch source), strip4 (four states), box (check/radio), icon, solid, halo and
+// click (effects drawn around the cursor).
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextStream>
+#include <QtMath>
 #include <cstdio>
 
 namespace {
@@ -378,6 +380,124 @@ QImage drawSolid(int w, int h, const Options &o)
     return img;
 }
 
+// Highlights drawn around the cursor: a soft translucent disc (style=disc), a halo brightest near
+// its edge (ring), a faint disc with a firm rim (rim), or a light core fading into a second
+// colour (dual). Options: color, color2 (dual only).
+QImage drawHalo(int w, int h, const Options &o)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QPointF c(w / 2.0, h / 2.0);
+    const qreal r = qMin(w, h) / 2.0 - 2;
+    const QColor base = colorOption(o, QStringLiteral("color"), kAccent);
+    auto shade = [&](int alpha) {
+        QColor color = base;
+        color.setAlpha(alpha);
+        return color;
+    };
+    const QString style = o.value(QStringLiteral("style"), QStringLiteral("disc"));
+    QRadialGradient g(c, r);
+    if (style == QLatin1String("ring")) {
+        g.setColorAt(0, shade(30));
+        g.setColorAt(0.55, shade(60));
+        g.setColorAt(0.8, shade(170));
+        g.setColorAt(1, shade(0));
+    } else if (style == QLatin1String("rim")) {
+        g.setColorAt(0, shade(70));
+        g.setColorAt(0.78, shade(80));
+        g.setColorAt(0.84, shade(210));
+        g.setColorAt(0.9, shade(90));
+        g.setColorAt(1, shade(0));
+    } else if (style == QLatin1String("dual")) {
+        QColor outer = colorOption(o, QStringLiteral("color2"), kAccent);
+        g.setColorAt(0, shade(190));
+        g.setColorAt(0.3, shade(120));
+        outer.setAlpha(110);
+        g.setColorAt(0.55, outer);
+        outer.setAlpha(0);
+        g.setColorAt(1, outer);
+    } else {
+        g.setColorAt(0, shade(170));
+        g.setColorAt(0.6, shade(110));
+        g.setColorAt(1, shade(0));
+    }
+    p.setBrush(g);
+    p.drawEllipse(c, r, r);
+    return img;
+}
+
+// Click marks, spun while the button is held, so none of them is round all over: a dashed ring
+// (shape=dashes), three arcs (arcs), alternating rays (rays), a ring with cross ticks (target), an
+// eight-pointed star (star), two tapering comet tails (comet), dots growing round a circle (dots).
+// Each is drawn over a dark outline so it shows on light and dark screens. Option: color.
+void drawClickShape(QPainter &p, const QString &shape, const QPointF &c, qreal r, const QColor &color, qreal width)
+{
+    QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const QRectF ring(c.x() - r * 0.75, c.y() - r * 0.75, r * 1.5, r * 1.5);
+    auto at = [&](qreal degrees, qreal radius) {
+        const qreal a = qDegreesToRadians(degrees);
+        return QPointF(c.x() + radius * qCos(a), c.y() - radius * qSin(a));
+    };
+    if (shape == QLatin1String("dashes")) {
+        for (int i = 0; i < 8; ++i)
+            p.drawArc(ring, (i * 45 + 8) * 16, 28 * 16);
+    } else if (shape == QLatin1String("arcs")) {
+        for (int i = 0; i < 3; ++i)
+            p.drawArc(ring, i * 120 * 16, 80 * 16);
+        p.drawEllipse(c, r * 0.3, r * 0.3);
+    } else if (shape == QLatin1String("rays")) {
+        for (int i = 0; i < 12; ++i)
+            p.drawLine(at(i * 30, r * 0.42), at(i * 30, r * (i % 2 ? 0.68 : 0.9)));
+    } else if (shape == QLatin1String("target")) {
+        p.drawEllipse(c, r * 0.62, r * 0.62);
+        for (int i = 0; i < 4; ++i)
+            p.drawLine(at(i * 90 + 20, r * 0.4), at(i * 90 + 20, r * 0.88));
+        p.drawEllipse(c, r * 0.14, r * 0.14);
+    } else if (shape == QLatin1String("star")) {
+        QPolygonF star;
+        for (int i = 0; i < 16; ++i)
+            star << at(90 + i * 22.5, i % 2 ? r * 0.5 : r * 0.9);
+        p.drawPolygon(star);
+    } else if (shape == QLatin1String("comet")) {
+        // Each tail is a run of dots shrinking away from its head.
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (int tail = 0; tail < 2; ++tail) {
+            for (int i = 0; i < 24; ++i) {
+                const qreal dot = (width / 2) * (1.0 - i / 30.0);
+                p.drawEllipse(at(tail * 180 - i * 6, r * (0.78 - i * 0.008)), dot, dot);
+            }
+        }
+    } else if (shape == QLatin1String("dots")) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (int i = 0; i < 10; ++i) {
+            const qreal dot = width * (0.25 + i * 0.06);
+            p.drawEllipse(at(i * 36, r * 0.72), dot, dot);
+        }
+    }
+}
+
+QImage drawClick(int w, int h, const Options &o)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(w / 2.0, h / 2.0);
+    const qreal r = qMin(w, h) / 2.0 - 4;
+    const qreal width = qMax<qreal>(2, r / 7);
+    const QString shape = o.value(QStringLiteral("shape"));
+    drawClickShape(p, shape, c, r, QColor(0, 0, 0, 110), width + 3);
+    drawClickShape(p, shape, c, r, colorOption(o, QStringLiteral("color"), kAccent), width);
+    return img;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -424,6 +544,10 @@ int main(int argc, char *argv[])
             image = drawIcon(w, h, options);
         else if (kind == QLatin1String("solid"))
             image = drawSolid(w, h, options);
+        else if (kind == QLatin1String("halo"))
+            image = drawHalo(w, h, options);
+        else if (kind == QLatin1String("click"))
+            image = drawClick(w, h, options);
         else {
             fprintf(stderr, "imagegen: line %d: unknown kind %s\n", lineNumber, qPrintable(kind));
             return 1;

@@ -7,6 +7,7 @@ namespace {
 struct ConnectionState {
     xcb_connection_t *connection = nullptr;
     xcb_window_t root = XCB_WINDOW_NONE;
+    quint32 number = 0;
     QHash<QByteArray, xcb_atom_t> atoms;
 };
 
@@ -44,7 +45,13 @@ xcb_connection_t *x11Connection()
     }
     s.connection = connection;
     s.root = it.data->root;
+    ++s.number;
     return s.connection;
+}
+
+quint32 x11ConnectionNumber()
+{
+    return state().number;
 }
 
 xcb_window_t x11RootWindow()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -15,6 +16,9 @@ template <typename T> using XcbReply = std::unique_ptr<T, XcbFree>;
 
 // Null when no X display can be reached; a broken connection is reopened on the next call.
 xcb_connection_t *x11Connection();
+// Counts the connections opened so far: a layer that sets up something per connection (an
+// extension's version) compares it to tell that the connection was reopened.
+quint32 x11ConnectionNumber();
 xcb_window_t x11RootWindow();
 // The atom of that name (created when missing); XCB_ATOM_NONE without a connection.
 xcb_atom_t x11Atom(const char *name);

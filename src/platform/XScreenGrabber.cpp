@@ -1,5 +1,7 @@
 #include "platform/XScreenGrabber.h"
 
+#include "platform/X11Pointer.h"
+
 #include <QDebug>
 
 #include <atomic>
@@ -244,12 +246,7 @@ bool XScreenGrabber::currentCursor(QImage *image, QPoint *hotSpot, QPoint *posit
         = reply(xcb_xfixes_get_cursor_image_reply(m_connection, xcb_xfixes_get_cursor_image(m_connection), nullptr));
     if (!cursor || cursor->width == 0 || cursor->height == 0)
         return false;
-    // XFixes hands out premultiplied ARGB, one 32-bit value a pixel.
-    const uint32_t *pixels = xcb_xfixes_get_cursor_image_cursor_image(cursor.get());
-    QImage picture(cursor->width, cursor->height, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < cursor->height; ++y)
-        memcpy(picture.scanLine(y), pixels + y * cursor->width, cursor->width * 4);
-    *image = picture;
+    *image = x11CursorPixels(xcb_xfixes_get_cursor_image_cursor_image(cursor.get()), cursor->width, cursor->height);
     *hotSpot = QPoint(cursor->xhot, cursor->yhot);
     *position = QPoint(cursor->x, cursor->y);
     return true;

@@ -1,0 +1,89 @@
+#include "platform/X11Pointer.h"
+
+#include "platform/X11Connection.h"
+
+#include <QDebug>
+#include <cstring>
+#include <xcb/xfixes.h>
+
+namespace {
+
+// XFixes refuses its requests until the client has told it which version it speaks, and that
+// has to be done again on every new connection.
+bool xfixesReady(xcb_connection_t *c)
+{
+    static quint32 checkedConnection = 0;
+    static bool ready = false;
+    const quint32 number = x11ConnectionNumber();
+    if (checkedConnection == number)
+        return ready;
+    checkedConnection = number;
+    ready = false;
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (!extension || !extension->present) {
+        qDebug() << "Pointer: the X server has no XFixes; the cursor cannot be read.";
+        return false;
+    }
+    XcbReply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+        c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+    // Cursor images came with version 1.
+    ready = version && version->major_version >= 1;
+    return ready;
+}
+
+} // namespace
+
+QImage x11CursorPixels(const quint32 *argb, int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    for (int y = 0; y < height; ++y)
+        memcpy(image.scanLine(y), argb + std::size_t(y) * width, std::size_t(width) * 4);
+    return image;
+}
+
+bool x11CurrentCursor(X11CursorImage *cursor)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c || !xfixesReady(c))
+        return false;
+    XcbReply<xcb_xfixes_get_cursor_image_reply_t> reply(
+        xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+    if (!reply || reply->width == 0 || reply->height == 0
+        || xcb_xfixes_get_cursor_image_cursor_image_length(reply.get()) < reply->width * reply->height)
+        return false;
+    cursor->image = x11CursorPixels(xcb_xfixes_get_cursor_image_cursor_image(reply.get()), reply->width, reply->height);
+    cursor->hotSpot = QPoint(reply->xhot, reply->yhot);
+    cursor->serial = reply->cursor_serial;
+    return !cursor->image.isNull();
+}
+
+bool x11CursorHidden(const X11CursorImage &cursor)
+{
+    const QImage &image = cursor.image;
+    if (image.isNull())
+        return true;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool x11QueryPointer(QPoint *rootPosition, quint16 *buttonMask)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return false;
+    XcbReply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, x11RootWindow()), nullptr));
+    if (!reply)
+        return false;
+    *rootPosition = QPoint(reply->root_x, reply->root_y);
+    *buttonMask = reply->mask;
+    return true;
+}
