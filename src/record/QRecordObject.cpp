@@ -532,8 +532,8 @@ void QRecordObject::onFrameTick()
     QPoint pointer;
     quint16 buttons = 0;
     const bool pointerKnown = x11QueryPointer(&pointer, &buttons);
-    const bool leftPressed = pointerKnown && (buttons & X11PointerLeftButton);
-    const bool rightPressed = pointerKnown && (buttons & X11PointerRightButton);
+    const bool leftPressed = pointerKnown && x11LeftButtonDown(buttons);
+    const bool rightPressed = pointerKnown && x11RightButtonDown(buttons);
     if (pointerKnown)
         drawCursorEffects(image, x, y, pointer, leftPressed, rightPressed);
     queueClickSound(leftPressed, rightPressed);
