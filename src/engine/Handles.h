@@ -22,6 +22,7 @@ enum HandleTag : uint32_t {
     kBlobTag = 0x4E584236,
     kWaveTag = 0x4E585737,
     kEventTag = 0x4E584538,
+    kInfoTag = 0x4E584939,
 };
 
 template <typename T> bool isValid(const T *handle)
@@ -31,6 +32,11 @@ template <typename T> bool isValid(const T *handle)
 
 // Engine log; lines go to the function set with nxc_engine_set_log_function, else to stderr.
 void engineLog(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Sends FFmpeg's own error lines to the engine log instead of the terminal (idempotent).
+void routeFfmpegLog();
+// FFmpeg's text for one of its error codes.
+std::string errorText(int code);
 
 // Encoder threads chosen at engine set-up (0 = automatic).
 int engineThreadCount();

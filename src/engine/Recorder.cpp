@@ -29,13 +29,6 @@ constexpr size_t kVideoQueueLimit = 6;
 constexpr size_t kAudioQueueLimit = 400;
 constexpr int64_t kWaveSeconds = 2;
 
-std::string errorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 AVSampleFormat sampleFormatOf(int code)
 {
     switch (code) {
@@ -262,12 +255,23 @@ void forwardFfmpegLog(void *object, int level, const char *format, va_list args)
 
 } // namespace
 
+std::string errorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+void routeFfmpegLog()
+{
+    static std::once_flag logging;
+    std::call_once(logging, [] { av_log_set_callback(forwardFfmpegLog); });
+}
+
 Recorder::Recorder(nxc_recorder *handle)
     : m_handle(handle)
 {
-    // FFmpeg's own complaints go to the engine log, not to the terminal.
-    static std::once_flag logging;
-    std::call_once(logging, [] { av_log_set_callback(forwardFfmpegLog); });
+    routeFfmpegLog();
 }
 
 Recorder::~Recorder()

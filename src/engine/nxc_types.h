@@ -28,6 +28,7 @@ typedef struct nxc_track nxc_track;
 typedef struct nxc_blob nxc_blob;
 typedef struct nxc_wave_buffer nxc_wave_buffer;
 typedef struct nxc_event nxc_event;
+typedef struct nxc_info nxc_info;
 
 /* Pixel format of pushed pictures: 32-bit B, G, R, A bytes in memory order. */
 #define NXC_PIXEL_BGRA 30

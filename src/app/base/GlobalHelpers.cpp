@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <cmath>
 #include <ctime>
 #include <unistd.h>
@@ -120,6 +121,13 @@ QRect fitRectInSize(const QRect &source, int width, int height)
         newHeight = roundedDiv(qint64(width) * sh, sw);
     }
     return QRect((width - newWidth) / 2, (height - newHeight) / 2, newWidth, newHeight);
+}
+
+QDateTime fileCreationTime(const QString &path)
+{
+    const QFileInfo info(path);
+    const QDateTime birth = info.birthTime();
+    return birth.isValid() ? birth : info.lastModified();
 }
 
 QString makeSnapshotPath(const QString &folder, const QString &prefix, const QString &format)

@@ -2,6 +2,7 @@
 // and task names, a microsecond clock and the after-recording power actions.
 #pragma once
 
+#include <QDateTime>
 #include <QRect>
 #include <QString>
 #include <QTime>
@@ -23,6 +24,9 @@ void sleepMicroseconds(qint64 usecs);
 QRect fitSizeInRect(const QRect &bounds, int width, int height);
 // The largest rectangle of the source's aspect centred in (0, 0, width, height).
 QRect fitRectInSize(const QRect &source, int width, int height);
+
+// When the file was made: its birth time where the file system keeps one, else its last change.
+QDateTime fileCreationTime(const QString &path);
 
 // "<folder>/<prefix>_<yyyyMMddhhmmsszzz>.<format>", creating the folder; empty for no folder.
 QString makeSnapshotPath(const QString &folder, const QString &prefix, const QString &format);
