@@ -75,30 +75,25 @@ private:
     int m_step = 0;
 };
 
-// Times every timer event of the recording object; the frame tick is the timer that fires most.
+// Times the recording object's timer events; a tick that handed the engine a picture made a frame.
 class TimedRecordObject : public QRecordObject {
 public:
-    std::vector<double> frameTicks() const
-    {
-        int busiest = 0;
-        for (auto it = m_ticks.begin(); it != m_ticks.end(); ++it) {
-            if (!busiest || it.value().size() > m_ticks.value(busiest).size())
-                busiest = it.key();
-        }
-        return m_ticks.value(busiest);
-    }
+    std::vector<double> frameTicks; // grab, composition and push
+    std::vector<double> idleTicks; // every other event: ticks between frames, time and wave data
 
 protected:
     void timerEvent(QTimerEvent *event) override
     {
+        nxc_recorder_stats before {};
+        nxc_recorder_get_stats(recorder(), &before);
         QElapsedTimer clock;
         clock.start();
         QRecordObject::timerEvent(event);
-        m_ticks[event->timerId()].push_back(clock.nsecsElapsed() / 1e6);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        nxc_recorder_stats after {};
+        nxc_recorder_get_stats(recorder(), &after);
+        (after.frames_pushed > before.frames_pushed ? frameTicks : idleTicks).push_back(ms);
     }
-
-private:
-    QHash<int, std::vector<double>> m_ticks;
 };
 
 double cpuSeconds(const rusage &usage)
@@ -113,19 +108,19 @@ double processCpu()
     return cpuSeconds(usage);
 }
 
+// Runs the event loop, sleeping while there is nothing to do.
 void waitWithEvents(int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Runs the event loop until the object has recorded the time (seconds).
 void recordFor(QRecordObject &object, double seconds)
 {
     while (nxc_recorder_get_time(object.recorder()) < int64_t(seconds * 1e6))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        waitWithEvents(10);
 }
 
 int countFrames(const QString &path)
@@ -195,24 +190,34 @@ void benchFrameTick(QProjectSetting &settings, const QString &folder)
     TimedRecordObject object;
     object.setRecordMode(RecordModeScreen);
     object.setupWindowFilter();
+    // The button is held for two seconds (the click image spins), then released (it grows and
+    // fades). The mouse is driven from a process started beforehand: starting one during the
+    // recording would stall the GUI thread while the process forks.
+    QProcess mouse;
+    mouse.start("xdotool", { "mousemove", "960", "540", "sleep", "1.5", "mousedown", "1", "sleep", "2", "mouseup", "1" });
+    mouse.waitForStarted();
     if (!object.startRecord(folder + "/ticks.mp4", 100, true)) {
         std::printf("frame tick: the recording did not start\n");
         return;
     }
-    QProcess::execute("xdotool", { "mousemove", "960", "540" });
-    recordFor(object, 1.5);
-    // The button is held for two seconds (the click image spins), then released (it grows and fades).
-    QProcess::startDetached("xdotool", { "mousedown", "1", "sleep", "2", "mouseup", "1" });
     recordFor(object, 5.0);
+    mouse.waitForFinished();
     object.stopRecord();
     nxc_recorder_stats stats {};
     nxc_recorder_get_stats(object.recorder(), &stats);
 
-    const std::vector<double> ticks = object.frameTicks();
-    std::printf("1. Frame tick, 1920x1080, cursor + highlight image + click image + text watermark, %zu ticks:\n",
-        ticks.size());
-    std::printf("  grab + composition + push: median %.2f ms, p99 %.2f ms, longest %.2f ms (target <= 4 ms)\n",
-        percentile(ticks, 0.5), percentile(ticks, 0.99), percentile(ticks, 1.0));
+    // The first frames load the effect images and write the thumbnail.
+    const size_t warmUp = std::min<size_t>(5, object.frameTicks.size());
+    const std::vector<double> first(object.frameTicks.begin(), object.frameTicks.begin() + warmUp);
+    const std::vector<double> ticks(object.frameTicks.begin() + warmUp, object.frameTicks.end());
+    std::printf("1. Frame tick, 1920x1080, cursor + highlight image + click image + text watermark:\n");
+    std::printf("  %zu ticks making a frame (grab + composition + push): median %.2f ms, p99 %.2f ms, longest %.2f ms "
+                "(target <= 4 ms)\n",
+        ticks.size(), percentile(ticks, 0.5), percentile(ticks, 0.99), percentile(ticks, 1.0));
+    std::printf("  first %zu frames (images loaded, thumbnail written): longest %.2f ms\n", first.size(),
+        percentile(first, 1.0));
+    std::printf("  %zu other timer events: median %.2f ms, longest %.2f ms\n", object.idleTicks.size(),
+        percentile(object.idleTicks, 0.5), percentile(object.idleTicks, 1.0));
     std::printf("  engine: %lld pictures pushed, %lld dropped, longest push %.2f ms\n",
         static_cast<long long>(stats.frames_pushed), static_cast<long long>(stats.frames_dropped),
         stats.max_push_microseconds / 1000.0);

@@ -648,6 +648,23 @@ void Recorder::resetOutput()
 
 // ---- Pushing ----
 
+bool Recorder::wantsVideo() const
+{
+    std::shared_lock<std::shared_mutex> gate(m_pushGate);
+    if (m_state != NXC_STATE_RUNNING || !m_videoEncoder)
+        return false;
+    int64_t time;
+    {
+        std::lock_guard<std::mutex> lock(m_timeMutex);
+        if (m_paused)
+            return false;
+        time = recordedAt(clockNow());
+    }
+    const int64_t slot = av_rescale_q_rnd(time, AVRational { 1, 1000000 }, av_inv_q(m_frameRate), AV_ROUND_DOWN);
+    std::lock_guard<std::mutex> lock(m_videoMutex);
+    return slot > m_lastSlot && m_videoQueue.size() < kVideoQueueLimit && !m_freeBuffers.empty();
+}
+
 bool Recorder::pushVideo(const nxc_frame &frame)
 {
     if (frame.pixelFormat != NXC_PIXEL_BGRA || frame.width <= 0 || frame.height <= 0 || !frame.planes[0]
@@ -1468,6 +1485,11 @@ int nxc_recorder_set_clock(nxc_recorder *recorder, nxc_clock_function clock, voi
 int nxc_recorder_get_state(const nxc_recorder *recorder)
 {
     return isValid(recorder) ? recorder->recorder.state() : NXC_STATE_IDLE;
+}
+
+int nxc_recorder_wants_video_frame(const nxc_recorder *recorder)
+{
+    return isValid(recorder) && recorder->recorder.wantsVideo() ? 1 : 0;
 }
 
 int nxc_recorder_push_video_frame(nxc_recorder *recorder, const nxc_frame *frame)

@@ -42,6 +42,7 @@ public:
     bool open(const std::string &path, const char *format, const nxc_params &params);
     int state() const { return m_state.load(); }
     bool pushVideo(const nxc_frame &frame);
+    bool wantsVideo() const;
     bool pushAudio(const nxc_frame &frame);
     void trackFrame(const nxc_frame &frame) override;
     int64_t time() const;
@@ -115,7 +116,7 @@ private:
     nxc_recorder *m_handle;
     std::atomic<int> m_state { NXC_STATE_IDLE };
     std::atomic<bool> m_failed { false };
-    std::shared_mutex m_pushGate; // pushes share it; stop takes it alone, so no push outlives the pipeline
+    mutable std::shared_mutex m_pushGate; // pushes share it; stop takes it alone, so no push outlives the pipeline
 
     std::mutex m_callbackMutex;
     nxc_event_callback m_callback = nullptr;

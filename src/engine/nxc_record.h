@@ -70,6 +70,10 @@ int nxc_recorder_set_clock(nxc_recorder *recorder, nxc_clock_function clock, voi
 int nxc_recorder_get_state(const nxc_recorder *recorder);
 /* The pixels are read during the call only; the engine stamps the frame itself. */
 int nxc_recorder_push_video_frame(nxc_recorder *recorder, const nxc_frame *frame);
+/* 1 when a picture pushed now would be taken: the recording runs unpaused, the current output frame
+ * has no picture yet and the queue has room. Lets a caller skip making pictures that would be
+ * dropped (pushes faster than the frame rate keep the first picture of each output frame). */
+int nxc_recorder_wants_video_frame(const nxc_recorder *recorder);
 int nxc_recorder_push_camera_frame(nxc_recorder *recorder, const nxc_frame *frame, int a, int b);
 /* Audio stamped in microseconds since the audio was activated; paused time is the engine's to remove. */
 int nxc_recorder_push_audio_frame(nxc_recorder *recorder, const nxc_frame *frame);

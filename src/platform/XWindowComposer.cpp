@@ -325,7 +325,13 @@ bool XWindowComposer::paintWindows(const QRect &area, const QVector<TopWindow> &
 QImage XWindowComposer::compose(const QRect &area, const QVector<WId> &excluded)
 {
     const QRect target = area & screenRect();
-    if (!m_initialised || target.isEmpty() || target != area || !ensureTarget(area.size()))
+    if (!m_initialised || target.isEmpty() || target != area)
+        return QImage();
+    // With nothing to leave out the composition is the screen itself: the server paints every
+    // window there (a compositing manager, or our automatic redirection, sees to it).
+    if (excluded.isEmpty())
+        return m_grabber.grab(area, area.size());
+    if (!ensureTarget(area.size()))
         return QImage();
     const QVector<TopWindow> stack = stackedWindows();
     QSet<uint32_t> tops;

@@ -511,6 +511,21 @@ void QRecordObject::onFrameTick()
         }
     }
 
+    // The buttons are followed on every tick, so that a short click is never missed.
+    QPoint pointer;
+    quint16 buttons = 0;
+    const bool pointerKnown = x11QueryPointer(&pointer, &buttons);
+    const bool leftPressed = pointerKnown && x11LeftButtonDown(buttons);
+    const bool rightPressed = pointerKnown && x11RightButtonDown(buttons);
+    const int64_t now = clockMicroseconds();
+    updateClickState(leftPressed, rightPressed, now);
+    queueClickSound(leftPressed, rightPressed);
+
+    // The engine keeps the first picture of each output frame: ticks between two frames make
+    // none, unless a snapshot or the thumbnail waits for one.
+    if (m_recorder && !nxc_recorder_wants_video_frame(m_recorder) && !m_snapshotPending && !m_thumbnailPath.isEmpty())
+        return;
+
     m_capturer->setExcludeWindows(exclusionList(), false);
     QImage image = m_capturer->grabFrame();
     if (image.isNull())
@@ -528,15 +543,8 @@ void QRecordObject::onFrameTick()
     drawWebcamOverlay(image);
     m_watermarkPainter->setPaintDevice(&image);
     m_watermarkPainter->OnDrawWatermarkEx();
-
-    QPoint pointer;
-    quint16 buttons = 0;
-    const bool pointerKnown = x11QueryPointer(&pointer, &buttons);
-    const bool leftPressed = pointerKnown && x11LeftButtonDown(buttons);
-    const bool rightPressed = pointerKnown && x11RightButtonDown(buttons);
     if (pointerKnown)
-        drawCursorEffects(image, x, y, pointer, leftPressed, rightPressed);
-    queueClickSound(leftPressed, rightPressed);
+        drawCursorEffects(image, pointer.x() - x, pointer.y() - y, now);
 
     if (image.format() != QImage::Format_RGB32)
         image = image.convertToFormat(QImage::Format_RGB32);
@@ -596,32 +604,55 @@ void QRecordObject::drawWebcamOverlay(QImage &image)
     }
 }
 
-void QRecordObject::drawCursorEffects(
-    QImage &image, int x, int y, const QPoint &pointer, bool leftPressed, bool rightPressed)
+void QRecordObject::updateClickState(bool leftPressed, bool rightPressed, int64_t now)
 {
-    QProjectSetting *settings = projectSetting();
-    const MouseSetting &mouse = settings->mouse;
-    // The pointer is reported in device pixels of the whole screen.
-    const int cx = pointer.x() - x;
-    const int cy = pointer.y() - y;
-
+    const MouseSetting &mouse = projectSetting()->mouse;
     const bool leftEffect = leftPressed && mouse.bHighlightLeftClick;
     const bool rightEffect = !leftEffect && rightPressed && mouse.bHighlightRightClick;
-    const bool animating = m_clickFrame >= 0;
-    if (leftEffect || rightEffect || animating || mouse.bHighlightShow) {
+    if (leftEffect || rightEffect) {
+        // Pressing again while the ripple runs continues the count from the first press.
+        m_rippleFrame = -1;
+        m_clickKind = leftEffect ? 1 : 2;
+        if (m_clickFrame == -1)
+            m_clickStart = now;
+        ++m_clickFrame;
+        m_clickPhase = ClickPressed;
+    } else if (m_clickFrame < 0) {
+        m_clickFrame = m_rippleFrame = -1;
+        m_clickPhase = ClickIdle;
+    } else {
+        ++m_rippleFrame;
+        if (m_rippleFrame == 0)
+            m_rippleStart = now;
+        if (now - m_rippleStart >= kSecond) {
+            m_clickFrame = m_rippleFrame = -1;
+            m_clickPhase = ClickIdle;
+        } else {
+            m_clickPhase = ClickReleased;
+        }
+    }
+}
+
+void QRecordObject::drawCursorEffects(QImage &image, int x, int y, int64_t now)
+{
+    const MouseSetting &mouse = projectSetting()->mouse;
+    if (m_clickPhase != ClickIdle || mouse.bHighlightShow) {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (leftEffect || rightEffect) {
-            drawClickPressed(painter, cx, cy, leftEffect);
-        } else if (!animating) {
-            m_clickFrame = m_rippleFrame = -1;
-            drawCursorHighlight(painter, cx, cy);
-        } else {
-            drawClickReleased(painter, cx, cy);
+        switch (m_clickPhase) {
+        case ClickPressed:
+            drawClickPressed(painter, x, y, now);
+            break;
+        case ClickReleased:
+            drawClickReleased(painter, x, y, now);
+            break;
+        case ClickIdle:
+            drawCursorHighlight(painter, x, y);
+            break;
         }
     }
     if (mouse.bShow)
-        drawCurrentCursor(image, cx, cy);
+        drawCurrentCursor(image, x, y);
 }
 
 const QPixmap &QRecordObject::scaledEffect(const QPixmap &source, int side, int slot)
@@ -655,57 +686,37 @@ void QRecordObject::drawCursorHighlight(QPainter &painter, int x, int y)
     painter.restore();
 }
 
-void QRecordObject::drawClickPressed(QPainter &painter, int x, int y, bool left)
+void QRecordObject::drawClickPressed(QPainter &painter, int x, int y, int64_t now)
 {
     const MouseSetting &mouse = projectSetting()->mouse;
+    const bool left = m_clickKind == 1;
     const int kind = left ? mouse.eHmLeftClick : mouse.eHmRightClick;
-    m_rippleFrame = -1;
-    m_clickKind = left ? 1 : 2;
-    const int64_t now = clockMicroseconds();
-    int64_t elapsed = 0;
-    if (m_clickFrame == -1)
-        m_clickStart = now;
-    else
-        elapsed = now - m_clickStart;
-    ++m_clickFrame;
-
     if (kind == 1) {
+        // One turn a second while the button is held.
         const QPixmap &picture = scaledEffect(left ? m_leftClickImage : m_rightClickImage, 48, left ? 1 : 2);
         if (picture.isNull())
             return;
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.translate(x, y);
-        painter.rotate(double(elapsed) * 360.0 / kSecond);
+        painter.rotate(double(now - m_clickStart) * 360.0 / kSecond);
         painter.drawPixmap(-picture.width() / 2, -picture.height() / 2, picture);
         painter.restore();
     } else if (kind == 0) {
+        // The ring follows the release.
         drawCursorHighlight(painter, x, y);
     }
 }
 
-void QRecordObject::drawClickReleased(QPainter &painter, int x, int y)
+void QRecordObject::drawClickReleased(QPainter &painter, int x, int y, int64_t now)
 {
     const MouseSetting &mouse = projectSetting()->mouse;
-    ++m_rippleFrame;
-    const int64_t now = clockMicroseconds();
-    const int64_t sinceClick = now - m_clickStart;
-    int64_t u = 0;
-    if (m_rippleFrame == 0)
-        m_rippleStart = now;
-    else
-        u = now - m_rippleStart;
-
-    if (u >= kSecond) {
-        m_clickFrame = m_rippleFrame = -1;
-        drawCursorHighlight(painter, x, y);
-        return;
-    }
+    const int64_t u = qBound<int64_t>(0, now - m_rippleStart, kSecond);
     const bool left = m_clickKind == 1;
     const int kind = left ? mouse.eHmLeftClick : mouse.eHmRightClick;
     const double fade = 1.0 - double(u) / kSecond;
     if (kind == 1) {
-        // Grows from 48 to 120 px while it fades out.
+        // Grows from 48 to 120 px while it fades out, still turning.
         const int side = int((double(u) * 1.5 / kSecond + 1.0) * 48);
         const QPixmap &source = left ? m_leftClickImage : m_rightClickImage;
         if (source.isNull())
@@ -715,7 +726,7 @@ void QRecordObject::drawClickReleased(QPainter &painter, int x, int y)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setOpacity(fade);
         painter.translate(x, y);
-        painter.rotate(double(sinceClick) * 360.0 / kSecond);
+        painter.rotate(double(now - m_clickStart) * 360.0 / kSecond);
         painter.drawPixmap(-picture.width() / 2, -picture.height() / 2, picture);
         painter.restore();
     } else if (kind == 0) {
@@ -782,6 +793,7 @@ void QRecordObject::loadCursorImages()
 {
     m_clickFrame = m_rippleFrame = -1;
     m_clickStart = m_rippleStart = -1;
+    m_clickPhase = ClickIdle;
     QProjectSetting *settings = projectSetting();
     if (!settings)
         return;

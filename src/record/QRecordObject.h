@@ -100,10 +100,13 @@ private:
     bool followTargetWindow(WId window, int &x, int &y, int &w, int &h);
     QList<WId> exclusionList() const;
     void drawWebcamOverlay(QImage &image);
-    void drawCursorEffects(QImage &image, int x, int y, const QPoint &pointer, bool leftPressed, bool rightPressed);
+    // The click animation follows the buttons on every tick; pictures are drawn only for the
+    // frames that are made.
+    void updateClickState(bool leftPressed, bool rightPressed, int64_t now);
+    void drawCursorEffects(QImage &image, int x, int y, int64_t now);
     void drawCursorHighlight(QPainter &painter, int x, int y);
-    void drawClickPressed(QPainter &painter, int x, int y, bool left);
-    void drawClickReleased(QPainter &painter, int x, int y);
+    void drawClickPressed(QPainter &painter, int x, int y, int64_t now);
+    void drawClickReleased(QPainter &painter, int x, int y, int64_t now);
     const QPixmap &scaledEffect(const QPixmap &source, int side, int slot);
     void queueClickSound(bool leftPressed, bool rightPressed);
     void saveSnapshot(const QImage &image);
@@ -139,6 +142,8 @@ private:
         QPixmap pixmap;
     };
     ScaledEffect m_scaledEffects[3];
+    enum ClickPhase { ClickIdle, ClickPressed, ClickReleased };
+    ClickPhase m_clickPhase = ClickIdle;
     int m_clickFrame = -1;
     int m_rippleFrame = -1;
     int64_t m_clickStart = -1;

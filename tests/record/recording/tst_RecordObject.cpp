@@ -391,7 +391,7 @@ void tst_RecordObject::splitGivesTwoWholeFiles()
     QVERIFY(QFile::exists(first.thumbnailPath) && QFile::exists(second.thumbnailPath));
 
     double total = 0;
-    for (const QString &name : { "part1.mp4", "part2.mp4" }) {
+    for (const char *name : { "part1.mp4", "part2.mp4" }) {
         const enginetest::Inspection file = enginetest::inspect(path(name));
         QCOMPARE(enginetest::streamOf(file.probed, "video").value("width").toInt(), 640);
         QVERIFY2(file.decodeErrors.isEmpty(), file.decodeErrors.constData());
