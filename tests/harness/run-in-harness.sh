@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop: Xvfb on a free display, openbox (for EWMH), xcompmgr
 # without shadows or fading, a session D-Bus, and PulseAudio with two null sinks: "speaker" (the
-# default sink, whose monitor is system sound) and "mic" (whose monitor is the default source).
+# default sink, whose monitor is system sound) and "mic", whose monitor feeds "microphone", the
+# default source (a plain source, as a real microphone is: a monitor is never taken for one).
 # Every process is stopped by its id when the command ends, also on failure or interruption.
 # Usage: run-in-harness.sh [--no-sound] [--no-wm] -- command [args...]
 set -uo pipefail
@@ -78,7 +79,8 @@ load-module module-native-protocol-unix auth-anonymous=1 socket=$state/pulse/nat
 load-module module-null-sink sink_name=speaker sink_properties=device.description=Speaker
 load-module module-null-sink sink_name=mic sink_properties=device.description=Microphone
 set-default-sink speaker
-set-default-source mic.monitor
+load-module module-remap-source source_name=microphone master=mic.monitor source_properties=device.description=Microphone
+set-default-source microphone
 PA
   PULSE_RUNTIME_PATH="$state/pulse" PULSE_STATE_PATH="$state/pulse" HOME="$state" \
     pulseaudio -n -F "$state/pulse/default.pa" --daemonize=no --exit-idle-time=-1 --disallow-exit \

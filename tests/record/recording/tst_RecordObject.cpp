@@ -2,6 +2,7 @@
 // checked by ffprobe and ffmpeg, the mouse is moved and clicked by xdotool, windows are real.
 #include "common/TestSupport.h"
 #include "engine/EngineTestSupport.h"
+#include "record/audio/AudioTestSupport.h"
 
 #include "app/base/AppPaths.h"
 #include "app/base/CMd5.h"
@@ -107,6 +108,7 @@ private slots:
     void splitGivesTwoWholeFiles();
     void followedWindowMovesThenStopsWhenClosed();
     void failedOpenStartsNothing();
+    void audioOnlyMixesBothSources();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -333,7 +335,11 @@ void tst_RecordObject::pauseIsLeftOutAndFileIsDescribed()
 void tst_RecordObject::snapshotShowsTheCursor()
 {
     SKIP_WITHOUT_DISPLAY();
-    settings()->mouse.bShow = true;
+    MouseSetting &mouse = settings()->mouse;
+    mouse.bShow = true;
+    mouse.bHighlightShow = true;
+    mouse.eHmShow = 0;
+    mouse.showColor = QColor(0, 255, 0);
     QRecordObject object;
     object.setRecordMode(RecordModeScreen);
     object.setupWindowFilter();
@@ -359,6 +365,9 @@ void tst_RecordObject::snapshotShowsTheCursor()
             changed += QColor(picture.pixel(x, y)) != kPanel;
     }
     QVERIFY2(changed > 10, "no cursor near the pointer");
+    // The highlight is a disc of radius 16 around the pointer, under the cursor.
+    QCOMPARE(QColor(picture.pixel(200 - 12, 150)), QColor(0, 255, 0));
+    QCOMPARE(QColor(picture.pixel(200 - 20, 150)), kPanel);
     QCOMPARE(QColor(picture.pixel(20, 20)), kPanel);
 }
 
@@ -417,6 +426,10 @@ void tst_RecordObject::followedWindowMovesThenStopsWhenClosed()
     project->record.posRec = start.topLeft();
     project->record.szRec = start.size();
 
+    // A recording screen that does not start at the origin shows where the area is kept relative to it.
+    const QRect screen(100, 50, 1820, 1030);
+    setCurrentRecordScreenRect(screen.left(), screen.top(), screen.right(), screen.bottom());
+
     const QString output = path("window.mp4");
     QRecordObject object;
     object.setRecordMode(RecordModeWindow);
@@ -429,7 +442,7 @@ void tst_RecordObject::followedWindowMovesThenStopsWhenClosed()
 
     window->move(window->x() + 40, window->y() + 30);
     QVERIFY(moved.wait(3000));
-    QTRY_COMPARE(moved.last().first().toRect().topLeft(), start.topLeft() + QPoint(40, 30));
+    QTRY_COMPARE(moved.last().first().toRect().topLeft(), start.topLeft() + QPoint(40, 30) - screen.topLeft());
     // The area is kept as the main screen reads it: logical pixels on the recording screen.
     QCOMPARE(QRect(project->record.posRec, project->record.szRec), moved.last().first().toRect());
 
@@ -457,6 +470,61 @@ void tst_RecordObject::failedOpenStartsNothing()
     QCOMPARE(times.count(), 0);
     object.stopRecord();
     QCOMPARE(stopped.count(), 0);
+}
+
+void tst_RecordObject::audioOnlyMixesBothSources()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the harness's sound server");
+    CurrentFormatParams *format = audioFormatParams();
+    format->noVideo = true;
+    format->format = "M4A";
+    format->suffix = "m4a";
+    format->audioCodec = "AAC";
+    format->audioCodecId = 0x15002;
+    format->channels = 2;
+    format->sampleRate = 44100;
+    format->audioBitRate = 128000;
+    setCurrentOutputFormat(format);
+    RecordSetting &record = settings()->record;
+    record.bSystemAudio = true;
+    record.bMicAudio = true;
+    record.bMicAudioUsable = true;
+
+    const audiotest::Player speaker("speaker", audiotest::makeTone(m_dir, 440, 20));
+    const audiotest::Player microphone("mic", audiotest::makeTone(m_dir, 1000, 20));
+    const QString output = path("both.m4a");
+    QRecordObject object;
+    object.setRecordMode(RecordModeAudio);
+    QSignalSpy waves(&object, &QRecordObject::sigAudioWaveData);
+    int loudest = 0;
+    connect(&object, &QRecordObject::emitAudioVolume, this, [&loudest](int level) { loudest = qMax(loudest, level); });
+    const bool started = object.startRecord(output, 100, false);
+    setCurrentOutputFormat(videoFormatParams());
+    QVERIFY(started);
+    // The players take a moment to reach the sound server: measure from when the meter hears them.
+    QTRY_VERIFY_WITH_TIMEOUT(loudest > 2000, 10000);
+    const double heard = seconds(nxc_recorder_get_time(object.recorder()));
+    QVERIFY(recordFor(object, heard + 1.5));
+    object.stopRecord();
+    QVERIFY(!waves.isEmpty());
+
+    const enginetest::Inspection file = enginetest::inspect(output);
+    QVERIFY(enginetest::streamOf(file.probed, "video").isEmpty());
+    QCOMPARE(enginetest::streamOf(file.probed, "audio").value("codec_name").toString(), QString("aac"));
+    QVERIFY(qAbs(probedDuration(file.probed) - (heard + 1.5)) <= 0.3);
+    // System sound and the microphone, recorded apart, meet in the file.
+    const QVector<int16_t> sound = enginetest::decodeMono(output, 44100);
+    const int from = int((heard + 0.5) * 44100);
+    const double low = enginetest::toneLevel(sound, from, 44100 * 3 / 4, 440, 44100);
+    const double high = enginetest::toneLevel(sound, from, 44100 * 3 / 4, 1000, 44100);
+    QVERIFY2(low > 0.02 && high > 0.02, qPrintable(QString("440 Hz %1, 1000 Hz %2").arg(low).arg(high)));
+
+    ConvertedInfo info;
+    object.fillRecordFileInfo(info);
+    QVERIFY(!info.videoFile);
+    QCOMPARE(info.extension, QString("m4a"));
+    QVERIFY(info.thumbnailPath.isEmpty());
 }
 
 QTEST_MAIN(tst_RecordObject)
