@@ -77,6 +77,7 @@ QRecordObject::QRecordObject(QObject *parent)
 {
     qRegisterMetaType<uint64_t>("uint64_t");
     qRegisterMetaType<uint32_t>("uint32_t");
+    qRegisterMetaType<uint16_t *>("uint16_t*");
     m_recorder = nxc_recorder_create(-1);
     m_systemAudio = new QRecordAudioObject(QRecordAudioObject::SystemSound, this);
     m_microphone = new QRecordAudioObject(QRecordAudioObject::Microphone, this);

@@ -42,6 +42,7 @@ private slots:
     void refusesBadOutputsWithALogLine_data();
     void refusesBadOutputsWithALogLine();
     void reportsAFullDiskThroughStateAndCallback();
+    void wantsOnePicturePerOutputFrame();
 
 private:
     QTemporaryDir m_dir;
@@ -271,6 +272,39 @@ void tst_EngineRecorder::reportsAFullDiskThroughStateAndCallback()
     QVERIFY(logContains("No space left"));
     QVERIFY(!session.finish());
     QCOMPARE(nxc_recorder_get_state(session.recorder), NXC_STATE_IDLE);
+}
+
+void tst_EngineRecorder::wantsOnePicturePerOutputFrame()
+{
+    Clip clip;
+    clip.width = 64;
+    clip.height = 48;
+    Session session(clip);
+    QCOMPARE(nxc_recorder_wants_video_frame(session.recorder), 0); // nothing open
+    QCOMPARE(nxc_recorder_wants_video_frame(nullptr), 0);
+    QVERIFY(session.open(m_dir.filePath("wants.mp4")));
+    Picture picture(clip.width, clip.height);
+
+    // At 30 fps an output frame lasts 33.3 ms: the first push in it is taken, later ones are not wanted.
+    struct Step {
+        int64_t at;
+        bool push;
+        int wanted;
+    };
+    const Step steps[] = { { 0, false, 1 }, { 0, true, 0 }, { 10000, false, 0 }, { 30000, false, 0 },
+        { 34000, false, 1 }, { 34000, true, 0 }, { 66000, false, 0 }, { 67000, false, 1 } };
+    for (const Step &step : steps) {
+        session.clock.now = step.at;
+        if (step.push)
+            nxc_recorder_push_video_frame(session.recorder, picture.next());
+        QCOMPARE(nxc_recorder_wants_video_frame(session.recorder), step.wanted);
+    }
+    nxc_recorder_pause(session.recorder);
+    QCOMPARE(nxc_recorder_wants_video_frame(session.recorder), 0);
+    nxc_recorder_resume(session.recorder);
+    QCOMPARE(nxc_recorder_wants_video_frame(session.recorder), 1);
+    QVERIFY(session.finish());
+    QCOMPARE(nxc_recorder_wants_video_frame(session.recorder), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_EngineRecorder)

@@ -23,6 +23,7 @@ private slots:
     void shouldGrabAndLeaveWindowsOut_data();
     void shouldGrabAndLeaveWindowsOut();
     void shouldComposeOverRootBackgroundOrBlack();
+    void shouldGrabTheScreenWhenNothingIsLeftOut();
     void shouldPadAndClipToScreen();
     void shouldNotInitialiseWithoutComposite();
     void shouldReadCursorPremultiplied();
@@ -91,6 +92,8 @@ void TestXCapture::shouldComposeOverRootBackgroundOrBlack()
     SolidWindows windows(xvfb.display());
     const QRect greenRect(100, 100, 50, 40);
     windows.add(greenRect, kGreen);
+    // Leaving out a window elsewhere makes the area a composition of the windows.
+    const WId elsewhere = windows.add(QRect(400, 300, 20, 20), kBlue);
     XWindowComposer composer(xvfb.display());
     QVERIFY(composer.init());
     const QRect area(80, 90, 100, 60);
@@ -98,9 +101,27 @@ void TestXCapture::shouldComposeOverRootBackgroundOrBlack()
         return [&, background](
                    int x, int y) { return greenRect.contains(area.topLeft() + QPoint(x, y)) ? kGreen : background; };
     };
-    QCOMPARE(firstMismatch(composer.compose(area, {}), greenOver(qRgb(0, 0, 0))), QString());
+    QCOMPARE(firstMismatch(composer.compose(area, { elsewhere }), greenOver(qRgb(0, 0, 0))), QString());
     windows.setRootPixmap(kBlue);
-    QCOMPARE(firstMismatch(composer.compose(area, {}), greenOver(kBlue)), QString());
+    QCOMPARE(firstMismatch(composer.compose(area, { elsewhere }), greenOver(kBlue)), QString());
+}
+
+// With nothing to leave out the composition is the screen as it is shown, whatever the root's
+// background (here the server's own pattern, which has no pixmap to compose from).
+void TestXCapture::shouldGrabTheScreenWhenNothingIsLeftOut()
+{
+    SKIP_WITHOUT_DISPLAY();
+    PrivateXServer xvfb;
+    QVERIFY(xvfb.start({}));
+    SolidWindows windows(xvfb.display());
+    windows.add(QRect(100, 100, 50, 40), kGreen);
+    XWindowComposer composer(xvfb.display());
+    QVERIFY(composer.init());
+    XScreenGrabber grabber(xvfb.display());
+    QVERIFY(grabber.isConnected());
+    const QRect area(80, 90, 100, 60);
+    const QImage screen = grabber.grab(area, area.size()).copy();
+    QCOMPARE(firstMismatch(composer.compose(area, {}), [&](int x, int y) { return screen.pixel(x, y); }), QString());
 }
 
 // An area partly off the screen gives its on-screen part at the top-left of a picture of the asked
