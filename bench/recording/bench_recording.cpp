@@ -194,7 +194,8 @@ void benchFrameTick(QProjectSetting &settings, const QString &folder)
     // fades). The mouse is driven from a process started beforehand: starting one during the
     // recording would stall the GUI thread while the process forks.
     QProcess mouse;
-    mouse.start("xdotool", { "mousemove", "960", "540", "sleep", "1.5", "mousedown", "1", "sleep", "2", "mouseup", "1" });
+    mouse.start(
+        "xdotool", { "mousemove", "960", "540", "sleep", "1.5", "mousedown", "1", "sleep", "2", "mouseup", "1" });
     mouse.waitForStarted();
     if (!object.startRecord(folder + "/ticks.mp4", 100, true)) {
         std::printf("frame tick: the recording did not start\n");
@@ -263,9 +264,10 @@ void benchWholeRecording(QProjectSetting &settings, const QString &folder, doubl
         waitWithEvents(50);
     const double theirCpu = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cpuSeconds(usage) : -1;
 
-    std::printf("2. Whole recording, 1920x1080 at 30 fps, H.264 veryfast crf 23, %.0f s, beside ffmpeg x11grab:\n",
-        seconds);
-    std::printf("  ours:   %d frames (target %d +- 2), %.2f CPU s\n", countFrames(ours), int(seconds * 30 + 0.5), ourCpu);
+    std::printf(
+        "2. Whole recording, 1920x1080 at 30 fps, H.264 veryfast crf 23, %.0f s, beside ffmpeg x11grab:\n", seconds);
+    std::printf(
+        "  ours:   %d frames (target %d +- 2), %.2f CPU s\n", countFrames(ours), int(seconds * 30 + 0.5), ourCpu);
     std::printf("  ffmpeg: %d frames, %.2f CPU s\n", countFrames(theirs), theirCpu);
     if (theirCpu > 0)
         std::printf("  CPU ratio ours/ffmpeg: %.2f (target <= 1.0)\n", ourCpu / theirCpu);

@@ -132,7 +132,8 @@ void QRecordObject::computeCaptureRect()
         m_capturer->setCaptureSource(0, 0, m_captureLeft, m_captureTop, m_captureRight, m_captureBottom);
         break;
     case RecordModeWindow:
-        m_capturer->setCaptureSource(settings->record.windowInfo.window(), 0, 0, 0, m_captureWidth - 1, m_captureHeight - 1);
+        m_capturer->setCaptureSource(
+            settings->record.windowInfo.window(), 0, 0, 0, m_captureWidth - 1, m_captureHeight - 1);
         break;
     case RecordModeGame:
         m_capturer->setCaptureSource(
@@ -147,8 +148,8 @@ QList<WId> QRecordObject::exclusionList() const
 {
     QList<WId> windows = m_excludeWindows;
     if (m_excludeOwnOverlapping) {
-        const QRect capture(QPoint(m_captureX, m_captureY),
-            QPoint(m_captureX + m_captureWidth - 1, m_captureY + m_captureHeight - 1));
+        const QRect capture(
+            QPoint(m_captureX, m_captureY), QPoint(m_captureX + m_captureWidth - 1, m_captureY + m_captureHeight - 1));
         windows += m_windowEnumerator->ownWindowsIntersecting(capture, QWindowEnumerator::SkipOwnProcess);
     }
     return windows;
@@ -279,7 +280,6 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
     if (m_mode == RecordModeWebcam)
         m_camera->startRecording();
     startTimers();
-    m_stopped = false;
     m_recordedTime = 0;
     loadCursorImages();
     return true;
@@ -342,7 +342,6 @@ void QRecordObject::stopRecord()
             m_recordedTime = time;
         nxc_recorder_stop(m_recorder);
         nxc_recorder_close(m_recorder);
-        m_stopped = true;
         if (m_stopInfoPending) {
             m_stopInfoPending = false;
             emit sigRecordStopAndSaveFileInfo();
@@ -505,7 +504,8 @@ void QRecordObject::onFrameTick()
     int w = m_captureWidth;
     int h = m_captureHeight;
     if (followsWindow(m_mode)) {
-        const QWndInfo &target = m_mode == RecordModeWindow ? settings->record.windowInfo : settings->record.gameWindowInfo;
+        const QWndInfo &target
+            = m_mode == RecordModeWindow ? settings->record.windowInfo : settings->record.gameWindowInfo;
         if (!followTargetWindow(target.window(), x, y, w, h)) {
             emit emitAccidentStop();
             return;
@@ -579,7 +579,8 @@ void QRecordObject::drawWebcamOverlay(QImage &image)
     rotation.rotate(camera.nAngle);
     QImage picture;
     if (camera.nAngle == 90 || camera.nAngle == 270) {
-        const QImage turned = frame.mirrored(camera.bFlipH, camera.bFlipV).transformed(rotation, Qt::FastTransformation);
+        const QImage turned
+            = frame.mirrored(camera.bFlipH, camera.bFlipV).transformed(rotation, Qt::FastTransformation);
         picture = turned.copy(fitRectInSize(target, turned.width(), turned.height()));
     } else {
         picture = frame.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
@@ -662,7 +663,8 @@ const QPixmap &QRecordObject::scaledEffect(const QPixmap &source, int side, int 
     if (cached.key != source.cacheKey() || cached.side != side) {
         cached.key = source.cacheKey();
         cached.side = side;
-        cached.pixmap = source.isNull() ? QPixmap() : source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        cached.pixmap
+            = source.isNull() ? QPixmap() : source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     return cached.pixmap;
 }
@@ -768,7 +770,8 @@ void QRecordObject::saveSnapshot(const QImage &image)
 
 void QRecordObject::saveThumbnail(const QImage &image)
 {
-    const QString name = QString::fromStdString(CMd5::hexOf(m_outputPath.toUtf8().toStdString())) + QStringLiteral(".JPG");
+    const QString name
+        = QString::fromStdString(CMd5::hexOf(m_outputPath.toUtf8().toStdString())) + QStringLiteral(".JPG");
     const QString path = tempDataPath() + QLatin1Char('/') + name;
     if (!QFile::exists(path)) {
         const QImage small = image.scaled(60, 45, Qt::KeepAspectRatio, Qt::FastTransformation);

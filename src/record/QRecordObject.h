@@ -117,7 +117,6 @@ private:
     void killTimers();
     void stopAudio();
 
-    bool m_stopped = false;
     int m_captureTimer = 0;
     int m_timeTimer = 0;
     int m_waveTimer = 0;

@@ -224,7 +224,8 @@ void tst_RecordObject::recordsAreaWithClickRingAndSound()
 {
     SKIP_WITHOUT_DISPLAY();
     const QString click = path("click.wav");
-    testsupport::runTool("sox", { "-n", "-r", "44100", "-c", "2", click, "synth", "0.15", "sine", "1000", "vol", "0.8" });
+    testsupport::runTool(
+        "sox", { "-n", "-r", "44100", "-c", "2", click, "synth", "0.15", "sine", "1000", "vol", "0.8" });
     QVERIFY(QFile::exists(click));
     MouseSetting &mouse = settings()->mouse;
     mouse.bHighlightLeftClick = true;
@@ -242,8 +243,8 @@ void tst_RecordObject::recordsAreaWithClickRingAndSound()
     QCOMPARE(object.captureRect(), kArea);
 
     const QPoint clickAt(320, 240);
-    testsupport::runTool("xdotool",
-        { "mousemove", QString::number(kArea.x() + clickAt.x()), QString::number(kArea.y() + clickAt.y()) });
+    testsupport::runTool(
+        "xdotool", { "mousemove", QString::number(kArea.x() + clickAt.x()), QString::number(kArea.y() + clickAt.y()) });
     QVERIFY(recordFor(object, 0.8));
     const double pressed = seconds(nxc_recorder_get_time(object.recorder()));
     // Held across several frame ticks.
@@ -345,7 +346,8 @@ void tst_RecordObject::snapshotShowsTheCursor()
     object.setupWindowFilter();
     QSignalSpy snapshots(&object, &QRecordObject::emitSnapshot);
     QVERIFY(object.startRecord(path("snap.mp4"), 100, true));
-    testsupport::runTool("xdotool", { "mousemove", QString::number(kArea.x() + 200), QString::number(kArea.y() + 150) });
+    testsupport::runTool(
+        "xdotool", { "mousemove", QString::number(kArea.x() + 200), QString::number(kArea.y() + 150) });
     QVERIFY(recordFor(object, 0.3));
     // Asked while paused, it is taken from the first frame after the resume.
     object.pauseRecord();
@@ -406,7 +408,8 @@ void tst_RecordObject::splitGivesTwoWholeFiles()
         QVERIFY2(file.decodeErrors.isEmpty(), file.decodeErrors.constData());
         total += probedDuration(file.probed);
     }
-    QVERIFY2(qAbs(total - (seconds(first.duration) + seconds(second.duration))) <= 0.3, qPrintable(QString::number(total)));
+    QVERIFY2(
+        qAbs(total - (seconds(first.duration) + seconds(second.duration))) <= 0.3, qPrintable(QString::number(total)));
     QVERIFY(qAbs(total - 2.0) <= 0.4);
 }
 
