@@ -496,6 +496,8 @@ void tst_RecordObject::audioOnlyMixesBothSources()
 
     const audiotest::Player speaker("speaker", audiotest::makeTone(m_dir, 440, 20));
     const audiotest::Player microphone("mic", audiotest::makeTone(m_dir, 1000, 20));
+    // Both players are streaming before the recording starts.
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 2, 10000);
     const QString output = path("both.m4a");
     QRecordObject object;
     object.setRecordMode(RecordModeAudio);
