@@ -19,13 +19,13 @@
 #include "record/QRecordAudioObject.h"
 #include "record/QRecordCameraObject.h"
 #include "record/RecordEncoderParams.h"
+#include "record/SnapshotInfo.h"
 #include "record/base/CurrentRecordScreen.h"
 #include "record/base/QWindowEnumerator.h"
 #include "record/base/QWndInfo.h"
 
 #include <QDateTime>
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMutexLocker>
@@ -770,15 +770,11 @@ void QRecordObject::saveSnapshot(const QImage &image)
 
 void QRecordObject::saveThumbnail(const QImage &image)
 {
+    // Named after the output, so a second recording to the same path keeps the first thumbnail.
     const QString name
         = QString::fromStdString(CMd5::hexOf(m_outputPath.toUtf8().toStdString())) + QStringLiteral(".JPG");
-    const QString path = tempDataPath() + QLatin1Char('/') + name;
-    if (!QFile::exists(path)) {
-        const QImage small = image.scaled(60, 45, Qt::KeepAspectRatio, Qt::FastTransformation);
-        if (!small.save(path, "JPG"))
-            writeLog("[UI] thumbnail could not be saved: %s", path.toUtf8().constData());
-    }
-    m_thumbnailPath = path;
+    m_thumbnailPath = tempDataPath() + QLatin1Char('/') + name;
+    saveThumbnailOnce(image, m_thumbnailPath, QStringLiteral("JPG"));
 }
 
 void QRecordObject::pushFrame(const QImage &image)

@@ -42,7 +42,9 @@ QString thumbnailPathOf(const QString &path, const QString &format)
     return tempDataPath() + QLatin1Char('/') + QString::fromStdString(digest) + QLatin1Char('.') + format;
 }
 
-void saveThumbnail(const QImage &picture, const QString &thumbnailPath, const QString &format)
+} // namespace
+
+void saveThumbnailOnce(const QImage &picture, const QString &thumbnailPath, const QString &format)
 {
     if (QFileInfo::exists(thumbnailPath) || picture.isNull())
         return;
@@ -52,19 +54,18 @@ void saveThumbnail(const QImage &picture, const QString &thumbnailPath, const QS
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!thumbnail.save(&buffer, format.toLatin1().constData())) {
-        writeLog("snapshot: cannot encode a thumbnail as \"%s\"", qUtf8Printable(format));
+        writeLog("[UI] thumbnail: cannot encode a picture as \"%s\"", qUtf8Printable(format));
         return;
     }
-    writeFileAtomically(thumbnailPath, bytes);
+    if (!writeFileAtomically(thumbnailPath, bytes))
+        writeLog("[UI] thumbnail: cannot write \"%s\"", qUtf8Printable(thumbnailPath));
 }
-
-} // namespace
 
 ConvertedInfo makeSnapshotInfo(const QString &path)
 {
     const QImage picture(path);
     if (picture.isNull())
-        writeLog("snapshot: cannot load the picture \"%s\"", qUtf8Printable(path));
+        writeLog("[UI] snapshot: cannot load the picture \"%s\"", qUtf8Printable(path));
 
     ConvertedInfo info;
     info.filePath = path;
@@ -89,6 +90,6 @@ ConvertedInfo makeSnapshotInfo(const QString &path)
 
     const QString format = snapshotFormat();
     info.thumbnailPath = thumbnailPathOf(path, format);
-    saveThumbnail(picture, info.thumbnailPath, format);
+    saveThumbnailOnce(picture, info.thumbnailPath, format);
     return info;
 }

@@ -3,9 +3,15 @@
 
 #include "media/records/ConvertedInfo.h"
 
+#include <QImage>
 #include <QString>
 
 // Describes the picture at path and saves its 60x45 thumbnail into the temporary data folder
 // unless a thumbnail of that name is there already. A picture that does not load still gives a
 // record (size 0x0, no thumbnail file, thumbnail path set).
 ConvertedInfo makeSnapshotInfo(const QString &path);
+
+// Saves the picture scaled to fit 60x45 (aspect kept) at thumbnailPath in the image format
+// given, unless a file is there already; written whole or not at all, so a thumbnail that
+// exists is always complete. Recordings name theirs after their output file.
+void saveThumbnailOnce(const QImage &picture, const QString &thumbnailPath, const QString &format);
