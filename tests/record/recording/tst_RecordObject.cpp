@@ -223,16 +223,13 @@ void tst_RecordObject::clickSoundIsHandedOverOnFrameEvents()
 void tst_RecordObject::recordsAreaWithClickRingAndSound()
 {
     SKIP_WITHOUT_DISPLAY();
-    const QString click = path("click.wav");
-    testsupport::runTool(
-        "sox", { "-n", "-r", "44100", "-c", "2", click, "synth", "0.15", "sine", "1000", "vol", "0.8" });
-    QVERIFY(QFile::exists(click));
     MouseSetting &mouse = settings()->mouse;
+    // The program's own left-click sound, as the settings name it by default.
+    QVERIFY(QFile::exists(mouse.curSoundLeftFile));
     mouse.bHighlightLeftClick = true;
     mouse.eHmLeftClick = 0;
     mouse.leftClickColor = QColor(255, 0, 0);
     mouse.bSoundLeftClick = true;
-    mouse.curSoundLeftFile = click;
 
     const QString output = path("area.mp4");
     QRecordObject object;
@@ -273,19 +270,13 @@ void tst_RecordObject::recordsAreaWithClickRingAndSound()
     }
     QVERIFY2(ring > 60, qPrintable(QString::number(ring)));
 
-    // The click sound starts where the button went down, and nowhere before.
+    // The click sound starts where the button went down; the recording is silent before it.
     const QVector<int16_t> sound = enginetest::decodeMono(output, 44100);
-    const int window = 44100 / 20;
-    double heard = -1;
-    double loudest = 0;
-    for (int from = 0; from + window <= sound.size(); from += window / 5) {
-        const double level = enginetest::toneLevel(sound, from, window, 1000, 44100);
-        loudest = qMax(loudest, level);
-        if (heard < 0 && level > 0.02)
-            heard = double(from) / 44100;
-    }
+    const auto loud = std::find_if(sound.begin(), sound.end(), [](int16_t sample) { return qAbs(sample) > 3000; });
+    QVERIFY2(loud != sound.end(), "no click sound");
+    const double heard = double(loud - sound.begin()) / 44100;
     QVERIFY2(heard >= pressed - 0.06 && heard <= pressed + 0.2,
-        qPrintable(QString("pressed at %1, heard at %2 (loudest %3)").arg(pressed).arg(heard).arg(loudest)));
+        qPrintable(QString("pressed at %1, heard at %2").arg(pressed).arg(heard)));
 }
 
 void tst_RecordObject::pauseIsLeftOutAndFileIsDescribed()
