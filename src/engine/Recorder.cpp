@@ -1352,8 +1352,12 @@ void Recorder::stats(nxc_recorder_stats *stats) const
     stats->frames_repeated = m_counters.repeated;
     stats->audio_frames_dropped = m_counters.audioDropped;
     stats->max_push_microseconds = m_counters.maxPush;
-    std::lock_guard<std::mutex> lock(m_videoMutex);
-    stats->frames_waiting = int64_t(m_videoQueue.size());
+    {
+        std::lock_guard<std::mutex> lock(m_videoMutex);
+        stats->frames_waiting = int64_t(m_videoQueue.size());
+    }
+    std::lock_guard<std::mutex> lock(m_audioMutex);
+    stats->audio_frames_waiting = int64_t(m_audioQueue.size());
 }
 
 // ---- Stop and close ----

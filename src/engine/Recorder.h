@@ -177,7 +177,7 @@ private:
     int64_t m_mixPosition = 0;
     std::vector<SoundInsert> m_inserts;
     std::vector<std::pair<std::string, std::shared_ptr<const std::vector<float>>>> m_soundCache;
-    std::mutex m_audioMutex;
+    mutable std::mutex m_audioMutex;
     std::condition_variable m_audioWake;
     std::deque<AudioItem> m_audioQueue;
     bool m_audioStop = false;

@@ -99,6 +99,7 @@ typedef struct nxc_recorder_stats {
     int64_t audio_frames_dropped; /* audio blocks lost to a full queue or a pause */
     int64_t max_push_microseconds; /* longest push_video_frame call */
     int64_t frames_waiting; /* pictures queued for the video thread now */
+    int64_t audio_frames_waiting; /* audio blocks queued for the audio thread now */
 } nxc_recorder_stats;
 int nxc_recorder_get_stats(const nxc_recorder *recorder, nxc_recorder_stats *stats);
 

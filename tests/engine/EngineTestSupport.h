@@ -225,9 +225,10 @@ public:
             step(now);
             nxc_recorder_push_video_frame(recorder, m_picture.next());
             nxc_recorder_push_audio_frame(recorder, m_tone.next(now, 10000));
-            // The clock runs faster than real time: let the video thread keep up, as it would.
+            // The clock runs faster than real time: let the engine's threads keep up, as they would.
             nxc_recorder_stats stats {};
-            while (nxc_recorder_get_stats(recorder, &stats) && stats.frames_waiting > 1)
+            while (nxc_recorder_get_stats(recorder, &stats)
+                && (stats.frames_waiting > 1 || stats.audio_frames_waiting > 0))
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             clock.now += 10000;
         }

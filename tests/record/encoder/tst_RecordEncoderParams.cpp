@@ -267,7 +267,8 @@ private slots:
                 nxc_recorder_push_video_frame(recorder, picture.next());
             nxc_recorder_push_audio_frame(recorder, tone.next(clock.now, 10000));
             nxc_recorder_stats stats {};
-            while (nxc_recorder_get_stats(recorder, &stats) && stats.frames_waiting > 1)
+            while (nxc_recorder_get_stats(recorder, &stats)
+                && (stats.frames_waiting > 1 || stats.audio_frames_waiting > 0))
                 QThread::msleep(1);
         }
         QCOMPARE(nxc_recorder_stop(recorder), 1);
