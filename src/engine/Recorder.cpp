@@ -648,19 +648,23 @@ void Recorder::resetOutput()
 
 // ---- Pushing ----
 
+bool Recorder::slotNow(int64_t *slot, int64_t *time) const
+{
+    std::lock_guard<std::mutex> lock(m_timeMutex);
+    if (m_paused)
+        return false;
+    *time = recordedAt(clockNow());
+    *slot = av_rescale_q_rnd(*time, AVRational { 1, 1000000 }, av_inv_q(m_frameRate), AV_ROUND_DOWN);
+    return true;
+}
+
 bool Recorder::wantsVideo() const
 {
     std::shared_lock<std::shared_mutex> gate(m_pushGate);
-    if (m_state != NXC_STATE_RUNNING || !m_videoEncoder)
+    int64_t slot = 0;
+    int64_t time = 0;
+    if (m_state != NXC_STATE_RUNNING || !m_videoEncoder || !slotNow(&slot, &time))
         return false;
-    int64_t time;
-    {
-        std::lock_guard<std::mutex> lock(m_timeMutex);
-        if (m_paused)
-            return false;
-        time = recordedAt(clockNow());
-    }
-    const int64_t slot = av_rescale_q_rnd(time, AVRational { 1, 1000000 }, av_inv_q(m_frameRate), AV_ROUND_DOWN);
     std::lock_guard<std::mutex> lock(m_videoMutex);
     return slot > m_lastSlot && m_videoQueue.size() < kVideoQueueLimit && !m_freeBuffers.empty();
 }
@@ -674,14 +678,10 @@ bool Recorder::pushVideo(const nxc_frame &frame)
     if (m_state != NXC_STATE_RUNNING || !m_videoEncoder)
         return false;
     ++m_counters.pushed;
-    int64_t time;
-    {
-        std::lock_guard<std::mutex> lock(m_timeMutex);
-        if (m_paused)
-            return true;
-        time = recordedAt(clockNow());
-    }
-    const int64_t slot = av_rescale_q_rnd(time, AVRational { 1, 1000000 }, av_inv_q(m_frameRate), AV_ROUND_DOWN);
+    int64_t slot = 0;
+    int64_t time = 0;
+    if (!slotNow(&slot, &time))
+        return true; // paused
     std::vector<uint8_t> *pixels;
     {
         std::lock_guard<std::mutex> lock(m_videoMutex);

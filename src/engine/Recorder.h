@@ -97,6 +97,8 @@ private:
     void resetOutput();
     int64_t clockNow() const;
     int64_t recordedAt(int64_t now) const; // needs m_timeMutex
+    // The output frame (and recorded time) of a picture pushed now; false while paused.
+    bool slotNow(int64_t *slot, int64_t *time) const;
     bool pushAudioItem(int source, const nxc_frame &frame, int64_t recordedTime);
     void videoLoop();
     void audioLoop();

@@ -689,6 +689,21 @@ void QRecordObject::drawCursorHighlight(QPainter &painter, int x, int y)
     painter.restore();
 }
 
+// The click image centred on (x, y), turned one turn a second since the press.
+void QRecordObject::drawTurned(
+    QPainter &painter, const QPixmap &picture, int x, int y, int64_t sincePress, double opacity)
+{
+    if (picture.isNull())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(opacity);
+    painter.translate(x, y);
+    painter.rotate(double(sincePress) * 360.0 / kSecond);
+    painter.drawPixmap(-picture.width() / 2, -picture.height() / 2, picture);
+    painter.restore();
+}
+
 void QRecordObject::drawClickPressed(QPainter &painter, int x, int y, int64_t now)
 {
     const MouseSetting &mouse = projectSetting()->mouse;
@@ -697,14 +712,7 @@ void QRecordObject::drawClickPressed(QPainter &painter, int x, int y, int64_t no
     if (kind == 1) {
         // One turn a second while the button is held.
         const QPixmap &picture = scaledEffect(left ? m_leftClickImage : m_rightClickImage, 48, left ? 1 : 2);
-        if (picture.isNull())
-            return;
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.translate(x, y);
-        painter.rotate(double(now - m_clickStart) * 360.0 / kSecond);
-        painter.drawPixmap(-picture.width() / 2, -picture.height() / 2, picture);
-        painter.restore();
+        drawTurned(painter, picture, x, y, now - m_clickStart, 1.0);
     } else if (kind == 0) {
         // The ring follows the release.
         drawCursorHighlight(painter, x, y);
@@ -724,14 +732,8 @@ void QRecordObject::drawClickReleased(QPainter &painter, int x, int y, int64_t n
         const QPixmap &source = left ? m_leftClickImage : m_rightClickImage;
         if (source.isNull())
             return;
-        const QPixmap picture = source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setOpacity(fade);
-        painter.translate(x, y);
-        painter.rotate(double(now - m_clickStart) * 360.0 / kSecond);
-        painter.drawPixmap(-picture.width() / 2, -picture.height() / 2, picture);
-        painter.restore();
+        drawTurned(painter, source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation), x, y,
+            now - m_clickStart, fade);
     } else if (kind == 0) {
         drawCursorHighlight(painter, x, y);
         const double radius = double(u) * 16.0 / kSecond;

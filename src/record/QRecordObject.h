@@ -107,6 +107,7 @@ private:
     void drawCursorHighlight(QPainter &painter, int x, int y);
     void drawClickPressed(QPainter &painter, int x, int y, int64_t now);
     void drawClickReleased(QPainter &painter, int x, int y, int64_t now);
+    static void drawTurned(QPainter &painter, const QPixmap &picture, int x, int y, int64_t sincePress, double opacity);
     const QPixmap &scaledEffect(const QPixmap &source, int side, int slot);
     void queueClickSound(bool leftPressed, bool rightPressed);
     void saveSnapshot(const QImage &image);

@@ -39,6 +39,15 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), kPanel); }
 };
 
+void withAacSound(CurrentFormatParams &format)
+{
+    format.audioCodec = "AAC";
+    format.audioCodecId = 0x15002;
+    format.channels = 2;
+    format.sampleRate = 44100;
+    format.audioBitRate = 128000;
+}
+
 double seconds(int64_t microseconds)
 {
     return double(microseconds) / 1e6;
@@ -105,6 +114,7 @@ private slots:
     void recordsAreaWithClickRingAndSound();
     void pauseIsLeftOutAndFileIsDescribed();
     void snapshotShowsTheCursor();
+    void heldButtonTurnsTheClickImage();
     void splitGivesTwoWholeFiles();
     void followedWindowMovesThenStopsWhenClosed();
     void failedOpenStartsNothing();
@@ -137,11 +147,7 @@ void tst_RecordObject::initTestCase()
     format->fps = 30;
     format->scale = 1;
     format->quality = 90;
-    format->audioCodec = "AAC";
-    format->audioCodecId = 0x15002;
-    format->channels = 2;
-    format->sampleRate = 44100;
-    format->audioBitRate = 128000;
+    withAacSound(*format);
     setCurrentOutputFormat(format);
 
     if (!testsupport::hasDisplay())
@@ -168,7 +174,8 @@ void tst_RecordObject::init()
     locateScreenAt(QPoint(0, 0), name, screen);
     setCurrentRecordScreenName(name);
     setCurrentRecordScreenRect(screen.left(), screen.top(), screen.right(), screen.bottom());
-    testsupport::runTool("xdotool", { "mousemove", "1000", "900" });
+    // A test that failed with the button held must not leave it so.
+    testsupport::runTool("xdotool", { "mouseup", "1", "mousemove", "1000", "900" });
 }
 
 void tst_RecordObject::cleanupTestCase()
@@ -364,6 +371,49 @@ void tst_RecordObject::snapshotShowsTheCursor()
     QCOMPARE(QColor(picture.pixel(20, 20)), kPanel);
 }
 
+void tst_RecordObject::heldButtonTurnsTheClickImage()
+{
+    SKIP_WITHOUT_DISPLAY();
+    MouseSetting &mouse = settings()->mouse;
+    mouse.bHighlightLeftClick = true;
+    mouse.eHmLeftClick = 1;
+    mouse.nLeftClickIndex = 2;
+    QRecordObject object;
+    object.setRecordMode(RecordModeScreen);
+    object.setupWindowFilter();
+    QSignalSpy snapshots(&object, &QRecordObject::emitSnapshot);
+    QVERIFY(object.startRecord(path("held.mp4"), 100, true));
+    const QPoint at(300, 200);
+    QVERIFY(xdotool(
+        { "mousemove", QString::number(kArea.x() + at.x()), QString::number(kArea.y() + at.y()), "mousedown", "1" }));
+    QTest::qWait(100);
+    object.takeSnapshot(path("held-1.png"));
+    QVERIFY(snapshots.wait(2000));
+    // A quarter of a second later the image has turned by about 90 degrees.
+    QTest::qWait(250);
+    object.takeSnapshot(path("held-2.png"));
+    QVERIFY(snapshots.wait(2000));
+    QVERIFY(xdotool({ "mouseup", "1" }));
+    object.stopRecord();
+
+    const QImage first(path("held-1.png"));
+    const QImage second(path("held-2.png"));
+    const QRect image(kArea.x() + at.x() - 24, kArea.y() + at.y() - 24, 48, 48);
+    const QRect inArea = image.translated(-kArea.topLeft());
+    int drawn = 0;
+    int turned = 0;
+    for (int y = inArea.top(); y <= inArea.bottom(); ++y) {
+        for (int x = inArea.left(); x <= inArea.right(); ++x) {
+            drawn += QColor(first.pixel(x, y)) != kPanel;
+            turned += first.pixel(x, y) != second.pixel(x, y);
+        }
+    }
+    QVERIFY2(drawn > 100, qPrintable(QString::number(drawn)));
+    QVERIFY2(turned > 50, qPrintable(QString::number(turned)));
+    // Nothing is drawn outside the 48 px image.
+    QCOMPARE(QColor(first.pixel(inArea.left() - 4, inArea.top() - 4)), kPanel);
+}
+
 void tst_RecordObject::splitGivesTwoWholeFiles()
 {
     SKIP_WITHOUT_DISPLAY();
@@ -474,11 +524,7 @@ void tst_RecordObject::audioOnlyMixesBothSources()
     format->noVideo = true;
     format->format = "M4A";
     format->suffix = "m4a";
-    format->audioCodec = "AAC";
-    format->audioCodecId = 0x15002;
-    format->channels = 2;
-    format->sampleRate = 44100;
-    format->audioBitRate = 128000;
+    withAacSound(*format);
     setCurrentOutputFormat(format);
     RecordSetting &record = settings()->record;
     record.bSystemAudio = true;
