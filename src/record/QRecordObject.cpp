@@ -323,12 +323,9 @@ void QRecordObject::continueRecord()
         return;
     const int64_t pausedTime = nxc_recorder_resume(m_recorder);
     m_microphone->setPausedTime(pausedTime);
-    if (capturesScreen(m_mode) && m_withVideo)
-        m_captureTimer = startTimer(kFrameTickMs, Qt::CoarseTimer);
-    else if (m_mode == RecordModeWebcam)
+    if (m_mode == RecordModeWebcam)
         m_camera->resumeRecording();
-    m_waveTimer = startTimer(kWaveTickMs, Qt::CoarseTimer);
-    m_timeTimer = startTimer(kTimeTickMs, Qt::CoarseTimer);
+    startTimers();
 }
 
 void QRecordObject::stopRecord()
