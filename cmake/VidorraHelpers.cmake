@@ -22,16 +22,47 @@ endfunction()
 # A Qt Test program run by ctest. Each test gets its own home and XDG folders, so tests run in
 # parallel without sharing settings files. DISPLAY tests need the harness's X server (they skip
 # when DISPLAY is unset); the others run on the offscreen platform.
-function(vidorra_add_qtest name)
-    cmake_parse_arguments(ARG "DISPLAY;SOUND" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
+# Every test program reuses one precompiled header: Qt Test with the widget and GUI headers the
+# tests include most. The header is built once by a tiny program whose flags match the tests'.
+set(VIDORRA_PCH_tests ${VIDORRA_PCH_widgets} <QtTest> <QSignalSpy> <QTemporaryDir> <QProcess> <QApplication>
+    <QScreen> <QElapsedTimer> <QTimer> <QRegularExpression> <QStandardPaths> <QJsonDocument> <QJsonObject>
+    <QJsonArray> <cmath> <cstring> <thread> <atomic>)
+
+function(_vidorra_test_settings name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-    target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_DEPS})
+    target_link_libraries(${name} PRIVATE Qt5::Test Qt5::Widgets)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     target_compile_definitions(${name} PRIVATE
         VIDORRA_STAGE_DIR="${VIDORRA_STAGE_DIR}"
         VIDORRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        VIDORRA_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests")
+        VIDORRA_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/tests"
+        # GCC refuses a precompiled header when a macro differs; the Qt module macros depend on
+        # what a test links, so every test defines them all alike.
+        QT_CORE_LIB QT_GUI_LIB QT_WIDGETS_LIB QT_TESTLIB_LIB QT_NETWORK_LIB QT_DBUS_LIB QT_XML_LIB
+        QT_MULTIMEDIA_LIB QT_X11EXTRAS_LIB _REENTRANT)
+endfunction()
+
+function(_vidorra_test_pch_target)
+    if(TARGET vidorra_test_pch)
+        return()
+    endif()
+    set(main "${CMAKE_BINARY_DIR}/vidorra_test_pch.cpp")
+    if(NOT EXISTS "${main}")
+        file(WRITE "${main}" "int main() { return 0; }\n")
+    endif()
+    add_executable(vidorra_test_pch "${main}")
+    _vidorra_test_settings(vidorra_test_pch)
+    set_target_properties(vidorra_test_pch PROPERTIES AUTOMOC OFF)
+    target_precompile_headers(vidorra_test_pch PRIVATE ${VIDORRA_PCH_tests})
+endfunction()
+
+function(vidorra_add_qtest name)
+    cmake_parse_arguments(ARG "DISPLAY;SOUND" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    _vidorra_test_pch_target()
+    add_executable(${name} ${ARG_SOURCES})
+    _vidorra_test_settings(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    target_precompile_headers(${name} REUSE_FROM vidorra_test_pch)
     add_test(NAME ${name} COMMAND ${name})
     set(home "${CMAKE_BINARY_DIR}/testhome/${name}")
     # A private runtime folder per test keeps the single-instance sockets of parallel tests apart.

@@ -20,6 +20,7 @@ PACKAGES=(
   xvfb xauth openbox xcompmgr dbus dbus-x11 pulseaudio pulseaudio-utils
   ffmpeg sox flac vorbis-tools python3-mutagen libxml2-utils
   xdotool x11-utils x11-xserver-utils procps psmisc
+  clang-format
 )
 
 missing=()

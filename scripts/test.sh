@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+bash scripts/check-format.sh
 bash scripts/build.sh
 build="${BUILD_DIR:-build}"
 jobs=$(( $(nproc) > 2 ? $(nproc) : 2 ))
