@@ -390,16 +390,34 @@ void QRecordObject::fillRecordFileInfo(ConvertedInfo &info)
     info.imageFile = false;
 }
 
-QString QRecordObject::pendingClickSound() const
+QString QRecordObject::PendingClickSound::get() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_pendingClickSound;
+    return m_path;
+}
+
+void QRecordObject::PendingClickSound::set(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_path = path;
+}
+
+QString QRecordObject::PendingClickSound::take()
+{
+    QMutexLocker lock(&m_mutex);
+    QString path;
+    path.swap(m_path);
+    return path;
+}
+
+QString QRecordObject::pendingClickSound() const
+{
+    return m_pendingClickSound.get();
 }
 
 void QRecordObject::setPendingClickSound(const QString &path)
 {
-    QMutexLocker lock(&m_mutex);
-    m_pendingClickSound = path;
+    m_pendingClickSound.set(path);
 }
 
 int QRecordObject::engineEventCallback(void *user, nxc_recorder *handle, int event, nxc_event *eventObject)
@@ -407,14 +425,18 @@ int QRecordObject::engineEventCallback(void *user, nxc_recorder *handle, int eve
     auto *self = static_cast<QRecordObject *>(user);
     if (!self)
         return 0;
-    const QString sound = self->pendingClickSound();
-    if (event == NXC_EVENT_FRAME && !sound.isEmpty()) {
-        const int64_t time = nxc_event_get_time(eventObject);
-        nxc_recorder_set_sound_file(handle, sound.toUtf8().constData());
-        nxc_recorder_insert_sound(handle, time, 0, 0);
-        self->setPendingClickSound(QString());
-    }
+    if (event != NXC_EVENT_FRAME)
+        return 1;
+    const QString sound = self->m_pendingClickSound.take();
+    if (!sound.isEmpty())
+        self->handOverClickSound(handle, nxc_event_get_time(eventObject), sound);
     return 1;
+}
+
+void QRecordObject::handOverClickSound(nxc_recorder *handle, int64_t time, const QString &path)
+{
+    nxc_recorder_set_sound_file(handle, path.toUtf8().constData());
+    nxc_recorder_insert_sound(handle, time, 0, 0);
 }
 
 void QRecordObject::timerEvent(QTimerEvent *event)

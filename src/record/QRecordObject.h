@@ -91,6 +91,9 @@ signals:
 protected:
     void run() override { }
     void timerEvent(QTimerEvent *event) override;
+    // Gives the engine the click sound to mix in at time (microseconds of the recording); runs on
+    // an engine thread.
+    virtual void handOverClickSound(nxc_recorder *handle, int64_t time, const QString &path);
 
 private:
     void computeCaptureRect();
@@ -164,8 +167,20 @@ private:
     QList<WId> m_excludeWindows;
     QList<WId> m_includeWindows;
     bool m_excludeOwnOverlapping = false;
-    mutable QMutex m_mutex { QMutex::Recursive }; // guards m_pendingClickSound
-    QString m_pendingClickSound;
+    // The click sound waiting for the engine callback: the frame tick sets it, the engine thread
+    // takes it. The path is reached only under its lock, and taking reads and clears it in one
+    // step, so a click queued while the previous one is handed over waits for the next frame.
+    class PendingClickSound {
+    public:
+        QString get() const;
+        void set(const QString &path);
+        QString take();
+
+    private:
+        mutable QMutex m_mutex;
+        QString m_path;
+    };
+    PendingClickSound m_pendingClickSound;
     QRecordCameraObject *m_camera = nullptr;
     // The picture size of the current recording and its format's container and file suffix,
     // kept for the description of the finished file.
