@@ -9,13 +9,13 @@
 // only the pending click sound with the GUI side.
 #pragma once
 
+#include "record/ClickEffects.h"
 #include "record/base/QUtilThread.h"
 
 #include <QImage>
 #include <QList>
 #include <QMutex>
 #include <QObject>
-#include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <QtGui/qwindowdefs.h>
@@ -26,7 +26,6 @@ struct ConvertedInfo;
 struct nxc_event;
 struct nxc_recorder;
 class QAutoCapturer;
-class QPainter;
 class QRecordAudioObject;
 class QRecordCameraObject;
 class QWatermarkPainter;
@@ -103,15 +102,7 @@ private:
     bool followTargetWindow(WId window, int &x, int &y, int &w, int &h);
     QList<WId> exclusionList() const;
     void drawWebcamOverlay(QImage &image);
-    // The click animation follows the buttons on every tick; pictures are drawn only for the
-    // frames that are made.
-    void updateClickState(bool leftPressed, bool rightPressed, int64_t now);
     void drawCursorEffects(QImage &image, int x, int y, int64_t now);
-    void drawCursorHighlight(QPainter &painter, int x, int y);
-    void drawClickPressed(QPainter &painter, int x, int y, int64_t now);
-    void drawClickReleased(QPainter &painter, int x, int y, int64_t now);
-    static void drawTurned(QPainter &painter, const QPixmap &picture, int x, int y, int64_t sincePress, double opacity);
-    const QPixmap &scaledEffect(const QPixmap &source, int side, int slot);
     void queueClickSound(bool leftPressed, bool rightPressed);
     void saveSnapshot(const QImage &image);
     void saveThumbnail(const QImage &image);
@@ -133,24 +124,7 @@ private:
     int m_captureTop = 0;
     int m_captureRight = -1;
     int m_captureBottom = -1;
-    int m_clickKind = 0; // 1 left, 2 right
-    QPixmap m_leftClickImage;
-    QPixmap m_rightClickImage;
-    QPixmap m_highlightImage;
-    // The effect images at the size last drawn (highlight, left click, right click), so a held
-    // size is not scaled again on every frame.
-    struct ScaledEffect {
-        qint64 key = 0;
-        int side = 0;
-        QPixmap pixmap;
-    };
-    ScaledEffect m_scaledEffects[3];
-    enum ClickPhase { ClickIdle, ClickPressed, ClickReleased };
-    ClickPhase m_clickPhase = ClickIdle;
-    int m_clickFrame = -1;
-    int m_rippleFrame = -1;
-    int64_t m_clickStart = -1;
-    int64_t m_rippleStart = -1;
+    ClickEffects m_clickEffects;
     QString m_outputPath;
     QString m_snapshotPath;
     int64_t m_recordedTime = 0;
