@@ -20,6 +20,7 @@
 #include "record/QRecordCameraObject.h"
 #include "record/RecordEncoderParams.h"
 #include "record/SnapshotInfo.h"
+#include "record/WebcamPicture.h"
 #include "record/base/CurrentRecordScreen.h"
 #include "record/base/QWindowEnumerator.h"
 #include "record/base/QWndInfo.h"
@@ -30,7 +31,6 @@
 #include <QGuiApplication>
 #include <QMutexLocker>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimerEvent>
 
 #include <memory>
@@ -584,45 +584,7 @@ void QRecordObject::drawWebcamOverlay(QImage &image)
     const CameraSetting &camera = settings->camera;
     if (!camera.bShowPreview && !settings->general.bHideWebcam)
         return;
-    const QImage &frame = m_camera->lastImage();
-    if (frame.isNull())
-        return;
-    const int cw = frame.width();
-    const int ch = frame.height();
-    const QRect target(int(image.width() * camera.dOverlayLeft), int(image.height() * camera.dOverlayTop),
-        int(cw * camera.dOverlayScaleW), int(ch * camera.dOverlayScaleH));
-    if (target.isEmpty())
-        return;
-
-    QTransform rotation;
-    rotation.rotate(camera.nAngle);
-    QImage picture;
-    if (camera.nAngle == 90 || camera.nAngle == 270) {
-        const QImage turned
-            = frame.mirrored(camera.bFlipH, camera.bFlipV).transformed(rotation, Qt::FastTransformation);
-        picture = turned.copy(fitRectInSize(target, turned.width(), turned.height()));
-    } else {
-        picture = frame.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                      .mirrored(camera.bFlipH, camera.bFlipV)
-                      .transformed(rotation, Qt::FastTransformation);
-    }
-
-    QPainter painter(&image);
-    if (camera.eShape == 0) {
-        painter.drawImage(target, picture);
-    } else if (camera.eShape == 1) {
-        QPixmap round(picture.size());
-        round.fill(Qt::transparent);
-        QPainter roundPainter(&round);
-        roundPainter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        const int side = qMin(target.width(), target.height());
-        QPainterPath clip;
-        clip.addEllipse(QRectF((target.width() - side) / 2.0, (target.height() - side) / 2.0, side, side));
-        roundPainter.setClipPath(clip);
-        roundPainter.drawImage(0, 0, picture);
-        roundPainter.end();
-        painter.drawPixmap(target, round);
-    }
+    drawWebcamPicture(image, m_camera->lastImage(), camera);
 }
 
 void QRecordObject::drawCursorEffects(QImage &image, int x, int y, int64_t now)
