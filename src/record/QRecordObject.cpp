@@ -20,6 +20,7 @@
 #include "record/QRecordCameraObject.h"
 #include "record/RecordEncoderParams.h"
 #include "record/SnapshotInfo.h"
+#include "record/WebcamPicture.h"
 #include "record/base/CurrentRecordScreen.h"
 #include "record/base/QWindowEnumerator.h"
 #include "record/base/QWndInfo.h"
@@ -30,7 +31,6 @@
 #include <QGuiApplication>
 #include <QMutexLocker>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimerEvent>
 
 #include <memory>
@@ -390,16 +390,34 @@ void QRecordObject::fillRecordFileInfo(ConvertedInfo &info)
     info.imageFile = false;
 }
 
-QString QRecordObject::pendingClickSound() const
+QString QRecordObject::PendingClickSound::get() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_pendingClickSound;
+    return m_path;
+}
+
+void QRecordObject::PendingClickSound::set(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_path = path;
+}
+
+QString QRecordObject::PendingClickSound::take()
+{
+    QMutexLocker lock(&m_mutex);
+    QString path;
+    path.swap(m_path);
+    return path;
+}
+
+QString QRecordObject::pendingClickSound() const
+{
+    return m_pendingClickSound.get();
 }
 
 void QRecordObject::setPendingClickSound(const QString &path)
 {
-    QMutexLocker lock(&m_mutex);
-    m_pendingClickSound = path;
+    m_pendingClickSound.set(path);
 }
 
 int QRecordObject::engineEventCallback(void *user, nxc_recorder *handle, int event, nxc_event *eventObject)
@@ -407,14 +425,18 @@ int QRecordObject::engineEventCallback(void *user, nxc_recorder *handle, int eve
     auto *self = static_cast<QRecordObject *>(user);
     if (!self)
         return 0;
-    const QString sound = self->pendingClickSound();
-    if (event == NXC_EVENT_FRAME && !sound.isEmpty()) {
-        const int64_t time = nxc_event_get_time(eventObject);
-        nxc_recorder_set_sound_file(handle, sound.toUtf8().constData());
-        nxc_recorder_insert_sound(handle, time, 0, 0);
-        self->setPendingClickSound(QString());
-    }
+    if (event != NXC_EVENT_FRAME)
+        return 1;
+    const QString sound = self->m_pendingClickSound.take();
+    if (!sound.isEmpty())
+        self->handOverClickSound(handle, nxc_event_get_time(eventObject), sound);
     return 1;
+}
+
+void QRecordObject::handOverClickSound(nxc_recorder *handle, int64_t time, const QString &path)
+{
+    nxc_recorder_set_sound_file(handle, path.toUtf8().constData());
+    nxc_recorder_insert_sound(handle, time, 0, 0);
 }
 
 void QRecordObject::timerEvent(QTimerEvent *event)
@@ -516,7 +538,7 @@ void QRecordObject::onFrameTick()
     const bool leftPressed = pointerKnown && x11LeftButtonDown(buttons);
     const bool rightPressed = pointerKnown && x11RightButtonDown(buttons);
     const int64_t now = clockMicroseconds();
-    updateClickState(leftPressed, rightPressed, now);
+    m_clickEffects.update(settings->mouse, leftPressed, rightPressed, now);
     queueClickSound(leftPressed, rightPressed);
 
     // The engine keeps the first picture of each output frame: ticks between two frames make
@@ -562,190 +584,15 @@ void QRecordObject::drawWebcamOverlay(QImage &image)
     const CameraSetting &camera = settings->camera;
     if (!camera.bShowPreview && !settings->general.bHideWebcam)
         return;
-    const QImage &frame = m_camera->lastImage();
-    if (frame.isNull())
-        return;
-    const int cw = frame.width();
-    const int ch = frame.height();
-    const QRect target(int(image.width() * camera.dOverlayLeft), int(image.height() * camera.dOverlayTop),
-        int(cw * camera.dOverlayScaleW), int(ch * camera.dOverlayScaleH));
-    if (target.isEmpty())
-        return;
-
-    QTransform rotation;
-    rotation.rotate(camera.nAngle);
-    QImage picture;
-    if (camera.nAngle == 90 || camera.nAngle == 270) {
-        const QImage turned
-            = frame.mirrored(camera.bFlipH, camera.bFlipV).transformed(rotation, Qt::FastTransformation);
-        picture = turned.copy(fitRectInSize(target, turned.width(), turned.height()));
-    } else {
-        picture = frame.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                      .mirrored(camera.bFlipH, camera.bFlipV)
-                      .transformed(rotation, Qt::FastTransformation);
-    }
-
-    QPainter painter(&image);
-    if (camera.eShape == 0) {
-        painter.drawImage(target, picture);
-    } else if (camera.eShape == 1) {
-        QPixmap round(picture.size());
-        round.fill(Qt::transparent);
-        QPainter roundPainter(&round);
-        roundPainter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        const int side = qMin(target.width(), target.height());
-        QPainterPath clip;
-        clip.addEllipse(QRectF((target.width() - side) / 2.0, (target.height() - side) / 2.0, side, side));
-        roundPainter.setClipPath(clip);
-        roundPainter.drawImage(0, 0, picture);
-        roundPainter.end();
-        painter.drawPixmap(target, round);
-    }
-}
-
-void QRecordObject::updateClickState(bool leftPressed, bool rightPressed, int64_t now)
-{
-    const MouseSetting &mouse = projectSetting()->mouse;
-    const bool leftEffect = leftPressed && mouse.bHighlightLeftClick;
-    const bool rightEffect = !leftEffect && rightPressed && mouse.bHighlightRightClick;
-    if (leftEffect || rightEffect) {
-        // Pressing again while the ripple runs continues the count from the first press.
-        m_rippleFrame = -1;
-        m_clickKind = leftEffect ? 1 : 2;
-        if (m_clickFrame == -1)
-            m_clickStart = now;
-        ++m_clickFrame;
-        m_clickPhase = ClickPressed;
-    } else if (m_clickFrame < 0) {
-        m_clickFrame = m_rippleFrame = -1;
-        m_clickPhase = ClickIdle;
-    } else {
-        ++m_rippleFrame;
-        if (m_rippleFrame == 0)
-            m_rippleStart = now;
-        if (now - m_rippleStart >= kSecond) {
-            m_clickFrame = m_rippleFrame = -1;
-            m_clickPhase = ClickIdle;
-        } else {
-            m_clickPhase = ClickReleased;
-        }
-    }
+    drawWebcamPicture(image, m_camera->lastImage(), camera);
 }
 
 void QRecordObject::drawCursorEffects(QImage &image, int x, int y, int64_t now)
 {
     const MouseSetting &mouse = projectSetting()->mouse;
-    if (m_clickPhase != ClickIdle || mouse.bHighlightShow) {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        switch (m_clickPhase) {
-        case ClickPressed:
-            drawClickPressed(painter, x, y, now);
-            break;
-        case ClickReleased:
-            drawClickReleased(painter, x, y, now);
-            break;
-        case ClickIdle:
-            drawCursorHighlight(painter, x, y);
-            break;
-        }
-    }
+    m_clickEffects.draw(image, mouse, x, y, now);
     if (mouse.bShow)
         drawCurrentCursor(image, x, y);
-}
-
-const QPixmap &QRecordObject::scaledEffect(const QPixmap &source, int side, int slot)
-{
-    ScaledEffect &cached = m_scaledEffects[slot];
-    if (cached.key != source.cacheKey() || cached.side != side) {
-        cached.key = source.cacheKey();
-        cached.side = side;
-        cached.pixmap
-            = source.isNull() ? QPixmap() : source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    return cached.pixmap;
-}
-
-void QRecordObject::drawCursorHighlight(QPainter &painter, int x, int y)
-{
-    const MouseSetting &mouse = projectSetting()->mouse;
-    if (!mouse.bHighlightShow)
-        return;
-    painter.save();
-    painter.setOpacity(mouse.nOpacity / 255.0);
-    const double factor = mouse.nSize / 1000.0 + 0.5;
-    if (mouse.eHmShow == 0) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(mouse.showColor);
-        painter.drawEllipse(QPointF(x, y), 16 * factor, 16 * factor);
-    } else if (mouse.eHmShow == 1) {
-        const QPixmap &picture = scaledEffect(m_highlightImage, int(48 * factor), 0);
-        if (!picture.isNull())
-            painter.drawPixmap(x - picture.width() / 2, y - picture.height() / 2, picture);
-    }
-    painter.restore();
-}
-
-// The click image centred on (x, y), turned one turn a second since the press.
-void QRecordObject::drawTurned(
-    QPainter &painter, const QPixmap &picture, int x, int y, int64_t sincePress, double opacity)
-{
-    if (picture.isNull())
-        return;
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(opacity);
-    painter.translate(x, y);
-    painter.rotate(double(sincePress) * 360.0 / kSecond);
-    painter.drawPixmap(-picture.width() / 2, -picture.height() / 2, picture);
-    painter.restore();
-}
-
-void QRecordObject::drawClickPressed(QPainter &painter, int x, int y, int64_t now)
-{
-    const MouseSetting &mouse = projectSetting()->mouse;
-    const bool left = m_clickKind == 1;
-    const int kind = left ? mouse.eHmLeftClick : mouse.eHmRightClick;
-    if (kind == 1) {
-        // One turn a second while the button is held.
-        const QPixmap &picture = scaledEffect(left ? m_leftClickImage : m_rightClickImage, 48, left ? 1 : 2);
-        drawTurned(painter, picture, x, y, now - m_clickStart, 1.0);
-    } else if (kind == 0) {
-        // The ring follows the release.
-        drawCursorHighlight(painter, x, y);
-    }
-}
-
-void QRecordObject::drawClickReleased(QPainter &painter, int x, int y, int64_t now)
-{
-    const MouseSetting &mouse = projectSetting()->mouse;
-    const int64_t u = qBound<int64_t>(0, now - m_rippleStart, kSecond);
-    const bool left = m_clickKind == 1;
-    const int kind = left ? mouse.eHmLeftClick : mouse.eHmRightClick;
-    const double fade = 1.0 - double(u) / kSecond;
-    if (kind == 1) {
-        // Grows from 48 to 120 px while it fades out, still turning.
-        const int side = int((double(u) * 1.5 / kSecond + 1.0) * 48);
-        const QPixmap &source = left ? m_leftClickImage : m_rightClickImage;
-        if (source.isNull())
-            return;
-        drawTurned(painter, source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation), x, y,
-            now - m_clickStart, fade);
-    } else if (kind == 0) {
-        drawCursorHighlight(painter, x, y);
-        const double radius = double(u) * 16.0 / kSecond;
-        QPainterPath ring;
-        ring.addEllipse(QPointF(x, y), radius, radius);
-        if (radius - 4 > 0) {
-            QPainterPath inner;
-            inner.addEllipse(QPointF(x, y), radius - 4, radius - 4);
-            ring = ring.subtracted(inner);
-        }
-        painter.save();
-        painter.setOpacity(fade);
-        painter.fillPath(ring, left ? mouse.leftClickColor : mouse.rightClickColor);
-        painter.restore();
-    }
 }
 
 void QRecordObject::queueClickSound(bool leftPressed, bool rightPressed)
@@ -790,22 +637,7 @@ void QRecordObject::pushFrame(const QImage &image)
 
 void QRecordObject::loadCursorImages()
 {
-    m_clickFrame = m_rippleFrame = -1;
-    m_clickStart = m_rippleStart = -1;
-    m_clickPhase = ClickIdle;
-    QProjectSetting *settings = projectSetting();
-    if (!settings)
-        return;
-    const MouseSetting &mouse = settings->mouse;
-    auto load = [](QPixmap &target, const char *folder, int index) {
-        QPixmap picture;
-        if (picture.load(resourcePath() + QLatin1String(folder) + QStringLiteral("%1.png").arg(index + 1)))
-            target = picture;
-    };
-    if (mouse.bHighlightShow && mouse.eHmShow == 1)
-        load(m_highlightImage, "/Cursor/Hightlight/", mouse.nShowIndex);
-    if (mouse.bHighlightLeftClick && mouse.eHmLeftClick == 1)
-        load(m_leftClickImage, "/Cursor/Click/", mouse.nLeftClickIndex);
-    if (mouse.bHighlightRightClick && mouse.eHmRightClick == 1)
-        load(m_rightClickImage, "/Cursor/Click/", mouse.nRightClickIndex);
+    m_clickEffects.reset();
+    if (QProjectSetting *settings = projectSetting())
+        m_clickEffects.loadImages(settings->mouse, resourcePath());
 }

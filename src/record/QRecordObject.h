@@ -9,13 +9,13 @@
 // only the pending click sound with the GUI side.
 #pragma once
 
+#include "record/ClickEffects.h"
 #include "record/base/QUtilThread.h"
 
 #include <QImage>
 #include <QList>
 #include <QMutex>
 #include <QObject>
-#include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <QtGui/qwindowdefs.h>
@@ -26,7 +26,6 @@ struct ConvertedInfo;
 struct nxc_event;
 struct nxc_recorder;
 class QAutoCapturer;
-class QPainter;
 class QRecordAudioObject;
 class QRecordCameraObject;
 class QWatermarkPainter;
@@ -91,6 +90,9 @@ signals:
 protected:
     void run() override { }
     void timerEvent(QTimerEvent *event) override;
+    // Gives the engine the click sound to mix in at time (microseconds of the recording); runs on
+    // an engine thread.
+    virtual void handOverClickSound(nxc_recorder *handle, int64_t time, const QString &path);
 
 private:
     void computeCaptureRect();
@@ -100,15 +102,7 @@ private:
     bool followTargetWindow(WId window, int &x, int &y, int &w, int &h);
     QList<WId> exclusionList() const;
     void drawWebcamOverlay(QImage &image);
-    // The click animation follows the buttons on every tick; pictures are drawn only for the
-    // frames that are made.
-    void updateClickState(bool leftPressed, bool rightPressed, int64_t now);
     void drawCursorEffects(QImage &image, int x, int y, int64_t now);
-    void drawCursorHighlight(QPainter &painter, int x, int y);
-    void drawClickPressed(QPainter &painter, int x, int y, int64_t now);
-    void drawClickReleased(QPainter &painter, int x, int y, int64_t now);
-    static void drawTurned(QPainter &painter, const QPixmap &picture, int x, int y, int64_t sincePress, double opacity);
-    const QPixmap &scaledEffect(const QPixmap &source, int side, int slot);
     void queueClickSound(bool leftPressed, bool rightPressed);
     void saveSnapshot(const QImage &image);
     void saveThumbnail(const QImage &image);
@@ -130,24 +124,7 @@ private:
     int m_captureTop = 0;
     int m_captureRight = -1;
     int m_captureBottom = -1;
-    int m_clickKind = 0; // 1 left, 2 right
-    QPixmap m_leftClickImage;
-    QPixmap m_rightClickImage;
-    QPixmap m_highlightImage;
-    // The effect images at the size last drawn (highlight, left click, right click), so a held
-    // size is not scaled again on every frame.
-    struct ScaledEffect {
-        qint64 key = 0;
-        int side = 0;
-        QPixmap pixmap;
-    };
-    ScaledEffect m_scaledEffects[3];
-    enum ClickPhase { ClickIdle, ClickPressed, ClickReleased };
-    ClickPhase m_clickPhase = ClickIdle;
-    int m_clickFrame = -1;
-    int m_rippleFrame = -1;
-    int64_t m_clickStart = -1;
-    int64_t m_rippleStart = -1;
+    ClickEffects m_clickEffects;
     QString m_outputPath;
     QString m_snapshotPath;
     int64_t m_recordedTime = 0;
@@ -164,8 +141,20 @@ private:
     QList<WId> m_excludeWindows;
     QList<WId> m_includeWindows;
     bool m_excludeOwnOverlapping = false;
-    mutable QMutex m_mutex { QMutex::Recursive }; // guards m_pendingClickSound
-    QString m_pendingClickSound;
+    // The click sound waiting for the engine callback: the frame tick sets it, the engine thread
+    // takes it. The path is reached only under its lock, and taking reads and clears it in one
+    // step, so a click queued while the previous one is handed over waits for the next frame.
+    class PendingClickSound {
+    public:
+        QString get() const;
+        void set(const QString &path);
+        QString take();
+
+    private:
+        mutable QMutex m_mutex;
+        QString m_path;
+    };
+    PendingClickSound m_pendingClickSound;
     QRecordCameraObject *m_camera = nullptr;
     // The picture size of the current recording and its format's container and file suffix,
     // kept for the description of the finished file.

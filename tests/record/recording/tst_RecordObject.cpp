@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 // The recorded area lies over a grey panel so that effects stand out against a known colour.
@@ -99,6 +101,22 @@ int reddestAround(const QImage &image, const QPoint &centre, int radius)
     return best;
 }
 
+// Records what the engine callback hands over, and can queue the next click while it does so, as
+// the frame tick may on the GUI thread.
+class HandOverProbe : public QRecordObject {
+public:
+    QStringList handedOver;
+    QString queuedMeanwhile;
+
+protected:
+    void handOverClickSound(nxc_recorder *, int64_t, const QString &path) override
+    {
+        handedOver << path;
+        if (!queuedMeanwhile.isEmpty())
+            setPendingClickSound(std::exchange(queuedMeanwhile, QString()));
+    }
+};
+
 } // namespace
 
 class tst_RecordObject : public QObject {
@@ -111,6 +129,7 @@ private slots:
     void durationText_data();
     void durationText();
     void clickSoundIsHandedOverOnFrameEvents();
+    void clickQueuedDuringHandOverWaitsForTheNextFrame();
     void recordsAreaWithClickRingAndSound();
     void pauseIsLeftOutAndFileIsDescribed();
     void snapshotShowsTheCursor();
@@ -225,6 +244,23 @@ void tst_RecordObject::clickSoundIsHandedOverOnFrameEvents()
     QCOMPARE(object.pendingClickSound(), QString("/no/such/click.mp3"));
     QCOMPARE(QRecordObject::engineEventCallback(&object, object.recorder(), NXC_EVENT_FRAME, nullptr), 1);
     QVERIFY(object.pendingClickSound().isEmpty());
+}
+
+void tst_RecordObject::clickQueuedDuringHandOverWaitsForTheNextFrame()
+{
+    HandOverProbe object;
+    object.setPendingClickSound("/first/click.mp3");
+    object.queuedMeanwhile = "/second/click.mp3";
+    QCOMPARE(QRecordObject::engineEventCallback(&object, object.recorder(), NXC_EVENT_FRAME, nullptr), 1);
+    QCOMPARE(object.handedOver, QStringList { "/first/click.mp3" });
+    QCOMPARE(object.pendingClickSound(), QString("/second/click.mp3"));
+
+    QCOMPARE(QRecordObject::engineEventCallback(&object, object.recorder(), NXC_EVENT_FRAME, nullptr), 1);
+    QCOMPARE(object.handedOver, QStringList({ "/first/click.mp3", "/second/click.mp3" }));
+    QVERIFY(object.pendingClickSound().isEmpty());
+    // Nothing pending, nothing handed over.
+    QCOMPARE(QRecordObject::engineEventCallback(&object, object.recorder(), NXC_EVENT_FRAME, nullptr), 1);
+    QCOMPARE(object.handedOver.size(), 2);
 }
 
 void tst_RecordObject::recordsAreaWithClickRingAndSound()

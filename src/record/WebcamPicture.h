@@ -1,0 +1,16 @@
+// The webcam picture that screen recordings carry over their frames: placed, sized, mirrored and
+// turned as the camera settings say, in a rectangle or the circle inscribed in it.
+#pragma once
+
+class CameraSetting;
+class QImage;
+
+// The shapes of the picture (eShape).
+enum WebcamShape { WebcamRectangle = 0, WebcamCircle = 1 };
+
+// Draws the webcam frame into the image. The target's left and top are dOverlayLeft and
+// dOverlayTop of the image's size, its width and height dOverlayScaleW and dOverlayScaleH of the
+// frame's, each truncated. A frame turned by a quarter (nAngle 90 or 270) is mirrored, turned and
+// cut to the target's aspect before it is fitted; at any other angle it is stretched to the
+// target, mirrored and turned. Other shapes, an empty target or a null frame draw nothing.
+void drawWebcamPicture(QImage &image, const QImage &frame, const CameraSetting &camera);
