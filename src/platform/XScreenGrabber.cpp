@@ -1,5 +1,6 @@
 #include "platform/XScreenGrabber.h"
 
+#include "platform/X11Connection.h"
 #include "platform/X11Pointer.h"
 
 #include <QDebug>
@@ -16,13 +17,6 @@ namespace {
 
 // Images still alive keep their segments; beyond this many a grab takes the plain path.
 constexpr std::size_t kMaxSegments = 4;
-
-template <typename T> using Reply = std::unique_ptr<T, decltype(&free)>;
-
-template <typename T> Reply<T> reply(T *data)
-{
-    return Reply<T>(data, &free);
-}
 
 } // namespace
 
@@ -52,7 +46,7 @@ XScreenGrabber::XScreenGrabber(const char *displayName)
     setUpSharedMemory();
     if (!hasExtension(&xcb_xfixes_id))
         return;
-    auto fixes = reply(xcb_xfixes_query_version_reply(m_connection,
+    auto fixes = xcbReply(xcb_xfixes_query_version_reply(m_connection,
         xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
     m_hasXFixes = fixes && fixes->major_version >= 1;
 }
@@ -94,7 +88,7 @@ void XScreenGrabber::setUpSharedMemory()
 {
     if (!hasExtension(&xcb_shm_id))
         return;
-    auto version = reply(xcb_shm_query_version_reply(m_connection, xcb_shm_query_version(m_connection), nullptr));
+    auto version = xcbReply(xcb_shm_query_version_reply(m_connection, xcb_shm_query_version(m_connection), nullptr));
     m_useShm = version != nullptr;
 }
 
@@ -107,9 +101,7 @@ bool XScreenGrabber::hasExtension(xcb_extension_t *extension) const
 
 uint32_t XScreenGrabber::atom(const char *name)
 {
-    auto answer = reply(xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(strlen(name)), name), nullptr));
-    return answer ? answer->atom : uint32_t(XCB_ATOM_NONE);
+    return x11InternAtom(m_connection, name);
 }
 
 std::shared_ptr<XScreenGrabber::Segment> XScreenGrabber::freeSegment(std::size_t size)
@@ -194,7 +186,7 @@ QImage XScreenGrabber::grabShared(uint32_t drawable, const QRect &area)
     if (!segment)
         return QImage();
     xcb_generic_error_t *error = nullptr;
-    auto answer = reply(xcb_shm_get_image_reply(m_connection,
+    auto answer = xcbReply(xcb_shm_get_image_reply(m_connection,
         xcb_shm_get_image(m_connection, drawable, area.x(), area.y(), area.width(), area.height(), ~0u,
             XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id, 0),
         &error));
@@ -219,7 +211,7 @@ QImage XScreenGrabber::grabShared(uint32_t drawable, const QRect &area)
 QImage XScreenGrabber::grabPlain(uint32_t drawable, const QRect &area)
 {
     xcb_generic_error_t *error = nullptr;
-    auto answer = reply(xcb_get_image_reply(m_connection,
+    auto answer = xcbReply(xcb_get_image_reply(m_connection,
         xcb_get_image(
             m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, area.x(), area.y(), area.width(), area.height(), ~0u),
         &error));
@@ -243,7 +235,7 @@ bool XScreenGrabber::currentCursor(QImage *image, QPoint *hotSpot, QPoint *posit
     if (!m_connection || !m_hasXFixes)
         return false;
     auto cursor
-        = reply(xcb_xfixes_get_cursor_image_reply(m_connection, xcb_xfixes_get_cursor_image(m_connection), nullptr));
+        = xcbReply(xcb_xfixes_get_cursor_image_reply(m_connection, xcb_xfixes_get_cursor_image(m_connection), nullptr));
     if (!cursor || cursor->width == 0 || cursor->height == 0)
         return false;
     *image = x11CursorPixels(xcb_xfixes_get_cursor_image_cursor_image(cursor.get()), cursor->width, cursor->height);
@@ -262,9 +254,9 @@ QRect XScreenGrabber::windowCaptureRect(WId window)
     auto geometryCookie = xcb_get_geometry(m_connection, id);
     auto placeCookie = xcb_translate_coordinates(m_connection, id, m_root, 0, 0);
     auto extentsCookie = xcb_get_property(m_connection, 0, id, m_frameExtentsAtom, XCB_ATOM_CARDINAL, 0, 4);
-    auto geometry = reply(xcb_get_geometry_reply(m_connection, geometryCookie, nullptr));
-    auto place = reply(xcb_translate_coordinates_reply(m_connection, placeCookie, nullptr));
-    auto extents = reply(xcb_get_property_reply(m_connection, extentsCookie, nullptr));
+    auto geometry = xcbReply(xcb_get_geometry_reply(m_connection, geometryCookie, nullptr));
+    auto place = xcbReply(xcb_translate_coordinates_reply(m_connection, placeCookie, nullptr));
+    auto extents = xcbReply(xcb_get_property_reply(m_connection, extentsCookie, nullptr));
     if (!geometry || !place)
         return QRect();
     // The window manager's title bar stays in the picture; its sides and bottom do not.
