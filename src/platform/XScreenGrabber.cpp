@@ -2,6 +2,7 @@
 
 #include "platform/X11Connection.h"
 #include "platform/X11Pointer.h"
+#include "platform/X11Windows.h"
 
 #include <QDebug>
 
@@ -259,9 +260,9 @@ QRect XScreenGrabber::windowCaptureRect(WId window)
     auto extents = xcbReply(xcb_get_property_reply(m_connection, extentsCookie, nullptr));
     if (!geometry || !place)
         return QRect();
-    // The window manager's title bar stays in the picture; its sides and bottom do not.
-    int titleHeight = 0;
-    if (extents && extents->format == 32 && xcb_get_property_value_length(extents.get()) >= 16)
-        titleHeight = static_cast<int>(static_cast<const uint32_t *>(xcb_get_property_value(extents.get()))[2]);
-    return QRect(place->dst_x, place->dst_y - titleHeight, geometry->width, geometry->height + titleHeight);
+    QMargins frame;
+    if (extents && extents->format == 32)
+        frame = x11FrameExtents(QByteArray(static_cast<const char *>(xcb_get_property_value(extents.get())),
+            xcb_get_property_value_length(extents.get())));
+    return x11CaptureRect(QRect(place->dst_x, place->dst_y, geometry->width, geometry->height), frame);
 }

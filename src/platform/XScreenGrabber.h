@@ -39,8 +39,8 @@ public:
     // screen. False when XFixes is missing or the cursor is hidden.
     bool currentCursor(QImage *image, QPoint *hotSpot, QPoint *position);
 
-    // The window's rectangle on the screen with the frame's sides and bottom cut off and the title
-    // bar kept; empty when the window is gone.
+    // The window's capture rectangle (x11CaptureRect) as this grabber's display reports it;
+    // empty when the window is gone.
     QRect windowCaptureRect(WId window);
 
     xcb_connection_t *connection() const { return m_connection; }
