@@ -58,7 +58,6 @@ private:
     std::shared_ptr<Segment> freeSegment(std::size_t size);
     QImage grabShared(uint32_t drawable, const QRect &area);
     QImage grabPlain(uint32_t drawable, const QRect &area);
-    void dropSegment(const std::shared_ptr<Segment> &segment);
 
     xcb_connection_t *m_connection = nullptr;
     uint32_t m_root = 0;
