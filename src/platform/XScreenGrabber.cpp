@@ -19,6 +19,11 @@ namespace {
 // Images still alive keep their segments; beyond this many a grab takes the plain path.
 constexpr std::size_t kMaxSegments = 4;
 
+int newPrivateSegment(std::size_t size)
+{
+    return shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+}
+
 } // namespace
 
 struct XScreenGrabber::Segment {
@@ -35,11 +40,12 @@ struct XScreenGrabber::Segment {
 };
 
 XScreenGrabber::XScreenGrabber(const char *displayName)
+    : m_allocateSegment(newPrivateSegment)
 {
     int screenNumber = 0;
     m_connection = xcb_connect(displayName, &screenNumber);
     if (xcb_connection_has_error(m_connection) || !setUpScreen(screenNumber)) {
-        qDebug() << "Screen grabber: no usable X display.";
+        qWarning() << "Screen grabber: no usable X display.";
         xcb_disconnect(m_connection);
         m_connection = nullptr;
         return;
@@ -75,7 +81,7 @@ bool XScreenGrabber::setUpScreen(int screenNumber)
     m_screenRect = QRect(0, 0, screens.data->width_in_pixels, screens.data->height_in_pixels);
     // The images are QImage's 32-bit RGB: four bytes a pixel, blue first.
     if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
-        qDebug() << "Screen grabber: the server's pixels are big-endian.";
+        qWarning() << "Screen grabber: the server's pixels are big-endian.";
         return false;
     }
     for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats)) {
@@ -105,6 +111,11 @@ uint32_t XScreenGrabber::atom(const char *name)
     return x11InternAtom(m_connection, name);
 }
 
+void XScreenGrabber::setSegmentAllocator(SegmentAllocator allocate)
+{
+    m_allocateSegment = allocate ? allocate : newPrivateSegment;
+}
+
 std::shared_ptr<XScreenGrabber::Segment> XScreenGrabber::freeSegment(std::size_t size)
 {
     for (auto it = m_segments.begin(); it != m_segments.end();) {
@@ -123,14 +134,14 @@ std::shared_ptr<XScreenGrabber::Segment> XScreenGrabber::freeSegment(std::size_t
         return nullptr;
 
     auto segment = std::make_shared<Segment>();
-    const int shmId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    const int shmId = m_allocateSegment(size);
     if (shmId < 0) {
-        qDebug() << "Screen grabber: shmget failed:" << strerror(errno);
+        qWarning("Screen grabber: shmget failed: %s", strerror(errno));
         return nullptr;
     }
     void *address = shmat(shmId, nullptr, 0);
     if (address == reinterpret_cast<void *>(-1)) {
-        qDebug() << "Screen grabber: shmat failed:" << strerror(errno);
+        qWarning("Screen grabber: shmat failed: %s", strerror(errno));
         shmctl(shmId, IPC_RMID, nullptr);
         return nullptr;
     }
@@ -143,7 +154,7 @@ std::shared_ptr<XScreenGrabber::Segment> XScreenGrabber::freeSegment(std::size_t
     shmctl(shmId, IPC_RMID, nullptr);
     if (error) {
         free(error);
-        qDebug() << "Screen grabber: the server cannot attach shared memory; using GetImage.";
+        qWarning() << "Screen grabber: the server cannot attach shared memory; using GetImage.";
         m_useShm = false;
         return nullptr;
     }
@@ -192,7 +203,7 @@ QImage XScreenGrabber::grabShared(uint32_t drawable, const QRect &area)
             XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id, 0),
         &error));
     if (!answer) {
-        qDebug() << "Screen grabber: shared-memory GetImage failed, error" << (error ? error->error_code : 0);
+        qWarning() << "Screen grabber: shared-memory GetImage failed, error" << (error ? error->error_code : 0);
         free(error);
         return QImage();
     }
@@ -217,7 +228,7 @@ QImage XScreenGrabber::grabPlain(uint32_t drawable, const QRect &area)
             m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, area.x(), area.y(), area.width(), area.height(), ~0u),
         &error));
     if (!answer) {
-        qDebug() << "Screen grabber: GetImage failed, error" << (error ? error->error_code : 0);
+        qWarning() << "Screen grabber: GetImage failed, error" << (error ? error->error_code : 0);
         free(error);
         return QImage();
     }

@@ -43,6 +43,11 @@ public:
     // empty when the window is gone.
     QRect windowCaptureRect(WId window);
 
+    // Where shared segments come from (shmget by default): the id of a new segment of that many
+    // bytes, or -1 with errno set. Tests refuse segments here to see the failure path.
+    using SegmentAllocator = int (*)(std::size_t size);
+    void setSegmentAllocator(SegmentAllocator allocate);
+
     xcb_connection_t *connection() const { return m_connection; }
     uint32_t rootWindow() const { return m_root; }
     uint32_t rootVisual() const { return m_rootVisual; }
@@ -67,6 +72,7 @@ private:
     bool m_useShm = false;
     bool m_hasXFixes = false;
     uint32_t m_frameExtentsAtom = 0;
+    SegmentAllocator m_allocateSegment;
     // Segments lent to images come back when the last copy of the image is gone.
     std::vector<std::shared_ptr<Segment>> m_segments;
 };

@@ -33,21 +33,21 @@ bool XWindowComposer::init()
         return true;
     xcb_connection_t *c = m_grabber.connection();
     if (!c) {
-        qDebug() << "Window composer: no X display.";
+        qWarning() << "Window composer: no X display.";
         return false;
     }
     if (!m_grabber.hasExtension(&xcb_composite_id) || !m_grabber.hasExtension(&xcb_render_id)) {
-        qDebug() << "Window composer: the X server lacks the Composite or the Render extension.";
+        qWarning() << "Window composer: the X server lacks the Composite or the Render extension.";
         return false;
     }
     auto composite = xcbReply(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
     if (!composite || (composite->major_version == 0 && composite->minor_version < 2)) {
-        qDebug() << "Window composer: the X server has no Composite extension (0.2 or later).";
+        qWarning() << "Window composer: the X server has no Composite extension (0.2 or later).";
         return false;
     }
     auto render = xcbReply(xcb_render_query_version_reply(c, xcb_render_query_version(c, 0, 11), nullptr));
     if (!render || !findPictureFormats()) {
-        qDebug() << "Window composer: the X server has no usable Render extension.";
+        qWarning() << "Window composer: the X server has no usable Render extension.";
         return false;
     }
     if (!redirectWhenNoCompositor())
@@ -98,7 +98,7 @@ bool XWindowComposer::redirectWhenNoCompositor()
     xcb_generic_error_t *error = xcb_request_check(
         c, xcb_composite_redirect_subwindows_checked(c, m_grabber.rootWindow(), XCB_COMPOSITE_REDIRECT_AUTOMATIC));
     if (error) {
-        qDebug() << "Window composer: redirecting the windows failed, error" << error->error_code;
+        qWarning() << "Window composer: redirecting the windows failed, error" << error->error_code;
         free(error);
         return false;
     }
@@ -235,7 +235,7 @@ bool XWindowComposer::ensureTarget(const QSize &size)
     xcb_generic_error_t *error = xcb_request_check(
         c, xcb_render_create_picture_checked(c, m_targetPicture, m_target, m_rootFormat, 0, nullptr));
     if (error) {
-        qDebug() << "Window composer: no picture of" << size << "error" << error->error_code;
+        qWarning() << "Window composer: no picture of" << size << "error" << error->error_code;
         free(error);
         xcb_free_pixmap(c, m_target);
         m_target = m_targetPicture = 0;
@@ -291,7 +291,7 @@ bool XWindowComposer::paintWindows(const QRect &area, const QVector<TopWindow> &
     bool complete = true;
     for (int i = 0; i < cookies.size(); ++i) {
         if (xcb_generic_error_t *error = xcb_request_check(c, cookies[i])) {
-            qDebug() << "Window composer: window" << Qt::hex << windows[i].id << "has no pixmap";
+            qWarning() << "Window composer: window" << Qt::hex << windows[i].id << "has no pixmap";
             free(error);
             pixmaps[i] = XCB_NONE;
             complete = false;
