@@ -1,9 +1,11 @@
-// Process entry: crash reports, display scale, one instance per user, the main window.
+// Process entry: Qt messages into the log, crash reports, display scale, one instance per user,
+// the main window.
 #include "app/KeyApplication.h"
 #include "app/MainWindow.h"
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
 #include "app/base/Log.h"
+#include "app/base/LogMessageHandler.h"
 #include "engine/nxc_record.h"
 #include "platform/CrashHandler.h"
 #include "platform/DisplayScale.h"
@@ -34,8 +36,9 @@ void loadTahoma()
 {
     if (QFontDatabase().families().contains(QStringLiteral("Tahoma")))
         return;
-    for (const char *file : {"/usr/share/fonts/truetype/wine/tahoma.ttf", "/usr/share/fonts/truetype/wine/tahomabd.ttf",
-                             "/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+    for (const char *file :
+        { "/usr/share/fonts/truetype/wine/tahoma.ttf", "/usr/share/fonts/truetype/wine/tahomabd.ttf",
+            "/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf" })
         if (QFile::exists(QString::fromLatin1(file)))
             QFontDatabase::addApplicationFont(QString::fromLatin1(file));
 }
@@ -44,6 +47,8 @@ void loadTahoma()
 
 int main(int argc, char *argv[])
 {
+    // First, so that what any layer reports from here on can reach the user's log.
+    installLogMessageHandler();
     initAppIdentity();
     installCrashHandler(appDataPath());
     setupDisplayScale();

@@ -1,28 +1,24 @@
 #include "config/XmlDocumentWriter.h"
 
-#include "app/base/Log.h"
+#include "app/base/SafeFile.h"
 
-#include <QSaveFile>
 #include <QTextCodec>
 #include <QTextStream>
 
 bool writeXmlDocument(const QString &path, const QDomDocument &document)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning("error::ParserXML->writeOperateXml->file.open\n");
-        writeLog("Failed to write %s: %s", path.toUtf8().constData(), file.errorString().toUtf8().constData());
-        return false;
-    }
-    QTextStream stream(&file);
-    stream.reset();
+    // Printed whole into memory first, so the file is replaced in one step.
+    QByteArray bytes;
+    QTextStream stream(&bytes, QIODevice::WriteOnly);
     stream.setCodec(QTextCodec::codecForName("utf-8"));
     document.save(stream, 4, QDomNode::EncodingFromDocument);
     stream.flush();
-    if (stream.status() != QTextStream::Ok || !file.commit()) {
+    bool opened = false;
+    if (writeFileAtomically(path, bytes, nullptr, &opened))
+        return true;
+    if (opened)
         qWarning("error::ParserXML->writeOperateXml->file.write\n");
-        writeLog("Failed to write %s: %s", path.toUtf8().constData(), file.errorString().toUtf8().constData());
-        return false;
-    }
-    return true;
+    else
+        qWarning("error::ParserXML->writeOperateXml->file.open\n");
+    return false;
 }

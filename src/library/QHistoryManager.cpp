@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -18,6 +19,12 @@ QString absolute(const QString &path)
 {
     return QFileInfo(path).absoluteFilePath();
 }
+
+// An element tree released whichever way the function that holds it returns.
+struct ReleaseElement {
+    void operator()(QXMLElement *element) const { QXMLElement::release(element); }
+};
+using ElementTree = std::unique_ptr<QXMLElement, ReleaseElement>;
 
 } // namespace
 
@@ -45,19 +52,13 @@ bool QHistoryManager::load(const QString &path, bool rememberPath)
     if (!m_protectedFile.isEmpty() && absolute(m_protectedFile) == absolute(path))
         m_protectedFile.clear();
 
-    QXMLElement *root = QXMLElement::loadFromFile(path);
-    if (!root) {
-        setAsideDamagedFile(path);
-        return false;
-    }
-    if (root->name() != QLatin1String(kRootName) || !root->findChild(QLatin1String(kVersionKey))) {
-        QXMLElement::release(root);
+    const ElementTree root(QXMLElement::loadFromFile(path));
+    if (!root || root->name() != QLatin1String(kRootName) || !root->findChild(QLatin1String(kVersionKey))) {
         setAsideDamagedFile(path);
         return false;
     }
     const int version = root->childValue(QLatin1String(kVersionKey)).toInt();
     if (version != kFileVersion) {
-        QXMLElement::release(root);
         writeLog("[UI] History XML Version > %d", version);
         if (version > kFileVersion) {
             // A newer program wrote it: it stays for that program, and this one saves nothing there.
@@ -74,7 +75,6 @@ bool QHistoryManager::load(const QString &path, bool rememberPath)
     m_chunks.reserve(size_t(items));
     for (int i = 0; i < items; ++i)
         m_chunks.push_back(new QHistoryChunk(root->findNthChild(QLatin1String(kItemName), i)));
-    QXMLElement::release(root);
     rebuildCategories();
     emit emitCategoryChange(m_categories);
     emit emitHistoryChange();
@@ -101,15 +101,13 @@ bool QHistoryManager::save(const QString &path)
         writeLog("[UI] Library not saved: %s is kept as it is", path.toUtf8().constData());
         return false;
     }
-    QXMLElement *root = QXMLElement::create(QLatin1String(kRootName));
+    const ElementTree root(QXMLElement::create(QLatin1String(kRootName)));
     if (!root)
         return false;
     root->addChild(QLatin1String(kVersionKey), QNodeValue(kFileVersion));
     for (QHistoryChunk *chunk : m_chunks)
         root->appendChild(chunk->toElement());
-    const bool written = root->saveToFile(path);
-    QXMLElement::release(root);
-    return written;
+    return root->saveToFile(path);
 }
 
 void QHistoryManager::autoSave()

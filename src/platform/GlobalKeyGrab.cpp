@@ -1,5 +1,7 @@
 #include "platform/GlobalKeyGrab.h"
 
+#include "platform/X11Connection.h"
+
 #include <QGuiApplication>
 #include <QHash>
 #include <QX11Info>
@@ -42,8 +44,7 @@ xcb_connection_t *connection()
 ModifierBits readModifierBits(xcb_connection_t *conn, xcb_key_symbols_t *symbols)
 {
     ModifierBits bits;
-    std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&free)> reply(
-        xcb_get_modifier_mapping_reply(conn, xcb_get_modifier_mapping(conn), nullptr), &free);
+    const auto reply = xcbReply(xcb_get_modifier_mapping_reply(conn, xcb_get_modifier_mapping(conn), nullptr));
     if (!reply)
         return bits;
     const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(reply.get());
@@ -113,7 +114,7 @@ GlobalKeyGrabResult grabGlobalKey(quint32 keysym, quint32 modifiers, QVector<Glo
         state |= bits.super;
 
     QVector<GlobalKeyPair> wanted;
-    std::unique_ptr<xcb_keycode_t, decltype(&free)> codes(xcb_key_symbols_get_keycode(symbols.get(), keysym), &free);
+    const auto codes = xcbReply(xcb_key_symbols_get_keycode(symbols.get(), keysym));
     for (const xcb_keycode_t *code = codes.get(); code && *code != XCB_NO_SYMBOL; ++code) {
         const GlobalKeyPair pair { *code, state };
         if (!wanted.contains(pair))

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <cstring>
+
 namespace {
 
 struct ConnectionState {
@@ -59,6 +61,15 @@ xcb_window_t x11RootWindow()
     return x11Connection() ? state().root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
+xcb_atom_t x11InternAtom(xcb_connection_t *connection, const char *name)
+{
+    if (!connection || !name)
+        return XCB_ATOM_NONE;
+    const auto reply = xcbReply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
 xcb_atom_t x11Atom(const char *name)
 {
     xcb_connection_t *c = x11Connection();
@@ -69,9 +80,7 @@ xcb_atom_t x11Atom(const char *name)
     auto found = s.atoms.constFind(key);
     if (found != s.atoms.constEnd())
         return *found;
-    XcbReply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(key.size()), key.constData()), nullptr));
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    const xcb_atom_t atom = x11InternAtom(c, name);
     if (atom != XCB_ATOM_NONE)
         s.atoms.insert(key, atom);
     return atom;

@@ -13,6 +13,15 @@ struct XcbFree {
     void operator()(void *p) const { std::free(p); }
 };
 template <typename T> using XcbReply = std::unique_ptr<T, XcbFree>;
+// Takes a reply (or an error) as it comes from XCB: auto geometry = xcbReply(xcb_get_geometry_reply(...));
+template <typename T> XcbReply<T> xcbReply(T *reply)
+{
+    return XcbReply<T>(reply);
+}
+
+// Interns the atom on that connection (created when missing); XCB_ATOM_NONE when the server
+// does not answer. Uncached: a layer with its own connection keeps the atoms it needs.
+xcb_atom_t x11InternAtom(xcb_connection_t *connection, const char *name);
 
 // Null when no X display can be reached; a broken connection is reopened on the next call.
 xcb_connection_t *x11Connection();

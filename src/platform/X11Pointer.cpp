@@ -21,7 +21,7 @@ bool xfixesReady(xcb_connection_t *c)
     ready = false;
     const xcb_query_extension_reply_t *extension = xcb_get_extension_data(c, &xcb_xfixes_id);
     if (!extension || !extension->present) {
-        qDebug() << "Pointer: the X server has no XFixes; the cursor cannot be read.";
+        qWarning() << "Pointer: the X server has no XFixes; the cursor cannot be read.";
         return false;
     }
     XcbReply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(

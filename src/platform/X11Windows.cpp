@@ -82,6 +82,21 @@ bool hasEmptyInputShape(xcb_connection_t *c, xcb_window_t window)
 
 } // namespace
 
+QRect x11CaptureRect(const QRect &clientRect, const QMargins &frameExtents)
+{
+    const int title = frameExtents.top();
+    return QRect(clientRect.left(), clientRect.top() - title, clientRect.width(), clientRect.height() + title);
+}
+
+QMargins x11FrameExtents(const QByteArray &property)
+{
+    quint32 e[4]; // left, right, top, bottom
+    if (property.size() < int(sizeof(e)))
+        return QMargins();
+    std::memcpy(e, property.constData(), sizeof(e));
+    return QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
+}
+
 bool x11HasWindowManager()
 {
     const xcb_window_t root = x11RootWindow();
@@ -133,12 +148,7 @@ bool x11ReadWindow(WId id, X11WindowInfo *info)
     info->window = id;
     info->viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     info->clientRect = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-    const QByteArray extents = x11Property(window, x11Atom("_NET_FRAME_EXTENTS"));
-    if (extents.size() >= 4 * int(sizeof(quint32))) {
-        quint32 e[4]; // left, right, top, bottom
-        std::memcpy(e, extents.constData(), sizeof(e));
-        info->frameExtents = QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
-    }
+    info->frameExtents = x11FrameExtents(x11Property(window, x11Atom("_NET_FRAME_EXTENTS")));
     info->frameRect = info->clientRect.marginsAdded(info->frameExtents);
     info->title = readTitle(window);
     info->className = readClassName(window);

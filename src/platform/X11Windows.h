@@ -25,6 +25,13 @@ struct X11WindowInfo {
     bool clickThrough = false; // an empty input shape: the pointer passes through
 };
 
+// The part of a window that a recording of it shows (root coordinates, device pixels): the
+// client area with the window manager's title bar above it; the frame's sides and bottom are
+// left out.
+QRect x11CaptureRect(const QRect &clientRect, const QMargins &frameExtents);
+// _NET_FRAME_EXTENTS's four cardinals (left, right, top, bottom) as margins; none when short.
+QMargins x11FrameExtents(const QByteArray &property);
+
 // The top-level client windows, topmost first: _NET_CLIENT_LIST_STACKING reversed, or the
 // root's children reversed when no window manager publishes one. Empty without a display.
 QVector<WId> x11TopLevelWindows();

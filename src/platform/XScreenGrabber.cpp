@@ -1,6 +1,8 @@
 #include "platform/XScreenGrabber.h"
 
+#include "platform/X11Connection.h"
 #include "platform/X11Pointer.h"
+#include "platform/X11Windows.h"
 
 #include <QDebug>
 
@@ -17,11 +19,9 @@ namespace {
 // Images still alive keep their segments; beyond this many a grab takes the plain path.
 constexpr std::size_t kMaxSegments = 4;
 
-template <typename T> using Reply = std::unique_ptr<T, decltype(&free)>;
-
-template <typename T> Reply<T> reply(T *data)
+int newPrivateSegment(std::size_t size)
 {
-    return Reply<T>(data, &free);
+    return shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
 }
 
 } // namespace
@@ -40,11 +40,12 @@ struct XScreenGrabber::Segment {
 };
 
 XScreenGrabber::XScreenGrabber(const char *displayName)
+    : m_allocateSegment(newPrivateSegment)
 {
     int screenNumber = 0;
     m_connection = xcb_connect(displayName, &screenNumber);
     if (xcb_connection_has_error(m_connection) || !setUpScreen(screenNumber)) {
-        qDebug() << "Screen grabber: no usable X display.";
+        qWarning() << "Screen grabber: no usable X display.";
         xcb_disconnect(m_connection);
         m_connection = nullptr;
         return;
@@ -52,7 +53,7 @@ XScreenGrabber::XScreenGrabber(const char *displayName)
     setUpSharedMemory();
     if (!hasExtension(&xcb_xfixes_id))
         return;
-    auto fixes = reply(xcb_xfixes_query_version_reply(m_connection,
+    auto fixes = xcbReply(xcb_xfixes_query_version_reply(m_connection,
         xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
     m_hasXFixes = fixes && fixes->major_version >= 1;
 }
@@ -80,7 +81,7 @@ bool XScreenGrabber::setUpScreen(int screenNumber)
     m_screenRect = QRect(0, 0, screens.data->width_in_pixels, screens.data->height_in_pixels);
     // The images are QImage's 32-bit RGB: four bytes a pixel, blue first.
     if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
-        qDebug() << "Screen grabber: the server's pixels are big-endian.";
+        qWarning() << "Screen grabber: the server's pixels are big-endian.";
         return false;
     }
     for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats)) {
@@ -94,7 +95,7 @@ void XScreenGrabber::setUpSharedMemory()
 {
     if (!hasExtension(&xcb_shm_id))
         return;
-    auto version = reply(xcb_shm_query_version_reply(m_connection, xcb_shm_query_version(m_connection), nullptr));
+    auto version = xcbReply(xcb_shm_query_version_reply(m_connection, xcb_shm_query_version(m_connection), nullptr));
     m_useShm = version != nullptr;
 }
 
@@ -107,9 +108,12 @@ bool XScreenGrabber::hasExtension(xcb_extension_t *extension) const
 
 uint32_t XScreenGrabber::atom(const char *name)
 {
-    auto answer = reply(xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(strlen(name)), name), nullptr));
-    return answer ? answer->atom : uint32_t(XCB_ATOM_NONE);
+    return x11InternAtom(m_connection, name);
+}
+
+void XScreenGrabber::setSegmentAllocator(SegmentAllocator allocate)
+{
+    m_allocateSegment = allocate ? allocate : newPrivateSegment;
 }
 
 std::shared_ptr<XScreenGrabber::Segment> XScreenGrabber::freeSegment(std::size_t size)
@@ -130,14 +134,14 @@ std::shared_ptr<XScreenGrabber::Segment> XScreenGrabber::freeSegment(std::size_t
         return nullptr;
 
     auto segment = std::make_shared<Segment>();
-    const int shmId = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    const int shmId = m_allocateSegment(size);
     if (shmId < 0) {
-        qDebug() << "Screen grabber: shmget failed:" << strerror(errno);
+        qWarning("Screen grabber: shmget failed: %s", strerror(errno));
         return nullptr;
     }
     void *address = shmat(shmId, nullptr, 0);
     if (address == reinterpret_cast<void *>(-1)) {
-        qDebug() << "Screen grabber: shmat failed:" << strerror(errno);
+        qWarning("Screen grabber: shmat failed: %s", strerror(errno));
         shmctl(shmId, IPC_RMID, nullptr);
         return nullptr;
     }
@@ -150,7 +154,7 @@ std::shared_ptr<XScreenGrabber::Segment> XScreenGrabber::freeSegment(std::size_t
     shmctl(shmId, IPC_RMID, nullptr);
     if (error) {
         free(error);
-        qDebug() << "Screen grabber: the server cannot attach shared memory; using GetImage.";
+        qWarning() << "Screen grabber: the server cannot attach shared memory; using GetImage.";
         m_useShm = false;
         return nullptr;
     }
@@ -194,12 +198,12 @@ QImage XScreenGrabber::grabShared(uint32_t drawable, const QRect &area)
     if (!segment)
         return QImage();
     xcb_generic_error_t *error = nullptr;
-    auto answer = reply(xcb_shm_get_image_reply(m_connection,
+    auto answer = xcbReply(xcb_shm_get_image_reply(m_connection,
         xcb_shm_get_image(m_connection, drawable, area.x(), area.y(), area.width(), area.height(), ~0u,
             XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id, 0),
         &error));
     if (!answer) {
-        qDebug() << "Screen grabber: shared-memory GetImage failed, error" << (error ? error->error_code : 0);
+        qWarning() << "Screen grabber: shared-memory GetImage failed, error" << (error ? error->error_code : 0);
         free(error);
         return QImage();
     }
@@ -219,12 +223,12 @@ QImage XScreenGrabber::grabShared(uint32_t drawable, const QRect &area)
 QImage XScreenGrabber::grabPlain(uint32_t drawable, const QRect &area)
 {
     xcb_generic_error_t *error = nullptr;
-    auto answer = reply(xcb_get_image_reply(m_connection,
+    auto answer = xcbReply(xcb_get_image_reply(m_connection,
         xcb_get_image(
             m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, area.x(), area.y(), area.width(), area.height(), ~0u),
         &error));
     if (!answer) {
-        qDebug() << "Screen grabber: GetImage failed, error" << (error ? error->error_code : 0);
+        qWarning() << "Screen grabber: GetImage failed, error" << (error ? error->error_code : 0);
         free(error);
         return QImage();
     }
@@ -243,7 +247,7 @@ bool XScreenGrabber::currentCursor(QImage *image, QPoint *hotSpot, QPoint *posit
     if (!m_connection || !m_hasXFixes)
         return false;
     auto cursor
-        = reply(xcb_xfixes_get_cursor_image_reply(m_connection, xcb_xfixes_get_cursor_image(m_connection), nullptr));
+        = xcbReply(xcb_xfixes_get_cursor_image_reply(m_connection, xcb_xfixes_get_cursor_image(m_connection), nullptr));
     if (!cursor || cursor->width == 0 || cursor->height == 0)
         return false;
     *image = x11CursorPixels(xcb_xfixes_get_cursor_image_cursor_image(cursor.get()), cursor->width, cursor->height);
@@ -262,14 +266,14 @@ QRect XScreenGrabber::windowCaptureRect(WId window)
     auto geometryCookie = xcb_get_geometry(m_connection, id);
     auto placeCookie = xcb_translate_coordinates(m_connection, id, m_root, 0, 0);
     auto extentsCookie = xcb_get_property(m_connection, 0, id, m_frameExtentsAtom, XCB_ATOM_CARDINAL, 0, 4);
-    auto geometry = reply(xcb_get_geometry_reply(m_connection, geometryCookie, nullptr));
-    auto place = reply(xcb_translate_coordinates_reply(m_connection, placeCookie, nullptr));
-    auto extents = reply(xcb_get_property_reply(m_connection, extentsCookie, nullptr));
+    auto geometry = xcbReply(xcb_get_geometry_reply(m_connection, geometryCookie, nullptr));
+    auto place = xcbReply(xcb_translate_coordinates_reply(m_connection, placeCookie, nullptr));
+    auto extents = xcbReply(xcb_get_property_reply(m_connection, extentsCookie, nullptr));
     if (!geometry || !place)
         return QRect();
-    // The window manager's title bar stays in the picture; its sides and bottom do not.
-    int titleHeight = 0;
-    if (extents && extents->format == 32 && xcb_get_property_value_length(extents.get()) >= 16)
-        titleHeight = static_cast<int>(static_cast<const uint32_t *>(xcb_get_property_value(extents.get()))[2]);
-    return QRect(place->dst_x, place->dst_y - titleHeight, geometry->width, geometry->height + titleHeight);
+    QMargins frame;
+    if (extents && extents->format == 32)
+        frame = x11FrameExtents(QByteArray(static_cast<const char *>(xcb_get_property_value(extents.get())),
+            xcb_get_property_value_length(extents.get())));
+    return x11CaptureRect(QRect(place->dst_x, place->dst_y, geometry->width, geometry->height), frame);
 }

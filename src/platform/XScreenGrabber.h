@@ -39,9 +39,14 @@ public:
     // screen. False when XFixes is missing or the cursor is hidden.
     bool currentCursor(QImage *image, QPoint *hotSpot, QPoint *position);
 
-    // The window's rectangle on the screen with the frame's sides and bottom cut off and the title
-    // bar kept; empty when the window is gone.
+    // The window's capture rectangle (x11CaptureRect) as this grabber's display reports it;
+    // empty when the window is gone.
     QRect windowCaptureRect(WId window);
+
+    // Where shared segments come from (shmget by default): the id of a new segment of that many
+    // bytes, or -1 with errno set. Tests refuse segments here to see the failure path.
+    using SegmentAllocator = int (*)(std::size_t size);
+    void setSegmentAllocator(SegmentAllocator allocate);
 
     xcb_connection_t *connection() const { return m_connection; }
     uint32_t rootWindow() const { return m_root; }
@@ -58,7 +63,6 @@ private:
     std::shared_ptr<Segment> freeSegment(std::size_t size);
     QImage grabShared(uint32_t drawable, const QRect &area);
     QImage grabPlain(uint32_t drawable, const QRect &area);
-    void dropSegment(const std::shared_ptr<Segment> &segment);
 
     xcb_connection_t *m_connection = nullptr;
     uint32_t m_root = 0;
@@ -68,6 +72,7 @@ private:
     bool m_useShm = false;
     bool m_hasXFixes = false;
     uint32_t m_frameExtentsAtom = 0;
+    SegmentAllocator m_allocateSegment;
     // Segments lent to images come back when the last copy of the image is gone.
     std::vector<std::shared_ptr<Segment>> m_segments;
 };

@@ -1,5 +1,7 @@
 #include "platform/XWindowComposer.h"
 
+#include "platform/X11Connection.h"
+
 #include <QDebug>
 #include <QSet>
 
@@ -9,13 +11,6 @@
 #include <xcb/xcb.h>
 
 namespace {
-
-template <typename T> using Reply = std::unique_ptr<T, decltype(&free)>;
-
-template <typename T> Reply<T> reply(T *data)
-{
-    return Reply<T>(data, &free);
-}
 
 // A reparenting window manager nests a client a level or two below its frame.
 constexpr int kMaxNesting = 8;
@@ -38,21 +33,21 @@ bool XWindowComposer::init()
         return true;
     xcb_connection_t *c = m_grabber.connection();
     if (!c) {
-        qDebug() << "Window composer: no X display.";
+        qWarning() << "Window composer: no X display.";
         return false;
     }
     if (!m_grabber.hasExtension(&xcb_composite_id) || !m_grabber.hasExtension(&xcb_render_id)) {
-        qDebug() << "Window composer: the X server lacks the Composite or the Render extension.";
+        qWarning() << "Window composer: the X server lacks the Composite or the Render extension.";
         return false;
     }
-    auto composite = reply(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+    auto composite = xcbReply(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
     if (!composite || (composite->major_version == 0 && composite->minor_version < 2)) {
-        qDebug() << "Window composer: the X server has no Composite extension (0.2 or later).";
+        qWarning() << "Window composer: the X server has no Composite extension (0.2 or later).";
         return false;
     }
-    auto render = reply(xcb_render_query_version_reply(c, xcb_render_query_version(c, 0, 11), nullptr));
+    auto render = xcbReply(xcb_render_query_version_reply(c, xcb_render_query_version(c, 0, 11), nullptr));
     if (!render || !findPictureFormats()) {
-        qDebug() << "Window composer: the X server has no usable Render extension.";
+        qWarning() << "Window composer: the X server has no usable Render extension.";
         return false;
     }
     if (!redirectWhenNoCompositor())
@@ -65,7 +60,7 @@ bool XWindowComposer::init()
 bool XWindowComposer::findPictureFormats()
 {
     xcb_connection_t *c = m_grabber.connection();
-    auto formats = reply(xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr));
+    auto formats = xcbReply(xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr));
     if (!formats)
         return false;
     QHash<uint32_t, bool> alphaOfFormat;
@@ -96,14 +91,14 @@ bool XWindowComposer::redirectWhenNoCompositor()
          xcb_screen_next(&it))
         ++screenNumber;
     const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
-    auto owner = reply(
+    auto owner = xcbReply(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_grabber.atom(selection.constData())), nullptr));
     if (owner && owner->owner != XCB_NONE)
         return true;
     xcb_generic_error_t *error = xcb_request_check(
         c, xcb_composite_redirect_subwindows_checked(c, m_grabber.rootWindow(), XCB_COMPOSITE_REDIRECT_AUTOMATIC));
     if (error) {
-        qDebug() << "Window composer: redirecting the windows failed, error" << error->error_code;
+        qWarning() << "Window composer: redirecting the windows failed, error" << error->error_code;
         free(error);
         return false;
     }
@@ -114,7 +109,7 @@ QVector<XWindowComposer::TopWindow> XWindowComposer::stackedWindows()
 {
     xcb_connection_t *c = m_grabber.connection();
     QVector<TopWindow> windows;
-    auto tree = reply(xcb_query_tree_reply(c, xcb_query_tree(c, m_grabber.rootWindow()), nullptr));
+    auto tree = xcbReply(xcb_query_tree_reply(c, xcb_query_tree(c, m_grabber.rootWindow()), nullptr));
     if (!tree)
         return windows;
     // The server lists the root's children bottom first.
@@ -128,8 +123,8 @@ QVector<XWindowComposer::TopWindow> XWindowComposer::stackedWindows()
     }
     windows.reserve(count);
     for (int i = 0; i < count; ++i) {
-        auto attributes = reply(xcb_get_window_attributes_reply(c, attributeCookies[i], nullptr));
-        auto geometry = reply(xcb_get_geometry_reply(c, geometryCookies[i], nullptr));
+        auto attributes = xcbReply(xcb_get_window_attributes_reply(c, attributeCookies[i], nullptr));
+        auto geometry = xcbReply(xcb_get_geometry_reply(c, geometryCookies[i], nullptr));
         if (!attributes || !geometry)
             continue;
         TopWindow window;
@@ -166,7 +161,7 @@ QVector<WId> XWindowComposer::topLevelWindows(const QVector<WId> &windows)
         QVector<int> nextPending;
         QVector<xcb_window_t> nextCurrent;
         for (int k = 0; k < cookies.size(); ++k) {
-            auto tree = reply(xcb_query_tree_reply(c, cookies[k], nullptr));
+            auto tree = xcbReply(xcb_query_tree_reply(c, cookies[k], nullptr));
             if (!tree)
                 continue;
             if (tree->parent == m_grabber.rootWindow() || tree->parent == XCB_NONE) {
@@ -200,7 +195,7 @@ QVector<WId> XWindowComposer::shellWindows()
     const uint32_t typeAtom = m_grabber.atom("_NET_WM_WINDOW_TYPE");
     const uint32_t desktopAtom = m_grabber.atom("_NET_WM_WINDOW_TYPE_DESKTOP");
     const uint32_t dockAtom = m_grabber.atom("_NET_WM_WINDOW_TYPE_DOCK");
-    auto clientList = reply(xcb_get_property_reply(c,
+    auto clientList = xcbReply(xcb_get_property_reply(c,
         xcb_get_property(c, 0, m_grabber.rootWindow(), m_grabber.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
         nullptr));
     if (!clientList || clientList->format != 32)
@@ -212,7 +207,7 @@ QVector<WId> XWindowComposer::shellWindows()
         cookies.append(xcb_get_property(c, 0, clients[i], typeAtom, XCB_ATOM_ATOM, 0, 16));
     QVector<WId> shell;
     for (int i = 0; i < count; ++i) {
-        auto types = reply(xcb_get_property_reply(c, cookies[i], nullptr));
+        auto types = xcbReply(xcb_get_property_reply(c, cookies[i], nullptr));
         if (!types || types->format != 32)
             continue;
         const auto *values = static_cast<const xcb_atom_t *>(xcb_get_property_value(types.get()));
@@ -240,7 +235,7 @@ bool XWindowComposer::ensureTarget(const QSize &size)
     xcb_generic_error_t *error = xcb_request_check(
         c, xcb_render_create_picture_checked(c, m_targetPicture, m_target, m_rootFormat, 0, nullptr));
     if (error) {
-        qDebug() << "Window composer: no picture of" << size << "error" << error->error_code;
+        qWarning() << "Window composer: no picture of" << size << "error" << error->error_code;
         free(error);
         xcb_free_pixmap(c, m_target);
         m_target = m_targetPicture = 0;
@@ -269,12 +264,12 @@ void XWindowComposer::paintBackground(const QRect &area)
     const xcb_rectangle_t whole = { 0, 0, static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()) };
     xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, m_targetPicture, black, 1, &whole);
 
-    auto property = reply(xcb_get_property_reply(
+    auto property = xcbReply(xcb_get_property_reply(
         c, xcb_get_property(c, 0, m_grabber.rootWindow(), m_rootPixmapAtom, XCB_ATOM_PIXMAP, 0, 1), nullptr));
     if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) < 4)
         return;
     const xcb_pixmap_t background = *static_cast<const xcb_pixmap_t *>(xcb_get_property_value(property.get()));
-    auto geometry = reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, background), nullptr));
+    auto geometry = xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, background), nullptr));
     if (!geometry || geometry->depth != m_grabber.rootDepth())
         return;
     const xcb_render_picture_t picture = xcb_generate_id(c);
@@ -296,7 +291,7 @@ bool XWindowComposer::paintWindows(const QRect &area, const QVector<TopWindow> &
     bool complete = true;
     for (int i = 0; i < cookies.size(); ++i) {
         if (xcb_generic_error_t *error = xcb_request_check(c, cookies[i])) {
-            qDebug() << "Window composer: window" << Qt::hex << windows[i].id << "has no pixmap";
+            qWarning() << "Window composer: window" << Qt::hex << windows[i].id << "has no pixmap";
             free(error);
             pixmaps[i] = XCB_NONE;
             complete = false;

@@ -18,7 +18,7 @@ bool QMagCapturer::init()
     if (m_initialised)
         return true;
     if (!m_composer.init()) {
-        qDebug() << "Failed to initialize the window-excluding capturer.";
+        qWarning() << "Failed to initialize the window-excluding capturer.";
         return false;
     }
     m_shellWindows = m_composer.shellWindows();
@@ -127,7 +127,7 @@ QImage QMagCapturer::grab()
     if (image.isNull())
         image = m_composer.compose(m_grabRect, filterList());
     if (image.isNull()) {
-        qDebug() << "Composing the windows failed; the window-excluding capturer is not ready.";
+        qWarning() << "Composing the windows failed; the window-excluding capturer is not ready.";
         m_ready = false;
     }
     return image;

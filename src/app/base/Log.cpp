@@ -1,11 +1,14 @@
 #include "app/base/Log.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -13,12 +16,14 @@
 namespace {
 
 struct LogState {
-    bool enabled = false;
+    std::atomic<bool> enabled { false };
     FILE *file = nullptr;
-    char path[kLogPathLimit + 1] = {0};
+    char path[kLogPathLimit + 1] = { 0 };
     bool append = true;
     bool flush = true;
     std::mutex lock;
+    // Lines that came before the file was open, oldest first, each ending in a line feed.
+    std::deque<std::string> held;
 
     ~LogState()
     {
@@ -36,6 +41,43 @@ struct LogState {
 LogState g_log;
 // Two spare bytes take the line feed and terminator of a line that fills the buffer exactly.
 char g_buffer[kLogBufferSize + 2];
+
+// "[yyyy-mm-dd hh:mm:ss:zzz] " of the current local time; returns its length.
+int formatStamp(char *out, std::size_t size)
+{
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    struct tm local;
+    localtime_r(&tv.tv_sec, &local);
+    return snprintf(out, size, "[%d-%02d-%02d %02d:%02d:%02d:%03d] ", local.tm_year + 1900, local.tm_mon + 1,
+        local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(tv.tv_usec / 1000));
+}
+
+void writeHeldLocked()
+{
+    for (const std::string &line : g_log.held) {
+        if (fwrite(line.data(), 1, line.size(), g_log.file) != line.size()) {
+            fprintf(stderr, "Failed to write to log file. errno:%s message:%s", strerror(errno), line.c_str());
+            break;
+        }
+    }
+    g_log.held.clear();
+    if (g_log.flush)
+        fflush(g_log.file);
+}
+
+void holdLocked(const char *message)
+{
+    char stamp[64];
+    const int stampLength = formatStamp(stamp, sizeof(stamp));
+    std::string line(stamp, std::size_t(stampLength));
+    line.append(message, strnlen(message, kHeldLogLineBytes));
+    if (line.back() != '\n')
+        line.push_back('\n');
+    if (g_log.held.size() >= kHeldLogLines)
+        g_log.held.pop_front();
+    g_log.held.push_back(std::move(line));
+}
 
 void closeFileLocked()
 {
@@ -59,7 +101,7 @@ bool openFileLocked(const char *path, bool append, bool flush)
     const size_t len = strlen(path);
     if (len >= kLogPathLimit) {
         fprintf(stderr, "the path of log file is too long:%lu limit:%lu\n", static_cast<unsigned long>(len),
-                static_cast<unsigned long>(kLogPathLimit));
+            static_cast<unsigned long>(kLogPathLimit));
         return false;
     }
     memcpy(g_log.path, path, len + 1);
@@ -68,6 +110,8 @@ bool openFileLocked(const char *path, bool append, bool flush)
         fprintf(stderr, "cannot open log file, file location is %s\n", path);
         return false;
     }
+    if (g_log.enabled && !g_log.held.empty())
+        writeHeldLocked();
     return true;
 }
 
@@ -124,7 +168,7 @@ bool initLog(const char *folder, const char *fileName)
     bool opened;
     if (truncated) {
         fprintf(stderr, "the path of log file is too long:%lu limit:%lu\n",
-                static_cast<unsigned long>(folderLen + strlen(fileName) + 1), static_cast<unsigned long>(kLogPathLimit));
+            static_cast<unsigned long>(folderLen + strlen(fileName) + 1), static_cast<unsigned long>(kLogPathLimit));
         opened = false;
     } else {
         opened = openLogFile(path, true, true);
@@ -155,14 +199,7 @@ void writeLog(const char *format, ...)
     if (!g_log.enabled || !format)
         return;
     std::lock_guard<std::mutex> guard(g_log.lock);
-
-    struct timeval tv;
-    gettimeofday(&tv, nullptr);
-    struct tm local;
-    localtime_r(&tv.tv_sec, &local);
-    const int p = snprintf(g_buffer, kLogBufferSize, "[%d-%02d-%02d %02d:%02d:%02d:%03d] ", local.tm_year + 1900,
-                           local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                           static_cast<int>(tv.tv_usec / 1000));
+    const int p = formatStamp(g_buffer, kLogBufferSize);
 
     const size_t room = kLogBufferSize - static_cast<size_t>(p);
     va_list args;
@@ -179,6 +216,28 @@ void writeLog(const char *format, ...)
         g_buffer[total + 1] = '\0';
         ++total;
     }
+    writeBufferLocked(total);
+}
+
+void writeLogOrHold(const char *message)
+{
+    if (!message)
+        return;
+    std::lock_guard<std::mutex> guard(g_log.lock);
+    if (!g_log.file) {
+        holdLocked(message);
+        return;
+    }
+    if (!g_log.enabled)
+        return;
+    const int p = formatStamp(g_buffer, kLogBufferSize);
+    // Room is left for the line feed; a longer message keeps its beginning.
+    const std::size_t length = strnlen(message, kLogBufferSize - std::size_t(p) - 1);
+    memcpy(g_buffer + p, message, length);
+    long total = p + long(length);
+    if (g_buffer[total - 1] != '\n')
+        g_buffer[total++] = '\n';
+    g_buffer[total] = '\0';
     writeBufferLocked(total);
 }
 

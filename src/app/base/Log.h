@@ -16,6 +16,12 @@ void closeLogFile();
 // messages with "[UI] ".
 void writeLog(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// Writes "[time] message" as writeLog does, except while the file is not open: then the line,
+// stamped with the time it came, is held (the latest kHeldLogLines, each cut to
+// kHeldLogLineBytes) and written when the file opens with logging on. For what is said before
+// the settings tell whether to log, such as Qt's warnings at start-up.
+void writeLogOrHold(const char *message);
+
 // Writes the first byteCount bytes of the line buffer; exposed for the line builder only.
 bool writeLogBuffer(long byteCount);
 
@@ -25,3 +31,5 @@ void shutdownLog();
 // Size of the static line buffer; a longer message is dropped and only its prefix is written.
 constexpr std::size_t kLogBufferSize = 4194304;
 constexpr std::size_t kLogPathLimit = 259;
+constexpr std::size_t kHeldLogLines = 256;
+constexpr std::size_t kHeldLogLineBytes = 4096;

@@ -7,11 +7,14 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, bool *opened)
 {
     QSaveFile file(path);
     QString why;
-    if (!file.open(QIODevice::WriteOnly))
+    const bool open = file.open(QIODevice::WriteOnly);
+    if (opened)
+        *opened = open;
+    if (!open)
         why = file.errorString();
     else if (file.write(data) != data.size())
         why = file.errorString();

@@ -6,8 +6,9 @@
 #include <QString>
 
 // Writes the bytes to a temporary file beside the path and renames it over the path. On any
-// failure the old file is untouched, a log line says why, and false is returned.
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
+// failure the old file is untouched, a log line says why, and false is returned. opened, when
+// given, tells a caller that reports the two apart whether the file could be opened at all.
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr, bool *opened = nullptr);
 
 // Moves a file that could not be read to "<path>.<yyyyMMdd-hhmmss>.bad" (a number is added
 // when that exists), logs a line, and returns the new path; empty when nothing was moved.

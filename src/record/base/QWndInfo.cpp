@@ -78,10 +78,7 @@ void QWndInfo::assign(const QWndInfo &other)
 
 QRect QWndInfo::captureRect(const X11WindowInfo &info, qreal devicePixelRatio)
 {
-    // The title bar stays in the picture; the side and bottom borders do not.
-    const QMargins &e = info.frameExtents;
-    const QRect device(info.frameRect.left() + e.left(), info.frameRect.top(),
-        info.frameRect.width() - e.left() - e.right(), info.frameRect.height() - e.bottom());
+    const QRect device = x11CaptureRect(info.clientRect, info.frameExtents);
     const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     return QRect(toLogical(device.left(), ratio), toLogical(device.top(), ratio), toLogical(device.width(), ratio),
         toLogical(device.height(), ratio));

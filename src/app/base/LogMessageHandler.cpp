@@ -1,0 +1,69 @@
+#include "app/base/LogMessageHandler.h"
+
+#include "app/base/Log.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::atomic<QtMessageHandler> g_previous { nullptr };
+// Off once exit begins: the log's own state is destroyed after the exit hooks run.
+std::atomic<bool> g_forwarding { false };
+
+const char *kindName(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return "Debug";
+    case QtInfoMsg:
+        return "Info";
+    case QtWarningMsg:
+        return "Warning";
+    case QtCriticalMsg:
+        return "Critical";
+    case QtFatalMsg:
+        return "Fatal";
+    }
+    return "Message";
+}
+
+void forwardToLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    // A message raised while this thread is already here (by the log writer or by a conversion
+    // below) goes to Qt's output only, so the handler never re-enters the log's lock.
+    static thread_local bool inside = false;
+    const bool debugOutput = type == QtDebugMsg || type == QtInfoMsg;
+    if (!inside && g_forwarding.load() && (!debugOutput || isLogEnabled())) {
+        inside = true;
+        QByteArray line = QByteArray("[") + kindName(type) + "] ";
+        if (context.category && std::strcmp(context.category, "default") != 0)
+            line += QByteArray(context.category) + ": ";
+        line += message.toUtf8();
+        writeLogOrHold(line.constData());
+        inside = false;
+    }
+    if (QtMessageHandler previous = g_previous.load())
+        previous(type, context, message);
+}
+
+void stopForwarding()
+{
+    g_forwarding.store(false);
+}
+
+} // namespace
+
+void installLogMessageHandler()
+{
+    if (g_forwarding.exchange(true))
+        return;
+    // Qt hands back its default handler (output to stderr) when none was installed.
+    g_previous.store(qInstallMessageHandler(forwardToLog));
+    std::atexit(stopForwarding);
+}
