@@ -6,6 +6,15 @@
 namespace {
 const QString kCommon = QStringLiteral("COMMON");
 const QString kRecentRegions = QStringLiteral("q_record.lstRecent_RecordRegionInfo");
+
+// Binds keys named prefix + name in one section; the field's type gives the key's value type.
+auto sectionKeys(CBaseSetting &setting, const QString &section, const char *prefix)
+{
+    return [&setting, section, prefix](const char *name, auto &field) {
+        setting.bind(section, QLatin1String(prefix) + QLatin1String(name), field);
+    };
+}
+
 } // namespace
 
 QProjectSetting::QProjectSetting() = default;
@@ -54,36 +63,30 @@ void QProjectSetting::registerKeys()
 
 void QProjectSetting::registerGeneralKeys()
 {
-    const QString section = QStringLiteral("GeneralSetting");
-    const auto flag = [&](const char *key, bool &field) {
-        m_setting.bind(section, QLatin1String("q_general.") + QLatin1String(key), field);
-    };
-    flag("bAdministrator", general.bAdministrator);
-    flag("bSelfStart", general.bSelfStart);
-    flag("bShowCount", general.bShowCount);
-    flag("bShowBoundary", general.bShowBoundary);
-    flag("bHideWebcam", general.bHideWebcam);
-    flag("bHideToolBar", general.bHideToolBar);
-    flag("bOpenHistory", general.bOpenHistory);
-    flag("bExcludeToolbar", general.bExcludeToolbar);
-    flag("bAutoStart", general.bAutoStart);
-    flag("bWarningResetAllSetting", general.bWarningResetAllSetting);
-    flag("bWarningHotkeyOccupied", general.bWarningHotkeyOccupied);
-    flag("bWarningGameRecording", general.bWarningGameRecording);
-    flag("bWarningHideToolbar", general.bWarningHideToolbar);
-    flag("bWarningExcludeFailed", general.bWarningExcludeFailed);
-    flag("bWarningDeleteAllTask", general.bWarningDeleteAllTask);
-    flag("bWarningDeleteTask", general.bWarningDeleteTask);
-    flag("bWarningTaskDisplay", general.bWarningTaskDisplay);
-    m_setting.bind(section, QStringLiteral("q_general.strSnapshotFormat"), general.strSnapshotFormat);
+    const auto key = sectionKeys(m_setting, QStringLiteral("GeneralSetting"), "q_general.");
+    key("bAdministrator", general.bAdministrator);
+    key("bSelfStart", general.bSelfStart);
+    key("bShowCount", general.bShowCount);
+    key("bShowBoundary", general.bShowBoundary);
+    key("bHideWebcam", general.bHideWebcam);
+    key("bHideToolBar", general.bHideToolBar);
+    key("bOpenHistory", general.bOpenHistory);
+    key("bExcludeToolbar", general.bExcludeToolbar);
+    key("bAutoStart", general.bAutoStart);
+    key("bWarningResetAllSetting", general.bWarningResetAllSetting);
+    key("bWarningHotkeyOccupied", general.bWarningHotkeyOccupied);
+    key("bWarningGameRecording", general.bWarningGameRecording);
+    key("bWarningHideToolbar", general.bWarningHideToolbar);
+    key("bWarningExcludeFailed", general.bWarningExcludeFailed);
+    key("bWarningDeleteAllTask", general.bWarningDeleteAllTask);
+    key("bWarningDeleteTask", general.bWarningDeleteTask);
+    key("bWarningTaskDisplay", general.bWarningTaskDisplay);
+    key("strSnapshotFormat", general.strSnapshotFormat);
 }
 
 void QProjectSetting::registerMouseKeys()
 {
-    const QString section = QStringLiteral("MouseSetting");
-    const auto key = [&](const char *name, auto &field) {
-        m_setting.bind(section, QLatin1String("q_mouse.") + QLatin1String(name), field);
-    };
+    const auto key = sectionKeys(m_setting, QStringLiteral("MouseSetting"), "q_mouse.");
     key("bShow", mouse.bShow);
     key("nSize", mouse.nSize);
     key("nOpacity", mouse.nOpacity);
@@ -109,41 +112,38 @@ void QProjectSetting::registerMouseKeys()
 
 void QProjectSetting::registerOutputPathKeys()
 {
-    const QString section = QStringLiteral("OutputPathSetting");
-    m_setting.bind(section, QStringLiteral("q_outputpath.strVideoOPath"), outputPath.strVideoOPath);
-    m_setting.bind(section, QStringLiteral("q_outputpath.strAudioOPath"), outputPath.strAudioOPath);
-    m_setting.bind(section, QStringLiteral("q_outputpath.strSnapshotOPath"), outputPath.strSnapshotOPath);
+    const auto key = sectionKeys(m_setting, QStringLiteral("OutputPathSetting"), "q_outputpath.");
+    key("strVideoOPath", outputPath.strVideoOPath);
+    key("strAudioOPath", outputPath.strAudioOPath);
+    key("strSnapshotOPath", outputPath.strSnapshotOPath);
 }
 
 void QProjectSetting::registerAutoStopKeys()
 {
-    const QString section = QStringLiteral("AutoStopSetting");
-    m_setting.bind(section, QStringLiteral("q_autostop.eStopMode"), autoStop.eStopMode);
-    m_setting.bind(section, QStringLiteral("q_autostop.eRecordComplete"), autoStop.eRecordComplete);
-    m_setting.bind(section, QStringLiteral("q_autostop.nLength"), autoStop.nLength);
-    m_setting.bind(section, QStringLiteral("q_autostop.bAutoStop"), autoStop.bAutoStop);
-    m_setting.bind(section, QStringLiteral("q_autostop.bRepeat"), autoStop.bRepeat);
+    const auto key = sectionKeys(m_setting, QStringLiteral("AutoStopSetting"), "q_autostop.");
+    key("eStopMode", autoStop.eStopMode);
+    key("eRecordComplete", autoStop.eRecordComplete);
+    key("nLength", autoStop.nLength);
+    key("bAutoStop", autoStop.bAutoStop);
+    key("bRepeat", autoStop.bRepeat);
     // 64 bits, so stop times after 2038 survive.
-    m_setting.bind(section, QStringLiteral("q_autostop.nStopTime"), autoStop.nStopTime);
+    key("nStopTime", autoStop.nStopTime);
 }
 
 void QProjectSetting::registerHotKeyKeys()
 {
-    const QString section = QStringLiteral("HotKeySetting");
-    m_setting.bind(section, QStringLiteral("q_hotkey.strStartStop"), hotKey.strStartStop);
-    m_setting.bind(section, QStringLiteral("q_hotkey.strPauseResume"), hotKey.strPauseResume);
-    m_setting.bind(section, QStringLiteral("q_hotkey.strSnapshot"), hotKey.strSnapshot);
-    m_setting.bind(section, QStringLiteral("q_hotkey.strCut"), hotKey.strCut);
-    m_setting.bind(section, QStringLiteral("q_hotkey.strHideWebcam"), hotKey.strHideWebcam);
-    m_setting.bind(section, QStringLiteral("q_hotkey.strHideToolbar"), hotKey.strHideToolbar);
+    const auto key = sectionKeys(m_setting, QStringLiteral("HotKeySetting"), "q_hotkey.");
+    key("strStartStop", hotKey.strStartStop);
+    key("strPauseResume", hotKey.strPauseResume);
+    key("strSnapshot", hotKey.strSnapshot);
+    key("strCut", hotKey.strCut);
+    key("strHideWebcam", hotKey.strHideWebcam);
+    key("strHideToolbar", hotKey.strHideToolbar);
 }
 
 void QProjectSetting::registerTextWatermarkKeys()
 {
-    const QString section = QStringLiteral("WatermarkTextSetting");
-    const auto key = [&](const char *name, auto &field) {
-        m_setting.bind(section, QLatin1String("q_textwatermark.") + QLatin1String(name), field);
-    };
+    const auto key = sectionKeys(m_setting, QStringLiteral("WatermarkTextSetting"), "q_textwatermark.");
     WatermarkTextSetting &text = textWatermark;
     key("strText", text.strText);
     key("strFontName", text.strFontName);
@@ -172,10 +172,7 @@ void QProjectSetting::registerTextWatermarkKeys()
 
 void QProjectSetting::registerImageWatermarkKeys()
 {
-    const QString section = QStringLiteral("WatermarkImageSetting");
-    const auto key = [&](const char *name, auto &field) {
-        m_setting.bind(section, QLatin1String("q_imagewatermark.") + QLatin1String(name), field);
-    };
+    const auto key = sectionKeys(m_setting, QStringLiteral("WatermarkImageSetting"), "q_imagewatermark.");
     WatermarkImageSetting &image = imageWatermark;
     key("strImagePath", image.strImagePath);
     key("dPosX", image.dPosX);
@@ -195,10 +192,7 @@ void QProjectSetting::registerImageWatermarkKeys()
 
 void QProjectSetting::registerCameraKeys()
 {
-    const QString section = QStringLiteral("CameraSetting");
-    const auto key = [&](const char *name, auto &field) {
-        m_setting.bind(section, QLatin1String("q_camera.") + QLatin1String(name), field);
-    };
+    const auto key = sectionKeys(m_setting, QStringLiteral("CameraSetting"), "q_camera.");
     key("bFlipH", camera.bFlipH);
     key("bFlipV", camera.bFlipV);
     key("nAngle", camera.nAngle);
@@ -217,9 +211,7 @@ void QProjectSetting::registerCameraKeys()
 
 void QProjectSetting::registerRecordKeys()
 {
-    const auto key = [&](const char *name, auto &field) {
-        m_setting.bind(kCommon, QLatin1String("q_record.") + QLatin1String(name), field);
-    };
+    const auto key = sectionKeys(m_setting, kCommon, "q_record.");
     key("n_watermark_background", record.n_watermark_background);
     key("nScaleW", record.nScaleW);
     key("nScaleH", record.nScaleH);
