@@ -2,7 +2,7 @@
 // between those variables and an XML file whose root is "Root_Item".
 #pragma once
 
-#include "config/QNodeValue.h"
+#include "config/SettingValueType.h"
 
 #include <QList>
 #include <QString>
@@ -11,44 +11,32 @@
 
 class QXMLElement;
 
-// The type of a bound variable. With the list bit set, the variable is a QList of that type.
-enum SettingValueType : quint32 {
-    SettingBool = 0,
-    SettingChar = 1, // qint8
-    SettingShort = 2, // qint16
-    SettingInt = 3,
-    SettingInt64 = 4, // qint64
-    SettingFloat = 5,
-    SettingDouble = 6,
-    SettingString = 7,
-    SettingPoint = 8,
-    SettingSize = 9,
-    SettingRect = 10,
-    SettingColor = 11,
-    SettingListBit = 0x80000000u,
-};
+// Appends count default records to a list of records; false for a count below one.
+template <typename List> using SettingListFiller = bool (*)(List &list, int count);
 
-constexpr SettingValueType settingListOf(SettingValueType type)
-{
-    return SettingValueType(type | SettingListBit);
-}
-
-// Appends count default records to the list at the address; false for a count below one.
-using SettingListFiller = bool (*)(void *list, int count);
-
-// One bound key. For a field of a list of records, address is the list, fieldAt hands out the
-// field inside the record at an index and recordCount the list's length.
+// One bound key. The bind templates make its operations for the variable's own type; a key
+// declared before its variable has none yet.
 struct SettingBinding {
     QString section;
     QString key;
-    void *address = nullptr;
     SettingValueType type = SettingBool;
-    SettingListFiller filler = nullptr;
-    std::function<void *(int)> fieldAt;
+    // The bound variable or list, only to tell bindings apart; null while the key is declared.
+    const void *address = nullptr;
+
+    // A single value: its text, and a text read into it. A plain list: each item's text, and a
+    // text read appended as a new item.
+    std::function<QNodeValue()> value;
+    std::function<QList<QNodeValue>()> items;
+    std::function<void(const QNodeValue &)> store;
+    // A field of a list of records: how many records there are, records added to an empty
+    // list, and the field of the record at an index.
     std::function<int()> recordCount;
+    std::function<void(int)> addRecords;
+    std::function<QNodeValue(int)> fieldValue;
+    std::function<void(int, const QNodeValue &)> storeField;
 
     bool isList() const { return (type & SettingListBit) != 0; }
-    bool isRecordList() const { return isList() && filler; }
+    bool isRecordList() const { return isList() && recordCount; }
     SettingValueType itemType() const { return SettingValueType(type & ~SettingListBit); }
 };
 
@@ -56,34 +44,68 @@ class CBaseSetting {
 public:
     virtual ~CBaseSetting();
 
-    bool bind(const QString &section, const QString &key, SettingValueType type, void *address);
+    // Binds a single value, kept as the value type of its own C++ type (see SettingTypeOf).
+    template <typename T> bool bind(const QString &section, const QString &key, T &variable)
+    {
+        static_assert(SettingTypeOf<T>::known, "a bound setting must have one of the types SettingTypeOf lists");
+        T *field = &variable;
+        SettingBinding binding = newBinding(section, key, SettingTypeOf<T>::type, field);
+        binding.value = [field] { return SettingTypeOf<T>::write(*field); };
+        binding.store = [field](const QNodeValue &node) { *field = SettingTypeOf<T>::read(node); };
+        return addBinding(std::move(binding));
+    }
+
+    // Binds a plain list: one key element per item; items read are added after what it holds.
+    template <typename T> bool bind(const QString &section, const QString &key, QList<T> &list)
+    {
+        static_assert(SettingTypeOf<T>::known, "a bound list must hold one of the types SettingTypeOf lists");
+        QList<T> *items = &list;
+        SettingBinding binding = newBinding(section, key, settingListOf(SettingTypeOf<T>::type), items);
+        binding.items = [items] {
+            QList<QNodeValue> values;
+            for (const T &item : qAsConst(*items))
+                values.append(SettingTypeOf<T>::write(item));
+            return values;
+        };
+        binding.store = [items](const QNodeValue &node) { items->append(SettingTypeOf<T>::read(node)); };
+        return addBinding(std::move(binding));
+    }
+
+    // Registers a key before its variable exists: the first variable of type T bound to it
+    // later takes its place. Until then the key is written empty and read into nothing.
+    template <typename T> bool declare(const QString &section, const QString &key)
+    {
+        static_assert(SettingTypeOf<T>::known, "a bound setting must have one of the types SettingTypeOf lists");
+        return addBinding(newBinding(section, key, SettingTypeOf<T>::type, nullptr));
+    }
 
     // Binds one field of a list of records held by pointer; the first field bound sizes an
     // empty list through the filler when the file is read.
     template <typename Record, typename Field>
-    bool bindListField(const QString &section, const QString &key, SettingValueType type, QList<Record *> *list,
-        Field Record::*field, SettingListFiller filler = &fillRecordList<Record>)
+    bool bindListField(const QString &section, const QString &key, QList<Record *> &list, Field Record::*field,
+        SettingListFiller<QList<Record *>> filler = &fillRecordList<Record>)
     {
-        return bindRecordField(section, key, type, list, filler,
-            [list, field](int index) -> void * { return &(list->at(index)->*field); });
+        QList<Record *> *records = &list;
+        return bindRecordField<Field>(section, key, records, filler,
+            [records, field](int index) -> Field & { return records->at(index)->*field; });
     }
 
     // The same for a list that holds its records by value; the filler appends records to it.
     template <typename Record, typename Field>
-    bool bindListField(const QString &section, const QString &key, SettingValueType type, QList<Record> *list,
-        Field Record::*field, SettingListFiller filler)
+    bool bindListField(const QString &section, const QString &key, QList<Record> &list, Field Record::*field,
+        SettingListFiller<QList<Record>> filler)
     {
-        return bindRecordField(
-            section, key, type, list, filler, [list, field](int index) -> void * { return &((*list)[index].*field); });
+        QList<Record> *records = &list;
+        return bindRecordField<Field>(
+            section, key, records, filler, [records, field](int index) -> Field & { return (*records)[index].*field; });
     }
 
-    template <typename Record> static bool fillRecordList(void *list, int count)
+    template <typename Record> static bool fillRecordList(QList<Record *> &list, int count)
     {
         if (count <= 0)
             return false;
-        auto *records = static_cast<QList<Record *> *>(list);
         for (int i = 0; i < count; ++i)
-            records->append(new Record);
+            list.append(new Record);
         return true;
     }
 
@@ -98,38 +120,38 @@ public:
     void readBindings(const QXMLElement *root);
     void writeBindings(QXMLElement *root) const;
 
-    bool readValue(const SettingBinding &binding, const QXMLElement *root);
-    bool readList(const SettingBinding &binding, const QXMLElement *root);
-    bool readStructList(const SettingBinding &binding, const QXMLElement *root);
-    void writeValue(const SettingBinding &binding, QXMLElement *root) const;
-    void writeList(const SettingBinding &binding, QXMLElement *root) const;
-    void writeStructField(const SettingBinding &binding, QXMLElement *root, const QNodeValue &value) const;
-
-    static bool storeValue(void *address, SettingValueType type, const QNodeValue &value);
-    static QNodeValue valueOf(const void *address, SettingValueType type);
-    static QList<QNodeValue> listToValues(const void *address, SettingValueType type);
-    static void setElementText(QXMLElement *element, const QNodeValue &value);
-    static bool removeAllChildren(QXMLElement *element, const QString &name);
-
     const QVector<SettingBinding> &bindings() const;
 
 private:
-    template <typename List>
-    bool bindRecordField(const QString &section, const QString &key, SettingValueType type, List *list,
-        SettingListFiller filler, std::function<void *(int)> fieldAt)
+    // fieldAt hands out the field of the record at an index.
+    template <typename Field, typename List, typename FieldAt>
+    bool bindRecordField(
+        const QString &section, const QString &key, List *list, SettingListFiller<List> filler, FieldAt fieldAt)
     {
-        SettingBinding binding;
-        binding.section = section;
-        binding.key = key;
-        binding.address = list;
-        binding.type = settingListOf(type);
-        binding.filler = filler;
-        binding.fieldAt = std::move(fieldAt);
+        static_assert(SettingTypeOf<Field>::known, "a bound field must have one of the types SettingTypeOf lists");
+        SettingBinding binding = newBinding(section, key, settingListOf(SettingTypeOf<Field>::type), list);
         binding.recordCount = [list] { return list->size(); };
-        return addBinding(binding);
+        binding.addRecords = [list, filler](int count) {
+            if (filler)
+                filler(*list, count);
+        };
+        binding.fieldValue = [fieldAt](int index) { return SettingTypeOf<Field>::write(fieldAt(index)); };
+        binding.storeField
+            = [fieldAt](int index, const QNodeValue &node) { fieldAt(index) = SettingTypeOf<Field>::read(node); };
+        return addBinding(std::move(binding));
     }
-    bool addBinding(const SettingBinding &binding);
-    static bool appendListItem(void *address, SettingValueType type, const QNodeValue &value);
+    static SettingBinding newBinding(
+        const QString &section, const QString &key, SettingValueType type, const void *address);
+    bool addBinding(SettingBinding binding);
+
+    void readValue(const SettingBinding &binding, const QXMLElement *root);
+    void readList(const SettingBinding &binding, const QXMLElement *root);
+    void readRecordList(const SettingBinding &binding, const QXMLElement *root);
+    void writeValue(const SettingBinding &binding, QXMLElement *root) const;
+    void writeList(const SettingBinding &binding, QXMLElement *root) const;
+    void writeRecordField(const SettingBinding &binding, QXMLElement *root, const QNodeValue &value) const;
+    static void setElementText(QXMLElement *element, const QNodeValue &value);
+    static bool removeAllChildren(QXMLElement *element, const QString &name);
 
     QVector<SettingBinding> m_bindings;
 };

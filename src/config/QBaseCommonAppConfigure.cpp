@@ -36,12 +36,12 @@ void QBaseCommonAppConfigure::setDefaults()
 
 void QBaseCommonAppConfigure::registerKeys()
 {
-    m_setting.bind(kCommon, QStringLiteral("sc_display_language"), SettingString, &sc_display_language);
-    m_setting.bind(kCommon, QStringLiteral("sc_default_open_path"), SettingString, &sc_default_open_path);
-    m_setting.bind(kCommon, QStringLiteral("bc_pop_close_message"), SettingBool, &bc_pop_close_message);
-    m_setting.bind(kCommon, QStringLiteral("bc_auto_update"), SettingBool, &bc_auto_update);
-    m_setting.bind(kCommon, QStringLiteral("bc_auto_close_min"), SettingBool, &bc_auto_close_min);
-    m_setting.bind(kCommon, QStringLiteral("bc_show_logs"), SettingBool, &bc_show_logs);
+    m_setting.bind(kCommon, QStringLiteral("sc_display_language"), sc_display_language);
+    m_setting.bind(kCommon, QStringLiteral("sc_default_open_path"), sc_default_open_path);
+    m_setting.bind(kCommon, QStringLiteral("bc_pop_close_message"), bc_pop_close_message);
+    m_setting.bind(kCommon, QStringLiteral("bc_auto_update"), bc_auto_update);
+    m_setting.bind(kCommon, QStringLiteral("bc_auto_close_min"), bc_auto_close_min);
+    m_setting.bind(kCommon, QStringLiteral("bc_show_logs"), bc_show_logs);
 }
 
 bool QBaseCommonAppConfigure::setFilePathAndLoad(const QString &path)

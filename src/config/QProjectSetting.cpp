@@ -6,6 +6,15 @@
 namespace {
 const QString kCommon = QStringLiteral("COMMON");
 const QString kRecentRegions = QStringLiteral("q_record.lstRecent_RecordRegionInfo");
+
+// Binds keys named prefix + name in one section; the field's type gives the key's value type.
+auto sectionKeys(CBaseSetting &setting, const QString &section, const char *prefix)
+{
+    return [&setting, section, prefix](const char *name, auto &field) {
+        setting.bind(section, QLatin1String(prefix) + QLatin1String(name), field);
+    };
+}
+
 } // namespace
 
 QProjectSetting::QProjectSetting() = default;
@@ -40,7 +49,7 @@ void QProjectSetting::setDefaults()
 void QProjectSetting::registerKeys()
 {
     QBaseCommonAppConfigure::registerKeys();
-    m_setting.bind(kCommon, QStringLiteral("n_watermark_background"), SettingInt, &n_watermark_background);
+    m_setting.bind(kCommon, QStringLiteral("n_watermark_background"), n_watermark_background);
     registerGeneralKeys();
     registerMouseKeys();
     registerOutputPathKeys();
@@ -54,198 +63,179 @@ void QProjectSetting::registerKeys()
 
 void QProjectSetting::registerGeneralKeys()
 {
-    const QString section = QStringLiteral("GeneralSetting");
-    const auto flag = [&](const char *key, bool &field) {
-        m_setting.bind(section, QLatin1String("q_general.") + QLatin1String(key), SettingBool, &field);
-    };
-    flag("bAdministrator", general.bAdministrator);
-    flag("bSelfStart", general.bSelfStart);
-    flag("bShowCount", general.bShowCount);
-    flag("bShowBoundary", general.bShowBoundary);
-    flag("bHideWebcam", general.bHideWebcam);
-    flag("bHideToolBar", general.bHideToolBar);
-    flag("bOpenHistory", general.bOpenHistory);
-    flag("bExcludeToolbar", general.bExcludeToolbar);
-    flag("bAutoStart", general.bAutoStart);
-    flag("bWarningResetAllSetting", general.bWarningResetAllSetting);
-    flag("bWarningHotkeyOccupied", general.bWarningHotkeyOccupied);
-    flag("bWarningGameRecording", general.bWarningGameRecording);
-    flag("bWarningHideToolbar", general.bWarningHideToolbar);
-    flag("bWarningExcludeFailed", general.bWarningExcludeFailed);
-    flag("bWarningDeleteAllTask", general.bWarningDeleteAllTask);
-    flag("bWarningDeleteTask", general.bWarningDeleteTask);
-    flag("bWarningTaskDisplay", general.bWarningTaskDisplay);
-    m_setting.bind(section, QStringLiteral("q_general.strSnapshotFormat"), SettingString, &general.strSnapshotFormat);
+    const auto key = sectionKeys(m_setting, QStringLiteral("GeneralSetting"), "q_general.");
+    key("bAdministrator", general.bAdministrator);
+    key("bSelfStart", general.bSelfStart);
+    key("bShowCount", general.bShowCount);
+    key("bShowBoundary", general.bShowBoundary);
+    key("bHideWebcam", general.bHideWebcam);
+    key("bHideToolBar", general.bHideToolBar);
+    key("bOpenHistory", general.bOpenHistory);
+    key("bExcludeToolbar", general.bExcludeToolbar);
+    key("bAutoStart", general.bAutoStart);
+    key("bWarningResetAllSetting", general.bWarningResetAllSetting);
+    key("bWarningHotkeyOccupied", general.bWarningHotkeyOccupied);
+    key("bWarningGameRecording", general.bWarningGameRecording);
+    key("bWarningHideToolbar", general.bWarningHideToolbar);
+    key("bWarningExcludeFailed", general.bWarningExcludeFailed);
+    key("bWarningDeleteAllTask", general.bWarningDeleteAllTask);
+    key("bWarningDeleteTask", general.bWarningDeleteTask);
+    key("bWarningTaskDisplay", general.bWarningTaskDisplay);
+    key("strSnapshotFormat", general.strSnapshotFormat);
 }
 
 void QProjectSetting::registerMouseKeys()
 {
-    const QString section = QStringLiteral("MouseSetting");
-    const auto key = [&](const char *name, SettingValueType type, void *field) {
-        m_setting.bind(section, QLatin1String("q_mouse.") + QLatin1String(name), type, field);
-    };
-    key("bShow", SettingBool, &mouse.bShow);
-    key("nSize", SettingInt, &mouse.nSize);
-    key("nOpacity", SettingInt, &mouse.nOpacity);
-    key("bHighlightShow", SettingBool, &mouse.bHighlightShow);
-    key("eHmShow", SettingInt, &mouse.eHmShow);
-    key("showColor", SettingColor, &mouse.showColor);
-    key("nShowIndex", SettingInt, &mouse.nShowIndex);
-    key("bHighlightLeftClick", SettingBool, &mouse.bHighlightLeftClick);
-    key("eHmLeftClick", SettingInt, &mouse.eHmLeftClick);
-    key("leftClickColor", SettingColor, &mouse.leftClickColor);
-    key("nLeftClickIndex", SettingInt, &mouse.nLeftClickIndex);
-    key("bHighlightRightClick", SettingBool, &mouse.bHighlightRightClick);
-    key("eHmRightClick", SettingInt, &mouse.eHmRightClick);
-    key("rightClickColor", SettingColor, &mouse.rightClickColor);
-    key("nRightClickIndex", SettingInt, &mouse.nRightClickIndex);
-    key("bSoundLeftClick", SettingBool, &mouse.bSoundLeftClick);
-    key("curSoundLeftFile", SettingString, &mouse.curSoundLeftFile);
-    key("soundLeftFiles", SettingString, &mouse.soundLeftFiles);
-    key("bSoundRightClick", SettingBool, &mouse.bSoundRightClick);
-    key("curSoundRightFile", SettingString, &mouse.curSoundRightFile);
-    key("soundRightFiles", SettingString, &mouse.soundRightFiles);
+    const auto key = sectionKeys(m_setting, QStringLiteral("MouseSetting"), "q_mouse.");
+    key("bShow", mouse.bShow);
+    key("nSize", mouse.nSize);
+    key("nOpacity", mouse.nOpacity);
+    key("bHighlightShow", mouse.bHighlightShow);
+    key("eHmShow", mouse.eHmShow);
+    key("showColor", mouse.showColor);
+    key("nShowIndex", mouse.nShowIndex);
+    key("bHighlightLeftClick", mouse.bHighlightLeftClick);
+    key("eHmLeftClick", mouse.eHmLeftClick);
+    key("leftClickColor", mouse.leftClickColor);
+    key("nLeftClickIndex", mouse.nLeftClickIndex);
+    key("bHighlightRightClick", mouse.bHighlightRightClick);
+    key("eHmRightClick", mouse.eHmRightClick);
+    key("rightClickColor", mouse.rightClickColor);
+    key("nRightClickIndex", mouse.nRightClickIndex);
+    key("bSoundLeftClick", mouse.bSoundLeftClick);
+    key("curSoundLeftFile", mouse.curSoundLeftFile);
+    key("soundLeftFiles", mouse.soundLeftFiles);
+    key("bSoundRightClick", mouse.bSoundRightClick);
+    key("curSoundRightFile", mouse.curSoundRightFile);
+    key("soundRightFiles", mouse.soundRightFiles);
 }
 
 void QProjectSetting::registerOutputPathKeys()
 {
-    const QString section = QStringLiteral("OutputPathSetting");
-    m_setting.bind(section, QStringLiteral("q_outputpath.strVideoOPath"), SettingString, &outputPath.strVideoOPath);
-    m_setting.bind(section, QStringLiteral("q_outputpath.strAudioOPath"), SettingString, &outputPath.strAudioOPath);
-    m_setting.bind(
-        section, QStringLiteral("q_outputpath.strSnapshotOPath"), SettingString, &outputPath.strSnapshotOPath);
+    const auto key = sectionKeys(m_setting, QStringLiteral("OutputPathSetting"), "q_outputpath.");
+    key("strVideoOPath", outputPath.strVideoOPath);
+    key("strAudioOPath", outputPath.strAudioOPath);
+    key("strSnapshotOPath", outputPath.strSnapshotOPath);
 }
 
 void QProjectSetting::registerAutoStopKeys()
 {
-    const QString section = QStringLiteral("AutoStopSetting");
-    m_setting.bind(section, QStringLiteral("q_autostop.eStopMode"), SettingInt, &autoStop.eStopMode);
-    m_setting.bind(section, QStringLiteral("q_autostop.eRecordComplete"), SettingInt, &autoStop.eRecordComplete);
-    m_setting.bind(section, QStringLiteral("q_autostop.nLength"), SettingInt64, &autoStop.nLength);
-    m_setting.bind(section, QStringLiteral("q_autostop.bAutoStop"), SettingBool, &autoStop.bAutoStop);
-    m_setting.bind(section, QStringLiteral("q_autostop.bRepeat"), SettingBool, &autoStop.bRepeat);
+    const auto key = sectionKeys(m_setting, QStringLiteral("AutoStopSetting"), "q_autostop.");
+    key("eStopMode", autoStop.eStopMode);
+    key("eRecordComplete", autoStop.eRecordComplete);
+    key("nLength", autoStop.nLength);
+    key("bAutoStop", autoStop.bAutoStop);
+    key("bRepeat", autoStop.bRepeat);
     // 64 bits, so stop times after 2038 survive.
-    m_setting.bind(section, QStringLiteral("q_autostop.nStopTime"), SettingInt64, &autoStop.nStopTime);
+    key("nStopTime", autoStop.nStopTime);
 }
 
 void QProjectSetting::registerHotKeyKeys()
 {
-    const QString section = QStringLiteral("HotKeySetting");
-    m_setting.bind(section, QStringLiteral("q_hotkey.strStartStop"), SettingString, &hotKey.strStartStop);
-    m_setting.bind(section, QStringLiteral("q_hotkey.strPauseResume"), SettingString, &hotKey.strPauseResume);
-    m_setting.bind(section, QStringLiteral("q_hotkey.strSnapshot"), SettingString, &hotKey.strSnapshot);
-    m_setting.bind(section, QStringLiteral("q_hotkey.strCut"), SettingString, &hotKey.strCut);
-    m_setting.bind(section, QStringLiteral("q_hotkey.strHideWebcam"), SettingString, &hotKey.strHideWebcam);
-    m_setting.bind(section, QStringLiteral("q_hotkey.strHideToolbar"), SettingString, &hotKey.strHideToolbar);
+    const auto key = sectionKeys(m_setting, QStringLiteral("HotKeySetting"), "q_hotkey.");
+    key("strStartStop", hotKey.strStartStop);
+    key("strPauseResume", hotKey.strPauseResume);
+    key("strSnapshot", hotKey.strSnapshot);
+    key("strCut", hotKey.strCut);
+    key("strHideWebcam", hotKey.strHideWebcam);
+    key("strHideToolbar", hotKey.strHideToolbar);
 }
 
 void QProjectSetting::registerTextWatermarkKeys()
 {
-    const QString section = QStringLiteral("WatermarkTextSetting");
-    const auto key = [&](const char *name, SettingValueType type, void *field) {
-        m_setting.bind(section, QLatin1String("q_textwatermark.") + QLatin1String(name), type, field);
-    };
+    const auto key = sectionKeys(m_setting, QStringLiteral("WatermarkTextSetting"), "q_textwatermark.");
     WatermarkTextSetting &text = textWatermark;
-    key("strText", SettingString, &text.strText);
-    key("strFontName", SettingString, &text.strFontName);
-    key("colorText", SettingColor, &text.colorText);
-    key("dPointSize", SettingDouble, &text.dPointSize);
-    key("dPosX", SettingDouble, &text.dPosX);
-    key("dPosY", SettingDouble, &text.dPosY);
-    key("dScaleX", SettingDouble, &text.dScaleX);
-    key("dScaleY", SettingDouble, &text.dScaleY);
-    key("dStretch", SettingDouble, &text.dStretch);
-    key("bVertically", SettingBool, &text.bVertically);
-    key("bTiled", SettingBool, &text.bTiled);
-    key("nAlign", SettingInt, &text.nAlign);
-    key("nAngle", SettingInt, &text.nAngle);
-    key("nHeight", SettingInt, &text.nHeight);
-    key("nWidth", SettingInt, &text.nWidth);
-    key("nMarginH", SettingInt, &text.nMarginH);
-    key("nTileSpace", SettingInt, &text.nTileSpace);
-    key("nTileStaggered", SettingInt, &text.nTileStaggered);
-    key("setting.bold", SettingInt, &text.setting.bold);
-    key("setting.italic", SettingInt, &text.setting.italic);
-    key("setting.underline", SettingInt, &text.setting.underline);
-    key("setting.strikeout", SettingInt, &text.setting.strikeout);
-    key("setting.alpha", SettingInt, &text.setting.alpha);
+    key("strText", text.strText);
+    key("strFontName", text.strFontName);
+    key("colorText", text.colorText);
+    key("dPointSize", text.dPointSize);
+    key("dPosX", text.dPosX);
+    key("dPosY", text.dPosY);
+    key("dScaleX", text.dScaleX);
+    key("dScaleY", text.dScaleY);
+    key("dStretch", text.dStretch);
+    key("bVertically", text.bVertically);
+    key("bTiled", text.bTiled);
+    key("nAlign", text.nAlign);
+    key("nAngle", text.nAngle);
+    key("nHeight", text.nHeight);
+    key("nWidth", text.nWidth);
+    key("nMarginH", text.nMarginH);
+    key("nTileSpace", text.nTileSpace);
+    key("nTileStaggered", text.nTileStaggered);
+    key("setting.bold", text.setting.bold);
+    key("setting.italic", text.setting.italic);
+    key("setting.underline", text.setting.underline);
+    key("setting.strikeout", text.setting.strikeout);
+    key("setting.alpha", text.setting.alpha);
 }
 
 void QProjectSetting::registerImageWatermarkKeys()
 {
-    const QString section = QStringLiteral("WatermarkImageSetting");
-    const auto key = [&](const char *name, SettingValueType type, void *field) {
-        m_setting.bind(section, QLatin1String("q_imagewatermark.") + QLatin1String(name), type, field);
-    };
+    const auto key = sectionKeys(m_setting, QStringLiteral("WatermarkImageSetting"), "q_imagewatermark.");
     WatermarkImageSetting &image = imageWatermark;
-    key("strImagePath", SettingString, &image.strImagePath);
-    key("dPosX", SettingDouble, &image.dPosX);
-    key("dPosY", SettingDouble, &image.dPosY);
-    key("dScale", SettingDouble, &image.dScale);
-    key("bMirrorH", SettingBool, &image.bMirrorH);
-    key("bMirrorV", SettingBool, &image.bMirrorV);
-    key("bTiled", SettingBool, &image.bTiled);
-    key("nAlign", SettingInt, &image.nAlign);
-    key("nWidth", SettingInt, &image.nWidth);
-    key("nHeight", SettingInt, &image.nHeight);
-    key("nTileSpace", SettingInt, &image.nTileSpace);
-    key("nTileStaggered", SettingInt, &image.nTileStaggered);
-    key("setting.alpha", SettingInt, &image.setting.alpha);
-    key("setting.angle", SettingInt, &image.setting.angle);
+    key("strImagePath", image.strImagePath);
+    key("dPosX", image.dPosX);
+    key("dPosY", image.dPosY);
+    key("dScale", image.dScale);
+    key("bMirrorH", image.bMirrorH);
+    key("bMirrorV", image.bMirrorV);
+    key("bTiled", image.bTiled);
+    key("nAlign", image.nAlign);
+    key("nWidth", image.nWidth);
+    key("nHeight", image.nHeight);
+    key("nTileSpace", image.nTileSpace);
+    key("nTileStaggered", image.nTileStaggered);
+    key("setting.alpha", image.setting.alpha);
+    key("setting.angle", image.setting.angle);
 }
 
 void QProjectSetting::registerCameraKeys()
 {
-    const QString section = QStringLiteral("CameraSetting");
-    const auto key = [&](const char *name, SettingValueType type, void *field) {
-        m_setting.bind(section, QLatin1String("q_camera.") + QLatin1String(name), type, field);
-    };
-    key("bFlipH", SettingBool, &camera.bFlipH);
-    key("bFlipV", SettingBool, &camera.bFlipV);
-    key("nAngle", SettingInt, &camera.nAngle);
-    key("eShape", SettingInt, &camera.eShape);
-    key("strInitDeviceID", SettingString, &camera.strInitDeviceID);
-    key("nInitFormat", SettingInt, &camera.nInitFormat);
-    key("nInitW", SettingInt, &camera.nInitW);
-    key("nInitH", SettingInt, &camera.nInitH);
-    key("nInitFramerate", SettingInt, &camera.nInitFramerate);
-    key("bUseChroma", SettingBool, &camera.bUseChroma);
-    key("bAutoChroma", SettingBool, &camera.bAutoChroma);
-    key("colorChroma", SettingColor, &camera.colorChroma);
-    key("nThickness", SettingInt, &camera.nThickness);
-    key("nTolerace", SettingInt, &camera.nTolerace);
+    const auto key = sectionKeys(m_setting, QStringLiteral("CameraSetting"), "q_camera.");
+    key("bFlipH", camera.bFlipH);
+    key("bFlipV", camera.bFlipV);
+    key("nAngle", camera.nAngle);
+    key("eShape", camera.eShape);
+    key("strInitDeviceID", camera.strInitDeviceID);
+    key("nInitFormat", camera.nInitFormat);
+    key("nInitW", camera.nInitW);
+    key("nInitH", camera.nInitH);
+    key("nInitFramerate", camera.nInitFramerate);
+    key("bUseChroma", camera.bUseChroma);
+    key("bAutoChroma", camera.bAutoChroma);
+    key("colorChroma", camera.colorChroma);
+    key("nThickness", camera.nThickness);
+    key("nTolerace", camera.nTolerace);
 }
 
 void QProjectSetting::registerRecordKeys()
 {
-    const auto key = [&](const char *name, SettingValueType type, void *field) {
-        m_setting.bind(kCommon, QLatin1String("q_record.") + QLatin1String(name), type, field);
-    };
-    key("n_watermark_background", SettingInt, &record.n_watermark_background);
-    key("nScaleW", SettingInt, &record.nScaleW);
-    key("nScaleH", SettingInt, &record.nScaleH);
-    key("bKeepScale", SettingBool, &record.bKeepScale);
-    key("bSystemAudio", SettingBool, &record.bSystemAudio);
-    key("bMicAudio", SettingBool, &record.bMicAudio);
-    key("bDlgTop", SettingBool, &record.bDlgTop);
-    key("eSortMode", SettingInt, &record.eSortMode);
-    key("bSortAscend", SettingBool, &record.bSortAscend);
-    key("posRec", SettingPoint, &record.posRec);
-    key("szRec", SettingRect, &m_recordSizeText);
+    const auto key = sectionKeys(m_setting, kCommon, "q_record.");
+    key("n_watermark_background", record.n_watermark_background);
+    key("nScaleW", record.nScaleW);
+    key("nScaleH", record.nScaleH);
+    key("bKeepScale", record.bKeepScale);
+    key("bSystemAudio", record.bSystemAudio);
+    key("bMicAudio", record.bMicAudio);
+    key("bDlgTop", record.bDlgTop);
+    key("eSortMode", record.eSortMode);
+    key("bSortAscend", record.bSortAscend);
+    key("posRec", record.posRec);
+    key("szRec", m_recordSizeText);
 
-    m_setting.bindListField(kRecentRegions, QStringLiteral("q_record.lstRecent.text"), SettingString, &record.lstRecent,
+    m_setting.bindListField(kRecentRegions, QStringLiteral("q_record.lstRecent.text"), record.lstRecent,
         &RecordRegionInfo::text, &fillRecordRegionList);
-    m_setting.bindListField(kRecentRegions, QStringLiteral("q_record.lstRecent.rect"), SettingRect, &record.lstRecent,
+    m_setting.bindListField(kRecentRegions, QStringLiteral("q_record.lstRecent.rect"), record.lstRecent,
         &RecordRegionInfo::rect, &fillRecordRegionList);
 }
 
-bool QProjectSetting::fillRecordRegionList(void *list, int count)
+bool QProjectSetting::fillRecordRegionList(QList<RecordRegionInfo> &list, int count)
 {
-    if (!list || count <= 0)
+    if (count <= 0)
         return false;
-    auto *regions = static_cast<QList<RecordRegionInfo> *>(list);
     for (int i = 0; i < count; ++i)
-        regions->append({ QString(), QRect() });
+        list.append({ QString(), QRect() });
     return true;
 }
 

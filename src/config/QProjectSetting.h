@@ -35,9 +35,8 @@ public:
     // The capture rectangle of the current recording mode.
     QRect recordRect() const;
 
-    // Appends count empty regions to a list of RecordRegionInfo; false for a null list or a
-    // count below one.
-    static bool fillRecordRegionList(void *list, int count);
+    // Appends count empty regions to the list; false for a count below one.
+    static bool fillRecordRegionList(QList<RecordRegionInfo> &list, int count);
 
     int n_watermark_background = 0; // the watermark dialog's preview background
     int eRecordMode = RecordModeScreen; // runtime only

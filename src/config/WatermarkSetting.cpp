@@ -2,25 +2,7 @@
 
 void WatermarkTextSetting::setDefaults()
 {
-    setting.reset();
-    strText.clear();
-    strFontName.clear();
-    colorText = Qt::black;
-    dPointSize = 28.0;
-    dPosX = 0.0;
-    dPosY = 0.0;
-    dScaleX = 100.0;
-    dScaleY = 100.0;
-    dStretch = 1.0;
-    nWidth = 0;
-    nHeight = 0;
-    nAlign = 8;
-    nAngle = 0;
-    nMarginH = 4;
-    bVertically = false;
-    bTiled = false;
-    nTileSpace = 20;
-    nTileStaggered = 0;
+    *this = WatermarkTextSetting();
 }
 
 void WatermarkTextSetting::exchangeKeys(DefaultFileKeys &keys)
@@ -66,19 +48,7 @@ void WatermarkTextSetting::saveToDefaultFile()
 
 void WatermarkImageSetting::setDefaults()
 {
-    setting.reset();
-    strImagePath.clear();
-    bMirrorH = false;
-    bMirrorV = false;
-    dPosX = 0.0;
-    dPosY = 0.0;
-    dScale = 100.0;
-    nWidth = 0;
-    nHeight = 0;
-    nAlign = 4;
-    bTiled = false;
-    nTileSpace = 20;
-    nTileStaggered = 0;
+    *this = WatermarkImageSetting();
 }
 
 void WatermarkImageSetting::exchangeKeys(DefaultFileKeys &keys)

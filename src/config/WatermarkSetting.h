@@ -1,5 +1,6 @@
 // The text and image watermarks that the watermark dialog edits and the watermark painter
-// draws into recordings. Copies copy every field, the engine block included.
+// draws into recordings. Copies copy every field, the engine block included. The values the
+// fields start with are the defaults: setDefaults puts every one of them back.
 #pragma once
 
 #include "config/KWBaseSetting.h"

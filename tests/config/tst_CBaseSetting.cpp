@@ -25,10 +25,34 @@ struct AllTypes {
     QRect rc;
     QColor col;
 
-    void *address(SettingValueType type)
+    bool bindAs(SettingValueType type, CBaseSetting &setting, const QString &section, const QString &key)
     {
-        void *addresses[] = { &b, &c, &s, &i, &ll, &f, &d, &str, &pt, &sz, &rc, &col };
-        return addresses[type];
+        switch (type) {
+        case SettingBool:
+            return setting.bind(section, key, b);
+        case SettingChar:
+            return setting.bind(section, key, c);
+        case SettingShort:
+            return setting.bind(section, key, s);
+        case SettingInt:
+            return setting.bind(section, key, i);
+        case SettingInt64:
+            return setting.bind(section, key, ll);
+        case SettingFloat:
+            return setting.bind(section, key, f);
+        case SettingDouble:
+            return setting.bind(section, key, d);
+        case SettingString:
+            return setting.bind(section, key, str);
+        case SettingPoint:
+            return setting.bind(section, key, pt);
+        case SettingSize:
+            return setting.bind(section, key, sz);
+        case SettingRect:
+            return setting.bind(section, key, rc);
+        default:
+            return setting.bind(section, key, col);
+        }
     }
     void set(SettingValueType type, const QVariant &v)
     {
@@ -111,7 +135,7 @@ struct Camera {
 int g_fillerCalls = 0;
 int g_fillerCount = 0;
 
-bool countingFiller(void *list, int count)
+bool countingFiller(QList<Camera *> &list, int count)
 {
     ++g_fillerCalls;
     g_fillerCount = count;
@@ -189,13 +213,13 @@ private slots:
         AllTypes written;
         written.set(kind, value);
         CBaseSetting writer;
-        QVERIFY(writer.bind("Section", "key", kind, written.address(kind)));
+        QVERIFY(written.bindAs(kind, writer, "Section", "key"));
         QVERIFY(writer.save(file));
         QCOMPARE(xpath(file, "string(/Root_Item/Section/key)"), text);
 
         AllTypes read;
         CBaseSetting reader;
-        reader.bind("Section", "key", kind, read.address(kind));
+        read.bindAs(kind, reader, "Section", "key");
         QVERIFY(reader.load(file));
         QCOMPARE(read.get(kind), back);
     }
@@ -207,12 +231,12 @@ private slots:
         int number = 5;
         QList<int> items { 1, 2 };
         CBaseSetting setting;
-        setting.bind("COMMON", "bc_flag", SettingBool, &on);
-        setting.bind("COMMON", "sc_empty", SettingString, &empty);
-        setting.bind("Other", "n", SettingInt, &number);
-        setting.bind("COMMON", "ln", settingListOf(SettingInt), &items);
-        setting.bind("9bad", "x", SettingInt, &number); // never written
-        setting.bind("Other", "odd", SettingValueType(42), &number);
+        setting.bind("COMMON", "bc_flag", on);
+        setting.bind("COMMON", "sc_empty", empty);
+        setting.bind("Other", "n", number);
+        setting.bind("COMMON", "ln", items);
+        setting.bind("9bad", "x", number); // never written
+        setting.declare<int>("Other", "odd"); // declared, never bound: written empty
         QVERIFY(setting.save(path("shape.xml")));
         QCOMPARE(readFile(path("shape.xml")),
             QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
@@ -258,7 +282,7 @@ private slots:
         AllTypes values;
         values.set(kind, type == 11 ? QVariant(QColor(Qt::red)) : QVariant(type == 0 ? 0 : 99));
         CBaseSetting setting;
-        setting.bind("S", "k", kind, values.address(kind));
+        values.bindAs(kind, setting, "S", "k");
         QVERIFY(setting.load(path("odd.xml"))); // the root's name is not checked
         QCOMPARE(values.get(kind), back);
     }
@@ -269,8 +293,8 @@ private slots:
         qint8 c = 0;
         qint16 s = 0;
         CBaseSetting setting;
-        setting.bind("S", "c", SettingChar, &c);
-        setting.bind("S", "s", SettingShort, &s);
+        setting.bind("S", "c", c);
+        setting.bind("S", "s", s);
         QTest::ignoreMessage(QtDebugMsg, "Warning: char overflow");
         QTest::ignoreMessage(QtDebugMsg, "Warning: short overflow");
         QVERIFY(setting.load(path("narrow.xml")));
@@ -284,10 +308,10 @@ private slots:
             "<Root_Item><S><empty/><k>first</k><k>second</k></S><S><other>x</other></S></Root_Item>"));
         QString empty = "default", first = "default", other = "default", absent = "default";
         CBaseSetting setting;
-        setting.bind("S", "empty", SettingString, &empty);
-        setting.bind("S", "k", SettingString, &first);
-        setting.bind("S", "other", SettingString, &other); // only in the second S: not read
-        setting.bind("T", "absent", SettingString, &absent);
+        setting.bind("S", "empty", empty);
+        setting.bind("S", "k", first);
+        setting.bind("S", "other", other); // only in the second S: not read
+        setting.bind("T", "absent", absent);
         QVERIFY(setting.load(path("partial.xml")));
         QCOMPARE(empty, QStringLiteral("default"));
         QCOMPARE(first, QStringLiteral("first"));
@@ -303,8 +327,8 @@ private slots:
         QList<QString> names { "a", "", "c" };
         QList<QRect> rects { QRect(1, 2, 3, 4) };
         CBaseSetting writer;
-        writer.bind("L", "name", settingListOf(SettingString), &names);
-        writer.bind("L", "rect", settingListOf(SettingRect), &rects);
+        writer.bind("L", "name", names);
+        writer.bind("L", "rect", rects);
         QVERIFY(writer.save(path("list.xml")));
         QCOMPARE(xpath(path("list.xml"), "count(/Root_Item/L/name)"), QStringLiteral("3"));
         QCOMPARE(xpath(path("list.xml"), "string(/Root_Item/L/rect)"), QStringLiteral("1,2,3,4"));
@@ -312,8 +336,8 @@ private slots:
         QList<QString> read { "kept" };
         QList<QRect> readRects;
         CBaseSetting reader;
-        reader.bind("L", "name", settingListOf(SettingString), &read);
-        reader.bind("L", "rect", settingListOf(SettingRect), &readRects);
+        reader.bind("L", "name", read);
+        reader.bind("L", "rect", readRects);
         QVERIFY(reader.load(path("list.xml")));
         QCOMPARE(read, (QList<QString> { "kept", "a", "c" })); // the empty item has no text
         QVERIFY(reader.load(path("list.xml")));
@@ -322,7 +346,7 @@ private slots:
 
         QList<int> none;
         CBaseSetting emptyList;
-        emptyList.bind("E", "n", settingListOf(SettingInt), &none);
+        emptyList.bind("E", "n", none);
         QVERIFY(emptyList.save(path("emptylist.xml")));
         QCOMPARE(xpath(path("emptylist.xml"), "count(/Root_Item/E)"), QStringLiteral("1"));
     }
@@ -333,9 +357,9 @@ private slots:
         for (int i = 0; i < 3; ++i)
             cameras.append(new Camera { QStringLiteral("cam%1").arg(i), 320 * (i + 1), i == 1 });
         CBaseSetting writer;
-        QVERIFY(writer.bindListField("Cam", "name", SettingString, &cameras, &Camera::name));
-        QVERIFY(writer.bindListField("Cam", "width", SettingInt, &cameras, &Camera::width));
-        QVERIFY(writer.bindListField("Cam", "mirror", SettingBool, &cameras, &Camera::mirror));
+        QVERIFY(writer.bindListField("Cam", "name", cameras, &Camera::name));
+        QVERIFY(writer.bindListField("Cam", "width", cameras, &Camera::width));
+        QVERIFY(writer.bindListField("Cam", "mirror", cameras, &Camera::mirror));
         QVERIFY(writer.save(path("records.xml")));
         QCOMPARE(xpath(path("records.xml"), "count(/Root_Item/Cam)"), QStringLiteral("3"));
         QCOMPARE(xpath(path("records.xml"), "string(/Root_Item/Cam[3]/name)"), QStringLiteral("cam2"));
@@ -345,9 +369,9 @@ private slots:
         QList<Camera *> read;
         CBaseSetting reader;
         g_fillerCalls = 0;
-        reader.bindListField("Cam", "name", SettingString, &read, &Camera::name, &countingFiller);
-        reader.bindListField("Cam", "width", SettingInt, &read, &Camera::width, &countingFiller);
-        reader.bindListField("Cam", "mirror", SettingBool, &read, &Camera::mirror, &countingFiller);
+        reader.bindListField("Cam", "name", read, &Camera::name, &countingFiller);
+        reader.bindListField("Cam", "width", read, &Camera::width, &countingFiller);
+        reader.bindListField("Cam", "mirror", read, &Camera::mirror, &countingFiller);
         QVERIFY(reader.load(path("records.xml")));
         QCOMPARE(g_fillerCalls, 1);
         QCOMPARE(g_fillerCount, 3);
@@ -363,12 +387,12 @@ private slots:
         // An empty list writes no section, and reading that file leaves a list as it is.
         QList<Camera *> none;
         CBaseSetting emptyWriter;
-        emptyWriter.bindListField("Cam", "name", SettingString, &none, &Camera::name);
+        emptyWriter.bindListField("Cam", "name", none, &Camera::name);
         QVERIFY(emptyWriter.save(path("norecords.xml")));
         QCOMPARE(xpath(path("norecords.xml"), "count(/Root_Item/Cam)"), QStringLiteral("0"));
         QList<Camera *> one { new Camera { "only", 1, false } };
         CBaseSetting oneReader;
-        oneReader.bindListField("Cam", "name", SettingString, &one, &Camera::name);
+        oneReader.bindListField("Cam", "name", one, &Camera::name);
         QVERIFY(oneReader.load(path("norecords.xml")));
         QCOMPARE(one.size(), 1);
         QCOMPARE(one[0]->name, QStringLiteral("only"));
@@ -379,15 +403,18 @@ private slots:
     {
         int a = 0, b = 0;
         CBaseSetting setting;
-        QVERIFY(setting.bind("S", "k", SettingInt, nullptr));
-        QVERIFY(setting.bind("S", "k", SettingString, &a)); // fills the empty address, keeps the type
+        QString text;
+        QVERIFY(setting.declare<int>("S", "k"));
+        QTest::ignoreMessage(QtDebugMsg, "Bind different");
+        QVERIFY(!setting.bind("S", "k", text)); // a declared key takes only a variable of its type
+        QVERIFY(setting.bind("S", "k", a)); // fills the declared key, keeps the type
         QCOMPARE(setting.bindings().size(), 1);
         QCOMPARE(setting.bindings()[0].type, SettingInt);
         QTest::ignoreMessage(QtDebugMsg, "Bind twice");
-        QVERIFY(!setting.bind("S", "k", SettingInt, &a));
+        QVERIFY(!setting.bind("S", "k", a));
         QTest::ignoreMessage(QtDebugMsg, "Bind different");
-        QVERIFY(!setting.bind("S", "k", SettingInt, &b));
-        QVERIFY(setting.bind("S", "K", SettingInt, &b)); // names are case-sensitive
+        QVERIFY(!setting.bind("S", "k", b));
+        QVERIFY(setting.bind("S", "K", b)); // names are case-sensitive
         QCOMPARE(setting.bindings().size(), 2);
     }
 
@@ -395,7 +422,7 @@ private slots:
     {
         int value = 1;
         CBaseSetting setting;
-        setting.bind("S", "k", SettingInt, &value);
+        setting.bind("S", "k", value);
         QVERIFY(setting.save(path("good.xml")));
         const QByteArray before = readFile(path("good.xml"));
         QVERIFY(writeFile(path("plain"), "a file"));
@@ -414,7 +441,7 @@ private slots:
         QVERIFY(writeFile(file, damaged));
         bool flag = false;
         CBaseSetting setting;
-        setting.bind("COMMON", "bc_show_logs", SettingBool, &flag);
+        setting.bind("COMMON", "bc_show_logs", flag);
         QVERIFY(!setting.load(file));
         QVERIFY(!flag);
         const QStringList bad = badFiles(folder.path());
@@ -438,7 +465,7 @@ private slots:
         QVERIFY(writeFile(file, QByteArray()));
         int value = 3;
         CBaseSetting setting;
-        setting.bind("S", "k", SettingInt, &value);
+        setting.bind("S", "k", value);
         QVERIFY(!setting.load(file));
         QVERIFY(badFiles(folder.path()).isEmpty());
         QVERIFY(QFileInfo::exists(file));
@@ -450,7 +477,7 @@ private slots:
     {
         int day = 4;
         CBaseSetting setting;
-        setting.bind("Date", "day", SettingInt, &day);
+        setting.bind("Date", "day", day);
         QXMLElement task(QStringLiteral("Task"), QNodeValue());
         setting.writeBindings(&task);
         setting.writeBindings(&task); // the key's text is replaced, not doubled
