@@ -81,7 +81,6 @@ private:
     QPointF keepInside(const QPointF &point) const;
     QPointF toItemParent(const QPointF &scenePoint) const;
     QGraphicsItem *createItem();
-    QGraphicsItem *newItemForTool(int tool);
     void addAnnotation(QGraphicsItem *item);
     void makeInert(QGraphicsItem *item);
     void pushCreateCommand(QGraphicsItem *item);

@@ -1,5 +1,6 @@
 // Annotation scene rules that need no window: ids and age, tool-box styles, tag numbering,
 // the press tolerance around the picture and clearing with undo.
+#include "screenshot/AnnotationItemFactory.h"
 #include "screenshot/QLVGraphicsRectItem.h"
 #include "screenshot/QLVGraphicsSortTagItem.h"
 #include "screenshot/QLVGraphicsTextItem.h"
@@ -9,6 +10,7 @@
 
 #include <QUndoStack>
 #include <QtTest>
+#include <memory>
 
 class tst_ScreenDrawModel : public QObject {
     Q_OBJECT
@@ -24,6 +26,9 @@ private slots:
     void shouldNumberTagsWithLowestFreeNumber();
     void shouldNotBringBackEmptyTextAfterClear();
     void shouldRestoreClearedItemsInAgeOrder();
+    void shouldBuildEveryKindFreshAndFromItsSavedState_data();
+    void shouldBuildEveryKindFreshAndFromItsSavedState();
+    void shouldBuildNoItemForOtherTypes();
 };
 
 void tst_ScreenDrawModel::shouldGiveStrictlyIncreasingIdsWithinOneMillisecond()
@@ -164,6 +169,78 @@ void tst_ScreenDrawModel::shouldRestoreClearedItemsInAgeOrder()
             stacked.append(annotationItemId(item));
     }
     QCOMPARE(stacked, ids);
+}
+
+void tst_ScreenDrawModel::shouldBuildEveryKindFreshAndFromItsSavedState_data()
+{
+    // Which part of the saved state carries the kind's geometry.
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("geometry");
+    QTest::newRow("line") << int(ScreenDrawItemType::Line) << "line";
+    QTest::newRow("arrow") << int(ScreenDrawItemType::Arrow) << "line";
+    QTest::newRow("rectangle") << int(ScreenDrawItemType::Rect) << "rect";
+    QTest::newRow("ellipse") << int(ScreenDrawItemType::Ellipse) << "rect";
+    QTest::newRow("pen") << int(ScreenDrawItemType::Path) << "path";
+    QTest::newRow("eraser") << int(ScreenDrawItemType::Eraser) << "path";
+    QTest::newRow("highlighter") << int(ScreenDrawItemType::Marker) << "path";
+    QTest::newRow("tag") << int(ScreenDrawItemType::SortTag) << "tag";
+    QTest::newRow("text") << int(ScreenDrawItemType::Text) << "text";
+}
+
+// An undo brings an item back from its saved state: the same kind, id and geometry.
+void tst_ScreenDrawModel::shouldBuildEveryKindFreshAndFromItsSavedState()
+{
+    QFETCH(int, type);
+    QFETCH(QString, geometry);
+    std::unique_ptr<QGraphicsItem> fresh(newAnnotationItem(type, 5));
+    QVERIFY(fresh);
+    QCOMPARE(fresh->type(), type);
+    if (type == ScreenDrawItemType::SortTag)
+        QCOMPARE(static_cast<QLVGraphicsSortTagItem *>(fresh.get())->number(), 5);
+
+    GraphicsItemState saved;
+    saved.type = type;
+    saved.id = 1234;
+    saved.line = QLineF(10, 20, 90, 60);
+    saved.shapeRect = QRectF(15, 25, 50, 30);
+    saved.path.moveTo(5, 5);
+    saved.path.lineTo(40, 12);
+    saved.path.lineTo(70, 50);
+    saved.value = geometry == QLatin1String("text") ? QVariant(QStringLiteral("note")) : QVariant(7);
+    QLVScreenDrawScene scene;
+    QGraphicsItem *rebuilt = scene.restoreItem(saved, true);
+    QVERIFY(rebuilt);
+    QCOMPARE(rebuilt->scene(), &scene);
+    GraphicsItemState state;
+    saveAnnotationState(rebuilt, state);
+    QCOMPARE(state.type, type);
+    QCOMPARE(state.id, saved.id);
+    if (geometry == QLatin1String("line"))
+        QCOMPARE(state.line, saved.line);
+    if (geometry == QLatin1String("rect"))
+        QCOMPARE(state.shapeRect, saved.shapeRect);
+    if (geometry == QLatin1String("path"))
+        QCOMPARE(state.path, saved.path);
+    if (geometry == QLatin1String("tag")) {
+        // A tag sizes its disc to the number around the saved centre.
+        QCOMPARE(state.shapeRect.center(), saved.shapeRect.center());
+        QCOMPARE(state.value.toInt(), 7);
+    }
+    if (geometry == QLatin1String("text"))
+        QCOMPARE(state.value.toString(), QStringLiteral("note"));
+}
+
+void tst_ScreenDrawModel::shouldBuildNoItemForOtherTypes()
+{
+    QLVScreenDrawScene scene;
+    for (int type : { int(ScreenDrawItemType::None), int(ScreenDrawItemType::AnnotationEnd),
+             int(ScreenDrawItemType::Picture), int(ScreenDrawItemType::ClipRect), 0x10008 }) {
+        QVERIFY2(!newAnnotationItem(type, 1), qPrintable(QString::number(type, 16)));
+        GraphicsItemState state;
+        state.type = type;
+        QVERIFY2(!scene.restoreItem(state, true), qPrintable(QString::number(type, 16)));
+    }
+    QVERIFY(scene.items().isEmpty());
 }
 
 QTEST_MAIN(tst_ScreenDrawModel)
