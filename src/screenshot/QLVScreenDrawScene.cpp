@@ -1,15 +1,14 @@
 #include "screenshot/QLVScreenDrawScene.h"
 
 #include "screenshot/AnnotationItemFactory.h"
+#include "screenshot/IScreenDrawCanvas.h"
 #include "screenshot/QLVBaseGraphicsItem.h"
 #include "screenshot/QLVGraphicsPictureItem.h"
 #include "screenshot/QLVGraphicsTextItem.h"
 #include "screenshot/QLVSCUndoCommands.h"
 #include "screenshot/QLVScreenDrawProEditorCtrl.h"
-#include "screenshot/QLVScreenDrawWidget.h"
 
 #include <QGraphicsSceneMouseEvent>
-#include <QGraphicsView>
 #include <QPainter>
 #include <QUndoStack>
 #include <algorithm>
@@ -30,7 +29,7 @@ void discardItem(QGraphicsScene *scene, QGraphicsItem *item)
 }
 } // namespace
 
-QLVScreenDrawScene::QLVScreenDrawScene(QLVScreenDrawWidget *parent)
+QLVScreenDrawScene::QLVScreenDrawScene(QObject *parent)
     : QGraphicsScene(parent)
 {
     connect(this, &QGraphicsScene::selectionChanged, this, &QLVScreenDrawScene::OnSelectedItemChange);
@@ -64,9 +63,8 @@ void QLVScreenDrawScene::setViewCursor(int state)
     m_cursorState = state;
     static const int keys[]
         = { QLVScreenDrawCursors::Normal, QLVScreenDrawCursors::Forbidden, QLVScreenDrawCursors::Draw };
-    const QCursor cursor = screenDrawCursor(m_drawSetting, keys[state]);
-    for (QGraphicsView *view : views())
-        view->viewport()->setCursor(cursor);
+    if (m_canvas)
+        m_canvas->showCanvasCursor(screenDrawCursor(m_drawSetting, keys[state]));
 }
 
 void QLVScreenDrawScene::updateHoverCursor(QGraphicsSceneMouseEvent *event)

@@ -1,5 +1,6 @@
 // Annotation scene rules that need no window: ids and age, tool-box styles, tag numbering,
 // the press tolerance around the picture and clearing with undo.
+#include "FakeScreenDrawCanvas.h"
 #include "screenshot/AnnotationItemFactory.h"
 #include "screenshot/QLVGraphicsRectItem.h"
 #include "screenshot/QLVGraphicsSortTagItem.h"
@@ -8,9 +9,20 @@
 #include "screenshot/QLVScreenDrawScene.h"
 #include "screenshot/QScreenToolBoxCtr.h"
 
+#include <QGraphicsSceneMouseEvent>
 #include <QUndoStack>
 #include <QtTest>
 #include <memory>
+
+namespace {
+// A hover over the scene, as its view would send it.
+void moveTo(QGraphicsScene &scene, const QPointF &at)
+{
+    QGraphicsSceneMouseEvent move(QEvent::GraphicsSceneMouseMove);
+    move.setScenePos(at);
+    QApplication::sendEvent(&scene, &move);
+}
+} // namespace
 
 class tst_ScreenDrawModel : public QObject {
     Q_OBJECT
@@ -29,6 +41,7 @@ private slots:
     void shouldBuildEveryKindFreshAndFromItsSavedState_data();
     void shouldBuildEveryKindFreshAndFromItsSavedState();
     void shouldBuildNoItemForOtherTypes();
+    void shouldShowCanvasCursorForWhereThePointerIs();
 };
 
 void tst_ScreenDrawModel::shouldGiveStrictlyIncreasingIdsWithinOneMillisecond()
@@ -241,6 +254,28 @@ void tst_ScreenDrawModel::shouldBuildNoItemForOtherTypes()
         QVERIFY2(!scene.restoreItem(state, true), qPrintable(QString::number(type, 16)));
     }
     QVERIFY(scene.items().isEmpty());
+}
+
+// Inside the drawing area a chosen tool draws, outside it is refused; the canvas hears only of
+// changes. With drawing off over a picture the pointer is the plain arrow.
+void tst_ScreenDrawModel::shouldShowCanvasCursorForWhereThePointerIs()
+{
+    QLVScreenDrawScene scene;
+    FakeScreenDrawCanvas canvas;
+    scene.setCanvas(&canvas);
+    scene.setSceneRect(0, 0, 200, 100);
+    scene.setDrawArea(QRectF(0, 0, 100, 80));
+    scene.setCurrentTool(ScreenDrawItemType::Rect);
+    scene.setDrawEnable(true);
+    for (const QPointF &at : { QPointF(50, 40), QPointF(60, 40), QPointF(150, 40), QPointF(50, 90), QPointF(10, 10) })
+        moveTo(scene, at);
+    QCOMPARE(canvas.shapes, (QList<Qt::CursorShape> { Qt::CrossCursor, Qt::ForbiddenCursor, Qt::CrossCursor }));
+
+    scene.setDrawEnable(false);
+    scene.setPicture(QImage(40, 30, QImage::Format_ARGB32));
+    moveTo(scene, QPointF(100, 50));
+    QCOMPARE(canvas.shapes.last(), Qt::ArrowCursor);
+    QCOMPARE(canvas.shapes.size(), 4);
 }
 
 QTEST_MAIN(tst_ScreenDrawModel)
