@@ -42,6 +42,7 @@ private slots:
     void shouldBuildEveryKindFreshAndFromItsSavedState();
     void shouldBuildNoItemForOtherTypes();
     void shouldShowCanvasCursorForWhereThePointerIs();
+    void shouldSetItemCursorOnHover();
 };
 
 void tst_ScreenDrawModel::shouldGiveStrictlyIncreasingIdsWithinOneMillisecond()
@@ -276,6 +277,24 @@ void tst_ScreenDrawModel::shouldShowCanvasCursorForWhereThePointerIs()
     moveTo(scene, QPointF(100, 50));
     QCOMPARE(canvas.shapes.last(), Qt::ArrowCursor);
     QCOMPARE(canvas.shapes.size(), 4);
+}
+
+// A shape offers to be moved, a text being edited offers to be typed in.
+void tst_ScreenDrawModel::shouldSetItemCursorOnHover()
+{
+    QLVScreenDrawScene scene;
+    auto *rect = new QLVGraphicsRectItem(QRectF(10, 10, 60, 40));
+    auto *text = new QLVGraphicsTextItem;
+    text->setPlainText(QStringLiteral("note"));
+    text->setPos(120, 10);
+    scene.addItem(rect);
+    scene.addItem(text);
+    rect->setCursor(Qt::ArrowCursor);
+    text->setCursor(Qt::ArrowCursor);
+    moveTo(scene, QPointF(10, 30)); // on the rectangle's left edge
+    QCOMPARE(rect->cursor().shape(), Qt::SizeAllCursor);
+    moveTo(scene, text->mapToScene(text->boundingRect().center()));
+    QCOMPARE(text->cursor().shape(), Qt::CrossCursor);
 }
 
 QTEST_MAIN(tst_ScreenDrawModel)
