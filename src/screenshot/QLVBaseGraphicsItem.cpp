@@ -1,17 +1,15 @@
 #include "screenshot/QLVBaseGraphicsItem.h"
 
 #include "screenshot/QLVGraphicsPointItem.h"
-#include "screenshot/QLVSCUndoCommands.h"
 #include "screenshot/QLVScreenDrawScene.h"
 
 #include <QGraphicsSceneHoverEvent>
 #include <QPainter>
 #include <QPen>
-#include <QUndoStack>
 #include <algorithm>
 
 QLVBaseGraphicsItem::QLVBaseGraphicsItem(QGraphicsItem *parent)
-    : QAbstractGraphicsShapeItem(parent)
+    : QLVAnnotationItem<QAbstractGraphicsShapeItem>(parent)
     , m_id(newAnnotationItemId())
 {
     setFlags(ItemIsMovable | ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges);
@@ -32,11 +30,6 @@ QRectF QLVBaseGraphicsItem::normalizedRect(const QRectF &rect)
     const qreal w = qAbs(rect.width());
     const qreal h = qAbs(rect.height());
     return QRectF(center.x() - w / 2, center.y() - h / 2, w, h);
-}
-
-QLVScreenDrawScene *QLVBaseGraphicsItem::drawScene() const
-{
-    return qobject_cast<QLVScreenDrawScene *>(scene());
 }
 
 bool QLVBaseGraphicsItem::itemsEditable() const
@@ -89,12 +82,6 @@ void QLVBaseGraphicsItem::setStyleInfo(const QLVScreenShotStyleInfo &style)
     m_oldState.style = style;
 }
 
-QCursor QLVBaseGraphicsItem::getCursor(QLVScreenDrawCursors::CursorShape shape) const
-{
-    QLVScreenDrawScene *s = drawScene();
-    return screenDrawCursor(s ? s->drawSetting() : nullptr, shape);
-}
-
 void QLVBaseGraphicsItem::saveState(GraphicsItemState &state) const
 {
     state.type = type();
@@ -122,12 +109,7 @@ void QLVBaseGraphicsItem::itemGeometryChanged()
     const QRectF old = m_oldGeometry;
     if (current.center() == old.center() && current.width() == old.width() && current.height() == old.height())
         return;
-    GraphicsItemState newState;
-    saveState(newState);
-    QLVScreenDrawScene *s = drawScene();
-    if (s && s->undoStack())
-        s->undoStack()->push(new QLVSCItemChangeCommand(s, m_oldState, newState));
-    m_oldState = newState;
+    pushAnnotationChange(this, m_oldState);
     m_oldGeometry = current;
 }
 
@@ -170,7 +152,7 @@ void QLVBaseGraphicsItem::focusOutEvent(QFocusEvent *event)
     setDrawing(false);
 }
 
-void QLVBaseGraphicsItem::showMoveCursorOnShape(QGraphicsSceneHoverEvent *event)
+void QLVBaseGraphicsItem::updateHoverCursor(QGraphicsSceneHoverEvent *event)
 {
     if (!itemsEditable() || m_hoverCursorSet || m_drawing)
         return;
@@ -178,18 +160,6 @@ void QLVBaseGraphicsItem::showMoveCursorOnShape(QGraphicsSceneHoverEvent *event)
         m_hoverCursorSet = true;
         setCursor(getCursor(QLVScreenDrawCursors::SizeAll));
     }
-}
-
-void QLVBaseGraphicsItem::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
-{
-    QAbstractGraphicsShapeItem::hoverEnterEvent(event);
-    showMoveCursorOnShape(event);
-}
-
-void QLVBaseGraphicsItem::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
-{
-    QAbstractGraphicsShapeItem::hoverMoveEvent(event);
-    showMoveCursorOnShape(event);
 }
 
 void QLVBaseGraphicsItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)

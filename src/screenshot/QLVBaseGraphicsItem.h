@@ -2,6 +2,7 @@
 // picture while dragged, "Item change" undo records and the clipping by younger erasers.
 #pragma once
 
+#include "screenshot/QLVAnnotationItem.h"
 #include "screenshot/QLVGraphicsPaintObject.h"
 
 #include <QAbstractGraphicsShapeItem>
@@ -10,9 +11,10 @@
 #include <QObject>
 
 class QLVGraphicsPointItem;
-class QLVScreenDrawScene;
 
-class QLVBaseGraphicsItem : public QObject, public QAbstractGraphicsShapeItem, public QLVGraphicsPaintObject {
+class QLVBaseGraphicsItem : public QObject,
+                            public QLVAnnotationItem<QAbstractGraphicsShapeItem>,
+                            public QLVGraphicsPaintObject {
     Q_OBJECT
 public:
     explicit QLVBaseGraphicsItem(QGraphicsItem *parent = nullptr);
@@ -27,7 +29,6 @@ public:
     virtual void restoreState(const GraphicsItemState &state);
     // The item's own rectangle, normalised.
     virtual QRectF itemRect() const = 0;
-    virtual QCursor getCursor(QLVScreenDrawCursors::CursorShape shape) const;
     virtual void selectAfterCreate();
     virtual void clipErasedArea(QPainter *painter);
 
@@ -46,7 +47,6 @@ signals:
     void emitRectChange();
 
 protected:
-    QLVScreenDrawScene *drawScene() const;
     bool itemsEditable() const;
     // The item's bounding rectangle moved by its position, as saved states hold it.
     QRectF placedRect() const;
@@ -56,8 +56,6 @@ protected:
 
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
-    void hoverMoveEvent(QGraphicsSceneHoverEvent *event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
@@ -76,6 +74,7 @@ protected:
     bool m_hoverCursorSet = false;
 
 private:
-    void showMoveCursorOnShape(QGraphicsSceneHoverEvent *event);
+    // Over its shape, an editable item offers to be moved.
+    void updateHoverCursor(QGraphicsSceneHoverEvent *event) override;
     QPointF positionInsidePicture(const QPointF &proposed);
 };

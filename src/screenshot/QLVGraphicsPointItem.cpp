@@ -1,5 +1,6 @@
 #include "screenshot/QLVGraphicsPointItem.h"
 
+#include "screenshot/QLVAnnotationItem.h"
 #include "screenshot/QLVScreenDrawScene.h"
 
 #include <QGraphicsSceneMouseEvent>
@@ -10,8 +11,7 @@ QLVGraphicsPointItem::QLVGraphicsPointItem(int kind, QGraphicsItem *parent)
     , m_kind(kind)
 {
     if (m_kind == 1) {
-        auto *drawScene = qobject_cast<QLVScreenDrawScene *>(parent ? parent->scene() : nullptr);
-        setCursor(screenDrawCursor(drawScene ? drawScene->drawSetting() : nullptr, QLVScreenDrawCursors::SizeAll));
+        setCursor(drawCursorOf(parent, QLVScreenDrawCursors::SizeAll));
         setFlags(ItemIsMovable | ItemSendsGeometryChanges);
     }
     setCacheMode(DeviceCoordinateCache);
@@ -71,7 +71,7 @@ void QLVGraphicsPointItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 QPointF QLVGraphicsPointItem::stepInsidePicture(QGraphicsSceneMouseEvent *event) const
 {
     QPointF step = event->scenePos() - event->lastScenePos();
-    auto *drawScene = qobject_cast<QLVScreenDrawScene *>(scene());
+    QLVScreenDrawScene *drawScene = drawSceneOf(this);
     if (!(flags() & ItemIsMovable) || !drawScene || !parentItem())
         return step;
     const QRectF area = drawScene->pictureRect();

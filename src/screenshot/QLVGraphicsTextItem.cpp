@@ -1,6 +1,5 @@
 #include "screenshot/QLVGraphicsTextItem.h"
 
-#include "screenshot/QLVSCUndoCommands.h"
 #include "screenshot/QLVScreenDrawScene.h"
 
 #include <QFocusEvent>
@@ -9,22 +8,16 @@
 #include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QUndoStack>
 #include <algorithm>
 
 QLVGraphicsTextItem::QLVGraphicsTextItem(QGraphicsItem *parent)
-    : QGraphicsTextItem(parent)
+    : QLVAnnotationItem<QGraphicsTextItem>(parent)
     , m_id(newAnnotationItemId())
 {
     setFlags(ItemIsMovable | ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges);
     setTextInteractionFlags(Qt::TextEditorInteraction);
     setAcceptHoverEvents(true);
     connect(document(), &QTextDocument::contentsChanged, this, &QLVGraphicsTextItem::OnTextChange);
-}
-
-QLVScreenDrawScene *QLVGraphicsTextItem::drawScene() const
-{
-    return qobject_cast<QLVScreenDrawScene *>(scene());
 }
 
 QRectF QLVGraphicsTextItem::allowedArea() const
@@ -45,12 +38,6 @@ QPainterPath QLVGraphicsTextItem::shape() const
     QPainterPath path;
     path.addRect(boundingRect());
     return path;
-}
-
-QCursor QLVGraphicsTextItem::getCursor(QLVScreenDrawCursors::CursorShape shape) const
-{
-    QLVScreenDrawScene *s = drawScene();
-    return screenDrawCursor(s ? s->drawSetting() : nullptr, shape);
 }
 
 qreal QLVGraphicsTextItem::preferredWidth() const
@@ -147,12 +134,7 @@ void QLVGraphicsTextItem::recordChange(bool compareText)
     const bool sameText = !compareText || toPlainText() == m_oldState.value.toString();
     if (sameText && sceneTopLeft() == m_oldState.point)
         return;
-    GraphicsItemState newState;
-    saveState(newState);
-    QLVScreenDrawScene *s = drawScene();
-    if (s && s->undoStack())
-        s->undoStack()->push(new QLVSCItemChangeCommand(s, m_oldState, newState));
-    m_oldState = newState;
+    pushAnnotationChange(this, m_oldState);
 }
 
 void QLVGraphicsTextItem::OnTextItemChanged()
@@ -197,18 +179,6 @@ void QLVGraphicsTextItem::updateHoverCursor(QGraphicsSceneHoverEvent *event)
         return;
     const bool typing = textInteractionFlags() == Qt::TextEditorInteraction;
     setCursor(getCursor(typing ? QLVScreenDrawCursors::Draw : QLVScreenDrawCursors::Normal));
-}
-
-void QLVGraphicsTextItem::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
-{
-    QGraphicsTextItem::hoverEnterEvent(event);
-    updateHoverCursor(event);
-}
-
-void QLVGraphicsTextItem::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
-{
-    QGraphicsTextItem::hoverMoveEvent(event);
-    updateHoverCursor(event);
 }
 
 void QLVGraphicsTextItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event)

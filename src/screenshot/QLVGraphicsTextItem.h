@@ -2,14 +2,13 @@
 // picture's right edge, kept inside the picture and recorded for undo when text or place change.
 #pragma once
 
+#include "screenshot/QLVAnnotationItem.h"
 #include "screenshot/QLVGraphicsPaintObject.h"
 
 #include <QCursor>
 #include <QGraphicsTextItem>
 
-class QLVScreenDrawScene;
-
-class QLVGraphicsTextItem : public QGraphicsTextItem, public QLVGraphicsPaintObject {
+class QLVGraphicsTextItem : public QLVAnnotationItem<QGraphicsTextItem>, public QLVGraphicsPaintObject {
     Q_OBJECT
 public:
     explicit QLVGraphicsTextItem(QGraphicsItem *parent = nullptr);
@@ -37,7 +36,6 @@ public slots:
     void OnTextItemChanged();
     void OnPositionChanged();
     void OnFontSizeChange();
-    QCursor getCursor(QLVScreenDrawCursors::CursorShape shape) const;
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -45,19 +43,17 @@ protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
-    void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
-    void hoverMoveEvent(QGraphicsSceneHoverEvent *event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
-    QLVScreenDrawScene *drawScene() const;
     // The rectangle the text must stay in: the picture, or the parent's bounds.
     QRectF allowedArea() const;
     qreal preferredWidth() const;
     QPointF sceneTopLeft() const;
     void recordChange(bool compareText);
-    void updateHoverCursor(QGraphicsSceneHoverEvent *event);
+    // Over the text, the pointer shows whether a click types or selects.
+    void updateHoverCursor(QGraphicsSceneHoverEvent *event) override;
 
     bool m_editing = false;
     GraphicsItemState m_oldState;

@@ -6,8 +6,8 @@
 
 #include <QObject>
 
+class IScreenDrawCanvas;
 class QGraphicsItem;
-class QLVScreenDrawWidget;
 
 class QLVScreenDrawProEditorCtrl : public QObject {
     Q_OBJECT
@@ -17,8 +17,8 @@ public:
     int currentType() const { return m_currentType; }
     QGraphicsItem *currentItem() const { return m_currentItem; }
     qint64 currentItemId() const { return annotationItemId(m_currentItem); }
-    void setDrawWidget(QLVScreenDrawWidget *widget) { m_drawWidget = widget; }
-    QLVScreenDrawWidget *drawWidget() const { return m_drawWidget; }
+    void setDrawWidget(IScreenDrawCanvas *canvas) { m_drawWidget = canvas; }
+    IScreenDrawCanvas *drawWidget() const { return m_drawWidget; }
 
     // Fills the style of a new item of this type from the current properties.
     virtual void styleForType(QLVScreenShotStyleInfo &style, int type) = 0;
@@ -38,5 +38,5 @@ signals:
 protected:
     QGraphicsItem *m_currentItem = nullptr;
     int m_currentType = ScreenDrawItemType::None;
-    QLVScreenDrawWidget *m_drawWidget = nullptr;
+    IScreenDrawCanvas *m_drawWidget = nullptr;
 };

@@ -1,17 +1,14 @@
 #include "screenshot/QLVScreenDrawScene.h"
 
-#include "screenshot/QLVGraphicsLineItem.h"
-#include "screenshot/QLVGraphicsPathItem.h"
+#include "screenshot/AnnotationItemFactory.h"
+#include "screenshot/IScreenDrawCanvas.h"
+#include "screenshot/QLVBaseGraphicsItem.h"
 #include "screenshot/QLVGraphicsPictureItem.h"
-#include "screenshot/QLVGraphicsRectItem.h"
-#include "screenshot/QLVGraphicsSortTagItem.h"
 #include "screenshot/QLVGraphicsTextItem.h"
 #include "screenshot/QLVSCUndoCommands.h"
 #include "screenshot/QLVScreenDrawProEditorCtrl.h"
-#include "screenshot/QLVScreenDrawWidget.h"
 
 #include <QGraphicsSceneMouseEvent>
-#include <QGraphicsView>
 #include <QPainter>
 #include <QUndoStack>
 #include <algorithm>
@@ -32,7 +29,7 @@ void discardItem(QGraphicsScene *scene, QGraphicsItem *item)
 }
 } // namespace
 
-QLVScreenDrawScene::QLVScreenDrawScene(QLVScreenDrawWidget *parent)
+QLVScreenDrawScene::QLVScreenDrawScene(QObject *parent)
     : QGraphicsScene(parent)
 {
     connect(this, &QGraphicsScene::selectionChanged, this, &QLVScreenDrawScene::OnSelectedItemChange);
@@ -66,9 +63,8 @@ void QLVScreenDrawScene::setViewCursor(int state)
     m_cursorState = state;
     static const int keys[]
         = { QLVScreenDrawCursors::Normal, QLVScreenDrawCursors::Forbidden, QLVScreenDrawCursors::Draw };
-    const QCursor cursor = screenDrawCursor(m_drawSetting, keys[state]);
-    for (QGraphicsView *view : views())
-        view->viewport()->setCursor(cursor);
+    if (m_canvas)
+        m_canvas->showCanvasCursor(screenDrawCursor(m_drawSetting, keys[state]));
 }
 
 void QLVScreenDrawScene::updateHoverCursor(QGraphicsSceneMouseEvent *event)
@@ -164,32 +160,6 @@ void QLVScreenDrawScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     QGraphicsScene::mouseReleaseEvent(event);
 }
 
-QGraphicsItem *QLVScreenDrawScene::newItemForTool(int tool)
-{
-    switch (tool) {
-    case ScreenDrawItemType::Line:
-        return new QLVGraphicsLineItem;
-    case ScreenDrawItemType::Rect:
-        return new QLVGraphicsRectItem;
-    case ScreenDrawItemType::Path:
-        return new QLVGraphicsPathItem;
-    case ScreenDrawItemType::Ellipse:
-        return new QLVGraphicsEllipseItem;
-    case ScreenDrawItemType::Text:
-        return new QLVGraphicsTextItem;
-    case ScreenDrawItemType::Arrow:
-        return new QLVGraphicsArrowLineItem;
-    case ScreenDrawItemType::SortTag:
-        return new QLVGraphicsSortTagItem(m_editorCtrl ? nextFreeNumber(ScreenDrawItemType::SortTag) : 1);
-    case ScreenDrawItemType::Eraser:
-        return new QLVGraphicsEraserItem;
-    case ScreenDrawItemType::Marker:
-        return new QLVGraphicsMarkerItem;
-    default:
-        return nullptr;
-    }
-}
-
 void QLVScreenDrawScene::addAnnotation(QGraphicsItem *item)
 {
     if (m_pictureItem)
@@ -209,7 +179,9 @@ QGraphicsItem *QLVScreenDrawScene::createItem()
 {
     if (m_editorCtrl)
         m_currentTool = m_editorCtrl->currentType();
-    QGraphicsItem *item = newItemForTool(m_currentTool);
+    // A scene without a tool box numbers its tags from 1.
+    const bool numbered = m_currentTool == ScreenDrawItemType::SortTag && m_editorCtrl;
+    QGraphicsItem *item = newAnnotationItem(m_currentTool, numbered ? nextFreeNumber(m_currentTool) : 1);
     if (!item)
         return nullptr;
     m_creatingItem = item;
@@ -576,38 +548,9 @@ void QLVScreenDrawScene::stackByAge(QGraphicsItem *item)
 
 QGraphicsItem *QLVScreenDrawScene::restoreItem(const GraphicsItemState &state, bool recount)
 {
-    QGraphicsItem *item = nullptr;
-    switch (state.type) {
-    case ScreenDrawItemType::Line:
-        item = new QLVGraphicsLineItem(state.line);
-        break;
-    case ScreenDrawItemType::Arrow:
-        item = new QLVGraphicsArrowLineItem(state.line);
-        break;
-    case ScreenDrawItemType::Rect:
-        item = new QLVGraphicsRectItem(state.shapeRect);
-        break;
-    case ScreenDrawItemType::Ellipse:
-        item = new QLVGraphicsEllipseItem(state.shapeRect);
-        break;
-    case ScreenDrawItemType::SortTag:
-        item = new QLVGraphicsSortTagItem(state.shapeRect, state.value.toInt());
-        break;
-    case ScreenDrawItemType::Path:
-        item = new QLVGraphicsPathItem(state.path);
-        break;
-    case ScreenDrawItemType::Eraser:
-        item = new QLVGraphicsEraserItem(state.path);
-        break;
-    case ScreenDrawItemType::Marker:
-        item = new QLVGraphicsMarkerItem(state.path);
-        break;
-    case ScreenDrawItemType::Text:
-        item = new QLVGraphicsTextItem;
-        break;
-    default:
+    QGraphicsItem *item = rebuildAnnotationItem(state);
+    if (!item)
         return nullptr;
-    }
     const bool isText = state.type == ScreenDrawItemType::Text;
     if (isText) {
         static_cast<QLVGraphicsTextItem *>(item)->setItemId(state.id);

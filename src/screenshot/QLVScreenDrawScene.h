@@ -10,15 +10,19 @@
 #include <QGraphicsScene>
 #include <QList>
 
+class IScreenDrawCanvas;
 class QLVGraphicsPictureItem;
 class QLVScreenDrawProEditorCtrl;
-class QLVScreenDrawWidget;
 class QUndoStack;
 
 class QLVScreenDrawScene : public QGraphicsScene {
     Q_OBJECT
 public:
-    explicit QLVScreenDrawScene(QLVScreenDrawWidget *parent = nullptr);
+    explicit QLVScreenDrawScene(QObject *parent = nullptr);
+
+    // The canvas that shows the scene (not owned); null for a scene shown nowhere.
+    void setCanvas(IScreenDrawCanvas *canvas) { m_canvas = canvas; }
+    IScreenDrawCanvas *canvas() const { return m_canvas; }
 
     void setDrawSetting(CScreenDrawSetting *setting) { m_drawSetting = setting; }
     CScreenDrawSetting *drawSetting() const { return m_drawSetting; }
@@ -81,7 +85,6 @@ private:
     QPointF keepInside(const QPointF &point) const;
     QPointF toItemParent(const QPointF &scenePoint) const;
     QGraphicsItem *createItem();
-    QGraphicsItem *newItemForTool(int tool);
     void addAnnotation(QGraphicsItem *item);
     void makeInert(QGraphicsItem *item);
     void pushCreateCommand(QGraphicsItem *item);
@@ -98,6 +101,7 @@ private:
     bool m_drawEnable = false;
     bool m_hasPicture = false;
     QRectF m_drawArea;
+    IScreenDrawCanvas *m_canvas = nullptr;
     QUndoStack *m_undoStack = nullptr;
     QLVScreenDrawProEditorCtrl *m_editorCtrl = nullptr;
     QLVGraphicsPictureItem *m_pictureItem = nullptr;

@@ -1,5 +1,7 @@
 // Annotation scene rules that need no window: ids and age, tool-box styles, tag numbering,
 // the press tolerance around the picture and clearing with undo.
+#include "FakeScreenDrawCanvas.h"
+#include "screenshot/AnnotationItemFactory.h"
 #include "screenshot/QLVGraphicsRectItem.h"
 #include "screenshot/QLVGraphicsSortTagItem.h"
 #include "screenshot/QLVGraphicsTextItem.h"
@@ -7,8 +9,20 @@
 #include "screenshot/QLVScreenDrawScene.h"
 #include "screenshot/QScreenToolBoxCtr.h"
 
+#include <QGraphicsSceneMouseEvent>
 #include <QUndoStack>
 #include <QtTest>
+#include <memory>
+
+namespace {
+// A hover over the scene, as its view would send it.
+void moveTo(QGraphicsScene &scene, const QPointF &at)
+{
+    QGraphicsSceneMouseEvent move(QEvent::GraphicsSceneMouseMove);
+    move.setScenePos(at);
+    QApplication::sendEvent(&scene, &move);
+}
+} // namespace
 
 class tst_ScreenDrawModel : public QObject {
     Q_OBJECT
@@ -24,6 +38,11 @@ private slots:
     void shouldNumberTagsWithLowestFreeNumber();
     void shouldNotBringBackEmptyTextAfterClear();
     void shouldRestoreClearedItemsInAgeOrder();
+    void shouldBuildEveryKindFreshAndFromItsSavedState_data();
+    void shouldBuildEveryKindFreshAndFromItsSavedState();
+    void shouldBuildNoItemForOtherTypes();
+    void shouldShowCanvasCursorForWhereThePointerIs();
+    void shouldSetItemCursorOnHover();
 };
 
 void tst_ScreenDrawModel::shouldGiveStrictlyIncreasingIdsWithinOneMillisecond()
@@ -164,6 +183,118 @@ void tst_ScreenDrawModel::shouldRestoreClearedItemsInAgeOrder()
             stacked.append(annotationItemId(item));
     }
     QCOMPARE(stacked, ids);
+}
+
+void tst_ScreenDrawModel::shouldBuildEveryKindFreshAndFromItsSavedState_data()
+{
+    // Which part of the saved state carries the kind's geometry.
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("geometry");
+    QTest::newRow("line") << int(ScreenDrawItemType::Line) << "line";
+    QTest::newRow("arrow") << int(ScreenDrawItemType::Arrow) << "line";
+    QTest::newRow("rectangle") << int(ScreenDrawItemType::Rect) << "rect";
+    QTest::newRow("ellipse") << int(ScreenDrawItemType::Ellipse) << "rect";
+    QTest::newRow("pen") << int(ScreenDrawItemType::Path) << "path";
+    QTest::newRow("eraser") << int(ScreenDrawItemType::Eraser) << "path";
+    QTest::newRow("highlighter") << int(ScreenDrawItemType::Marker) << "path";
+    QTest::newRow("tag") << int(ScreenDrawItemType::SortTag) << "tag";
+    QTest::newRow("text") << int(ScreenDrawItemType::Text) << "text";
+}
+
+// An undo brings an item back from its saved state: the same kind, id and geometry.
+void tst_ScreenDrawModel::shouldBuildEveryKindFreshAndFromItsSavedState()
+{
+    QFETCH(int, type);
+    QFETCH(QString, geometry);
+    std::unique_ptr<QGraphicsItem> fresh(newAnnotationItem(type, 5));
+    QVERIFY(fresh);
+    QCOMPARE(fresh->type(), type);
+    if (type == ScreenDrawItemType::SortTag)
+        QCOMPARE(static_cast<QLVGraphicsSortTagItem *>(fresh.get())->number(), 5);
+
+    GraphicsItemState saved;
+    saved.type = type;
+    saved.id = 1234;
+    saved.line = QLineF(10, 20, 90, 60);
+    saved.shapeRect = QRectF(15, 25, 50, 30);
+    saved.path.moveTo(5, 5);
+    saved.path.lineTo(40, 12);
+    saved.path.lineTo(70, 50);
+    saved.value = geometry == QLatin1String("text") ? QVariant(QStringLiteral("note")) : QVariant(7);
+    QLVScreenDrawScene scene;
+    QGraphicsItem *rebuilt = scene.restoreItem(saved, true);
+    QVERIFY(rebuilt);
+    QCOMPARE(rebuilt->scene(), &scene);
+    GraphicsItemState state;
+    saveAnnotationState(rebuilt, state);
+    QCOMPARE(state.type, type);
+    QCOMPARE(state.id, saved.id);
+    if (geometry == QLatin1String("line"))
+        QCOMPARE(state.line, saved.line);
+    if (geometry == QLatin1String("rect"))
+        QCOMPARE(state.shapeRect, saved.shapeRect);
+    if (geometry == QLatin1String("path"))
+        QCOMPARE(state.path, saved.path);
+    if (geometry == QLatin1String("tag")) {
+        // A tag sizes its disc to the number around the saved centre.
+        QCOMPARE(state.shapeRect.center(), saved.shapeRect.center());
+        QCOMPARE(state.value.toInt(), 7);
+    }
+    if (geometry == QLatin1String("text"))
+        QCOMPARE(state.value.toString(), QStringLiteral("note"));
+}
+
+void tst_ScreenDrawModel::shouldBuildNoItemForOtherTypes()
+{
+    QLVScreenDrawScene scene;
+    for (int type : { int(ScreenDrawItemType::None), int(ScreenDrawItemType::AnnotationEnd),
+             int(ScreenDrawItemType::Picture), int(ScreenDrawItemType::ClipRect), 0x10008 }) {
+        QVERIFY2(!newAnnotationItem(type, 1), qPrintable(QString::number(type, 16)));
+        GraphicsItemState state;
+        state.type = type;
+        QVERIFY2(!scene.restoreItem(state, true), qPrintable(QString::number(type, 16)));
+    }
+    QVERIFY(scene.items().isEmpty());
+}
+
+// Inside the drawing area a chosen tool draws, outside it is refused; the canvas hears only of
+// changes. With drawing off over a picture the pointer is the plain arrow.
+void tst_ScreenDrawModel::shouldShowCanvasCursorForWhereThePointerIs()
+{
+    QLVScreenDrawScene scene;
+    FakeScreenDrawCanvas canvas;
+    scene.setCanvas(&canvas);
+    scene.setSceneRect(0, 0, 200, 100);
+    scene.setDrawArea(QRectF(0, 0, 100, 80));
+    scene.setCurrentTool(ScreenDrawItemType::Rect);
+    scene.setDrawEnable(true);
+    for (const QPointF &at : { QPointF(50, 40), QPointF(60, 40), QPointF(150, 40), QPointF(50, 90), QPointF(10, 10) })
+        moveTo(scene, at);
+    QCOMPARE(canvas.shapes, (QList<Qt::CursorShape> { Qt::CrossCursor, Qt::ForbiddenCursor, Qt::CrossCursor }));
+
+    scene.setDrawEnable(false);
+    scene.setPicture(QImage(40, 30, QImage::Format_ARGB32));
+    moveTo(scene, QPointF(100, 50));
+    QCOMPARE(canvas.shapes.last(), Qt::ArrowCursor);
+    QCOMPARE(canvas.shapes.size(), 4);
+}
+
+// A shape offers to be moved, a text being edited offers to be typed in.
+void tst_ScreenDrawModel::shouldSetItemCursorOnHover()
+{
+    QLVScreenDrawScene scene;
+    auto *rect = new QLVGraphicsRectItem(QRectF(10, 10, 60, 40));
+    auto *text = new QLVGraphicsTextItem;
+    text->setPlainText(QStringLiteral("note"));
+    text->setPos(120, 10);
+    scene.addItem(rect);
+    scene.addItem(text);
+    rect->setCursor(Qt::ArrowCursor);
+    text->setCursor(Qt::ArrowCursor);
+    moveTo(scene, QPointF(10, 30)); // on the rectangle's left edge
+    QCOMPARE(rect->cursor().shape(), Qt::SizeAllCursor);
+    moveTo(scene, text->mapToScene(text->boundingRect().center()));
+    QCOMPARE(text->cursor().shape(), Qt::CrossCursor);
 }
 
 QTEST_MAIN(tst_ScreenDrawModel)

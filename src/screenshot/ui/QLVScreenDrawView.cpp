@@ -1,4 +1,4 @@
-#include "screenshot/QLVScreenDrawView.h"
+#include "screenshot/ui/QLVScreenDrawView.h"
 
 #include <QWheelEvent>
 

@@ -1,8 +1,8 @@
-#include "screenshot/QLVScreenDrawWidget.h"
+#include "screenshot/ui/QLVScreenDrawWidget.h"
 
 #include "screenshot/CScreenDrawSetting.h"
 #include "screenshot/QLVScreenDrawScene.h"
-#include "screenshot/QLVScreenDrawView.h"
+#include "screenshot/ui/QLVScreenDrawView.h"
 
 #include <QPainter>
 
@@ -17,6 +17,7 @@ QLVScreenDrawWidget::QLVScreenDrawWidget(QWidget *parent)
     m_scene = new QLVScreenDrawScene(this);
     m_view->setScene(m_scene);
     m_scene->setDrawSetting(m_setting);
+    m_scene->setCanvas(this);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
@@ -34,6 +35,11 @@ QLVScreenDrawWidget::~QLVScreenDrawWidget()
 void QLVScreenDrawWidget::setEditorCtrl(QLVScreenDrawProEditorCtrl *ctrl)
 {
     m_scene->setEditorCtrl(ctrl);
+}
+
+void QLVScreenDrawWidget::showCanvasCursor(const QCursor &cursor)
+{
+    m_view->viewport()->setCursor(cursor);
 }
 
 void QLVScreenDrawWidget::refreshSize()

@@ -5,9 +5,9 @@
 #include "screenshot/QLVGraphicsSortTagItem.h"
 #include "screenshot/QLVGraphicsTextItem.h"
 #include "screenshot/QLVScreenDrawScene.h"
-#include "screenshot/QLVScreenDrawView.h"
-#include "screenshot/QLVScreenDrawWidget.h"
 #include "screenshot/QScreenToolBoxCtr.h"
+#include "screenshot/ui/QLVScreenDrawView.h"
+#include "screenshot/ui/QLVScreenDrawWidget.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -61,11 +61,13 @@ private slots:
     void shouldGiveNewTagLowestFreeNumber();
     void shouldRestoreExactImageOnEveryUndo();
     void shouldRenderTextTypedOnKeyboard();
+    void shouldShowForbiddenCursorOutsidePicture();
 
 private:
     QPoint viewPoint(int x, int y) const;
     void press(int x, int y);
     void moveHeld(int x, int y);
+    void hover(int x, int y);
     void release(int x, int y);
     void drag(QPoint from, QPoint to, int steps = 8);
     void click(int x, int y);
@@ -125,6 +127,14 @@ void tst_ScreenDrawCanvas::moveHeld(int x, int y)
     QWidget *viewport = m_canvas->view()->viewport();
     const QPoint at = viewPoint(x, y);
     QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+}
+
+void tst_ScreenDrawCanvas::hover(int x, int y)
+{
+    QWidget *viewport = m_canvas->view()->viewport();
+    const QPoint at = viewPoint(x, y);
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
 }
 
@@ -341,6 +351,21 @@ void tst_ScreenDrawCanvas::shouldRenderTextTypedOnKeyboard()
     m_undo->undo();
     QApplication::processEvents();
     QCOMPARE(differingPixels(m_scene->renderImage(), before), 0);
+}
+
+// The scene tells the canvas which pointer to show; the canvas puts it on its view. The view
+// passes plain hovers on once an item takes them, so a rectangle is drawn first.
+void tst_ScreenDrawCanvas::shouldShowForbiddenCursorOutsidePicture()
+{
+    QWidget *viewport = m_canvas->view()->viewport();
+    drawWith(ScreenDrawItemType::Rect, { 120, 100 }, { 200, 140 });
+    m_canvas->OnDrawTypeChange(ScreenDrawItemType::Rect);
+    hover(-20, 40);
+    QCOMPARE(viewport->cursor().shape(), Qt::ForbiddenCursor);
+    hover(60, 40);
+    QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+    hover(60, 170);
+    QCOMPARE(viewport->cursor().shape(), Qt::ForbiddenCursor);
 }
 
 QTEST_MAIN(tst_ScreenDrawCanvas)

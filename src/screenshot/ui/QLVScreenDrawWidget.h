@@ -2,6 +2,8 @@
 // settings, and keeps scene coordinates equal to its own at zoom 1.
 #pragma once
 
+#include "screenshot/IScreenDrawCanvas.h"
+
 #include <QWidget>
 
 class CScreenDrawSetting;
@@ -9,7 +11,7 @@ class QLVScreenDrawProEditorCtrl;
 class QLVScreenDrawScene;
 class QLVScreenDrawView;
 
-class QLVScreenDrawWidget : public QWidget {
+class QLVScreenDrawWidget : public QWidget, public IScreenDrawCanvas {
     Q_OBJECT
 public:
     explicit QLVScreenDrawWidget(QWidget *parent = nullptr);
@@ -19,6 +21,7 @@ public:
     QLVScreenDrawScene *scene() const { return m_scene; }
     CScreenDrawSetting *drawSetting() const { return m_setting; }
     void setEditorCtrl(QLVScreenDrawProEditorCtrl *ctrl);
+    void showCanvasCursor(const QCursor &cursor) override;
 
 public slots:
     void refreshSize();
