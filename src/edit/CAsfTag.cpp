@@ -18,14 +18,10 @@ struct AsfGuid {
 constexpr AsfGuid makeGuid(uint32_t a, uint16_t b, uint16_t c, uint64_t d)
 {
     AsfGuid guid {};
-    for (int i = 0; i < 4; ++i)
-        guid.bytes[i] = uint8_t(a >> (8 * i));
-    for (int i = 0; i < 2; ++i) {
-        guid.bytes[4 + i] = uint8_t(b >> (8 * i));
-        guid.bytes[6 + i] = uint8_t(c >> (8 * i));
-    }
-    for (int i = 0; i < 8; ++i)
-        guid.bytes[8 + i] = uint8_t(d >> (8 * (7 - i)));
+    storeLe32(guid.bytes, a);
+    storeLe16(guid.bytes + 4, b);
+    storeLe16(guid.bytes + 6, c);
+    storeBe64(guid.bytes + 8, d);
     return guid;
 }
 
@@ -292,9 +288,10 @@ void CAsfTag::readAttribute(CTagStream *reader, const std::u16string &name, uint
         return;
     }
     const bool numeric = type != kStringType;
-    uint32_t number = 0;
-    for (size_t i = 0; i < std::min<size_t>(length, 4); ++i)
-        number |= uint32_t(value[i]) << (8 * i);
+    // A number of fewer than four bytes reads as if padded with zeros.
+    uint8_t padded[4] = {};
+    std::memcpy(padded, value, std::min<size_t>(length, 4));
+    const uint32_t number = readLe32(padded);
     switch (entry->kind) {
     case TagKindTrack:
         if (numeric) {
@@ -466,15 +463,11 @@ bool CAsfTag::buildHeader(
     }
 
     const int64_t difference = int64_t(out.size()) - int64_t(old.size());
-    for (int i = 0; i < 8; ++i)
-        out[16 + size_t(i)] = uint8_t(uint64_t(out.size()) >> (8 * i));
-    for (int i = 0; i < 4; ++i)
-        out[24 + size_t(i)] = uint8_t(count >> (8 * i));
+    storeLe64(&out[16], out.size());
+    storeLe32(&out[24], count);
     if (fileProperties && difference != 0) {
         uint8_t *fileSize = &out[fileProperties + 40];
-        const uint64_t size = readLe64(fileSize) + uint64_t(difference);
-        for (int i = 0; i < 8; ++i)
-            fileSize[i] = uint8_t(size >> (8 * i));
+        storeLe64(fileSize, readLe64(fileSize) + uint64_t(difference));
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "edit/CTagStream.h"
 
 #include "app/base/Log.h"
+#include "edit/TagBytes.h"
 
 #include <ogg/ogg.h>
 
@@ -493,11 +494,6 @@ bool readOggPageHeader(CTagStream *stream, unsigned char *header, int64_t *pageS
     return true;
 }
 
-uint32_t readLe32(const unsigned char *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 } // namespace
 
 int renumberOggPages(CTagStream *stream, int64_t position, uint32_t serial, int32_t delta)
@@ -525,9 +521,7 @@ int renumberOggPages(CTagStream *stream, int64_t position, uint32_t serial, int3
         if (readLe32(header + 14) == serial) {
             if (!readExact(stream, header + headerLength, bodyLength))
                 break;
-            const uint32_t sequence = readLe32(header + 18) + uint32_t(delta);
-            for (int i = 0; i < 4; ++i)
-                header[18 + i] = (unsigned char)(sequence >> (8 * i));
+            storeLe32(header + 18, readLe32(header + 18) + uint32_t(delta));
             ogg_page og;
             og.header = header;
             og.header_len = headerLength;
