@@ -2,15 +2,30 @@
 #pragma once
 
 #include "common/TestSupport.h"
+#include "edit/CApeTag.h"
+#include "edit/CAsfTag.h"
+#include "edit/CFlacTag.h"
+#include "edit/CId3v1Tag.h"
+#include "edit/CId3v2Tag.h"
+#include "edit/CMp4Tag.h"
+#include "edit/COggVorbisTag.h"
+#include "edit/CRiffInfoTag.h"
 #include "edit/CTagItemList.h"
+#include "edit/CTagStream.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
 
 namespace tagtest {
 
@@ -90,16 +105,20 @@ inline bool runFfmpeg(const QStringList &args)
     return code == 0 && QFile::exists(args.last());
 }
 
-inline QByteArray fileBytes(const QString &path)
+// The start of every tag test: texts in file names and tags are UTF-8, and the fixture folder is
+// there.
+inline bool startTagTest(const QTemporaryDir &dir)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    qputenv("LANG", "C.UTF-8");
+    return dir.isValid();
 }
 
-inline bool writeBytes(const QString &path, const QByteArray &bytes)
+// Writes bytes as a file of that name in the folder, replacing one there; its path, or empty.
+inline QString copyInto(const QTemporaryDir &dir, const QByteArray &bytes, const QString &name)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    const QString path = dir.filePath(name);
+    QFile::remove(path);
+    return testsupport::writeFile(path, bytes) ? path : QString();
 }
 
 // A small cover picture in the given format ("PNG", "JPG", "BMP").
@@ -114,15 +133,30 @@ inline QByteArray pictureBytes(const char *format = "PNG")
     return bytes;
 }
 
+// A one-second 440 Hz tone made by ffmpeg with the options given, at the path named last.
+inline bool makeTone(const QStringList &args)
+{
+    return runFfmpeg(QStringList { "-f", "lavfi", "-i", "sine=frequency=440:duration=1" } + args);
+}
+
 // A one-second MP3 made by ffmpeg, without tags.
 inline bool makeMp3(const QString &path)
 {
-    int code = -1;
-    testsupport::runTool("ffmpeg",
-        { "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "libmp3lame",
-            "-map_metadata", "-1", "-write_xing", "0", "-id3v2_version", "0", path },
-        &code);
-    return code == 0 && QFile::exists(path);
+    return makeTone({ "-c:a", "libmp3lame", "-map_metadata", "-1", "-write_xing", "0", "-id3v2_version", "0", path });
+}
+
+// The files "tone.<type>" of every type the tag editor writes, without tags, in the folder.
+inline bool makeToneOfEveryType(const QTemporaryDir &dir)
+{
+    const QList<QStringList> codecs
+        = { { "-c:a", "pcm_s16le", "tone.wav" }, { "-c:a", "wmav2", "tone.wma" }, { "-c:a", "aac", "tone.aac" },
+              { "-c:a", "aac", "tone.m4a" }, { "-c:a", "libvorbis", "tone.ogg" }, { "-c:a", "flac", "tone.flac" } };
+    for (QStringList args : codecs) {
+        args.last() = dir.filePath(args.last());
+        if (!makeTone(QStringList { "-map_metadata", "-1" } + args))
+            return false;
+    }
+    return makeMp3(dir.filePath("tone.mp3")) && testsupport::writeFile(dir.filePath("tone.ape"), apeFile());
 }
 
 // What mutagen (or the Ogg page walk) reads from a file; see tag_probe.py for the modes.
@@ -152,6 +186,45 @@ inline QByteArray decodeErrors(const QString &path)
 inline QStringList folderEntries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The handler of a tag family (TagFormat) over the stream.
+inline std::unique_ptr<CTagHandler> openHandler(int format, CTagStream *stream)
+{
+    switch (format) {
+    case TagFormatId3v1:
+        return std::make_unique<CId3v1Tag>(stream);
+    case TagFormatId3v2:
+        return std::make_unique<CId3v2Tag>(stream);
+    case TagFormatRiffInfo:
+        return std::make_unique<CRiffInfoTag>(stream);
+    case TagFormatAsf:
+        return std::make_unique<CAsfTag>(stream);
+    case TagFormatMp4:
+        return std::make_unique<CMp4Tag>(stream);
+    case TagFormatOggVorbis:
+        return std::make_unique<COggVorbisTag>(stream);
+    case TagFormatApe:
+        return std::make_unique<CApeTag>(stream);
+    default:
+        return std::make_unique<CFlacTag>(stream);
+    }
+}
+
+// A save whose low-level writes fail from the given one on: it reports failure, and the file at
+// path keeps its bytes with nothing left beside it. The handler made by openFilled, which knows
+// the file as it is and holds the same items, then saves it.
+inline void checkFailedSave(CTagHandler &handler, const QString &path, int writesBeforeFailure,
+    const std::function<std::unique_ptr<CTagHandler>()> &openFilled)
+{
+    const QByteArray before = testsupport::readFile(path);
+    CTagFileStream::setWriteFaultForTesting(writesBeforeFailure, ENOSPC);
+    QCOMPARE(handler.save(), -1);
+    CTagFileStream::setWriteFaultForTesting(-1, 0);
+    QCOMPARE(testsupport::readFile(path), before);
+    const QFileInfo file(path);
+    QCOMPARE(folderEntries(file.absolutePath()), QStringList { file.fileName() });
+    QCOMPARE(openFilled()->save(), 0);
 }
 
 } // namespace tagtest

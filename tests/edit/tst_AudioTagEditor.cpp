@@ -107,24 +107,14 @@ class TestAudioTagEditor : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("LANG", "C.UTF-8");
-        QVERIFY(m_dir.isValid());
+        QVERIFY(tagtest::startTagTest(m_dir));
         m_picture = tagtest::pictureBytes("PNG");
-        const QStringList tone = { "-f", "lavfi", "-i", "sine=frequency=440:duration=1" };
-        const QList<QStringList> codecs
-            = { { "-c:a", "pcm_s16le", "tone.wav" }, { "-c:a", "wmav2", "tone.wma" }, { "-c:a", "aac", "tone.aac" },
-                  { "-c:a", "aac", "tone.m4a" }, { "-c:a", "libvorbis", "tone.ogg" }, { "-c:a", "flac", "tone.flac" } };
-        for (QStringList args : codecs) {
-            args.last() = m_dir.filePath(args.last());
-            QVERIFY(tagtest::runFfmpeg(tone + QStringList { "-map_metadata", "-1" } + args));
-        }
-        QVERIFY(tagtest::makeMp3(m_dir.filePath("tone.mp3")));
-        QVERIFY(tagtest::writeBytes(m_dir.filePath("tone.ape"), tagtest::apeFile()));
-        QVERIFY(tagtest::writeBytes(m_dir.filePath("cover.png"), m_picture));
+        QVERIFY(tagtest::makeToneOfEveryType(m_dir));
+        QVERIFY(testsupport::writeFile(m_dir.filePath("cover.png"), m_picture));
         // An MP3 with tags at both ends: an APEv2 tag and an ID3v1 block behind it.
         const QString oldTags = copyOf("tone.mp3", "old-tags.mp3");
         tagtest::probe("write-ape", oldTags, m_dir.filePath("cover.png"));
-        QVERIFY(tagtest::writeBytes(oldTags, tagtest::fileBytes(oldTags) + id3v1Block("Old v1 title")));
+        QVERIFY(testsupport::writeFile(oldTags, testsupport::readFile(oldTags) + id3v1Block("Old v1 title")));
     }
 
     void cleanup() { CTagFileStream::setWriteFaultForTesting(-1, 0); }
@@ -188,7 +178,7 @@ private slots:
         editor.close();
 
         QCOMPARE(writeThroughEditor(path, kValues, m_picture), 0);
-        const QByteArray written = tagtest::fileBytes(path);
+        const QByteArray written = testsupport::readFile(path);
         QVERIFY(written.startsWith("ID3\x03"));
         QVERIFY(!written.contains("APETAGEX"));
         QVERIFY(!written.right(128).startsWith("TAG"));
@@ -232,9 +222,9 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
         if (source.isEmpty())
-            QVERIFY(tagtest::writeBytes(path, QByteArray("Just some notes, no audio at all.\n").repeated(200)));
+            QVERIFY(testsupport::writeFile(path, QByteArray("Just some notes, no audio at all.\n").repeated(200)));
         else if (source != "-")
-            QVERIFY(tagtest::writeBytes(path, tagtest::fileBytes(m_dir.filePath(source))));
+            QVERIFY(testsupport::writeFile(path, testsupport::readFile(m_dir.filePath(source))));
         CAudioTagEditor editor;
         QCOMPARE(editor.open(path.toUtf8().constData()), result);
         QCOMPARE(editor.fileType(), fileType);
@@ -271,13 +261,13 @@ private slots:
     void clearingRemovesAnId3v1Block()
     {
         const QString path = copyOf("tone.mp3", "v1.mp3");
-        const QByteArray audio = tagtest::fileBytes(path);
-        QVERIFY(tagtest::writeBytes(path, audio + id3v1Block("Only v1")));
+        const QByteArray audio = testsupport::readFile(path);
+        QVERIFY(testsupport::writeFile(path, audio + id3v1Block("Only v1")));
         CAudioTagEditor editor;
         QCOMPARE(editor.open(path.toUtf8().constData()), 0);
         QCOMPARE(editor.clearAllItems(), 0);
         QCOMPARE(editor.save(), 0);
-        QCOMPARE(tagtest::fileBytes(path), audio);
+        QCOMPARE(testsupport::readFile(path), audio);
     }
 
     void failedSavesLeaveTheFileAlone_data()
@@ -304,8 +294,8 @@ private slots:
         QFETCH(int, writesBeforeFailure);
         QTemporaryDir dir;
         const QString path = dir.filePath("f." + source.section('.', 1));
-        const QByteArray original = tagtest::fileBytes(m_dir.filePath(source));
-        QVERIFY(tagtest::writeBytes(path, original));
+        const QByteArray original = testsupport::readFile(m_dir.filePath(source));
+        QVERIFY(testsupport::writeFile(path, original));
 
         CAudioTagEditor editor;
         QCOMPARE(editor.open(path.toUtf8().constData()), 0);
@@ -319,7 +309,7 @@ private slots:
         CTagFileStream::setWriteFaultForTesting(writesBeforeFailure, ENOSPC);
         QCOMPARE(editor.save(), -1);
         CTagFileStream::setWriteFaultForTesting(-1, 0);
-        QCOMPARE(tagtest::fileBytes(path), original);
+        QCOMPARE(testsupport::readFile(path), original);
         QCOMPARE(tagtest::folderEntries(dir.path()), QStringList { path.section('/', -1) });
 
         // The editor still knows the file as it is: the next save succeeds.
@@ -332,9 +322,7 @@ private slots:
 private:
     QString copyOf(const QString &source, const QString &name)
     {
-        const QString path = m_dir.filePath(name);
-        QFile::remove(path);
-        return tagtest::writeBytes(path, tagtest::fileBytes(m_dir.filePath(source))) ? path : QString();
+        return tagtest::copyInto(m_dir, testsupport::readFile(m_dir.filePath(source)), name);
     }
 
     QTemporaryDir m_dir;

@@ -130,27 +130,23 @@ class TestOggAsfTags : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("LANG", "C.UTF-8");
-        QVERIFY(m_dir.isValid());
+        QVERIFY(tagtest::startTagTest(m_dir));
         m_picture = tagtest::pictureBytes("PNG");
         m_largePicture = noisePicture(70000);
         QVERIFY(m_largePicture.size() >= 70000 && m_largePicture.size() < 90000);
-        const QStringList tone = { "-f", "lavfi", "-i", "sine=frequency=440:duration=1" };
-        QVERIFY(tagtest::runFfmpeg(tone + QStringList { "-c:a", "libvorbis", m_dir.filePath("tone.ogg") }));
-        QVERIFY(tagtest::runFfmpeg(tone
-            + QStringList { "-c:a", "wmav2", "-metadata", "title=Old title", "-metadata", "author=Old artist",
-                m_dir.filePath("tone.wma") }));
-        QVERIFY(tagtest::runFfmpeg(tone
-            + QStringList { "-c:a", "libvorbis", "-serial_offset", "5000", "-metadata", "title=" + QString(70000, 'x'),
-                m_dir.filePath("other.ogg") }));
+        QVERIFY(tagtest::makeTone({ "-c:a", "libvorbis", m_dir.filePath("tone.ogg") }));
+        QVERIFY(tagtest::makeTone({ "-c:a", "wmav2", "-metadata", "title=Old title", "-metadata", "author=Old artist",
+            m_dir.filePath("tone.wma") }));
+        QVERIFY(tagtest::makeTone({ "-c:a", "libvorbis", "-serial_offset", "5000", "-metadata",
+            "title=" + QString(70000, 'x'), m_dir.filePath("other.ogg") }));
     }
 
     void cleanup() { CTagFileStream::setWriteFaultForTesting(-1, 0); }
 
     void rewritesASmallCommentOnItsPage()
     {
-        const QByteArray original = tagtest::fileBytes(m_dir.filePath("tone.ogg"));
-        const QString path = copyOf(original, "small.ogg");
+        const QByteArray original = testsupport::readFile(m_dir.filePath("tone.ogg"));
+        const QString path = tagtest::copyInto(m_dir, original, "small.ogg");
         const QList<OggPage> before = oggPages(original);
         CTagFileStream stream(path.toUtf8().constData());
         COggVorbisTag tag(&stream);
@@ -162,7 +158,7 @@ private slots:
         QCOMPARE(tag.save(), 0);
 
         // Only the page of the comment and setup headers changed; the audio pages moved as they were.
-        const QList<OggPage> after = oggPages(tagtest::fileBytes(path));
+        const QList<OggPage> after = oggPages(testsupport::readFile(path));
         QCOMPARE(after.size(), before.size());
         QCOMPARE(after.at(0).bytes, before.at(0).bytes);
         QCOMPARE(after.at(1).sequence, before.at(1).sequence);
@@ -181,9 +177,9 @@ private slots:
 
     void growsAndShrinksTheCommentAcrossPages()
     {
-        const QString path = copyOf(tagtest::fileBytes(m_dir.filePath("tone.ogg")), "large.ogg");
+        const QString path = tagtest::copyInto(m_dir, testsupport::readFile(m_dir.filePath("tone.ogg")), "large.ogg");
         const QByteArray audio = audioMd5(path);
-        const int pagesBefore = oggPages(tagtest::fileBytes(path)).size();
+        const int pagesBefore = oggPages(testsupport::readFile(path)).size();
         CTagFileStream stream(path.toUtf8().constData());
         COggVorbisTag tag(&stream);
         // A comment longer than 64 KiB and a 70 kB cover: the packet spans three pages, and the
@@ -195,7 +191,7 @@ private slots:
         QCOMPARE(tag.save(), 0);
         QVERIFY(tag.commentLength() > 3 * 65025);
         QVERIFY(tag.commentEnd() > tag.commentStart());
-        const QList<OggPage> grown = oggPages(tagtest::fileBytes(path));
+        const QList<OggPage> grown = oggPages(testsupport::readFile(path));
         QCOMPARE(grown.size(), pagesBefore + 4);
         verifyOggPages(path);
         QCOMPARE(oggInfoProblems(path), QStringList());
@@ -232,7 +228,7 @@ private slots:
 
     void writesAPacketThatFillsItsPagesExactly()
     {
-        const QString path = copyOf(tagtest::fileBytes(m_dir.filePath("tone.ogg")), "exact.ogg");
+        const QString path = tagtest::copyInto(m_dir, testsupport::readFile(m_dir.filePath("tone.ogg")), "exact.ogg");
         CTagFileStream stream(path.toUtf8().constData());
         COggVorbisTag tag(&stream);
         // "\3vorbis", vendor, count, one "COMMENT=" entry, framing byte: 65025 bytes in all.
@@ -242,7 +238,7 @@ private slots:
         setItems(tag.itemList(), { "6=" + QString(65025 - overhead, 'y') }, m_picture);
         QCOMPARE(tag.save(), 0);
         QCOMPARE(tag.commentLength(), qint64(65025));
-        const QList<OggPage> pages = oggPages(tagtest::fileBytes(path));
+        const QList<OggPage> pages = oggPages(testsupport::readFile(path));
         QCOMPARE(pages.at(1).bytes.size(), 27 + 255 + 65025);
         QCOMPARE(pages.at(2).bytes.size(), 28);
         QCOMPARE(pages.at(2).bytes.at(27), char(0));
@@ -255,8 +251,8 @@ private slots:
     void keepsInterleavedPagesOfAnotherStream()
     {
         // Stream A's comment spans pages; stream B's pages are slipped in between them.
-        const QList<OggPage> a = oggPages(tagtest::fileBytes(m_dir.filePath("other.ogg")));
-        const QList<OggPage> b = oggPages(tagtest::fileBytes(m_dir.filePath("tone.ogg")));
+        const QList<OggPage> a = oggPages(testsupport::readFile(m_dir.filePath("other.ogg")));
+        const QList<OggPage> b = oggPages(testsupport::readFile(m_dir.filePath("tone.ogg")));
         QVERIFY(a.at(1).flags == 0 && a.at(2).flags == 1);
         QByteArray file = a.at(0).bytes + b.at(0).bytes + a.at(1).bytes + b.at(1).bytes + a.at(2).bytes;
         QList<QByteArray> otherPages = { b.at(1).bytes };
@@ -266,7 +262,7 @@ private slots:
             file += b.at(i).bytes;
             otherPages << b.at(i).bytes;
         }
-        const QString path = copyOf(file, "interleaved.ogg");
+        const QString path = tagtest::copyInto(m_dir, file, "interleaved.ogg");
         CTagFileStream stream(path.toUtf8().constData());
         COggVorbisTag tag(&stream);
         QCOMPARE(tag.serial(), a.at(0).serial);
@@ -275,7 +271,7 @@ private slots:
         QCOMPARE(tag.save(), 0);
 
         QList<QByteArray> otherAfter;
-        for (const OggPage &page : oggPages(tagtest::fileBytes(path))) {
+        for (const OggPage &page : oggPages(testsupport::readFile(path))) {
             if (page.serial == b.at(0).serial)
                 otherAfter << page.bytes;
         }
@@ -288,14 +284,14 @@ private slots:
 
     void rejectsOggFilesOfOtherCodecs()
     {
-        QByteArray flacInOgg = tagtest::fileBytes(m_dir.filePath("tone.ogg"));
+        QByteArray flacInOgg = testsupport::readFile(m_dir.filePath("tone.ogg"));
         flacInOgg.replace(flacInOgg.indexOf("\x01vorbis"), 7,
             "\x7f"
             "FLAC\x01\x00");
-        const QString path = copyOf(flacInOgg, "other-codec.ogg");
+        const QString path = tagtest::copyInto(m_dir, flacInOgg, "other-codec.ogg");
         CTagFileStream stream(path.toUtf8().constData());
         QVERIFY(COggVorbisTag(&stream).status() < 0);
-        const QString wma = copyOf(tagtest::fileBytes(m_dir.filePath("tone.wma")), "not-ogg.wma");
+        const QString wma = tagtest::copyInto(m_dir, testsupport::readFile(m_dir.filePath("tone.wma")), "not-ogg.wma");
         CTagFileStream wmaStream(wma.toUtf8().constData());
         QVERIFY(COggVorbisTag(&wmaStream).status() < 0);
         CTagFileStream oggStream(m_dir.filePath("tone.ogg").toUtf8().constData());
@@ -304,8 +300,8 @@ private slots:
 
     void writesAsfAttributes()
     {
-        const QByteArray original = tagtest::fileBytes(m_dir.filePath("tone.wma"));
-        const QString path = copyOf(original, "tags.wma");
+        const QByteArray original = testsupport::readFile(m_dir.filePath("tone.wma"));
+        const QString path = tagtest::copyInto(m_dir, original, "tags.wma");
         const QByteArray audio = audioMd5(path);
         QList<AsfObject> kept;
         for (const AsfObject &object : asfObjects(original)) {
@@ -320,7 +316,7 @@ private slots:
         setItems(tag.itemList(), kFields, m_largePicture);
         QCOMPARE(tag.save(), 0);
 
-        const QByteArray written = tagtest::fileBytes(path);
+        const QByteArray written = testsupport::readFile(path);
         qint64 headerSize = 0;
         const QList<AsfObject> objects = asfObjects(written, &headerSize);
         QCOMPARE(headerSize, tag.headerSize());
@@ -363,12 +359,12 @@ private slots:
         const QJsonObject small = tagtest::probe("kinds", path, "wma");
         QCOMPARE(small.value("9").toString(), sha1(m_picture));
         QCOMPARE(small.value("2").toString(), QString("Album"));
-        QVERIFY(!tagtest::fileBytes(path).contains(kMetadataLibraryGuid));
+        QVERIFY(!testsupport::readFile(path).contains(kMetadataLibraryGuid));
 
         // Removing everything drops the metadata objects and shrinks the header.
         again.itemList().clear();
         QCOMPARE(again.save(), 0);
-        const QByteArray removed = tagtest::fileBytes(path);
+        const QByteArray removed = testsupport::readFile(path);
         QVERIFY(!removed.contains(kContentDescriptionGuid) && !removed.contains(kExtendedContentGuid));
         QVERIFY(removed.size() < original.size());
         for (const AsfObject &object : asfObjects(removed)) {
@@ -381,7 +377,7 @@ private slots:
 
     void readsAttributesOfOtherWriters()
     {
-        const QString path = copyOf(tagtest::fileBytes(m_dir.filePath("tone.wma")), "mutagen.wma");
+        const QString path = tagtest::copyInto(m_dir, testsupport::readFile(m_dir.filePath("tone.wma")), "mutagen.wma");
         tagtest::probe("write-asf", path);
         CTagFileStream stream(path.toUtf8().constData());
         CAsfTag tag(&stream);
@@ -407,35 +403,18 @@ private slots:
         QFETCH(int, writesBeforeFailure);
         QTemporaryDir dir;
         const QString path = dir.filePath("f." + source.section('.', 1));
-        QVERIFY(tagtest::writeBytes(path, tagtest::fileBytes(m_dir.filePath(source))));
+        QVERIFY(testsupport::writeFile(path, testsupport::readFile(m_dir.filePath(source))));
         CTagFileStream stream(path.toUtf8().constData());
-        auto open = [&]() -> std::unique_ptr<CTagHandler> {
-            if (source.endsWith(".ogg"))
-                return std::make_unique<COggVorbisTag>(&stream);
-            return std::make_unique<CAsfTag>(&stream);
+        const int format = source.endsWith(".ogg") ? TagFormatOggVorbis : TagFormatAsf;
+        auto openFilled = [&]() {
+            std::unique_ptr<CTagHandler> handler = tagtest::openHandler(format, &stream);
+            setItems(handler->itemList(), kFields, m_largePicture);
+            return handler;
         };
-        std::unique_ptr<CTagHandler> handler = open();
-        setItems(handler->itemList(), kFields, m_largePicture);
-        const QByteArray before = tagtest::fileBytes(path);
-        CTagFileStream::setWriteFaultForTesting(writesBeforeFailure, ENOSPC);
-        QCOMPARE(handler->save(), -1);
-        CTagFileStream::setWriteFaultForTesting(-1, 0);
-        QCOMPARE(tagtest::fileBytes(path), before);
-        QCOMPARE(tagtest::folderEntries(dir.path()), QStringList { path.section('/', -1) });
-        // The handler still knows the file as it is, and a later save succeeds.
-        handler = open();
-        setItems(handler->itemList(), kFields, m_largePicture);
-        QCOMPARE(handler->save(), 0);
+        tagtest::checkFailedSave(*openFilled(), path, writesBeforeFailure, openFilled);
     }
 
 private:
-    QString copyOf(const QByteArray &bytes, const QString &name)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile::remove(path);
-        return tagtest::writeBytes(path, bytes) ? path : QString();
-    }
-
     QTemporaryDir m_dir;
     QByteArray m_picture;
     QByteArray m_largePicture;

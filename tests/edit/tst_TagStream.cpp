@@ -113,12 +113,12 @@ private slots:
 
         QTemporaryDir dir;
         const QString path = dir.filePath("a.bin");
-        QVERIFY(tagtest::writeBytes(path, before));
+        QVERIFY(testsupport::writeFile(path, before));
         CTagFileStream file(path.toUtf8().constData());
         QVERIFY(file.isOpen());
         QCOMPARE(resizeAndFill(&file, position, oldLength, newLength), result);
         QCOMPARE(file.size(), int64_t(expected.size()));
-        QCOMPARE(tagtest::fileBytes(path), expected);
+        QCOMPARE(testsupport::readFile(path), expected);
         QCOMPARE(tagtest::folderEntries(dir.path()), QStringList { "a.bin" });
     }
 
@@ -127,7 +127,7 @@ private slots:
         QTemporaryDir dir;
         const QByteArray before = pattern(30000);
         const QString path = dir.filePath("song.mp3");
-        QVERIFY(tagtest::writeBytes(path, before));
+        QVERIFY(testsupport::writeFile(path, before));
         QVERIFY(QFile::link(path, dir.filePath("link.mp3")));
         QCOMPARE(::chmod(path.toUtf8().constData(), 0640), 0);
 
@@ -137,12 +137,12 @@ private slots:
         QCOMPARE(resizeStreamRegion(0, &file, 29400, 1000), 0); // a second change moves data inside the copy
         QVERIFY(seekExact(&file, 0));
         QVERIFY(writeExact(&file, QByteArray(500, 'N').constData(), 500));
-        QCOMPARE(tagtest::fileBytes(path), before);
+        QCOMPARE(testsupport::readFile(path), before);
         QCOMPARE(tagtest::folderEntries(dir.path()).size(), 3);
 
         QCOMPARE(file.commit(), 0);
         const QByteArray expected = QByteArray(500, 'N') + before.mid(100, 28900);
-        QCOMPARE(tagtest::fileBytes(path), expected);
+        QCOMPARE(testsupport::readFile(path), expected);
         QCOMPARE(tagtest::folderEntries(dir.path()), (QStringList { "link.mp3", "song.mp3" }));
         QVERIFY(QFileInfo(dir.filePath("link.mp3")).isSymLink());
         struct stat st;
@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(file.size(), int64_t(expected.size()));
         QVERIFY(seekExact(&file, 0));
         QVERIFY(writeExact(&file, "XY", 2));
-        QCOMPARE(tagtest::fileBytes(path).left(3), QByteArray("XYN"));
+        QCOMPARE(testsupport::readFile(path).left(3), QByteArray("XYN"));
     }
 
     void failedRewritesLeaveTheFileAlone_data()
@@ -175,11 +175,11 @@ private slots:
         QTemporaryDir dir;
         const QByteArray before = pattern(300000);
         const QString path = dir.filePath("a.mp3");
-        QVERIFY(tagtest::writeBytes(path, before));
+        QVERIFY(testsupport::writeFile(path, before));
         CTagFileStream file(path.toUtf8().constData());
         CTagFileStream::setWriteFaultForTesting(writesBeforeFailure, ENOSPC);
         QCOMPARE(resizeAndFill(&file, 10, oldLength, newLength), -1);
-        QCOMPARE(tagtest::fileBytes(path), before);
+        QCOMPARE(testsupport::readFile(path), before);
         QCOMPARE(tagtest::folderEntries(dir.path()), QStringList { "a.mp3" });
     }
 
@@ -189,12 +189,12 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("music"));
         const QByteArray before = pattern(5000);
-        QVERIFY(tagtest::writeBytes(dir.filePath("music/a.mp3"), before));
+        QVERIFY(testsupport::writeFile(dir.filePath("music/a.mp3"), before));
         CTagFileStream file(dir.filePath("music/a.mp3").toUtf8().constData());
         QVERIFY(QDir(dir.path()).rename("music", "moved"));
-        QVERIFY(tagtest::writeBytes(dir.filePath("music"), "plain file"));
+        QVERIFY(testsupport::writeFile(dir.filePath("music"), "plain file"));
         QCOMPARE(resizeAndFill(&file, 0, 10, 400), -1);
-        QCOMPARE(tagtest::fileBytes(dir.filePath("moved/a.mp3")), before);
+        QCOMPARE(testsupport::readFile(dir.filePath("moved/a.mp3")), before);
         QCOMPARE(tagtest::folderEntries(dir.filePath("moved")), QStringList { "a.mp3" });
     }
 
@@ -203,12 +203,12 @@ private slots:
         QTemporaryDir dir;
         const QByteArray before = pattern(5000);
         const QString path = dir.filePath("a.mp3");
-        QVERIFY(tagtest::writeBytes(path, before));
+        QVERIFY(testsupport::writeFile(path, before));
         {
             CTagFileStream file(path.toUtf8().constData());
             QCOMPARE(resizeStreamRegion(40, &file, 0, 10), 0);
         }
-        QCOMPARE(tagtest::fileBytes(path), before);
+        QCOMPARE(testsupport::readFile(path), before);
         QCOMPARE(tagtest::folderEntries(dir.path()), QStringList { "a.mp3" });
         CTagFileStream missing(dir.filePath("none.mp3").toUtf8().constData());
         QVERIFY(!missing.isOpen());
@@ -280,12 +280,12 @@ private slots:
                     "+bitexact", "-serial_offset", QString::number(1000 * (i + 1)), path },
                 &code);
             QCOMPARE(code, 0);
-            joined += tagtest::fileBytes(path);
+            joined += testsupport::readFile(path);
             if (i == 0)
                 joined += "garbage between the streams, OggX and Ogg";
         }
         const QString path = dir.filePath("joined.ogg");
-        QVERIFY(tagtest::writeBytes(path, joined));
+        QVERIFY(testsupport::writeFile(path, joined));
         const QJsonArray before = tagtest::probe("ogg-pages", path).value("pages").toArray();
         QVERIFY(before.size() > 4);
         const uint32_t target = uint32_t(before.last().toArray().at(0).toDouble());
@@ -307,7 +307,7 @@ private slots:
             QVERIFY(now.at(2).toBool()); // checksum valid
         }
         QVERIFY(renumbered > 0 && renumbered < after.size());
-        QCOMPARE(tagtest::fileBytes(path).size(), joined.size());
+        QCOMPARE(testsupport::readFile(path).size(), joined.size());
     }
 };
 
