@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace {
@@ -55,6 +57,15 @@ public:
     int seeks = 0;
 };
 
+// Sets the file's times back, as if it had been left there that long ago.
+bool ageFile(const QString &path, int seconds)
+{
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = time(nullptr) - seconds;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, path.toUtf8().constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 QByteArray pattern(int size)
 {
     QByteArray bytes(size, 0);
@@ -80,7 +91,11 @@ int resizeAndFill(CTagStream *stream, int position, int oldLength, int newLength
 class TestTagStream : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { CTagFileStream::setWriteFaultForTesting(-1, 0); }
+    void cleanup()
+    {
+        CTagFileStream::setWriteFaultForTesting(-1, 0);
+        CTagFileStream::setUnnamedCopiesForTesting(true);
+    }
 
     void resizesRegions_data()
     {
@@ -122,8 +137,20 @@ private slots:
         QCOMPARE(tagtest::folderEntries(dir.path()), QStringList { "a.bin" });
     }
 
+    void sizeChangesStayInACopyUntilCommitted_data()
+    {
+        QTest::addColumn<bool>("unnamed");
+        QTest::addColumn<int>("entriesWhilePending");
+        // An unnamed copy cannot be seen; a named one, where the file system wants it, can.
+        QTest::newRow("unnamed copy") << true << 2;
+        QTest::newRow("named copy") << false << 3;
+    }
+
     void sizeChangesStayInACopyUntilCommitted()
     {
+        QFETCH(bool, unnamed);
+        QFETCH(int, entriesWhilePending);
+        CTagFileStream::setUnnamedCopiesForTesting(unnamed);
         QTemporaryDir dir;
         const QByteArray before = pattern(30000);
         const QString path = dir.filePath("song.mp3");
@@ -138,7 +165,7 @@ private slots:
         QVERIFY(seekExact(&file, 0));
         QVERIFY(writeExact(&file, QByteArray(500, 'N').constData(), 500));
         QCOMPARE(testsupport::readFile(path), before);
-        QCOMPARE(tagtest::folderEntries(dir.path()).size(), 3);
+        QCOMPARE(tagtest::folderEntries(dir.path()).size(), entriesWhilePending);
 
         QCOMPARE(file.commit(), 0);
         const QByteArray expected = QByteArray(500, 'N') + before.mid(100, 28900);
@@ -157,21 +184,27 @@ private slots:
 
     void failedRewritesLeaveTheFileAlone_data()
     {
+        QTest::addColumn<bool>("unnamed");
         QTest::addColumn<int>("oldLength");
         QTest::addColumn<int>("newLength");
         QTest::addColumn<int>("writesBeforeFailure");
-        QTest::newRow("copy cannot start") << 100 << 5000 << 0;
-        QTest::newRow("copy fails midway") << 100 << 5000 << 3;
-        QTest::newRow("new region fails") << 100 << 5000 << 6; // prefix 1 write, tail 5 writes
-        QTest::newRow("shrink fails midway") << 9000 << 10 << 1;
-        QTest::newRow("same size, write refused") << 100 << 100 << 0;
+        for (bool unnamed : { true, false }) {
+            const char *copy = unnamed ? "unnamed" : "named";
+            QTest::addRow("%s: copy cannot start", copy) << unnamed << 100 << 5000 << 0;
+            QTest::addRow("%s: copy fails midway", copy) << unnamed << 100 << 5000 << 3;
+            QTest::addRow("%s: new region fails", copy) << unnamed << 100 << 5000 << 6; // prefix 1 write, tail 5
+            QTest::addRow("%s: shrink fails midway", copy) << unnamed << 9000 << 10 << 1;
+            QTest::addRow("%s: same size, write refused", copy) << unnamed << 100 << 100 << 0;
+        }
     }
 
     void failedRewritesLeaveTheFileAlone()
     {
+        QFETCH(bool, unnamed);
         QFETCH(int, oldLength);
         QFETCH(int, newLength);
         QFETCH(int, writesBeforeFailure);
+        CTagFileStream::setUnnamedCopiesForTesting(unnamed);
         QTemporaryDir dir;
         const QByteArray before = pattern(300000);
         const QString path = dir.filePath("a.mp3");
@@ -196,6 +229,86 @@ private slots:
         QCOMPARE(resizeAndFill(&file, 0, 10, 400), -1);
         QCOMPARE(testsupport::readFile(dir.filePath("moved/a.mp3")), before);
         QCOMPARE(tagtest::folderEntries(dir.filePath("moved")), QStringList { "a.mp3" });
+    }
+
+    void savesRemoveCopiesWhoseWriterIsGone_data()
+    {
+        QTest::addColumn<bool>("unnamed");
+        QTest::newRow("unnamed copy") << true;
+        QTest::newRow("named copy") << false;
+    }
+
+    void savesRemoveCopiesWhoseWriterIsGone()
+    {
+        QFETCH(bool, unnamed);
+        CTagFileStream::setUnnamedCopiesForTesting(unnamed);
+        QTemporaryDir dir;
+        const QByteArray before = pattern(5000);
+        const QString path = dir.filePath("a.mp3");
+        QVERIFY(testsupport::writeFile(path, before));
+        const int stale = CTagFileStream::kStaleCopySeconds + 5;
+        struct Entry {
+            const char *name;
+            int age; // seconds
+            bool kept;
+        };
+        const Entry entries[] = {
+            { ".a.mp3.tag-Old123", stale, false }, // a named copy, its writer long gone
+            { ".a.mp3.tag-New123", 0, true }, // may not be locked by its writer yet
+            { ".a.mp3.tag-done-Fin123", 0, false }, // locked before it got its name: gone at once
+            { ".b.mp3.tag-Old123", stale, true }, // another file's
+            { ".a.mp3.tag-Old1234", stale, true }, // not a name we give
+            { "a.mp3.tag-Old123", stale, true },
+            { ".a.mp3.tag-", stale, true },
+        };
+        for (const Entry &entry : entries) {
+            QVERIFY(testsupport::writeFile(dir.filePath(entry.name), "left over"));
+            QVERIFY(ageFile(dir.filePath(entry.name), entry.age));
+        }
+        // Shapes of ours that are no regular file, and a copy a live writer still holds.
+        QVERIFY(QDir(dir.path()).mkdir(".a.mp3.tag-Dir123"));
+        QVERIFY(ageFile(dir.filePath(".a.mp3.tag-Dir123"), stale));
+        QVERIFY(QFile::link(path, dir.filePath(".a.mp3.tag-done-Lnk123")));
+        QVERIFY(testsupport::writeFile(dir.filePath(".a.mp3.tag-done-Own123"), "being renamed"));
+        QVERIFY(ageFile(dir.filePath(".a.mp3.tag-done-Own123"), stale));
+        QFile held(dir.filePath(".a.mp3.tag-done-Own123"));
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+
+        CTagFileStream file(path.toUtf8().constData());
+        QCOMPARE(resizeAndFill(&file, 0, 10, 40), 0);
+        QStringList expected = { ".a.mp3.tag-Dir123", ".a.mp3.tag-done-Lnk123", ".a.mp3.tag-done-Own123", "a.mp3" };
+        for (const Entry &entry : entries) {
+            if (entry.kept)
+                expected << entry.name;
+        }
+        expected.sort();
+        QCOMPARE(tagtest::folderEntries(dir.path()), expected);
+        QCOMPARE(testsupport::readFile(path), expectedAfter(before, 0, 10, 40));
+    }
+
+    void copiesOfLongNamesFit_data()
+    {
+        QTest::addColumn<bool>("unnamed");
+        QTest::newRow("unnamed copy") << true;
+        QTest::newRow("named copy") << false;
+    }
+
+    void copiesOfLongNamesFit()
+    {
+        // The longest name a file may have: its copy's name is cut to fit.
+        QFETCH(bool, unnamed);
+        CTagFileStream::setUnnamedCopiesForTesting(unnamed);
+        QTemporaryDir dir;
+        const QString name = QString(251, QChar(u'x')) + ".mp3";
+        const QString path = dir.filePath(name);
+        const QByteArray before = pattern(5000);
+        QVERIFY(testsupport::writeFile(path, before));
+        CTagFileStream file(path.toUtf8().constData());
+        QCOMPARE(resizeAndFill(&file, 0, 10, 40), 0);
+        QCOMPARE(testsupport::readFile(path), expectedAfter(before, 0, 10, 40));
+        QCOMPARE(tagtest::folderEntries(dir.path()), QStringList { name });
+        QVERIFY(CTagFileStream::copyNamePrefix(name.toStdString()).size() + 5 + 6 <= 255);
     }
 
     void uncommittedCopyIsDroppedWithTheStream()
