@@ -4,6 +4,7 @@
 #include "common/TestSupport.h"
 #include "edit/CApeTag.h"
 #include "edit/CAsfTag.h"
+#include "edit/CAudioTagEditor.h"
 #include "edit/CFlacTag.h"
 #include "edit/CId3v1Tag.h"
 #include "edit/CId3v2Tag.h"
@@ -225,6 +226,61 @@ inline void checkFailedSave(CTagHandler &handler, const QString &path, int write
     const QFileInfo file(path);
     QCOMPARE(folderEntries(file.absolutePath()), QStringList { file.fileName() });
     QCOMPARE(openFilled()->save(), 0);
+}
+
+// Writes the values through the entry points in the order the rest of the program calls them.
+inline int writeThroughEditor(const QString &path, const QMap<int, QString> &values, const QByteArray &picture)
+{
+    IAudioTagEditor *editor = createAudioTagEditor();
+    int result = editor->open(path.toUtf8().constData());
+    if (result == 0) {
+        editor->clearAllItems();
+        for (int kind = 0; kind < TagKindCount; ++kind) {
+            if (kind == TagKindPicture && !picture.isEmpty())
+                editor->addItem(-1, kind, 1, picture.size(), picture.constData());
+            else if (values.contains(kind))
+                editor->addItem(-1, kind, 0, (values[kind].size() + 1) * 2, values[kind].utf16());
+        }
+        result = editor->save();
+        editor->close();
+    }
+    destroyAudioTagEditor(editor);
+    return result;
+}
+
+// The two tag sets the saves of the kill test switch between. The second is larger and has a
+// cover, so that every save moves the audio behind the tags.
+inline QMap<int, QString> switchingTags(int which)
+{
+    if (which == 0)
+        return { { TagKindTitle, "First set" }, { TagKindArtist, "Ana" }, { TagKindComment, "Short" } };
+    return { { TagKindTitle, "Second set" }, { TagKindArtist, QString::fromUtf8("Ana \xc3\x98rsted") },
+        { TagKindAlbum, "Tests, Vol. 1" }, { TagKindComment, QString(3000, QChar(u'\u00e9')) } };
+}
+
+// Saves one of the sets through the editor; the second set carries the cover.
+inline int writeSwitchingTags(const QString &path, int which, const QByteArray &cover)
+{
+    return writeThroughEditor(path, switchingTags(which), which == 1 ? cover : QByteArray());
+}
+
+// Which of the two sets the file holds, by its title: 0, 1, or -1 for neither.
+inline int switchingTagsIn(const QString &path)
+{
+    CAudioTagEditor editor;
+    if (editor.open(path.toUtf8().constData()) != 0)
+        return -1;
+    for (int format = 0; format < TagFormatCount; ++format) {
+        CTagHandler *handler = editor.handler(format);
+        for (int i = 0; handler && i < handler->itemList().count(); ++i) {
+            const TagItem &item = handler->itemList().at(i);
+            for (int which : { 0, 1 }) {
+                if (item.kind == TagKindTitle && toQ(item.text()) == switchingTags(which)[TagKindTitle])
+                    return which;
+            }
+        }
+    }
+    return -1;
 }
 
 } // namespace tagtest

@@ -30,26 +30,6 @@ const QMap<int, QString> kValues = {
     { TagKindDisc, "1/2" },
 };
 
-// Writes the values through the entry points in the order the rest of the program calls them.
-int writeThroughEditor(const QString &path, const QMap<int, QString> &values, const QByteArray &picture)
-{
-    IAudioTagEditor *editor = createAudioTagEditor();
-    int result = editor->open(path.toUtf8().constData());
-    if (result == 0) {
-        editor->clearAllItems();
-        for (int kind = 0; kind < TagKindCount; ++kind) {
-            if (kind == TagKindPicture && !picture.isEmpty())
-                editor->addItem(-1, kind, 1, picture.size(), picture.constData());
-            else if (values.contains(kind))
-                editor->addItem(-1, kind, 0, (values[kind].size() + 1) * 2, values[kind].utf16());
-        }
-        result = editor->save();
-        editor->close();
-    }
-    destroyAudioTagEditor(editor);
-    return result;
-}
-
 QStringList sorted(QStringList list)
 {
     list.sort();
@@ -143,7 +123,7 @@ private slots:
         QFETCH(int, primary);
         QFETCH(uint, kinds);
         const QString path = copyOf("tone." + type, "all." + type);
-        QCOMPARE(writeThroughEditor(path, kValues, m_picture), 0);
+        QCOMPARE(tagtest::writeThroughEditor(path, kValues, m_picture), 0);
 
         // Our own reader.
         CAudioTagEditor reader;
@@ -177,7 +157,7 @@ private slots:
         QCOMPARE(itemTexts(editor.handler(TagFormatId3v1)->itemList()).first(), QString("0=Old v1 title"));
         editor.close();
 
-        QCOMPARE(writeThroughEditor(path, kValues, m_picture), 0);
+        QCOMPARE(tagtest::writeThroughEditor(path, kValues, m_picture), 0);
         const QByteArray written = testsupport::readFile(path);
         QVERIFY(written.startsWith("ID3\x03"));
         QVERIFY(!written.contains("APETAGEX"));
