@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -119,6 +120,69 @@ const QByteArray kExtendedContentGuid = QByteArray::fromHex("40a4d0d207e3d21197f
 const QByteArray kHeaderExtensionGuid = QByteArray::fromHex("b503bf5f2ea9cf118ee300c00c205365");
 const QByteArray kFilePropertiesGuid = QByteArray::fromHex("a1dcab8c47a9cf118ee400c00c205365");
 const QByteArray kMetadataLibraryGuid = QByteArray::fromHex("941c23449894d149a1411d134e457054");
+
+// The records of the Metadata Library in the header extension, as "name=value bytes".
+QStringList metadataLibraryRecords(const QByteArray &file)
+{
+    QStringList records;
+    for (const AsfObject &object : asfObjects(file)) {
+        if (object.guid != kHeaderExtensionGuid)
+            continue;
+        const QByteArray nested = object.bytes.mid(46);
+        for (int at = 0; at + 24 <= nested.size();) {
+            const int size = int(qFromLittleEndian<qint64>(nested.constData() + at + 16));
+            if (size < 24)
+                break;
+            if (nested.mid(at, 16) == kMetadataLibraryGuid) {
+                const QByteArray body = nested.mid(at + 24, size - 24);
+                const int count = qFromLittleEndian<quint16>(body.constData());
+                for (int i = 0, pos = 2; i < count; ++i) {
+                    const int nameLength = qFromLittleEndian<quint16>(body.constData() + pos + 4);
+                    const int valueLength = int(qFromLittleEndian<quint32>(body.constData() + pos + 8));
+                    const QString name = QString::fromUtf16(
+                        reinterpret_cast<const char16_t *>(body.constData() + pos + 12), nameLength / 2 - 1);
+                    records << QString("%1=%2").arg(name).arg(valueLength);
+                    pos += 12 + nameLength + valueLength;
+                }
+            }
+            at += size;
+        }
+    }
+    return records;
+}
+
+// The byte lengths of title, author, copyright, description and rating in the Content
+// Description, or none.
+QList<int> contentDescriptionLengths(const QByteArray &file)
+{
+    QList<int> lengths;
+    for (const AsfObject &object : asfObjects(file)) {
+        for (int i = 0; object.guid == kContentDescriptionGuid && i < 5; ++i)
+            lengths << qFromLittleEndian<quint16>(object.bytes.constData() + 24 + 2 * i);
+    }
+    return lengths;
+}
+
+// What ffprobe reads from the file's tags.
+QJsonObject ffprobeTags(const QString &path)
+{
+    return QJsonDocument::fromJson(
+        testsupport::runTool("ffprobe", { "-v", "error", "-show_entries", "format_tags", "-of", "json", path }))
+        .object()
+        .value("format")
+        .toObject()
+        .value("tags")
+        .toObject();
+}
+
+// A text of that many characters, with letters outside ASCII, different for each kind.
+QString longText(int kind, int characters)
+{
+    QString text;
+    while (text.size() < characters)
+        text += QString("Kind %1 at %2: \u00e9\u00fc\u4e2d. ").arg(kind).arg(text.size());
+    return text.left(characters);
+}
 
 const QStringList kFields = { "0=Morning Tune \u00fc", "1=Ana \u00d8rsted", "2=Tests, Vol. 1", "3=Trance", "4=2024",
     "5=3/12", "6=Recorded at home", "7=(c) Us", "8=La la la", "9" };
@@ -385,6 +449,145 @@ private slots:
         found.sort();
         // WM/Track counts from 0; WM/GenreID is a genre number.
         QCOMPARE(found, (QStringList { "0=Old title", "1=Old artist", "2=Old album", "3=Rock", "5=1" }));
+    }
+
+    void keepsAsfTextsTooLongForTheirFieldWhole_data()
+    {
+        QTest::addColumn<QStringList>("fields"); // "kind=characters", "9" for the large cover
+        QTest::addColumn<QStringList>("library"); // the Metadata Library records expected
+        // A Content Description or descriptor string holds 32766 characters and their zero.
+        QTest::newRow("short comment") << QStringList { "6=16" } << QStringList();
+        QTest::newRow("comment that just fits") << QStringList { "6=32766" } << QStringList();
+        QTest::newRow("comment one too long") << QStringList { "6=32767" } << QStringList { "Description=65536" };
+        QTest::newRow("200000-character comment and lyrics")
+            << QStringList { "6=200000", "8=200000" } << QStringList { "Description=400002", "WM/Lyrics=400002" };
+        QTest::newRow("lyrics that just fit") << QStringList { "8=32766" } << QStringList();
+        QTest::newRow("long title, artist and copyright") << QStringList { "0=40000", "1=40000",
+            "7=40000" } << QStringList { "Title=80002", "Author=80002", "Copyright=80002" };
+        QTest::newRow("long album beside a large cover")
+            << QStringList { "2=40000", "9" } << QStringList { "WM/AlbumTitle=80002", "WM/Picture" };
+    }
+
+    void keepsAsfTextsTooLongForTheirFieldWhole()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, library);
+        const QString path = tagtest::copyInto(m_dir, testsupport::readFile(m_dir.filePath("tone.wma")), "long.wma");
+        const QByteArray audio = audioMd5(path);
+        QStringList entries = { "0=Long texts" };
+        for (const QString &field : fields) {
+            const int kind = field.section('=', 0, 0).toInt();
+            if (kind == TagKindTitle)
+                entries.removeFirst();
+            entries << (kind == TagKindPicture
+                    ? field
+                    : QString("%1=%2").arg(kind).arg(longText(kind, field.section('=', 1).toInt())));
+        }
+        CTagFileStream stream(path.toUtf8().constData());
+        CAsfTag tag(&stream);
+        setItems(tag.itemList(), entries, m_largePicture);
+        QCOMPARE(tag.save(), 0);
+
+        // Where each value went: a text that fits stays in the Content Description or its descriptor.
+        const QByteArray written = testsupport::readFile(path);
+        QStringList records = metadataLibraryRecords(written);
+        if (entries.contains("9"))
+            records.replaceInStrings(QRegularExpression("^WM/Picture=.*"), "WM/Picture");
+        QCOMPARE(records, library);
+        const QList<int> lengths = contentDescriptionLengths(written);
+        const int descriptionKinds[] = { TagKindTitle, TagKindArtist, TagKindCopyright, TagKindComment };
+        for (int field = 0; field < 4; ++field) {
+            const QStringList entry = entries.filter(QRegularExpression(QString("^%1=").arg(descriptionKinds[field])));
+            const int characters = entry.isEmpty() ? 0 : entry.first().section('=', 1).size();
+            QCOMPARE(lengths.value(field), characters > 0 && characters <= 32766 ? (characters + 1) * 2 : 0);
+        }
+
+        // Read back whole by our reader and by mutagen; ffprobe shows each text whole or, where
+        // its reader refuses values longer than 65535 bytes, not at all, but never cut.
+        QStringList expected = entries;
+        expected.replaceInStrings(QRegularExpression("^9$"), "9=" + sha1(m_largePicture));
+        expected.sort();
+        CAsfTag again(&stream);
+        QStringList found = itemTexts(again.itemList());
+        found.sort();
+        QCOMPARE(found, expected);
+        const QJsonObject read = tagtest::probe("kinds", path, "wma");
+        for (const QString &entry : expected)
+            QCOMPARE(read.value(entry.section('=', 0, 0)).toString(), entry.section('=', 1));
+        const QJsonObject probed = ffprobeTags(path);
+        const QMap<int, QString> ffprobeKeys
+            = { { TagKindTitle, "title" }, { TagKindArtist, "artist" }, { TagKindAlbum, "album" },
+                  { TagKindComment, "comment" }, { TagKindCopyright, "copyright" }, { TagKindLyrics, "WM/Lyrics" } };
+        for (const QString &entry : entries) {
+            const int kind = entry.section('=', 0, 0).toInt();
+            if (!ffprobeKeys.contains(kind))
+                continue;
+            const QString text = entry.section('=', 1);
+            const bool inLibrary = text.size() > 32766;
+            QCOMPARE(probed.value(ffprobeKeys[kind]).toString(),
+                inLibrary && !probed.contains(ffprobeKeys[kind]) ? QString() : text);
+        }
+        QCOMPARE(tagtest::decodeErrors(path), QByteArray());
+        QCOMPARE(audioMd5(path), audio);
+    }
+
+    void refusesAnAsfTextNoReaderTakes()
+    {
+        // Readers take Metadata Library values up to 8 MiB: a longer text is not saved at all.
+        const QString path = tagtest::copyInto(m_dir, testsupport::readFile(m_dir.filePath("tone.wma")), "huge.wma");
+        const QByteArray before = testsupport::readFile(path);
+        CTagFileStream stream(path.toUtf8().constData());
+        CAsfTag tag(&stream);
+        setItems(tag.itemList(), { "0=Huge", "8=" + QString(4 * 1024 * 1024, 'l') }, m_picture);
+        QCOMPARE(tag.save(), -1);
+        QCOMPARE(testsupport::readFile(path), before);
+        setItems(tag.itemList(), { "0=Huge", "8=" + QString(4 * 1024 * 1024 - 1, 'l') }, m_picture);
+        QCOMPARE(tag.save(), 0);
+        QCOMPARE(tagtest::probe("kinds", path, "wma").value("8").toString().size(), 4 * 1024 * 1024 - 1);
+    }
+
+    void keepsAsfCommentsOfOtherWriters_data()
+    {
+        QTest::addColumn<QString>("writer");
+        // ffmpeg stores a comment as the descriptor "Description"; mutagen stores a long one in
+        // the Metadata Library.
+        QTest::newRow("ffmpeg") << "ffmpeg";
+        QTest::newRow("mutagen, 70000 characters") << "mutagen";
+    }
+
+    void keepsAsfCommentsOfOtherWriters()
+    {
+        QFETCH(QString, writer);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("other.wma");
+        QVERIFY(tagtest::makeTone(
+            { "-c:a", "wmav2", "-metadata", "title=Their title", "-metadata", "comment=Their comment \u00e9", path }));
+        if (writer == "mutagen")
+            tagtest::probe("write-asf-comment", path, "70000");
+        const QString comment = tagtest::probe("kinds", path, "wma").value("6").toString();
+        QCOMPARE(comment.size(), writer == "mutagen" ? 70000 : 15);
+
+        // Our reader shows it as the comment, once, beside the title.
+        CTagFileStream stream(path.toUtf8().constData());
+        std::unique_ptr<CAsfTag> tag = std::make_unique<CAsfTag>(&stream);
+        const QStringList items = itemTexts(tag->itemList());
+        QCOMPARE(items.filter(QRegularExpression("^6=")), QStringList { "6=" + comment });
+        QCOMPARE(items.filter(QRegularExpression("^0=")), QStringList { "0=Their title" });
+
+        // A save that changes only the title keeps the comment for other readers.
+        CTagItemList &list = tag->itemList();
+        for (int i = list.count() - 1; i >= 0; --i) {
+            if (list.at(i).kind == TagKindTitle)
+                list.removeAt(i);
+        }
+        QCOMPARE(addWideTextItem(list, -1, TagKindTitle, u"Our title"), 0);
+        QCOMPARE(tag->save(), 0);
+        const QJsonObject read = tagtest::probe("kinds", path, "wma");
+        QCOMPARE(read.value("6").toString(), comment);
+        QCOMPARE(read.value("0").toString(), QString("Our title"));
+        tag = std::make_unique<CAsfTag>(&stream);
+        QCOMPARE(itemTexts(tag->itemList()).filter(QRegularExpression("^6=")), QStringList { "6=" + comment });
+        QCOMPARE(tagtest::decodeErrors(path), QByteArray());
     }
 
     void failedSavesLeaveTheFileAlone_data()
