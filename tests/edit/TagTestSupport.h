@@ -25,8 +25,11 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <ctime>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 namespace tagtest {
 
@@ -182,6 +185,36 @@ inline QByteArray decodeErrors(const QString &path)
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return "ffmpeg failed: " + process.readAll();
     return process.readAll();
+}
+
+// What ffprobe reads from the file's tags, by its names.
+inline QJsonObject ffprobeTags(const QString &path)
+{
+    return QJsonDocument::fromJson(
+        testsupport::runTool("ffprobe", { "-v", "error", "-show_entries", "format_tags", "-of", "json", path }))
+        .object()
+        .value("format")
+        .toObject()
+        .value("tags")
+        .toObject();
+}
+
+// Sets the file's times back, as if it had been left there that long ago.
+inline bool ageFile(const QString &path, int seconds)
+{
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = time(nullptr) - seconds;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, path.toUtf8().constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The two ways a file stream copies, as rows of a data table: "unnamed" (O_TMPFILE) and
+// "named" (where the file system refuses it).
+inline void addCopyWayRows()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::newRow("unnamed copy") << true;
+    QTest::newRow("named copy") << false;
 }
 
 inline QStringList folderEntries(const QString &folder)

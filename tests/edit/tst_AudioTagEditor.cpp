@@ -52,13 +52,7 @@ QStringList expectedItems(uint32_t kinds, const QByteArray &picture)
 // What ffprobe reads from a WAV file's INFO list, by kind.
 QJsonObject ffprobeKinds(const QString &path)
 {
-    const QJsonObject tags = QJsonDocument::fromJson(
-        testsupport::runTool("ffprobe", { "-v", "error", "-show_entries", "format_tags", "-of", "json", path }))
-                                 .object()
-                                 .value("format")
-                                 .toObject()
-                                 .value("tags")
-                                 .toObject();
+    const QJsonObject tags = tagtest::ffprobeTags(path);
     const char *const keys[] = { "title", "artist", "album", "genre", "date", "track", "comment", "copyright" };
     QJsonObject kinds;
     for (int kind = 0; kind < 8; ++kind) {

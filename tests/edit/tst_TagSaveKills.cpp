@@ -1,6 +1,7 @@
 // Saves killed with SIGKILL at random moments, in every type the tag editor writes: the file is
-// always whole with the old or the new tags and nothing is left beside it; the named copies of a
-// file system without unnamed files go with a later save once they are old enough.
+// always whole with the old or the new tags and nothing is left beside it but, rarely, a whole copy
+// killed between its link and its rename, which the next save removes; the named copies of a file
+// system without unnamed files go with a later save once they are old enough.
 //
 // VIDORRA_TAG_KILLS sets the kills per type (16 by default, 128 in all).
 #include "TagTestSupport.h"
@@ -8,12 +9,9 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -86,15 +84,6 @@ QList<QByteArray> savedStates(const QString &path, const QByteArray &cover)
         states << testsupport::readFile(path);
     }
     return states;
-}
-
-// Sets the file's times back, as if it had been left there that long ago.
-bool age(const QString &path, int seconds)
-{
-    struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = time(nullptr) - seconds;
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    return ::utimensat(AT_FDCWD, path.toUtf8().constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 } // namespace
@@ -220,7 +209,7 @@ private slots:
 
         // Once old, the next save removes them, in either way of copying.
         for (const QString &leftover : leftovers)
-            QVERIFY(age(dir.filePath(leftover), CTagFileStream::kStaleCopySeconds + 5));
+            QVERIFY(tagtest::ageFile(dir.filePath(leftover), CTagFileStream::kStaleCopySeconds + 5));
         CTagFileStream::setUnnamedCopiesForTesting(type == "mp3");
         QCOMPARE(tagtest::writeSwitchingTags(path, 1, m_cover), 0);
         QCOMPARE(tagtest::folderEntries(dir.path()), QStringList { name });
@@ -243,9 +232,7 @@ private:
             }
             QCOMPARE(tagtest::audioMd5(path), tagtest::audioMd5(m_dir.filePath("tone." + type)));
             if (type == "wav") {
-                const QByteArray tags = testsupport::runTool(
-                    "ffprobe", { "-v", "error", "-show_entries", "format_tags=title", "-of", "csv=p=0", path });
-                QCOMPARE(tags.trimmed(), title.toUtf8());
+                QCOMPARE(tagtest::ffprobeTags(path).value("title").toString(), title);
             } else {
                 QCOMPARE(tagtest::probe("kinds", path, type).value("0").toString(), title);
             }

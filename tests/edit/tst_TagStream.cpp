@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -56,15 +55,6 @@ public:
     int reads = 0;
     int seeks = 0;
 };
-
-// Sets the file's times back, as if it had been left there that long ago.
-bool ageFile(const QString &path, int seconds)
-{
-    struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = time(nullptr) - seconds;
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    return ::utimensat(AT_FDCWD, path.toUtf8().constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
-}
 
 QByteArray pattern(int size)
 {
@@ -231,12 +221,7 @@ private slots:
         QCOMPARE(tagtest::folderEntries(dir.filePath("moved")), QStringList { "a.mp3" });
     }
 
-    void savesRemoveCopiesWhoseWriterIsGone_data()
-    {
-        QTest::addColumn<bool>("unnamed");
-        QTest::newRow("unnamed copy") << true;
-        QTest::newRow("named copy") << false;
-    }
+    void savesRemoveCopiesWhoseWriterIsGone_data() { tagtest::addCopyWayRows(); }
 
     void savesRemoveCopiesWhoseWriterIsGone()
     {
@@ -263,14 +248,14 @@ private slots:
         };
         for (const Entry &entry : entries) {
             QVERIFY(testsupport::writeFile(dir.filePath(entry.name), "left over"));
-            QVERIFY(ageFile(dir.filePath(entry.name), entry.age));
+            QVERIFY(tagtest::ageFile(dir.filePath(entry.name), entry.age));
         }
         // Shapes of ours that are no regular file, and a copy a live writer still holds.
         QVERIFY(QDir(dir.path()).mkdir(".a.mp3.tag-Dir123"));
-        QVERIFY(ageFile(dir.filePath(".a.mp3.tag-Dir123"), stale));
+        QVERIFY(tagtest::ageFile(dir.filePath(".a.mp3.tag-Dir123"), stale));
         QVERIFY(QFile::link(path, dir.filePath(".a.mp3.tag-done-Lnk123")));
         QVERIFY(testsupport::writeFile(dir.filePath(".a.mp3.tag-done-Own123"), "being renamed"));
-        QVERIFY(ageFile(dir.filePath(".a.mp3.tag-done-Own123"), stale));
+        QVERIFY(tagtest::ageFile(dir.filePath(".a.mp3.tag-done-Own123"), stale));
         QFile held(dir.filePath(".a.mp3.tag-done-Own123"));
         QVERIFY(held.open(QIODevice::ReadOnly));
         QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
@@ -287,12 +272,7 @@ private slots:
         QCOMPARE(testsupport::readFile(path), expectedAfter(before, 0, 10, 40));
     }
 
-    void copiesOfLongNamesFit_data()
-    {
-        QTest::addColumn<bool>("unnamed");
-        QTest::newRow("unnamed copy") << true;
-        QTest::newRow("named copy") << false;
-    }
+    void copiesOfLongNamesFit_data() { tagtest::addCopyWayRows(); }
 
     void copiesOfLongNamesFit()
     {
