@@ -217,6 +217,13 @@ inline void addCopyWayRows()
     QTest::newRow("named copy") << false;
 }
 
+// Makes file streams copy the way the current data row's "unnamed" column says.
+inline void useCopyWayOfRow()
+{
+    QFETCH(bool, unnamed);
+    CTagFileStream::setUnnamedCopiesForTesting(unnamed);
+}
+
 inline QStringList folderEntries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);

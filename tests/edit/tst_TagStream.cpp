@@ -138,13 +138,11 @@ private slots:
 
     void sizeChangesStayInACopyUntilCommitted()
     {
-        QFETCH(bool, unnamed);
         QFETCH(int, entriesWhilePending);
-        CTagFileStream::setUnnamedCopiesForTesting(unnamed);
+        tagtest::useCopyWayOfRow();
         QTemporaryDir dir;
         const QByteArray before = pattern(30000);
-        const QString path = dir.filePath("song.mp3");
-        QVERIFY(testsupport::writeFile(path, before));
+        const QString path = tagtest::copyInto(dir, before, "song.mp3");
         QVERIFY(QFile::link(path, dir.filePath("link.mp3")));
         QCOMPARE(::chmod(path.toUtf8().constData(), 0640), 0);
 
@@ -190,15 +188,13 @@ private slots:
 
     void failedRewritesLeaveTheFileAlone()
     {
-        QFETCH(bool, unnamed);
         QFETCH(int, oldLength);
         QFETCH(int, newLength);
         QFETCH(int, writesBeforeFailure);
-        CTagFileStream::setUnnamedCopiesForTesting(unnamed);
+        tagtest::useCopyWayOfRow();
         QTemporaryDir dir;
         const QByteArray before = pattern(300000);
-        const QString path = dir.filePath("a.mp3");
-        QVERIFY(testsupport::writeFile(path, before));
+        const QString path = tagtest::copyInto(dir, before, "a.mp3");
         CTagFileStream file(path.toUtf8().constData());
         CTagFileStream::setWriteFaultForTesting(writesBeforeFailure, ENOSPC);
         QCOMPARE(resizeAndFill(&file, 10, oldLength, newLength), -1);
@@ -225,12 +221,10 @@ private slots:
 
     void savesRemoveCopiesWhoseWriterIsGone()
     {
-        QFETCH(bool, unnamed);
-        CTagFileStream::setUnnamedCopiesForTesting(unnamed);
+        tagtest::useCopyWayOfRow();
         QTemporaryDir dir;
         const QByteArray before = pattern(5000);
-        const QString path = dir.filePath("a.mp3");
-        QVERIFY(testsupport::writeFile(path, before));
+        const QString path = tagtest::copyInto(dir, before, "a.mp3");
         const int stale = CTagFileStream::kStaleCopySeconds + 5;
         struct Entry {
             const char *name;
@@ -277,13 +271,11 @@ private slots:
     void copiesOfLongNamesFit()
     {
         // The longest name a file may have: its copy's name is cut to fit.
-        QFETCH(bool, unnamed);
-        CTagFileStream::setUnnamedCopiesForTesting(unnamed);
+        tagtest::useCopyWayOfRow();
         QTemporaryDir dir;
         const QString name = QString(251, QChar(u'x')) + ".mp3";
-        const QString path = dir.filePath(name);
         const QByteArray before = pattern(5000);
-        QVERIFY(testsupport::writeFile(path, before));
+        const QString path = tagtest::copyInto(dir, before, name);
         CTagFileStream file(path.toUtf8().constData());
         QCOMPARE(resizeAndFill(&file, 0, 10, 40), 0);
         QCOMPARE(testsupport::readFile(path), expectedAfter(before, 0, 10, 40));
