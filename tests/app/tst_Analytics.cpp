@@ -96,6 +96,9 @@ private:
 
 void tst_Analytics::initTestCase()
 {
+    // libcurl honours proxy variables; requests to the local server must stay local.
+    qputenv("no_proxy", "127.0.0.1,localhost");
+    qputenv("NO_PROXY", "127.0.0.1,localhost");
     initAppIdentity();
     QVERIFY(m_server.listen());
     m_server.respond("/collect", { 200, "{}", {} });
