@@ -10,6 +10,7 @@
 #include "schedule/QRecordTaskManager.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace scheduletest;
@@ -41,7 +42,9 @@ private slots:
         QCOMPARE(names, listed);
 
         // The name goes through the task file and back before it is checked.
-        const QString file = QDir::homePath() + QStringLiteral("/devices.xml");
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString file = folder.filePath(QStringLiteral("devices.xml"));
         {
             QRecordTaskManager writer;
             writer.loadTaskList(file);
