@@ -6,6 +6,8 @@
 
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
+#include "record/base/CameraBackend.h"
+#include "record/base/QLVCameraManager.h"
 #include "record/base/QMultiMonitorEnumerator.h"
 #include "schedule/QRecordTaskManager.h"
 
@@ -14,6 +16,22 @@
 #include <QtTest>
 
 using namespace scheduletest;
+
+namespace {
+
+// Two cameras that are listed but never opened.
+class ListedCameras : public CameraBackend {
+public:
+    QList<CameraDescription> availableCameras() override
+    {
+        return { { QStringLiteral("/dev/video0"), QStringLiteral("Desk") },
+            { QStringLiteral("/dev/video2"), QStringLiteral("Door") } };
+    }
+    CameraDescription defaultCamera() override { return availableCameras().first(); }
+    std::unique_ptr<CameraSession> open(const CameraDescription &) override { return nullptr; }
+};
+
+} // namespace
 
 class TestTaskDevices : public QObject {
     Q_OBJECT
@@ -99,11 +117,36 @@ private slots:
             task.recordAudio = row.recordAudio;
             QCOMPARE(manager.checkTaskDevices(task), row.expected);
         }
-        // A webcam without both its names is never looked for.
-        QRecordTaskInfo webcam;
-        webcam.recordType = QRecordTaskInfo::RecordWebcam;
-        webcam.webcamName = QStringLiteral("Desk");
-        QCOMPARE(manager.checkTaskDevices(webcam), 0);
+    }
+
+    void webcamMatchesByDescriptionAndDevice()
+    {
+        ListedCameras backend;
+        setCameraBackend(&backend);
+        setCameraProbeEnabled(false);
+        getCameraList(true);
+        QRecordTaskManager manager;
+        manager.setTaskFilePath(QString());
+        const struct {
+            const char *name;
+            const char *id;
+            int expected;
+        } rows[] = {
+            { "Desk", "/dev/video0", QRecordTaskInfo::RecordWebcam },
+            { "Door", "/dev/video2", QRecordTaskInfo::RecordWebcam },
+            { "Desk", "/dev/video2", 0 }, // both must belong to one camera
+            { "Desk", "", 0 }, // a webcam without both its names is never looked for
+            { "", "/dev/video0", 0 },
+        };
+        for (const auto &row : rows) {
+            QRecordTaskInfo task;
+            task.recordType = QRecordTaskInfo::RecordWebcam | QRecordTaskInfo::RecordScreen;
+            task.screenDisplay = QStringLiteral("no such monitor");
+            task.webcamName = QLatin1String(row.name);
+            task.webcamId = QLatin1String(row.id);
+            QCOMPARE(manager.checkTaskDevices(task), row.expected);
+        }
+        setCameraBackend(nullptr);
     }
 };
 
