@@ -19,6 +19,7 @@ PACKAGES=(
   # tests and the headless run
   xvfb xauth openbox xcompmgr dbus dbus-x11 pulseaudio pulseaudio-utils
   ffmpeg sox flac vorbis-tools python3-mutagen python3-gi gir1.2-glib-2.0 libxml2-utils
+  systemd # systemd-analyze checks the timer units of scheduled recordings
   xdotool x11-utils x11-xserver-utils procps psmisc desktop-file-utils
   clang-format
 )
