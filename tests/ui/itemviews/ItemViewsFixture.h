@@ -62,6 +62,9 @@ inline QImage strip(int width, int height, const QList<QColor> &frames)
     return image;
 }
 
-inline QColor pixel(const QImage &image, int x, int y) { return QColor(image.pixel(x, y)); }
+inline QColor pixel(const QImage &image, int x, int y)
+{
+    return QColor(image.pixel(x, y));
+}
 
 } // namespace fixture

@@ -228,10 +228,14 @@ void tst_ItemModels::exclusionTextMustContainTheKey_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("exclusion");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("key in the list") << "abc" << "x;abc;y" << false;
-    QTest::newRow("list inside the key") << "abc" << "ab" << true;
-    QTest::newRow("other case") << "abc" << "x;ABC;y" << true;
-    QTest::newRow("empty key") << "" << "x;abc;y" << true;
+    QTest::newRow("key in the list") << "abc"
+                                     << "x;abc;y" << false;
+    QTest::newRow("list inside the key") << "abc"
+                                         << "ab" << true;
+    QTest::newRow("other case") << "abc"
+                                << "x;ABC;y" << true;
+    QTest::newRow("empty key") << ""
+                               << "x;abc;y" << true;
 }
 
 void tst_ItemModels::exclusionTextMustContainTheKey()
