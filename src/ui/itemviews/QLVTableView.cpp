@@ -40,6 +40,7 @@ QLVTableView::QLVTableView(QWidget *parent)
 {
     setAcceptDrops(true);
     setMouseTracking(true);
+    viewport()->setMouseTracking(true);
     setSelectionBehavior(SelectRows);
     setSelectionMode(ExtendedSelection);
     setDragDropMode(DragDrop);
@@ -186,6 +187,7 @@ QLVListView::QLVListView(QWidget *parent)
 {
     setAcceptDrops(true);
     setMouseTracking(true);
+    viewport()->setMouseTracking(true);
     setViewMode(IconMode);
     setFrameShape(QFrame::NoFrame);
     connect(m_tracker->timer(), &QTimer::timeout, this, &QLVListView::OnToolTipTimer);
