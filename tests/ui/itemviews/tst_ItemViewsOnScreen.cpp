@@ -7,6 +7,7 @@
 #include "ItemViewsFixture.h"
 
 #include "ui/controls/QLVCheckBox.h"
+#include "ui/controls/QLVScrollBar.h"
 #include "ui/itemdata/ChunkImageRegistry.h"
 #include "ui/itemviews/QBaseIconListDelegate.h"
 #include "ui/itemviews/QCheckHeaderView.h"
@@ -22,6 +23,7 @@
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolTip>
@@ -147,6 +149,7 @@ private slots:
     void returnReportsTheSelection();
     void tileButtons();
     void comboPopupRows();
+    void unregisteredViewTracksOnlyTheColumn();
 
 private:
     void buildTable();
@@ -368,6 +371,14 @@ void tst_ItemViewsOnScreen::cellButtonsClickOnce()
     QCOMPARE(first.count(), 1);
     QTRY_COMPARE(probe(viewport, buttonCentre(5, 0)), kFrames[3]);
 
+    // Resting over a button shows its hover frame, and its tool tip.
+    m_buttons[1]->setToolTip("second button");
+    pointerTo(viewport, buttonCentre(3, 1));
+    QTRY_COMPARE(probe(viewport, buttonCentre(3, 1)), kFrames[1]);
+    QCOMPARE(probe(viewport, buttonCentre(3, 0)), kFrames[0]);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("second button"));
+    QVERIFY(m_table->isOverCellButton());
+
     // A double click on a button opens nothing.
     pointerTo(viewport, buttonCentre(1, 2));
     xdotool({ "click", "--repeat", "2", "--delay", "80", "1" });
@@ -546,6 +557,31 @@ void tst_ItemViewsOnScreen::comboPopupRows()
     const QRect text(row.left() + 30, row.top(), row.width() - 30, row.height());
     QVERIFY(pixelsOf(shot, text, QColor(35, 35, 35)) < text.width() * text.height());
     grab(&window).save(artifactFolder() + "/combo-popup.png");
+}
+
+void tst_ItemViewsOnScreen::unregisteredViewTracksOnlyTheColumn()
+{
+    Records records;
+    for (const char *name : { "a", "b", "c" })
+        records.add(name, "text");
+    ViewModel model;
+    model.setRecords(&records.list);
+    QLVGridListView list;
+    auto *bar = new QLVScrollBar(Qt::Vertical);
+    list.installScrollBar(bar);
+    QCOMPARE(list.verticalScrollBar(), bar);
+
+    QLVTableView view;
+    view.setModel(&model);
+    view.resize(400, 200);
+    view.move(40, 40);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QRect cell = view.visualRect(model.index(1, 1));
+    pointerTo(view.viewport(), cell.center());
+    QTRY_COMPARE(view.hoverColumn(), 1);
+    QCOMPARE(view.hoverRow(), -1);
+    QCOMPARE(model.hoverRow(), -1);
 }
 
 QTEST_MAIN(tst_ItemViewsOnScreen)
