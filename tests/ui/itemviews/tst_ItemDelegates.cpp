@@ -14,7 +14,9 @@
 
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QSignalSpy>
+#include <QStyleOptionProgressBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -47,6 +49,19 @@ QLVStyleButton *makeButton(const QString &folder, int width, int height = 16)
     button->setImages(path, QString(), false);
     return button;
 }
+
+// Keeps the text of the last progress bar it was asked to draw.
+class ProgressTextStyle : public QProxyStyle {
+public:
+    void drawControl(
+        ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
+    {
+        if (element == CE_ProgressBar)
+            lastText = static_cast<const QStyleOptionProgressBar *>(option)->text;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QString lastText;
+};
 
 void send(QAbstractItemDelegate *delegate, QAbstractItemModel *model, QEvent::Type type, const QPoint &pos,
     const QRect &cell, const QModelIndex &index)
@@ -446,6 +461,9 @@ void tst_ItemDelegates::tableButtonClicks()
     std::unique_ptr<QLVStyleButton> button(makeButton(m_dir.path(), 20));
     std::unique_ptr<QProgressBar> bar(new QProgressBar);
     bar->resize(40, 10);
+    bar->setRange(0, 120);
+    ProgressTextStyle barStyle;
+    bar->setStyle(&barStyle);
     CDelegateButtonGroup group(1);
     group.addButton(button.get());
     group.addControl(bar.get());
@@ -495,6 +513,9 @@ void tst_ItemDelegates::tableButtonClicks()
     delegate.drawButtons(&painter, optionFor(cell), model.index(0, 1));
     painter.end();
     QCOMPARE(pixel(canvas, 78, 15), kFrames[0]);
+    // The bar shows its record's value as a share of its range, not a fixed text.
+    QCOMPARE(barStyle.lastText, QStringLiteral("25%"));
+    bar->setStyle(nullptr);
 }
 
 void tst_ItemDelegates::tableCheckColumn()
