@@ -24,9 +24,10 @@ inline bool toolExists(const QString &tool)
     return !QStandardPaths::findExecutable(tool).isEmpty();
 }
 
-// Runs a command to its end and returns its standard output; exitCode receives its status.
+// Runs a command to its end and returns its standard output; exitCode receives its status, -1
+// when it did not start, crashed or was still running at the deadline (it is killed then).
 inline QByteArray runTool(const QString &program, const QStringList &args, int *exitCode = nullptr,
-                          int timeoutMs = 60000, const QByteArray &input = QByteArray())
+    int timeoutMs = 60000, const QByteArray &input = QByteArray())
 {
     QProcess process;
     process.start(program, args);
@@ -38,9 +39,13 @@ inline QByteArray runTool(const QString &program, const QStringList &args, int *
     if (!input.isEmpty())
         process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished(timeoutMs);
+    const bool finished = process.waitForFinished(timeoutMs);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
     if (exitCode)
-        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        *exitCode = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return process.readAllStandardOutput();
 }
 
@@ -67,4 +72,12 @@ inline bool hasDisplay()
     do {                                                                                                               \
         if (!testsupport::hasDisplay())                                                                                \
             QSKIP("needs the test harness's X display");                                                               \
+    } while (0)
+
+// A test function that only saves pictures for people to look at runs when its program is started
+// with its name (its own ctest entry, label "gallery"), not with the rest of the program's checks.
+#define SKIP_UNLESS_NAMED()                                                                                            \
+    do {                                                                                                               \
+        if (!QCoreApplication::arguments().contains(QString::fromLatin1(QTest::currentTestFunction())))                \
+            QSKIP("a picture gallery: runs by its own ctest entry (label gallery)");                                   \
     } while (0)
