@@ -61,6 +61,22 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// xmllint's answer to an XPath expression over the file, trimmed; "<xmllint failed>" when it fails.
+inline QString xpath(const QString &file, const QString &expression)
+{
+    int code = -1;
+    const QByteArray out = runTool(QStringLiteral("xmllint"), { QStringLiteral("--xpath"), expression, file }, &code);
+    return code == 0 ? QString::fromUtf8(out).trimmed() : QStringLiteral("<xmllint failed>");
+}
+
+// xmllint's exit status for the file: 0 when it is well-formed XML.
+inline int xmllintStatus(const QString &path)
+{
+    int code = -1;
+    runTool(QStringLiteral("xmllint"), { QStringLiteral("--noout"), path }, &code);
+    return code;
+}
+
 inline bool hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY");

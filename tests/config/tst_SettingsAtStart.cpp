@@ -49,16 +49,11 @@ private slots:
         QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         // Written again at exit: every common key (the record's among them), the unbound one dropped.
-        int code = -1;
-        const QByteArray keys = testsupport::runTool("xmllint",
-            { "--xpath",
-                "concat(count(/Root_Item/COMMON/*), ':',"
-                "/Root_Item/COMMON/bc_show_logs, ':',"
-                "/Root_Item/COMMON/bc_auto_update)",
-                settings },
-            &code);
-        QCOMPARE(code, 0);
-        QCOMPARE(keys.trimmed(), QByteArray("18:1:1"));
+        const QString keys = testsupport::xpath(settings,
+            "concat(count(/Root_Item/COMMON/*), ':',"
+            "/Root_Item/COMMON/bc_show_logs, ':',"
+            "/Root_Item/COMMON/bc_auto_update)");
+        QCOMPARE(keys, QString("18:1:1"));
     }
 };
 

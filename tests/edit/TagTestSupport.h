@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 namespace tagtest {
 
@@ -92,14 +93,20 @@ inline bool runFfmpeg(const QStringList &args)
 
 inline QByteArray fileBytes(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return testsupport::readFile(path);
 }
 
 inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return testsupport::writeFile(path, bytes);
+}
+
+// A new file of the given bytes in the folder: its path, or empty when it could not be written.
+inline QString freshFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile::remove(path);
+    return writeBytes(path, bytes) ? path : QString();
 }
 
 // A small cover picture in the given format ("PNG", "JPG", "BMP").

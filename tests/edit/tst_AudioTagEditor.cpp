@@ -332,9 +332,7 @@ private slots:
 private:
     QString copyOf(const QString &source, const QString &name)
     {
-        const QString path = m_dir.filePath(name);
-        QFile::remove(path);
-        return tagtest::writeBytes(path, tagtest::fileBytes(m_dir.filePath(source))) ? path : QString();
+        return tagtest::freshFile(m_dir, name, tagtest::fileBytes(m_dir.filePath(source)));
     }
 
     QTemporaryDir m_dir;

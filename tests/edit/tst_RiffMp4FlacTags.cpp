@@ -580,12 +580,7 @@ private slots:
 private:
     bool makeFile(const QStringList &args) { return tagtest::runFfmpeg(args); }
 
-    QString copyOf(const QByteArray &bytes, const QString &name)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile::remove(path);
-        return tagtest::writeBytes(path, bytes) ? path : QString();
-    }
+    QString copyOf(const QByteArray &bytes, const QString &name) { return tagtest::freshFile(m_dir, name, bytes); }
 
     QTemporaryDir m_dir;
     QByteArray m_picture;
