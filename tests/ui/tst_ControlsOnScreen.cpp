@@ -20,6 +20,7 @@
 
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
+#include "ui/SkinTestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,10 +36,7 @@ const QString kStage = QStringLiteral(VIDORRA_STAGE_DIR);
 const QColor kWhite(255, 255, 255);
 const QColor kGrey(102, 102, 102);
 
-QString image(const QString &relative)
-{
-    return kStage + "/image/" + relative;
-}
+using skintest::image;
 
 // Saved where people look at the pictures of the controls.
 bool saveScreenRegion(const QRect &region, const QString &name)

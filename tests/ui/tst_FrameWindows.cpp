@@ -11,6 +11,7 @@
 
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
+#include "ui/SkinTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -23,22 +24,8 @@
 
 namespace {
 
-const QString kStage = QStringLiteral(VIDORRA_STAGE_DIR);
-
-QString image(const QString &relative)
-{
-    return kStage + "/image/" + relative;
-}
-
-QImage fourColourStrip(int width, int height)
-{
-    QImage strip(width, height, QImage::Format_ARGB32);
-    const QColor colours[4] = { Qt::red, Qt::green, Qt::blue, Qt::yellow };
-    for (int x = 0; x < width; ++x)
-        for (int y = 0; y < height; ++y)
-            strip.setPixelColor(x, y, colours[qMin(3, x / (width / 4))]);
-    return strip;
-}
+using skintest::fourColourStrip;
+using skintest::image;
 
 // The dialog skin of the program: bg_4 as a nine-patch with 50 x 50 / 50 x 60 corners, a title
 // and the logo, translucent so its shadow shows.
@@ -356,16 +343,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&tools));
 
         QLVMenu menu;
-        menu.setPanelWidth(1);
-        menu.setFrameColor(QColor(102, 102, 102));
-        menu.setEmptyAreaColor(QColor(49, 49, 49));
-        menu.setItemBackgroundColor(QColor(49, 49, 49));
-        menu.setTextColor(Qt::white);
-        menu.setSelectedBackgroundColor(QColor(24, 24, 24));
-        menu.setDisabledTextColor(QColor(102, 102, 102));
-        menu.setDisabledBackgroundColor(QColor(49, 49, 49));
-        menu.setSeparatorColor(QColor(102, 102, 102));
-        menu.setItemHeight(26);
+        skintest::skinMenu(&menu, 26);
         QFont menuFont(QStringLiteral("Tahoma"));
         menuFont.setPixelSize(12);
         menu.setFont(menuFont);
