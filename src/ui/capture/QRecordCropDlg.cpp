@@ -119,8 +119,16 @@ void QRecordCropDlg::dispatchMouseEvent(QEvent *event)
     }
 }
 
+QRegion QRecordCropDlg::selectingRegion(const QRect &selection, const QPoint &cursor) const
+{
+    // The selection with its outline one pixel outside on every side, and the two crosshair lines.
+    const QRect area(selection.topLeft() - QPoint(1, 1), selection.bottomRight() + QPoint(2, 2));
+    return QRegion(area) + QRect(0, cursor.y(), width(), 1) + QRect(cursor.x(), 0, 1, height());
+}
+
 void QRecordCropDlg::hoverWindow(const QPoint &global)
 {
+    const QRegion before = selectingRegion(m_selection, m_paintedCursor);
     const QRect screen = recordScreenRect();
     QRect found = CWindowFinder::instance()->findWindowRectAt(global.x(), global.y());
     if (found.isEmpty()) {
@@ -133,7 +141,7 @@ void QRecordCropDlg::hoverWindow(const QPoint &global)
         found.setBottom(qMin(found.bottom(), screen.height() - 1));
         m_selection = found;
     }
-    update();
+    update(before + selectingRegion(m_selection, mapFromGlobal(global)));
 }
 
 void QRecordCropDlg::spanSelection()
@@ -181,9 +189,10 @@ void QRecordCropDlg::mouseMoveEvent(QMouseEvent *event)
         if (m_dragState == Hovering) {
             hoverWindow(event->globalPos());
         } else if (m_dragState == Dragging) {
+            const QRegion before = selectingRegion(m_selection, m_paintedCursor);
             m_currentPoint = event->pos();
             spanSelection();
-            update();
+            update(before + selectingRegion(m_selection, event->pos()));
         }
         emit emitSelectingAreaRect(m_selection);
         return;
@@ -246,6 +255,7 @@ void QRecordCropDlg::paintSelection(QPainter *painter)
     painter->fillRect(m_selection, kSelectionTint);
 
     const QPoint cursor = mapFromGlobal(QCursor::pos());
+    m_paintedCursor = cursor;
     if (m_dragState == Hovering || (m_dragState == Dragging && m_currentPoint == m_pressPoint)) {
         painter->setPen(QPen(kCrosshairColor, 1));
         painter->drawLine(0, cursor.y(), width(), cursor.y());

@@ -68,6 +68,8 @@ private:
     QVector<QRect> outlineSides() const;
     // Lets the pointer through everywhere the current mode paints nothing.
     void renewInputRegion();
+    // What a selecting paint changes for this selection and crosshair position.
+    QRegion selectingRegion(const QRect &selection, const QPoint &cursor) const;
 
     bool m_recording = false;
     bool m_paused = false;
@@ -83,4 +85,5 @@ private:
     bool m_flickVisible = true;
     QCursor m_selectCursor { Qt::CrossCursor };
     QVector<QRect> m_inputRegion;
+    QPoint m_paintedCursor; // where the last selecting paint drew the crosshair
 };

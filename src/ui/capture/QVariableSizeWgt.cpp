@@ -164,10 +164,12 @@ void QVariableSizeWgt::mouseMoveEvent(QMouseEvent *event)
 void QVariableSizeWgt::moveFrame(const QPoint &global)
 {
     const QRect screen = recordScreenRect();
+    const QRegion before = framePaintedRegion();
     const QPoint target = global - m_pressOffset;
     m_framePos.setX(qBound(0, target.x(), qMax(0, screen.width() - m_frameSize.width())));
     m_framePos.setY(qBound(0, target.y(), qMax(0, screen.height() - m_frameSize.height())));
-    update();
+    // Only the band, handles and mark move: the rest of the screen stays as it is.
+    update(before + framePaintedRegion());
 }
 
 // Each edge the region moves follows the cursor step by step. An edge that would make the frame
@@ -183,6 +185,7 @@ void QVariableSizeWgt::resizeFrame(const QPoint &global)
     const bool moveTop = m_region == HitTop || m_region == HitTopLeft || m_region == HitTopRight;
     const bool moveBottom = m_region == HitBottom || m_region == HitBottomLeft || m_region == HitBottomRight;
 
+    const QRegion before = framePaintedRegion();
     const QRect frame = frameRect().translated(screen.topLeft());
     int left = frame.left(), right = frame.right(), top = frame.top(), bottom = frame.bottom();
     const int grabX = moveLeft ? m_lastCursor.x() - left : m_lastCursor.x() - right;
@@ -224,7 +227,7 @@ void QVariableSizeWgt::resizeFrame(const QPoint &global)
     else if (m_keepRatio && (m_region == HitTop || m_region == HitBottom))
         right = left + widthForRatio(bottom - top + 1) - 1;
     m_frameSize = QSize(right - left + 1, bottom - top + 1);
-    update();
+    update(before + framePaintedRegion());
 }
 
 int QVariableSizeWgt::heightForRatio(int width) const
@@ -307,6 +310,14 @@ QVector<QRect> QVariableSizeWgt::framePaintedRects() const
     };
     rects += handleRects();
     return rects;
+}
+
+QRegion QVariableSizeWgt::framePaintedRegion() const
+{
+    QRegion region;
+    for (const QRect &r : framePaintedRects())
+        region += r;
+    return region;
 }
 
 void QVariableSizeWgt::paintEvent(QPaintEvent *)

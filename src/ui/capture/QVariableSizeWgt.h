@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QVector>
 
 #include <memory>
@@ -65,6 +66,7 @@ protected:
     // What paintFrame covers (band, centre mark, handles), in widget coordinates: the only
     // places where the frame takes the pointer.
     QVector<QRect> framePaintedRects() const;
+    QRegion framePaintedRegion() const;
 
 private:
     void hover(const QPoint &global);

@@ -367,13 +367,26 @@ private slots:
     {
         WhiteRoot white;
         QTransparentWidget dim;
-        dim.setClearRect(500, 300, 699, 499);
+        QRecordCropDlg overlay;
+        // As the main screen does: the clear rectangle follows the frame.
+        connect(&overlay, &QRecordCropDlg::emitRecordRect, &dim, &QTransparentWidget::clearRectChange);
+        overlay.setFrameRect(300, 200, 200, 200);
         dim.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dim));
-        QRecordCropDlg overlay;
-        overlay.setFrameRect(500, 300, 200, 200);
         overlay.show();
         QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        // Dragged by its centre mark to (500, 300): only what changed is repainted, so the old
+        // band and clear inside must be gone from the picture.
+        pointerTo(QPoint(390, 290));
+        pointerTo(QPoint(400, 300));
+        QTRY_COMPARE_WITH_TIMEOUT(overlay.hitRegion(), int(QVariableSizeWgt::HitInside), 5000);
+        QVERIFY(xdotool({ "mousedown", "1" }));
+        pointerTo(QPoint(500, 350));
+        pointerTo(QPoint(600, 400));
+        QTRY_COMPARE_WITH_TIMEOUT(overlay.frameRect(), QRect(500, 300, 200, 200), 5000);
+        QVERIFY(xdotool({ "mouseup", "1" }));
+        QTRY_COMPARE_WITH_TIMEOUT(dim.clearRect(), QRect(500, 300, 200, 200), 5000);
+        pointerTo(QPoint(1500, 900)); // the pointer out of the picture's probes
         struct Probe {
             QPoint at;
             QColor expected;
@@ -387,6 +400,8 @@ private slots:
             { { 520, 330 }, QColor(255, 255, 255) }, // clear inside
             { { 690, 480 }, QColor(255, 255, 255) },
             { { 703, 450 }, QColor(204, 204, 204) },
+            { { 297, 250 }, QColor(204, 204, 204) }, // where the band was before the drag
+            { { 350, 250 }, QColor(204, 204, 204) }, // where the frame was clear
         };
         QImage picture;
         auto matches = [&] {
