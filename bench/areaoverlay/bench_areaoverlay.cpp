@@ -44,8 +44,7 @@ void print(const char *what, const std::vector<double> &ms, double medianLimit, 
 {
     const Figures f = figures(ms);
     std::printf("%-44s n=%zu median %.3f ms  p99 %.3f ms  worst %.3f ms  (limits %.1f / %.1f)%s\n", what, ms.size(),
-        f.median, f.p99, f.worst, medianLimit, p99Limit,
-        f.median <= medianLimit && f.p99 <= p99Limit ? "" : "  OVER");
+        f.median, f.p99, f.worst, medianLimit, p99Limit, f.median <= medianLimit && f.p99 <= p99Limit ? "" : "  OVER");
 }
 
 // Waits until the X server has handled everything Qt sent.

@@ -395,11 +395,8 @@ private slots:
             { { 100, 100 }, QColor(204, 204, 204) }, // dimmed desktop
             { { 496, 350 }, QColor(204, 204, 204) }, // just beside the band
             { { 497, 350 }, kBlue }, // the band, 3 px outside the frame
-            { { 499, 350 }, kBlue },
-            { { 600, 297 }, kBlue },
-            { { 520, 330 }, QColor(255, 255, 255) }, // clear inside
-            { { 690, 480 }, QColor(255, 255, 255) },
-            { { 703, 450 }, QColor(204, 204, 204) },
+            { { 499, 350 }, kBlue }, { { 600, 297 }, kBlue }, { { 520, 330 }, QColor(255, 255, 255) }, // clear inside
+            { { 690, 480 }, QColor(255, 255, 255) }, { { 703, 450 }, QColor(204, 204, 204) },
             { { 297, 250 }, QColor(204, 204, 204) }, // where the band was before the drag
             { { 350, 250 }, QColor(204, 204, 204) }, // where the frame was clear
         };
