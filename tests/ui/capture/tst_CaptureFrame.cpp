@@ -3,6 +3,7 @@
 // follow again from the grab point, the ratio lock, the rendered band and handles, the dash
 // phase and the snapshot flicker, and the selector's drag, right press and Escape.
 #include "record/base/CurrentRecordScreen.h"
+#include "ui/capture/CWindowFinder.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
 #include "ui/capture/QVariableSizeWgt.h"
@@ -265,6 +266,28 @@ private slots:
         const QImage image = render(&layer);
         QCOMPARE(image.pixelColor(50, 50), QColor(0, 0, 0, 51));
         QCOMPARE(image.pixelColor(150, 150).alpha(), 0);
+    }
+
+    void shouldOfferOnlyWindowsLargeEnoughOnScreen_data()
+    {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("50 x 50") << QRect(100, 100, 50, 50) << true;
+        QTest::newRow("49 high") << QRect(100, 100, 300, 49) << false;
+        QTest::newRow("49 wide") << QRect(100, 100, 49, 300) << false;
+        // The screen's right and bottom are taken one pixel inside (1918 and 1078).
+        QTest::newRow("50 visible at the right") << QRect(1869, 100, 400, 300) << true;
+        QTest::newRow("49 visible at the right") << QRect(1870, 100, 400, 300) << false;
+        QTest::newRow("49 visible at the bottom") << QRect(100, 1030, 400, 300) << false;
+        QTest::newRow("50 visible at the top") << QRect(100, -250, 400, 300) << true;
+        QTest::newRow("off the screen") << QRect(2000, 100, 400, 300) << false;
+    }
+
+    void shouldOfferOnlyWindowsLargeEnoughOnScreen()
+    {
+        QFETCH(QRect, window);
+        QFETCH(bool, offered);
+        QCOMPARE(CWindowFinder::isLargeEnough(window, kScreen), offered);
     }
 
     void shouldCarryTheDashPhaseAcrossCorners_data()

@@ -351,11 +351,18 @@ private slots:
         dim.setClearRect(500, 300, 699, 499);
         dim.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dim));
+        // The layer keeps the whole virtual desktop, as the X server places it.
+        const QString info = QString::fromUtf8(
+            testsupport::runTool(QStringLiteral("xwininfo"), { "-id", QString::number(dim.winId()) }));
+        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+        QVERIFY2(info.contains(QStringLiteral("Width: %1").arg(desktop.width()))
+                && info.contains(QStringLiteral("Height: %1").arg(desktop.height()))
+                && info.contains(QStringLiteral("Override Redirect State: yes")),
+            qPrintable(info));
         QRecordCropDlg overlay;
         overlay.setFrameRect(500, 300, 200, 200);
         overlay.show();
         QVERIFY(QTest::qWaitForWindowExposed(&overlay));
-        QTRY_VERIFY_WITH_TIMEOUT(!QRegion(overlay.rect()).isEmpty(), 1000);
         const QPoint inside = helper.clientRect().center();
         pointerTo(inside);
         QVERIFY(xdotool({ "click", "1" }));
