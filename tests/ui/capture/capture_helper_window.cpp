@@ -1,6 +1,7 @@
 // A window of another process for the area selector's tests: shown at the given geometry, it
 // prints "window <id>" once exposed and "press <x> <y>" (global) for every mouse press.
-// Usage: capture_helper_window x y width height [frameless]
+// With "child" it also holds a native child window at (50, 40), 120 x 80, and prints "child <id>".
+// Usage: capture_helper_window x y width height [frameless|framed] [child]
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
@@ -38,6 +39,15 @@ int main(int argc, char **argv)
     window.setStyleSheet(QStringLiteral("background: #408040"));
     window.setAutoFillBackground(true);
     window.setGeometry(args.at(1).toInt(), args.at(2).toInt(), args.at(3).toInt(), args.at(4).toInt());
+    if (args.size() > 6 && args.at(6) == QLatin1String("child")) {
+        auto *child = new QWidget(&window);
+        child->setAttribute(Qt::WA_NativeWindow);
+        child->setGeometry(50, 40, 120, 80);
+        child->setStyleSheet(QStringLiteral("background: #804040"));
+        child->setAutoFillBackground(true);
+        std::printf("child %llu\n", static_cast<unsigned long long>(child->winId()));
+        std::fflush(stdout);
+    }
     window.show();
     return app.exec();
 }

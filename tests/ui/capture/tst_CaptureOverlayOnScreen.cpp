@@ -42,18 +42,22 @@ public:
         m_process.kill();
         m_process.waitForFinished(5000);
     }
-    bool start(const QRect &geometry, bool frameless)
+    bool start(const QRect &geometry, bool frameless, bool withChild = false)
     {
         QStringList args { QString::number(geometry.x()), QString::number(geometry.y()),
-            QString::number(geometry.width()), QString::number(geometry.height()) };
-        if (frameless)
-            args << QStringLiteral("frameless");
+            QString::number(geometry.width()), QString::number(geometry.height()),
+            frameless ? QStringLiteral("frameless") : QStringLiteral("framed") };
+        if (withChild)
+            args << QStringLiteral("child");
         m_process.start(testsupport::testBinary(QStringLiteral("capture_helper_window")), args);
+        if (withChild)
+            m_child = waitForLine(QStringLiteral("child "), 10000).mid(6).toULongLong();
         const QString line = waitForLine(QStringLiteral("window "), 10000);
         m_window = line.mid(7).toULongLong();
         return m_window != 0 && waitUntilManaged();
     }
     WId window() const { return m_window; }
+    WId child() const { return m_child; }
     // The next line of output beginning with the prefix; empty at the deadline.
     QString waitForLine(const QString &prefix, int timeoutMs)
     {
@@ -82,10 +86,11 @@ public:
         return { m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt() };
     }
     // The window as xwininfo places it on the root window.
-    QRect clientRect() const
+    QRect clientRect() const { return placeOf(m_window); }
+    static QRect placeOf(WId window)
     {
         const QString out
-            = QString::fromUtf8(testsupport::runTool(QStringLiteral("xwininfo"), { "-id", QString::number(m_window) }));
+            = QString::fromUtf8(testsupport::runTool(QStringLiteral("xwininfo"), { "-id", QString::number(window) }));
         auto field = [&](const QString &name) {
             return QRegularExpression(name + QStringLiteral(":\\s+(-?\\d+)")).match(out).captured(1).toInt();
         };
@@ -130,6 +135,7 @@ private:
 
     QProcess m_process;
     WId m_window = 0;
+    WId m_child = 0;
 };
 
 QRect lastRect(const QSignalSpy &spy)
@@ -278,6 +284,22 @@ private slots:
         QVERIFY(xdotool({ "click", "1" }));
         QTRY_COMPARE_WITH_TIMEOUT(chosen.count(), 1, 5000);
         QCOMPARE(chosen.at(0).at(0).toRect(), expected);
+    }
+
+    void shouldOfferTheDeepestChildWindow()
+    {
+        HelperWindow helper;
+        QVERIFY(helper.start(QRect(600, 300, 400, 300), false, true));
+        QVERIFY(helper.child() != 0);
+        const QRect child = HelperWindow::placeOf(helper.child()); // root coordinates
+        QCOMPARE(child.size(), QSize(120, 80));
+        auto overlay = selector();
+        QVERIFY(overlay);
+        QSignalSpy candidates(overlay.get(), &QRecordCropDlg::emitSelectingAreaRect);
+        QVERIFY(hover(overlay.get(), candidates, child.center()));
+        QCOMPARE(lastRect(candidates), child);
+        QVERIFY(hover(overlay.get(), candidates, child.bottomRight() + QPoint(30, 30)));
+        QCOMPARE(lastRect(candidates), helper.captureRect());
     }
 
     void shouldNeverOfferSmallOrOwnWindows()
