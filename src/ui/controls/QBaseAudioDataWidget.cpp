@@ -105,7 +105,8 @@ void AudioBars::paint(QPainter *painter)
             painter->drawPath(roundedRectPath(
                 x, bottom - m_style.blockHeight, m_style.barWidth, m_style.blockHeight, m_style.cornerRadius));
         }
-        if (m_style.peakMarks && m_peaks[b] > 0)
+        // A style with peak marks set after the last resize has no peaks until the next one.
+        if (m_style.peakMarks && b < m_peaks.size() && m_peaks[b] > 0)
             painter->fillRect(QRect(x, y2 - m_peaks[b] - 1, m_style.barWidth, 1), m_style.peakColor);
     }
     painter->restore();
