@@ -2,7 +2,9 @@
 // move event to the end of the repaint and its flush to the X server (a round trip proves the
 // server has it): (a) selecting over 20 top-level windows of other processes, the window finder
 // included; (b) dragging the frame while the dimming layer keeps its clear rectangle on it.
-// Also the window finder alone. Prints median, 99th percentile and worst in milliseconds.
+// Also the window finder alone. Prints median, 99th percentile and worst in milliseconds of wall
+// time, and the GUI thread's own CPU time per move (what the figures cost apart from waiting for
+// the X server and the compositor, which a loaded machine stretches).
 // Usage: bench_areaoverlay [moves]   (run it under tests/harness/run-in-harness.sh)
 #include "record/base/CurrentRecordScreen.h"
 #include "ui/capture/CWindowFinder.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 #include <xcb/xcb.h>
@@ -28,6 +31,29 @@
 namespace {
 
 const int kWindows = 20;
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Wall and GUI-thread CPU time of one measured step.
+struct Sample {
+    QElapsedTimer wall;
+    double cpu0 = 0;
+    void start()
+    {
+        cpu0 = threadCpuMs();
+        wall.start();
+    }
+    void stop(std::vector<double> *wallMs, std::vector<double> *cpuMs)
+    {
+        wallMs->push_back(wall.nsecsElapsed() / 1e6);
+        cpuMs->push_back(threadCpuMs() - cpu0);
+    }
+};
 
 struct Figures {
     double median, p99, worst;
@@ -40,11 +66,15 @@ Figures figures(std::vector<double> ms)
     return { at(0.5), at(0.99), ms.back() };
 }
 
-void print(const char *what, const std::vector<double> &ms, double medianLimit, double p99Limit)
+void print(const char *what, const std::vector<double> &ms, const std::vector<double> &cpu, double medianLimit,
+    double p99Limit)
 {
     const Figures f = figures(ms);
-    std::printf("%-44s n=%zu median %.3f ms  p99 %.3f ms  worst %.3f ms  (limits %.1f / %.1f)%s\n", what, ms.size(),
-        f.median, f.p99, f.worst, medianLimit, p99Limit, f.median <= medianLimit && f.p99 <= p99Limit ? "" : "  OVER");
+    const Figures c = figures(cpu);
+    std::printf("%s\n  wall: n=%zu median %.3f ms  p99 %.3f ms  worst %.3f ms  (limits %.1f / %.1f)%s\n", what,
+        ms.size(), f.median, f.p99, f.worst, medianLimit, p99Limit,
+        f.median <= medianLimit && f.p99 <= p99Limit ? "" : "  OVER");
+    std::printf("  GUI-thread CPU: median %.3f ms  p99 %.3f ms  worst %.3f ms\n", c.median, c.p99, c.worst);
 }
 
 // Waits until the X server has handled everything Qt sent.
@@ -134,17 +164,17 @@ int main(int argc, char **argv)
     while (wait.elapsed() < 20000 && finder->findWindowRectAt(screen.right() - 50, screen.bottom() - 50).isEmpty())
         pause(50);
 
-    std::vector<double> finderMs;
+    std::vector<double> finderMs, finderCpu;
     for (int i = 0; i < moves; ++i) {
         const QPoint p = pathPoint(i, moves, screen);
-        QElapsedTimer t;
+        Sample t;
         t.start();
         finder->findWindowRectAt(p.x(), p.y());
-        finderMs.push_back(t.nsecsElapsed() / 1e6);
+        t.stop(&finderMs, &finderCpu);
     }
 
     // (a) selecting.
-    std::vector<double> selectingMs;
+    std::vector<double> selectingMs, selectingCpu;
     {
         QRecordCropDlg overlay;
         overlay.setGeometry(screen);
@@ -154,17 +184,17 @@ int main(int argc, char **argv)
         pause(200);
         for (int i = 0; i < moves; ++i) {
             const QPoint p = pathPoint(i, moves, screen);
-            QElapsedTimer t;
+            Sample t;
             t.start();
             move(&overlay, p, Qt::NoButton);
             QCoreApplication::processEvents(); // the scheduled repaint and its flush
             roundTrip();
-            selectingMs.push_back(t.nsecsElapsed() / 1e6);
+            t.stop(&selectingMs, &selectingCpu);
         }
     }
 
     // (b) dragging the frame by its centre mark; the dimming layer follows through the signal.
-    std::vector<double> draggingMs;
+    std::vector<double> draggingMs, draggingCpu;
     {
         QTransparentWidget dim;
         QRecordCropDlg overlay;
@@ -183,19 +213,19 @@ int main(int argc, char **argv)
             const int phase = i % 400;
             const int dx = phase < 200 ? 3 : -3;
             at += QPoint(dx, (i / 400) % 2 ? 1 : -1);
-            QElapsedTimer t;
+            Sample t;
             t.start();
             move(&overlay, at, Qt::LeftButton);
             QCoreApplication::processEvents(); // the scheduled repaints and their flush
             roundTrip();
-            draggingMs.push_back(t.nsecsElapsed() / 1e6);
+            t.stop(&draggingMs, &draggingCpu);
         }
         button(&overlay, QEvent::MouseButtonRelease, at);
     }
 
-    print("window finder alone", finderMs, 1.0, 1e9);
-    print("(a) selecting over 20 windows", selectingMs, 8.0, 16.0);
-    print("(b) dragging the frame with the dimming layer", draggingMs, 8.0, 16.0);
+    print("window finder alone", finderMs, finderCpu, 1.0, 1e9);
+    print("(a) selecting over 20 windows, finder included", selectingMs, selectingCpu, 8.0, 16.0);
+    print("(b) dragging the frame, dimming layer included", draggingMs, draggingCpu, 8.0, 16.0);
     for (auto &helper : helpers) {
         helper->kill();
         helper->waitForFinished(3000);

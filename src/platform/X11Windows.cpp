@@ -111,15 +111,26 @@ QVector<WId> x11TopLevelWindows()
     if (!c)
         return windows;
     const xcb_window_t root = x11RootWindow();
+    // The window manager's check, its stacking list and the root's children are asked for at
+    // once: the area selector reads this list on every mouse move.
+    const uint32_t maxWords = 1024 * 1024;
+    const auto checkCookie
+        = xcb_get_property(c, 0, root, x11Atom("_NET_SUPPORTING_WM_CHECK"), XCB_GET_PROPERTY_TYPE_ANY, 0, 1);
+    const auto stackingCookie
+        = xcb_get_property(c, 0, root, x11Atom("_NET_CLIENT_LIST_STACKING"), XCB_GET_PROPERTY_TYPE_ANY, 0, maxWords);
+    const auto treeCookie = xcb_query_tree(c, root);
+    auto check = xcbReply(xcb_get_property_reply(c, checkCookie, nullptr));
+    auto stacking = xcbReply(xcb_get_property_reply(c, stackingCookie, nullptr));
+    auto tree = xcbReply(xcb_query_tree_reply(c, treeCookie, nullptr));
+    const bool managed = check && check->type != XCB_ATOM_NONE && xcb_get_property_value_length(check.get()) > 0
+        && stacking && stacking->type != XCB_ATOM_NONE;
     QVector<xcb_window_t> bottomUp;
-    if (x11HasWindowManager()) {
-        bottomUp = atomList(x11Property(root, x11Atom("_NET_CLIENT_LIST_STACKING")));
-    } else {
-        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
-        if (tree) {
-            const xcb_window_t *children = xcb_query_tree_children(tree.get());
-            bottomUp = QVector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
-        }
+    if (managed) {
+        bottomUp = atomList(QByteArray(static_cast<const char *>(xcb_get_property_value(stacking.get())),
+            xcb_get_property_value_length(stacking.get())));
+    } else if (tree) {
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        bottomUp = QVector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
     }
     windows.reserve(bottomUp.size());
     for (auto it = bottomUp.crbegin(); it != bottomUp.crend(); ++it)
