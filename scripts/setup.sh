@@ -18,8 +18,9 @@ PACKAGES=(
   fonts-wine libqt5multimedia5-plugins gstreamer1.0-plugins-good iso-codes
   # tests and the headless run
   xvfb xauth openbox xcompmgr dbus dbus-x11 pulseaudio pulseaudio-utils
-  ffmpeg sox flac vorbis-tools python3-mutagen libxml2-utils
-  xdotool x11-utils x11-xserver-utils procps psmisc
+  ffmpeg sox flac vorbis-tools python3-mutagen python3-gi gir1.2-glib-2.0 libxml2-utils
+  systemd # systemd-analyze checks the timer units of scheduled recordings
+  xdotool x11-utils x11-xserver-utils procps psmisc desktop-file-utils
   clang-format
 )
 

@@ -41,6 +41,10 @@ public:
     int n_watermark_background = 0; // the watermark dialog's preview background
     int eRecordMode = RecordModeScreen; // runtime only
     int nLaunchMode = 0; // runtime only
+    // Runtime only, kept by the main screen's audio input panel: a system-sound source is
+    // available (set once the device list is read), a microphone is available.
+    bool bSystemSoundAvailable = false;
+    bool bMicrophoneAvailable = false;
     GeneralSetting general;
     MouseSetting mouse;
     OutputPathSetting outputPath;

@@ -5,6 +5,7 @@
 #include "edit/TagBytes.h"
 #include "edit/TagPicture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -18,14 +19,10 @@ struct AsfGuid {
 constexpr AsfGuid makeGuid(uint32_t a, uint16_t b, uint16_t c, uint64_t d)
 {
     AsfGuid guid {};
-    for (int i = 0; i < 4; ++i)
-        guid.bytes[i] = uint8_t(a >> (8 * i));
-    for (int i = 0; i < 2; ++i) {
-        guid.bytes[4 + i] = uint8_t(b >> (8 * i));
-        guid.bytes[6 + i] = uint8_t(c >> (8 * i));
-    }
-    for (int i = 0; i < 8; ++i)
-        guid.bytes[8 + i] = uint8_t(d >> (8 * (7 - i)));
+    storeLe32(guid.bytes, a);
+    storeLe16(guid.bytes + 4, b);
+    storeLe16(guid.bytes + 6, c);
+    storeBe64(guid.bytes + 8, d);
     return guid;
 }
 
@@ -39,7 +36,9 @@ constexpr AsfGuid kReservedField1 = makeGuid(0xABD3D211, 0xA9BA, 0x11CF, 0x8EE60
 
 constexpr size_t kObjectHeader = 24;
 constexpr size_t kHeaderExtensionHead = 46;
-constexpr size_t kTextLimit = 65532;
+// The longest value of a 16-bit length: text keeps it even, as it is UTF-16.
+constexpr size_t kShortTextLimit = 65534;
+constexpr size_t kShortValueLimit = 65535;
 constexpr uint32_t kMetadataValueLimit = 8388608;
 constexpr int64_t kHeaderLimit = 256 * 1024 * 1024;
 constexpr uint32_t kStringType = 0;
@@ -50,7 +49,9 @@ bool isGuid(const uint8_t *bytes, const AsfGuid &guid)
     return std::memcmp(bytes, guid.bytes, 16) == 0;
 }
 
-enum class Reading { Plain, Id3, TrackFromZero };
+// Described: a Content Description field under its name in the extended objects, where other
+// writers store a comment and where a text too long for the field goes.
+enum class Reading { Plain, Id3, TrackFromZero, Described };
 
 struct AttributeName {
     int kind;
@@ -68,6 +69,10 @@ const AttributeName kNames[] = {
     { TagKindPicture, "WM/Picture", Reading::Plain },
     { TagKindCopyright, "WM/ProviderCopyright", Reading::Plain },
     { -1, "ID3", Reading::Id3 },
+    { TagKindTitle, "Title", Reading::Described },
+    { TagKindArtist, "Author", Reading::Described },
+    { TagKindCopyright, "Copyright", Reading::Described },
+    { TagKindComment, "Description", Reading::Described },
 };
 
 // The Content Description strings in their stored order, by kind.
@@ -87,6 +92,21 @@ const char *writtenName(int kind)
 {
     for (const AttributeName &entry : kNames) {
         if (entry.kind == kind)
+            return entry.name;
+    }
+    return nullptr;
+}
+
+bool isDescriptionKind(int kind)
+{
+    return std::find(std::begin(kDescriptionKinds), std::end(kDescriptionKinds), kind) != std::end(kDescriptionKinds);
+}
+
+// The name of a Content Description field in the extended objects.
+const char *describedName(int kind)
+{
+    for (const AttributeName &entry : kNames) {
+        if (entry.kind == kind && entry.reading == Reading::Described)
             return entry.name;
     }
     return nullptr;
@@ -120,10 +140,10 @@ void appendObject(std::vector<uint8_t> &out, const AsfGuid &guid, const std::vec
     out.insert(out.end(), body.begin(), body.end());
 }
 
-// UTF-16LE with a 16-bit zero; text is cut so that its length still fits 16 bits.
-std::vector<uint8_t> wideValue(const uint8_t *text, size_t length)
+// UTF-16LE with a 16-bit zero.
+std::vector<uint8_t> wideValue(const TagItem &item)
 {
-    std::vector<uint8_t> value(text, text + std::min(length & ~size_t(1), kTextLimit));
+    std::vector<uint8_t> value(item.data.get(), item.data.get() + (size_t(item.length) & ~size_t(1)));
     value.insert(value.end(), 2, 0);
     return value;
 }
@@ -150,6 +170,31 @@ std::vector<uint8_t> pictureValue(const TagItem &item)
     return value;
 }
 
+// A value too long for a 16-bit length, kept for the Metadata Library.
+struct LibraryRecord {
+    const char *name;
+    uint32_t type;
+    std::vector<uint8_t> value;
+};
+
+// The Metadata Library object: language list index 0 and stream number 0 for every record.
+std::vector<uint8_t> metadataLibraryBody(const std::vector<LibraryRecord> &records)
+{
+    std::vector<uint8_t> body;
+    appendLe16(body, uint32_t(records.size()));
+    for (const LibraryRecord &record : records) {
+        const std::vector<uint8_t> nameBytes = wideName(record.name);
+        appendLe16(body, 0);
+        appendLe16(body, 0);
+        appendLe16(body, uint32_t(nameBytes.size()));
+        appendLe16(body, record.type);
+        appendLe32(body, uint32_t(record.value.size()));
+        body.insert(body.end(), nameBytes.begin(), nameBytes.end());
+        body.insert(body.end(), record.value.begin(), record.value.end());
+    }
+    return body;
+}
+
 // Skips a UTF-16 string ended by a 16-bit zero; false when the value ends first.
 bool skipWideString(const uint8_t *value, size_t length, size_t &at)
 {
@@ -160,6 +205,111 @@ bool skipWideString(const uint8_t *value, size_t length, size_t &at)
         }
     }
     return false;
+}
+
+// Appends the Content Description object when there is a text for it: the number of objects
+// appended.
+int appendContentDescription(const CTagItemList &items, std::vector<uint8_t> &out, std::vector<LibraryRecord> &library)
+{
+    // The lengths of title, author, copyright, description and rating, then the strings; a text
+    // too long for its length field goes into the Metadata Library under the field's name.
+    std::vector<uint8_t> lengths;
+    std::vector<uint8_t> strings;
+    for (int kind : kDescriptionKinds) {
+        std::vector<uint8_t> value;
+        for (int i = 0; i < items.count() && value.empty(); ++i) {
+            if (items.at(i).kind == kind)
+                value = wideValue(items.at(i));
+        }
+        if (value.size() > kShortTextLimit) {
+            library.push_back({ describedName(kind), kStringType, std::move(value) });
+            value.clear();
+        }
+        appendLe16(lengths, uint32_t(value.size()));
+        strings.insert(strings.end(), value.begin(), value.end());
+    }
+    if (strings.empty())
+        return 0;
+    appendLe16(lengths, 0); // no rating
+    lengths.insert(lengths.end(), strings.begin(), strings.end());
+    appendObject(out, kContentDescription, lengths);
+    return 1;
+}
+
+// Appends the Extended Content Description object when there is a value for it: the number of
+// objects appended.
+int appendExtendedContent(const CTagItemList &items, std::vector<uint8_t> &out, std::vector<LibraryRecord> &library)
+{
+    // The other kinds; values too long for a 16-bit length, such as a large cover or long lyrics,
+    // go into the Metadata Library.
+    std::vector<uint8_t> descriptors;
+    uint32_t descriptorCount = 0;
+    for (int i = 0; i < items.count(); ++i) {
+        const TagItem &item = items.at(i);
+        const char *name = writtenName(item.kind);
+        if (!name || isDescriptionKind(item.kind))
+            continue;
+        const bool picture = item.kind == TagKindPicture;
+        std::vector<uint8_t> value = picture ? pictureValue(item) : wideValue(item);
+        const uint32_t type = picture ? kBytesType : kStringType;
+        if (value.size() > (picture ? kShortValueLimit : kShortTextLimit)) {
+            library.push_back({ name, type, std::move(value) });
+            continue;
+        }
+        const std::vector<uint8_t> nameBytes = wideName(name);
+        appendLe16(descriptors, uint32_t(nameBytes.size()));
+        descriptors.insert(descriptors.end(), nameBytes.begin(), nameBytes.end());
+        appendLe16(descriptors, type);
+        appendLe16(descriptors, uint32_t(value.size()));
+        descriptors.insert(descriptors.end(), value.begin(), value.end());
+        ++descriptorCount;
+    }
+    if (descriptorCount == 0)
+        return 0;
+    std::vector<uint8_t> body;
+    appendLe16(body, descriptorCount);
+    body.insert(body.end(), descriptors.begin(), descriptors.end());
+    appendObject(out, kExtendedContent, body);
+    return 1;
+}
+
+// Appends the Header Extension object, made from the old one (or null): the size of the Metadata
+// Library object in it, or -1 when the old one cannot be walked.
+int64_t appendHeaderExtension(std::vector<uint8_t> &out, const uint8_t *extension, size_t extensionSize,
+    const std::vector<LibraryRecord> &library)
+{
+    // Its other objects as they were, and a fresh Metadata Library when a value needs one. An
+    // existing one is kept even when empty, since players expect it.
+    std::vector<uint8_t> body;
+    std::vector<uint8_t> nested;
+    if (extension) {
+        body.assign(extension + kObjectHeader, extension + kHeaderExtensionHead - 4);
+        const size_t dataSize = std::min<size_t>(readLe32(extension + 42), extensionSize - kHeaderExtensionHead);
+        const std::vector<uint8_t> objects(
+            extension + kHeaderExtensionHead, extension + kHeaderExtensionHead + dataSize);
+        const size_t end
+            = walkObjects(objects, 0, objects.size(), UINT32_MAX, [&](const uint8_t *object, size_t size, size_t) {
+                  if (!isGuid(object, kMetadataLibrary))
+                      nested.insert(nested.end(), object, object + size);
+              });
+        if (end != objects.size()) {
+            writeLog("Tag writer: the ASF header extension holds objects it cannot walk; it is left as it is");
+            return -1;
+        }
+    } else {
+        appendBytes(body, kReservedField1.bytes, 16);
+        appendLe16(body, 6);
+    }
+    int64_t librarySize = 0;
+    if (!library.empty()) {
+        const std::vector<uint8_t> libraryBody = metadataLibraryBody(library);
+        appendObject(nested, kMetadataLibrary, libraryBody);
+        librarySize = int64_t(kObjectHeader + libraryBody.size());
+    }
+    appendLe32(body, uint32_t(nested.size()));
+    body.insert(body.end(), nested.begin(), nested.end());
+    appendObject(out, kHeaderExtension, body);
+    return librarySize;
 }
 
 } // namespace
@@ -190,12 +340,14 @@ int CAsfTag::reload()
         return -1;
     m_headerSize = size;
     m_objectCount = count;
+    uint32_t describedKinds = 0;
+    m_described.clear();
     walkObjects(header, 30, header.size(), count, [&](const uint8_t *object, size_t objectSize, size_t at) {
         const uint8_t *body = object + kObjectHeader;
         const size_t length = objectSize - kObjectHeader;
         if (isGuid(object, kContentDescription) && objectSize >= 34) {
             m_metadataSize += int64_t(objectSize);
-            parseContentDescription(body, length);
+            describedKinds |= parseContentDescription(body, length);
         } else if (isGuid(object, kExtendedContent) && objectSize >= 26) {
             m_metadataSize += int64_t(objectSize);
             parseExtendedContent(&reader, body, length, int64_t(at + kObjectHeader));
@@ -203,19 +355,32 @@ int CAsfTag::reload()
             parseHeaderExtension(&reader, body, length, int64_t(at + kObjectHeader));
         }
     });
+    // A field of the Content Description under its name in the extended objects counts where the
+    // Content Description has none: a comment another program wrote, or one too long for it.
+    for (int i = 0; i < m_described.count(); ++i) {
+        const TagItem &item = m_described.at(i);
+        if (describedKinds & (1u << item.kind))
+            continue;
+        describedKinds |= 1u << item.kind;
+        m_items.add(TagFormatAsf, item.kind, 0, item.length, item.data.get());
+    }
+    m_described.clear();
     return 0;
 }
 
-void CAsfTag::parseContentDescription(const uint8_t *body, size_t length)
+uint32_t CAsfTag::parseContentDescription(const uint8_t *body, size_t length)
 {
+    uint32_t kinds = 0;
     size_t at = 10;
     for (int i = 0; i < 4; ++i) {
         const size_t n = readLe16(body + 2 * i);
         if (n > length - at)
-            return;
-        addTextItem(TextSourceUtf16Le, m_items, TagFormatAsf, kDescriptionKinds[i], body + at, n);
+            break;
+        if (addTextItem(TextSourceUtf16Le, m_items, TagFormatAsf, kDescriptionKinds[i], body + at, n) == 0)
+            kinds |= 1u << kDescriptionKinds[i];
         at += n;
     }
+    return kinds;
 }
 
 void CAsfTag::parseExtendedContent(CTagStream *reader, const uint8_t *body, size_t length, int64_t fileOffset)
@@ -291,10 +456,16 @@ void CAsfTag::readAttribute(CTagStream *reader, const std::u16string &name, uint
         }
         return;
     }
+    if (entry->reading == Reading::Described) {
+        if (type == kStringType)
+            addTextItem(TextSourceUtf16Le, m_described, TagFormatAsf, entry->kind, value, length);
+        return;
+    }
     const bool numeric = type != kStringType;
-    uint32_t number = 0;
-    for (size_t i = 0; i < std::min<size_t>(length, 4); ++i)
-        number |= uint32_t(value[i]) << (8 * i);
+    // A number of fewer than four bytes reads as if padded with zeros.
+    uint8_t padded[4] = {};
+    std::memcpy(padded, value, std::min<size_t>(length, 4));
+    const uint32_t number = readLe32(padded);
     switch (entry->kind) {
     case TagKindTrack:
         if (numeric) {
@@ -364,117 +535,33 @@ bool CAsfTag::buildHeader(
         return false;
     }
 
-    // Content Description: lengths of title, author, copyright, description and rating, then
-    // the strings.
-    std::vector<uint8_t> lengths;
-    std::vector<uint8_t> strings;
-    for (int kind : kDescriptionKinds) {
-        std::vector<uint8_t> value;
-        for (int i = 0; i < m_items.count() && value.empty(); ++i) {
-            if (m_items.at(i).kind == kind)
-                value = wideValue(m_items.at(i).data.get(), size_t(m_items.at(i).length));
+    std::vector<LibraryRecord> library;
+    const size_t metadataStart = out.size();
+    count += appendContentDescription(m_items, out, library);
+    count += appendExtendedContent(m_items, out, library);
+    metadataSize = int64_t(out.size() - metadataStart);
+    for (const LibraryRecord &record : library) {
+        // Readers take texts up to this size; rather no save than a text they would not see.
+        if (record.type == kStringType && record.value.size() > kMetadataValueLimit) {
+            writeLog("Tag writer: a %s text of %zu bytes is too long for a WMA file; nothing is saved", record.name,
+                record.value.size());
+            return false;
         }
-        appendLe16(lengths, uint32_t(value.size()));
-        strings.insert(strings.end(), value.begin(), value.end());
     }
-    if (!strings.empty()) {
-        appendLe16(lengths, 0); // no rating
-        lengths.insert(lengths.end(), strings.begin(), strings.end());
-        appendObject(out, kContentDescription, lengths);
-        metadataSize += int64_t(kObjectHeader + lengths.size());
-        ++count;
-    }
-
-    // Extended Content Description: the other kinds, and a cover small enough for a 16-bit length.
-    std::vector<uint8_t> descriptors;
-    uint32_t descriptorCount = 0;
-    const TagItem *largePicture = nullptr;
-    for (int i = 0; i < m_items.count(); ++i) {
-        const TagItem &item = m_items.at(i);
-        const char *name = writtenName(item.kind);
-        if (!name || item.kind == TagKindCopyright)
-            continue;
-        std::vector<uint8_t> value;
-        if (item.kind == TagKindPicture) {
-            value = pictureValue(item);
-            if (value.size() > 65535) {
-                largePicture = &item;
-                continue;
-            }
-        } else {
-            value = wideValue(item.data.get(), size_t(item.length));
-        }
-        const std::vector<uint8_t> nameBytes = wideName(name);
-        appendLe16(descriptors, uint32_t(nameBytes.size()));
-        descriptors.insert(descriptors.end(), nameBytes.begin(), nameBytes.end());
-        appendLe16(descriptors, item.kind == TagKindPicture ? kBytesType : kStringType);
-        appendLe16(descriptors, uint32_t(value.size()));
-        descriptors.insert(descriptors.end(), value.begin(), value.end());
-        ++descriptorCount;
-    }
-    if (descriptorCount > 0) {
-        std::vector<uint8_t> body;
-        appendLe16(body, descriptorCount);
-        body.insert(body.end(), descriptors.begin(), descriptors.end());
-        appendObject(out, kExtendedContent, body);
-        metadataSize += int64_t(kObjectHeader + body.size());
-        ++count;
-    }
-
-    // Header Extension: its other objects as they were, and a large cover in a Metadata Library.
-    // An existing one is kept even when empty, since players expect it.
-    if (extension || largePicture) {
-        std::vector<uint8_t> body;
-        std::vector<uint8_t> nested;
-        if (extension) {
-            body.assign(extension + kObjectHeader, extension + kHeaderExtensionHead - 4);
-            const size_t dataSize = std::min<size_t>(readLe32(extension + 42), extensionSize - kHeaderExtensionHead);
-            const std::vector<uint8_t> objects(
-                extension + kHeaderExtensionHead, extension + kHeaderExtensionHead + dataSize);
-            const size_t end
-                = walkObjects(objects, 0, objects.size(), UINT32_MAX, [&](const uint8_t *object, size_t size, size_t) {
-                      if (!isGuid(object, kMetadataLibrary))
-                          nested.insert(nested.end(), object, object + size);
-                  });
-            if (end != objects.size()) {
-                writeLog("Tag writer: the ASF header extension holds objects it cannot walk; it is left as it is");
-                return false;
-            }
-        } else {
-            appendBytes(body, kReservedField1.bytes, 16);
-            appendLe16(body, 6);
-        }
-        if (largePicture) {
-            const std::vector<uint8_t> nameBytes = wideName("WM/Picture");
-            const std::vector<uint8_t> value = pictureValue(*largePicture);
-            std::vector<uint8_t> library;
-            appendLe16(library, 1); // one record
-            appendLe16(library, 0); // language list index
-            appendLe16(library, 0); // stream number
-            appendLe16(library, uint32_t(nameBytes.size()));
-            appendLe16(library, kBytesType);
-            appendLe32(library, uint32_t(value.size()));
-            library.insert(library.end(), nameBytes.begin(), nameBytes.end());
-            library.insert(library.end(), value.begin(), value.end());
-            appendObject(nested, kMetadataLibrary, library);
-            metadataSize += int64_t(kObjectHeader + library.size());
-        }
-        appendLe32(body, uint32_t(nested.size()));
-        body.insert(body.end(), nested.begin(), nested.end());
-        appendObject(out, kHeaderExtension, body);
+    if (extension || !library.empty()) {
+        const int64_t librarySize = appendHeaderExtension(out, extension, extensionSize, library);
+        if (librarySize < 0)
+            return false;
+        metadataSize += librarySize;
         ++count;
     }
 
     const int64_t difference = int64_t(out.size()) - int64_t(old.size());
-    for (int i = 0; i < 8; ++i)
-        out[16 + size_t(i)] = uint8_t(uint64_t(out.size()) >> (8 * i));
-    for (int i = 0; i < 4; ++i)
-        out[24 + size_t(i)] = uint8_t(count >> (8 * i));
+    storeLe64(&out[16], out.size());
+    storeLe32(&out[24], count);
     if (fileProperties && difference != 0) {
         uint8_t *fileSize = &out[fileProperties + 40];
-        const uint64_t size = readLe64(fileSize) + uint64_t(difference);
-        for (int i = 0; i < 8; ++i)
-            fileSize[i] = uint8_t(size >> (8 * i));
+        storeLe64(fileSize, readLe64(fileSize) + uint64_t(difference));
     }
     return true;
 }

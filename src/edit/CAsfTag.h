@@ -1,6 +1,7 @@
 // Tags of Windows Media audio files: the Content Description, Extended Content Description and
 // Metadata Library objects of the ASF header. Saving rebuilds the header with fresh metadata
-// objects and keeps every other header object as it was.
+// objects and keeps every other header object as it was. A value too long for the 16-bit length
+// of the first two objects goes whole into the Metadata Library.
 #pragma once
 
 #include "edit/CTagHandler.h"
@@ -17,7 +18,8 @@ public:
     int64_t headerSize() const { return m_headerSize; }
 
 private:
-    void parseContentDescription(const uint8_t *body, size_t length);
+    // The kinds it held, as a mask.
+    uint32_t parseContentDescription(const uint8_t *body, size_t length);
     void parseExtendedContent(CTagStream *reader, const uint8_t *body, size_t length, int64_t fileOffset);
     void parseHeaderExtension(CTagStream *reader, const uint8_t *body, size_t length, int64_t fileOffset);
     void parseMetadataLibrary(CTagStream *reader, const uint8_t *body, size_t length, int64_t fileOffset);
@@ -30,4 +32,5 @@ private:
     int64_t m_headerSize = 0;
     uint32_t m_objectCount = 0;
     int64_t m_metadataSize = 0; // the metadata objects found or written
+    CTagItemList m_described; // while parsing: Content Description fields met in the extended objects
 };

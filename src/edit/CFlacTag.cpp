@@ -31,12 +31,10 @@ bool validStreamInfo(const uint8_t *body)
     return sampleRate >= 1 && sampleRate <= 655350 && bitsPerSample > 3;
 }
 
+// One byte of type and last-block flag, then a 24-bit length.
 void appendBlockHeader(std::vector<uint8_t> &out, int type, size_t length)
 {
-    out.push_back(uint8_t(type));
-    out.push_back(uint8_t(length >> 16));
-    out.push_back(uint8_t(length >> 8));
-    out.push_back(uint8_t(length));
+    appendBe32(out, uint32_t(type) << 24 | (uint32_t(length) & 0xFFFFFF));
 }
 
 } // namespace

@@ -251,9 +251,7 @@ std::vector<uint8_t> CId3v2Tag::buildTag() const
         }
         appendBytes(out, item.data.get(), length);
     }
-    const uint32_t size = uint32_t(out.size() - 10);
-    for (int i = 0; i < 4; ++i)
-        out[6 + size_t(i)] = uint8_t((size >> (7 * (3 - i))) & 0x7F);
+    storeSynchsafe32(&out[6], uint32_t(out.size() - 10));
     return out;
 }
 

@@ -157,8 +157,7 @@ bool fixChunkOffsets(std::vector<uint8_t> &moov, const Box &moovBox, int64_t moo
         const size_t count = std::min<size_t>(readBe32(bytes + first - 4), (table.offset + table.size - first) / width);
         for (size_t i = 0; i < count && ok; ++i) {
             uint8_t *entry = bytes + first + i * width;
-            const int64_t offset = width == 8 ? int64_t(uint64_t(readBe32(entry)) << 32 | readBe32(entry + 4))
-                                              : int64_t(readBe32(entry));
+            const int64_t offset = width == 8 ? int64_t(readBe64(entry)) : int64_t(readBe32(entry));
             if (offset < moovContentStart)
                 continue;
             const int64_t moved = offset + delta;
@@ -166,8 +165,10 @@ bool fixChunkOffsets(std::vector<uint8_t> &moov, const Box &moovBox, int64_t moo
                 writeLog("Tag writer: a chunk offset of the MP4 file would pass 4 GB");
                 ok = false;
             }
-            for (size_t k = 0; k < width; ++k)
-                entry[k] = uint8_t(uint64_t(moved) >> (8 * (width - 1 - k)));
+            if (width == 8)
+                storeBe64(entry, uint64_t(moved));
+            else
+                storeBe32(entry, uint32_t(moved));
         }
         return ok;
     });
@@ -415,10 +416,10 @@ int CMp4Tag::save()
     if (m_moovHeaderExtra == 0 && moovSize > UINT32_MAX)
         return -1;
     // A 64-bit size field stays one, behind the type.
-    const size_t sizeAt = m_moovHeaderExtra ? 8 : 0;
-    const size_t width = m_moovHeaderExtra ? 8 : 4;
-    for (size_t k = 0; k < width; ++k)
-        moov[sizeAt + k] = uint8_t(moovSize >> (8 * (width - 1 - k)));
+    if (m_moovHeaderExtra)
+        storeBe64(&moov[8], moovSize);
+    else
+        storeBe32(&moov[0], uint32_t(moovSize));
     if (replaceStreamRegion(m_stream, m_moovOffset, m_moovSize, moov) != 0)
         return -1;
     m_moovSize = int64_t(moovSize);

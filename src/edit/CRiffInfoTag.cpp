@@ -140,9 +140,7 @@ std::vector<uint8_t> CRiffInfoTag::buildList() const
         appendBytes(list, text.data(), text.size());
         list.insert(list.end(), size - text.size(), 0); // the NUL, and a pad byte where needed
     }
-    const uint32_t size = uint32_t(list.size() - 8);
-    for (int i = 0; i < 4; ++i)
-        list[4 + size_t(i)] = uint8_t(size >> (8 * i));
+    storeLe32(&list[4], uint32_t(list.size() - 8));
     return list;
 }
 
@@ -166,8 +164,7 @@ int CRiffInfoTag::writeList(const std::vector<uint8_t> &list)
         return -1;
     }
     uint8_t sizeField[4];
-    for (int i = 0; i < 4; ++i)
-        sizeField[i] = uint8_t(uint32_t(riffSize) >> (8 * i));
+    storeLe32(sizeField, uint32_t(riffSize));
     const bool ok = resizeStreamRegion(int64_t(region.size()), m_stream, position, m_listLength) == 0
         && seekExact(m_stream, position) && writeExact(m_stream, region.data(), int64_t(region.size()))
         && seekExact(m_stream, 4) && writeExact(m_stream, sizeField, 4);

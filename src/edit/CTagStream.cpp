@@ -1,6 +1,7 @@
 #include "edit/CTagStream.h"
 
 #include "app/base/Log.h"
+#include "edit/TagBytes.h"
 
 #include <ogg/ogg.h>
 
@@ -9,7 +10,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +25,11 @@ constexpr int64_t kCopyBlock = 65536;
 
 int g_writesBeforeFault = -1;
 int g_faultErrno = 0;
+bool g_unnamedCopies = true;
+
+// The longest file name most Linux file systems take.
+constexpr size_t kNameLimit = 255;
+constexpr size_t kSuffixLength = 6;
 
 // Every low-level write of the file stream passes here, so the test seam sees them all.
 bool writeAllAt(int fd, const void *buffer, int64_t n, int64_t offset)
@@ -89,6 +99,56 @@ std::string parentFolder(const std::string &path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string fileNameOf(const std::string &path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+// Six letters or digits for a name nobody else picks.
+std::string randomSuffix()
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 generator(std::random_device {}());
+    std::string suffix;
+    for (size_t i = 0; i < kSuffixLength; ++i)
+        suffix.push_back(kLetters[generator() % (sizeof kLetters - 1)]);
+    return suffix;
+}
+
+void syncFolder(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Gives the unnamed file fd a name in folder; false when the kernel refuses both ways.
+bool linkUnnamed(int fd, const std::string &target)
+{
+    // The direct way needs CAP_DAC_READ_SEARCH; the way through /proc works for everyone.
+    if (::linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// A copy named by an earlier save whose writer is gone: true when it may be removed. A finished
+// copy was locked before it got its name, so a free lock proves its writer gone; a named copy may
+// be between its creation and its lock, so it must also have been left alone for a while.
+bool isAbandonedCopy(int fd, bool finished)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (!finished && std::time(nullptr) - st.st_mtime < CTagFileStream::kStaleCopySeconds)
+        return false;
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
 } // namespace
@@ -253,9 +313,71 @@ int CTagFileStream::resizeRegion(int64_t position, int64_t oldLength, int64_t ne
 {
     if (m_fd < 0)
         return -1;
-    if (!m_copyPath.empty() || newLength == oldLength)
+    if (hasCopy() || newLength == oldLength)
         return CTagStream::resizeRegion(position, oldLength, newLength);
     return createCopy(position, oldLength, newLength);
+}
+
+std::string CTagFileStream::copyNamePrefix(const std::string &fileName)
+{
+    // "." + name + ".tag-" + marker + suffix must stay a valid name: a long name is cut.
+    const size_t room = kNameLimit - 1 - std::strlen(".tag-") - std::strlen(kFinishedCopyMarker) - kSuffixLength;
+    return "." + fileName.substr(0, room) + ".tag-";
+}
+
+int CTagFileStream::openCopy(unsigned mode)
+{
+    const std::string folder = parentFolder(m_path);
+    if (g_unnamedCopies) {
+        const int copy = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+        if (copy >= 0) {
+            m_copyPath.clear();
+            return copy;
+        }
+        // Refused by this kernel or file system: a named copy instead. Anything else fails both.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return -1;
+    }
+    std::string copyPath = folder + "/" + copyNamePrefix(fileNameOf(m_path)) + "XXXXXX";
+    const int copy = ::mkostemp(&copyPath[0], O_CLOEXEC);
+    if (copy >= 0)
+        m_copyPath = copyPath;
+    return copy;
+}
+
+void CTagFileStream::removeStaleCopies() const
+{
+    const std::string folder = parentFolder(m_path);
+    const std::string prefix = copyNamePrefix(fileNameOf(m_path));
+    const size_t markerLength = std::strlen(kFinishedCopyMarker);
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string rest = name.substr(prefix.size());
+        const bool finished
+            = rest.size() == markerLength + kSuffixLength && rest.compare(0, markerLength, kFinishedCopyMarker) == 0;
+        if (!finished && rest.size() != kSuffixLength)
+            continue;
+        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Still the same file under that name: a writer may have renamed it over its file since.
+        struct stat opened;
+        struct stat named;
+        if (isAbandonedCopy(fd, finished) && ::fstat(fd, &opened) == 0
+            && ::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && opened.st_ino == named.st_ino
+            && opened.st_dev == named.st_dev) {
+            if (::unlinkat(dirFd, name.c_str(), 0) == 0)
+                writeLog("Tag writer removed %s/%s, left by a save that did not finish", folder.c_str(), name.c_str());
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 int CTagFileStream::createCopy(int64_t position, int64_t oldLength, int64_t newLength)
@@ -265,13 +387,15 @@ int CTagFileStream::createCopy(int64_t position, int64_t oldLength, int64_t newL
         return -1;
     const int64_t tail = position + oldLength;
     const int64_t newSize = st.st_size + newLength - oldLength;
-    const size_t slash = m_path.rfind('/');
-    std::string copyPath = parentFolder(m_path) + "/." + m_path.substr(slash + 1) + ".tag-XXXXXX";
-    const int copy = ::mkostemp(&copyPath[0], O_CLOEXEC);
+    removeStaleCopies();
+    const int copy = openCopy(st.st_mode & 07777);
     if (copy < 0) {
         writeLog("Tag writer cannot create a copy beside %s: %s", m_path.c_str(), std::strerror(errno));
         return -1;
     }
+    // The lock tells a later save that this copy's writer is alive. Where the file system has no
+    // locks the save goes on; a later save cannot lock the copy either, so it never removes it.
+    ::flock(copy, LOCK_EX | LOCK_NB);
     bool ok = ::fchmod(copy, st.st_mode & 07777) == 0;
     if (ok && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(copy, st.st_uid, st.st_gid) != 0)
         writeLog("Tag writer cannot keep the owner of %s: %s", m_path.c_str(), std::strerror(errno));
@@ -281,29 +405,50 @@ int CTagFileStream::createCopy(int64_t position, int64_t oldLength, int64_t newL
     if (!ok) {
         writeLog("Tag writer failed to rewrite %s: %s", m_path.c_str(), std::strerror(errno));
         ::close(copy);
-        ::unlink(copyPath.c_str());
+        if (!m_copyPath.empty())
+            ::unlink(m_copyPath.c_str());
+        m_copyPath.clear();
         return -1;
     }
     m_originalFd = m_fd;
     m_fd = copy;
-    m_copyPath = copyPath;
     return 0;
+}
+
+// Puts the complete, synced copy in the file's place in one rename.
+bool CTagFileStream::replaceByCopy()
+{
+    if (!m_copyPath.empty())
+        return ::rename(m_copyPath.c_str(), m_path.c_str()) == 0;
+    const std::string base = parentFolder(m_path) + "/" + copyNamePrefix(fileNameOf(m_path)) + kFinishedCopyMarker;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = base + randomSuffix();
+        if (!linkUnnamed(m_fd, name)) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        if (::rename(name.c_str(), m_path.c_str()) == 0)
+            return true;
+        const int error = errno;
+        ::unlink(name.c_str());
+        errno = error;
+        return false;
+    }
+    return false;
 }
 
 int CTagFileStream::commit()
 {
-    if (m_copyPath.empty() || m_holdCommit)
+    if (!hasCopy() || m_holdCommit)
         return 0;
-    if (::fsync(m_fd) != 0 || ::rename(m_copyPath.c_str(), m_path.c_str()) != 0) {
+    if (::fsync(m_fd) != 0 || !replaceByCopy()) {
         writeLog("Tag writer failed to replace %s: %s", m_path.c_str(), std::strerror(errno));
         rollback();
         return -1;
     }
-    const int folder = ::open(parentFolder(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    syncFolder(parentFolder(m_path));
+    ::flock(m_fd, LOCK_UN);
     ::close(m_originalFd);
     m_originalFd = -1;
     m_copyPath.clear();
@@ -313,10 +458,11 @@ int CTagFileStream::commit()
 void CTagFileStream::rollback()
 {
     m_holdCommit = false; // a failed step ends the group: nothing of it is kept
-    if (m_copyPath.empty())
+    if (!hasCopy())
         return;
-    ::close(m_fd);
-    ::unlink(m_copyPath.c_str());
+    ::close(m_fd); // an unnamed copy goes with its last descriptor
+    if (!m_copyPath.empty())
+        ::unlink(m_copyPath.c_str());
     m_fd = m_originalFd;
     m_originalFd = -1;
     m_copyPath.clear();
@@ -325,7 +471,7 @@ void CTagFileStream::rollback()
 int CTagFileStream::beginRewrite()
 {
     // A copy of the whole file, so that even the writes that change no size stay pending.
-    if (m_fd < 0 || (m_copyPath.empty() && createCopy(0, 0, 0) != 0))
+    if (m_fd < 0 || (!hasCopy() && createCopy(0, 0, 0) != 0))
         return -1;
     m_holdCommit = true;
     return 0;
@@ -338,6 +484,11 @@ int CTagFileStream::endRewrite(bool keep)
         return commit();
     rollback();
     return 0;
+}
+
+void CTagFileStream::setUnnamedCopiesForTesting(bool allowed)
+{
+    g_unnamedCopies = allowed;
 }
 
 void CTagFileStream::setWriteFaultForTesting(int writesBeforeFailure, int errorCode)
@@ -493,11 +644,6 @@ bool readOggPageHeader(CTagStream *stream, unsigned char *header, int64_t *pageS
     return true;
 }
 
-uint32_t readLe32(const unsigned char *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 } // namespace
 
 int renumberOggPages(CTagStream *stream, int64_t position, uint32_t serial, int32_t delta)
@@ -525,9 +671,7 @@ int renumberOggPages(CTagStream *stream, int64_t position, uint32_t serial, int3
         if (readLe32(header + 14) == serial) {
             if (!readExact(stream, header + headerLength, bodyLength))
                 break;
-            const uint32_t sequence = readLe32(header + 18) + uint32_t(delta);
-            for (int i = 0; i < 4; ++i)
-                header[18 + i] = (unsigned char)(sequence >> (8 * i));
+            storeLe32(header + 18, readLe32(header + 18) + uint32_t(delta));
             ogg_page og;
             og.header = header;
             og.header_len = headerLength;

@@ -50,6 +50,14 @@ public:
 // the first resize builds a copy beside it with the region resized, later reads and writes go to
 // that copy, and commit renames it over the file (keeping its mode). A crash or a failed step
 // therefore leaves the file as it was. Writes that change no size go straight into the file.
+//
+// The copy has no name while it is written (O_TMPFILE), so a process that dies leaves nothing
+// behind: the kernel frees it. Only when it is complete and synced is it linked under a name
+// (".<file>.tag-done-XXXXXX") and renamed over the file at once; Linux cannot link it over the
+// file directly. A process killed between those two calls leaves that whole copy. Where the file
+// system refuses unnamed files, the copy is written under a name (".<file>.tag-XXXXXX") as before.
+// Either kind is locked (flock) by its writer, and every new copy first removes the ones beside
+// the file whose writer is gone: a named copy once it is a minute old, a linked one at once.
 class CTagFileStream : public CTagStream {
 public:
     CTagFileStream() = default;
@@ -79,14 +87,28 @@ public:
     // Test seam: after writesBeforeFailure more successful low-level writes, every write fails
     // with errorCode; a negative count switches the fault off.
     static void setWriteFaultForTesting(int writesBeforeFailure, int errorCode);
+    // Test seam: false makes every copy a named one, as on a file system that refuses O_TMPFILE.
+    static void setUnnamedCopiesForTesting(bool allowed);
+
+    // The names copies of the file (a bare file name) are given: everything a copy's name starts
+    // with, and the marker behind it of a complete copy about to replace the file.
+    static std::string copyNamePrefix(const std::string &fileName);
+    static constexpr const char *kFinishedCopyMarker = "done-";
+    // How old a named copy whose writer is gone must be before a later save removes it; younger
+    // ones may still be between their creation and their lock.
+    static constexpr int kStaleCopySeconds = 60;
 
 private:
     int createCopy(int64_t position, int64_t oldLength, int64_t newLength);
+    int openCopy(unsigned mode);
+    bool replaceByCopy();
+    void removeStaleCopies() const;
+    bool hasCopy() const { return m_originalFd >= 0; }
 
     int m_fd = -1; // the file, or its rewritten copy while one is pending
     int m_originalFd = -1; // the untouched file while a copy is pending
     std::string m_path; // the file's resolved path
-    std::string m_copyPath; // the pending copy, empty when none
+    std::string m_copyPath; // the pending copy's name, empty while it has none
     bool m_holdCommit = false; // inside beginRewrite/endRewrite
 };
 

@@ -1,40 +1,22 @@
 #include "edit/TagPicture.h"
 
+#include "edit/TagBytes.h"
+
 #include <cstring>
 
 namespace {
 
-uint32_t be16(const uint8_t *p)
-{
-    return uint32_t(p[0]) << 8 | p[1];
-}
-
-uint32_t be32(const uint8_t *p)
-{
-    return be16(p) << 16 | be16(p + 2);
-}
-
-uint32_t le16(const uint8_t *p)
-{
-    return uint32_t(p[1]) << 8 | p[0];
-}
-
-uint32_t le32(const uint8_t *p)
-{
-    return le16(p + 2) << 16 | le16(p);
-}
-
 void readPngHeader(const uint8_t *bytes, size_t length, TagPictureInfo &info)
 {
     for (size_t at = 8; at + 8 <= length;) {
-        const uint32_t chunk = be32(bytes + at);
+        const uint32_t chunk = readBe32(bytes + at);
         if (std::memcmp(bytes + at + 4, "IHDR", 4) == 0) {
             if (at + 8 + 10 > length)
                 return;
             const uint8_t *data = bytes + at + 8;
             const int colourType = data[9];
-            info.width = int(be32(data));
-            info.height = int(be32(data + 4));
+            info.width = int(readBe32(data));
+            info.height = int(readBe32(data + 4));
             info.depth = data[8] * (((colourType & 3) == 2 ? 3 : 1) + ((colourType & 4) ? 1 : 0));
             return;
         }
@@ -52,12 +34,12 @@ void readJpegFrame(const uint8_t *bytes, size_t length, TagPictureInfo &info)
         if (bytes[at + 1] == 0xC0) {
             if (at + 9 > length)
                 return;
-            info.height = int(be16(bytes + at + 5));
-            info.width = int(be16(bytes + at + 7));
+            info.height = int(readBe16(bytes + at + 5));
+            info.width = int(readBe16(bytes + at + 7));
             info.depth = 3 * bytes[at + 4];
             return;
         }
-        at += 2 + be16(bytes + at + 2);
+        at += 2 + readBe16(bytes + at + 2);
     }
 }
 
@@ -80,17 +62,17 @@ TagPictureInfo detectTagPicture(const uint8_t *bytes, size_t length)
         info.type = TagPictureGif;
         info.mimeType = "image/gif";
         if (length >= 11) {
-            info.width = int(le16(bytes + 6));
-            info.height = int(le16(bytes + 8));
+            info.width = int(readLe16(bytes + 6));
+            info.height = int(readLe16(bytes + 8));
             info.depth = (bytes[10] & 7) + 1;
         }
     } else if (bytes[0] == 'B' && bytes[1] == 'M') {
         info.type = TagPictureBmp;
         info.mimeType = "image/bmp";
         if (length >= 30) {
-            info.width = int(le32(bytes + 18));
-            info.height = int(le32(bytes + 22));
-            info.depth = int(le16(bytes + 28));
+            info.width = int(readLe32(bytes + 18));
+            info.height = int(readLe32(bytes + 22));
+            info.depth = int(readLe16(bytes + 28));
         }
     }
     return info;

@@ -1,5 +1,7 @@
 #include "edit/TagText.h"
 
+#include "edit/TagBytes.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
@@ -114,8 +116,7 @@ std::u16string decodeTagText(const uint8_t *bytes, size_t length, TextSource sou
     if (source == TextSourceUtf16Le || source == TextSourceUtf16Be) {
         std::u16string text;
         for (size_t i = 0; i + 1 < length; i += 2) {
-            const char16_t c = source == TextSourceUtf16Le ? char16_t(bytes[i] | bytes[i + 1] << 8)
-                                                           : char16_t(bytes[i] << 8 | bytes[i + 1]);
+            const char16_t c = char16_t(source == TextSourceUtf16Le ? readLe16(bytes + i) : readBe16(bytes + i));
             if (c == 0)
                 break;
             text.push_back(c);

@@ -141,8 +141,7 @@ int buildVorbisComments(const CTagItemList &items, std::vector<uint8_t> &body, i
         }
         ++count;
     }
-    for (int i = 0; i < 4; ++i)
-        body[countAt + size_t(i)] = uint8_t(count >> (8 * i));
+    storeLe32(&body[countAt], count);
     return int(body.size());
 }
 

@@ -2,15 +2,34 @@
 #pragma once
 
 #include "common/TestSupport.h"
+#include "edit/CApeTag.h"
+#include "edit/CAsfTag.h"
+#include "edit/CAudioTagEditor.h"
+#include "edit/CFlacTag.h"
+#include "edit/CId3v1Tag.h"
+#include "edit/CId3v2Tag.h"
+#include "edit/CMp4Tag.h"
+#include "edit/COggVorbisTag.h"
+#include "edit/CRiffInfoTag.h"
 #include "edit/CTagItemList.h"
+#include "edit/CTagStream.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
 
 namespace tagtest {
 
@@ -90,16 +109,20 @@ inline bool runFfmpeg(const QStringList &args)
     return code == 0 && QFile::exists(args.last());
 }
 
-inline QByteArray fileBytes(const QString &path)
+// The start of every tag test: texts in file names and tags are UTF-8, and the fixture folder is
+// there.
+inline bool startTagTest(const QTemporaryDir &dir)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    qputenv("LANG", "C.UTF-8");
+    return dir.isValid();
 }
 
-inline bool writeBytes(const QString &path, const QByteArray &bytes)
+// Writes bytes as a file of that name in the folder, replacing one there; its path, or empty.
+inline QString copyInto(const QTemporaryDir &dir, const QByteArray &bytes, const QString &name)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    const QString path = dir.filePath(name);
+    QFile::remove(path);
+    return testsupport::writeFile(path, bytes) ? path : QString();
 }
 
 // A small cover picture in the given format ("PNG", "JPG", "BMP").
@@ -114,15 +137,30 @@ inline QByteArray pictureBytes(const char *format = "PNG")
     return bytes;
 }
 
+// A one-second 440 Hz tone made by ffmpeg with the options given, at the path named last.
+inline bool makeTone(const QStringList &args)
+{
+    return runFfmpeg(QStringList { "-f", "lavfi", "-i", "sine=frequency=440:duration=1" } + args);
+}
+
 // A one-second MP3 made by ffmpeg, without tags.
 inline bool makeMp3(const QString &path)
 {
-    int code = -1;
-    testsupport::runTool("ffmpeg",
-        { "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "libmp3lame",
-            "-map_metadata", "-1", "-write_xing", "0", "-id3v2_version", "0", path },
-        &code);
-    return code == 0 && QFile::exists(path);
+    return makeTone({ "-c:a", "libmp3lame", "-map_metadata", "-1", "-write_xing", "0", "-id3v2_version", "0", path });
+}
+
+// The files "tone.<type>" of every type the tag editor writes, without tags, in the folder.
+inline bool makeToneOfEveryType(const QTemporaryDir &dir)
+{
+    const QList<QStringList> codecs
+        = { { "-c:a", "pcm_s16le", "tone.wav" }, { "-c:a", "wmav2", "tone.wma" }, { "-c:a", "aac", "tone.aac" },
+              { "-c:a", "aac", "tone.m4a" }, { "-c:a", "libvorbis", "tone.ogg" }, { "-c:a", "flac", "tone.flac" } };
+    for (QStringList args : codecs) {
+        args.last() = dir.filePath(args.last());
+        if (!makeTone(QStringList { "-map_metadata", "-1" } + args))
+            return false;
+    }
+    return makeMp3(dir.filePath("tone.mp3")) && testsupport::writeFile(dir.filePath("tone.ape"), apeFile());
 }
 
 // What mutagen (or the Ogg page walk) reads from a file; see tag_probe.py for the modes.
@@ -149,9 +187,140 @@ inline QByteArray decodeErrors(const QString &path)
     return process.readAll();
 }
 
+// What ffprobe reads from the file's tags, by its names.
+inline QJsonObject ffprobeTags(const QString &path)
+{
+    return QJsonDocument::fromJson(
+        testsupport::runTool("ffprobe", { "-v", "error", "-show_entries", "format_tags", "-of", "json", path }))
+        .object()
+        .value("format")
+        .toObject()
+        .value("tags")
+        .toObject();
+}
+
+// Sets the file's times back, as if it had been left there that long ago.
+inline bool ageFile(const QString &path, int seconds)
+{
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = time(nullptr) - seconds;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, path.toUtf8().constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The two ways a file stream copies, as rows of a data table: "unnamed" (O_TMPFILE) and
+// "named" (where the file system refuses it).
+inline void addCopyWayRows()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::newRow("unnamed copy") << true;
+    QTest::newRow("named copy") << false;
+}
+
+// Makes file streams copy the way the current data row's "unnamed" column says.
+inline void useCopyWayOfRow()
+{
+    QFETCH(bool, unnamed);
+    CTagFileStream::setUnnamedCopiesForTesting(unnamed);
+}
+
 inline QStringList folderEntries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The handler of a tag family (TagFormat) over the stream.
+inline std::unique_ptr<CTagHandler> openHandler(int format, CTagStream *stream)
+{
+    switch (format) {
+    case TagFormatId3v1:
+        return std::make_unique<CId3v1Tag>(stream);
+    case TagFormatId3v2:
+        return std::make_unique<CId3v2Tag>(stream);
+    case TagFormatRiffInfo:
+        return std::make_unique<CRiffInfoTag>(stream);
+    case TagFormatAsf:
+        return std::make_unique<CAsfTag>(stream);
+    case TagFormatMp4:
+        return std::make_unique<CMp4Tag>(stream);
+    case TagFormatOggVorbis:
+        return std::make_unique<COggVorbisTag>(stream);
+    case TagFormatApe:
+        return std::make_unique<CApeTag>(stream);
+    default:
+        return std::make_unique<CFlacTag>(stream);
+    }
+}
+
+// A save whose low-level writes fail from the given one on: it reports failure, and the file at
+// path keeps its bytes with nothing left beside it. The handler made by openFilled, which knows
+// the file as it is and holds the same items, then saves it.
+inline void checkFailedSave(CTagHandler &handler, const QString &path, int writesBeforeFailure,
+    const std::function<std::unique_ptr<CTagHandler>()> &openFilled)
+{
+    const QByteArray before = testsupport::readFile(path);
+    CTagFileStream::setWriteFaultForTesting(writesBeforeFailure, ENOSPC);
+    QCOMPARE(handler.save(), -1);
+    CTagFileStream::setWriteFaultForTesting(-1, 0);
+    QCOMPARE(testsupport::readFile(path), before);
+    const QFileInfo file(path);
+    QCOMPARE(folderEntries(file.absolutePath()), QStringList { file.fileName() });
+    QCOMPARE(openFilled()->save(), 0);
+}
+
+// Writes the values through the entry points in the order the rest of the program calls them.
+inline int writeThroughEditor(const QString &path, const QMap<int, QString> &values, const QByteArray &picture)
+{
+    IAudioTagEditor *editor = createAudioTagEditor();
+    int result = editor->open(path.toUtf8().constData());
+    if (result == 0) {
+        editor->clearAllItems();
+        for (int kind = 0; kind < TagKindCount; ++kind) {
+            if (kind == TagKindPicture && !picture.isEmpty())
+                editor->addItem(-1, kind, 1, picture.size(), picture.constData());
+            else if (values.contains(kind))
+                editor->addItem(-1, kind, 0, (values[kind].size() + 1) * 2, values[kind].utf16());
+        }
+        result = editor->save();
+        editor->close();
+    }
+    destroyAudioTagEditor(editor);
+    return result;
+}
+
+// The two tag sets the saves of the kill test switch between. The second is larger and has a
+// cover, so that every save moves the audio behind the tags.
+inline QMap<int, QString> switchingTags(int which)
+{
+    if (which == 0)
+        return { { TagKindTitle, "First set" }, { TagKindArtist, "Ana" }, { TagKindComment, "Short" } };
+    return { { TagKindTitle, "Second set" }, { TagKindArtist, QString::fromUtf8("Ana \xc3\x98rsted") },
+        { TagKindAlbum, "Tests, Vol. 1" }, { TagKindComment, QString(3000, QChar(u'\u00e9')) } };
+}
+
+// Saves one of the sets through the editor; the second set carries the cover.
+inline int writeSwitchingTags(const QString &path, int which, const QByteArray &cover)
+{
+    return writeThroughEditor(path, switchingTags(which), which == 1 ? cover : QByteArray());
+}
+
+// Which of the two sets the file holds, by its title: 0, 1, or -1 for neither.
+inline int switchingTagsIn(const QString &path)
+{
+    CAudioTagEditor editor;
+    if (editor.open(path.toUtf8().constData()) != 0)
+        return -1;
+    for (int format = 0; format < TagFormatCount; ++format) {
+        CTagHandler *handler = editor.handler(format);
+        for (int i = 0; handler && i < handler->itemList().count(); ++i) {
+            const TagItem &item = handler->itemList().at(i);
+            for (int which : { 0, 1 }) {
+                if (item.kind == TagKindTitle && toQ(item.text()) == switchingTags(which)[TagKindTitle])
+                    return which;
+            }
+        }
+    }
+    return -1;
 }
 
 } // namespace tagtest

@@ -1,6 +1,7 @@
 """Reads audio tags and Ogg pages with independent tools for the tag writer's tests; prints JSON.
 
 Usage: tag_probe.py id3|id3v1|ape|mp4|write-id3v24|write-ape|write-asf|ogg-pages <file> [args]
+       tag_probe.py write-asf-comment <file> <characters>
        tag_probe.py kinds <file> mp3|aac|wma|m4a|ogg|flac|ape
 """
 import hashlib
@@ -125,6 +126,19 @@ def write_asf(path, picture):
     return {}
 
 
+def write_asf_comment(path, characters):
+    """A comment of that many characters, stored where mutagen puts one of its length."""
+    from mutagen.asf import ASF
+    words = "Kommentar \u00fcber %d Zeichen, "
+    text = ""
+    while len(text) < int(characters):
+        text += words % len(text)
+    tag = ASF(path)
+    tag["Description"] = text[:int(characters)]
+    tag.save()
+    return {}
+
+
 def picture_value_data(value):
     """The picture bytes of a WM/Picture value."""
     length = struct.unpack_from("<I", value, 1)[0]
@@ -205,7 +219,8 @@ def main():
     elif mode == "kinds":
         out = read_kinds(path, sys.argv[3])
     else:
-        out = {"write-id3v24": write_id3v24, "write-ape": write_ape, "write-asf": write_asf}[mode](
+        out = {"write-id3v24": write_id3v24, "write-ape": write_ape, "write-asf": write_asf,
+               "write-asf-comment": write_asf_comment}[mode](
             path, sys.argv[3] if len(sys.argv) > 3 else None)
     print(json.dumps(out))
 

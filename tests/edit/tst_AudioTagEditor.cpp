@@ -30,26 +30,6 @@ const QMap<int, QString> kValues = {
     { TagKindDisc, "1/2" },
 };
 
-// Writes the values through the entry points in the order the rest of the program calls them.
-int writeThroughEditor(const QString &path, const QMap<int, QString> &values, const QByteArray &picture)
-{
-    IAudioTagEditor *editor = createAudioTagEditor();
-    int result = editor->open(path.toUtf8().constData());
-    if (result == 0) {
-        editor->clearAllItems();
-        for (int kind = 0; kind < TagKindCount; ++kind) {
-            if (kind == TagKindPicture && !picture.isEmpty())
-                editor->addItem(-1, kind, 1, picture.size(), picture.constData());
-            else if (values.contains(kind))
-                editor->addItem(-1, kind, 0, (values[kind].size() + 1) * 2, values[kind].utf16());
-        }
-        result = editor->save();
-        editor->close();
-    }
-    destroyAudioTagEditor(editor);
-    return result;
-}
-
 QStringList sorted(QStringList list)
 {
     list.sort();
@@ -72,13 +52,7 @@ QStringList expectedItems(uint32_t kinds, const QByteArray &picture)
 // What ffprobe reads from a WAV file's INFO list, by kind.
 QJsonObject ffprobeKinds(const QString &path)
 {
-    const QJsonObject tags = QJsonDocument::fromJson(
-        testsupport::runTool("ffprobe", { "-v", "error", "-show_entries", "format_tags", "-of", "json", path }))
-                                 .object()
-                                 .value("format")
-                                 .toObject()
-                                 .value("tags")
-                                 .toObject();
+    const QJsonObject tags = tagtest::ffprobeTags(path);
     const char *const keys[] = { "title", "artist", "album", "genre", "date", "track", "comment", "copyright" };
     QJsonObject kinds;
     for (int kind = 0; kind < 8; ++kind) {
@@ -107,24 +81,14 @@ class TestAudioTagEditor : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("LANG", "C.UTF-8");
-        QVERIFY(m_dir.isValid());
+        QVERIFY(tagtest::startTagTest(m_dir));
         m_picture = tagtest::pictureBytes("PNG");
-        const QStringList tone = { "-f", "lavfi", "-i", "sine=frequency=440:duration=1" };
-        const QList<QStringList> codecs
-            = { { "-c:a", "pcm_s16le", "tone.wav" }, { "-c:a", "wmav2", "tone.wma" }, { "-c:a", "aac", "tone.aac" },
-                  { "-c:a", "aac", "tone.m4a" }, { "-c:a", "libvorbis", "tone.ogg" }, { "-c:a", "flac", "tone.flac" } };
-        for (QStringList args : codecs) {
-            args.last() = m_dir.filePath(args.last());
-            QVERIFY(tagtest::runFfmpeg(tone + QStringList { "-map_metadata", "-1" } + args));
-        }
-        QVERIFY(tagtest::makeMp3(m_dir.filePath("tone.mp3")));
-        QVERIFY(tagtest::writeBytes(m_dir.filePath("tone.ape"), tagtest::apeFile()));
-        QVERIFY(tagtest::writeBytes(m_dir.filePath("cover.png"), m_picture));
+        QVERIFY(tagtest::makeToneOfEveryType(m_dir));
+        QVERIFY(testsupport::writeFile(m_dir.filePath("cover.png"), m_picture));
         // An MP3 with tags at both ends: an APEv2 tag and an ID3v1 block behind it.
         const QString oldTags = copyOf("tone.mp3", "old-tags.mp3");
         tagtest::probe("write-ape", oldTags, m_dir.filePath("cover.png"));
-        QVERIFY(tagtest::writeBytes(oldTags, tagtest::fileBytes(oldTags) + id3v1Block("Old v1 title")));
+        QVERIFY(testsupport::writeFile(oldTags, testsupport::readFile(oldTags) + id3v1Block("Old v1 title")));
     }
 
     void cleanup() { CTagFileStream::setWriteFaultForTesting(-1, 0); }
@@ -153,7 +117,7 @@ private slots:
         QFETCH(int, primary);
         QFETCH(uint, kinds);
         const QString path = copyOf("tone." + type, "all." + type);
-        QCOMPARE(writeThroughEditor(path, kValues, m_picture), 0);
+        QCOMPARE(tagtest::writeThroughEditor(path, kValues, m_picture), 0);
 
         // Our own reader.
         CAudioTagEditor reader;
@@ -187,8 +151,8 @@ private slots:
         QCOMPARE(itemTexts(editor.handler(TagFormatId3v1)->itemList()).first(), QString("0=Old v1 title"));
         editor.close();
 
-        QCOMPARE(writeThroughEditor(path, kValues, m_picture), 0);
-        const QByteArray written = tagtest::fileBytes(path);
+        QCOMPARE(tagtest::writeThroughEditor(path, kValues, m_picture), 0);
+        const QByteArray written = testsupport::readFile(path);
         QVERIFY(written.startsWith("ID3\x03"));
         QVERIFY(!written.contains("APETAGEX"));
         QVERIFY(!written.right(128).startsWith("TAG"));
@@ -232,9 +196,9 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
         if (source.isEmpty())
-            QVERIFY(tagtest::writeBytes(path, QByteArray("Just some notes, no audio at all.\n").repeated(200)));
+            QVERIFY(testsupport::writeFile(path, QByteArray("Just some notes, no audio at all.\n").repeated(200)));
         else if (source != "-")
-            QVERIFY(tagtest::writeBytes(path, tagtest::fileBytes(m_dir.filePath(source))));
+            QVERIFY(testsupport::writeFile(path, testsupport::readFile(m_dir.filePath(source))));
         CAudioTagEditor editor;
         QCOMPARE(editor.open(path.toUtf8().constData()), result);
         QCOMPARE(editor.fileType(), fileType);
@@ -271,13 +235,13 @@ private slots:
     void clearingRemovesAnId3v1Block()
     {
         const QString path = copyOf("tone.mp3", "v1.mp3");
-        const QByteArray audio = tagtest::fileBytes(path);
-        QVERIFY(tagtest::writeBytes(path, audio + id3v1Block("Only v1")));
+        const QByteArray audio = testsupport::readFile(path);
+        QVERIFY(testsupport::writeFile(path, audio + id3v1Block("Only v1")));
         CAudioTagEditor editor;
         QCOMPARE(editor.open(path.toUtf8().constData()), 0);
         QCOMPARE(editor.clearAllItems(), 0);
         QCOMPARE(editor.save(), 0);
-        QCOMPARE(tagtest::fileBytes(path), audio);
+        QCOMPARE(testsupport::readFile(path), audio);
     }
 
     void failedSavesLeaveTheFileAlone_data()
@@ -304,8 +268,8 @@ private slots:
         QFETCH(int, writesBeforeFailure);
         QTemporaryDir dir;
         const QString path = dir.filePath("f." + source.section('.', 1));
-        const QByteArray original = tagtest::fileBytes(m_dir.filePath(source));
-        QVERIFY(tagtest::writeBytes(path, original));
+        const QByteArray original = testsupport::readFile(m_dir.filePath(source));
+        QVERIFY(testsupport::writeFile(path, original));
 
         CAudioTagEditor editor;
         QCOMPARE(editor.open(path.toUtf8().constData()), 0);
@@ -319,7 +283,7 @@ private slots:
         CTagFileStream::setWriteFaultForTesting(writesBeforeFailure, ENOSPC);
         QCOMPARE(editor.save(), -1);
         CTagFileStream::setWriteFaultForTesting(-1, 0);
-        QCOMPARE(tagtest::fileBytes(path), original);
+        QCOMPARE(testsupport::readFile(path), original);
         QCOMPARE(tagtest::folderEntries(dir.path()), QStringList { path.section('/', -1) });
 
         // The editor still knows the file as it is: the next save succeeds.
@@ -332,9 +296,7 @@ private slots:
 private:
     QString copyOf(const QString &source, const QString &name)
     {
-        const QString path = m_dir.filePath(name);
-        QFile::remove(path);
-        return tagtest::writeBytes(path, tagtest::fileBytes(m_dir.filePath(source))) ? path : QString();
+        return tagtest::copyInto(m_dir, testsupport::readFile(m_dir.filePath(source)), name);
     }
 
     QTemporaryDir m_dir;

@@ -113,22 +113,21 @@ class TestId3ApeTags : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("LANG", "C.UTF-8");
-        QVERIFY(m_dir.isValid());
+        QVERIFY(tagtest::startTagTest(m_dir));
         m_mp3 = m_dir.filePath("base.mp3");
         QVERIFY(tagtest::makeMp3(m_mp3));
-        m_audio = tagtest::fileBytes(m_mp3);
+        m_audio = testsupport::readFile(m_mp3);
         QVERIFY(m_audio.size() > 4000 && !m_audio.startsWith("ID3"));
         m_picture = tagtest::pictureBytes("PNG");
         m_picturePath = m_dir.filePath("cover.png");
-        QVERIFY(tagtest::writeBytes(m_picturePath, m_picture));
+        QVERIFY(testsupport::writeFile(m_picturePath, m_picture));
     }
 
     void cleanup() { CTagFileStream::setWriteFaultForTesting(-1, 0); }
 
     void writesId3v2ThatOtherToolsRead()
     {
-        const QString path = copyOf(m_audio, "v2.mp3");
+        const QString path = tagtest::copyInto(m_dir, m_audio, "v2.mp3");
         CTagFileStream stream(path.toUtf8().constData());
         CId3v2Tag tag(&stream);
         QCOMPARE(tag.itemList().count(), 0);
@@ -165,26 +164,26 @@ private slots:
         }
         QVERIFY(cover);
         QCOMPARE(tagtest::decodeErrors(path), QByteArray());
-        QCOMPARE(tagtest::fileBytes(path).mid(int(tag.tagLength())), m_audio);
+        QCOMPARE(testsupport::readFile(path).mid(int(tag.tagLength())), m_audio);
 
         // Read back, saved again unchanged in place, then removed.
         CId3v2Tag again(&stream);
         QCOMPARE(itemTexts(again), fieldTexts(m_picture));
-        const QByteArray written = tagtest::fileBytes(path);
+        const QByteArray written = testsupport::readFile(path);
         QCOMPARE(again.save(), 0);
-        QCOMPARE(tagtest::fileBytes(path), written);
+        QCOMPARE(testsupport::readFile(path), written);
         again.itemList().clear();
         QCOMPARE(again.save(), 0);
-        QCOMPARE(tagtest::fileBytes(path), m_audio);
+        QCOMPARE(testsupport::readFile(path), m_audio);
         QCOMPARE(again.save(), 1);
         QCOMPARE(tagtest::folderEntries(m_dir.path()).filter("v2.mp3"), QStringList { "v2.mp3" });
     }
 
     void rewritesAPaddedVersion4TagAsVersion3()
     {
-        const QString path = copyOf(m_audio, "v24.mp3");
+        const QString path = tagtest::copyInto(m_dir, m_audio, "v24.mp3");
         tagtest::probe("write-id3v24", path, m_picturePath);
-        const QByteArray before = tagtest::fileBytes(path);
+        const QByteArray before = testsupport::readFile(path);
         QCOMPARE(before.at(3), char(4));
         CTagFileStream stream(path.toUtf8().constData());
         CId3v2Tag tag(&stream);
@@ -196,7 +195,7 @@ private slots:
         const int64_t oldLength = tag.tagLength();
         QCOMPARE(tag.save(), 0);
         QVERIFY(tag.tagLength() < oldLength); // the padding is gone, the audio moved forward
-        const QByteArray after = tagtest::fileBytes(path);
+        const QByteArray after = testsupport::readFile(path);
         QCOMPARE(after.size(), before.size() - int(oldLength - tag.tagLength()));
         QCOMPARE(after.left(4), QByteArray("ID3\x03"));
         QCOMPARE(after.mid(int(tag.tagLength())), m_audio);
@@ -274,7 +273,7 @@ private slots:
     {
         QFETCH(QByteArray, tag);
         QFETCH(QStringList, items);
-        const QString path = copyOf(tag + m_audio, "hand.mp3");
+        const QString path = tagtest::copyInto(m_dir, tag + m_audio, "hand.mp3");
         CTagFileStream stream(path.toUtf8().constData());
         CId3v2Tag handler(&stream);
         QCOMPARE(handler.status(), 0);
@@ -308,7 +307,7 @@ private slots:
         QFETCH(QStringList, items);
         QFETCH(QStringList, mutagen);
         QFETCH(QByteArray, lastBytes);
-        const QString path = copyOf(m_audio, "v1.mp3");
+        const QString path = tagtest::copyInto(m_dir, m_audio, "v1.mp3");
         CTagFileStream stream(path.toUtf8().constData());
         CId3v1Tag tag(&stream);
         QCOMPARE(tag.save(), 1);
@@ -318,7 +317,7 @@ private slots:
                 std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size())));
         }
         QCOMPARE(tag.save(), 0);
-        const QByteArray written = tagtest::fileBytes(path);
+        const QByteArray written = testsupport::readFile(path);
         QCOMPARE(written.size(), m_audio.size() + 128);
         QCOMPARE(written.right(4), lastBytes);
         QStringList read;
@@ -333,21 +332,21 @@ private slots:
         CId3v1Tag again(&stream);
         QCOMPARE(again.itemList().count(), mutagen.size());
         QCOMPARE(again.save(), 0);
-        QCOMPARE(tagtest::fileBytes(path), written);
+        QCOMPARE(testsupport::readFile(path), written);
         again.itemList().clear();
         QCOMPARE(again.save(), 0);
-        QCOMPARE(tagtest::fileBytes(path), m_audio);
+        QCOMPARE(testsupport::readFile(path), m_audio);
     }
 
     void writesApeTagsThatMutagenReads()
     {
-        const QString path = copyOf(apeFile(), "a.ape");
+        const QString path = tagtest::copyInto(m_dir, apeFile(), "a.ape");
         CTagFileStream stream(path.toUtf8().constData());
         CApeTag tag(&stream);
         QCOMPARE(tag.tagLength(), int64_t(0));
         addFields(tag, m_picture);
         QCOMPARE(tag.save(), 0);
-        const QByteArray written = tagtest::fileBytes(path);
+        const QByteArray written = testsupport::readFile(path);
         QCOMPARE(written.left(int(tag.tagOffset())), apeFile());
         QCOMPARE(tag.tagOffset() + tag.tagLength(), int64_t(written.size()));
         QCOMPARE(written.mid(int(tag.tagOffset()), 8), QByteArray("APETAGEX"));
@@ -362,13 +361,13 @@ private slots:
         QCOMPARE(itemTexts(again), fieldTexts(m_picture));
         again.itemList().clear();
         QCOMPARE(again.save(), 0);
-        QCOMPARE(tagtest::fileBytes(path), apeFile());
+        QCOMPARE(testsupport::readFile(path), apeFile());
         QCOMPARE(again.save(), 1);
     }
 
     void placesApeTagsInFrontOfId3v1()
     {
-        const QString path = copyOf(m_audio, "both.mp3");
+        const QString path = tagtest::copyInto(m_dir, m_audio, "both.mp3");
         CTagFileStream stream(path.toUtf8().constData());
         CId3v1Tag v1(&stream);
         addWideTextItem(v1.itemList(), -1, TagKindTitle, u"Old style");
@@ -378,7 +377,7 @@ private slots:
         const QByteArray jpeg = tagtest::pictureBytes("JPG");
         addBinaryItem(-1, ape.itemList(), TagKindPicture, jpeg.size(), jpeg.constData());
         QCOMPARE(ape.save(), 0);
-        const QByteArray written = tagtest::fileBytes(path);
+        const QByteArray written = testsupport::readFile(path);
         QCOMPARE(ape.tagOffset(), int64_t(m_audio.size()));
         QCOMPARE(ape.tagOffset() + ape.tagLength(), int64_t(written.size() - 128));
         const QJsonObject read = lowerKeys(tagtest::probe("ape", path));
@@ -414,7 +413,7 @@ private slots:
         QFETCH(bool, byMutagen);
         QFETCH(QByteArray, tag);
         QFETCH(QStringList, items);
-        const QString path = copyOf(apeFile() + tag, "other.ape");
+        const QString path = tagtest::copyInto(m_dir, apeFile() + tag, "other.ape");
         if (byMutagen)
             tagtest::probe("write-ape", path, m_picturePath);
         CTagFileStream stream(path.toUtf8().constData());
@@ -424,7 +423,7 @@ private slots:
             return;
         // Rewritten, the tag always has a header and replaces the old one.
         QCOMPARE(handler.save(), 0);
-        const QByteArray written = tagtest::fileBytes(path);
+        const QByteArray written = testsupport::readFile(path);
         QCOMPARE(handler.tagOffset(), int64_t(apeFile().size()));
         QCOMPARE(written.mid(int(handler.tagOffset()), 8), QByteArray("APETAGEX"));
         QCOMPARE(quint8(written.at(int(handler.tagOffset()) + 23)), quint8(0xA0));
@@ -453,44 +452,28 @@ private slots:
         QFETCH(int, writesBeforeFailure);
         QTemporaryDir dir;
         const QString path = dir.filePath("f.mp3");
-        QVERIFY(tagtest::writeBytes(path, m_audio));
+        QVERIFY(testsupport::writeFile(path, m_audio));
         CTagFileStream stream(path.toUtf8().constData());
-        auto open = [&]() -> std::unique_ptr<CTagHandler> {
-            if (family == "id3v2")
-                return std::make_unique<CId3v2Tag>(&stream);
-            if (family == "ape")
-                return std::make_unique<CApeTag>(&stream);
-            return std::make_unique<CId3v1Tag>(&stream);
+        const int format = family == "id3v2" ? TagFormatId3v2 : family == "ape" ? TagFormatApe : TagFormatId3v1;
+        auto openFilled = [&]() {
+            std::unique_ptr<CTagHandler> handler = tagtest::openHandler(format, &stream);
+            if (remove)
+                handler->itemList().clear();
+            else
+                addFields(*handler, m_picture);
+            return handler;
         };
-        std::unique_ptr<CTagHandler> handler = open();
+        std::unique_ptr<CTagHandler> handler = tagtest::openHandler(format, &stream);
         addFields(*handler, m_picture);
         if (remove) {
+            // The same handler, which must know where its own save put the tag.
             QCOMPARE(handler->save(), 0);
             handler->itemList().clear();
         }
-        const QByteArray before = tagtest::fileBytes(path);
-        CTagFileStream::setWriteFaultForTesting(writesBeforeFailure, ENOSPC);
-        QCOMPARE(handler->save(), -1);
-        CTagFileStream::setWriteFaultForTesting(-1, 0);
-        QCOMPARE(tagtest::fileBytes(path), before);
-        QCOMPARE(tagtest::folderEntries(dir.path()), QStringList { "f.mp3" });
-        // The handler still knows the file as it is, and a later save succeeds.
-        handler = open();
-        if (!remove)
-            addFields(*handler, m_picture);
-        else
-            handler->itemList().clear();
-        QCOMPARE(handler->save(), 0);
+        tagtest::checkFailedSave(*handler, path, writesBeforeFailure, openFilled);
     }
 
 private:
-    QString copyOf(const QByteArray &bytes, const QString &name)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile::remove(path);
-        return tagtest::writeBytes(path, bytes) ? path : QString();
-    }
-
     QTemporaryDir m_dir;
     QString m_mp3;
     QByteArray m_audio;

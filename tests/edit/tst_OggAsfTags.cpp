@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -120,6 +121,57 @@ const QByteArray kHeaderExtensionGuid = QByteArray::fromHex("b503bf5f2ea9cf118ee
 const QByteArray kFilePropertiesGuid = QByteArray::fromHex("a1dcab8c47a9cf118ee400c00c205365");
 const QByteArray kMetadataLibraryGuid = QByteArray::fromHex("941c23449894d149a1411d134e457054");
 
+// The records of the Metadata Library in the header extension, as "name=value bytes".
+QStringList metadataLibraryRecords(const QByteArray &file)
+{
+    QStringList records;
+    for (const AsfObject &object : asfObjects(file)) {
+        if (object.guid != kHeaderExtensionGuid)
+            continue;
+        const QByteArray nested = object.bytes.mid(46);
+        for (int at = 0; at + 24 <= nested.size();) {
+            const int size = int(qFromLittleEndian<qint64>(nested.constData() + at + 16));
+            if (size < 24)
+                break;
+            if (nested.mid(at, 16) == kMetadataLibraryGuid) {
+                const QByteArray body = nested.mid(at + 24, size - 24);
+                const int count = qFromLittleEndian<quint16>(body.constData());
+                for (int i = 0, pos = 2; i < count; ++i) {
+                    const int nameLength = qFromLittleEndian<quint16>(body.constData() + pos + 4);
+                    const int valueLength = int(qFromLittleEndian<quint32>(body.constData() + pos + 8));
+                    const QString name = QString::fromUtf16(
+                        reinterpret_cast<const char16_t *>(body.constData() + pos + 12), nameLength / 2 - 1);
+                    records << QString("%1=%2").arg(name).arg(valueLength);
+                    pos += 12 + nameLength + valueLength;
+                }
+            }
+            at += size;
+        }
+    }
+    return records;
+}
+
+// The byte lengths of title, author, copyright, description and rating in the Content
+// Description, or none.
+QList<int> contentDescriptionLengths(const QByteArray &file)
+{
+    QList<int> lengths;
+    for (const AsfObject &object : asfObjects(file)) {
+        for (int i = 0; object.guid == kContentDescriptionGuid && i < 5; ++i)
+            lengths << qFromLittleEndian<quint16>(object.bytes.constData() + 24 + 2 * i);
+    }
+    return lengths;
+}
+
+// A text of that many characters, with letters outside ASCII, different for each kind.
+QString longText(int kind, int characters)
+{
+    QString text;
+    while (text.size() < characters)
+        text += QString("Kind %1 at %2: \u00e9\u00fc\u4e2d. ").arg(kind).arg(text.size());
+    return text.left(characters);
+}
+
 const QStringList kFields = { "0=Morning Tune \u00fc", "1=Ana \u00d8rsted", "2=Tests, Vol. 1", "3=Trance", "4=2024",
     "5=3/12", "6=Recorded at home", "7=(c) Us", "8=La la la", "9" };
 
@@ -130,27 +182,24 @@ class TestOggAsfTags : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("LANG", "C.UTF-8");
-        QVERIFY(m_dir.isValid());
+        QVERIFY(tagtest::startTagTest(m_dir));
         m_picture = tagtest::pictureBytes("PNG");
         m_largePicture = noisePicture(70000);
         QVERIFY(m_largePicture.size() >= 70000 && m_largePicture.size() < 90000);
-        const QStringList tone = { "-f", "lavfi", "-i", "sine=frequency=440:duration=1" };
-        QVERIFY(tagtest::runFfmpeg(tone + QStringList { "-c:a", "libvorbis", m_dir.filePath("tone.ogg") }));
-        QVERIFY(tagtest::runFfmpeg(tone
-            + QStringList { "-c:a", "wmav2", "-metadata", "title=Old title", "-metadata", "author=Old artist",
-                m_dir.filePath("tone.wma") }));
-        QVERIFY(tagtest::runFfmpeg(tone
-            + QStringList { "-c:a", "libvorbis", "-serial_offset", "5000", "-metadata", "title=" + QString(70000, 'x'),
-                m_dir.filePath("other.ogg") }));
+        QVERIFY(tagtest::makeTone({ "-c:a", "libvorbis", m_dir.filePath("tone.ogg") }));
+        QVERIFY(tagtest::makeTone({ "-c:a", "wmav2", "-metadata", "title=Old title", "-metadata", "author=Old artist",
+            m_dir.filePath("tone.wma") }));
+        m_wmaAudio = audioMd5(m_dir.filePath("tone.wma"));
+        QVERIFY(tagtest::makeTone({ "-c:a", "libvorbis", "-serial_offset", "5000", "-metadata",
+            "title=" + QString(70000, 'x'), m_dir.filePath("other.ogg") }));
     }
 
     void cleanup() { CTagFileStream::setWriteFaultForTesting(-1, 0); }
 
     void rewritesASmallCommentOnItsPage()
     {
-        const QByteArray original = tagtest::fileBytes(m_dir.filePath("tone.ogg"));
-        const QString path = copyOf(original, "small.ogg");
+        const QByteArray original = testsupport::readFile(m_dir.filePath("tone.ogg"));
+        const QString path = tagtest::copyInto(m_dir, original, "small.ogg");
         const QList<OggPage> before = oggPages(original);
         CTagFileStream stream(path.toUtf8().constData());
         COggVorbisTag tag(&stream);
@@ -162,7 +211,7 @@ private slots:
         QCOMPARE(tag.save(), 0);
 
         // Only the page of the comment and setup headers changed; the audio pages moved as they were.
-        const QList<OggPage> after = oggPages(tagtest::fileBytes(path));
+        const QList<OggPage> after = oggPages(testsupport::readFile(path));
         QCOMPARE(after.size(), before.size());
         QCOMPARE(after.at(0).bytes, before.at(0).bytes);
         QCOMPARE(after.at(1).sequence, before.at(1).sequence);
@@ -181,9 +230,9 @@ private slots:
 
     void growsAndShrinksTheCommentAcrossPages()
     {
-        const QString path = copyOf(tagtest::fileBytes(m_dir.filePath("tone.ogg")), "large.ogg");
+        const QString path = tagtest::copyInto(m_dir, testsupport::readFile(m_dir.filePath("tone.ogg")), "large.ogg");
         const QByteArray audio = audioMd5(path);
-        const int pagesBefore = oggPages(tagtest::fileBytes(path)).size();
+        const int pagesBefore = oggPages(testsupport::readFile(path)).size();
         CTagFileStream stream(path.toUtf8().constData());
         COggVorbisTag tag(&stream);
         // A comment longer than 64 KiB and a 70 kB cover: the packet spans three pages, and the
@@ -195,7 +244,7 @@ private slots:
         QCOMPARE(tag.save(), 0);
         QVERIFY(tag.commentLength() > 3 * 65025);
         QVERIFY(tag.commentEnd() > tag.commentStart());
-        const QList<OggPage> grown = oggPages(tagtest::fileBytes(path));
+        const QList<OggPage> grown = oggPages(testsupport::readFile(path));
         QCOMPARE(grown.size(), pagesBefore + 4);
         verifyOggPages(path);
         QCOMPARE(oggInfoProblems(path), QStringList());
@@ -232,7 +281,7 @@ private slots:
 
     void writesAPacketThatFillsItsPagesExactly()
     {
-        const QString path = copyOf(tagtest::fileBytes(m_dir.filePath("tone.ogg")), "exact.ogg");
+        const QString path = tagtest::copyInto(m_dir, testsupport::readFile(m_dir.filePath("tone.ogg")), "exact.ogg");
         CTagFileStream stream(path.toUtf8().constData());
         COggVorbisTag tag(&stream);
         // "\3vorbis", vendor, count, one "COMMENT=" entry, framing byte: 65025 bytes in all.
@@ -242,7 +291,7 @@ private slots:
         setItems(tag.itemList(), { "6=" + QString(65025 - overhead, 'y') }, m_picture);
         QCOMPARE(tag.save(), 0);
         QCOMPARE(tag.commentLength(), qint64(65025));
-        const QList<OggPage> pages = oggPages(tagtest::fileBytes(path));
+        const QList<OggPage> pages = oggPages(testsupport::readFile(path));
         QCOMPARE(pages.at(1).bytes.size(), 27 + 255 + 65025);
         QCOMPARE(pages.at(2).bytes.size(), 28);
         QCOMPARE(pages.at(2).bytes.at(27), char(0));
@@ -255,8 +304,8 @@ private slots:
     void keepsInterleavedPagesOfAnotherStream()
     {
         // Stream A's comment spans pages; stream B's pages are slipped in between them.
-        const QList<OggPage> a = oggPages(tagtest::fileBytes(m_dir.filePath("other.ogg")));
-        const QList<OggPage> b = oggPages(tagtest::fileBytes(m_dir.filePath("tone.ogg")));
+        const QList<OggPage> a = oggPages(testsupport::readFile(m_dir.filePath("other.ogg")));
+        const QList<OggPage> b = oggPages(testsupport::readFile(m_dir.filePath("tone.ogg")));
         QVERIFY(a.at(1).flags == 0 && a.at(2).flags == 1);
         QByteArray file = a.at(0).bytes + b.at(0).bytes + a.at(1).bytes + b.at(1).bytes + a.at(2).bytes;
         QList<QByteArray> otherPages = { b.at(1).bytes };
@@ -266,7 +315,7 @@ private slots:
             file += b.at(i).bytes;
             otherPages << b.at(i).bytes;
         }
-        const QString path = copyOf(file, "interleaved.ogg");
+        const QString path = tagtest::copyInto(m_dir, file, "interleaved.ogg");
         CTagFileStream stream(path.toUtf8().constData());
         COggVorbisTag tag(&stream);
         QCOMPARE(tag.serial(), a.at(0).serial);
@@ -275,7 +324,7 @@ private slots:
         QCOMPARE(tag.save(), 0);
 
         QList<QByteArray> otherAfter;
-        for (const OggPage &page : oggPages(tagtest::fileBytes(path))) {
+        for (const OggPage &page : oggPages(testsupport::readFile(path))) {
             if (page.serial == b.at(0).serial)
                 otherAfter << page.bytes;
         }
@@ -288,14 +337,14 @@ private slots:
 
     void rejectsOggFilesOfOtherCodecs()
     {
-        QByteArray flacInOgg = tagtest::fileBytes(m_dir.filePath("tone.ogg"));
+        QByteArray flacInOgg = testsupport::readFile(m_dir.filePath("tone.ogg"));
         flacInOgg.replace(flacInOgg.indexOf("\x01vorbis"), 7,
             "\x7f"
             "FLAC\x01\x00");
-        const QString path = copyOf(flacInOgg, "other-codec.ogg");
+        const QString path = tagtest::copyInto(m_dir, flacInOgg, "other-codec.ogg");
         CTagFileStream stream(path.toUtf8().constData());
         QVERIFY(COggVorbisTag(&stream).status() < 0);
-        const QString wma = copyOf(tagtest::fileBytes(m_dir.filePath("tone.wma")), "not-ogg.wma");
+        const QString wma = tagtest::copyInto(m_dir, testsupport::readFile(m_dir.filePath("tone.wma")), "not-ogg.wma");
         CTagFileStream wmaStream(wma.toUtf8().constData());
         QVERIFY(COggVorbisTag(&wmaStream).status() < 0);
         CTagFileStream oggStream(m_dir.filePath("tone.ogg").toUtf8().constData());
@@ -304,8 +353,8 @@ private slots:
 
     void writesAsfAttributes()
     {
-        const QByteArray original = tagtest::fileBytes(m_dir.filePath("tone.wma"));
-        const QString path = copyOf(original, "tags.wma");
+        const QByteArray original = testsupport::readFile(m_dir.filePath("tone.wma"));
+        const QString path = tagtest::copyInto(m_dir, original, "tags.wma");
         const QByteArray audio = audioMd5(path);
         QList<AsfObject> kept;
         for (const AsfObject &object : asfObjects(original)) {
@@ -320,7 +369,7 @@ private slots:
         setItems(tag.itemList(), kFields, m_largePicture);
         QCOMPARE(tag.save(), 0);
 
-        const QByteArray written = tagtest::fileBytes(path);
+        const QByteArray written = testsupport::readFile(path);
         qint64 headerSize = 0;
         const QList<AsfObject> objects = asfObjects(written, &headerSize);
         QCOMPARE(headerSize, tag.headerSize());
@@ -363,12 +412,12 @@ private slots:
         const QJsonObject small = tagtest::probe("kinds", path, "wma");
         QCOMPARE(small.value("9").toString(), sha1(m_picture));
         QCOMPARE(small.value("2").toString(), QString("Album"));
-        QVERIFY(!tagtest::fileBytes(path).contains(kMetadataLibraryGuid));
+        QVERIFY(!testsupport::readFile(path).contains(kMetadataLibraryGuid));
 
         // Removing everything drops the metadata objects and shrinks the header.
         again.itemList().clear();
         QCOMPARE(again.save(), 0);
-        const QByteArray removed = tagtest::fileBytes(path);
+        const QByteArray removed = testsupport::readFile(path);
         QVERIFY(!removed.contains(kContentDescriptionGuid) && !removed.contains(kExtendedContentGuid));
         QVERIFY(removed.size() < original.size());
         for (const AsfObject &object : asfObjects(removed)) {
@@ -381,7 +430,7 @@ private slots:
 
     void readsAttributesOfOtherWriters()
     {
-        const QString path = copyOf(tagtest::fileBytes(m_dir.filePath("tone.wma")), "mutagen.wma");
+        const QString path = tagtest::copyInto(m_dir, testsupport::readFile(m_dir.filePath("tone.wma")), "mutagen.wma");
         tagtest::probe("write-asf", path);
         CTagFileStream stream(path.toUtf8().constData());
         CAsfTag tag(&stream);
@@ -389,6 +438,143 @@ private slots:
         found.sort();
         // WM/Track counts from 0; WM/GenreID is a genre number.
         QCOMPARE(found, (QStringList { "0=Old title", "1=Old artist", "2=Old album", "3=Rock", "5=1" }));
+    }
+
+    void keepsAsfTextsTooLongForTheirFieldWhole_data()
+    {
+        QTest::addColumn<QStringList>("fields"); // "kind=characters", "9" for the large cover
+        QTest::addColumn<QStringList>("library"); // the Metadata Library records expected
+        // A Content Description or descriptor string holds 32766 characters and their zero.
+        QTest::newRow("short comment") << QStringList { "6=16" } << QStringList();
+        QTest::newRow("comment that just fits") << QStringList { "6=32766" } << QStringList();
+        QTest::newRow("comment one too long") << QStringList { "6=32767" } << QStringList { "Description=65536" };
+        QTest::newRow("200000-character comment and lyrics")
+            << QStringList { "6=200000", "8=200000" } << QStringList { "Description=400002", "WM/Lyrics=400002" };
+        QTest::newRow("lyrics that just fit") << QStringList { "8=32766" } << QStringList();
+        QTest::newRow("long title, artist and copyright") << QStringList { "0=40000", "1=40000",
+            "7=40000" } << QStringList { "Title=80002", "Author=80002", "Copyright=80002" };
+        QTest::newRow("long album beside a large cover")
+            << QStringList { "2=40000", "9" } << QStringList { "WM/AlbumTitle=80002", "WM/Picture" };
+    }
+
+    void keepsAsfTextsTooLongForTheirFieldWhole()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, library);
+        const QString path = tagtest::copyInto(m_dir, testsupport::readFile(m_dir.filePath("tone.wma")), "long.wma");
+        QStringList entries = { "0=Long texts" };
+        for (const QString &field : fields) {
+            const int kind = field.section('=', 0, 0).toInt();
+            if (kind == TagKindTitle)
+                entries.removeFirst();
+            entries << (kind == TagKindPicture
+                    ? field
+                    : QString("%1=%2").arg(kind).arg(longText(kind, field.section('=', 1).toInt())));
+        }
+        CTagFileStream stream(path.toUtf8().constData());
+        CAsfTag tag(&stream);
+        setItems(tag.itemList(), entries, m_largePicture);
+        QCOMPARE(tag.save(), 0);
+
+        // Where each value went: a text that fits stays in the Content Description or its descriptor.
+        const QByteArray written = testsupport::readFile(path);
+        QStringList records = metadataLibraryRecords(written);
+        if (entries.contains("9"))
+            records.replaceInStrings(QRegularExpression("^WM/Picture=.*"), "WM/Picture");
+        QCOMPARE(records, library);
+        const QList<int> lengths = contentDescriptionLengths(written);
+        const int descriptionKinds[] = { TagKindTitle, TagKindArtist, TagKindCopyright, TagKindComment };
+        for (int field = 0; field < 4; ++field) {
+            const QStringList entry = entries.filter(QRegularExpression(QString("^%1=").arg(descriptionKinds[field])));
+            const int characters = entry.isEmpty() ? 0 : entry.first().section('=', 1).size();
+            QCOMPARE(lengths.value(field), characters > 0 && characters <= 32766 ? (characters + 1) * 2 : 0);
+        }
+
+        // Read back whole by our reader and by mutagen; ffprobe shows each text whole or, where
+        // its reader refuses values longer than 65535 bytes, not at all, but never cut.
+        QStringList expected = entries;
+        expected.replaceInStrings(QRegularExpression("^9$"), "9=" + sha1(m_largePicture));
+        expected.sort();
+        CAsfTag again(&stream);
+        QStringList found = itemTexts(again.itemList());
+        found.sort();
+        QCOMPARE(found, expected);
+        const QJsonObject read = tagtest::probe("kinds", path, "wma");
+        for (const QString &entry : expected)
+            QCOMPARE(read.value(entry.section('=', 0, 0)).toString(), entry.section('=', 1));
+        const QJsonObject probed = tagtest::ffprobeTags(path);
+        const QMap<int, QString> ffprobeKeys
+            = { { TagKindTitle, "title" }, { TagKindArtist, "artist" }, { TagKindAlbum, "album" },
+                  { TagKindComment, "comment" }, { TagKindCopyright, "copyright" }, { TagKindLyrics, "WM/Lyrics" } };
+        for (const QString &entry : entries) {
+            const int kind = entry.section('=', 0, 0).toInt();
+            if (!ffprobeKeys.contains(kind))
+                continue;
+            const QString text = entry.section('=', 1);
+            const bool inLibrary = text.size() > 32766;
+            QCOMPARE(probed.value(ffprobeKeys[kind]).toString(),
+                inLibrary && !probed.contains(ffprobeKeys[kind]) ? QString() : text);
+        }
+        QCOMPARE(audioMd5(path), m_wmaAudio); // with anything ffmpeg complained about
+    }
+
+    void refusesAnAsfTextNoReaderTakes()
+    {
+        // Readers take Metadata Library values up to 8 MiB: a longer text is not saved at all.
+        const QString path = tagtest::copyInto(m_dir, testsupport::readFile(m_dir.filePath("tone.wma")), "huge.wma");
+        const QByteArray before = testsupport::readFile(path);
+        CTagFileStream stream(path.toUtf8().constData());
+        CAsfTag tag(&stream);
+        setItems(tag.itemList(), { "0=Huge", "8=" + QString(4 * 1024 * 1024, 'l') }, m_picture);
+        QCOMPARE(tag.save(), -1);
+        QCOMPARE(testsupport::readFile(path), before);
+        setItems(tag.itemList(), { "0=Huge", "8=" + QString(4 * 1024 * 1024 - 1, 'l') }, m_picture);
+        QCOMPARE(tag.save(), 0);
+        QCOMPARE(tagtest::probe("kinds", path, "wma").value("8").toString().size(), 4 * 1024 * 1024 - 1);
+    }
+
+    void keepsAsfCommentsOfOtherWriters_data()
+    {
+        QTest::addColumn<QString>("writer");
+        // ffmpeg stores a comment as the descriptor "Description"; mutagen stores a long one in
+        // the Metadata Library.
+        QTest::newRow("ffmpeg") << "ffmpeg";
+        QTest::newRow("mutagen, 70000 characters") << "mutagen";
+    }
+
+    void keepsAsfCommentsOfOtherWriters()
+    {
+        QFETCH(QString, writer);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("other.wma");
+        QVERIFY(tagtest::makeTone(
+            { "-c:a", "wmav2", "-metadata", "title=Their title", "-metadata", "comment=Their comment \u00e9", path }));
+        if (writer == "mutagen")
+            tagtest::probe("write-asf-comment", path, "70000");
+        const QString comment = tagtest::probe("kinds", path, "wma").value("6").toString();
+        QCOMPARE(comment.size(), writer == "mutagen" ? 70000 : 15);
+
+        // Our reader shows it as the comment, once, beside the title.
+        CTagFileStream stream(path.toUtf8().constData());
+        std::unique_ptr<CAsfTag> tag = std::make_unique<CAsfTag>(&stream);
+        const QStringList items = itemTexts(tag->itemList());
+        QCOMPARE(items.filter(QRegularExpression("^6=")), QStringList { "6=" + comment });
+        QCOMPARE(items.filter(QRegularExpression("^0=")), QStringList { "0=Their title" });
+
+        // A save that changes only the title keeps the comment for other readers.
+        CTagItemList &list = tag->itemList();
+        for (int i = list.count() - 1; i >= 0; --i) {
+            if (list.at(i).kind == TagKindTitle)
+                list.removeAt(i);
+        }
+        QCOMPARE(addWideTextItem(list, -1, TagKindTitle, u"Our title"), 0);
+        QCOMPARE(tag->save(), 0);
+        const QJsonObject read = tagtest::probe("kinds", path, "wma");
+        QCOMPARE(read.value("6").toString(), comment);
+        QCOMPARE(read.value("0").toString(), QString("Our title"));
+        tag = std::make_unique<CAsfTag>(&stream);
+        QCOMPARE(itemTexts(tag->itemList()).filter(QRegularExpression("^6=")), QStringList { "6=" + comment });
+        QCOMPARE(tagtest::decodeErrors(path), QByteArray());
     }
 
     void failedSavesLeaveTheFileAlone_data()
@@ -407,38 +593,22 @@ private slots:
         QFETCH(int, writesBeforeFailure);
         QTemporaryDir dir;
         const QString path = dir.filePath("f." + source.section('.', 1));
-        QVERIFY(tagtest::writeBytes(path, tagtest::fileBytes(m_dir.filePath(source))));
+        QVERIFY(testsupport::writeFile(path, testsupport::readFile(m_dir.filePath(source))));
         CTagFileStream stream(path.toUtf8().constData());
-        auto open = [&]() -> std::unique_ptr<CTagHandler> {
-            if (source.endsWith(".ogg"))
-                return std::make_unique<COggVorbisTag>(&stream);
-            return std::make_unique<CAsfTag>(&stream);
+        const int format = source.endsWith(".ogg") ? TagFormatOggVorbis : TagFormatAsf;
+        auto openFilled = [&]() {
+            std::unique_ptr<CTagHandler> handler = tagtest::openHandler(format, &stream);
+            setItems(handler->itemList(), kFields, m_largePicture);
+            return handler;
         };
-        std::unique_ptr<CTagHandler> handler = open();
-        setItems(handler->itemList(), kFields, m_largePicture);
-        const QByteArray before = tagtest::fileBytes(path);
-        CTagFileStream::setWriteFaultForTesting(writesBeforeFailure, ENOSPC);
-        QCOMPARE(handler->save(), -1);
-        CTagFileStream::setWriteFaultForTesting(-1, 0);
-        QCOMPARE(tagtest::fileBytes(path), before);
-        QCOMPARE(tagtest::folderEntries(dir.path()), QStringList { path.section('/', -1) });
-        // The handler still knows the file as it is, and a later save succeeds.
-        handler = open();
-        setItems(handler->itemList(), kFields, m_largePicture);
-        QCOMPARE(handler->save(), 0);
+        tagtest::checkFailedSave(*openFilled(), path, writesBeforeFailure, openFilled);
     }
 
 private:
-    QString copyOf(const QByteArray &bytes, const QString &name)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile::remove(path);
-        return tagtest::writeBytes(path, bytes) ? path : QString();
-    }
-
     QTemporaryDir m_dir;
     QByteArray m_picture;
     QByteArray m_largePicture;
+    QByteArray m_wmaAudio;
 };
 
 QTEST_GUILESS_MAIN(TestOggAsfTags)

@@ -146,15 +146,14 @@ class TestRiffMp4FlacTags : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("LANG", "C.UTF-8");
-        QVERIFY(m_dir.isValid());
+        QVERIFY(tagtest::startTagTest(m_dir));
         m_picture = tagtest::pictureBytes("PNG");
         const QString meta = m_dir.filePath("chapters.ffmeta");
-        QVERIFY(tagtest::writeBytes(meta,
+        QVERIFY(testsupport::writeFile(meta,
             ";FFMETADATA1\ntitle=Old title\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=500\ntitle=One\n"
             "[CHAPTER]\nTIMEBASE=1/1000\nSTART=500\nEND=1000\ntitle=Two\n"));
         const QString source = m_dir.filePath("tone.m4a");
-        QVERIFY(makeFile({ "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", source }));
+        QVERIFY(tagtest::makeTone({ "-c:a", "aac", source }));
         for (bool faststart : { true, false }) {
             const QString path = m_dir.filePath(faststart ? "front.m4a" : "back.m4a");
             QStringList args = { "-i", source, "-i", meta, "-map", "0:a", "-map_metadata", "1", "-c", "copy" };
@@ -163,10 +162,8 @@ private slots:
                      << "+faststart";
             QVERIFY(makeFile(args << path));
         }
-        QVERIFY(makeFile({ "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-fflags", "+bitexact",
-            m_dir.filePath("plain.wav") }));
-        QVERIFY(makeFile({ "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-metadata", "title=Old title",
-            m_dir.filePath("info.wav") }));
+        QVERIFY(tagtest::makeTone({ "-fflags", "+bitexact", m_dir.filePath("plain.wav") }));
+        QVERIFY(tagtest::makeTone({ "-metadata", "title=Old title", m_dir.filePath("info.wav") }));
         int code = -1;
         tool("flac", { "-s", "-f", "-o", m_dir.filePath("tone.flac"), m_dir.filePath("plain.wav") }, &code);
         QCOMPARE(code, 0);
@@ -186,12 +183,12 @@ private slots:
     {
         QFETCH(QString, source);
         QFETCH(QStringList, layout);
-        const QByteArray original = tagtest::fileBytes(m_dir.filePath(source));
+        const QByteArray original = testsupport::readFile(m_dir.filePath(source));
         QCOMPARE(topLevelBoxes(original), layout);
         const qint64 chplAt = boxOffset(original, { "moov", "udta", "chpl" });
         QVERIFY(chplAt > 0);
         const QByteArray chpl = original.mid(int(chplAt), qFromBigEndian<quint32>(original.constData() + chplAt));
-        const QString path = copyOf(original, "t.m4a");
+        const QString path = tagtest::copyInto(m_dir, original, "t.m4a");
         const QByteArray audio = audioMd5(path);
         QVERIFY(audio.startsWith("MD5="));
 
@@ -202,7 +199,7 @@ private slots:
         setItems(tag.itemList(), kMp4Fields, m_picture);
         QCOMPARE(tag.save(), 0);
 
-        const QByteArray written = tagtest::fileBytes(path);
+        const QByteArray written = testsupport::readFile(path);
         QCOMPARE(topLevelBoxes(written), layout);
         const qint64 newChpl = boxOffset(written, { "moov", "udta", "chpl" });
         QVERIFY(newChpl > 0);
@@ -227,13 +224,13 @@ private slots:
         QCOMPARE(itemTexts(again.itemList()), expected);
         again.itemList().clear();
         QCOMPARE(again.save(), 0);
-        const QByteArray removed = tagtest::fileBytes(path);
+        const QByteArray removed = testsupport::readFile(path);
         QCOMPARE(boxOffset(removed, { "moov", "udta", "meta" }), qint64(-1));
         QCOMPARE(removed.mid(int(boxOffset(removed, { "moov", "udta", "chpl" })), chpl.size()), chpl);
         QCOMPARE(tagtest::probe("mp4", path), QJsonObject());
         QCOMPARE(audioMd5(path), audio);
         QCOMPARE(again.save(), 1);
-        QCOMPARE(tagtest::fileBytes(path), removed);
+        QCOMPARE(testsupport::readFile(path), removed);
     }
 
     void readsHandMadeMp4Atoms_data()
@@ -261,13 +258,13 @@ private slots:
         if (wideMoov) // a 64-bit size field stays one
             moov = be32(1) + "moov" + be32(0) + be32(quint32(moov.size() + 8)) + moov.mid(8);
         const QByteArray file = box("ftyp", QByteArray("M4A \0\0\0\0", 8)) + moov + box("mdat", QByteArray(64, 'a'));
-        const QString path = copyOf(file, "hand.m4a");
+        const QString path = tagtest::copyInto(m_dir, file, "hand.m4a");
         CTagFileStream stream(path.toUtf8().constData());
         CMp4Tag tag(&stream);
         QCOMPARE(tag.status(), 0);
         QCOMPARE(itemTexts(tag.itemList()), (QStringList { "0=Quick", "3=Rock", "5=7", "1=Wide", "7=Café" }));
         QCOMPARE(tag.save(), 0);
-        const QByteArray written = tagtest::fileBytes(path);
+        const QByteArray written = testsupport::readFile(path);
         QVERIFY(boxOffset(written, { "moov", "udta", "XTRA" }) > 0);
         QCOMPARE(boxOffset(written, { "moov", "udta", "\251nam" }), qint64(-1));
         QCOMPARE(written.right(72), file.right(72));
@@ -283,7 +280,7 @@ private slots:
         QCOMPARE(mutagen.value("\u00a9gen").toString(), QString("Rock"));
         QCOMPARE(mutagen.value("trkn").toString(), QString("7/0"));
 
-        QVERIFY(copyOf(box("wrong", "x") + file, "bad.m4a") != QString());
+        QVERIFY(tagtest::copyInto(m_dir, box("wrong", "x") + file, "bad.m4a") != QString());
         CTagFileStream badStream(m_dir.filePath("bad.m4a").toUtf8().constData());
         QCOMPARE(CMp4Tag(&badStream).status(), -1);
     }
@@ -300,8 +297,8 @@ private slots:
     {
         QFETCH(QString, source);
         QFETCH(QStringList, before);
-        const QByteArray original = tagtest::fileBytes(m_dir.filePath(source));
-        const QString path = copyOf(original, "t.wav");
+        const QByteArray original = testsupport::readFile(m_dir.filePath(source));
+        const QString path = tagtest::copyInto(m_dir, original, "t.wav");
         const QByteArray audio = audioMd5(path);
         CTagFileStream stream(path.toUtf8().constData());
         CRiffInfoTag tag(&stream);
@@ -313,7 +310,7 @@ private slots:
         QCOMPARE(tag.save(), 0);
         QCOMPARE(itemTexts(tag.itemList()), fields.mid(0, 4));
 
-        const QByteArray written = tagtest::fileBytes(path);
+        const QByteArray written = testsupport::readFile(path);
         QCOMPARE(qFromLittleEndian<quint32>(written.constData() + 4), quint32(written.size() - 8));
         QVERIFY(written.contains(QByteArray("INAM\x0e\0\0\0Morning Tune\0\0", 22)));
         QVERIFY(written.contains(QByteArray("IPRD\x06\0\0\0Caf\xe9\0\0", 14))); // Windows-1252
@@ -334,7 +331,7 @@ private slots:
         QCOMPARE(itemTexts(again.itemList()), fields.mid(0, 4));
         again.itemList().clear();
         QCOMPARE(again.save(), 0);
-        const QByteArray removed = tagtest::fileBytes(path);
+        const QByteArray removed = testsupport::readFile(path);
         QVERIFY(!removed.contains("INFO"));
         QCOMPARE(qFromLittleEndian<quint32>(removed.constData() + 4), quint32(removed.size() - 8));
         if (before.isEmpty())
@@ -347,20 +344,20 @@ private slots:
     void keepsOtherRiffChunks()
     {
         // An associated-data list and an odd chunk written without its pad byte stay as they are.
-        const QByteArray wav = tagtest::fileBytes(m_dir.filePath("plain.wav"));
+        const QByteArray wav = testsupport::readFile(m_dir.filePath("plain.wav"));
         const QByteArray adtl = "LIST" + le32(12) + "adtllabl" + le32(0);
         const QByteArray odd = QByteArray("odd ") + le32(3) + "abc";
         const QByteArray info = "LIST" + le32(4 + 8 + 4) + "INFOINAM" + le32(3) + QByteArray("Old", 4);
         QByteArray file = wav.left(12) + odd + adtl + info + wav.mid(12);
         qToLittleEndian(quint32(file.size() - 8), file.data() + 4);
-        const QString path = copyOf(file, "chunks.wav");
+        const QString path = tagtest::copyInto(m_dir, file, "chunks.wav");
         CTagFileStream stream(path.toUtf8().constData());
         CRiffInfoTag tag(&stream);
         QCOMPARE(itemTexts(tag.itemList()), QStringList { "0=Old" });
         QCOMPARE(tag.listOffset(), qint64(12 + odd.size() + adtl.size()));
         setItems(tag.itemList(), { "0=Tune" }, m_picture);
         QCOMPARE(tag.save(), 0);
-        const QByteArray written = tagtest::fileBytes(path);
+        const QByteArray written = testsupport::readFile(path);
         QCOMPARE(
             written.left(int(tag.listOffset())), file.left(int(tag.listOffset())).replace(4, 4, written.mid(4, 4)));
         QCOMPARE(written.mid(int(tag.listOffset()), int(tag.listLength())),
@@ -371,7 +368,7 @@ private slots:
 
     void writesFlacBlocks()
     {
-        const QString path = copyOf(tagtest::fileBytes(m_dir.filePath("tone.flac")), "t.flac");
+        const QString path = tagtest::copyInto(m_dir, testsupport::readFile(m_dir.filePath("tone.flac")), "t.flac");
         const FlacListing original = listFlac(path);
         QCOMPARE(original.blocks, (QStringList { "STREAMINFO", "SEEKTABLE", "VORBIS_COMMENT", "PADDING" }));
         const QByteArray audio = audioMd5(path);
@@ -394,7 +391,7 @@ private slots:
         int code = -1;
         tool("metaflac", { "--export-picture-to=" + exported, path }, &code);
         QCOMPARE(code, 0);
-        QCOMPARE(tagtest::fileBytes(exported), m_picture);
+        QCOMPARE(testsupport::readFile(exported), m_picture);
         tool("flac", { "-s", "-t", path }, &code);
         QCOMPARE(code, 0);
         QCOMPARE(audioMd5(path), audio);
@@ -414,14 +411,15 @@ private slots:
 
     void writesTheDefaultFlacVendor()
     {
-        const QString path = copyOf(tagtest::fileBytes(m_dir.filePath("tone.flac")), "nocomment.flac");
+        const QString path
+            = tagtest::copyInto(m_dir, testsupport::readFile(m_dir.filePath("tone.flac")), "nocomment.flac");
         int code = -1;
         tool("metaflac", { "--remove", "--block-type=VORBIS_COMMENT", "--dont-use-padding", path }, &code);
         QCOMPARE(code, 0);
         // A file behind zero padding and an ID3v2 block is still found.
-        QByteArray bytes = tagtest::fileBytes(path);
+        QByteArray bytes = testsupport::readFile(path);
         bytes = QByteArray("ID3\x03\0\0\0\0\0\x04", 10) + QByteArray(4, 0) + QByteArray(3, 0) + bytes;
-        QVERIFY(tagtest::writeBytes(path, bytes));
+        QVERIFY(testsupport::writeFile(path, bytes));
         CTagFileStream stream(path.toUtf8().constData());
         CFlacTag tag(&stream);
         QCOMPARE(tag.status(), 0);
@@ -429,7 +427,7 @@ private slots:
         QCOMPARE(tag.save(), 1);
         setItems(tag.itemList(), { "0=T" }, m_picture);
         QCOMPARE(tag.save(), 0);
-        const QByteArray written = tagtest::fileBytes(path);
+        const QByteArray written = testsupport::readFile(path);
         QVERIFY(written.contains(commentBody("reference libFLAC 1.2.1 20070917", { "TITLE=T" })));
         CFlacTag again(&stream);
         QCOMPARE(itemTexts(again.itemList()), QStringList { "0=T" });
@@ -546,46 +544,29 @@ private slots:
         QFETCH(int, writesBeforeFailure);
         QTemporaryDir dir;
         const QString path = dir.filePath("f." + source.section('.', 1));
-        QVERIFY(tagtest::writeBytes(path, tagtest::fileBytes(m_dir.filePath(source))));
+        QVERIFY(testsupport::writeFile(path, testsupport::readFile(m_dir.filePath(source))));
         CTagFileStream stream(path.toUtf8().constData());
-        auto open = [&]() -> std::unique_ptr<CTagHandler> {
-            if (source.endsWith(".wav"))
-                return std::make_unique<CRiffInfoTag>(&stream);
-            if (source.endsWith(".m4a"))
-                return std::make_unique<CMp4Tag>(&stream);
-            return std::make_unique<CFlacTag>(&stream);
+        const int format = source.endsWith(".wav") ? TagFormatRiffInfo
+            : source.endsWith(".m4a")              ? TagFormatMp4
+                                                   : TagFormatFlac;
+        auto openFilled = [&]() {
+            std::unique_ptr<CTagHandler> handler = tagtest::openHandler(format, &stream);
+            if (remove)
+                handler->itemList().clear();
+            else
+                setItems(handler->itemList(), kMp4Fields, m_picture);
+            return handler;
         };
-        std::unique_ptr<CTagHandler> handler = open();
-        setItems(handler->itemList(), kMp4Fields, m_picture);
         if (remove) {
-            QCOMPARE(handler->save(), 0);
-            handler = open();
-            handler->itemList().clear();
+            std::unique_ptr<CTagHandler> tagged = tagtest::openHandler(format, &stream);
+            setItems(tagged->itemList(), kMp4Fields, m_picture);
+            QCOMPARE(tagged->save(), 0);
         }
-        const QByteArray before = tagtest::fileBytes(path);
-        CTagFileStream::setWriteFaultForTesting(writesBeforeFailure, ENOSPC);
-        QCOMPARE(handler->save(), -1);
-        CTagFileStream::setWriteFaultForTesting(-1, 0);
-        QCOMPARE(tagtest::fileBytes(path), before);
-        QCOMPARE(tagtest::folderEntries(dir.path()), QStringList { path.section('/', -1) });
-        // The handler still knows the file as it is, and a later save succeeds.
-        handler = open();
-        if (remove)
-            handler->itemList().clear();
-        else
-            setItems(handler->itemList(), kMp4Fields, m_picture);
-        QCOMPARE(handler->save(), 0);
+        tagtest::checkFailedSave(*openFilled(), path, writesBeforeFailure, openFilled);
     }
 
 private:
     bool makeFile(const QStringList &args) { return tagtest::runFfmpeg(args); }
-
-    QString copyOf(const QByteArray &bytes, const QString &name)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile::remove(path);
-        return tagtest::writeBytes(path, bytes) ? path : QString();
-    }
 
     QTemporaryDir m_dir;
     QByteArray m_picture;

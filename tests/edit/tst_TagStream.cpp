@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace {
@@ -80,7 +81,11 @@ int resizeAndFill(CTagStream *stream, int position, int oldLength, int newLength
 class TestTagStream : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { CTagFileStream::setWriteFaultForTesting(-1, 0); }
+    void cleanup()
+    {
+        CTagFileStream::setWriteFaultForTesting(-1, 0);
+        CTagFileStream::setUnnamedCopiesForTesting(true);
+    }
 
     void resizesRegions_data()
     {
@@ -113,21 +118,31 @@ private slots:
 
         QTemporaryDir dir;
         const QString path = dir.filePath("a.bin");
-        QVERIFY(tagtest::writeBytes(path, before));
+        QVERIFY(testsupport::writeFile(path, before));
         CTagFileStream file(path.toUtf8().constData());
         QVERIFY(file.isOpen());
         QCOMPARE(resizeAndFill(&file, position, oldLength, newLength), result);
         QCOMPARE(file.size(), int64_t(expected.size()));
-        QCOMPARE(tagtest::fileBytes(path), expected);
+        QCOMPARE(testsupport::readFile(path), expected);
         QCOMPARE(tagtest::folderEntries(dir.path()), QStringList { "a.bin" });
+    }
+
+    void sizeChangesStayInACopyUntilCommitted_data()
+    {
+        QTest::addColumn<bool>("unnamed");
+        QTest::addColumn<int>("entriesWhilePending");
+        // An unnamed copy cannot be seen; a named one, where the file system wants it, can.
+        QTest::newRow("unnamed copy") << true << 2;
+        QTest::newRow("named copy") << false << 3;
     }
 
     void sizeChangesStayInACopyUntilCommitted()
     {
+        QFETCH(int, entriesWhilePending);
+        tagtest::useCopyWayOfRow();
         QTemporaryDir dir;
         const QByteArray before = pattern(30000);
-        const QString path = dir.filePath("song.mp3");
-        QVERIFY(tagtest::writeBytes(path, before));
+        const QString path = tagtest::copyInto(dir, before, "song.mp3");
         QVERIFY(QFile::link(path, dir.filePath("link.mp3")));
         QCOMPARE(::chmod(path.toUtf8().constData(), 0640), 0);
 
@@ -137,12 +152,12 @@ private slots:
         QCOMPARE(resizeStreamRegion(0, &file, 29400, 1000), 0); // a second change moves data inside the copy
         QVERIFY(seekExact(&file, 0));
         QVERIFY(writeExact(&file, QByteArray(500, 'N').constData(), 500));
-        QCOMPARE(tagtest::fileBytes(path), before);
-        QCOMPARE(tagtest::folderEntries(dir.path()).size(), 3);
+        QCOMPARE(testsupport::readFile(path), before);
+        QCOMPARE(tagtest::folderEntries(dir.path()).size(), entriesWhilePending);
 
         QCOMPARE(file.commit(), 0);
         const QByteArray expected = QByteArray(500, 'N') + before.mid(100, 28900);
-        QCOMPARE(tagtest::fileBytes(path), expected);
+        QCOMPARE(testsupport::readFile(path), expected);
         QCOMPARE(tagtest::folderEntries(dir.path()), (QStringList { "link.mp3", "song.mp3" }));
         QVERIFY(QFileInfo(dir.filePath("link.mp3")).isSymLink());
         struct stat st;
@@ -152,19 +167,23 @@ private slots:
         QCOMPARE(file.size(), int64_t(expected.size()));
         QVERIFY(seekExact(&file, 0));
         QVERIFY(writeExact(&file, "XY", 2));
-        QCOMPARE(tagtest::fileBytes(path).left(3), QByteArray("XYN"));
+        QCOMPARE(testsupport::readFile(path).left(3), QByteArray("XYN"));
     }
 
     void failedRewritesLeaveTheFileAlone_data()
     {
+        QTest::addColumn<bool>("unnamed");
         QTest::addColumn<int>("oldLength");
         QTest::addColumn<int>("newLength");
         QTest::addColumn<int>("writesBeforeFailure");
-        QTest::newRow("copy cannot start") << 100 << 5000 << 0;
-        QTest::newRow("copy fails midway") << 100 << 5000 << 3;
-        QTest::newRow("new region fails") << 100 << 5000 << 6; // prefix 1 write, tail 5 writes
-        QTest::newRow("shrink fails midway") << 9000 << 10 << 1;
-        QTest::newRow("same size, write refused") << 100 << 100 << 0;
+        for (bool unnamed : { true, false }) {
+            const char *copy = unnamed ? "unnamed" : "named";
+            QTest::addRow("%s: copy cannot start", copy) << unnamed << 100 << 5000 << 0;
+            QTest::addRow("%s: copy fails midway", copy) << unnamed << 100 << 5000 << 3;
+            QTest::addRow("%s: new region fails", copy) << unnamed << 100 << 5000 << 6; // prefix 1 write, tail 5
+            QTest::addRow("%s: shrink fails midway", copy) << unnamed << 9000 << 10 << 1;
+            QTest::addRow("%s: same size, write refused", copy) << unnamed << 100 << 100 << 0;
+        }
     }
 
     void failedRewritesLeaveTheFileAlone()
@@ -172,14 +191,14 @@ private slots:
         QFETCH(int, oldLength);
         QFETCH(int, newLength);
         QFETCH(int, writesBeforeFailure);
+        tagtest::useCopyWayOfRow();
         QTemporaryDir dir;
         const QByteArray before = pattern(300000);
-        const QString path = dir.filePath("a.mp3");
-        QVERIFY(tagtest::writeBytes(path, before));
+        const QString path = tagtest::copyInto(dir, before, "a.mp3");
         CTagFileStream file(path.toUtf8().constData());
         CTagFileStream::setWriteFaultForTesting(writesBeforeFailure, ENOSPC);
         QCOMPARE(resizeAndFill(&file, 10, oldLength, newLength), -1);
-        QCOMPARE(tagtest::fileBytes(path), before);
+        QCOMPARE(testsupport::readFile(path), before);
         QCOMPARE(tagtest::folderEntries(dir.path()), QStringList { "a.mp3" });
     }
 
@@ -189,13 +208,79 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("music"));
         const QByteArray before = pattern(5000);
-        QVERIFY(tagtest::writeBytes(dir.filePath("music/a.mp3"), before));
+        QVERIFY(testsupport::writeFile(dir.filePath("music/a.mp3"), before));
         CTagFileStream file(dir.filePath("music/a.mp3").toUtf8().constData());
         QVERIFY(QDir(dir.path()).rename("music", "moved"));
-        QVERIFY(tagtest::writeBytes(dir.filePath("music"), "plain file"));
+        QVERIFY(testsupport::writeFile(dir.filePath("music"), "plain file"));
         QCOMPARE(resizeAndFill(&file, 0, 10, 400), -1);
-        QCOMPARE(tagtest::fileBytes(dir.filePath("moved/a.mp3")), before);
+        QCOMPARE(testsupport::readFile(dir.filePath("moved/a.mp3")), before);
         QCOMPARE(tagtest::folderEntries(dir.filePath("moved")), QStringList { "a.mp3" });
+    }
+
+    void savesRemoveCopiesWhoseWriterIsGone_data() { tagtest::addCopyWayRows(); }
+
+    void savesRemoveCopiesWhoseWriterIsGone()
+    {
+        tagtest::useCopyWayOfRow();
+        QTemporaryDir dir;
+        const QByteArray before = pattern(5000);
+        const QString path = tagtest::copyInto(dir, before, "a.mp3");
+        const int stale = CTagFileStream::kStaleCopySeconds + 5;
+        struct Entry {
+            const char *name;
+            int age; // seconds
+            bool kept;
+        };
+        const Entry entries[] = {
+            { ".a.mp3.tag-Old123", stale, false }, // a named copy, its writer long gone
+            { ".a.mp3.tag-New123", 0, true }, // may not be locked by its writer yet
+            { ".a.mp3.tag-done-Fin123", 0, false }, // locked before it got its name: gone at once
+            { ".b.mp3.tag-Old123", stale, true }, // another file's
+            { ".a.mp3.tag-Old1234", stale, true }, // not a name we give
+            { "a.mp3.tag-Old123", stale, true },
+            { ".a.mp3.tag-", stale, true },
+        };
+        for (const Entry &entry : entries) {
+            QVERIFY(testsupport::writeFile(dir.filePath(entry.name), "left over"));
+            QVERIFY(tagtest::ageFile(dir.filePath(entry.name), entry.age));
+        }
+        // Shapes of ours that are no regular file, and a copy a live writer still holds.
+        QVERIFY(QDir(dir.path()).mkdir(".a.mp3.tag-Dir123"));
+        QVERIFY(tagtest::ageFile(dir.filePath(".a.mp3.tag-Dir123"), stale));
+        QVERIFY(QFile::link(path, dir.filePath(".a.mp3.tag-done-Lnk123")));
+        QVERIFY(testsupport::writeFile(dir.filePath(".a.mp3.tag-done-Own123"), "being renamed"));
+        QVERIFY(tagtest::ageFile(dir.filePath(".a.mp3.tag-done-Own123"), stale));
+        QFile held(dir.filePath(".a.mp3.tag-done-Own123"));
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+
+        CTagFileStream file(path.toUtf8().constData());
+        QCOMPARE(resizeAndFill(&file, 0, 10, 40), 0);
+        QStringList expected = { ".a.mp3.tag-Dir123", ".a.mp3.tag-done-Lnk123", ".a.mp3.tag-done-Own123", "a.mp3" };
+        for (const Entry &entry : entries) {
+            if (entry.kept)
+                expected << entry.name;
+        }
+        expected.sort();
+        QCOMPARE(tagtest::folderEntries(dir.path()), expected);
+        QCOMPARE(testsupport::readFile(path), expectedAfter(before, 0, 10, 40));
+    }
+
+    void copiesOfLongNamesFit_data() { tagtest::addCopyWayRows(); }
+
+    void copiesOfLongNamesFit()
+    {
+        // The longest name a file may have: its copy's name is cut to fit.
+        tagtest::useCopyWayOfRow();
+        QTemporaryDir dir;
+        const QString name = QString(251, QChar(u'x')) + ".mp3";
+        const QByteArray before = pattern(5000);
+        const QString path = tagtest::copyInto(dir, before, name);
+        CTagFileStream file(path.toUtf8().constData());
+        QCOMPARE(resizeAndFill(&file, 0, 10, 40), 0);
+        QCOMPARE(testsupport::readFile(path), expectedAfter(before, 0, 10, 40));
+        QCOMPARE(tagtest::folderEntries(dir.path()), QStringList { name });
+        QVERIFY(CTagFileStream::copyNamePrefix(name.toStdString()).size() + 5 + 6 <= 255);
     }
 
     void uncommittedCopyIsDroppedWithTheStream()
@@ -203,12 +288,12 @@ private slots:
         QTemporaryDir dir;
         const QByteArray before = pattern(5000);
         const QString path = dir.filePath("a.mp3");
-        QVERIFY(tagtest::writeBytes(path, before));
+        QVERIFY(testsupport::writeFile(path, before));
         {
             CTagFileStream file(path.toUtf8().constData());
             QCOMPARE(resizeStreamRegion(40, &file, 0, 10), 0);
         }
-        QCOMPARE(tagtest::fileBytes(path), before);
+        QCOMPARE(testsupport::readFile(path), before);
         QCOMPARE(tagtest::folderEntries(dir.path()), QStringList { "a.mp3" });
         CTagFileStream missing(dir.filePath("none.mp3").toUtf8().constData());
         QVERIFY(!missing.isOpen());
@@ -280,12 +365,12 @@ private slots:
                     "+bitexact", "-serial_offset", QString::number(1000 * (i + 1)), path },
                 &code);
             QCOMPARE(code, 0);
-            joined += tagtest::fileBytes(path);
+            joined += testsupport::readFile(path);
             if (i == 0)
                 joined += "garbage between the streams, OggX and Ogg";
         }
         const QString path = dir.filePath("joined.ogg");
-        QVERIFY(tagtest::writeBytes(path, joined));
+        QVERIFY(testsupport::writeFile(path, joined));
         const QJsonArray before = tagtest::probe("ogg-pages", path).value("pages").toArray();
         QVERIFY(before.size() > 4);
         const uint32_t target = uint32_t(before.last().toArray().at(0).toDouble());
@@ -307,7 +392,7 @@ private slots:
             QVERIFY(now.at(2).toBool()); // checksum valid
         }
         QVERIFY(renumbered > 0 && renumbered < after.size());
-        QCOMPARE(tagtest::fileBytes(path).size(), joined.size());
+        QCOMPARE(testsupport::readFile(path).size(), joined.size());
     }
 };
 

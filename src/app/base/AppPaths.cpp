@@ -94,6 +94,11 @@ QString appDataPath(const QString &name, const QString &suffix)
     return buildFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), name, suffix);
 }
 
+QString appConfigPath(const QString &name, const QString &suffix)
+{
+    return buildFolder(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), name, suffix);
+}
+
 QString documentsDataPath(const QString &name, const QString &suffix)
 {
     return buildFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), name, suffix);

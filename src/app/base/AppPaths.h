@@ -19,6 +19,9 @@ QString normalizedPath(QString path);
 
 // Per-user data folder (settings, library, tasks, hotkeys, formats): under the XDG data folder.
 QString appDataPath(const QString &name = QString(), const QString &suffix = QString());
+// Per-user configuration folder (what the user or an administrator configures, such as the
+// online service addresses): under the XDG config folder.
+QString appConfigPath(const QString &name = QString(), const QString &suffix = QString());
 // The program's folder under the user's Documents.
 QString documentsDataPath(const QString &name = QString(), const QString &suffix = QString());
 // Private temporary folder (mode 0700) under the XDG runtime or cache folder, never in the shared /tmp.

@@ -69,7 +69,7 @@ void QMultiMonitorEnumerator::refresh()
     collector.enumerate();
     for (const MonitorRecord &record : collector.records()) {
         auto *info = new MonitorInfo;
-        info->name = record.hardwareId;
+        info->name = record.deviceName;
         info->rect = record.monitorRect;
         info->primary = record.primary;
         for (const QScreen *screen : screens) {

@@ -38,7 +38,9 @@ private:
 };
 
 struct MonitorInfo {
-    QString name; // the monitor's hardware id
+    // The RandR output name, which is also the Qt screen's name: unique and never empty, unlike
+    // the EDID id, which virtual monitors lack and two monitors of one model share.
+    QString name;
     QRect rect;
     bool primary = false;
     double devicePixelRatio = 1.0;

@@ -86,6 +86,8 @@ public:
     virtual bool isValid() const;
 
     bool isColumnEnabled(int column) const;
+    // For the record's owner: the delegates draw the controls of a disabled column disabled.
+    void setColumnEnabled(int column, bool enabled);
     CellControlStates *controlStates();
     // The record's own mutex when it was made with one; no operation here locks it.
     std::mutex *mutex() const { return m_mutex.get(); }

@@ -52,27 +52,39 @@ private slots:
         SKIP_WITHOUT_DISPLAY();
         const QString out = QString::fromLatin1(testsupport::runTool("xrandr", { "--listmonitors" }));
         QList<QPair<QRect, bool>> expected;
+        // Each line ends with the monitor's output name.
+        QStringList expectedNames;
         const QRegularExpression line(
-            QStringLiteral("^\\s*\\d+: \\+(\\*?)\\S+ (\\d+)/\\d+x(\\d+)/\\d+\\+(-?\\d+)\\+(-?\\d+)"),
+            QStringLiteral("^\\s*\\d+: \\+(\\*?)\\S+ (\\d+)/\\d+x(\\d+)/\\d+\\+(-?\\d+)\\+(-?\\d+)\\s+(\\S+)\\s*$"),
             QRegularExpression::MultilineOption);
         for (auto it = line.globalMatch(out); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
             expected.append(
                 { QRect(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(2).toInt(), m.captured(3).toInt()),
                     !m.captured(1).isEmpty() });
+            expectedNames.append(m.captured(6));
         }
         QVERIFY(!expected.isEmpty());
 
         QMultiMonitorEnumerator enumerator;
         enumerator.refresh();
         QList<QPair<QRect, bool>> listed;
+        QStringList names;
         for (const MonitorInfo *info : enumerator.getMonitorList()) {
             listed.append({ info->rect, info->primary });
             QCOMPARE(info->devicePixelRatio, QGuiApplication::primaryScreen()->devicePixelRatio());
-            // Xvfb's virtual monitor has no EDID.
-            QVERIFY(info->name.isEmpty());
+            // Xvfb's virtual monitor has no EDID, yet it has a name: its output's.
+            QVERIFY(!info->name.isEmpty());
+            names.append(info->name);
         }
         QCOMPARE(listed, expected);
+        QCOMPARE(names, expectedNames);
+        // The same name as Qt's screen, so a stored name finds the recording screen too.
+        QStringList screenNames;
+        for (const QScreen *screen : QGuiApplication::screens())
+            screenNames.append(screen->name());
+        for (const QString &name : qAsConst(names))
+            QVERIFY2(screenNames.contains(name), qPrintable(name));
     }
 
     void changeNotificationRebuildsTheList()

@@ -1,0 +1,80 @@
+// What the schedule tests share: a fixed time zone with daylight-saving time, local times by
+// their wall-clock text, and a systemctl that only records its calls, so no test ever reaches
+// a service manager of this machine.
+#pragma once
+
+#include "platform/SystemdUserTimers.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <ctime>
+
+namespace scheduletest {
+
+// ctest gives every test its own home and XDG folders; a test program started by hand gets a
+// temporary one, so its unit files never land in the user's own unit folder.
+inline void isolateHome()
+{
+    if (!qEnvironmentVariableIsEmpty("VIDORRA_TEST_HOME"))
+        return;
+    static QTemporaryDir home;
+    const QByteArray path = home.path().toUtf8();
+    qputenv("VIDORRA_TEST_HOME", path);
+    qputenv("HOME", path);
+    qputenv("XDG_CONFIG_HOME", path + "/.config");
+    qputenv("XDG_DATA_HOME", path + "/.local/share");
+    qputenv("XDG_CACHE_HOME", path + "/.cache");
+    QDir().mkpath(home.path() + QStringLiteral("/runtime"));
+    QFile::setPermissions(
+        home.path() + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", path + "/runtime");
+}
+
+inline void useBerlinTime()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+}
+
+// Local wall-clock time "yyyy-MM-dd hh:mm:ss[.zzz]" as ms since the epoch.
+inline qint64 localMs(const QString &text)
+{
+    const QString format = text.contains(QLatin1Char('.')) ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                           : QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QDateTime time = QDateTime::fromString(text, format);
+    Q_ASSERT(time.isValid());
+    return time.toMSecsSinceEpoch();
+}
+
+inline QString localText(qint64 ms)
+{
+    return ms == 0 ? QStringLiteral("0")
+                   : QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+// Records every call; answers as a running user manager would, or as none.
+struct RecordingSystemctl {
+    QList<QStringList> calls;
+    bool managerRuns = false;
+
+    void install()
+    {
+        isolateHome();
+        setSystemctlRunner([this](const QStringList &arguments) {
+            calls.append(arguments);
+            SystemctlOutcome outcome;
+            outcome.started = true;
+            outcome.exitCode = managerRuns ? 0 : 1;
+            if (!managerRuns)
+                outcome.output = "Failed to connect to bus: No medium found";
+            return outcome;
+        });
+    }
+};
+
+} // namespace scheduletest
