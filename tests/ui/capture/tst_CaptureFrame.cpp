@@ -373,21 +373,44 @@ private slots:
         QVERIFY(outlineShown());
     }
 
+    void shouldReportADraggedRectangle_data()
+    {
+        QTest::addColumn<bool>("dispatched");
+        QTest::newRow("the overlay's own events") << false;
+        // Events a window floating over the overlay (a magnifier) received and handed on.
+        QTest::newRow("handed on by dispatchMouseEvent") << true;
+    }
+
     void shouldReportADraggedRectangle()
     {
+        QFETCH(bool, dispatched);
         QRecordCropDlg overlay;
         overlay.setGeometry(kScreen);
         overlay.setSelecting(true);
         QSignalSpy chosen(&overlay, &QRecordCropDlg::emitSelectAreaRect);
         QSignalSpy candidates(&overlay, &QRecordCropDlg::emitSelectingAreaRect);
-        mouse(&overlay, QEvent::MouseButtonPress, QPoint(300, 200));
-        mouse(&overlay, QEvent::MouseMove, QPoint(200, 120));
-        mouse(&overlay, QEvent::MouseMove, QPoint(100, 50));
-        mouse(&overlay, QEvent::MouseButtonRelease, QPoint(100, 50));
+        auto send = [&](QEvent::Type type, const QPoint &global) {
+            if (!dispatched) {
+                mouse(&overlay, type, global);
+                return;
+            }
+            const bool release = type == QEvent::MouseButtonRelease;
+            QMouseEvent event(type, overlay.mapFromGlobal(global), global,
+                type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, release ? Qt::NoButton : Qt::LeftButton,
+                Qt::NoModifier);
+            overlay.dispatchMouseEvent(&event);
+        };
+        send(QEvent::MouseButtonPress, QPoint(300, 200));
+        send(QEvent::MouseMove, QPoint(200, 120));
+        send(QEvent::MouseMove, QPoint(100, 50));
+        send(QEvent::MouseButtonRelease, QPoint(100, 50));
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen.at(0).at(0).toRect(), QRect(100, 50, 200, 150));
         QCOMPARE(candidates.count(), 2);
         QVERIFY(!overlay.isSelecting());
+        // Other event types are ignored.
+        QEvent other(QEvent::Enter);
+        overlay.dispatchMouseEvent(&other);
     }
 
     void shouldReportTheSelectionOnARightPress()
