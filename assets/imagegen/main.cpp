@@ -147,6 +147,14 @@ void drawGlyph(QPainter &p, const QString &glyph, const QRectF &box, const QColo
         poly({ { 0.62, 0.2 }, { 0.7, 0.3 }, { 0.58, 0.36 } }, false);
     } else if (glyph == QLatin1String("ring")) {
         p.drawEllipse(r.center(), s * 0.35, s * 0.35);
+    } else if (glyph == QLatin1String("move")) {
+        // A cross with an arrow head at each end: the sign for "drag to move".
+        p.drawLine(QPointF(in.left(), in.center().y()), QPointF(in.right(), in.center().y()));
+        p.drawLine(QPointF(in.center().x(), in.top()), QPointF(in.center().x(), in.bottom()));
+        poly({ { 0.5, 0.1 }, { 0.4, 0.22 }, { 0.6, 0.22 } }, true);
+        poly({ { 0.5, 0.9 }, { 0.4, 0.78 }, { 0.6, 0.78 } }, true);
+        poly({ { 0.1, 0.5 }, { 0.22, 0.4 }, { 0.22, 0.6 } }, true);
+        poly({ { 0.9, 0.5 }, { 0.78, 0.4 }, { 0.78, 0.6 } }, true);
     } else if (glyph == QLatin1String("dot")) {
         p.setBrush(color);
         p.setPen(Qt::NoPen);

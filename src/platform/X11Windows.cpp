@@ -111,15 +111,26 @@ QVector<WId> x11TopLevelWindows()
     if (!c)
         return windows;
     const xcb_window_t root = x11RootWindow();
+    // The window manager's check, its stacking list and the root's children are asked for at
+    // once: the area selector reads this list on every mouse move.
+    const uint32_t maxWords = 1024 * 1024;
+    const auto checkCookie
+        = xcb_get_property(c, 0, root, x11Atom("_NET_SUPPORTING_WM_CHECK"), XCB_GET_PROPERTY_TYPE_ANY, 0, 1);
+    const auto stackingCookie
+        = xcb_get_property(c, 0, root, x11Atom("_NET_CLIENT_LIST_STACKING"), XCB_GET_PROPERTY_TYPE_ANY, 0, maxWords);
+    const auto treeCookie = xcb_query_tree(c, root);
+    auto check = xcbReply(xcb_get_property_reply(c, checkCookie, nullptr));
+    auto stacking = xcbReply(xcb_get_property_reply(c, stackingCookie, nullptr));
+    auto tree = xcbReply(xcb_query_tree_reply(c, treeCookie, nullptr));
+    const bool managed = check && check->type != XCB_ATOM_NONE && xcb_get_property_value_length(check.get()) > 0
+        && stacking && stacking->type != XCB_ATOM_NONE;
     QVector<xcb_window_t> bottomUp;
-    if (x11HasWindowManager()) {
-        bottomUp = atomList(x11Property(root, x11Atom("_NET_CLIENT_LIST_STACKING")));
-    } else {
-        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
-        if (tree) {
-            const xcb_window_t *children = xcb_query_tree_children(tree.get());
-            bottomUp = QVector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
-        }
+    if (managed) {
+        bottomUp = atomList(QByteArray(static_cast<const char *>(xcb_get_property_value(stacking.get())),
+            xcb_get_property_value_length(stacking.get())));
+    } else if (tree) {
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        bottomUp = QVector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
     }
     windows.reserve(bottomUp.size());
     for (auto it = bottomUp.crbegin(); it != bottomUp.crend(); ++it)
@@ -159,7 +170,97 @@ bool x11ReadWindow(WId id, X11WindowInfo *info)
     if (attributes->override_redirect && !info->desktopWindow)
         info->toolWindow = true;
     info->clickThrough = hasEmptyInputShape(c, window);
+    info->inputOnly = attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
     return true;
+}
+
+QVector<X11WindowInfo> x11ReadWindowPlaces(const QVector<WId> &windows)
+{
+    QVector<X11WindowInfo> places;
+    xcb_connection_t *c = x11Connection();
+    if (!c || windows.isEmpty())
+        return places;
+    const xcb_window_t root = x11RootWindow();
+    const xcb_atom_t pidAtom = x11Atom("_NET_WM_PID");
+    const xcb_atom_t extentsAtom = x11Atom("_NET_FRAME_EXTENTS");
+    struct Cookies {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_get_property_cookie_t pid;
+        xcb_get_property_cookie_t extents;
+    };
+    QVector<Cookies> cookies;
+    cookies.reserve(windows.size());
+    for (const WId id : windows) {
+        const auto w = xcb_window_t(id);
+        cookies.append({ xcb_get_window_attributes(c, w), xcb_get_geometry(c, w),
+            xcb_translate_coordinates(c, w, root, 0, 0), xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1),
+            xcb_get_property(c, 0, w, extentsAtom, XCB_ATOM_CARDINAL, 0, 4) });
+    }
+    places.reserve(windows.size());
+    for (int i = 0; i < windows.size(); ++i) {
+        // Every reply is taken, also after a failure, so none is left queued on the connection.
+        auto attributes = xcbReply(xcb_get_window_attributes_reply(c, cookies[i].attributes, nullptr));
+        auto geometry = xcbReply(xcb_get_geometry_reply(c, cookies[i].geometry, nullptr));
+        auto origin = xcbReply(xcb_translate_coordinates_reply(c, cookies[i].origin, nullptr));
+        auto pid = xcbReply(xcb_get_property_reply(c, cookies[i].pid, nullptr));
+        auto extents = xcbReply(xcb_get_property_reply(c, cookies[i].extents, nullptr));
+        if (!attributes || !geometry || !origin)
+            continue;
+        X11WindowInfo info;
+        info.window = windows[i];
+        info.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        info.inputOnly = attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+        info.clientRect = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        if (pid)
+            info.processId = firstCardinal(QByteArray(static_cast<const char *>(xcb_get_property_value(pid.get())),
+                xcb_get_property_value_length(pid.get())));
+        if (extents)
+            info.frameExtents
+                = x11FrameExtents(QByteArray(static_cast<const char *>(xcb_get_property_value(extents.get())),
+                    xcb_get_property_value_length(extents.get())));
+        info.frameRect = info.clientRect.marginsAdded(info.frameExtents);
+        places.append(info);
+    }
+    return places;
+}
+
+QVector<WId> x11ChildWindows(WId window)
+{
+    QVector<WId> children;
+    xcb_connection_t *c = x11Connection();
+    if (!c || window == 0)
+        return children;
+    auto tree = xcbReply(xcb_query_tree_reply(c, xcb_query_tree(c, xcb_window_t(window)), nullptr));
+    if (!tree)
+        return children;
+    const xcb_window_t *list = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    children.reserve(count);
+    // The server lists children bottom-up.
+    for (int i = count - 1; i >= 0; --i)
+        children.append(WId(list[i]));
+    return children;
+}
+
+void x11SetInputRegion(WId window, const QVector<QRect> &rects)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c || window == 0)
+        return;
+    const xcb_query_extension_reply_t *shape = xcb_get_extension_data(c, &xcb_shape_id);
+    if (!shape || !shape->present)
+        return;
+    QVector<xcb_rectangle_t> xrects;
+    xrects.reserve(rects.size());
+    for (const QRect &r : rects) {
+        if (!r.isEmpty())
+            xrects.append({ int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height()) });
+    }
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, xcb_window_t(window), 0,
+        0, uint32_t(xrects.size()), xrects.constData());
+    xcb_flush(c);
 }
 
 QImage x11WindowIcon(WId window, int preferredSize)

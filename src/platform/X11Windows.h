@@ -23,6 +23,7 @@ struct X11WindowInfo {
     bool desktopWindow = false; // the desktop type: the background the desktop draws
     bool dockWindow = false; // the dock type: panels and task bars
     bool clickThrough = false; // an empty input shape: the pointer passes through
+    bool inputOnly = false; // an InputOnly window: it takes the pointer but shows nothing
 };
 
 // The part of a window that a recording of it shows (root coordinates, device pixels): the
@@ -39,6 +40,15 @@ QVector<WId> x11TopLevelWindows();
 bool x11HasWindowManager();
 // Reads one window; false when it no longer exists.
 bool x11ReadWindow(WId window, X11WindowInfo *info);
+// Where many windows lie, for lookups that run on every mouse move: all requests go out before
+// the first reply is read, so the whole list costs one round trip. Fills window, processId,
+// clientRect, frameExtents, frameRect, viewable and inputOnly; windows that are gone are left out.
+QVector<X11WindowInfo> x11ReadWindowPlaces(const QVector<WId> &windows);
+// The window's child windows, topmost first; empty when it has none or no longer exists.
+QVector<WId> x11ChildWindows(WId window);
+// Lets the pointer reach the window only inside these rectangles (window coordinates, device
+// pixels); outside them clicks fall through to the windows below. Empty: nowhere.
+void x11SetInputRegion(WId window, const QVector<QRect> &rects);
 // The window's _NET_WM_ICON image nearest to the size (the smallest not below it), or null.
 QImage x11WindowIcon(WId window, int preferredSize);
 // The client window's current picture, or a null image when it is not viewable.

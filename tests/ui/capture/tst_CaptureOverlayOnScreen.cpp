@@ -1,0 +1,460 @@
+// The area overlay and the dimming layer on the harness's desktop (Xvfb, openbox, xcompmgr),
+// driven with xdotool: a dragged rectangle, the window of another process offered by its capture
+// rectangle, too-small and own windows never offered, Escape ignored, an edge that stops at the
+// minimum, the ratio lock, clicks beside the frame that reach the window below, and the dimmed
+// desktop as ffmpeg's x11grab sees it through the compositor.
+#include "platform/X11Connection.h"
+#include "record/base/CurrentRecordScreen.h"
+#include "ui/capture/QRecordCropDlg.h"
+#include "ui/capture/QTransparentWidget.h"
+
+#include "common/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QColor kBlue(0, 0, 255);
+
+bool xdotool(const QStringList &args)
+{
+    int code = 0;
+    testsupport::runTool(QStringLiteral("xdotool"), args, &code);
+    return code == 0;
+}
+
+bool pointerTo(const QPoint &p)
+{
+    return xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()) });
+}
+
+// A window of another process; it reports its id and every press on its standard output.
+class HelperWindow {
+public:
+    ~HelperWindow()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool start(const QRect &geometry, bool frameless, bool withChild = false)
+    {
+        QStringList args { QString::number(geometry.x()), QString::number(geometry.y()),
+            QString::number(geometry.width()), QString::number(geometry.height()),
+            frameless ? QStringLiteral("frameless") : QStringLiteral("framed") };
+        if (withChild)
+            args << QStringLiteral("child");
+        m_process.start(testsupport::testBinary(QStringLiteral("capture_helper_window")), args);
+        if (withChild)
+            m_child = waitForLine(QStringLiteral("child "), 10000).mid(6).toULongLong();
+        const QString line = waitForLine(QStringLiteral("window "), 10000);
+        m_window = line.mid(7).toULongLong();
+        return m_window != 0 && waitUntilManaged();
+    }
+    WId window() const { return m_window; }
+    WId child() const { return m_child; }
+    // The next line of output beginning with the prefix; empty at the deadline.
+    QString waitForLine(const QString &prefix, int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                if (line.startsWith(prefix))
+                    return line;
+            }
+            m_process.waitForReadyRead(50);
+            QCoreApplication::processEvents();
+        }
+        return QString();
+    }
+    // The frame extents as the window manager set them (left, right, top, bottom).
+    QVector<int> frameExtents() const
+    {
+        const QString out = QString::fromUtf8(
+            testsupport::runTool(QStringLiteral("xprop"), { "-id", QString::number(m_window), "_NET_FRAME_EXTENTS" }));
+        const QRegularExpressionMatch m
+            = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(out);
+        if (!m.hasMatch())
+            return {};
+        return { m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt() };
+    }
+    // The window as xwininfo places it on the root window.
+    QRect clientRect() const { return placeOf(m_window); }
+    static QRect placeOf(WId window)
+    {
+        const QString out
+            = QString::fromUtf8(testsupport::runTool(QStringLiteral("xwininfo"), { "-id", QString::number(window) }));
+        auto field = [&](const QString &name) {
+            return QRegularExpression(name + QStringLiteral(":\\s+(-?\\d+)")).match(out).captured(1).toInt();
+        };
+        return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+    }
+    // What a recording of the window shows: the frame less its sides and bottom.
+    QRect captureRect() const
+    {
+        const QVector<int> e = frameExtents();
+        const QRect client = clientRect();
+        const QRect frame = client.adjusted(-e[0], -e[2], e[1], e[3]);
+        return frame.adjusted(e[0], 0, -e[1], -e[3]);
+    }
+    // Makes the capture rectangle this high, whatever title or border the window manager adds.
+    bool setCaptureHeight(int height)
+    {
+        const QVector<int> e = frameExtents();
+        const int client = height - e[2];
+        xdotool({ "windowsize", QString::number(m_window), QString::number(clientRect().width()),
+            QString::number(client) });
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 5000 && captureRect().height() != height)
+            QTest::qWait(20);
+        return captureRect().height() == height;
+    }
+
+private:
+    bool waitUntilManaged()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 5000) {
+            const QString state = QString::fromUtf8(
+                testsupport::runTool(QStringLiteral("xwininfo"), { "-id", QString::number(m_window) }));
+            if (frameExtents().size() == 4 && state.contains(QStringLiteral("IsViewable")))
+                return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+    QProcess m_process;
+    WId m_window = 0;
+    WId m_child = 0;
+};
+
+QRect lastRect(const QSignalSpy &spy)
+{
+    return spy.isEmpty() ? QRect(QPoint(-7, -7), QPoint(-9, -9)) : spy.last().at(0).toRect();
+}
+
+// One picture of the whole desktop as ffmpeg grabs it from the X server.
+QImage grabDesktop()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("desktop.png"));
+    int code = -1;
+    testsupport::runTool(QStringLiteral("ffmpeg"),
+        { "-v", "error", "-y", "-f", "x11grab", "-i", qEnvironmentVariable("DISPLAY") + "+0,0", "-frames:v", "1",
+            file },
+        &code);
+    return code == 0 ? QImage(file) : QImage();
+}
+
+// Publishes a white root picture the way wallpaper setters do: the compositor paints the root
+// from _XROOTPMAP_ID and knows nothing of the root's background colour.
+class WhiteRoot {
+public:
+    WhiteRoot()
+    {
+        QProcess::execute(QStringLiteral("xsetroot"), { "-solid", "white" });
+        m_c = x11Connection();
+        if (!m_c)
+            return;
+        const xcb_window_t root = x11RootWindow();
+        m_pixmap = xcb_generate_id(m_c);
+        xcb_create_pixmap(m_c, 24, m_pixmap, root, 1, 1);
+        const xcb_gcontext_t gc = xcb_generate_id(m_c);
+        const uint32_t white = 0xffffff;
+        xcb_create_gc(m_c, gc, m_pixmap, XCB_GC_FOREGROUND, &white);
+        const xcb_rectangle_t all { 0, 0, 1, 1 };
+        xcb_poly_fill_rectangle(m_c, m_pixmap, gc, 1, &all);
+        xcb_free_gc(m_c, gc);
+        xcb_change_property(
+            m_c, XCB_PROP_MODE_REPLACE, root, x11Atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 32, 1, &m_pixmap);
+        xcb_flush(m_c);
+    }
+    ~WhiteRoot()
+    {
+        if (!m_c)
+            return;
+        xcb_delete_property(m_c, x11RootWindow(), x11Atom("_XROOTPMAP_ID"));
+        xcb_free_pixmap(m_c, m_pixmap);
+        xcb_flush(m_c);
+        QProcess::execute(QStringLiteral("xsetroot"), { "-def" });
+    }
+
+private:
+    xcb_connection_t *m_c = nullptr;
+    xcb_pixmap_t m_pixmap = 0;
+};
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) <= 1 && qAbs(a.green() - b.green()) <= 1 && qAbs(a.blue() - b.blue()) <= 1;
+}
+
+} // namespace
+
+class TestCaptureOverlayOnScreen : public QObject {
+    Q_OBJECT
+    QRect m_screen;
+
+    std::unique_ptr<QRecordCropDlg> selector()
+    {
+        auto overlay = std::make_unique<QRecordCropDlg>();
+        overlay->setSelectCursor(QStringLiteral(VIDORRA_STAGE_DIR "/image/Cursors/draw.png"));
+        overlay->setGeometry(m_screen);
+        overlay->setSelecting(true);
+        overlay->show();
+        if (!QTest::qWaitForWindowExposed(overlay.get()))
+            return nullptr;
+        return overlay;
+    }
+
+    // Moves the pointer and waits until the overlay has taken the move and painted it. The X
+    // server's motion events may be merged, so the wait is for the painted cursor position.
+    bool hover(QRecordCropDlg *overlay, QSignalSpy &candidates, const QPoint &p)
+    {
+        QSignalSpy painted(overlay, &QRecordCropDlg::emitCursorPos);
+        const int before = candidates.count();
+        pointerTo(p + QPoint(1, 1));
+        pointerTo(p);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 5000) {
+            QTest::qWait(10);
+            if (candidates.count() > before && !painted.isEmpty() && painted.last().at(0).toPoint() == p)
+                return true;
+        }
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        for (const char *tool : { "xdotool", "xwininfo", "xprop", "ffmpeg", "xsetroot" }) {
+            if (!testsupport::toolExists(QString::fromLatin1(tool)))
+                QSKIP(qPrintable(QStringLiteral("needs %1").arg(QLatin1String(tool))));
+        }
+        m_screen = QGuiApplication::primaryScreen()->geometry();
+        setCurrentRecordScreenRect(m_screen.left(), m_screen.top(), m_screen.right(), m_screen.bottom());
+    }
+
+    void shouldReportADraggedRectangle()
+    {
+        auto overlay = selector();
+        QVERIFY(overlay);
+        QSignalSpy chosen(overlay.get(), &QRecordCropDlg::emitSelectAreaRect);
+        QSignalSpy candidates(overlay.get(), &QRecordCropDlg::emitSelectingAreaRect);
+        QVERIFY(hover(overlay.get(), candidates, QPoint(300, 200)));
+        QVERIFY(xdotool({ "mousedown", "1" }));
+        pointerTo(QPoint(200, 120));
+        QTRY_COMPARE_WITH_TIMEOUT(lastRect(candidates), QRect(200, 120, 100, 80), 5000);
+        pointerTo(QPoint(100, 50));
+        QTRY_COMPARE_WITH_TIMEOUT(lastRect(candidates), QRect(100, 50, 200, 150), 5000);
+        QVERIFY(xdotool({ "mouseup", "1" }));
+        QTRY_COMPARE_WITH_TIMEOUT(chosen.count(), 1, 5000);
+        QCOMPARE(chosen.at(0).at(0).toRect(), QRect(100, 50, 200, 150));
+        QVERIFY(!overlay->isSelecting());
+    }
+
+    void shouldOfferTheWindowOfAnotherProcess()
+    {
+        HelperWindow helper;
+        QVERIFY(helper.start(QRect(600, 300, 400, 300), false));
+        const QRect expected = helper.captureRect();
+        QVERIFY(helper.frameExtents()[2] > 0); // a title bar above the client
+        auto overlay = selector();
+        QVERIFY(overlay);
+        QSignalSpy chosen(overlay.get(), &QRecordCropDlg::emitSelectAreaRect);
+        QSignalSpy candidates(overlay.get(), &QRecordCropDlg::emitSelectingAreaRect);
+        QVERIFY(hover(overlay.get(), candidates, expected.center()));
+        QCOMPARE(lastRect(candidates), expected);
+        // The title bar belongs to the capture rectangle.
+        QVERIFY(hover(overlay.get(), candidates, QPoint(expected.center().x(), expected.top() + 2)));
+        QCOMPARE(lastRect(candidates), expected);
+        // A click without movement reports the same rectangle.
+        QVERIFY(xdotool({ "click", "1" }));
+        QTRY_COMPARE_WITH_TIMEOUT(chosen.count(), 1, 5000);
+        QCOMPARE(chosen.at(0).at(0).toRect(), expected);
+    }
+
+    void shouldOfferTheDeepestChildWindow()
+    {
+        HelperWindow helper;
+        QVERIFY(helper.start(QRect(600, 300, 400, 300), false, true));
+        QVERIFY(helper.child() != 0);
+        const QRect child = HelperWindow::placeOf(helper.child()); // root coordinates
+        QCOMPARE(child.size(), QSize(120, 80));
+        auto overlay = selector();
+        QVERIFY(overlay);
+        QSignalSpy candidates(overlay.get(), &QRecordCropDlg::emitSelectingAreaRect);
+        QVERIFY(hover(overlay.get(), candidates, child.center()));
+        QCOMPARE(lastRect(candidates), child);
+        QVERIFY(hover(overlay.get(), candidates, child.bottomRight() + QPoint(30, 30)));
+        QCOMPARE(lastRect(candidates), helper.captureRect());
+    }
+
+    void shouldNeverOfferSmallOrOwnWindows()
+    {
+        HelperWindow low, tall;
+        QVERIFY(low.start(QRect(100, 700, 300, 49), true));
+        QVERIFY(tall.start(QRect(500, 700, 300, 50), true));
+        QVERIFY(low.setCaptureHeight(49));
+        QVERIFY(tall.setCaptureHeight(50));
+        QWidget own;
+        own.setWindowTitle(QStringLiteral("own window"));
+        own.setGeometry(1000, 600, 400, 300);
+        own.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&own));
+
+        auto overlay = selector();
+        QVERIFY(overlay);
+        QSignalSpy candidates(overlay.get(), &QRecordCropDlg::emitSelectingAreaRect);
+        QVERIFY(hover(overlay.get(), candidates, tall.captureRect().center()));
+        QCOMPARE(lastRect(candidates), tall.captureRect()); // 50 px: offered
+        QVERIFY(hover(overlay.get(), candidates, low.captureRect().center()));
+        QVERIFY(lastRect(candidates).isEmpty()); // 49 px: never
+        QVERIFY(hover(overlay.get(), candidates, QPoint(1200, 750)));
+        QVERIFY(lastRect(candidates).isEmpty()); // our own window: never
+
+        // Escape leaves the overlay selecting.
+        QVERIFY(xdotool({ "key", "Escape" }));
+        QVERIFY(hover(overlay.get(), candidates, tall.captureRect().center())); // the overlay still answers
+        QVERIFY(overlay->isVisible());
+        QVERIFY(overlay->isSelecting());
+        QCOMPARE(lastRect(candidates), tall.captureRect());
+    }
+
+    void shouldStopAnEdgeAtTheMinimumAndFollowFromTheGrabPoint()
+    {
+        QRecordCropDlg overlay;
+        overlay.setFrameRect(500, 300, 200, 200);
+        overlay.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        pointerTo(QPoint(400, 400));
+        pointerTo(QPoint(502, 400)); // on the left edge's handle
+        QTRY_COMPARE_WITH_TIMEOUT(overlay.hitRegion(), int(QVariableSizeWgt::HitLeft), 5000);
+        QVERIFY(xdotool({ "mousedown", "1" }));
+        pointerTo(QPoint(700, 400));
+        QTRY_COMPARE_WITH_TIMEOUT(overlay.frameRect(), QRect(640, 300, 60, 200), 5000);
+        pointerTo(QPoint(660, 400)); // right of the grab point (642): the edge stays
+        pointerTo(QPoint(652, 410));
+        QTest::qWait(100); // nothing to wait for: the edge must not move
+        QCOMPARE(overlay.frameRect(), QRect(640, 300, 60, 200));
+        pointerTo(QPoint(622, 400)); // 20 px left of the grab point
+        QTRY_COMPARE_WITH_TIMEOUT(overlay.frameRect(), QRect(620, 300, 80, 200), 5000);
+        QVERIFY(xdotool({ "mouseup", "1" }));
+
+        // With the ratio locked a corner gives the side, never the corner.
+        overlay.setKeepRatio(true);
+        pointerTo(QPoint(610, 290));
+        pointerTo(QPoint(619, 299)); // the band's top-left corner
+        QTRY_COMPARE_WITH_TIMEOUT(overlay.hitRegion(), int(QVariableSizeWgt::HitLeft), 5000);
+        QCOMPARE(overlay.cursor().shape(), Qt::SplitHCursor);
+        overlay.setKeepRatio(false);
+        pointerTo(QPoint(619, 298));
+        pointerTo(QPoint(619, 299));
+        QTRY_COMPARE_WITH_TIMEOUT(overlay.hitRegion(), int(QVariableSizeWgt::HitTopLeft), 5000);
+    }
+
+    void shouldLetClicksBesideTheBandThrough()
+    {
+        HelperWindow helper;
+        QVERIFY(helper.start(QRect(100, 150, 300, 200), false));
+        QTransparentWidget dim;
+        dim.setClearRect(500, 300, 699, 499);
+        dim.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dim));
+        // The layer keeps the whole virtual desktop, as the X server places it.
+        const QString info = QString::fromUtf8(
+            testsupport::runTool(QStringLiteral("xwininfo"), { "-id", QString::number(dim.winId()) }));
+        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+        QVERIFY2(info.contains(QStringLiteral("Width: %1").arg(desktop.width()))
+                && info.contains(QStringLiteral("Height: %1").arg(desktop.height()))
+                && info.contains(QStringLiteral("Override Redirect State: yes")),
+            qPrintable(info));
+        QRecordCropDlg overlay;
+        overlay.setFrameRect(500, 300, 200, 200);
+        overlay.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        const QPoint inside = helper.clientRect().center();
+        pointerTo(inside);
+        QVERIFY(xdotool({ "click", "1" }));
+        const QString press = helper.waitForLine(QStringLiteral("press "), 5000);
+        QCOMPARE(press, QStringLiteral("press %1 %2").arg(inside.x()).arg(inside.y()));
+    }
+
+    void shouldDimTheDesktopAroundAClearFrame()
+    {
+        WhiteRoot white;
+        QTransparentWidget dim;
+        QRecordCropDlg overlay;
+        // As the main screen does: the clear rectangle follows the frame.
+        connect(&overlay, &QRecordCropDlg::emitRecordRect, &dim, &QTransparentWidget::clearRectChange);
+        overlay.setFrameRect(300, 200, 200, 200);
+        dim.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dim));
+        overlay.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        // Dragged by its centre mark to (500, 300): only what changed is repainted, so the old
+        // band and clear inside must be gone from the picture.
+        pointerTo(QPoint(390, 290));
+        pointerTo(QPoint(400, 300));
+        QTRY_COMPARE_WITH_TIMEOUT(overlay.hitRegion(), int(QVariableSizeWgt::HitInside), 5000);
+        QVERIFY(xdotool({ "mousedown", "1" }));
+        pointerTo(QPoint(500, 350));
+        pointerTo(QPoint(600, 400));
+        QTRY_COMPARE_WITH_TIMEOUT(overlay.frameRect(), QRect(500, 300, 200, 200), 5000);
+        QVERIFY(xdotool({ "mouseup", "1" }));
+        QTRY_COMPARE_WITH_TIMEOUT(dim.clearRect(), QRect(500, 300, 200, 200), 5000);
+        pointerTo(QPoint(1500, 900)); // the pointer out of the picture's probes
+        struct Probe {
+            QPoint at;
+            QColor expected;
+        };
+        const Probe probes[] = {
+            { { 100, 100 }, QColor(204, 204, 204) }, // dimmed desktop
+            { { 496, 350 }, QColor(204, 204, 204) }, // just beside the band
+            { { 497, 350 }, kBlue }, // the band, 3 px outside the frame
+            { { 499, 350 }, kBlue }, { { 600, 297 }, kBlue }, { { 520, 330 }, QColor(255, 255, 255) }, // clear inside
+            { { 690, 480 }, QColor(255, 255, 255) }, { { 703, 450 }, QColor(204, 204, 204) },
+            { { 297, 250 }, QColor(204, 204, 204) }, // where the band was before the drag
+            { { 350, 250 }, QColor(204, 204, 204) }, // where the frame was clear
+        };
+        QImage picture;
+        auto matches = [&] {
+            picture = grabDesktop();
+            if (picture.isNull())
+                return false;
+            for (const Probe &p : probes) {
+                if (!near(picture.pixelColor(p.at), p.expected))
+                    return false;
+            }
+            return true;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        bool ok = false;
+        while (!(ok = matches()) && clock.elapsed() < 10000)
+            QTest::qWait(50);
+        QVERIFY(!picture.isNull());
+        for (const Probe &p : probes)
+            QVERIFY2(near(picture.pixelColor(p.at), p.expected),
+                qPrintable(QStringLiteral("(%1, %2) is %3, not %4")
+                               .arg(p.at.x())
+                               .arg(p.at.y())
+                               .arg(picture.pixelColor(p.at).name(), p.expected.name())));
+        QVERIFY(ok);
+    }
+};
+
+QTEST_MAIN(TestCaptureOverlayOnScreen)
+#include "tst_CaptureOverlayOnScreen.moc"
