@@ -28,6 +28,9 @@ constexpr int64_t kMixLatency = 250000;
 constexpr size_t kVideoQueueLimit = 6;
 constexpr size_t kAudioQueueLimit = 400;
 constexpr int64_t kWaveSeconds = 2;
+// VP8 in constrained quality needs a bit-rate ceiling; this one is high enough never to bind at
+// screen sizes, so the quality setting alone decides.
+constexpr int64_t kVp8BitRateCeiling = 20000000;
 
 AVSampleFormat sampleFormatOf(int code)
 {
@@ -135,7 +138,7 @@ void setVideoQuality(AVCodecContext *context, const AVCodec *codec, int quality,
             std::snprintf(value, sizeof value, "%.0f", qualitySet ? qualityScale(quality, 4, 63) : 30.0);
             av_dict_set(options, "crf", value, 0);
             // VP8 takes the bit rate as the ceiling of constrained quality; VP9 runs unconstrained.
-            context->bit_rate = name == "libvpx" ? 20000000 : 0;
+            context->bit_rate = name == "libvpx" ? kVp8BitRateCeiling : 0;
         } else {
             context->bit_rate = bitRate;
         }
@@ -160,14 +163,15 @@ void setVideoQuality(AVCodecContext *context, const AVCodec *codec, int quality,
     }
 }
 
+// The profile numbers the format catalogue stores are the H.264 standard's profile_idc, which FFmpeg names.
 const char *x264Profile(int profile)
 {
     switch (profile) {
-    case 66:
+    case FF_PROFILE_H264_BASELINE:
         return "baseline";
-    case 77:
+    case FF_PROFILE_H264_MAIN:
         return "main";
-    case 100:
+    case FF_PROFILE_H264_HIGH:
         return "high";
     default:
         return nullptr;
@@ -494,7 +498,7 @@ bool Recorder::openVideo(const nxc_params &params)
     } else if (name == "libx265") {
         av_dict_set(&options, "preset", "ultrafast", 0);
         av_dict_set(&options, "x265-params", "log-level=error", 0);
-        if (params.videoProfile == 1)
+        if (params.videoProfile == FF_PROFILE_HEVC_MAIN)
             av_dict_set(&options, "profile", "main", 0);
     } else if (name == "libvpx" || name == "libvpx-vp9") {
         av_dict_set(&options, "deadline", "realtime", 0);
