@@ -10,6 +10,11 @@
 #include <cstring>
 #include <ctime>
 
+extern "C" {
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+}
+
 namespace nxc {
 
 namespace {
@@ -37,6 +42,19 @@ int storeEngineOp(int op, int a, int b)
     return 1;
 }
 
+void forwardFfmpegLog(void *object, int level, const char *format, va_list args)
+{
+    if (level > AV_LOG_ERROR)
+        return;
+    char line[512];
+    int printPrefix = 1;
+    av_log_format_line2(object, level, format, args, line, sizeof line, &printPrefix);
+    const size_t length = std::strlen(line);
+    if (length && line[length - 1] == '\n')
+        line[length - 1] = 0;
+    engineLog("ffmpeg: %s", line);
+}
+
 } // namespace
 
 void engineLog(const char *format, ...)
@@ -51,6 +69,19 @@ void engineLog(const char *format, ...)
         settings().logFunction(settings().logUser, line);
     else
         std::fprintf(stderr, "engine: %s\n", line);
+}
+
+void routeFfmpegLog()
+{
+    static std::once_flag logging;
+    std::call_once(logging, [] { av_log_set_callback(forwardFfmpegLog); });
+}
+
+std::string errorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
 }
 
 int engineThreadCount()

@@ -2,15 +2,22 @@
 //
 // Pipeline: a push copies the picture into a pooled buffer and returns; the stamp comes from the
 // recorder's clock less paused time, and only the first picture of each output frame slot is kept
-// (constant frame rate). The video thread converts (libyuv for BGRA to YUV 4:2:0, swscale for
-// scaling and other formats), repeats the previous frame for slots nobody filled and encodes. The
-// audio thread resamples each source onto the output's time line, mixes them with inserted sounds a
-// little behind real time (so late capture blocks still land in place) and encodes. Both hand
-// packets to the muxer. Queues are bounded; what does not fit is dropped at the entrance and counted.
+// (constant frame rate). The video thread converts (PictureConverter), repeats the previous frame
+// for slots nobody filled and encodes. The audio thread places each source's blocks on the output's
+// time line and mixes them with inserted sounds (AudioMixer) a little behind real time, so late
+// capture blocks still land in place, and encodes. Both encoders write to one Muxer. Queues are
+// bounded; what does not fit is dropped at the entrance and counted.
+//
+// Recorder.cpp holds set-up, time and the end of a recording; RecorderVideo.cpp and
+// RecorderAudio.cpp each stream's pushes and thread; RecorderApi.cpp the C face.
 #pragma once
 
+#include "engine/AudioMixer.h"
 #include "engine/CodecTable.h"
+#include "engine/Encoder.h"
 #include "engine/Handles.h"
+#include "engine/Muxer.h"
+#include "engine/PictureConverter.h"
 #include "engine/nxc_record.h"
 
 #include <atomic>
@@ -22,13 +29,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
 
 namespace nxc {
 
@@ -57,6 +57,9 @@ public:
     void notePushTime(int64_t microseconds);
 
 private:
+    static constexpr size_t kVideoQueueLimit = 6;
+    static constexpr size_t kAudioQueueLimit = 400;
+
     struct VideoItem {
         int64_t index = 0; // output frame slot
         int64_t time = 0; // recorded time of the picture
@@ -64,60 +67,33 @@ private:
         int height = 0;
         std::vector<uint8_t> *pixels = nullptr;
     };
-    struct AudioItem {
-        int source = 0;
-        int64_t time = 0; // recorded time of the first sample
-        int sampleCode = 0;
-        int sampleRate = 0;
-        int channels = 0;
-        uint64_t channelMask = 0;
-        int sampleFrames = 0;
-        std::vector<uint8_t> bytes;
-    };
-    // One audio source resampled to the output format, placed on the output's sample time line.
-    struct SourceLine {
-        SwrContext *swr = nullptr;
-        int inCode = -1;
-        int inRate = 0;
-        int inChannels = 0;
-        uint64_t inMask = 0;
-        bool started = false;
-        int64_t next = 0; // where the next converted sample goes
-        int64_t start = 0; // time line index of samples.front()
-        std::deque<float> samples;
-    };
-    struct SoundInsert {
-        int64_t start = 0;
-        std::shared_ptr<const std::vector<float>> samples;
-    };
 
+    // Recorder.cpp
     bool openVideo(const nxc_params &params);
     bool openAudio(const nxc_params &params);
-    bool loadOverlay(const std::vector<uint8_t> &png);
     void resetOutput();
     int64_t clockNow() const;
     int64_t recordedAt(int64_t now) const; // needs m_timeMutex
-    // The output frame (and recorded time) of a picture pushed now; false while paused.
-    bool slotNow(int64_t *slot, int64_t *time) const;
-    bool pushAudioItem(int source, const nxc_frame &frame, int64_t recordedTime);
-    void videoLoop();
-    void audioLoop();
-    AVFrame *convertPicture(VideoItem &item);
-    void blendOverlay(uint8_t *pixels, int width, int height);
-    bool encodeVideo(const AVFrame *picture, int64_t index);
-    void placeAudio(AudioItem &item);
-    void mixBlock(int sampleFrames, bool padToFrame);
-    std::shared_ptr<const std::vector<float>> decodeSound(const std::string &path);
-    bool drainEncoder(AVCodecContext *encoder, AVStream *stream);
-    bool writePacket(AVPacket *packet, AVStream *stream, AVRational timeBase);
-    void fail(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    void onFailure(); // the muxer's handler: the recording turns failed
     void fireEvent(int event, int64_t time);
     void stopThreads();
-    int64_t samplesAt(int64_t microseconds) const;
+
+    // RecorderVideo.cpp
+    // The output frame (and recorded time) of a picture pushed now; false while paused.
+    bool slotNow(int64_t *slot, int64_t *time) const;
+    void videoLoop();
+    AVFrame *convertPicture(VideoItem &item);
+    bool encodeVideo(const AVFrame *picture, int64_t index);
+    void finishVideo(AVFrame *last, int64_t next);
+
+    // RecorderAudio.cpp
+    bool pushAudioItem(int source, const nxc_frame &frame, int64_t recordedTime);
+    void audioLoop();
+    void insertRequestedSounds();
+    void encodeMix(int sampleFrames, bool padToFrame);
 
     nxc_recorder *m_handle;
     std::atomic<int> m_state { NXC_STATE_IDLE };
-    std::atomic<bool> m_failed { false };
     mutable std::shared_mutex m_pushGate; // pushes share it; stop takes it alone, so no push outlives the pipeline
 
     std::mutex m_callbackMutex;
@@ -126,12 +102,10 @@ private:
     nxc_clock_function m_clock = nullptr;
     void *m_clockUser = nullptr;
 
-    // Output.
+    // Output; m_muxer.failed() is the recording's failed flag.
     std::string m_path;
     const ContainerChoice *m_container = nullptr;
-    AVFormatContext *m_output = nullptr;
-    bool m_headerWritten = false;
-    std::mutex m_muxMutex;
+    Muxer m_muxer { "recorder", [this](const std::string &) { onFailure(); } };
 
     // Time: all in clock microseconds since the start.
     mutable std::mutex m_timeMutex;
@@ -143,21 +117,10 @@ private:
     std::atomic<int64_t> m_finalTime { 0 };
 
     // Video.
-    AVCodecContext *m_videoEncoder = nullptr;
-    AVStream *m_videoStream = nullptr;
-    AVPixelFormat m_pixelFormat = AV_PIX_FMT_NONE;
-    AVRational m_frameRate { 30, 1 };
+    Encoder m_videoEncoder { m_muxer };
+    PictureConverter m_pictures;
     int m_sourceWidth = 0;
     int m_sourceHeight = 0;
-    SwsContext *m_scaler = nullptr;
-    std::vector<uint8_t> m_overlay; // BGRA, m_overlayWidth x m_overlayHeight
-    int m_overlayWidth = 0;
-    int m_overlayHeight = 0;
-    std::vector<uint8_t> m_overlayScaled;
-    int m_overlayScaledWidth = 0;
-    int m_overlayScaledHeight = 0;
-    double m_overlayScaleX = 1.0;
-    double m_overlayScaleY = 1.0;
     mutable std::mutex m_videoMutex;
     std::condition_variable m_videoWake;
     std::deque<VideoItem> m_videoQueue;
@@ -168,20 +131,12 @@ private:
     std::thread m_videoThread;
 
     // Audio.
-    AVCodecContext *m_audioEncoder = nullptr;
-    AVStream *m_audioStream = nullptr;
-    AVChannelLayout m_layout {};
-    int m_sampleRate = 0;
-    int m_frameSize = 0;
-    bool m_fixedFrameSize = false;
-    SwrContext *m_outputConverter = nullptr;
-    SourceLine m_sources[2];
-    int64_t m_mixPosition = 0;
-    std::vector<SoundInsert> m_inserts;
-    std::vector<std::pair<std::string, std::shared_ptr<const std::vector<float>>>> m_soundCache;
+    Encoder m_audioEncoder { m_muxer };
+    AudioMixer m_mixer;
+    std::vector<float> m_mix;
     mutable std::mutex m_audioMutex;
     std::condition_variable m_audioWake;
-    std::deque<AudioItem> m_audioQueue;
+    std::deque<AudioBlock> m_audioQueue;
     bool m_audioStop = false;
     std::thread m_audioThread;
     std::shared_ptr<TrackCore> m_track;
@@ -189,9 +144,6 @@ private:
     std::mutex m_soundMutex;
     std::string m_soundFile;
     std::vector<std::pair<int64_t, std::string>> m_soundRequests;
-
-    std::mutex m_waveMutex;
-    std::vector<int16_t> m_wave;
 
     struct Counters {
         std::atomic<int64_t> pushed { 0 }, accepted { 0 }, dropped { 0 }, encoded { 0 }, repeated { 0 },

@@ -1,0 +1,82 @@
+// One encoder opened from a row of the codec table with the engine's settings for it, and its
+// stream in a muxer: frames go in, and what comes out is written to the muxer. A failure is
+// reported through the muxer, which then writes nothing more.
+#pragma once
+
+#include "engine/Muxer.h"
+
+#include <cstdint>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libswresample/swresample.h>
+}
+
+namespace nxc {
+
+struct VideoEncoderSettings {
+    uint32_t codecId = 0;
+    int width = 0; // wanted size: a few encoders take only some sizes, 4:2:0 only even ones
+    int height = 0;
+    AVRational frameRate { 30, 1 }; // wanted rate: a few encoders take only some rates
+    int profile = 0; // see setVideoOptions
+    int quality = 0; // 1..100, 0 when unset
+    int bitRate = 0; // bits per second, 0 when unset
+};
+
+struct AudioEncoderSettings {
+    uint32_t codecId = 0;
+    int sampleRate = 44100;
+    int channels = 2;
+    int bitRate = 0; // bits per second, 0 for the encoder's default
+};
+
+class Encoder {
+public:
+    explicit Encoder(Muxer &muxer);
+    ~Encoder();
+    Encoder(const Encoder &) = delete;
+    Encoder &operator=(const Encoder &) = delete;
+
+    // Open the encoder and add its stream to the muxer (before the muxer starts). False with a log
+    // line when the codec is unknown, has no encoder here or refuses the settings.
+    bool openVideo(const VideoEncoderSettings &settings);
+    bool openAudio(const AudioEncoderSettings &settings);
+    void close();
+    bool isOpen() const { return m_context != nullptr; }
+
+    // What the encoder was opened with: size, pixel or sample format, layout, rates.
+    const AVCodecContext *context() const { return m_context; }
+    AVRational frameRate() const { return m_frameRate; }
+    // Audio samples per frame, and whether every frame but the last must have that many.
+    int frameSize() const { return m_frameSize; }
+    bool fixedFrameSize() const { return m_fixedFrameSize; }
+
+    // Encodes a frame in the encoder's format, its pts in the encoder's time base. True when the
+    // encoder took it; a failure to write what came out is the muxer's to report.
+    bool encode(const AVFrame *frame);
+    // Encodes interleaved float samples in the encoder's layout and rate, starting at sample pts;
+    // a short block is padded with silence up to frameLength samples.
+    bool encodeSamples(const float *samples, int sampleFrames, int64_t pts, int frameLength);
+    // Sends the end of the stream and writes the delayed packets.
+    bool finish();
+
+private:
+    // The encoder of a codec-table row of the kind, and the row; null with a log line if none.
+    const AVCodec *findEncoder(uint32_t codecId, CodecKind kind, const CodecChoice **row) const;
+    bool tryOpenVideo(const VideoEncoderSettings &settings);
+    bool closeUnless(bool opened);
+    bool tryOpenAudio(const AudioEncoderSettings &settings);
+    bool drain();
+
+    Muxer &m_muxer;
+    AVCodecContext *m_context = nullptr;
+    AVStream *m_stream = nullptr;
+    AVPacket *m_packet = nullptr;
+    AVRational m_frameRate { 0, 1 };
+    int m_frameSize = 0;
+    bool m_fixedFrameSize = false;
+    SwrContext *m_sampleConverter = nullptr; // interleaved float to the encoder's sample format
+};
+
+} // namespace nxc

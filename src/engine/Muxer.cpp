@@ -1,0 +1,191 @@
+#include "engine/Muxer.h"
+
+#include "engine/Finalise.h"
+#include "engine/Handles.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace nxc {
+
+namespace {
+
+// Fragments and clusters of at most a second: a recording cut short by a crash stays playable.
+constexpr const char *kFragmentMicroseconds = "1000000";
+constexpr const char *kClusterMilliseconds = "1000";
+
+std::string formatted(const char *format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    return text;
+}
+
+bool fileExists(const std::string &path)
+{
+    struct stat existing;
+    return ::stat(path.c_str(), &existing) == 0;
+}
+
+} // namespace
+
+Muxer::Muxer(const char *owner, FailureHandler onFailure)
+    : m_owner(owner)
+    , m_onFailure(std::move(onFailure))
+{
+}
+
+Muxer::~Muxer()
+{
+    discard();
+}
+
+bool Muxer::create(const std::string &path, const ContainerChoice &container)
+{
+    discard();
+    m_path = path;
+    m_container = &container;
+    m_failed = false;
+    const int result = avformat_alloc_output_context2(&m_output, nullptr, container.ffmpegMuxer, path.c_str());
+    if (result < 0 || !m_output) {
+        log("muxer %s unavailable: %s", container.ffmpegMuxer, errorText(result).c_str());
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool Muxer::wantsGlobalHeader() const
+{
+    return m_output && (m_output->oformat->flags & AVFMT_GLOBALHEADER);
+}
+
+AVStream *Muxer::addStream(const AVCodecContext *encoder)
+{
+    AVStream *stream = m_output ? avformat_new_stream(m_output, nullptr) : nullptr;
+    if (!stream || avcodec_parameters_from_context(stream->codecpar, encoder) < 0)
+        return nullptr;
+    stream->time_base = encoder->time_base;
+    return stream;
+}
+
+void Muxer::setMetadata(const char *key, const char *value)
+{
+    av_dict_set(&m_output->metadata, key, value, 0);
+}
+
+bool Muxer::start()
+{
+    const bool existed = fileExists(m_path);
+    if (!(m_output->oformat->flags & AVFMT_NOFILE)) {
+        const int result = avio_open(&m_output->pb, m_path.c_str(), AVIO_FLAG_WRITE);
+        if (result < 0) {
+            log("cannot create \"%s\": %s", m_path.c_str(), errorText(result).c_str());
+            return false;
+        }
+    }
+    AVDictionary *options = nullptr;
+    if (m_container->fragmentedMp4) {
+        av_dict_set(&options, "movflags", "empty_moov+default_base_moof+frag_keyframe", 0);
+        av_dict_set(&options, "frag_duration", kFragmentMicroseconds, 0);
+    }
+    if (std::strcmp(m_container->ffmpegMuxer, "matroska") == 0 || std::strcmp(m_container->ffmpegMuxer, "webm") == 0)
+        av_dict_set(&options, "cluster_time_limit", kClusterMilliseconds, 0);
+    if (m_container->singlePicture)
+        av_dict_set(&options, "update", "1", 0);
+    m_output->flush_packets = 1;
+    const int result = avformat_write_header(m_output, &options);
+    av_dict_free(&options);
+    if (result < 0) {
+        log("cannot write the header of \"%s\": %s", m_path.c_str(), errorText(result).c_str());
+        discard();
+        if (!existed)
+            std::remove(m_path.c_str());
+        return false;
+    }
+    m_headerWritten = true;
+    return true;
+}
+
+bool Muxer::write(AVPacket *packet, const AVStream *stream, AVRational timeBase)
+{
+    packet->stream_index = stream->index;
+    av_packet_rescale_ts(packet, timeBase, stream->time_base);
+    int result;
+    {
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        if (m_failed) {
+            av_packet_unref(packet);
+            return false;
+        }
+        result = av_interleaved_write_frame(m_output, packet);
+        if (result >= 0 && m_output->pb && m_output->pb->error < 0)
+            result = m_output->pb->error;
+    }
+    if (result < 0) {
+        fail("writing \"%s\" failed: %s", m_path.c_str(), errorText(result).c_str());
+        return false;
+    }
+    return true;
+}
+
+void Muxer::fail(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string text = formatted(format, args);
+    va_end(args);
+    engineLog("%s: %s", m_owner.c_str(), text.c_str());
+    m_failed = true;
+    if (m_onFailure)
+        m_onFailure(text);
+}
+
+void Muxer::log(const char *format, ...) const
+{
+    va_list args;
+    va_start(args, format);
+    engineLog("%s: %s", m_owner.c_str(), formatted(format, args).c_str());
+    va_end(args);
+}
+
+bool Muxer::finish()
+{
+    bool ok = !m_failed;
+    if (m_headerWritten) {
+        const int result = av_write_trailer(m_output);
+        if (result < 0 && ok) {
+            log("finishing \"%s\" failed: %s", m_path.c_str(), errorText(result).c_str());
+            ok = false;
+        }
+    }
+    if (m_output && m_output->pb) {
+        const int result = avio_closep(&m_output->pb);
+        if (result < 0 && ok) {
+            log("closing \"%s\" failed: %s", m_path.c_str(), errorText(result).c_str());
+            ok = false;
+        }
+    }
+    const bool fragmented = m_container && m_container->fragmentedMp4 && m_headerWritten;
+    const char *muxer = m_container ? m_container->ffmpegMuxer : nullptr;
+    discard();
+    if (ok && fragmented)
+        makeRegularMp4(m_path, muxer);
+    return ok;
+}
+
+void Muxer::discard()
+{
+    if (m_output) {
+        if (m_output->pb)
+            avio_closep(&m_output->pb);
+        avformat_free_context(m_output);
+        m_output = nullptr;
+    }
+    m_headerWritten = false;
+}
+
+} // namespace nxc

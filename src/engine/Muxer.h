@@ -1,0 +1,64 @@
+// The output file of a recording: the muxer of a container row, its streams, and the packets that
+// several encoder threads write into it under one lock. Every write is checked; after the first
+// failure nothing more is written, and the owner hears of each failure through its handler.
+#pragma once
+
+#include "engine/CodecTable.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace nxc {
+
+class Muxer {
+public:
+    // Told the text of each failure after it is logged; the owner stops its job and tells its user.
+    using FailureHandler = std::function<void(const std::string &message)>;
+
+    // Log lines start with owner ("recorder").
+    Muxer(const char *owner, FailureHandler onFailure);
+    ~Muxer();
+    Muxer(const Muxer &) = delete;
+    Muxer &operator=(const Muxer &) = delete;
+
+    // Sets up the container's muxer for path; nothing is written yet.
+    bool create(const std::string &path, const ContainerChoice &container);
+    bool wantsGlobalHeader() const;
+    AVStream *addStream(const AVCodecContext *encoder);
+    void setMetadata(const char *key, const char *value);
+    // Creates the file and writes its header. On failure a file that was not there before is gone.
+    bool start();
+
+    // Thread-safe; false once anything has failed.
+    bool write(AVPacket *packet, const AVStream *stream, AVRational timeBase);
+    // Logs the failure, stops writing and tells the owner.
+    void fail(const char *format, ...) __attribute__((format(printf, 2, 3)));
+    // A log line of the owner's, for the set-up steps.
+    void log(const char *format, ...) const __attribute__((format(printf, 2, 3)));
+    bool failed() const { return m_failed; }
+
+    // Writes the trailer (a failed recording too, so what was written plays), closes the file and
+    // makes a fragmented MP4 regular. False when anything failed, now or before.
+    bool finish();
+    // Frees the muxer without finishing the file.
+    void discard();
+
+private:
+    std::string m_owner;
+    FailureHandler m_onFailure;
+    std::string m_path;
+    const ContainerChoice *m_container = nullptr;
+    AVFormatContext *m_output = nullptr;
+    bool m_headerWritten = false;
+    std::atomic<bool> m_failed { false };
+    std::mutex m_writeMutex;
+};
+
+} // namespace nxc

@@ -1,0 +1,136 @@
+// The C face of the recorder: each function checks its handle and hands over to nxc::Recorder.
+#include "engine/Recorder.h"
+
+using nxc::isValid;
+
+nxc_recorder *nxc_recorder_create(int kind)
+{
+    auto *recorder = new nxc_recorder;
+    recorder->kind = kind;
+    return recorder;
+}
+
+void nxc_recorder_destroy(nxc_recorder *recorder)
+{
+    if (!isValid(recorder))
+        return;
+    recorder->tag = 0;
+    delete recorder;
+}
+
+nxc_source *nxc_recorder_op_390(void)
+{
+    auto *source = new nxc_source;
+    source->mode = 2;
+    return source;
+}
+
+int nxc_recorder_open(nxc_recorder *recorder, const nxc_source *desc, const char *format, const nxc_params *params)
+{
+    if (!isValid(recorder) || !isValid(desc) || !format || !isValid(params) || desc->path.empty()) {
+        nxc::engineLog("recorder: open with a missing recorder, output, format or parameter set");
+        return 0;
+    }
+    return recorder->recorder.open(desc->path, format, *params) ? 1 : 0;
+}
+
+int nxc_recorder_set_event_callback(nxc_recorder *recorder, nxc_event_callback callback, void *user)
+{
+    if (!isValid(recorder))
+        return 0;
+    recorder->recorder.setEventCallback(callback, user);
+    return 1;
+}
+
+int nxc_recorder_set_clock(nxc_recorder *recorder, nxc_clock_function clock, void *user)
+{
+    return isValid(recorder) && recorder->recorder.setClock(clock, user) ? 1 : 0;
+}
+
+int nxc_recorder_get_state(const nxc_recorder *recorder)
+{
+    return isValid(recorder) ? recorder->recorder.state() : NXC_STATE_IDLE;
+}
+
+int nxc_recorder_wants_video_frame(const nxc_recorder *recorder)
+{
+    return isValid(recorder) && recorder->recorder.wantsVideo() ? 1 : 0;
+}
+
+int nxc_recorder_push_video_frame(nxc_recorder *recorder, const nxc_frame *frame)
+{
+    if (!isValid(recorder) || !isValid(frame))
+        return 0;
+    const int64_t begin = nxc::monotonicMicroseconds();
+    const bool ok = recorder->recorder.pushVideo(*frame);
+    recorder->recorder.notePushTime(nxc::monotonicMicroseconds() - begin);
+    return ok ? 1 : 0;
+}
+
+int nxc_recorder_push_camera_frame(nxc_recorder *recorder, const nxc_frame *frame, int a, int b)
+{
+    return nxc_recorder_push_video_frame(recorder, frame);
+}
+
+int nxc_recorder_push_audio_frame(nxc_recorder *recorder, const nxc_frame *frame)
+{
+    if (!isValid(recorder) || !isValid(frame))
+        return 0;
+    return recorder->recorder.pushAudio(*frame) ? 1 : 0;
+}
+
+int64_t nxc_recorder_get_time(const nxc_recorder *recorder)
+{
+    return isValid(recorder) ? recorder->recorder.time() : 0;
+}
+
+nxc_wave_buffer *nxc_recorder_get_wave_buffer(nxc_recorder *recorder, int kind)
+{
+    return isValid(recorder) ? recorder->recorder.takeWave(kind) : nullptr;
+}
+
+void nxc_recorder_release_wave_buffer(nxc_recorder *recorder, nxc_wave_buffer *buffer)
+{
+    if (isValid(buffer))
+        nxc::freeWaveBuffer(buffer);
+}
+
+int nxc_recorder_pause(nxc_recorder *recorder)
+{
+    return isValid(recorder) && recorder->recorder.pause() ? 1 : 0;
+}
+
+int64_t nxc_recorder_resume(nxc_recorder *recorder)
+{
+    return isValid(recorder) ? recorder->recorder.resume() : 0;
+}
+
+int nxc_recorder_stop(nxc_recorder *recorder)
+{
+    return isValid(recorder) && recorder->recorder.stop() ? 1 : 0;
+}
+
+int nxc_recorder_close(nxc_recorder *recorder)
+{
+    return isValid(recorder) && recorder->recorder.close() ? 1 : 0;
+}
+
+int nxc_recorder_set_sound_file(nxc_recorder *recorder, const char *path)
+{
+    if (!isValid(recorder) || !path)
+        return 0;
+    return recorder->recorder.setSoundFile(path) ? 1 : 0;
+}
+
+int nxc_recorder_insert_sound(nxc_recorder *recorder, int64_t time, int a, int b)
+{
+    return isValid(recorder) && recorder->recorder.insertSound(time) ? 1 : 0;
+}
+
+int nxc_recorder_get_stats(const nxc_recorder *recorder, nxc_recorder_stats *stats)
+{
+    if (!isValid(recorder) || !stats)
+        return 0;
+    recorder->recorder.stats(stats);
+    return 1;
+}

@@ -1,0 +1,157 @@
+// The recorder's audio: blocks pushed by the program and by an attached track, requested sounds,
+// and the thread that mixes them (AudioMixer) a little behind real time and encodes the mix.
+#include "engine/Recorder.h"
+
+namespace nxc {
+
+namespace {
+
+// Audio is mixed this far behind the clock, so capture blocks that arrive late still find their place.
+constexpr int64_t kMixLatency = 250000;
+
+} // namespace
+
+bool Recorder::pushAudio(const nxc_frame &frame)
+{
+    std::shared_lock<std::shared_mutex> gate(m_pushGate);
+    if (m_state != NXC_STATE_RUNNING || !m_audioEncoder.isOpen())
+        return false;
+    int64_t recorded;
+    {
+        // Stamps count from activation and still include paused time: drop what was captured
+        // while paused and move the rest back by the pauses before it.
+        std::lock_guard<std::mutex> lock(m_timeMutex);
+        const int64_t stamp = frame.time;
+        if (m_paused && stamp >= m_pauseStart - m_start) {
+            ++m_counters.audioDropped;
+            return true;
+        }
+        int64_t removed = 0;
+        for (const auto &pause : m_pauses) {
+            if (stamp >= pause.second) {
+                removed += pause.second - pause.first;
+            } else if (stamp >= pause.first) {
+                ++m_counters.audioDropped;
+                return true;
+            }
+        }
+        recorded = stamp - removed;
+    }
+    return pushAudioItem(0, frame, recorded);
+}
+
+void Recorder::trackFrame(const nxc_frame &frame)
+{
+    // The track's owner has already taken the paused time out of its stamps.
+    if (m_state != NXC_STATE_RUNNING)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_timeMutex);
+        if (m_paused) {
+            ++m_counters.audioDropped;
+            return;
+        }
+    }
+    pushAudioItem(1, frame, frame.time);
+}
+
+bool Recorder::pushAudioItem(int source, const nxc_frame &frame, int64_t recordedTime)
+{
+    const int bytes = sampleCodeBytes(frame.sampleCode);
+    if (!bytes || frame.sampleRate <= 0 || frame.channels <= 0 || !frame.audio || frame.sampleFrames <= 0)
+        return false;
+    AudioBlock block;
+    block.source = source;
+    block.time = recordedTime;
+    block.format = SampleFormat { frame.sampleCode, frame.sampleRate, frame.channels, frame.channelMask };
+    block.sampleFrames = frame.sampleFrames;
+    const auto *data = static_cast<const uint8_t *>(frame.audio);
+    block.bytes.assign(data, data + size_t(frame.sampleFrames) * frame.channels * bytes);
+    {
+        std::lock_guard<std::mutex> lock(m_audioMutex);
+        if (m_audioQueue.size() >= kAudioQueueLimit) {
+            ++m_counters.audioDropped;
+            return true;
+        }
+        m_audioQueue.push_back(std::move(block));
+    }
+    m_audioWake.notify_one();
+    return true;
+}
+
+bool Recorder::setSoundFile(const char *path)
+{
+    std::lock_guard<std::mutex> lock(m_soundMutex);
+    m_soundFile = path;
+    return true;
+}
+
+bool Recorder::insertSound(int64_t time)
+{
+    if (m_state != NXC_STATE_RUNNING || !m_audioEncoder.isOpen() || time < 0)
+        return false;
+    std::lock_guard<std::mutex> lock(m_soundMutex);
+    if (m_soundFile.empty())
+        return false;
+    m_soundRequests.emplace_back(time, m_soundFile);
+    return true;
+}
+
+nxc_wave_buffer *Recorder::takeWave(int kind)
+{
+    return m_mixer.takeWave(kind);
+}
+
+void Recorder::audioLoop()
+{
+    for (;;) {
+        std::deque<AudioBlock> blocks;
+        bool stopping;
+        {
+            std::unique_lock<std::mutex> lock(m_audioMutex);
+            m_audioWake.wait_for(
+                lock, std::chrono::milliseconds(10), [this] { return m_audioStop || !m_audioQueue.empty(); });
+            blocks.swap(m_audioQueue);
+            stopping = m_audioStop;
+        }
+        if (m_muxer.failed()) {
+            if (stopping)
+                return;
+            continue;
+        }
+        for (const AudioBlock &block : blocks)
+            m_mixer.place(block);
+        insertRequestedSounds();
+        const int64_t target = m_mixer.samplesAt(stopping ? m_finalTime.load() : time() - kMixLatency);
+        const int frameSize = m_audioEncoder.frameSize();
+        while (!m_muxer.failed() && m_mixer.position() + frameSize <= target)
+            encodeMix(frameSize, false);
+        if (stopping) {
+            if (!m_muxer.failed() && m_mixer.position() < target)
+                encodeMix(int(target - m_mixer.position()), m_audioEncoder.fixedFrameSize());
+            break;
+        }
+    }
+    if (!m_muxer.failed())
+        m_audioEncoder.finish();
+}
+
+void Recorder::insertRequestedSounds()
+{
+    std::vector<std::pair<int64_t, std::string>> requests;
+    {
+        std::lock_guard<std::mutex> lock(m_soundMutex);
+        requests.swap(m_soundRequests);
+    }
+    for (const auto &request : requests)
+        m_mixer.insertSound(request.second, request.first);
+}
+
+void Recorder::encodeMix(int sampleFrames, bool padToFrame)
+{
+    const int64_t pts = m_mixer.position();
+    m_mixer.mix(sampleFrames, &m_mix);
+    m_audioEncoder.encodeSamples(m_mix.data(), sampleFrames, pts, padToFrame ? m_audioEncoder.frameSize() : 0);
+}
+
+} // namespace nxc
