@@ -31,6 +31,7 @@ void initApplicationStyle(QWidget *mainWindow)
 
     styles->registerStyle(StyleDialog, styleDialogBg4, QStringLiteral("LVABOUT_DLG"));
     styles->registerStyle(StyleImageButton, styleCommonButton);
+    styles->registerStyle(StyleLabel, styleLabelCommon);
     styles->registerStyle(StyleLineEdit, styleLineEditCommon);
 }
 
