@@ -18,10 +18,15 @@ function(vidorra_add_library name)
     endif()
 endfunction()
 
-# vidorra_add_qtest(<name> SOURCES <files...> [DEPS <targets...>] [DISPLAY] [SOUND] [TIMEOUT <s>] [LABELS ...])
+# vidorra_add_qtest(<name> SOURCES <files...> [DEPS <targets...>] [DISPLAY] [SOUND] [TIMEOUT <s>] [LABELS ...]
+#                   [GALLERY <functions...>])
 # A Qt Test program run by ctest. Each test gets its own home and XDG folders, so tests run in
 # parallel without sharing settings files. DISPLAY tests need the harness's X server (they skip
-# when DISPLAY is unset); the others run on the offscreen platform.
+# when DISPLAY is unset); the others run on the offscreen platform. GALLERY names test functions
+# that only save pictures for people to look at: each runs as a ctest entry of its own,
+# <name>_<function>, labelled "gallery" (the function skips itself when not named, see
+# SKIP_UNLESS_NAMED in tests/common/TestSupport.h). Every program links the shared desktop
+# driver of tests/common.
 # Every test program reuses one precompiled header: Qt Test with the widget and GUI headers the
 # tests include most. The header is built once by a tiny program whose flags match the tests'.
 set(VIDORRA_PCH_tests ${VIDORRA_PCH_widgets} <QtTest> <QSignalSpy> <QTemporaryDir> <QProcess> <QApplication>
@@ -57,13 +62,18 @@ function(_vidorra_test_pch_target)
 endfunction()
 
 function(vidorra_add_qtest name)
-    cmake_parse_arguments(ARG "DISPLAY;SOUND" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "DISPLAY;SOUND" "TIMEOUT" "SOURCES;DEPS;LABELS;GALLERY" ${ARGN})
     _vidorra_test_pch_target()
     add_executable(${name} ${ARG_SOURCES})
     _vidorra_test_settings(${name})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    target_link_libraries(${name} PRIVATE vidorra_testsupport ${ARG_DEPS})
     target_precompile_headers(${name} REUSE_FROM vidorra_test_pch)
     add_test(NAME ${name} COMMAND ${name})
+    set(entries ${name})
+    foreach(function IN LISTS ARG_GALLERY)
+        add_test(NAME ${name}_${function} COMMAND ${name} ${function})
+        list(APPEND entries ${name}_${function})
+    endforeach()
     set(home "${CMAKE_BINARY_DIR}/testhome/${name}")
     # A private runtime folder per test keeps the single-instance sockets of parallel tests apart.
     file(MAKE_DIRECTORY "${home}/runtime")
@@ -89,7 +99,12 @@ function(vidorra_add_qtest name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}")
+    set_tests_properties(${entries} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+    set(gallery_labels ${labels} gallery)
+    foreach(function IN LISTS ARG_GALLERY)
+        set_tests_properties(${name}_${function} PROPERTIES LABELS "${gallery_labels}")
+    endforeach()
     # Tests on the harness's desktop or its sound server take turns: they would see each other's
     # windows or hear each other's tones.
     set(locks)
@@ -100,6 +115,6 @@ function(vidorra_add_qtest name)
         list(APPEND locks harness_sound)
     endif()
     if(locks)
-        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
+        set_tests_properties(${entries} PROPERTIES RESOURCE_LOCK "${locks}")
     endif()
 endfunction()

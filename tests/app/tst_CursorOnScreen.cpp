@@ -1,6 +1,7 @@
 // The pointer on the harness's X server: its cursor drawn into a frame, a blank cursor seen as
 // hidden, and the buttons held by xdotool.
 #include "app/base/CursorDrawing.h"
+#include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "platform/X11Pointer.h"
 
@@ -9,13 +10,6 @@
 #include <QtTest>
 
 namespace {
-
-void xdotool(const QStringList &args)
-{
-    int code = 0;
-    testsupport::runTool("xdotool", args, &code);
-    QCOMPARE(code, 0);
-}
 
 QPoint pointerPosition()
 {
@@ -53,7 +47,7 @@ void TestCursorOnScreen::initTestCase()
 
 void TestCursorOnScreen::drawsTheShownCursorAtThePointer()
 {
-    xdotool({ "mousemove", "300", "200" });
+    QVERIFY(desktop::movePointer(QPoint(300, 200)));
     QTRY_COMPARE(pointerPosition(), QPoint(300, 200));
     X11CursorImage shown;
     QVERIFY(x11CurrentCursor(&shown));
@@ -92,7 +86,7 @@ void TestCursorOnScreen::blankCursorCountsAsHidden()
     window.setCursor(Qt::BlankCursor);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    xdotool({ "mousemove", "60", "60" });
+    QVERIFY(desktop::movePointer(QPoint(60, 60)));
     X11CursorImage shown;
     QTRY_VERIFY(x11CurrentCursor(&shown) && x11CursorHidden(shown));
     QImage frame(200, 200, QImage::Format_RGB32);
@@ -100,17 +94,17 @@ void TestCursorOnScreen::blankCursorCountsAsHidden()
     QVERIFY(!drawCurrentCursor(frame, 60, 60));
 
     window.hide();
-    xdotool({ "mousemove", "300", "200" });
+    QVERIFY(desktop::movePointer(QPoint(300, 200)));
     QTRY_VERIFY(x11CurrentCursor(&shown) && !x11CursorHidden(shown));
 }
 
 void TestCursorOnScreen::reportsHeldButtons()
 {
-    xdotool({ "mousemove", "350", "250" });
-    xdotool({ "mousedown", "1" });
+    QVERIFY(desktop::movePointer(QPoint(350, 250)));
+    QVERIFY(desktop::pressButton());
     QTRY_VERIFY(x11LeftButtonDown(pointerButtons()));
     QVERIFY(!x11RightButtonDown(pointerButtons()));
-    xdotool({ "mouseup", "1" });
+    QVERIFY(desktop::releaseButton());
     QTRY_VERIFY(!x11LeftButtonDown(pointerButtons()));
 }
 

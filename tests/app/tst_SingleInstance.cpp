@@ -1,5 +1,6 @@
 // One instance per user: socket names, a second start forwarding its argument, a peer
 // speaking the framing by hand, and recovery after the first instance was killed.
+#include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "platform/QtSingleApplication.h"
 
@@ -12,24 +13,14 @@
 
 namespace {
 
-QStringList findWindows(const QString &title)
+// How many colours a sparse grid of the picture shows.
+int coloursOf(const QImage &shot)
 {
-    const QByteArray out = testsupport::runTool("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
-    return QString::fromLatin1(out).split('\n', Qt::SkipEmptyParts);
-}
-
-QStringList waitForWindows(const QString &title, int count, int timeoutMs = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QStringList windows;
-    while (timer.elapsed() < timeoutMs) {
-        windows = findWindows(title);
-        if (windows.size() >= count)
-            break;
-        QTest::qWait(100);
-    }
-    return windows;
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4)
+            colours.insert(shot.pixel(x, y));
+    return colours.size();
 }
 
 const QString kTitle = QStringLiteral("Lumivane Vidorra");
@@ -45,11 +36,16 @@ private slots:
         QTest::addColumn<bool>("asPath");
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("checked");
-        QTest::newRow("file name with spaces") << "C:/Apps/My Rec 2.exe" << true << "myrece" << "c:/apps/my rec 2.exe";
-        QTest::newRow("letters only") << "rec.exe" << true << "recexe" << "rec.exe";
-        QTest::newRow("leading digits dropped") << "123.exe" << true << "exe" << "123.exe";
-        QTest::newRow("backslashes as a path") << "C:\\Apps\\Rec.exe" << true << "recexe" << "c:/apps/rec.exe";
-        QTest::newRow("plain id") << "Vidorra-Task" << false << "Vidorr" << "Vidorra-Task";
+        QTest::newRow("file name with spaces") << "C:/Apps/My Rec 2.exe" << true << "myrece"
+                                               << "c:/apps/my rec 2.exe";
+        QTest::newRow("letters only") << "rec.exe" << true << "recexe"
+                                      << "rec.exe";
+        QTest::newRow("leading digits dropped") << "123.exe" << true << "exe"
+                                                << "123.exe";
+        QTest::newRow("backslashes as a path") << "C:\\Apps\\Rec.exe" << true << "recexe"
+                                               << "c:/apps/rec.exe";
+        QTest::newRow("plain id") << "Vidorra-Task" << false << "Vidorr"
+                                  << "Vidorra-Task";
     }
     void namesSocketsFromIds()
     {
@@ -69,8 +65,8 @@ private slots:
     {
         QString exe = QCoreApplication::applicationFilePath();
         exe.replace('/', '\\');
-        QCOMPARE(QtSingleApplication::socketNameFromId(QString(), false),
-                 QtSingleApplication::socketNameFromId(exe, true));
+        QCOMPARE(
+            QtSingleApplication::socketNameFromId(QString(), false), QtSingleApplication::socketNameFromId(exe, true));
         // Served in the user's private runtime folder.
         QVERIFY(QtSingleApplication::socketAddress("x").startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/"));
     }
@@ -92,20 +88,21 @@ private slots:
         QProcess first;
         first.start(testsupport::stagedProgram(), QStringList());
         QVERIFY(first.waitForStarted());
-        const QStringList windows = waitForWindows(kTitle, 1);
+        const QList<WId> windows = desktop::waitForWindowsNamed(kTitle, 1);
         QCOMPARE(windows.size(), 1);
 
-        // The window shows something: not one flat colour.
-        QTest::qWait(300);
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(windows[0].toULongLong()).toImage();
+        // The window shows something once it has painted: not one flat colour.
+        QImage shot;
+        (void)QTest::qWaitFor(
+            [&] {
+                shot = QGuiApplication::primaryScreen()->grabWindow(windows[0]).toImage();
+                return !shot.isNull() && coloursOf(shot) > 1;
+            },
+            5000);
         QVERIFY(!shot.isNull());
-        QSet<QRgb> colours;
-        for (int y = 0; y < shot.height(); y += 4)
-            for (int x = 0; x < shot.width(); x += 4)
-                colours.insert(shot.pixel(x, y));
-        QVERIFY2(colours.size() > 1, "the window is blank");
+        QVERIFY2(coloursOf(shot) > 1, "the window is blank");
 
-        for (const QStringList &args : {QStringList{"-TASK", "x"}, QStringList{}}) {
+        for (const QStringList &args : { QStringList { "-TASK", "x" }, QStringList {} }) {
             QProcess second;
             QElapsedTimer timer;
             timer.start();
@@ -114,14 +111,13 @@ private slots:
             QVERIFY(timer.elapsed() < 5000);
             QCOMPARE(second.exitStatus(), QProcess::NormalExit);
             QCOMPARE(second.exitCode(), 0);
-            QCOMPARE(findWindows(kTitle).size(), 1);
+            QCOMPARE(desktop::windowsNamed(kTitle).size(), 1);
         }
 
         // A peer that speaks the framing by hand gets "ack".
         const QString program = QFileInfo(testsupport::stagedProgram()).canonicalFilePath();
         QLocalSocket peer;
-        peer.connectToServer(
-            QtSingleApplication::socketAddress(QtSingleApplication::socketNameForPath(program)));
+        peer.connectToServer(QtSingleApplication::socketAddress(QtSingleApplication::socketNameForPath(program)));
         QVERIFY(peer.waitForConnected(3000));
         const QByteArray message = "-TASK by hand";
         char length[4];
@@ -129,8 +125,7 @@ private slots:
         peer.write(length, 4);
         peer.write(message);
         QVERIFY(peer.waitForBytesWritten(3000));
-        while (peer.bytesAvailable() < 3 && peer.waitForReadyRead(3000)) {
-        }
+        while (peer.bytesAvailable() < 3 && peer.waitForReadyRead(3000)) { }
         QCOMPARE(peer.read(3), QByteArray("ack"));
         peer.disconnectFromServer();
 
@@ -138,9 +133,9 @@ private slots:
         ::kill(pid_t(first.processId()), SIGKILL);
         QVERIFY(first.waitForFinished(5000));
         QProcess next;
-        next.start(testsupport::stagedProgram(), {"-TASK", "y"});
+        next.start(testsupport::stagedProgram(), { "-TASK", "y" });
         QVERIFY(next.waitForStarted());
-        QCOMPARE(waitForWindows(kTitle, 1).size(), 1);
+        QCOMPARE(desktop::waitForWindowsNamed(kTitle, 1).size(), 1);
         QVERIFY(!next.waitForFinished(500)); // it stays: it is the instance now
         next.terminate();
         QVERIFY(next.waitForFinished(5000));

@@ -24,9 +24,10 @@ inline bool toolExists(const QString &tool)
     return !QStandardPaths::findExecutable(tool).isEmpty();
 }
 
-// Runs a command to its end and returns its standard output; exitCode receives its status.
+// Runs a command to its end and returns its standard output; exitCode receives its status, -1
+// when it did not start, crashed or was still running at the deadline (it is killed then).
 inline QByteArray runTool(const QString &program, const QStringList &args, int *exitCode = nullptr,
-                          int timeoutMs = 60000, const QByteArray &input = QByteArray())
+    int timeoutMs = 60000, const QByteArray &input = QByteArray())
 {
     QProcess process;
     process.start(program, args);
@@ -38,9 +39,13 @@ inline QByteArray runTool(const QString &program, const QStringList &args, int *
     if (!input.isEmpty())
         process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished(timeoutMs);
+    const bool finished = process.waitForFinished(timeoutMs);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
     if (exitCode)
-        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        *exitCode = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return process.readAllStandardOutput();
 }
 
@@ -56,6 +61,22 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// xmllint's answer to an XPath expression over the file, trimmed; "<xmllint failed>" when it fails.
+inline QString xpath(const QString &file, const QString &expression)
+{
+    int code = -1;
+    const QByteArray out = runTool(QStringLiteral("xmllint"), { QStringLiteral("--xpath"), expression, file }, &code);
+    return code == 0 ? QString::fromUtf8(out).trimmed() : QStringLiteral("<xmllint failed>");
+}
+
+// xmllint's exit status for the file: 0 when it is well-formed XML.
+inline int xmllintStatus(const QString &path)
+{
+    int code = -1;
+    runTool(QStringLiteral("xmllint"), { QStringLiteral("--noout"), path }, &code);
+    return code;
+}
+
 inline bool hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY");
@@ -67,4 +88,12 @@ inline bool hasDisplay()
     do {                                                                                                               \
         if (!testsupport::hasDisplay())                                                                                \
             QSKIP("needs the test harness's X display");                                                               \
+    } while (0)
+
+// A test function that only saves pictures for people to look at runs when its program is started
+// with its name (its own ctest entry, label "gallery"), not with the rest of the program's checks.
+#define SKIP_UNLESS_NAMED()                                                                                            \
+    do {                                                                                                               \
+        if (!QCoreApplication::arguments().contains(QString::fromLatin1(QTest::currentTestFunction())))                \
+            QSKIP("a picture gallery: runs by its own ctest entry (label gallery)");                                   \
     } while (0)

@@ -144,13 +144,7 @@ bool countingFiller(QList<Camera *> &list, int count)
 
 using testsupport::readFile;
 using testsupport::writeFile;
-
-QString xpath(const QString &file, const QString &expression)
-{
-    int code = -1;
-    const QByteArray out = testsupport::runTool("xmllint", { "--xpath", expression, file }, &code);
-    return code == 0 ? QString::fromUtf8(out).trimmed() : QStringLiteral("<xmllint failed>");
-}
+using testsupport::xpath;
 
 QStringList badFiles(const QString &folder)
 {

@@ -5,38 +5,17 @@
 #include "app/base/GlobalTables.h"
 #include "common/TestSupport.h"
 #include "config/CSettingHolder.h"
+#include "config/ConfigTestSupport.h"
 #include "config/QProjectSetting.h"
 
 #include <QStandardPaths>
 
 namespace {
 
-QString xpath(const QString &file, const QString &expression)
-{
-    int code = -1;
-    const QByteArray out = testsupport::runTool("xmllint", { "--xpath", expression, file }, &code);
-    return code == 0 ? QString::fromUtf8(out).trimmed() : QStringLiteral("<xmllint failed>");
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QString settingsFile()
-{
-    return appDataPath() + QStringLiteral("/ProjectDatas.xml");
-}
-
-// What the main window does at start.
-QProjectSetting *startSettings()
-{
-    auto *setting = new QProjectSetting;
-    setting->useDefaultPath();
-    CSettingHolder::instance()->setProjectSetting(setting);
-    return setting;
-}
+using configtest::settingsFile;
+using configtest::startSettings;
+using testsupport::writeFile;
+using testsupport::xpath;
 
 } // namespace
 
@@ -74,7 +53,7 @@ private slots:
 
     void oneKeyChangesOnlyItsField()
     {
-        QVERIFY(writeAll(settingsFile(),
+        QVERIFY(writeFile(settingsFile(),
             "<?xml version=\"1.0\"?>\r\n<Root_Item>\r\n<COMMON>\r\n"
             "<bc_show_logs>1</bc_show_logs>\r\n</COMMON>\r\n</Root_Item>\r\n"));
         QProjectSetting *setting = startSettings();
@@ -113,7 +92,7 @@ private slots:
 
     void secondLoadWarnsPerKeyAndStillReads()
     {
-        QVERIFY(writeAll(
+        QVERIFY(writeFile(
             settingsFile(), "<Root_Item><COMMON><bc_auto_close_min>0</bc_auto_close_min></COMMON></Root_Item>"));
         QProjectSetting *setting = startSettings();
         QVERIFY(!setting->bc_auto_close_min);
@@ -128,7 +107,7 @@ private slots:
     void malformedFileIsKeptAndReplacedAtExit()
     {
         const QByteArray damaged = "<Root_Item><COMMON><bc_show_logs>1";
-        QVERIFY(writeAll(settingsFile(), damaged));
+        QVERIFY(writeFile(settingsFile(), damaged));
         QProjectSetting *setting = startSettings();
         QVERIFY(!setting->bc_show_logs);
         const QStringList bad = QDir(appDataPath()).entryList({ "ProjectDatas.xml.*.bad" }, QDir::Files);
@@ -149,7 +128,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
         file.close();
-        QVERIFY(writeAll(appDataPath() + "/blocker", "x"));
+        QVERIFY(writeFile(appDataPath() + "/blocker", "x"));
         setting->bc_show_logs = true;
         QVERIFY(!setting->setFilePathAndLoad(appDataPath() + "/blocker/ProjectDatas.xml"));
         QVERIFY(!setting->save()); // ENOTDIR

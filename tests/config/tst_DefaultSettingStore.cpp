@@ -4,6 +4,7 @@
 #include "app/base/CAppInfo.h"
 #include "app/base/Log.h"
 #include "common/TestSupport.h"
+#include "config/ConfigTestSupport.h"
 #include "config/DefaultSettingStore.h"
 
 #include <QDir>
@@ -12,37 +13,10 @@
 #include <QtTest>
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using configtest::rootChildren;
+using testsupport::readFile;
+using testsupport::writeFile;
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
-
-QStringList rootChildren(const QString &path)
-{
-    QDomDocument document;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
-        return { QStringLiteral("<unreadable>") };
-    QStringList names;
-    for (QDomElement e = document.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        names << e.tagName();
-    return names;
-}
-
-bool passesXmllint(const QString &path)
-{
-    int code = -1;
-    testsupport::runTool(QStringLiteral("xmllint"), { QStringLiteral("--noout"), path }, &code);
-    return code == 0;
-}
 } // namespace
 
 class TestDefaultSettingStore : public QObject {
@@ -76,13 +50,13 @@ private slots:
         QVERIFY(QFile::exists(file));
         QCOMPARE(QFileInfo(file).size(), qint64(0));
 
-        const QByteArray logBefore = readAll(path("log.txt"));
+        const QByteArray logBefore = readFile(path("log.txt"));
         QCOMPARE(readSettingValue("BasicSettings", "Language", "English", file), QStringLiteral("English"));
-        const QByteArray logAdded = readAll(path("log.txt")).mid(logBefore.size());
+        const QByteArray logAdded = readFile(path("log.txt")).mid(logBefore.size());
         QVERIFY2(logAdded.contains("[UI] Xml Path:" + file.toUtf8()), logAdded.constData());
         QCOMPARE(logAdded.count("[UI] "), 2);
         QCOMPARE(rootChildren(file), QStringList { "BasicSettings" });
-        QVERIFY(passesXmllint(file));
+        QCOMPARE(testsupport::xmllintStatus(file), 0);
         // An empty file is not worth keeping aside.
         QCOMPARE(QDir(m_dir.path()).entryList({ "fresh.xml.*" }, QDir::Files), QStringList());
     }
@@ -90,19 +64,19 @@ private slots:
     void readsTheFirstSectionAndWritesEveryOne()
     {
         const QString file = path("twice.xml");
-        writeFile(file,
+        QVERIFY(writeFile(file,
             "<ROOTITEM>\n"
             "  <Remind TaskDelete=\"N\" Empty=\"\"/>\n"
             "  <Remind TaskDelete=\"Y\" Other=\"x\"/>\n"
-            "</ROOTITEM>\n");
+            "</ROOTITEM>\n"));
         QCOMPARE(readDefaultSettingValue("Remind", "TaskDelete", "Y", file), QStringLiteral("N"));
         QCOMPARE(readDefaultSettingValue("Remind", "Other", "dflt", file), QStringLiteral("dflt"));
         QCOMPARE(readDefaultSettingValue("Remind", "Empty", "dflt", file), QStringLiteral("dflt"));
         QCOMPARE(readDefaultSettingValue("Nothing", "Key", "dflt", file), QStringLiteral("dflt"));
         // Reading without writing leaves the file byte for byte.
-        const QByteArray before = readAll(file);
+        const QByteArray before = readFile(file);
         readDefaultSettingValue("Nothing", "Key", "dflt", file);
-        QCOMPARE(readAll(file), before);
+        QCOMPARE(readFile(file), before);
 
         writeSettingValue("Remind", "TaskDelete", "Q", file);
         QDomDocument document;
@@ -112,7 +86,7 @@ private slots:
         QCOMPARE(sections.count(), 2);
         QCOMPARE(sections.at(0).toElement().attribute("TaskDelete"), QStringLiteral("Q"));
         QCOMPARE(sections.at(1).toElement().attribute("TaskDelete"), QStringLiteral("Q"));
-        QVERIFY(passesXmllint(file));
+        QCOMPARE(testsupport::xmllintStatus(file), 0);
 
         // A write to a section that is not there is lost; the file stays well-formed.
         writeSettingValue("Absent", "Key", "value", file);
@@ -123,15 +97,15 @@ private slots:
     void readSettingValueAppendsMissingSections()
     {
         const QString file = path("append.xml");
-        writeFile(file,
+        QVERIFY(writeFile(file,
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOTITEM><BasicSettings Language=\"Deutsch\"/>"
-            "</ROOTITEM>");
+            "</ROOTITEM>"));
         QCOMPARE(readSettingValue("BasicSettings", "Language", "English", file), QStringLiteral("Deutsch"));
         QCOMPARE(readSettingValue("OutputPath", "Video", "/v/", file), QStringLiteral("/v/"));
         QCOMPARE(readSettingValue("AutoStop", "IsAuto", "N", file), QStringLiteral("N"));
         QCOMPARE(readSettingValue("OutputPath", "Audio", "/a/", file), QStringLiteral("/a/"));
         QCOMPARE(rootChildren(file), (QStringList { "BasicSettings", "OutputPath", "AutoStop" }));
-        QVERIFY(passesXmllint(file));
+        QCOMPARE(testsupport::xmllintStatus(file), 0);
         // A section added this way takes later writes.
         writeSettingValue("OutputPath", "Video", "/videos/", file);
         QCOMPARE(readDefaultSettingValue("OutputPath", "Video", "/v/", file), QStringLiteral("/videos/"));
@@ -148,26 +122,26 @@ private slots:
     void damagedFileIsKeptAndRecreated()
     {
         const QString file = path("damaged.xml");
-        writeFile(file, "<ROOTITEM><BasicSettings Language=\"Deutsch\"");
+        QVERIFY(writeFile(file, "<ROOTITEM><BasicSettings Language=\"Deutsch\""));
         QCOMPARE(readSettingValue("BasicSettings", "Language", "English", file), QStringLiteral("English"));
         const QStringList kept = QDir(m_dir.path()).entryList({ "damaged.xml.*.bad" }, QDir::Files);
         QCOMPARE(kept.size(), 1);
-        QCOMPARE(readAll(m_dir.filePath(kept.first())), QByteArray("<ROOTITEM><BasicSettings Language=\"Deutsch\""));
+        QCOMPARE(readFile(m_dir.filePath(kept.first())), QByteArray("<ROOTITEM><BasicSettings Language=\"Deutsch\""));
         QCOMPARE(rootChildren(file), QStringList { "BasicSettings" });
     }
 
     // A folder that cannot hold the file: the reads answer with the default and say why.
     void unwritableFolderGivesDefaults()
     {
-        writeFile(path("plainfile"), "x");
+        QVERIFY(writeFile(path("plainfile"), "x"));
         const QString file = path("plainfile/VideoDefaultSetting.xml");
-        const QByteArray logBefore = readAll(path("log.txt"));
+        const QByteArray logBefore = readFile(path("log.txt"));
         QCOMPARE(readSettingValue("BasicSettings", "Language", "English", file), QStringLiteral("English"));
         QCOMPARE(readDefaultSettingValue("BasicSettings", "Language", "English", file), QStringLiteral("English"));
         QList<RecordRegionInfo> regions;
         loadRecentRegions(regions, file);
         QVERIFY(regions.isEmpty());
-        const QByteArray logAdded = readAll(path("log.txt")).mid(logBefore.size());
+        const QByteArray logAdded = readFile(path("log.txt")).mid(logBefore.size());
         QVERIFY2(logAdded.contains("Cannot create " + file.toUtf8()), logAdded.constData());
     }
 
@@ -199,7 +173,7 @@ private slots:
         QFETCH(QString, firstName);
         QFETCH(QRect, firstRect);
         const QString file = path("regions.xml");
-        writeFile(file, "<ROOTITEM><RecentUsedRegion>" + entries + "</RecentUsedRegion></ROOTITEM>");
+        QVERIFY(writeFile(file, "<ROOTITEM><RecentUsedRegion>" + entries + "</RecentUsedRegion></ROOTITEM>"));
         QList<RecordRegionInfo> regions;
         loadRecentRegions(regions, file);
         QCOMPARE(regions.size(), count);
@@ -215,12 +189,12 @@ private slots:
     void missingRegionListIsCreated()
     {
         const QString file = path("noregions.xml");
-        writeFile(file, "<ROOTITEM><BasicSettings/></ROOTITEM>");
+        QVERIFY(writeFile(file, "<ROOTITEM><BasicSettings/></ROOTITEM>"));
         QList<RecordRegionInfo> regions;
         loadRecentRegions(regions, file);
         QVERIFY(regions.isEmpty());
         QCOMPARE(rootChildren(file), (QStringList { "BasicSettings", "RecentUsedRegion" }));
-        QVERIFY(passesXmllint(file));
+        QCOMPARE(testsupport::xmllintStatus(file), 0);
         const RecordRegionInfo region;
         QCOMPARE(region.rect, QRect(0, 0, 0, 0));
         QVERIFY(region.text.isEmpty());

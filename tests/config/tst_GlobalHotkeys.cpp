@@ -2,6 +2,7 @@
 // application's native event filter, lock keys make no difference, keys nobody holds pass on,
 // and combinations held by another program or another item are refused.
 #include "app/KeyApplication.h"
+#include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "config/QLVAppShortcutManager.h"
 #include "config/QLVShortCutItem.h"
@@ -22,11 +23,10 @@ QString shippedDefaults()
     return QStringLiteral(VIDORRA_STAGE_DIR "/shortcutDefault.xml");
 }
 
+// Returns before the program has handled the key: the checks then wait for the item's signal.
 void press(const QString &keys)
 {
-    int code = -1;
-    testsupport::runTool("xdotool", { "key", keys }, &code);
-    QCOMPARE(code, 0);
+    QVERIFY(desktop::xdotool({ "key", keys }));
 }
 
 QLVShortcutCombined *activeSet()

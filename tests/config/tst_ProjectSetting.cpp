@@ -5,6 +5,7 @@
 #include "app/base/GlobalTables.h"
 #include "common/TestSupport.h"
 #include "config/CSettingHolder.h"
+#include "config/ConfigTestSupport.h"
 #include "config/DefaultSettingStore.h"
 #include "config/QProjectSetting.h"
 
@@ -13,19 +14,9 @@
 
 namespace {
 
-QString settingsFile()
-{
-    return appDataPath() + QStringLiteral("/ProjectDatas.xml");
-}
-
-// What the main window does at start.
-QProjectSetting *startSettings()
-{
-    auto *setting = new QProjectSetting;
-    setting->useDefaultPath();
-    CSettingHolder::instance()->setProjectSetting(setting);
-    return setting;
-}
+using configtest::settingsFile;
+using configtest::startSettings;
+using testsupport::xmllintStatus;
 
 void removeSettingsFiles()
 {
@@ -48,13 +39,6 @@ QMap<QString, QString> readKeys(const QString &path)
             keys.insert(section.tagName() + '/' + key.tagName(), key.text());
     }
     return keys;
-}
-
-int xmllintStatus(const QString &path)
-{
-    int code = -1;
-    testsupport::runTool("xmllint", { "--noout", path }, &code);
-    return code;
 }
 
 } // namespace
@@ -92,17 +76,11 @@ private slots:
     void firstStartWritesEveryKey()
     {
         QCOMPARE(m_firstStartKeys.size(), 123);
-        int code = -1;
-        const QByteArray order = testsupport::runTool("xmllint",
-            { "--xpath",
-                "concat(name(/Root_Item/*[1]), ',', name(/Root_Item/*[2]), ',', name(/Root_Item/*[9]), ',',"
-                " count(/Root_Item/*), ',', count(/Root_Item/COMMON/*), ',', name(/Root_Item/COMMON/*[7]), ',',"
-                " name(/Root_Item/COMMON/*[18]))",
-                settingsFile() },
-            &code);
-        QCOMPARE(code, 0);
-        QCOMPARE(order.trimmed(),
-            QByteArray("COMMON,GeneralSetting,CameraSetting,9,18,n_watermark_background,q_record.szRec"));
+        const QString order = testsupport::xpath(settingsFile(),
+            "concat(name(/Root_Item/*[1]), ',', name(/Root_Item/*[2]), ',', name(/Root_Item/*[9]), ',',"
+            " count(/Root_Item/*), ',', count(/Root_Item/COMMON/*), ',', name(/Root_Item/COMMON/*[7]), ',',"
+            " name(/Root_Item/COMMON/*[18]))");
+        QCOMPARE(order, QString("COMMON,GeneralSetting,CameraSetting,9,18,n_watermark_background,q_record.szRec"));
         // The stop time is an hour after the start.
         const qint64 stopTime = m_firstStartKeys.value("AutoStopSetting/q_autostop.nStopTime").toLongLong();
         QVERIFY2(qAbs(stopTime - (m_firstStartTime + 3600)) <= 5, qPrintable(QString::number(stopTime)));

@@ -2,37 +2,15 @@
 // the log banner, and closing its window saves the settings file again.
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
+#include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
-
-#include <QElapsedTimer>
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Closes the window as a user does: the window manager's close key.
-void closeWindow(const QString &window)
+bool closeWindow(WId window)
 {
-    testsupport::runTool("xdotool", { "windowactivate", "--sync", window, "key", "alt+F4" });
-}
-
-QString findWindow(qint64 pid, const QString &title)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 15000) {
-        const QByteArray out
-            = testsupport::runTool("xdotool", { "search", "--onlyvisible", "--name", "^" + title + "$" });
-        const QStringList windows = QString::fromLatin1(out).split('\n', Qt::SkipEmptyParts);
-        if (!windows.isEmpty())
-            return windows.first();
-        QTest::qWait(100);
-    }
-    return QString();
+    return desktop::xdotool({ "windowactivate", "--sync", QString::number(window), "key", "alt+F4" });
 }
 
 } // namespace
@@ -58,29 +36,24 @@ private slots:
         QProcess program;
         program.start(testsupport::stagedProgram(), QStringList());
         QVERIFY(program.waitForStarted());
-        const QString window = findWindow(program.processId(), "Lumivane Vidorra");
-        QVERIFY(!window.isEmpty());
-        QTRY_VERIFY(readAll(log).contains("System Version :"));
-        const QByteArray text = readAll(log);
+        const QList<WId> windows = desktop::waitForWindowsNamed("Lumivane Vidorra");
+        QVERIFY(!windows.isEmpty());
+        QTRY_VERIFY(testsupport::readFile(log).contains("System Version :"));
+        const QByteArray text = testsupport::readFile(log);
         QVERIFY(text.contains("] Build: "));
         QVERIFY(text.contains("] [UI] --------------- Lumivane Vidorra (version 2.5.0.56) ---------------\n"));
         QVERIFY(text.contains("] [UI] Build Time: "));
         QVERIFY(text.contains("] [UI] System Version :Linux "));
 
-        closeWindow(window);
+        QVERIFY(closeWindow(windows.first()));
         QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         // Written again at exit: every common key (the record's among them), the unbound one dropped.
-        int code = -1;
-        const QByteArray keys = testsupport::runTool("xmllint",
-            { "--xpath",
-                "concat(count(/Root_Item/COMMON/*), ':',"
-                "/Root_Item/COMMON/bc_show_logs, ':',"
-                "/Root_Item/COMMON/bc_auto_update)",
-                settings },
-            &code);
-        QCOMPARE(code, 0);
-        QCOMPARE(keys.trimmed(), QByteArray("18:1:1"));
+        const QString keys = testsupport::xpath(settings,
+            "concat(count(/Root_Item/COMMON/*), ':',"
+            "/Root_Item/COMMON/bc_show_logs, ':',"
+            "/Root_Item/COMMON/bc_auto_update)");
+        QCOMPARE(keys, QString("18:1:1"));
     }
 };
 

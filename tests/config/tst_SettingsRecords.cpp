@@ -4,13 +4,13 @@
 #include "app/base/CAppInfo.h"
 #include "common/TestSupport.h"
 #include "config/AutoStopSetting.h"
+#include "config/ConfigTestSupport.h"
 #include "config/DefaultSettingStore.h"
 #include "config/GeneralSetting.h"
 #include "config/MouseSetting.h"
 #include "config/OutputPathSetting.h"
 #include "config/WatermarkSetting.h"
 
-#include <QDomDocument>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -39,9 +39,7 @@ void addColumns()
 
 void writeDefaultFile(const QByteArray &data)
 {
-    QFile file(defaultSettingFilePath());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
+    QVERIFY(testsupport::writeFile(defaultSettingFilePath(), data));
 }
 
 void removeDefaultFile()
@@ -91,14 +89,7 @@ QByteArray fixture(const QString &stopTime)
 
 QStringList rootChildren()
 {
-    QDomDocument document;
-    QFile file(defaultSettingFilePath());
-    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
-        return { QStringLiteral("<unreadable>") };
-    QStringList names;
-    for (QDomElement e = document.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        names << e.tagName();
-    return names;
+    return configtest::rootChildren(defaultSettingFilePath());
 }
 
 void addGeneralRows(const QByteArray &s, const GeneralSetting &g, const QVariantList &expected)

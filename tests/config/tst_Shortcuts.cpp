@@ -19,18 +19,7 @@ QString shippedDefaults()
     return QStringLiteral(VIDORRA_STAGE_DIR "/shortcutDefault.xml");
 }
 
-void writeText(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-}
-
-QByteArray readText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::readFile;
 
 QStringList activeTexts()
 {
@@ -215,13 +204,13 @@ private slots:
             item->setDescribe(QStringLiteral("<kept & escaped>"));
             set.appendItem(item);
         }
-        writeText(path, "old contents that are much longer than nothing");
+        QVERIFY(testsupport::writeFile(path, "old contents that are much longer than nothing"));
         QVERIFY(QLVShortcutXmlConfig::writeFile(path, &set, false));
 
         int code = -1;
         testsupport::runTool("xmllint", { "--noout", path }, &code);
         QCOMPARE(code, 0);
-        const QByteArray bytes = readText(path);
+        const QByteArray bytes = readFile(path);
         QVERIFY(bytes.startsWith("<ROOTITEM>\n    <st_item ")); // no declaration, 4-space indent
         QDomDocument document;
         QVERIFY(document.setContent(bytes));
@@ -247,19 +236,19 @@ private slots:
         QVERIFY(read->itemAt(2)->matchesShortcut(Qt::Key_F2, kNone, false));
 
         // A failed write reports it and leaves the file as it was.
-        const QByteArray before = readText(path);
+        const QByteArray before = readFile(path);
         QVERIFY(!QLVShortcutXmlConfig::writeFile(path + "/below-a-file.xml", &set, false));
         QVERIFY(!QLVShortcutXmlConfig::writeFile(path, nullptr, false));
-        QCOMPARE(readText(path), before);
+        QCOMPARE(readFile(path), before);
     }
 
     void everyChildNodeIsAnItem()
     {
         QTemporaryDir dir;
         const QString path = dir.path() + "/shortcut.xml";
-        writeText(path,
+        QVERIFY(testsupport::writeFile(path,
             "<ROOTITEM>\n    <!-- a note -->\n    <st_item id=\"3\" shortcut=\"0*16777269\"/>\n"
-            "    <other id=\"4\"/>\n    <st_item id=\"x\" shortcut=\"F7\"/>\n</ROOTITEM>\n");
+            "    <other id=\"4\"/>\n    <st_item id=\"x\" shortcut=\"F7\"/>\n</ROOTITEM>\n"));
         std::unique_ptr<QLVShortcutCombined> set(QLVShortcutXmlConfig::readFile(path));
         QVERIFY(set);
         QCOMPARE(set->count(), 4);
@@ -301,7 +290,7 @@ private slots:
         setLogEnabled(true);
         QVERIFY(initLog(logFolder.toUtf8().constData(), "test.log"));
         const QByteArray garbage("<ROOTITEM><st_item id=\"1\" shortcut=\"0*16777270\"></ROOT");
-        writeText(path, garbage);
+        QVERIFY(testsupport::writeFile(path, garbage));
 
         QTest::ignoreMessage(QtWarningMsg, qPrintable("Warning QLVShortcutXmlConfig::isValidFile: " + path));
         std::unique_ptr<QLVShortcutCombined> set(QLVShortcutXmlConfig::readFile(path));
@@ -312,8 +301,8 @@ private slots:
         QCOMPARE(QFileInfo(path).size(), 0);
         const QStringList kept = QDir(dir.path()).entryList({ "shortcut.xml.*.bad" }, QDir::Files);
         QCOMPARE(kept.size(), 1);
-        QCOMPARE(readText(dir.path() + "/" + kept.first()), garbage);
-        const QByteArray log = readText(logFolder + "/test.log");
+        QCOMPARE(readFile(dir.path() + "/" + kept.first()), garbage);
+        const QByteArray log = readFile(logFolder + "/test.log");
         QVERIFY(log.contains("[UI] Xml Path:" + path.toUtf8()));
 
         // The empty file left in its place reads as an empty set again, nothing more is moved.
@@ -362,7 +351,7 @@ private slots:
         QTemporaryDir dir;
         const QString userPath = dir.path() + "/shortcut.xml";
         if (!userFile.isEmpty())
-            writeText(userPath, userFile);
+            QVERIFY(testsupport::writeFile(userPath, userFile));
         QDomDocument probe;
         if (!userFile.isEmpty() && !probe.setContent(userFile))
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("isValidFile"));
@@ -380,7 +369,7 @@ private slots:
 
         // Writing the active set keeps the actions of the defaults only, and reads back alike.
         QVERIFY(QLVShortcutXmlConfig::writeFile(userPath, active, false));
-        QVERIFY(!readText(userPath).contains("id=\"9\""));
+        QVERIFY(!readFile(userPath).contains("id=\"9\""));
         QLVAppShortcutManager::instance()->loadShortcuts(userPath, shippedDefaults());
         QCOMPARE(activeTexts(), expected);
     }
@@ -388,7 +377,8 @@ private slots:
     void missingDefaultsLeaveNoHotkeys()
     {
         QTemporaryDir dir;
-        writeText(dir.path() + "/shortcut.xml", "<ROOTITEM><st_item id=\"1\" shortcut=\"0*16777270\"/></ROOTITEM>");
+        QVERIFY(testsupport::writeFile(
+            dir.path() + "/shortcut.xml", "<ROOTITEM><st_item id=\"1\" shortcut=\"0*16777270\"/></ROOTITEM>"));
         QLVAppShortcutManager::instance()->loadShortcuts(dir.path() + "/shortcut.xml", dir.path() + "/none.xml");
         QVERIFY(!QLVAppShortcutManager::instance()->activeSet());
         QCOMPARE(QLVAppShortcutManager::instance()->shortcutText(1), QString());

@@ -39,16 +39,15 @@ trap 'exit 130' INT TERM
 
 log() { echo "harness: $*" >&2; }
 
-# A free display number: no lock file and no socket.
-display=""
-for n in $(seq 90 190); do
-  if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { log "no free display"; exit 1; }
-
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp +extension RANDR +extension Composite \
-  +extension MIT-SHM -ac >"$state/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number to a pipe: choosing one here by
+# looking for lock files races with harnesses started at the same moment.
+mkfifo "$state/displayfd"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp +extension RANDR +extension Composite \
+  +extension MIT-SHM -ac 3>"$state/displayfd" >"$state/xvfb.log" 2>&1 &
 pids+=($!)
+display=""
+if read -r -t 10 number <"$state/displayfd"; then display=":$number"; fi
+[ -n "$display" ] || { log "Xvfb did not start"; cat "$state/xvfb.log" >&2; exit 1; }
 export DISPLAY="$display"
 for _ in $(seq 1 100); do
   xdpyinfo >/dev/null 2>&1 && break

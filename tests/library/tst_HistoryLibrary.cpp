@@ -13,17 +13,8 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n";
 
@@ -86,7 +77,7 @@ class TestHistoryLibrary : public QObject {
 private:
     QTemporaryDir m_dir;
     QString path(const QString &name) const { return m_dir.path() + '/' + name; }
-    QString logText() const { return QString::fromUtf8(readAll(path("log/log.txt"))); }
+    QString logText() const { return QString::fromUtf8(readFile(path("log/log.txt"))); }
     QStringList badFiles(const QString &name) const
     {
         return QDir(m_dir.path()).entryList({ name + ".*.bad" }, QDir::Files);
@@ -105,7 +96,7 @@ private slots:
         QHistoryManager manager;
         manager.setAutoSave(false);
         QVERIFY(manager.save(path("empty.xml")));
-        QCOMPARE(readAll(path("empty.xml")), kDeclaration + "<ROOTITEM VERSION=\"1\" />\r\n");
+        QCOMPARE(readFile(path("empty.xml")), kDeclaration + "<ROOTITEM VERSION=\"1\" />\r\n");
     }
 
     void writtenFileHasTheExactLayout()
@@ -130,7 +121,7 @@ private slots:
               "IsNewFile=\"0\" />\r\n"
               "</ROOTITEM>\r\n";
         // Line by line, so a difference shows where it is.
-        const QList<QByteArray> lines = readAll(file).split('\n');
+        const QList<QByteArray> lines = readFile(file).split('\n');
         const QList<QByteArray> expectedLines = expected.split('\n');
         QCOMPARE(lines.size(), expectedLines.size());
         for (int i = 0; i < lines.size(); ++i)
@@ -171,7 +162,7 @@ private slots:
     void handMadeFileReadsAsDocumented()
     {
         const QString file = path("handmade.xml");
-        QVERIFY(writeAll(file,
+        QVERIFY(writeFile(file,
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<ROOTITEM VERSION=\"1abc\">\n"
             "  <HISTORY_ITEM/>\n"
@@ -254,7 +245,7 @@ private slots:
         const QString file = path("newer.xml");
         const QByteArray newer
             = kDeclaration + "<ROOTITEM VERSION=\"2\"><HISTORY_ITEM FilePath=\"/x.mp4\" /></ROOTITEM>";
-        QVERIFY(writeAll(file, newer));
+        QVERIFY(writeFile(file, newer));
         {
             QHistoryManager manager;
             SignalLog signalLog;
@@ -265,7 +256,7 @@ private slots:
             QVERIFY(manager.addChunk(entry("/new.mp4"), false));
             QVERIFY(!manager.save(file));
         }
-        QCOMPARE(readAll(file), newer);
+        QCOMPARE(readFile(file), newer);
         QVERIFY(badFiles("newer.xml").isEmpty());
         QVERIFY(logText().contains("[UI] History XML Version > 2\n"));
         QVERIFY(logText().contains("[UI] Library not saved: " + file));
@@ -300,7 +291,7 @@ private slots:
         QFETCH(QString, logLine);
         const QString name = QString("aside_%1.xml").arg(QTest::currentDataTag()).replace(' ', '_');
         const QString file = path(name);
-        QVERIFY(writeAll(file, content));
+        QVERIFY(writeFile(file, content));
         {
             QHistoryManager manager;
             QVERIFY(!manager.load(file, true));
@@ -309,7 +300,7 @@ private slots:
         }
         const QStringList kept = badFiles(name);
         QCOMPARE(kept.size(), 1);
-        QCOMPARE(readAll(path(kept.first())), content);
+        QCOMPARE(readFile(path(kept.first())), content);
         QVERIFY(logText().contains(logLine));
         QVERIFY(logText().contains("Library file " + file + " does not load; an empty library starts"));
 
@@ -341,7 +332,7 @@ private slots:
         QCOMPARE(reader.count(), 2);
         QCOMPARE(reader.chunks()[1]->filePath(), QString("/v/REC_1.mp4"));
         QVERIFY(reader.chunks()[1]->isNewFile());
-        QVERIFY(!readAll(file).contains("Genre"));
+        QVERIFY(!readFile(file).contains("Genre"));
     }
 
     void signalsOfEveryChange()
@@ -384,14 +375,14 @@ private slots:
 
     void failedSaveChangesNothing()
     {
-        QVERIFY(writeAll(path("plainfile"), "x"));
+        QVERIFY(writeFile(path("plainfile"), "x"));
         const QString file = path("plainfile/RecordHistory.xml");
         QHistoryManager manager;
         QVERIFY(!manager.load(file, true));
         QVERIFY(manager.addChunk(entry("/a.mp4"), false));
         QVERIFY(!manager.save(file));
         QCOMPARE(manager.count(), 1);
-        QCOMPARE(readAll(path("plainfile")), QByteArray("x"));
+        QCOMPARE(readFile(path("plainfile")), QByteArray("x"));
         // Without a remembered path, saving does nothing at all.
         QHistoryManager unnamed;
         QVERIFY(!unnamed.save(QString()));

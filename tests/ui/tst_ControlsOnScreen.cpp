@@ -18,14 +18,15 @@
 #include "ui/style/ApplicationStyle.h"
 #include "ui/style/SkinFunctions.h"
 
+#include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
+#include "ui/SkinTestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
-#include <QRegularExpression>
-#include <QScreen>
 #include <QTimer>
 #include <functional>
 
@@ -35,64 +36,12 @@ const QString kStage = QStringLiteral(VIDORRA_STAGE_DIR);
 const QColor kWhite(255, 255, 255);
 const QColor kGrey(102, 102, 102);
 
-QString image(const QString &relative)
-{
-    return kStage + "/image/" + relative;
-}
+using skintest::image;
 
-QString artifactFolder()
+// Saved where people look at the pictures of the controls.
+bool saveScreenRegion(const QRect &region, const QString &name)
 {
-    const QString folder = QStringLiteral(VIDORRA_TEST_BIN_DIR "/../test-artifacts/ui");
-    QDir().mkpath(folder);
-    return QDir(folder).absolutePath();
-}
-
-bool xdotool(const QStringList &args)
-{
-    int code = 0;
-    testsupport::runTool("xdotool", args, &code);
-    return code == 0;
-}
-
-void pointerTo(const QPoint &global)
-{
-    xdotool({ "mousemove", QString::number(global.x()), QString::number(global.y()) });
-}
-
-void clickAt(const QPoint &global)
-{
-    pointerTo(global);
-    QTest::qWait(30);
-    xdotool({ "click", "1" });
-}
-
-QPoint centreOf(QWidget *widget)
-{
-    return widget->mapToGlobal(widget->rect().center());
-}
-
-// The centre of a control from where the X server has its window: right after mapping, the
-// window manager may have placed a dialog before Qt hears of the final position.
-QPoint onScreen(QWidget *widget)
-{
-    QWidget *window = widget->window();
-    const QString info
-        = QString::fromUtf8(testsupport::runTool("xwininfo", { "-id", QString::number(window->winId()) }));
-    auto number = [&](const QString &label) {
-        const QRegularExpressionMatch m = QRegularExpression(label + ":\\s+(-?\\d+)").match(info);
-        return m.hasMatch() ? m.captured(1).toInt() : 0;
-    };
-    const QPoint origin(number("Absolute upper-left X"), number("Absolute upper-left Y"));
-    return origin + widget->mapTo(window, widget->rect().center());
-}
-
-// The screen as the compositor shows it, so translucent shadows look as people see them.
-void saveScreenRegion(const QRect &region, const QString &name)
-{
-    QCoreApplication::processEvents();
-    QGuiApplication::primaryScreen()
-        ->grabWindow(0, region.x(), region.y(), region.width(), region.height())
-        .save(artifactFolder() + "/" + name);
+    return desktop::saveScreenshot(region, desktop::artifactFolder("ui") + "/" + name);
 }
 
 QLabel *caption(QWidget *parent, const QString &text, int x, int y)
@@ -193,11 +142,12 @@ int runBox(const std::function<int()> &run, const QString &shotName, const std::
             5000);
         if (!shown)
             return;
-        (void)QTest::qWaitForWindowExposed(box);
-        QTest::qWait(50);
-        if (!shotName.isEmpty())
+        if (!shotName.isEmpty() && desktop::waitForPainted(box))
             saveScreenRegion(
-                QRect(onScreen(box) - box->rect().center(), box->size()).adjusted(-12, -12, 12, 12), shotName);
+                QRect(desktop::centreOnScreen(box) - box->rect().center(), box->size()).adjusted(-12, -12, 12, 12),
+                shotName);
+        else
+            (void)desktop::waitForShown(box);
         act(box);
     });
     return run();
@@ -263,9 +213,10 @@ private slots:
                 if (button == -2) {
                     box->activateWindow();
                     (void)QTest::qWaitForWindowActive(box);
-                    xdotool({ "key", "Escape" });
+                    (void)desktop::pressKeys("Escape");
                 } else {
-                    clickAt(onScreen(button == -1 ? box->closeButton() : box->buttons().at(button)));
+                    (void)desktop::click(
+                        desktop::centreOnScreen(button == -1 ? box->closeButton() : box->buttons().at(button)));
                 }
             });
         QTEST(result, "code");
@@ -281,10 +232,10 @@ private slots:
         bool checked = false;
         const int result = runBox([&] { return note.exec(); }, QStringLiteral("notebox.png"),
             [&](QLVMessageBox *) {
-                clickAt(onScreen(note.checkBox()));
+                (void)desktop::click(desktop::centreOnScreen(note.checkBox()));
                 (void)QTest::qWaitFor([&] { return note.isDontRemind(); }, 2000);
                 checked = note.isDontRemind();
-                clickAt(onScreen(note.okButton()));
+                (void)desktop::click(desktop::centreOnScreen(note.okButton()));
             });
         QCOMPARE(result, 1);
         QVERIFY(checked);
@@ -293,12 +244,12 @@ private slots:
         QJXNoteMessageBox cancelled;
         cancelled.setMessage(QStringLiteral("Stop the recording?"));
         QCOMPARE(runBox([&] { return cancelled.exec(); }, QString(),
-                     [&](QLVMessageBox *) { clickAt(onScreen(cancelled.cancelButton())); }),
+                     [&](QLVMessageBox *) { (void)desktop::click(desktop::centreOnScreen(cancelled.cancelButton())); }),
             0);
         QJXNoteMessageBox closed;
         closed.setMessage(QStringLiteral("Stop the recording?"));
         QCOMPARE(runBox([&] { return closed.exec(); }, QString(),
-                     [&](QLVMessageBox *) { clickAt(onScreen(closed.closeButton())); }),
+                     [&](QLVMessageBox *) { (void)desktop::click(desktop::centreOnScreen(closed.closeButton())); }),
             0x200000);
 
         // Without Cancel, OK takes its place at the right.
@@ -321,11 +272,11 @@ private slots:
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
-        clickAt(centreOf(edit));
+        QVERIFY(desktop::click(desktop::centreOnScreen(edit)));
         QTRY_VERIFY(edit->hasFocus());
-        xdotool({ "type", "--delay", "20", "a0b07x" });
+        QVERIFY(desktop::typeText("a0b07x"));
         QTRY_COMPARE(edit->text(), QStringLiteral("007"));
-        QTest::qWait(100);
+        // Every key has been handled: the trailing letter did not come in late.
         QCOMPARE(edit->text(), QStringLiteral("007"));
         window->close();
     }
@@ -354,10 +305,9 @@ private slots:
         slider->setGrooveMargins(4, 4);
         slider->setValue(20.0);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(desktop::waitForShown(window));
         const QPoint point = vertical ? QPoint(10, along) : QPoint(along, 10);
-        clickAt(slider->mapToGlobal(point));
-        QTest::qWait(100);
+        QVERIFY(desktop::click(desktop::onScreen(slider, point)));
         QTRY_COMPARE(slider->value(), expected);
         window->close();
     }
@@ -371,14 +321,17 @@ private slots:
         spin->setValue(10);
         spin->move(40, 16);
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        pointerTo(centreOf(spin->arrows().upButton()));
-        QTest::qWait(50);
-        xdotool({ "mousedown", "1" });
-        QTest::qWait(950);
-        xdotool({ "mouseup", "1" });
+        QVERIFY(desktop::waitForShown(window));
+        QVERIFY(desktop::movePointer(desktop::centreOnScreen(spin->arrows().upButton())));
+        // The arrow repeats on the 100 ms ticks after the sixth, so the third repeat comes about
+        // 900 ms after the press, never sooner than the seventh tick.
+        QElapsedTimer held;
+        held.start();
+        QVERIFY(desktop::pressButton());
+        QTRY_COMPARE_WITH_TIMEOUT(spin->value(), 13, 5000);
+        QVERIFY2(held.elapsed() >= 700, qPrintable(QString::number(held.elapsed())));
+        QVERIFY(desktop::releaseButton());
         QTRY_VERIFY(spin->arrows().repeatTimerId() == 0);
-        QTest::qWait(50);
         // Three repeats while held and one click at the release; a loaded machine may miss or
         // gain one tick.
         QVERIFY2(qAbs(spin->value() - 14) <= 1, qPrintable(QString::number(spin->value())));
@@ -399,23 +352,22 @@ private slots:
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
-        clickAt(centreOf(edit));
+        QVERIFY(desktop::click(desktop::centreOnScreen(edit)));
         QTRY_VERIFY(edit->hasFocus());
-        pointerTo(centreOf(spin) - QPoint(20, 0));
-        QTest::qWait(50);
-        xdotool({ "click", "4" });
-        QTest::qWait(150);
+        QVERIFY(desktop::movePointer(desktop::centreOnScreen(spin) - QPoint(20, 0)));
+        QVERIFY(desktop::clickButton(4));
         QCOMPARE(spin->value(), 10);
         // With focus the same wheel turn steps it.
         spin->setFocus();
         QTRY_VERIFY(spin->hasFocus());
-        xdotool({ "click", "4" });
+        QVERIFY(desktop::clickButton(4));
         QTRY_COMPARE(spin->value(), 11);
         window->close();
     }
 
     void savesControlGallery()
     {
+        SKIP_UNLESS_NAMED();
         QLVWidget *window = darkWindow(QSize(820, 420));
         window->move(20, 20);
         int y = 16;
@@ -605,24 +557,25 @@ private slots:
         arrows->setGeometry(420, top + 6, 250, 10);
 
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTest::qWait(200);
-        saveScreenRegion(window->geometry(), QStringLiteral("controls.png"));
+        QVERIFY(desktop::waitForPainted(window));
+        QVERIFY(saveScreenRegion(window->geometry(), QStringLiteral("controls.png")));
 
         // The combo's popup, open, with the pointer over its second row.
         combo->showPopup();
         QListWidget *list = combo->popupList();
         QVERIFY(QTest::qWaitForWindowExposed(list->window()));
-        pointerTo(list->viewport()->mapToGlobal(list->visualItemRect(list->item(1)).center()));
-        QTest::qWait(200);
+        QVERIFY(
+            desktop::movePointer(desktop::onScreen(list->viewport(), list->visualItemRect(list->item(1)).center())));
+        QTRY_VERIFY(combo->itemWidget(1)->isHovered());
+        QVERIFY(desktop::waitForPainted(list->window()));
         const QRect popup = list->window()->geometry();
-        saveScreenRegion(
+        QVERIFY(saveScreenRegion(
             combo->geometry().translated(window->geometry().topLeft()).united(popup).adjusted(-10, -10, 10, 10),
-            QStringLiteral("combo_popup.png"));
+            QStringLiteral("combo_popup.png")));
         QVERIFY(combo->itemWidget(1)->isHovered());
         combo->hidePopup();
         window->close();
-        qInfo("controls saved in %s", qPrintable(artifactFolder()));
+        qInfo("controls saved in %s", qPrintable(desktop::artifactFolder("ui")));
     }
 
     void savesAboutDialog()
@@ -631,10 +584,11 @@ private slots:
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QCOMPARE(about.size(), QSize(416, 256));
-        QTest::qWait(100);
-        saveScreenRegion(QRect(onScreen(&about) - about.rect().center(), about.size()).adjusted(-10, -10, 10, 10),
-            QStringLiteral("about.png"));
-        clickAt(onScreen(about.closeButton()));
+        QVERIFY(desktop::waitForPainted(&about));
+        QVERIFY(saveScreenRegion(
+            QRect(desktop::centreOnScreen(&about) - about.rect().center(), about.size()).adjusted(-10, -10, 10, 10),
+            QStringLiteral("about.png")));
+        QVERIFY(desktop::click(desktop::centreOnScreen(about.closeButton())));
         QTRY_VERIFY(!about.isVisible());
     }
 };

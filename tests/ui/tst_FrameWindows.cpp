@@ -9,7 +9,9 @@
 #include "ui/style/QLVInitStyleManager.h"
 #include "ui/style/QLVMenu.h"
 
+#include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
+#include "ui/SkinTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -18,77 +20,12 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPropertyAnimation>
-#include <QRegularExpression>
 #include <QScreen>
 
 namespace {
 
-const QString kStage = QStringLiteral(VIDORRA_STAGE_DIR);
-
-QString image(const QString &relative)
-{
-    return kStage + "/image/" + relative;
-}
-
-// The window's outer geometry as the X server has it.
-QRect xGeometry(QWidget *window)
-{
-    const QString info
-        = QString::fromUtf8(testsupport::runTool("xwininfo", { "-id", QString::number(window->winId()) }));
-    auto number = [&](const QString &label) {
-        const QRegularExpressionMatch m = QRegularExpression(label + ":\\s+(-?\\d+)").match(info);
-        return m.hasMatch() ? m.captured(1).toInt() : -99999;
-    };
-    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
-}
-
-void xdotool(const QStringList &args)
-{
-    int code = 0;
-    testsupport::runTool("xdotool", args, &code);
-    QCOMPARE(code, 0);
-}
-
-void pointerTo(const QPoint &global)
-{
-    xdotool({ "mousemove", QString::number(global.x()), QString::number(global.y()) });
-    QTest::qWait(20);
-}
-
-// Drags from one global point to another in small steps with the left button held.
-void drag(const QPoint &from, const QPoint &to, int steps = 10)
-{
-    pointerTo(from);
-    QTest::qWait(30);
-    xdotool({ "mousedown", "1" });
-    QTest::qWait(30);
-    for (int i = 1; i <= steps; ++i) {
-        pointerTo(from + (to - from) * i / steps);
-        QCoreApplication::processEvents();
-    }
-    QTest::qWait(30);
-    xdotool({ "mouseup", "1" });
-    QTest::qWait(50);
-}
-
-// One pixel of the window as the X server holds it.
-QColor windowPixel(QWidget *window, const QPoint &pos)
-{
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(window->winId(), pos.x(), pos.y(), 1, 1)
-        .toImage()
-        .pixelColor(0, 0);
-}
-
-QImage fourColourStrip(int width, int height)
-{
-    QImage strip(width, height, QImage::Format_ARGB32);
-    const QColor colours[4] = { Qt::red, Qt::green, Qt::blue, Qt::yellow };
-    for (int x = 0; x < width; ++x)
-        for (int y = 0; y < height; ++y)
-            strip.setPixelColor(x, y, colours[qMin(3, x / (width / 4))]);
-    return strip;
-}
+using skintest::fourColourStrip;
+using skintest::image;
 
 // The dialog skin of the program: bg_4 as a nine-patch with 50 x 50 / 50 x 60 corners, a title
 // and the logo, translucent so its shadow shows.
@@ -141,13 +78,6 @@ void commonButtonStyle(QWidget *widget)
     }
 }
 
-QString artifactFolder()
-{
-    const QString folder = QStringLiteral(VIDORRA_TEST_BIN_DIR "/../test-artifacts/ui");
-    QDir().mkpath(folder);
-    return QDir(folder).absolutePath();
-}
-
 } // namespace
 
 class TestFrameWindows : public QObject {
@@ -176,19 +106,20 @@ private slots:
         dialog.resize(400, 300);
         dialog.move(300, 200);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QTest::qWait(100);
-        const QRect start = xGeometry(&dialog);
+        QVERIFY(desktop::waitForShown(&dialog));
+        const QRect start = desktop::xGeometry(&dialog);
 
-        drag(start.topLeft() + QPoint(200, 10), start.topLeft() + QPoint(350, 110));
-        QTRY_COMPARE(xGeometry(&dialog).topLeft(), start.topLeft() + QPoint(150, 100));
-        QCOMPARE(xGeometry(&dialog).size(), start.size());
+        QVERIFY(desktop::drag(start.topLeft() + QPoint(200, 10), start.topLeft() + QPoint(350, 110)));
+        QTRY_COMPARE(desktop::xGeometry(&dialog).topLeft(), start.topLeft() + QPoint(150, 100));
+        QCOMPARE(desktop::xGeometry(&dialog).size(), start.size());
 
-        // A press below the 40-pixel caption band does not move the window.
-        const QRect moved = xGeometry(&dialog);
-        drag(moved.topLeft() + QPoint(200, 60), moved.topLeft() + QPoint(50, 160));
-        QTest::qWait(100);
-        QCOMPARE(xGeometry(&dialog), moved);
+        // A press below the 40-pixel caption band does not move the window: once the drag has been
+        // handled to its end, the window has not asked to move either.
+        const QRect moved = desktop::xGeometry(&dialog);
+        const QRect asked = dialog.geometry();
+        QVERIFY(desktop::drag(moved.topLeft() + QPoint(200, 60), moved.topLeft() + QPoint(50, 160)));
+        QCOMPARE(dialog.geometry(), asked);
+        QCOMPARE(desktop::xGeometry(&dialog), moved);
     }
 
     void resizesByAnEdgeDownToTheMinimum()
@@ -200,29 +131,28 @@ private slots:
         dialog.resize(400, 300);
         dialog.move(300, 200);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QTest::qWait(100);
-        const QRect start = xGeometry(&dialog);
+        QVERIFY(desktop::waitForShown(&dialog));
+        const QRect start = desktop::xGeometry(&dialog);
 
         // The right edge band is the 4 pixels inside the right border.
         const QPoint edge = start.topLeft() + QPoint(start.width() - 2, 150);
-        pointerTo(edge - QPoint(20, 0));
-        pointerTo(edge);
+        QVERIFY(desktop::movePointer(edge - QPoint(20, 0)));
+        QVERIFY(desktop::movePointer(edge));
         QTRY_COMPARE(dialog.resizeRegion(), int(QBaseDrawWidget::RightEdge));
         QCOMPARE(dialog.cursor().shape(), Qt::SizeHorCursor);
-        drag(edge, edge + QPoint(100, 0));
-        QTRY_COMPARE(xGeometry(&dialog).width(), 500);
-        QCOMPARE(xGeometry(&dialog).topLeft(), start.topLeft());
+        QVERIFY(desktop::drag(edge, edge + QPoint(100, 0)));
+        QTRY_COMPARE(desktop::xGeometry(&dialog).width(), 500);
+        QCOMPARE(desktop::xGeometry(&dialog).topLeft(), start.topLeft());
 
         // Far past the minimum: the last step that kept the width above minimum + 1 holds.
         const QPoint edge2 = start.topLeft() + QPoint(498, 150);
-        pointerTo(edge2);
+        QVERIFY(desktop::movePointer(edge2));
         QTRY_COMPARE(dialog.resizeRegion(), int(QBaseDrawWidget::RightEdge));
-        drag(edge2, edge2 - QPoint(400, 0), 20);
-        QTRY_VERIFY(xGeometry(&dialog).width() < 240);
-        const int width = xGeometry(&dialog).width();
+        QVERIFY(desktop::drag(edge2, edge2 - QPoint(400, 0), 20));
+        QTRY_VERIFY(desktop::xGeometry(&dialog).width() < 240);
+        const int width = desktop::xGeometry(&dialog).width();
         QVERIFY2(width >= 202 && width < 222, qPrintable(QString::number(width)));
-        QCOMPARE(xGeometry(&dialog).height(), 300);
+        QCOMPARE(desktop::xGeometry(&dialog).height(), 300);
     }
 
     void maximisesOverTheAvailableAreaWithShadowOutside()
@@ -235,19 +165,18 @@ private slots:
         dialog.resize(400, 300);
         dialog.move(300, 200);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QTest::qWait(100);
-        const QRect before = xGeometry(&dialog);
+        QVERIFY(desktop::waitForShown(&dialog));
+        const QRect before = desktop::xGeometry(&dialog);
 
         dialog.toggleMaximized();
         QVERIFY(dialog.isMaximized());
         const QRect expected = m_available.adjusted(-8, -8, 8, 8);
-        QTRY_COMPARE(xGeometry(&dialog), expected);
+        QTRY_COMPARE(desktop::xGeometry(&dialog), expected);
         QCOMPARE(dialog.geometry(), expected);
 
         dialog.toggleMaximized();
         QVERIFY(!dialog.isMaximized());
-        QTRY_COMPARE(xGeometry(&dialog), before);
+        QTRY_COMPARE(desktop::xGeometry(&dialog), before);
     }
 
     void fadesOutAndClosesAfterAbout400ms()
@@ -287,28 +216,29 @@ private slots:
         const QPoint probe = button->mapTo(&window, QPoint(20, 6));
         const QPoint away = window.mapToGlobal(QPoint(10, 10));
 
-        pointerTo(away);
-        QTRY_COMPARE(windowPixel(&window, probe), QColor(Qt::red));
-        pointerTo(centre);
-        QTRY_COMPARE(windowPixel(&window, probe), QColor(Qt::green));
-        xdotool({ "mousedown", "1" });
-        QTRY_COMPARE(windowPixel(&window, probe), QColor(Qt::blue));
-        xdotool({ "mouseup", "1" });
+        QVERIFY(desktop::movePointer(away));
+        QTRY_COMPARE(desktop::windowPixel(&window, probe), QColor(Qt::red));
+        QVERIFY(desktop::movePointer(centre));
+        QTRY_COMPARE(desktop::windowPixel(&window, probe), QColor(Qt::green));
+        QVERIFY(desktop::pressButton());
+        QTRY_COMPARE(desktop::windowPixel(&window, probe), QColor(Qt::blue));
+        QVERIFY(desktop::releaseButton());
         // Released over an unchecked button: the normal frame until the pointer enters again.
-        QTRY_COMPARE(windowPixel(&window, probe), QColor(Qt::red));
+        QTRY_COMPARE(desktop::windowPixel(&window, probe), QColor(Qt::red));
         // Let the leave arrive before entering again: two quick moves can reach Qt as one.
-        pointerTo(away);
+        QVERIFY(desktop::movePointer(away));
         QTRY_VERIFY(!button->underMouse());
-        pointerTo(centre);
-        QTRY_COMPARE(windowPixel(&window, probe), QColor(Qt::green));
+        QVERIFY(desktop::movePointer(centre));
+        QTRY_COMPARE(desktop::windowPixel(&window, probe), QColor(Qt::green));
         button->setEnabled(false);
-        QTRY_COMPARE(windowPixel(&window, probe), QColor(Qt::yellow));
-        pointerTo(away);
+        QTRY_COMPARE(desktop::windowPixel(&window, probe), QColor(Qt::yellow));
+        QVERIFY(desktop::movePointer(away));
     }
 
     // Not a check: screenshots of the skin for people to look at.
     void savesGallery()
     {
+        SKIP_UNLESS_NAMED();
         QLVInitStyleManager::instance()->registerStyle(StyleImageButton, commonButtonStyle);
         QLVWidget backdrop;
         backdrop.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -413,16 +343,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&tools));
 
         QLVMenu menu;
-        menu.setPanelWidth(1);
-        menu.setFrameColor(QColor(102, 102, 102));
-        menu.setEmptyAreaColor(QColor(49, 49, 49));
-        menu.setItemBackgroundColor(QColor(49, 49, 49));
-        menu.setTextColor(Qt::white);
-        menu.setSelectedBackgroundColor(QColor(24, 24, 24));
-        menu.setDisabledTextColor(QColor(102, 102, 102));
-        menu.setDisabledBackgroundColor(QColor(49, 49, 49));
-        menu.setSeparatorColor(QColor(102, 102, 102));
-        menu.setItemHeight(26);
+        skintest::skinMenu(&menu, 26);
         QFont menuFont(QStringLiteral("Tahoma"));
         menuFont.setPixelSize(12);
         menu.setFont(menuFont);
@@ -437,11 +358,11 @@ private slots:
         menu.popup(QPoint(60, 300));
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
         menu.setActiveAction(region);
-        QTest::qWait(400);
+        for (QWidget *window : std::initializer_list<QWidget *> { &about, &tools, &menu })
+            QVERIFY(desktop::waitForPainted(window));
 
-        const QString folder = artifactFolder();
-        QScreen *screen = QGuiApplication::primaryScreen();
-        QVERIFY(screen->grabWindow(0, 0, 0, 1100, 560).save(folder + "/gallery.png"));
+        const QString folder = desktop::artifactFolder("ui");
+        QVERIFY(desktop::saveScreenshot(QRect(0, 0, 1100, 560), folder + "/gallery.png"));
         QVERIFY(about.grab().save(folder + "/dialog-about.png"));
         QVERIFY(tools.grab().save(folder + "/dialog-skin-parts.png"));
         QVERIFY(menu.grab().save(folder + "/menu.png"));

@@ -16,6 +16,7 @@
 #include "ui/style/SkinFunctions.h"
 
 #include "common/TestSupport.h"
+#include "ui/SkinTestSupport.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -30,28 +31,15 @@ namespace {
 
 const QString kStage = QStringLiteral(VIDORRA_STAGE_DIR);
 
-QString image(const QString &relative)
-{
-    return kStage + "/image/" + relative;
-}
+using skintest::centreColour;
+using skintest::image;
 
-// A strip whose four frames are filled with four known colours.
+// A strip whose four frames are filled with four known colours, as a file.
 QString writeStrip(const QTemporaryDir &dir, int width, int height)
 {
-    QImage strip(width, height, QImage::Format_ARGB32);
-    const QColor colors[4] = { Qt::red, Qt::green, Qt::blue, Qt::yellow };
-    for (int i = 0; i < 4; ++i)
-        for (int x = i * (width / 4); x < (i + 1) * (width / 4); ++x)
-            for (int y = 0; y < height; ++y)
-                strip.setPixelColor(x, y, colors[i]);
     const QString path = dir.filePath(QStringLiteral("strip%1.png").arg(width));
-    strip.save(path);
+    skintest::fourColourStrip(width, height).save(path);
     return path;
-}
-
-QColor centreColour(QWidget *widget)
-{
-    return widget->grab().toImage().pixelColor(widget->width() / 2, widget->height() / 2);
 }
 
 void sendWheel(QWidget *widget, int delta)

@@ -8,6 +8,7 @@
 #include "ui/style/QLVMenu.h"
 
 #include "common/TestSupport.h"
+#include "ui/SkinTestSupport.h"
 
 #include <QFontDatabase>
 #include <QMouseEvent>
@@ -31,22 +32,8 @@ void commonButtonStyle(QWidget *widget)
         button->setImagePath(kStage + "/image/common/btn_common.png");
 }
 
-// A strip whose four frames are four solid colours, so the drawn frame can be read back.
-QImage fourColourStrip(int width, int height)
-{
-    QImage strip(width, height, QImage::Format_ARGB32);
-    const QColor colours[4] = { Qt::red, Qt::green, Qt::blue, Qt::yellow };
-    for (int frame = 0; frame < 4; ++frame)
-        for (int x = frame * (width / 4); x < (frame + 1) * (width / 4); ++x)
-            for (int y = 0; y < height; ++y)
-                strip.setPixelColor(x, y, colours[frame]);
-    return strip;
-}
-
-QColor centreColour(QWidget *widget)
-{
-    return widget->grab().toImage().pixelColor(widget->width() / 2, widget->height() / 2);
-}
+using skintest::centreColour;
+using skintest::fourColourStrip;
 
 void moveMouse(QBaseDrawWidget *frame, QWidget *owner, const QPoint &pos)
 {
@@ -361,17 +348,7 @@ private slots:
         QVERIFY(menu.windowFlags().testFlag(Qt::NoDropShadowWindowHint));
         QCOMPARE(menu.windowFlags() & Qt::WindowType_Mask, Qt::Popup);
         QVERIFY(menu.testAttribute(Qt::WA_TranslucentBackground));
-        // The colours the menu skin gives.
-        menu.setPanelWidth(1);
-        menu.setFrameColor(QColor(102, 102, 102));
-        menu.setEmptyAreaColor(QColor(49, 49, 49));
-        menu.setItemBackgroundColor(QColor(49, 49, 49));
-        menu.setTextColor(Qt::white);
-        menu.setSelectedBackgroundColor(QColor(24, 24, 24));
-        menu.setDisabledTextColor(QColor(102, 102, 102));
-        menu.setDisabledBackgroundColor(QColor(49, 49, 49));
-        menu.setSeparatorColor(QColor(102, 102, 102));
-        menu.setItemHeight(24);
+        skintest::skinMenu(&menu, 24);
         QAction *first = menu.addAction("Full Screen");
         QAction *separator = menu.addSeparator();
         QAction *second = menu.addAction("Select Region\tCtrl+R");

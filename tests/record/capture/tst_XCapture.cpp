@@ -2,6 +2,7 @@
 // private ones without a compositor, with and without shared memory, and without XComposite.
 #include "XTestDisplay.h"
 
+#include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "platform/XScreenGrabber.h"
 #include "platform/XWindowComposer.h"
@@ -158,9 +159,7 @@ void TestXCapture::shouldReadCursorPremultiplied()
     SKIP_WITHOUT_DISPLAY();
     if (!testsupport::toolExists("xdotool"))
         QSKIP("needs xdotool");
-    int status = -1;
-    testsupport::runTool("xdotool", { "mousemove", "321", "234" }, &status);
-    QCOMPARE(status, 0);
+    QVERIFY(desktop::movePointer(QPoint(321, 234)));
     XScreenGrabber grabber;
     QImage cursor;
     QPoint hotSpot, position;

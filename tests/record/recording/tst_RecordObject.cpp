@@ -1,5 +1,6 @@
 // The recording object driven as the main screen drives it, on the harness's desktop: files are
 // checked by ffprobe and ffmpeg, the mouse is moved and clicked by xdotool, windows are real.
+#include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "engine/EngineTestSupport.h"
 #include "record/audio/AudioTestSupport.h"
@@ -72,15 +73,7 @@ QImage frameAt(const QString &path, double time, const QString &folder)
 // Runs xdotool while the event loop keeps turning, so the frame ticks see what it does.
 bool xdotool(const QStringList &args)
 {
-    QProcess tool;
-    tool.start("xdotool", args);
-    if (!tool.waitForStarted(5000))
-        return false;
-    QElapsedTimer clock;
-    clock.start();
-    while (tool.state() != QProcess::NotRunning && clock.elapsed() < 10000)
-        QTest::qWait(5);
-    return tool.state() == QProcess::NotRunning && tool.exitCode() == 0;
+    return desktop::xdotoolWhileTurning(args);
 }
 
 int redness(QRgb pixel)

@@ -1,0 +1,73 @@
+// Drives the test harness's desktop as a user does (pointer, buttons, keys by xdotool) and reads it
+// back (windows by name, geometry as the X server has it, screen pixels, screenshots). Every wait
+// here ends on what it waits for or at a deadline; none sleeps for a fixed time.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <qwindowdefs.h>
+
+class QWidget;
+
+namespace desktop {
+
+// Runs xdotool to its end (at most timeoutMs); true when it ran and exited 0. The event loop waits
+// meanwhile: what it causes reaches the widgets at the caller's next turn (or syncWithX).
+bool xdotool(const QStringList &args, int timeoutMs = 10000);
+// The same while the event loop keeps turning, so timers and frame ticks run during a held button.
+bool xdotoolWhileTurning(const QStringList &args, int timeoutMs = 10000);
+
+// Returns once Qt has handled every event the X server sent this program before the call: the
+// pointer and key events of an xdotool that has ended have reached the widgets. A property change
+// on a window of our own comes back behind them, in order. Without an X display there is nothing
+// to wait for.
+bool syncWithX(int timeoutMs = 5000);
+
+// Input as a user gives it; each returns when Qt has handled what it caused.
+bool movePointer(const QPoint &global);
+bool pressButton(int button = 1);
+bool releaseButton(int button = 1);
+bool clickButton(int button = 1); // where the pointer is; 4 and 5 turn the wheel
+bool click(const QPoint &global, int button = 1);
+// From one global point to another in steps with the left button held, each step handled before
+// the next, so a widget sees every one.
+bool drag(const QPoint &from, const QPoint &to, int steps = 10);
+bool typeText(const QString &text);
+bool pressKeys(const QString &keys); // xdotool's names: "Escape", "ctrl+r"
+
+// The visible windows whose title matches the regular expression ^title$, as xdotool finds them.
+QList<WId> windowsNamed(const QString &title);
+// Polls until at least count of them are there; what was found at the deadline otherwise.
+QList<WId> waitForWindowsNamed(const QString &title, int count = 1, int timeoutMs = 15000);
+
+// The window's outer geometry as the X server has it (xwininfo); empty when it cannot be read.
+QRect xGeometry(WId window);
+QRect xGeometry(QWidget *window);
+// A point of a widget on the screen, from where the X server has its window: Qt may not have heard
+// yet, or at all, where the window manager put a dialog that centred itself while being shown.
+QPoint onScreen(QWidget *widget, const QPoint &local);
+QPoint centreOnScreen(QWidget *widget);
+
+// Visible and its window exposed. The window manager places a window before it maps it, so the
+// window's place on the screen is final by then.
+bool waitForShown(QWidget *widget, int timeoutMs = 5000);
+// Shown, and the screen shows what the widget paints (its opaque pixels, through the compositor):
+// what a screenshot of it needs.
+bool waitForPainted(QWidget *widget, int timeoutMs = 5000);
+
+// The screen as the compositor shows it, so translucent shadows look as people see them.
+QImage grabScreen(const QRect &region);
+QColor screenPixel(const QPoint &global);
+// One pixel of the window as the X server holds it, before composition.
+QColor windowPixel(QWidget *window, const QPoint &pos);
+
+// test-artifacts/<subfolder> beside the test programs, made when missing.
+QString artifactFolder(const QString &subfolder);
+bool saveScreenshot(const QRect &region, const QString &path);
+
+} // namespace desktop
