@@ -6,6 +6,7 @@
 #include "ui/controls/QLVCheckBox.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/controls/QLVLineEdit.h"
+#include "ui/controls/QLVSDComboBox.h"
 #include "ui/controls/QLVScrollBar.h"
 #include "ui/controls/QLVSpinBox.h"
 #include "ui/controls/QLVTextEdit.h"
@@ -13,6 +14,9 @@
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/QLVMenu.h"
 
+#include "ui/itemviews/QBaseIconListDelegate.h"
+
+#include <QAbstractItemView>
 #include <QImage>
 #include <QLabel>
 
@@ -151,6 +155,47 @@ void comboFrameAndArrow(QLVComboBox *combo, const QString &frame)
     combo->setFrameImage(skinImage(frame));
     combo->setArrowButtonImage(skinImage(QStringLiteral("/image/common/btn_arrow.png")), true);
     combo->setFrameStates(true);
+}
+
+void sdComboColours(QLVSDComboBox *combo)
+{
+    combo->setStateTextColors(kWhite, kWhite, kWhite, kGrey102);
+    combo->setPopupBorder(1, kGrey102);
+    combo->setPopupItemBackground(QColor(49, 49, 49));
+    combo->setPopupSelectionColor(QColor(24, 24, 24));
+    combo->setPopupTextColors(kWhite, kWhite);
+    combo->setPopupItemMargins(2, 0, 0, 0);
+}
+
+void sdComboFrame(QLVSDComboBox *combo, const QString &frame)
+{
+    combo->setFrameImage(skinImage(frame));
+    combo->setArrowButtonImage(skinImage(QStringLiteral("/image/common/btn_arrow.png")), true);
+    combo->setFrameStates(true);
+    combo->setPopupItemHeight(20);
+}
+
+void sdComboScrollBarAndFonts(QLVSDComboBox *combo, void (*skin)(QLVScrollBar *))
+{
+    auto *bar = new QLVScrollBar(Qt::Vertical);
+    skin(bar);
+    combo->view()->setVerticalScrollBar(bar);
+    QFont popupFont = combo->font();
+    popupFont.setPixelSize(12);
+    combo->setPopupFont(popupFont);
+    setWidgetFont(combo, 12);
+    setWidgetColor(combo, QPalette::WindowText, kWhite);
+}
+
+void styleSDComboLight(QLVSDComboBox *combo, const QString &frame, int width, int height)
+{
+    sdComboFrame(combo, frame);
+    sdComboColours(combo);
+    combo->setArrowButtonRect(qint16(width - 18), -1, 8, 0);
+    combo->setContentMargins(8, 0, 17, 1);
+    resizeIfWide(combo, width, height);
+    sdComboScrollBarAndFonts(combo, styleScrollBarGrey);
+    combo->itemDelegate()->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void styleScrollBarTrack(QLVScrollBar *bar, const QColor &track)
@@ -558,6 +603,33 @@ void styleComboBoxPlain(QLVComboBox *combo)
     comboFonts(combo);
 }
 
+void styleSDComboBox(QLVSDComboBox *combo, int width, int height)
+{
+    if (combo)
+        styleSDComboLight(combo, QStringLiteral("/image/common/cmb_common.png"), width, height);
+}
+
+void styleSDComboBox1(QLVSDComboBox *combo, int width, int height)
+{
+    if (!combo)
+        return;
+    combo->setFocusPolicy(Qt::ClickFocus);
+    styleSDComboLight(combo, QStringLiteral("/image/common/cmb_common1.png"), width, height);
+}
+
+void styleSDComboBoxDark(QLVSDComboBox *combo, int width, int height)
+{
+    if (!combo)
+        return;
+    sdComboFrame(combo, QStringLiteral("/image/common/cmb_common.png"));
+    combo->setArrowButtonRect(-1, -1, 8, 0);
+    combo->setContentMargins(8, 0, 17, 1);
+    combo->resize(width, height);
+    sdComboColours(combo);
+    sdComboScrollBarAndFonts(combo, styleScrollBar);
+    combo->setFrame(true);
+}
+
 void styleSlider(QLVBaseSlider *slider)
 {
     if (!slider)
@@ -603,6 +675,11 @@ void styleMenu(QLVMenu *menu)
 void styleLabelCommon(QWidget *label)
 {
     styleLabel(qobject_cast<QLabel *>(label), 0, 24, 12, QString(), false);
+}
+
+void styleSDComboBoxCommon(QWidget *combo)
+{
+    styleSDComboBoxDark(qobject_cast<QLVSDComboBox *>(combo), 0, 24);
 }
 
 void styleLineEditCommon(QWidget *edit)

@@ -17,6 +17,7 @@ class QLVDoubleSpinBox;
 class QLVLineEdit;
 class QLVMenu;
 class QLVRadioButton;
+class QLVSDComboBox;
 class QLVScrollBar;
 class QLVSpinBox;
 class QLVTextEdit;
@@ -81,6 +82,12 @@ void styleMainComboBox(QLVComboBox *combo, int width, int height);
 void styleComboBox1(QLVComboBox *combo, int width, int height);
 void styleComboBoxPlain(QLVComboBox *combo);
 
+// The delegate-drawn drop-down lists; each gives the popup a new skinned scroll bar.
+void styleSDComboBox(QLVSDComboBox *combo, int width, int height);
+void styleSDComboBox1(QLVSDComboBox *combo, int width, int height);
+// Always resized.
+void styleSDComboBoxDark(QLVSDComboBox *combo, int width, int height);
+
 void styleSlider(QLVBaseSlider *slider);
 // The three scroll-bar skins differ only in the track and arrow colours.
 void styleScrollBar(QLVScrollBar *bar);
@@ -91,5 +98,7 @@ void styleMenu(QLVMenu *menu);
 // Registry adapters (StyleFunction).
 // styleLabel with width 0, height 24, 12 px, empty text, no adjusting (type 1).
 void styleLabelCommon(QWidget *label);
+// styleSDComboBoxDark with width 0 and height 24 (type 11).
+void styleSDComboBoxCommon(QWidget *combo);
 // styleLineEdit with width 0 and height 0 (type 12).
 void styleLineEditCommon(QWidget *edit);
