@@ -3,7 +3,11 @@
 #include "app/base/AppPaths.h"
 #include "ui/controls/QCheckboxCombobox.h"
 #include "ui/controls/QLVSDComboBox.h"
+#include "ui/controls/QLVTabScrollView.h"
+#include "ui/controls/QLVVideoShowWidget.h"
+#include "ui/controls/QNineGridsAlignmentWgt.h"
 #include "ui/style/ApplicationStyle.h"
+#include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
 #include "common/DesktopDriver.h"
@@ -13,6 +17,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -194,6 +200,113 @@ private slots:
         combo->setMultiSelect(false);
         QVERIFY(combo->isItemChecked(0));
         QVERIFY(!combo->isItemChecked(1) && !combo->isItemChecked(3));
+    }
+
+    void tabScrollViewFollowsPagesAndTabs()
+    {
+        QLVTabScrollView view;
+        view.setWindowTitle(QStringLiteral("tab scroll view"));
+        view.resize(400, 400);
+        const int heights[] = { 300, 200, 100 };
+        QList<QWidget *> pages;
+        for (int i = 0; i < 3; ++i) {
+            auto *page = new QWidget;
+            page->setFixedHeight(heights[i]);
+            pages << page;
+            QVERIFY(view.addTab(QStringLiteral("Tab %1").arg(i), QString(), page));
+        }
+        view.setScrollOffset(0);
+        view.show();
+        QVERIFY(desktop::waitForPainted(&view));
+        QScrollBar *bar = view.pageArea()->scrollArea()->verticalScrollBar();
+        QCOMPARE(bar->pageStep(), 400);
+        view.rebuildFiller();
+        QVERIFY(QTest::qWaitFor([&] { return view.filler()->height() == 300; }, 3000));
+        QCOMPARE(view.filler()->isVisible(), true);
+        QVERIFY(QTest::qWaitFor([&] { return bar->maximum() == 500; }, 3000));
+
+        // Scrolling picks the tab of the page in view; the tab is chosen by code, so disabled.
+        QSignalSpy pageChanges(&view, &QLVTabScrollView::emitCurrentWgtChange);
+        bar->setValue(350);
+        QCOMPARE(view.tabStrip()->currentIndex(), 1);
+        QVERIFY(!view.tabStrip()->tabButton(1)->isEnabled());
+        QCOMPARE(pageChanges.count(), 1);
+        QCOMPARE(pageChanges.at(0).at(0).value<QWidget *>(), pages.at(1));
+
+        // A click on a tab scrolls its page to the offset less the scroll offset; it stays enabled.
+        view.setScrollOffset(20);
+        QAbstractButton *tab2 = view.tabStrip()->tabButton(2);
+        QSignalSpy activated(view.tabStrip(), &QLVBaseScrollTabFrame::activated);
+        desktop::click(tab2->mapToGlobal(tab2->rect().center()));
+        QVERIFY(QTest::qWaitFor([&] { return activated.count() == 1; }, 3000));
+        QCOMPARE(bar->value(), 500 - 20);
+        QCOMPARE(view.tabStrip()->currentIndex(), 2);
+        QVERIFY(tab2->isEnabled());
+        // Clicking the current tab again reports it again.
+        desktop::click(tab2->mapToGlobal(tab2->rect().center()));
+        QVERIFY(QTest::qWaitFor([&] { return activated.count() == 2; }, 3000));
+
+        // Chosen by code: the tab is disabled until another becomes current.
+        view.setCurrentIndex(0);
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(!view.tabStrip()->tabButton(0)->isEnabled());
+        QVERIFY(view.tabStrip()->tabButton(2)->isEnabled());
+    }
+
+    void alignmentGridReportsClicksOnly()
+    {
+        QNineGridsAlignmentWgt grid;
+        grid.setWindowTitle(QStringLiteral("alignment grid"));
+        grid.resize(120, 120);
+        grid.setOffset(4, 4);
+        grid.show();
+        QVERIFY(desktop::waitForPainted(&grid));
+        QLVBaseButton *centre = grid.button(AlignCenter);
+        const QSize cell = grid.button(0)->size();
+        QCOMPARE(centre->pos(), QPoint(4 + cell.width() + 1, 4 + cell.height() + 1));
+        QSignalSpy alignments(&grid, &QNineGridsAlignmentWgt::emitAlignment);
+        desktop::click(centre->mapToGlobal(centre->rect().center()));
+        QVERIFY(QTest::qWaitFor([&] { return alignments.count() == 1; }, 3000));
+        QCOMPARE(alignments.at(0).at(0).toInt(), 4);
+        QVERIFY(centre->isChecked() && !centre->isEnabled());
+        // A second click on the disabled cell does nothing.
+        desktop::click(centre->mapToGlobal(centre->rect().center()));
+        desktop::syncWithX();
+        grid.setCurrentIndex(4);
+        QCOMPARE(alignments.count(), 1);
+        QVERIFY(centre->isChecked() && !centre->isEnabled());
+        grid.setCurrentIndex(-1);
+        for (int i = 0; i < 9; ++i)
+            QVERIFY(!grid.button(i)->isChecked() && grid.button(i)->isEnabled());
+    }
+
+    void videoSurfaceIsAMappedChildWindow()
+    {
+        QWidget player;
+        player.setWindowTitle(QStringLiteral("player"));
+        player.resize(320, 240);
+        auto *surface = new QLVVideoShowWidget(&player);
+        surface->setGeometry(10, 20, 200, 120);
+        surface->setUpdatesEnabled(false);
+        player.show();
+        QVERIFY(desktop::waitForShown(&player));
+        const WId id = surface->winId();
+        QVERIFY(id != player.winId());
+        auto check = [&] {
+            const QString info
+                = QString::fromLocal8Bit(testsupport::runTool("xwininfo", { "-id", QString::number(id) }));
+            return info.contains(QStringLiteral("Width: 200")) && info.contains(QStringLiteral("Height: 120"))
+                && info.contains(QStringLiteral("IsViewable"));
+        };
+        QVERIFY(QTest::qWaitFor(check, 5000));
+        const QString tree
+            = QString::fromLocal8Bit(testsupport::runTool("xwininfo", { "-children", "-id", QString::number(id) }));
+        QVERIFY2(tree.contains(QStringLiteral("Parent window id: 0x%1").arg(player.winId(), 0, 16)), qPrintable(tree));
+        player.hide();
+        QVERIFY(QTest::qWaitFor([&] { return !check(); }, 5000));
+        player.show();
+        QVERIFY(QTest::qWaitFor(check, 5000));
+        QCOMPARE(surface->winId(), id);
     }
 };
 
