@@ -1,5 +1,6 @@
 // The small skinned widgets without a display: the busy indicator's capsules and ticks, the
 // delegate combo's popup style, and the alignment grid's code path.
+#include "ui/controls/QLVColorPickerTool.h"
 #include "ui/controls/QLVSDComboBox.h"
 #include "ui/controls/QNineGridsAlignmentWgt.h"
 #include "ui/controls/QProgressIndicator.h"
@@ -117,6 +118,70 @@ private slots:
         fresh.setCurrentIndex(1);
         QCOMPARE(fresh.itemDelegate()->currentRow(), 1);
         QCOMPARE(fresh.toolTip(), QStringLiteral("b"));
+    }
+
+    void overlayIsTakenOutOfGrabbedChannels_data()
+    {
+        QTest::addColumn<int>("alpha");
+        QTest::addColumn<int>("grabbed");
+        QTest::addColumn<int>("channel");
+        // While picking (alpha 1): ((c - 1) * 255 + 127) / 254; after a stop the grab stands.
+        QTest::newRow("picking 1") << 1 << 1 << 0;
+        QTest::newRow("picking 128") << 1 << 128 << 128;
+        QTest::newRow("picking 255") << 1 << 255 << 255;
+        QTest::newRow("picking 0 stays 0") << 1 << 0 << 0;
+        QTest::newRow("picking 52 (51 under the layer)") << 1 << 52 << 51;
+        QTest::newRow("stopped 1") << 0 << 1 << 1;
+        QTest::newRow("stopped 128") << 0 << 128 << 128;
+        QTest::newRow("stopped 255") << 0 << 255 << 255;
+    }
+
+    void overlayIsTakenOutOfGrabbedChannels()
+    {
+        QFETCH(int, alpha);
+        QFETCH(int, grabbed);
+        QTEST(removeOverlay(grabbed, alpha), "channel");
+    }
+
+    void pickerGeometryAndText()
+    {
+        QLVColorPickerTool picker;
+        // Defaults: width 126, border 1, margin 2: a 120 x 80 view showing 30 x 20 pixels x 4.
+        const QRect inner = picker.innerRect(QPoint(100, 100));
+        QCOMPARE(inner, QRect(103, 123, 120, 80));
+        QCOMPARE(picker.paintedRect(QPoint(100, 100)), QRect(100, 120, 126, 86 + 25));
+        QVERIFY(picker.windowFlags() & Qt::BypassWindowManagerHint);
+        QVERIFY(picker.testAttribute(Qt::WA_X11DoNotAcceptFocus));
+        QCOMPARE(picker.overlayAlpha(), 0);
+        static QString fixed = QStringLiteral("640 x 480");
+        picker.setTextFormatter([](void *data) { return *static_cast<QString *>(data); }, &fixed);
+        QCOMPARE(picker.labelText(), fixed);
+        int x = 0, y = 0;
+        picker.setMagnifierOffset(18, 18);
+        picker.magnifierOffset(&x, &y);
+        QCOMPARE(QPoint(x, y), QPoint(18, 18));
+    }
+
+    void colorButtonCornersAndInnerSquare()
+    {
+        QColorButton button;
+        button.resize(30, 30);
+        button.setBorderColor(QColor(255, 0, 0), false);
+        button.setColor(QColor(0, 0, 255), false);
+        button.setBorderWidth(2);
+        QCOMPARE(button.cornerRadius(), 4);
+        QCOMPARE(button.toolTip(), QStringLiteral("#0000ff"));
+        QImage picture(30, 30, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        button.render(&picture);
+        const QColor blue(0, 0, 255), red(255, 0, 0);
+        QCOMPARE(picture.pixelColor(2, 2), blue);
+        QCOMPARE(picture.pixelColor(27, 27), blue);
+        QCOMPARE(picture.pixelColor(1, 15), red);
+        QCOMPARE(picture.pixelColor(28, 15), red);
+        QCOMPARE(picture.pixelColor(15, 28), red);
+        // A rounded corner: the very corner pixel is (almost) not border.
+        QVERIFY(picture.pixelColor(0, 0).alpha() < 128);
     }
 
     void gridSetByCodeEmitsNothing()

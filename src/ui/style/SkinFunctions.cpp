@@ -4,6 +4,7 @@
 #include "app/base/CAppInfo.h"
 #include "ui/controls/QLVBaseProgress.h"
 #include "ui/controls/QLVCheckBox.h"
+#include "ui/controls/QLVColorPickerTool.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/controls/QLVLineEdit.h"
 #include "ui/controls/QLVSDComboBox.h"
@@ -655,6 +656,32 @@ void styleScrollBarBlack(QLVScrollBar *bar)
 void styleScrollBarGrey(QLVScrollBar *bar)
 {
     styleScrollBarTrack(bar, QColor(49, 49, 49));
+}
+
+void styleColorPicker(QLVColorPickerTool *picker)
+{
+    if (!picker)
+        return;
+    picker->setFollowCursor(false);
+    picker->setTextAlignment(Qt::AlignCenter);
+    picker->setColorSwatch(false);
+    picker->setMagnifierOffset(18, 18);
+    picker->setMagnifierWidth(164);
+    picker->setMagnifierHeight(120);
+    picker->setLabelHeight(40);
+    picker->setLabelFrame(true);
+    picker->setFrameWidths(1, 1);
+    picker->setZoom(4);
+    QFont font = picker->font();
+    font.setPixelSize(14);
+    picker->setFont(font);
+    QPalette palette = picker->palette();
+    palette.setColor(QPalette::Active, QPalette::Window, QColor(0, 0, 0, 200));
+    palette.setColor(QPalette::Active, QPalette::Highlight, kWhite);
+    palette.setColor(QPalette::Active, QPalette::Text, kWhite);
+    palette.setColor(QPalette::Active, QPalette::Link, QColor(35, 237, 211));
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, kWhite);
+    picker->setPalette(palette);
 }
 
 void styleMenu(QLVMenu *menu)

@@ -11,6 +11,7 @@ class QLabel;
 class QLVBaseButton;
 class QLVBaseSlider;
 class QLVCheckBox;
+class QLVColorPickerTool;
 class QLVComboBox;
 class QLVDateTimeEdit;
 class QLVDoubleSpinBox;
@@ -93,6 +94,7 @@ void styleSlider(QLVBaseSlider *slider);
 void styleScrollBar(QLVScrollBar *bar);
 void styleScrollBarBlack(QLVScrollBar *bar);
 void styleScrollBarGrey(QLVScrollBar *bar);
+void styleColorPicker(QLVColorPickerTool *picker);
 void styleMenu(QLVMenu *menu);
 
 // Registry adapters (StyleFunction).
