@@ -2,13 +2,17 @@
 // delegate combo's popup style, and the alignment grid's code path.
 #include "ui/controls/QLVColorPickerTool.h"
 #include "ui/controls/QLVSDComboBox.h"
+#include "ui/controls/QLVTabScrollView.h"
 #include "ui/controls/QNineGridsAlignmentWgt.h"
 #include "ui/controls/QProgressIndicator.h"
 #include "ui/itemviews/QBaseIconListDelegate.h"
 #include "ui/style/QLVBaseButton.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOption>
 #include <QtTest>
 
@@ -182,6 +186,60 @@ private slots:
         QCOMPARE(picture.pixelColor(15, 28), red);
         // A rounded corner: the very corner pixel is (almost) not border.
         QVERIFY(picture.pixelColor(0, 0).alpha() < 128);
+    }
+
+    void sdComboDisabledTextIsGrey()
+    {
+        QLVSDComboBox combo;
+        combo.setEditable(true);
+        combo.setStateTextColors(Qt::white, Qt::white, Qt::white, QColor(102, 102, 102));
+        combo.setEnabled(false);
+        QCOMPARE(combo.palette().color(QPalette::Disabled, QPalette::Text), QColor(102, 102, 102));
+        QCOMPARE(combo.lineEdit()->palette().color(QPalette::Disabled, QPalette::Text), QColor(102, 102, 102));
+        QCOMPARE(combo.palette().color(QPalette::Active, QPalette::Text), QColor(Qt::white));
+    }
+
+    void tabStripChoices()
+    {
+        QLVBtnScrollTabFrame strip;
+        QVERIFY(strip.addTab("A", QString()));
+        QVERIFY(strip.addTab("B", QString()));
+        QCOMPARE(strip.currentIndex(), -1);
+        QSignalSpy changed(&strip, &QLVBaseScrollTabFrame::currentIndexChanged);
+        QSignalSpy activated(&strip, &QLVBaseScrollTabFrame::activated);
+        strip.setCurrentIndex(1);
+        strip.setCurrentIndex(1);
+        strip.setCurrentIndex(7);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(activated.count(), 0);
+        QVERIFY(!strip.tabButton(1)->isEnabled());
+        strip.tabButton(0)->click();
+        QCOMPARE(strip.currentIndex(), 0);
+        QVERIFY(strip.tabButton(0)->isEnabled() && strip.tabButton(1)->isEnabled());
+        QCOMPARE(activated.count(), 1);
+    }
+
+    void tabWithoutPageIsSkipped()
+    {
+        QLVTabScrollView view;
+        view.resize(300, 200);
+        auto *first = new QWidget;
+        first->setFixedHeight(300);
+        auto *last = new QWidget;
+        last->setFixedHeight(300);
+        view.addTab("first", QString(), first);
+        view.addTab("none", QString(), nullptr);
+        view.addTab("last", QString(), last);
+        view.setScrollOffset(0);
+        view.show();
+        QScrollBar *bar = view.pageArea()->scrollArea()->verticalScrollBar();
+        QVERIFY(QTest::qWaitFor([&] { return bar->maximum() > 300; }, 3000));
+        QCOMPARE(view.pageOffset(2), 300);
+        QCOMPARE(view.pageOffset(-1), 0);
+        view.contentAreaToIndex(1);
+        QCOMPARE(bar->value(), 0);
+        bar->setValue(310);
+        QCOMPARE(view.tabStrip()->currentIndex(), 2);
     }
 
     void gridSetByCodeEmitsNothing()
