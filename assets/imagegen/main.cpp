@@ -267,7 +267,8 @@ struct StateLook {
 // Strip styles, each giving the four states (normal, hover, pressed, disabled) from the row's
 // options. "plain" is the grey push button, "accent" the coloured one, "flat" a title-bar
 // glyph button, "outline" a bordered button without fill, "field" an input frame, "bare" a glyph
-// alone, "knob" a round slider handle.
+// alone, "knob" a round slider handle, "tab" a choice whose pressed and disabled frames both
+// read as selected (a checked tab shows its pressed frame, a chosen grid cell is disabled).
 StateLook stateLook(const QString &style, int state, const Options &o, const QString &glyph)
 {
     const QColor none(0, 0, 0, 0);
@@ -296,6 +297,12 @@ StateLook stateLook(const QString &style, int state, const Options &o, const QSt
     if (style == QLatin1String("bare")) {
         const QColor inks[4] = { ink, kAccent, kAccent.darker(130), kBorder };
         return { none, none, inks[state] };
+    }
+    if (style == QLatin1String("tab")) {
+        const QColor base = colorOption(o, QStringLiteral("fill"), kPanel);
+        const QColor fills[4] = { base, base.lighter(125), kAccent.darker(140), kAccent.darker(140) };
+        const QColor borders[4] = { none, kMuted, kAccent, kAccent };
+        return { fills[state], borders[state], ink };
     }
     if (style == QLatin1String("knob")) {
         const QColor fills[4] = { kText, Qt::white, kAccent, kMuted };

@@ -124,10 +124,7 @@ QLVComboBox::QLVComboBox(QWidget *parent)
     connect(this, &QLVComboBox::emitShowPopup, this, &QLVComboBox::showPopup);
 }
 
-QLVComboBox::~QLVComboBox()
-{
-    delete m_arrow;
-}
+QLVComboBox::~QLVComboBox() = default;
 
 void QLVComboBox::itemAdded(QLVComboBoxItem *, int) { }
 
@@ -177,24 +174,13 @@ bool QLVComboBox::setFrameImage(const QString &path)
 
 void QLVComboBox::setArrowButtonImage(const QString &path, bool keepSize)
 {
-    delete m_arrow;
-    m_arrow = nullptr;
-    if (!QFile::exists(path))
-        return;
-    m_arrow = new QLVBaseButton(this);
-    m_arrow->setImagePath(path, true);
-    m_arrow->show();
-    connect(m_arrow, &QLVBaseButton::clicked, this, &QLVComboBox::showPopup);
-    connect(m_arrow, &QLVBaseButton::clicked, this, &QLVComboBox::emitClicked);
-    m_arrowKeepsSize = keepSize;
+    if (m_arrow.create(this, path, keepSize))
+        connect(m_arrow.button, &QLVBaseButton::clicked, this, &QLVComboBox::emitClicked);
 }
 
 void QLVComboBox::setArrowButtonRect(qint16 x, qint16 y, qint16 rightMargin, qint16 bottomMargin)
 {
-    m_arrowX = x;
-    m_arrowY = y;
-    m_arrowRight = rightMargin;
-    m_arrowBottom = bottomMargin;
+    m_arrow.setRect(x, y, rightMargin, bottomMargin);
     update();
     updateGeometry();
 }
@@ -460,7 +446,7 @@ void QLVComboBox::hidePopup()
 
 void QLVComboBox::mousePressEvent(QMouseEvent *event)
 {
-    if (!m_arrow || !isEditable()) {
+    if (!m_arrow.button || !isEditable()) {
         handleMousePress(event);
         QComboBox::mousePressEvent(event);
     }
@@ -503,28 +489,13 @@ void QLVComboBox::wheelEvent(QWheelEvent *event)
 void QLVComboBox::showEvent(QShowEvent *event)
 {
     QComboBox::showEvent(event);
-    layoutArrow();
+    m_arrow.layout(this);
 }
 
 void QLVComboBox::resizeEvent(QResizeEvent *event)
 {
     QComboBox::resizeEvent(event);
-    layoutArrow();
-}
-
-void QLVComboBox::layoutArrow()
-{
-    if (!m_arrow)
-        return;
-    if (m_arrowX < 0)
-        m_arrowX = qint16(width() - m_arrow->width() - m_arrowRight);
-    if (m_arrowY < 0)
-        m_arrowY = qint16((height() - m_arrow->height() - m_arrowBottom) / 2);
-    if (m_arrowKeepsSize)
-        m_arrow->move(m_arrowX, m_arrowY);
-    else
-        m_arrow->setGeometry(
-            QRect(QPoint(m_arrowX, m_arrowY), QPoint(width() - 1 - m_arrowRight, height() - 1 - m_arrowBottom)));
+    m_arrow.layout(this);
 }
 
 void QLVComboBox::paintEvent(QPaintEvent *event)
@@ -533,21 +504,8 @@ void QLVComboBox::paintEvent(QPaintEvent *event)
         QComboBox::paintEvent(event);
         return;
     }
-    setTextVisible(!isEditable() || (lineEdit() && lineEdit()->isHidden()));
-    if (m_arrow && width() / 2 < m_arrow->x()) {
-        QMargins m = contentMargins();
-        if (m.right() < width() - m_arrow->x()) {
-            m.setRight(width() - m_arrow->x());
-            setContentMargins(m);
-        }
-    }
-    if (isEditable() && lineEdit()) {
-        const QMargins m = contentMargins();
-        const QRect editRect(QPoint(m.left(), m.top()), QPoint(width() - 1 - m.right(), height() - 1 - m.bottom()));
-        if (lineEdit()->x() != m.left()) {
-            lineEdit()->setGeometry(editRect);
-            lineEdit()->setStyleSheet(editStyleSheet());
-        }
-    }
-    paint();
+    paintComboFrame(this, this, m_arrow, [this](QLineEdit *edit, const QRect &rect) {
+        edit->setGeometry(rect);
+        edit->setStyleSheet(editStyleSheet());
+    });
 }

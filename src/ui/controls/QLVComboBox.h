@@ -4,6 +4,7 @@
 // optional check box. The popup's colours and sizes live in one accumulated style sheet.
 #pragma once
 
+#include "ui/controls/ComboBoxFrame.h"
 #include "ui/controls/QLVBaseRectImageDraw.h"
 
 #include <QComboBox>
@@ -76,7 +77,7 @@ public:
     bool setFrameImage(const QString &path);
     void setArrowButtonImage(const QString &path, bool keepSize);
     void setArrowButtonRect(qint16 x, qint16 y, qint16 rightMargin, qint16 bottomMargin);
-    QLVBaseButton *arrowButton() const { return m_arrow; }
+    QLVBaseButton *arrowButton() const { return m_arrow.button; }
     void setStateTextColors(const QColor &normal, const QColor &hover, const QColor &pressed, const QColor &disabled);
     void setItemTextColors(const QColor &normal, const QColor &hover, const QColor &pressed, const QColor &disabled);
     void setItemTextColor(const QColor &color);
@@ -129,17 +130,11 @@ private:
     void createPopupList();
     void replaceRule(const QString &start, const QString &end, const QString &rule);
     void copyStyleToItems();
-    void layoutArrow();
     int popupWidth() const;
     QString editStyleSheet() const;
     template <class F> void forEachItem(F f) const;
 
-    QLVBaseButton *m_arrow = nullptr;
-    qint16 m_arrowX = -1;
-    qint16 m_arrowY = -1;
-    qint16 m_arrowRight = 0;
-    qint16 m_arrowBottom = 0;
-    bool m_arrowKeepsSize = true;
+    ComboArrowButton m_arrow;
     QString m_styleSheet;
     int m_itemHeight = 19;
     int m_itemWidth = 0;

@@ -31,6 +31,8 @@ void initApplicationStyle(QWidget *mainWindow)
 
     styles->registerStyle(StyleDialog, styleDialogBg4, QStringLiteral("LVABOUT_DLG"));
     styles->registerStyle(StyleImageButton, styleCommonButton);
+    styles->registerStyle(StyleLabel, styleLabelCommon);
+    styles->registerStyle(StyleDropDownList, styleSDComboBoxCommon);
     styles->registerStyle(StyleLineEdit, styleLineEditCommon);
 }
 

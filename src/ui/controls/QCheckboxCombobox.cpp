@@ -1,0 +1,164 @@
+#include "ui/controls/QCheckboxCombobox.h"
+
+#include <QFile>
+#include <QImage>
+#include <QListWidget>
+#include <QMouseEvent>
+
+QComboboxCheckbox::QComboboxCheckbox(QWidget *parent)
+    : QLVCheckBox(parent)
+{
+}
+
+void QComboboxCheckbox::setRadioMode(bool radio)
+{
+    m_radio = radio;
+}
+
+void QComboboxCheckbox::mousePressEvent(QMouseEvent *event)
+{
+    if (m_radio) {
+        emit emitClick();
+        event->accept();
+        return;
+    }
+    QLVCheckBox::mousePressEvent(event);
+}
+
+QCheckboxCombobox::QCheckboxCombobox(QWidget *parent)
+    : QLVComboBox(parent)
+{
+    connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &QCheckboxCombobox::selectChange);
+}
+
+QCheckboxCombobox::~QCheckboxCombobox()
+{
+    // The boxes draw from the shared images; they go before the images do.
+    for (QComboboxCheckbox *box : qAsConst(m_boxes))
+        box->setBoxImages(nullptr, nullptr, nullptr, false, false);
+    delete m_checkedImage;
+    delete m_uncheckedImage;
+}
+
+void QCheckboxCombobox::itemAdded(QLVComboBoxItem *item, int index)
+{
+    QLVComboBox::itemAdded(item, index);
+    auto *box = new QComboboxCheckbox(item);
+    if (m_checkedImage)
+        box->setBoxImages(m_checkedImage, m_uncheckedImage, nullptr, false, false);
+    connect(box, &QAbstractButton::clicked, this, &QCheckboxCombobox::clickCheckbox);
+    connect(box, &QComboboxCheckbox::emitClick, this, &QCheckboxCombobox::clickRadio);
+    connect(box, &QCheckBox::stateChanged, this, &QCheckboxCombobox::slotStateChanged);
+    m_boxes.insert(qBound(0, index, m_boxes.size()), box);
+    item->setCheckBox(box);
+    box->show();
+    box->setRadioMode(!m_multi);
+    if (m_multi)
+        showText(QString());
+}
+
+void QCheckboxCombobox::itemRemoved(QLVComboBoxItem *item)
+{
+    if (!item)
+        return;
+    auto *box = qobject_cast<QComboboxCheckbox *>(item->checkBox());
+    m_boxes.removeAll(box);
+    item->setCheckBox(nullptr);
+    delete box;
+    if (m_multi)
+        showText(QString());
+}
+
+QString QCheckboxCombobox::checkedText() const
+{
+    QStringList texts;
+    for (int row = 0; row < m_boxes.size(); ++row)
+        if (m_boxes.at(row)->isChecked())
+            texts << itemText(row);
+    return texts.join(QLatin1Char(';'));
+}
+
+void QCheckboxCombobox::showText(const QString &text)
+{
+    QLVComboBox::showText(m_multi ? checkedText() : text);
+}
+
+void QCheckboxCombobox::setItemBoxImages(const QString &checkedPath, const QString &uncheckedPath)
+{
+    if (!QFile::exists(checkedPath))
+        return;
+    // Boxes made earlier may still draw from the old images; those are kept until the end.
+    if (!m_checkedImage) {
+        m_checkedImage = new QImage;
+        m_uncheckedImage = new QImage;
+    }
+    m_checkedImage->load(checkedPath);
+    m_uncheckedImage->load(uncheckedPath);
+}
+
+bool QCheckboxCombobox::isItemChecked(int index) const
+{
+    return index >= 0 && index < m_boxes.size() && m_boxes.at(index)->isChecked();
+}
+
+void QCheckboxCombobox::setItemChecked(int index, bool checked)
+{
+    if (index >= 0 && index < m_boxes.size())
+        m_boxes.at(index)->setChecked(checked);
+}
+
+void QCheckboxCombobox::setMultiSelect(bool multi)
+{
+    m_multi = multi;
+    for (QComboboxCheckbox *box : qAsConst(m_boxes))
+        box->setRadioMode(!multi);
+    if (!multi)
+        selectChange(currentIndex());
+    showText(currentText());
+}
+
+void QCheckboxCombobox::setAllChecked(bool checked)
+{
+    for (QComboboxCheckbox *box : qAsConst(m_boxes))
+        box->setChecked(checked);
+}
+
+int QCheckboxCombobox::rowOfBox(QObject *box) const
+{
+    auto *item = box ? qobject_cast<QLVComboBoxItem *>(box->parent()) : nullptr;
+    return item ? item->row() : -1;
+}
+
+void QCheckboxCombobox::clickCheckbox()
+{
+    emit emitClickCheckbox(rowOfBox(sender()));
+}
+
+void QCheckboxCombobox::clickRadio()
+{
+    const int row = rowOfBox(sender());
+    if (row >= 0)
+        setCurrentIndex(row);
+    hidePopup();
+}
+
+void QCheckboxCombobox::slotStateChanged(int state)
+{
+    if (!m_multi)
+        return;
+    showText(QString());
+    emit emitStateChange(rowOfBox(sender()), state);
+}
+
+void QCheckboxCombobox::selectChange(int index)
+{
+    if (m_multi)
+        return;
+    for (int row = 0; row < m_boxes.size(); ++row)
+        m_boxes.at(row)->setChecked(row == index);
+}
+
+void QCheckboxCombobox::hidePopup()
+{
+    QLVComboBox::hidePopup();
+}
