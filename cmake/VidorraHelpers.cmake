@@ -68,6 +68,10 @@ function(vidorra_add_qtest name)
     _vidorra_test_settings(${name})
     target_link_libraries(${name} PRIVATE vidorra_testsupport ${ARG_DEPS})
     target_precompile_headers(${name} REUSE_FROM vidorra_test_pch)
+    # Tests include their own .moc, so moc's compilation unit is empty: loading the header there
+    # would cost more than compiling it.
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp"
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     add_test(NAME ${name} COMMAND ${name})
     set(entries ${name})
     foreach(function IN LISTS ARG_GALLERY)
