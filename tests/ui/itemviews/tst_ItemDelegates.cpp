@@ -134,11 +134,7 @@ void tst_ItemDelegates::backgroundByState()
         QCOMPARE(pixel(canvas, 20, 10), selected ? QColor(135, 135, 135) : QColor(35, 35, 35));
     }
     // Rounded cells without masked corners show the corner colour instead of the state colour.
-    DelegateCornerStyle corners;
-    corners.radius = 4;
-    corners.maskCorners = false;
-    corners.cornerColor = kBlue;
-    delegate.setCornerStyle(corners);
+    delegate.setCornerStyle({ 4, kBlue, false });
     QImage canvas = solid(QSize(40, 20), kWhite);
     QPainter painter(&canvas);
     delegate.QLVViewDrawDelegate::drawBackground(&painter, optionFor(canvas.rect(), true), model.index(0, 0));
@@ -277,10 +273,7 @@ void tst_ItemDelegates::cornerMasks()
     model.setRowBackgroundColors(kGreen, kGreen);
     model.setRecords(&records.list);
     QBaseIconListDelegate delegate;
-    DelegateCornerStyle corners;
-    corners.radius = 5;
-    corners.cornerColor = kBlue;
-    delegate.setCornerStyle(corners);
+    delegate.setCornerStyle({ 5, kBlue });
     const QImage canvas
         = drawnOnWhite(delegate, &QBaseIconListDelegate::drawCorners, QSize(100, 30), model.index(0, 0));
     // Corners unscaled at the four ends, the edges stretched between them.
@@ -593,10 +586,7 @@ void tst_ItemDelegates::tableRowEnds()
     model.setHeaderLabels({ "A", "B" });
     model.setRecords(&records.list);
     QLVBaseStyleDelegate delegate;
-    DelegateCornerStyle corners;
-    corners.radius = 4;
-    corners.cornerColor = kBlue;
-    delegate.setCornerStyle(corners);
+    delegate.setCornerStyle({ 4, kBlue });
     for (int column : { 0, 1 }) {
         const QImage canvas
             = drawnOnWhite(delegate, &QLVBaseStyleDelegate::drawCorners, QSize(50, 20), model.index(0, column));
