@@ -113,6 +113,18 @@ void button(QWidget *widget, QEvent::Type type, const QPoint &global)
     QCoreApplication::sendEvent(widget, &event);
 }
 
+// One measured move: the event, the scheduled repaints and their flush, and the X server's answer.
+void timedMove(QWidget *widget, const QPoint &global, Qt::MouseButtons held, std::vector<double> *wallMs,
+    std::vector<double> *cpuMs)
+{
+    Sample t;
+    t.start();
+    move(widget, global, held);
+    QCoreApplication::processEvents();
+    roundTrip();
+    t.stop(wallMs, cpuMs);
+}
+
 // A window for the finder to find, in a process of its own (the finder skips our own).
 int runHelperWindow(const QStringList &args)
 {
@@ -184,12 +196,7 @@ int main(int argc, char **argv)
         pause(200);
         for (int i = 0; i < moves; ++i) {
             const QPoint p = pathPoint(i, moves, screen);
-            Sample t;
-            t.start();
-            move(&overlay, p, Qt::NoButton);
-            QCoreApplication::processEvents(); // the scheduled repaint and its flush
-            roundTrip();
-            t.stop(&selectingMs, &selectingCpu);
+            timedMove(&overlay, p, Qt::NoButton, &selectingMs, &selectingCpu);
         }
     }
 
@@ -213,12 +220,7 @@ int main(int argc, char **argv)
             const int phase = i % 400;
             const int dx = phase < 200 ? 3 : -3;
             at += QPoint(dx, (i / 400) % 2 ? 1 : -1);
-            Sample t;
-            t.start();
-            move(&overlay, at, Qt::LeftButton);
-            QCoreApplication::processEvents(); // the scheduled repaints and their flush
-            roundTrip();
-            t.stop(&draggingMs, &draggingCpu);
+            timedMove(&overlay, at, Qt::LeftButton, &draggingMs, &draggingCpu);
         }
         button(&overlay, QEvent::MouseButtonRelease, at);
     }

@@ -1,6 +1,5 @@
 #include "config/XmlDocumentReader.h"
 
-#include "app/base/Log.h"
 #include "app/base/SafeFile.h"
 
 #include <QFile>
@@ -8,20 +7,13 @@
 
 bool isValidFile(const QString &path, QDomDocument &document, bool *damaged)
 {
+    bool unparsed = false;
+    const bool parsed = readXmlFile(path, document, &unparsed);
     if (damaged)
-        *damaged = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    QString error;
-    if (document.setContent(&file, false, &error))
-        return true;
-    file.close();
-    if (damaged)
-        *damaged = true;
+        *damaged = unparsed;
+    if (!unparsed)
+        return parsed;
 
-    writeLog("[UI] %s", QStringLiteral("Xml Path:%1").arg(path).toUtf8().constData());
-    writeLog("[UI] %s", error.toUtf8().constData());
     // The damaged file is kept aside, never deleted; an empty one takes its place until the
     // next write. When it cannot be moved it stays as it is rather than being emptied.
     keepDamagedFile(path);

@@ -1,6 +1,7 @@
 // The online services' rules without a network: which addresses are used, how versions and
 // appcasts are read, the Home and Help links, and the autostart entry checked by
 // desktop-file-validate.
+#include "UrlRecorder.h"
 #include "common/TestSupport.h"
 
 #include "app/QLVOnlineService.h"
@@ -13,14 +14,6 @@
 
 #include <QDesktopServices>
 #include <sys/stat.h>
-
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class tst_OnlineServices : public QObject {
     Q_OBJECT

@@ -2,6 +2,8 @@
 // sees for a newer version, for none and for a failed check (found by its title with xdotool),
 // and automatic checks that follow bc_auto_update.
 #include "LocalHttpServer.h"
+#include "UrlRecorder.h"
+#include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 
 #include "app/QLVOnlineService.h"
@@ -31,15 +33,6 @@ QByteArray appcast(const QString &version)
         .toUtf8();
 }
 
-// The X windows whose name is exactly this title.
-QStringList windowsNamed(const QString &title)
-{
-    int code = -1;
-    const QByteArray out
-        = testsupport::runTool("xdotool", { "search", "--onlyvisible", "--name", "^" + title + "$" }, &code);
-    return QString::fromLatin1(out).split('\n', Qt::SkipEmptyParts);
-}
-
 QLVMessageBox *openBox(const QString &title)
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -60,14 +53,6 @@ int visibleBoxes()
 }
 
 } // namespace
-
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class tst_UpdateCheck : public QObject {
     Q_OBJECT
@@ -157,7 +142,7 @@ void tst_UpdateCheck::askedCheckShowsItsOutcome()
     QSignalSpy finished(service.updateChecker(), &QLVUpdateChecker::checkFinished);
     service.ActOnUpdates();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(title).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed(title).size(), 1, 10000);
     QLVMessageBox *box = openBox(title);
     QVERIFY(box);
     QVERIFY2(box->text().contains(text), qPrintable(box->text()));
@@ -172,7 +157,7 @@ void tst_UpdateCheck::availableBoxOpensThePage()
     QLVOnlineService service;
     service.initUpdateCheck();
     service.ActOnUpdates();
-    QTRY_COMPARE_WITH_TIMEOUT(windowsNamed("Update Available").size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("Update Available").size(), 1, 15000);
     QLVMessageBox *box = openBox("Update Available");
     QVERIFY(box);
     QCOMPARE(box->buttons().size(), 2);
@@ -213,7 +198,7 @@ void tst_UpdateCheck::automaticChecksFollowTheSetting()
     QCOMPARE(m_server.requests.size(), 2);
     service.setAutoUpdate(false);
     QVERIFY(!service.updateChecker()->automaticCheck());
-    QTRY_COMPARE_WITH_TIMEOUT(windowsNamed("Update Available").size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("Update Available").size(), 1, 10000);
 }
 
 void tst_UpdateCheck::noAddressNoRequest()
@@ -226,7 +211,7 @@ void tst_UpdateCheck::noAddressNoRequest()
     service.setAutoUpdate(true);
     service.ActOnUpdates();
     QCOMPARE(finished.size(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(windowsNamed("Update Check Failed").size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("Update Check Failed").size(), 1, 10000);
     QCOMPARE(visibleBoxes(), 1);
     QCOMPARE(m_server.requests.size(), 0);
 }

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <type_traits>
+
 namespace {
 
 // One variable of every type; a row of the table picks one by its type.
@@ -25,104 +27,61 @@ struct AllTypes {
     QRect rc;
     QColor col;
 
-    bool bindAs(SettingValueType type, CBaseSetting &setting, const QString &section, const QString &key)
+    // Calls f with the variable of the type (the colour for any type past the rectangle).
+    template <class Self, class F> static auto withField(Self &self, SettingValueType type, F &&f)
     {
         switch (type) {
         case SettingBool:
-            return setting.bind(section, key, b);
+            return f(self.b);
         case SettingChar:
-            return setting.bind(section, key, c);
+            return f(self.c);
         case SettingShort:
-            return setting.bind(section, key, s);
+            return f(self.s);
         case SettingInt:
-            return setting.bind(section, key, i);
+            return f(self.i);
         case SettingInt64:
-            return setting.bind(section, key, ll);
+            return f(self.ll);
         case SettingFloat:
-            return setting.bind(section, key, f);
+            return f(self.f);
         case SettingDouble:
-            return setting.bind(section, key, d);
+            return f(self.d);
         case SettingString:
-            return setting.bind(section, key, str);
+            return f(self.str);
         case SettingPoint:
-            return setting.bind(section, key, pt);
+            return f(self.pt);
         case SettingSize:
-            return setting.bind(section, key, sz);
+            return f(self.sz);
         case SettingRect:
-            return setting.bind(section, key, rc);
+            return f(self.rc);
         default:
-            return setting.bind(section, key, col);
+            return f(self.col);
         }
+    }
+
+    bool bindAs(SettingValueType type, CBaseSetting &setting, const QString &section, const QString &key)
+    {
+        return withField(*this, type, [&](auto &field) { return setting.bind(section, key, field); });
     }
     void set(SettingValueType type, const QVariant &v)
     {
-        switch (type) {
-        case SettingBool:
-            b = v.toBool();
-            break;
-        case SettingChar:
-            c = qint8(v.toInt());
-            break;
-        case SettingShort:
-            s = qint16(v.toInt());
-            break;
-        case SettingInt:
-            i = v.toInt();
-            break;
-        case SettingInt64:
-            ll = v.toLongLong();
-            break;
-        case SettingFloat:
-            f = v.toFloat();
-            break;
-        case SettingDouble:
-            d = v.toDouble();
-            break;
-        case SettingString:
-            str = v.toString();
-            break;
-        case SettingPoint:
-            pt = v.toPoint();
-            break;
-        case SettingSize:
-            sz = v.toSize();
-            break;
-        case SettingRect:
-            rc = v.toRect();
-            break;
-        default:
-            col = v.value<QColor>();
-            break;
-        }
+        withField(*this, type, [&](auto &field) {
+            using T = std::decay_t<decltype(field)>;
+            if constexpr (std::is_same_v<T, qint8> || std::is_same_v<T, qint16>)
+                field = T(v.toInt());
+            else
+                field = v.value<T>();
+        });
     }
+    // Narrow integers come back as int, as the layer reads them.
     QVariant get(SettingValueType type) const
     {
-        switch (type) {
-        case SettingBool:
-            return b;
-        case SettingChar:
-            return int(c);
-        case SettingShort:
-            return int(s);
-        case SettingInt:
-            return i;
-        case SettingInt64:
-            return ll;
-        case SettingFloat:
-            return f;
-        case SettingDouble:
-            return d;
-        case SettingString:
-            return str;
-        case SettingPoint:
-            return pt;
-        case SettingSize:
-            return sz;
-        case SettingRect:
-            return rc;
-        default:
-            return col;
-        }
+        return withField(*this, type, [](const auto &field) {
+            using T = std::decay_t<decltype(field)>;
+            if constexpr (std::is_same_v<T, qint8> || std::is_same_v<T, qint16>)
+                return QVariant(int(field));
+            else
+                return QVariant::fromValue(field);
+        });
     }
 };
 

@@ -1,9 +1,10 @@
 // What the schedule tests share: a fixed time zone with daylight-saving time, local times by
-// their wall-clock text, and a systemctl that only records its calls, so no test ever reaches
-// a service manager of this machine.
+// their wall-clock text, tasks made from a name and a start, and a systemctl that only records
+// its calls, so no test ever reaches a service manager of this machine.
 #pragma once
 
 #include "platform/SystemdUserTimers.h"
+#include "schedule/QRecordTaskInfo.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -57,6 +58,17 @@ inline QString localText(qint64 ms)
                    : QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
+// A task of the list, owned by whoever it is added to; a repeat mask of 0 runs once.
+inline QRecordTaskInfo *makeTask(const QString &name, qint64 startMs, int repeatMask = 0, int state = TaskStateOn)
+{
+    auto *task = new QRecordTaskInfo;
+    task->name = name;
+    task->startTime = startMs;
+    task->repeatMask = repeatMask;
+    task->state = state;
+    return task;
+}
+
 // Records every call; answers as a running user manager would, or as none.
 struct RecordingSystemctl {
     QList<QStringList> calls;
@@ -74,6 +86,13 @@ struct RecordingSystemctl {
                 outcome.output = "Failed to connect to bus: No medium found";
             return outcome;
         });
+    }
+
+    // What every schedule test program does first: Berlin time, and this recorder in place.
+    void installInBerlinTime()
+    {
+        useBerlinTime();
+        install();
     }
 };
 

@@ -100,6 +100,24 @@ struct MovableClock {
     qint64 operator()() const { return frozen ? origin : origin + elapsed.elapsed(); }
 };
 
+// A controller on a movable clock, standing at the given local time, and a task list that writes
+// no file; the controller watches the list once watchManager is called.
+struct WaitingController {
+    MovableClock clock;
+    QRecordTaskManager manager;
+    QRecordTaskCtrl controller;
+
+    explicit WaitingController(const QString &now)
+    {
+        clock.origin = localMs(now);
+        clock.frozen = true;
+        manager.setTaskFilePath(QString());
+        controller.setClock([this] { return clock(); });
+    }
+
+    void watchManager() { controller.setManager(&manager); }
+};
+
 } // namespace
 
 class TestTaskController : public QObject {
@@ -107,11 +125,7 @@ class TestTaskController : public QObject {
     RecordingSystemctl m_systemctl;
 
 private slots:
-    void initTestCase()
-    {
-        useBerlinTime();
-        m_systemctl.install();
-    }
+    void initTestCase() { m_systemctl.installInBerlinTime(); }
 
     void setExecTaskPreparesThePeriods_data()
     {
@@ -263,23 +277,20 @@ private slots:
 
     void waitingTaskStartsOnTimeAndOnce()
     {
-        MovableClock clock;
-        clock.origin = localMs(QStringLiteral("2024-05-06 09:59:59"));
+        WaitingController waiting(QStringLiteral("2024-05-06 09:59:59"));
+        MovableClock &clock = waiting.clock;
+        QRecordTaskManager &manager = waiting.manager;
+        QRecordTaskCtrl &controller = waiting.controller;
+        clock.frozen = false;
         clock.elapsed.start();
-        QRecordTaskManager manager;
-        manager.setTaskFilePath(QString());
-        QRecordTaskCtrl controller;
-        controller.setClock([&clock] { return clock(); });
         QSignalSpy have(&controller, &QRecordTaskCtrl::emitHaveValidTask);
         QSignalSpy reciprocal(&controller, &QRecordTaskCtrl::emitExecReciprocal);
-        controller.setManager(&manager);
+        waiting.watchManager();
         QCOMPARE(have.takeLast().at(0).toBool(), false);
         QCOMPARE(reciprocal.count(), 1);
 
         // Added with a start in the future, the task waits at once.
-        auto *task = new QRecordTaskInfo;
-        task->name = QStringLiteral("soon");
-        task->startTime = clock() + 250;
+        QRecordTaskInfo *task = makeTask(QStringLiteral("soon"), clock() + 250);
         manager.addTask(task);
         QCOMPARE(have.takeLast().at(0).toBool(), true);
         QCOMPARE(controller.waitingTaskInfo(), task);
@@ -296,11 +307,9 @@ private slots:
         QCOMPARE(have.takeLast().at(0).toBool(), false);
 
         // A clock that stands at the very start millisecond still starts the task once only.
-        auto *exact = new QRecordTaskInfo;
-        exact->name = QStringLiteral("exact");
         clock.origin = localMs(QStringLiteral("2024-05-07 10:00:00"));
         clock.frozen = true;
-        exact->startTime = clock.origin;
+        QRecordTaskInfo *exact = makeTask(QStringLiteral("exact"), clock.origin);
         manager.addTask(exact);
         QCOMPARE(controller.waitingTaskInfo(), exact);
         controller.OnWaitExecTimer();
@@ -312,18 +321,13 @@ private slots:
 
     void longWaitsAreSteppedAndNeverEarly()
     {
-        MovableClock clock;
-        clock.frozen = true;
-        clock.origin = localMs(QStringLiteral("2024-05-06 10:00:00"));
-        QRecordTaskManager manager;
-        manager.setTaskFilePath(QString());
-        QRecordTaskCtrl controller;
-        controller.setClock([&clock] { return clock(); });
-        controller.setManager(&manager);
-        auto *task = new QRecordTaskInfo;
-        task->name = QStringLiteral("far");
-        task->startTime = clock.origin + 40LL * 24 * 3600 * 1000; // past a 32-bit timer
-        manager.addTask(task);
+        WaitingController waiting(QStringLiteral("2024-05-06 10:00:00"));
+        MovableClock &clock = waiting.clock;
+        QRecordTaskCtrl &controller = waiting.controller;
+        waiting.watchManager();
+        // Past what a 32-bit timer can wait.
+        QRecordTaskInfo *task = makeTask(QStringLiteral("far"), clock.origin + 40LL * 24 * 3600 * 1000);
+        waiting.manager.addTask(task);
         QTimer *wait = waitTimerOf(controller);
         QVERIFY(wait && wait->isActive());
         QCOMPARE(wait->interval(), int(QRecordTaskCtrl::kWaitStepMs));
@@ -342,20 +346,12 @@ private slots:
 
     void switchingOffMakesTheNextTaskWait()
     {
-        MovableClock clock;
-        clock.frozen = true;
-        clock.origin = localMs(QStringLiteral("2024-05-06 10:00:00"));
-        QRecordTaskManager manager;
-        manager.setTaskFilePath(QString());
-        QRecordTaskCtrl controller;
-        controller.setClock([&clock] { return clock(); });
-        controller.setManager(&manager);
-        auto *first = new QRecordTaskInfo;
-        first->name = QStringLiteral("first");
-        first->startTime = clock.origin + 60000;
-        auto *second = new QRecordTaskInfo;
-        second->name = QStringLiteral("second");
-        second->startTime = clock.origin + 120000;
+        WaitingController waiting(QStringLiteral("2024-05-06 10:00:00"));
+        QRecordTaskManager &manager = waiting.manager;
+        QRecordTaskCtrl &controller = waiting.controller;
+        waiting.watchManager();
+        QRecordTaskInfo *first = makeTask(QStringLiteral("first"), waiting.clock.origin + 60000);
+        QRecordTaskInfo *second = makeTask(QStringLiteral("second"), waiting.clock.origin + 120000);
         manager.addTask(second);
         manager.addTask(first);
         QCOMPARE(controller.waitingTaskInfo(), first);
@@ -367,26 +363,19 @@ private slots:
 
     void weekdayWhosTimeHasPassedIsTakenUpAfterMidnight()
     {
-        MovableClock clock;
-        clock.frozen = true;
-        clock.origin = localMs(QStringLiteral("2024-05-08 09:01:00")); // a Wednesday
-        QRecordTaskManager manager;
-        manager.setTaskFilePath(QString());
-        QRecordTaskCtrl controller;
-        controller.setClock([&clock] { return clock(); });
-        controller.setManager(&manager);
-        auto *weekly = new QRecordTaskInfo;
-        weekly->name = QStringLiteral("wednesdays");
-        weekly->startTime = localMs(QStringLiteral("2024-05-01 09:00:00"));
-        weekly->repeatMask = 8;
-        manager.addTask(weekly);
+        WaitingController waiting(QStringLiteral("2024-05-08 09:01:00")); // a Wednesday
+        QRecordTaskCtrl &controller = waiting.controller;
+        waiting.watchManager();
+        QRecordTaskInfo *weekly
+            = makeTask(QStringLiteral("wednesdays"), localMs(QStringLiteral("2024-05-01 09:00:00")), 8);
+        waiting.manager.addTask(weekly);
         // No next run today; the list is looked at again after midnight.
         QVERIFY(!controller.waitingTaskInfo());
         QTimer *wait = waitTimerOf(controller);
         QVERIFY(wait && wait->isActive());
         controller.OnWaitExecTimer(); // still Wednesday
         QVERIFY(!controller.waitingTaskInfo());
-        clock.origin = localMs(QStringLiteral("2024-05-09 00:00:00"));
+        waiting.clock.origin = localMs(QStringLiteral("2024-05-09 00:00:00"));
         controller.OnWaitExecTimer();
         QCOMPARE(controller.waitingTaskInfo(), weekly);
         QCOMPARE(localText(controller.nextRunTime()), QStringLiteral("2024-05-15 09:00:00.000"));

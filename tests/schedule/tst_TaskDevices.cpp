@@ -72,9 +72,8 @@ private slots:
             } tasks[]
                 = { { "present", listed.first() }, { "absent", QStringLiteral("DP-99") }, { "unnamed", QString() } };
             for (const auto &row : tasks) {
-                auto *task = new QRecordTaskInfo;
-                task->name = QLatin1String(row.name);
-                task->startTime = QDateTime::currentMSecsSinceEpoch() + 3600000;
+                QRecordTaskInfo *task
+                    = makeTask(QLatin1String(row.name), QDateTime::currentMSecsSinceEpoch() + 3600000);
                 task->recordType = QRecordTaskInfo::RecordScreen;
                 task->screenDisplay = row.display;
                 writer.addTask(task);

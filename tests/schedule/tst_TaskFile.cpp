@@ -25,14 +25,6 @@ QString xpath(const QString &file, const QString &expression)
     return exitCode == 0 ? QString::fromUtf8(out).trimmed() : QStringLiteral("<xmllint failed>");
 }
 
-QRecordTaskInfo *onceTask(const QString &name, qint64 start)
-{
-    auto *task = new QRecordTaskInfo;
-    task->name = name;
-    task->startTime = start;
-    return task;
-}
-
 } // namespace
 
 class TestTaskFile : public QObject {
@@ -45,8 +37,7 @@ class TestTaskFile : public QObject {
 private slots:
     void initTestCase()
     {
-        useBerlinTime();
-        m_systemctl.install();
+        m_systemctl.installInBerlinTime();
         QVERIFY(m_dir.isValid());
         QVERIFY(testsupport::toolExists(QStringLiteral("xmllint")));
     }
@@ -59,7 +50,7 @@ private slots:
             QVERIFY(!manager.loadTaskList(file));
             manager.setReciprocal(10000);
             QRecordTaskInfo *once
-                = onceTask(QStringLiteral("Vidorra{once}"), localMs(QStringLiteral("2024-05-06 10:00:00")));
+                = makeTask(QStringLiteral("Vidorra{once}"), localMs(QStringLiteral("2024-05-06 10:00:00")));
             once->arguments << QStringLiteral("-TASK") << once->name;
             once->execPath = QStringLiteral("/opt/a & b/vidorra");
             once->title = QStringLiteral("Morning <news>");
@@ -72,7 +63,7 @@ private slots:
             once->screenDisplay = QStringLiteral("HDMI-1");
             manager.addTask(once);
             QRecordTaskInfo *weekly
-                = onceTask(QStringLiteral("Vidorra{weekly}"), localMs(QStringLiteral("2024-05-06 09:00:00")));
+                = makeTask(QStringLiteral("Vidorra{weekly}"), localMs(QStringLiteral("2024-05-06 09:00:00")));
             weekly->repeatMask = 42;
             manager.addTask(weekly);
             manager.disableTask(weekly);
@@ -215,10 +206,10 @@ private slots:
             return states.join(QLatin1Char(' '));
         };
         const qint64 start = QDateTime::currentMSecsSinceEpoch() + 3600000;
-        QRecordTaskInfo *first = onceTask(QStringLiteral("first"), start);
+        QRecordTaskInfo *first = makeTask(QStringLiteral("first"), start);
         manager.addTask(first);
         QCOMPARE(stored(), QStringLiteral("first:0:0"));
-        QRecordTaskInfo *second = onceTask(QStringLiteral("second"), start);
+        QRecordTaskInfo *second = makeTask(QStringLiteral("second"), start);
         manager.addTask(second);
         QCOMPARE(stored(), QStringLiteral("first:0:0 second:0:0"));
         second->repeatMask = 127;
@@ -244,7 +235,7 @@ private slots:
         QRecordTaskManager manager;
         QVERIFY(!manager.loadTaskList(file));
         QCOMPARE(manager.taskCount(), 0);
-        manager.addTask(onceTask(QStringLiteral("new"), QDateTime::currentMSecsSinceEpoch() + 60000));
+        manager.addTask(makeTask(QStringLiteral("new"), QDateTime::currentMSecsSinceEpoch() + 60000));
         const QStringList bad = QDir(folder).entryList({ QStringLiteral("record_Task.xml.*.bad") }, QDir::Files);
         QCOMPARE(bad.size(), 1);
         QCOMPARE(testsupport::readFile(folder + QLatin1Char('/') + bad.first()), damaged);
@@ -262,7 +253,7 @@ private slots:
         QRecordTaskManager manager;
         manager.setTaskFilePath(blocker + QStringLiteral("/record_Task.xml"));
         QSignalSpy changed(&manager, &QLVTaskManagerBase::emitTaskListChange);
-        manager.addTask(onceTask(QStringLiteral("unsaved"), QDateTime::currentMSecsSinceEpoch() + 60000));
+        manager.addTask(makeTask(QStringLiteral("unsaved"), QDateTime::currentMSecsSinceEpoch() + 60000));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(manager.taskCount(), 1);
         QVERIFY(!manager.saveTaskList(manager.taskFilePath()));

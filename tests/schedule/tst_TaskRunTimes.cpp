@@ -16,12 +16,7 @@ constexpr int kSunday = 1, kMonday = 2, kWednesday = 8, kSaturday = 64;
 
 QRecordTaskInfo *task(const QString &name, const QString &start, int mask, int state = TaskStateOn)
 {
-    auto *info = new QRecordTaskInfo;
-    info->name = name;
-    info->startTime = localMs(start);
-    info->repeatMask = mask;
-    info->state = state;
-    return info;
+    return makeTask(name, localMs(start), mask, state);
 }
 
 } // namespace
@@ -31,11 +26,7 @@ class TestTaskRunTimes : public QObject {
     RecordingSystemctl m_systemctl;
 
 private slots:
-    void initTestCase()
-    {
-        useBerlinTime();
-        m_systemctl.install();
-    }
+    void initTestCase() { m_systemctl.installInBerlinTime(); }
 
     void nextRunTime_data()
     {

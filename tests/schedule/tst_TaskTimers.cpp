@@ -121,8 +121,7 @@ class TestTaskTimers : public QObject {
 private slots:
     void initTestCase()
     {
-        useBerlinTime();
-        m_systemctl.install();
+        m_systemctl.installInBerlinTime();
         QVERIFY(testsupport::toolExists(QStringLiteral("systemd-analyze")));
         QVERIFY(!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"));
         QVERIFY(userUnitFolder().startsWith(home()));
@@ -157,10 +156,8 @@ private slots:
         QRecordTaskManager manager;
         manager.setTaskFilePath(QString());
         manager.setReciprocal(kLeadMs);
-        auto *task = new QRecordTaskInfo;
-        task->name = QStringLiteral("Vidorra{%1}").arg(QString::fromLatin1(QTest::currentDataTag()));
-        task->startTime = localMs(start);
-        task->repeatMask = mask;
+        QRecordTaskInfo *task = makeTask(
+            QStringLiteral("Vidorra{%1}").arg(QString::fromLatin1(QTest::currentDataTag())), localMs(start), mask);
         manager.addTask(task);
 
         QCOMPARE(verifyUnits(task->name), QString());
@@ -186,9 +183,8 @@ private slots:
         QRecordTaskManager manager;
         manager.setTaskFilePath(QString());
         manager.setReciprocal(kLeadMs);
-        auto *task = new QRecordTaskInfo;
-        task->name = QStringLiteral("Vidorra{switch}");
-        task->startTime = localMs(QStringLiteral("2030-01-01 10:00:00"));
+        QRecordTaskInfo *task
+            = makeTask(QStringLiteral("Vidorra{switch}"), localMs(QStringLiteral("2030-01-01 10:00:00")));
         const QString timer = userTimerBaseName(task->name) + QStringLiteral(".timer");
         const QStringList probe
             = { QStringLiteral("import-environment"), QStringLiteral("DISPLAY"), QStringLiteral("XAUTHORITY") };

@@ -1,8 +1,8 @@
 #include "app/base/QLVGAManager.h"
 
-#include "app/base/Log.h"
 #include "app/base/OnlineConfig.h"
 #include "app/base/QLVGAThread.h"
+#include "app/base/SafeFile.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -35,15 +35,11 @@ void QLVGAManager::start(const QString &clientId, const QString &productName)
 
 bool QLVGAManager::isValidFile(const QString &path, QDomDocument &document)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return false;
-    QString error;
-    if (document.setContent(&file, false, &error))
+    bool unparsed = false;
+    if (readXmlFile(path, document, &unparsed))
         return true;
-    writeLog("[UI] %s", QStringLiteral("Xml Path:%1").arg(path).toUtf8().constData());
-    writeLog("[UI] %s", error.toUtf8().constData());
-    qWarning("Warning QLVGAManager::isValidFile: %s", path.toLocal8Bit().constData());
+    if (unparsed)
+        qWarning("Warning QLVGAManager::isValidFile: %s", path.toLocal8Bit().constData());
     return false;
 }
 

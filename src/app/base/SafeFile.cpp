@@ -3,6 +3,7 @@
 #include "app/base/Log.h"
 
 #include <QDateTime>
+#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -26,6 +27,23 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     writeLog("Failed to write %s: %s", path.toUtf8().constData(), why.toUtf8().constData());
     if (error)
         *error = why;
+    return false;
+}
+
+bool readXmlFile(const QString &path, QDomDocument &document, bool *unparsed)
+{
+    if (unparsed)
+        *unparsed = false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QString error;
+    if (document.setContent(&file, false, &error))
+        return true;
+    if (unparsed)
+        *unparsed = true;
+    writeLog("[UI] %s", QStringLiteral("Xml Path:%1").arg(path).toUtf8().constData());
+    writeLog("[UI] %s", error.toUtf8().constData());
     return false;
 }
 

@@ -26,297 +26,141 @@ bool hasSelectedRow(QAbstractItemView *view)
     }
     return false;
 }
+} // namespace
 
-void showTipText(const QString &text)
+template <class QtView>
+QLVHoverItemView<QtView>::QLVHoverItemView(QWidget *parent)
+    : QtView(parent)
+    , m_tracker(new ViewHoverTracker(this))
 {
+    this->setAcceptDrops(true);
+    this->setMouseTracking(true);
+    this->viewport()->setMouseTracking(true);
+    this->setFrameShape(QFrame::NoFrame);
+    QObject::connect(m_tracker->timer(), &QTimer::timeout, this, [this] { OnToolTipTimer(); });
+}
+
+template <class QtView> bool QLVHoverItemView<QtView>::isReShowToolTipText(int row, int column)
+{
+    return m_tracker->isOtherCell(row, column);
+}
+
+template <class QtView> QString QLVHoverItemView<QtView>::showToolTipText(const QModelIndex &index)
+{
+    return m_tracker->displayText(index);
+}
+
+template <class QtView> void QLVHoverItemView<QtView>::showToolTip(int row, int column)
+{
+    if (!m_tracker->toolTipEnabled() || !this->model())
+        return;
+    const QModelIndex index = this->model()->index(row, column);
+    if (!index.isValid())
+        return;
+    QString text = showToolTipText(index);
+    if (m_tracker->textProvider())
+        text = m_tracker->textProvider()(index);
     if (!text.isEmpty())
         QToolTip::showText(QCursor::pos(), text);
 }
-} // namespace
+
+template <class QtView> void QLVHoverItemView<QtView>::OnToolTipTimer()
+{
+    if (m_tracker->toolTipDue())
+        showToolTip(m_tracker->hoverRow(), m_tracker->hoverColumn());
+}
+
+template <class QtView> void QLVHoverItemView<QtView>::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Double-clicking a cell button must not open the item.
+    if (isOverCellButton())
+        return;
+    QtView::mouseDoubleClickEvent(event);
+}
+
+template <class QtView> void QLVHoverItemView<QtView>::mouseMoveEvent(QMouseEvent *event)
+{
+    QtView::mouseMoveEvent(event);
+    const QPoint pos = m_tracker->movePosition(event->pos());
+    const int row = this->indexAt(pos).row();
+    const int column = this->indexAt(event->pos()).column();
+    m_tracker->mouseMoved(row, column, isReShowToolTipText(row, column));
+}
+
+template <class QtView> void QLVHoverItemView<QtView>::leaveEvent(QEvent *event)
+{
+    QtView::leaveEvent(event);
+    m_tracker->leave();
+}
+
+template <class QtView> void QLVHoverItemView<QtView>::startDrag(Qt::DropActions supportedActions)
+{
+    QtView::startDrag(supportedActions);
+    m_tracker->setDragStarted();
+}
+
+template <class QtView> void QLVHoverItemView<QtView>::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Tab) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (event->key() == Qt::Key_Return) {
+        if (hasSelectedRow(this))
+            reportEnterSelect();
+        return;
+    }
+    QtView::keyPressEvent(event);
+}
+
+template <class QtView>
+void QLVHoverItemView<QtView>::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QtView::currentChanged(current, previous);
+    if (current.isValid())
+        reportCurrentChanged(current);
+}
+
+template class QLVHoverItemView<QTableView>;
+template class QLVHoverItemView<QListView>;
 
 QLVTableView::QLVTableView(QWidget *parent)
-    : QTableView(parent)
-    , m_tracker(new ViewHoverTracker(this))
+    : QLVHoverItemView(parent)
 {
-    setAcceptDrops(true);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
     setSelectionBehavior(SelectRows);
     setSelectionMode(ExtendedSelection);
     setDragDropMode(DragDrop);
     verticalHeader()->hide();
     setShowGrid(false);
     setSortingEnabled(true);
-    setFrameShape(QFrame::NoFrame);
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_tracker->timer(), &QTimer::timeout, this, &QLVTableView::OnToolTipTimer);
-}
-
-void QLVTableView::setDetailsModel(QBaseDetailsModel *model)
-{
-    m_tracker->setDetailsModel(model);
-}
-void QLVTableView::setSortModel(QLVBaseSortModel *model)
-{
-    m_tracker->setSortModel(model);
 }
 
 void QLVTableView::setStyleDelegate(QLVBaseStyleDelegate *delegate)
 {
-    if (!delegate) {
-        m_tracker->setDelegateHooks({}, {});
-        return;
-    }
-    QPointer<QLVBaseStyleDelegate> guard(delegate);
-    m_tracker->setDelegateHooks(
-        [guard](int row) {
-            if (guard)
-                guard->setHoverRow(row);
-        },
-        [guard] { return guard && guard->isOverButton(); });
-}
-
-void QLVTableView::setToolTipEnabled(bool enabled)
-{
-    m_tracker->setToolTipEnabled(enabled);
-}
-void QLVTableView::setToolTipDelay(int milliseconds)
-{
-    m_tracker->setToolTipDelay(milliseconds);
-}
-void QLVTableView::setTextProvider(ViewHoverTracker::TextProvider provider)
-{
-    m_tracker->setTextProvider(std::move(provider));
-}
-bool QLVTableView::isOverCellButton() const
-{
-    return m_tracker->isOverButton();
-}
-int QLVTableView::hoverRow() const
-{
-    return m_tracker->hoverRow();
-}
-int QLVTableView::hoverColumn() const
-{
-    return m_tracker->hoverColumn();
-}
-
-bool QLVTableView::isReShowToolTipText(int row, int column)
-{
-    return m_tracker->isOtherCell(row, column);
-}
-
-QString QLVTableView::showToolTipText(const QModelIndex &index)
-{
-    return m_tracker->displayText(index);
-}
-
-void QLVTableView::showToolTip(int row, int column)
-{
-    if (!m_tracker->toolTipEnabled() || !model())
-        return;
-    const QModelIndex index = model()->index(row, column);
-    if (!index.isValid())
-        return;
-    QString text = showToolTipText(index);
-    if (m_tracker->textProvider())
-        text = m_tracker->textProvider()(index);
-    showTipText(text);
-}
-
-void QLVTableView::OnToolTipTimer()
-{
-    if (m_tracker->toolTipDue())
-        showToolTip(m_tracker->hoverRow(), m_tracker->hoverColumn());
-}
-
-void QLVTableView::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    // Double-clicking a cell button must not open the item.
-    if (isOverCellButton())
-        return;
-    QTableView::mouseDoubleClickEvent(event);
-}
-
-void QLVTableView::mouseMoveEvent(QMouseEvent *event)
-{
-    QTableView::mouseMoveEvent(event);
-    const QPoint pos = m_tracker->movePosition(event->pos());
-    const int row = indexAt(pos).row();
-    const int column = indexAt(event->pos()).column();
-    m_tracker->mouseMoved(row, column, isReShowToolTipText(row, column));
-}
-
-void QLVTableView::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Tab) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    if (event->key() == Qt::Key_Return) {
-        if (hasSelectedRow(this))
-            emit emitEnterSelect();
-        return;
-    }
-    QTableView::keyPressEvent(event);
-}
-
-void QLVTableView::leaveEvent(QEvent *event)
-{
-    QTableView::leaveEvent(event);
-    m_tracker->leave();
-}
-
-void QLVTableView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
-{
-    QTableView::currentChanged(current, previous);
-    if (current.isValid())
-        emit emitCurrentChanged(current);
-}
-
-void QLVTableView::startDrag(Qt::DropActions supportedActions)
-{
-    QTableView::startDrag(supportedActions);
-    m_tracker->setDragStarted();
+    hoverTracker()->setDelegate(delegate);
 }
 
 QLVListView::QLVListView(QWidget *parent)
-    : QListView(parent)
-    , m_tracker(new ViewHoverTracker(this))
+    : QLVHoverItemView(parent)
 {
-    setAcceptDrops(true);
-    setMouseTracking(true);
-    viewport()->setMouseTracking(true);
     setViewMode(IconMode);
-    setFrameShape(QFrame::NoFrame);
-    connect(m_tracker->timer(), &QTimer::timeout, this, &QLVListView::OnToolTipTimer);
-}
-
-void QLVListView::setDetailsModel(QBaseDetailsModel *model)
-{
-    m_tracker->setDetailsModel(model);
-}
-void QLVListView::setSortModel(QLVBaseSortModel *model)
-{
-    m_tracker->setSortModel(model);
 }
 
 void QLVListView::setStyleDelegate(QBaseIconListDelegate *delegate)
 {
-    if (!delegate) {
-        m_tracker->setDelegateHooks({}, {});
-        return;
-    }
-    QPointer<QBaseIconListDelegate> guard(delegate);
-    m_tracker->setDelegateHooks(
-        [guard](int row) {
-            if (guard)
-                guard->setHoverRow(row);
-        },
-        [guard] { return guard && guard->isOverButton(); });
-}
-
-void QLVListView::setToolTipEnabled(bool enabled)
-{
-    m_tracker->setToolTipEnabled(enabled);
-}
-void QLVListView::setToolTipDelay(int milliseconds)
-{
-    m_tracker->setToolTipDelay(milliseconds);
-}
-void QLVListView::setTextProvider(ViewHoverTracker::TextProvider provider)
-{
-    m_tracker->setTextProvider(std::move(provider));
-}
-bool QLVListView::isOverCellButton() const
-{
-    return m_tracker->isOverButton();
-}
-int QLVListView::hoverRow() const
-{
-    return m_tracker->hoverRow();
-}
-int QLVListView::hoverColumn() const
-{
-    return m_tracker->hoverColumn();
-}
-
-QString QLVListView::showToolTipText(const QModelIndex &index)
-{
-    return m_tracker->displayText(index);
-}
-
-void QLVListView::showToolTip(int row, int column)
-{
-    if (!m_tracker->toolTipEnabled() || !model())
-        return;
-    const QModelIndex index = model()->index(row, column);
-    if (!index.isValid())
-        return;
-    QString text = showToolTipText(index);
-    if (m_tracker->textProvider())
-        text = m_tracker->textProvider()(index);
-    showTipText(text);
-}
-
-void QLVListView::OnToolTipTimer()
-{
-    if (m_tracker->toolTipDue())
-        showToolTip(m_tracker->hoverRow(), m_tracker->hoverColumn());
-}
-
-void QLVListView::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    if (isOverCellButton())
-        return;
-    QListView::mouseDoubleClickEvent(event);
-}
-
-void QLVListView::mouseMoveEvent(QMouseEvent *event)
-{
-    QListView::mouseMoveEvent(event);
-    const QPoint pos = m_tracker->movePosition(event->pos());
-    const int row = indexAt(pos).row();
-    const int column = indexAt(event->pos()).column();
-    m_tracker->mouseMoved(row, column, m_tracker->isOtherCell(row, column));
+    hoverTracker()->setDelegate(delegate);
 }
 
 void QLVListView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Tab) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    if (event->key() == Qt::Key_Return) {
-        if (hasSelectedRow(this))
-            emit emitEnterSelect();
-        return;
-    }
+    // Tab and Return as the table has them; Backspace is the list's own.
     if (event->key() == Qt::Key_Backspace) {
         emit emitKeyBackspace();
         return;
     }
-    QListView::keyPressEvent(event);
-}
-
-void QLVListView::leaveEvent(QEvent *event)
-{
-    QListView::leaveEvent(event);
-    m_tracker->leave();
-}
-
-void QLVListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
-{
-    QListView::currentChanged(current, previous);
-    if (current.isValid())
-        emit emitCurrentChanged(current);
-}
-
-void QLVListView::startDrag(Qt::DropActions supportedActions)
-{
-    QListView::startDrag(supportedActions);
-    m_tracker->setDragStarted();
+    QLVHoverItemView::keyPressEvent(event);
 }
 
 QLVGridListView::QLVGridListView(QWidget *parent)

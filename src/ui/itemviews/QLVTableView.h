@@ -14,63 +14,70 @@ class QLVBaseSortModel;
 class QLVBaseStyleDelegate;
 class QLVScrollBar;
 
-class QLVTableView : public QTableView {
-    Q_OBJECT
+// What the table and the list have over their Qt view alike: the hover tracker's settings, the
+// tool tip of a resting cell, the mouse events that feed the tracker, and the keys. A template
+// cannot carry signals, so each view turns the two reports below into its own.
+template <class QtView> class QLVHoverItemView : public QtView {
 public:
-    explicit QLVTableView(QWidget *parent = nullptr);
+    explicit QLVHoverItemView(QWidget *parent);
 
-    void setDetailsModel(QBaseDetailsModel *model);
-    void setSortModel(QLVBaseSortModel *model);
-    void setStyleDelegate(QLVBaseStyleDelegate *delegate);
-    void setToolTipEnabled(bool enabled);
-    void setToolTipDelay(int milliseconds);
-    void setTextProvider(ViewHoverTracker::TextProvider provider);
-    bool isOverCellButton() const;
-    int hoverRow() const;
-    int hoverColumn() const;
+    void setDetailsModel(QBaseDetailsModel *model) { m_tracker->setDetailsModel(model); }
+    void setSortModel(QLVBaseSortModel *model) { m_tracker->setSortModel(model); }
+    // Tool tips are off until an owner turns them on here.
+    void setToolTipEnabled(bool enabled) { m_tracker->setToolTipEnabled(enabled); }
+    void setToolTipDelay(int milliseconds) { m_tracker->setToolTipDelay(milliseconds); }
+    void setTextProvider(ViewHoverTracker::TextProvider provider) { m_tracker->setTextProvider(std::move(provider)); }
+    bool isOverCellButton() const { return m_tracker->isOverButton(); }
+    int hoverRow() const { return m_tracker->hoverRow(); }
+    int hoverColumn() const { return m_tracker->hoverColumn(); }
 
-public slots:
     virtual bool isReShowToolTipText(int row, int column);
     virtual QString showToolTipText(const QModelIndex &index);
     void showToolTip(int row, int column);
     void OnToolTipTimer();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    // Tab moves the focus on; Return is reported when at least one whole row is selected.
+    void keyPressEvent(QKeyEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+    ViewHoverTracker *hoverTracker() const { return m_tracker; }
+    virtual void reportEnterSelect() = 0;
+    virtual void reportCurrentChanged(const QModelIndex &current) = 0;
+
+private:
+    ViewHoverTracker *m_tracker;
+};
+
+extern template class QLVHoverItemView<QTableView>;
+extern template class QLVHoverItemView<QListView>;
+
+class QLVTableView : public QLVHoverItemView<QTableView> {
+    Q_OBJECT
+public:
+    explicit QLVTableView(QWidget *parent = nullptr);
+
+    void setStyleDelegate(QLVBaseStyleDelegate *delegate);
 
 signals:
     void emitCurrentChanged(const QModelIndex &current);
     void emitEnterSelect();
 
 protected:
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
-    void startDrag(Qt::DropActions supportedActions) override;
-
-private:
-    ViewHoverTracker *m_tracker;
+    void reportEnterSelect() override { emit emitEnterSelect(); }
+    void reportCurrentChanged(const QModelIndex &current) override { emit emitCurrentChanged(current); }
 };
 
-class QLVListView : public QListView {
+class QLVListView : public QLVHoverItemView<QListView> {
     Q_OBJECT
 public:
     explicit QLVListView(QWidget *parent = nullptr);
 
-    void setDetailsModel(QBaseDetailsModel *model);
-    void setSortModel(QLVBaseSortModel *model);
     void setStyleDelegate(QBaseIconListDelegate *delegate);
-    // Tool tips of lists are off until an owner turns them on here.
-    void setToolTipEnabled(bool enabled);
-    void setToolTipDelay(int milliseconds);
-    void setTextProvider(ViewHoverTracker::TextProvider provider);
-    bool isOverCellButton() const;
-    int hoverRow() const;
-    int hoverColumn() const;
-
-public slots:
-    virtual QString showToolTipText(const QModelIndex &index);
-    void showToolTip(int row, int column);
-    void OnToolTipTimer();
 
 signals:
     void emitCurrentChanged(const QModelIndex &current);
@@ -78,15 +85,9 @@ signals:
     void emitKeyBackspace();
 
 protected:
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
-    void startDrag(Qt::DropActions supportedActions) override;
-
-private:
-    ViewHoverTracker *m_tracker;
+    void reportEnterSelect() override { emit emitEnterSelect(); }
+    void reportCurrentChanged(const QModelIndex &current) override { emit emitCurrentChanged(current); }
 };
 
 class QLVGridListView : public QLVListView {

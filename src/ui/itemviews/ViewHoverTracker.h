@@ -23,6 +23,21 @@ public:
 
     // The delegate's hover row and over-button flag, whichever delegate family the view has.
     void setDelegateHooks(std::function<void(int)> setHoverRow, std::function<bool()> overButton);
+    // The hooks of a table or tile delegate, dropped when the delegate goes; null drops them now.
+    template <class Delegate> void setDelegate(Delegate *delegate)
+    {
+        if (!delegate) {
+            setDelegateHooks({}, {});
+            return;
+        }
+        QPointer<Delegate> guard(delegate);
+        setDelegateHooks(
+            [guard](int row) {
+                if (guard)
+                    guard->setHoverRow(row);
+            },
+            [guard] { return guard && guard->isOverButton(); });
+    }
     void setDetailsModel(QBaseDetailsModel *model);
     void setSortModel(QLVBaseSortModel *model);
     bool hasDelegate() const { return bool(m_delegateHover); }

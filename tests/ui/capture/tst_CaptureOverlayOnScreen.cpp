@@ -8,6 +8,7 @@
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
 
+#include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -21,18 +22,6 @@
 namespace {
 
 const QColor kBlue(0, 0, 255);
-
-bool xdotool(const QStringList &args)
-{
-    int code = 0;
-    testsupport::runTool(QStringLiteral("xdotool"), args, &code);
-    return code == 0;
-}
-
-bool pointerTo(const QPoint &p)
-{
-    return xdotool({ "mousemove", QString::number(p.x()), QString::number(p.y()) });
-}
 
 // A window of another process; it reports its id and every press on its standard output.
 class HelperWindow {
@@ -85,17 +74,8 @@ public:
             return {};
         return { m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt() };
     }
-    // The window as xwininfo places it on the root window.
-    QRect clientRect() const { return placeOf(m_window); }
-    static QRect placeOf(WId window)
-    {
-        const QString out
-            = QString::fromUtf8(testsupport::runTool(QStringLiteral("xwininfo"), { "-id", QString::number(window) }));
-        auto field = [&](const QString &name) {
-            return QRegularExpression(name + QStringLiteral(":\\s+(-?\\d+)")).match(out).captured(1).toInt();
-        };
-        return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
-    }
+    // The window as the X server places it on the root window.
+    QRect clientRect() const { return desktop::xGeometry(m_window); }
     // What a recording of the window shows: the frame less its sides and bottom.
     QRect captureRect() const
     {
@@ -109,28 +89,21 @@ public:
     {
         const QVector<int> e = frameExtents();
         const int client = height - e[2];
-        xdotool({ "windowsize", QString::number(m_window), QString::number(clientRect().width()),
+        desktop::xdotool({ "windowsize", QString::number(m_window), QString::number(clientRect().width()),
             QString::number(client) });
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 5000 && captureRect().height() != height)
-            QTest::qWait(20);
-        return captureRect().height() == height;
+        return QTest::qWaitFor([&] { return captureRect().height() == height; }, 5000);
     }
 
 private:
     bool waitUntilManaged()
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 5000) {
-            const QString state = QString::fromUtf8(
-                testsupport::runTool(QStringLiteral("xwininfo"), { "-id", QString::number(m_window) }));
-            if (frameExtents().size() == 4 && state.contains(QStringLiteral("IsViewable")))
-                return true;
-            QTest::qWait(20);
-        }
-        return false;
+        return QTest::qWaitFor(
+            [&] {
+                const QString state = QString::fromUtf8(
+                    testsupport::runTool(QStringLiteral("xwininfo"), { "-id", QString::number(m_window) }));
+                return frameExtents().size() == 4 && state.contains(QStringLiteral("IsViewable"));
+            },
+            5000);
     }
 
     QProcess m_process;
@@ -212,7 +185,7 @@ class TestCaptureOverlayOnScreen : public QObject {
         overlay->setGeometry(m_screen);
         overlay->setSelecting(true);
         overlay->show();
-        if (!QTest::qWaitForWindowExposed(overlay.get()))
+        if (!desktop::waitForShown(overlay.get()))
             return nullptr;
         return overlay;
     }
@@ -223,16 +196,11 @@ class TestCaptureOverlayOnScreen : public QObject {
     {
         QSignalSpy painted(overlay, &QRecordCropDlg::emitCursorPos);
         const int before = candidates.count();
-        pointerTo(p + QPoint(1, 1));
-        pointerTo(p);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 5000) {
-            QTest::qWait(10);
-            if (candidates.count() > before && !painted.isEmpty() && painted.last().at(0).toPoint() == p)
-                return true;
-        }
-        return false;
+        if (!desktop::movePointer(p + QPoint(1, 1)) || !desktop::movePointer(p))
+            return false;
+        return QTest::qWaitFor(
+            [&] { return candidates.count() > before && !painted.isEmpty() && painted.last().at(0).toPoint() == p; },
+            5000);
     }
 
 private slots:
@@ -254,12 +222,12 @@ private slots:
         QSignalSpy chosen(overlay.get(), &QRecordCropDlg::emitSelectAreaRect);
         QSignalSpy candidates(overlay.get(), &QRecordCropDlg::emitSelectingAreaRect);
         QVERIFY(hover(overlay.get(), candidates, QPoint(300, 200)));
-        QVERIFY(xdotool({ "mousedown", "1" }));
-        pointerTo(QPoint(200, 120));
+        QVERIFY(desktop::pressButton(1));
+        QVERIFY(desktop::movePointer(QPoint(200, 120)));
         QTRY_COMPARE_WITH_TIMEOUT(lastRect(candidates), QRect(200, 120, 100, 80), 5000);
-        pointerTo(QPoint(100, 50));
+        QVERIFY(desktop::movePointer(QPoint(100, 50)));
         QTRY_COMPARE_WITH_TIMEOUT(lastRect(candidates), QRect(100, 50, 200, 150), 5000);
-        QVERIFY(xdotool({ "mouseup", "1" }));
+        QVERIFY(desktop::releaseButton(1));
         QTRY_COMPARE_WITH_TIMEOUT(chosen.count(), 1, 5000);
         QCOMPARE(chosen.at(0).at(0).toRect(), QRect(100, 50, 200, 150));
         QVERIFY(!overlay->isSelecting());
@@ -281,7 +249,7 @@ private slots:
         QVERIFY(hover(overlay.get(), candidates, QPoint(expected.center().x(), expected.top() + 2)));
         QCOMPARE(lastRect(candidates), expected);
         // A click without movement reports the same rectangle.
-        QVERIFY(xdotool({ "click", "1" }));
+        QVERIFY(desktop::clickButton(1));
         QTRY_COMPARE_WITH_TIMEOUT(chosen.count(), 1, 5000);
         QCOMPARE(chosen.at(0).at(0).toRect(), expected);
     }
@@ -291,7 +259,7 @@ private slots:
         HelperWindow helper;
         QVERIFY(helper.start(QRect(600, 300, 400, 300), false, true));
         QVERIFY(helper.child() != 0);
-        const QRect child = HelperWindow::placeOf(helper.child()); // root coordinates
+        const QRect child = desktop::xGeometry(helper.child()); // root coordinates
         QCOMPARE(child.size(), QSize(120, 80));
         auto overlay = selector();
         QVERIFY(overlay);
@@ -313,7 +281,7 @@ private slots:
         own.setWindowTitle(QStringLiteral("own window"));
         own.setGeometry(1000, 600, 400, 300);
         own.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        QVERIFY(desktop::waitForShown(&own));
 
         auto overlay = selector();
         QVERIFY(overlay);
@@ -326,7 +294,7 @@ private slots:
         QVERIFY(lastRect(candidates).isEmpty()); // our own window: never
 
         // Escape leaves the overlay selecting.
-        QVERIFY(xdotool({ "key", "Escape" }));
+        QVERIFY(desktop::pressKeys("Escape"));
         QVERIFY(hover(overlay.get(), candidates, tall.captureRect().center())); // the overlay still answers
         QVERIFY(overlay->isVisible());
         QVERIFY(overlay->isSelecting());
@@ -338,30 +306,30 @@ private slots:
         QRecordCropDlg overlay;
         overlay.setFrameRect(500, 300, 200, 200);
         overlay.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
-        pointerTo(QPoint(400, 400));
-        pointerTo(QPoint(502, 400)); // on the left edge's handle
+        QVERIFY(desktop::waitForShown(&overlay));
+        QVERIFY(desktop::movePointer(QPoint(400, 400)));
+        QVERIFY(desktop::movePointer(QPoint(502, 400))); // on the left edge's handle
         QTRY_COMPARE_WITH_TIMEOUT(overlay.hitRegion(), int(QVariableSizeWgt::HitLeft), 5000);
-        QVERIFY(xdotool({ "mousedown", "1" }));
-        pointerTo(QPoint(700, 400));
+        QVERIFY(desktop::pressButton(1));
+        QVERIFY(desktop::movePointer(QPoint(700, 400)));
         QTRY_COMPARE_WITH_TIMEOUT(overlay.frameRect(), QRect(640, 300, 60, 200), 5000);
-        pointerTo(QPoint(660, 400)); // right of the grab point (642): the edge stays
-        pointerTo(QPoint(652, 410));
-        QTest::qWait(100); // nothing to wait for: the edge must not move
+        QVERIFY(desktop::movePointer(QPoint(660, 400))); // right of the grab point (642): the edge stays
+        QVERIFY(desktop::movePointer(QPoint(652, 410)));
+        // Both moves have been handled by now, and the edge has not moved.
         QCOMPARE(overlay.frameRect(), QRect(640, 300, 60, 200));
-        pointerTo(QPoint(622, 400)); // 20 px left of the grab point
+        QVERIFY(desktop::movePointer(QPoint(622, 400))); // 20 px left of the grab point
         QTRY_COMPARE_WITH_TIMEOUT(overlay.frameRect(), QRect(620, 300, 80, 200), 5000);
-        QVERIFY(xdotool({ "mouseup", "1" }));
+        QVERIFY(desktop::releaseButton(1));
 
         // With the ratio locked a corner gives the side, never the corner.
         overlay.setKeepRatio(true);
-        pointerTo(QPoint(610, 290));
-        pointerTo(QPoint(619, 299)); // the band's top-left corner
+        QVERIFY(desktop::movePointer(QPoint(610, 290)));
+        QVERIFY(desktop::movePointer(QPoint(619, 299))); // the band's top-left corner
         QTRY_COMPARE_WITH_TIMEOUT(overlay.hitRegion(), int(QVariableSizeWgt::HitLeft), 5000);
         QCOMPARE(overlay.cursor().shape(), Qt::SplitHCursor);
         overlay.setKeepRatio(false);
-        pointerTo(QPoint(619, 298));
-        pointerTo(QPoint(619, 299));
+        QVERIFY(desktop::movePointer(QPoint(619, 298)));
+        QVERIFY(desktop::movePointer(QPoint(619, 299)));
         QTRY_COMPARE_WITH_TIMEOUT(overlay.hitRegion(), int(QVariableSizeWgt::HitTopLeft), 5000);
     }
 
@@ -372,7 +340,7 @@ private slots:
         QTransparentWidget dim;
         dim.setClearRect(500, 300, 699, 499);
         dim.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dim));
+        QVERIFY(desktop::waitForShown(&dim));
         // The layer keeps the whole virtual desktop, as the X server places it.
         const QString info = QString::fromUtf8(
             testsupport::runTool(QStringLiteral("xwininfo"), { "-id", QString::number(dim.winId()) }));
@@ -384,10 +352,10 @@ private slots:
         QRecordCropDlg overlay;
         overlay.setFrameRect(500, 300, 200, 200);
         overlay.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        QVERIFY(desktop::waitForShown(&overlay));
         const QPoint inside = helper.clientRect().center();
-        pointerTo(inside);
-        QVERIFY(xdotool({ "click", "1" }));
+        QVERIFY(desktop::movePointer(inside));
+        QVERIFY(desktop::clickButton(1));
         const QString press = helper.waitForLine(QStringLiteral("press "), 5000);
         QCOMPARE(press, QStringLiteral("press %1 %2").arg(inside.x()).arg(inside.y()));
     }
@@ -401,21 +369,21 @@ private slots:
         connect(&overlay, &QRecordCropDlg::emitRecordRect, &dim, &QTransparentWidget::clearRectChange);
         overlay.setFrameRect(300, 200, 200, 200);
         dim.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dim));
+        QVERIFY(desktop::waitForShown(&dim));
         overlay.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        QVERIFY(desktop::waitForShown(&overlay));
         // Dragged by its centre mark to (500, 300): only what changed is repainted, so the old
         // band and clear inside must be gone from the picture.
-        pointerTo(QPoint(390, 290));
-        pointerTo(QPoint(400, 300));
+        QVERIFY(desktop::movePointer(QPoint(390, 290)));
+        QVERIFY(desktop::movePointer(QPoint(400, 300)));
         QTRY_COMPARE_WITH_TIMEOUT(overlay.hitRegion(), int(QVariableSizeWgt::HitInside), 5000);
-        QVERIFY(xdotool({ "mousedown", "1" }));
-        pointerTo(QPoint(500, 350));
-        pointerTo(QPoint(600, 400));
+        QVERIFY(desktop::pressButton(1));
+        QVERIFY(desktop::movePointer(QPoint(500, 350)));
+        QVERIFY(desktop::movePointer(QPoint(600, 400)));
         QTRY_COMPARE_WITH_TIMEOUT(overlay.frameRect(), QRect(500, 300, 200, 200), 5000);
-        QVERIFY(xdotool({ "mouseup", "1" }));
+        QVERIFY(desktop::releaseButton(1));
         QTRY_COMPARE_WITH_TIMEOUT(dim.clearRect(), QRect(500, 300, 200, 200), 5000);
-        pointerTo(QPoint(1500, 900)); // the pointer out of the picture's probes
+        QVERIFY(desktop::movePointer(QPoint(1500, 900))); // the pointer out of the picture's probes
         struct Probe {
             QPoint at;
             QColor expected;
@@ -440,11 +408,7 @@ private slots:
             }
             return true;
         };
-        QElapsedTimer clock;
-        clock.start();
-        bool ok = false;
-        while (!(ok = matches()) && clock.elapsed() < 10000)
-            QTest::qWait(50);
+        const bool ok = QTest::qWaitFor(matches, 10000);
         QVERIFY(!picture.isNull());
         for (const Probe &p : probes)
             QVERIFY2(near(picture.pixelColor(p.at), p.expected),

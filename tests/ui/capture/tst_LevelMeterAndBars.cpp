@@ -62,6 +62,17 @@ QImage render(QWidget *widget)
     return image;
 }
 
+// Bars 11 px wide with 2 px gaps, built of 3 px blocks 2 px apart.
+AudioWaveStyle blockStyle()
+{
+    AudioWaveStyle style;
+    style.barWidth = 11;
+    style.barGap = 2;
+    style.blockHeight = 3;
+    style.blockGap = 2;
+    return style;
+}
+
 } // namespace
 
 class TestLevelMeterAndBars : public QObject {
@@ -145,11 +156,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(int, bars);
         QFETCH(int, capacity);
-        AudioWaveStyle style;
-        style.barWidth = 11;
-        style.barGap = 2;
-        style.blockHeight = 3;
-        style.blockGap = 2;
+        AudioWaveStyle style = blockStyle();
         style.mode = 1;
         QBaseAudioDataWidget widget;
         widget.setWaveStyle(style);
@@ -188,11 +195,7 @@ private slots:
 
     void shouldReadSilenceAndSound()
     {
-        AudioWaveStyle style;
-        style.barWidth = 11;
-        style.barGap = 2;
-        style.blockHeight = 3;
-        style.blockGap = 2;
+        AudioWaveStyle style = blockStyle();
         AudioBars bars;
         bars.setStyle(style);
         bars.resize(QRect(0, 0, 395, 235));
@@ -221,11 +224,7 @@ private slots:
 
     void shouldDrawBarsOnlyForAFreshBlock()
     {
-        AudioWaveStyle style;
-        style.barWidth = 11;
-        style.barGap = 2;
-        style.blockHeight = 3;
-        style.blockGap = 2;
+        AudioWaveStyle style = blockStyle();
         style.barColor = QColor(0, 255, 0);
         style.mode = 1;
         QBaseAudioDataWidget widget;

@@ -40,6 +40,17 @@ QStyleOptionViewItem optionFor(const QRect &rect, bool selected = false)
     return option;
 }
 
+// What one drawing step of a delegate leaves on a white canvas of the size, the whole canvas being
+// the cell of the index.
+template <class Delegate, class Draw>
+QImage drawnOnWhite(Delegate &delegate, Draw draw, const QSize &size, const QModelIndex &index, bool selected = false)
+{
+    QImage canvas = solid(size, kWhite);
+    QPainter painter(&canvas);
+    (delegate.*draw)(&painter, optionFor(canvas.rect(), selected), index);
+    return canvas;
+}
+
 // A button of the given width and height made from a strip file, so it has a real look.
 QLVStyleButton *makeButton(const QString &folder, int width, int height = 16)
 {
@@ -123,11 +134,7 @@ void tst_ItemDelegates::backgroundByState()
         QCOMPARE(pixel(canvas, 20, 10), selected ? QColor(135, 135, 135) : QColor(35, 35, 35));
     }
     // Rounded cells without masked corners show the corner colour instead of the state colour.
-    DelegateCornerStyle corners;
-    corners.radius = 4;
-    corners.maskCorners = false;
-    corners.cornerColor = kBlue;
-    delegate.setCornerStyle(corners);
+    delegate.setCornerStyle({ 4, kBlue, false });
     QImage canvas = solid(QSize(40, 20), kWhite);
     QPainter painter(&canvas);
     delegate.QLVViewDrawDelegate::drawBackground(&painter, optionFor(canvas.rect(), true), model.index(0, 0));
@@ -266,14 +273,9 @@ void tst_ItemDelegates::cornerMasks()
     model.setRowBackgroundColors(kGreen, kGreen);
     model.setRecords(&records.list);
     QBaseIconListDelegate delegate;
-    DelegateCornerStyle corners;
-    corners.radius = 5;
-    corners.cornerColor = kBlue;
-    delegate.setCornerStyle(corners);
-    QImage canvas = solid(QSize(100, 30), kWhite);
-    QPainter painter(&canvas);
-    delegate.drawCorners(&painter, optionFor(canvas.rect()), model.index(0, 0));
-    painter.end();
+    delegate.setCornerStyle({ 5, kBlue });
+    const QImage canvas
+        = drawnOnWhite(delegate, &QBaseIconListDelegate::drawCorners, QSize(100, 30), model.index(0, 0));
     // Corners unscaled at the four ends, the edges stretched between them.
     QCOMPARE(pixel(canvas, 0, 0), kBlue);
     QCOMPARE(pixel(canvas, 99, 29), kBlue);
@@ -297,10 +299,7 @@ void tst_ItemDelegates::framesAndPadding()
     delegate.setSelectionFrameColor(kRed);
     delegate.setHoverFrameWidth(1);
     delegate.setHoverFrameColor(kBlue);
-    QImage canvas = solid(QSize(100, 30), kWhite);
-    QPainter painter(&canvas);
-    delegate.drawFrame(&painter, optionFor(canvas.rect(), true), model.index(0, 0));
-    painter.end();
+    QImage canvas = drawnOnWhite(delegate, &QBaseIconListDelegate::drawFrame, QSize(100, 30), model.index(0, 0), true);
     QCOMPARE(pixel(canvas, 50, 2), kRed);
     QCOMPARE(pixel(canvas, 50, 3), kRed);
     QCOMPARE(pixel(canvas, 50, 4), kWhite);
@@ -309,7 +308,7 @@ void tst_ItemDelegates::framesAndPadding()
 
     // Not selected: the hover frame, and only in the hover row.
     canvas = solid(QSize(100, 30), kWhite);
-    painter.begin(&canvas);
+    QPainter painter(&canvas);
     delegate.drawFrame(&painter, optionFor(canvas.rect()), model.index(0, 0));
     QCOMPARE(pixel(canvas, 50, 2), kWhite);
     delegate.setHoverRow(0);
@@ -532,10 +531,8 @@ void tst_ItemDelegates::tableCheckColumn()
     delegate.setCheckImages(solid(QSize(16, 16), kBlue), solid(QSize(16, 16), kGreen), solid(QSize(16, 16), kRed));
     // A 16-pixel check image in a 27-pixel row sits 5 pixels below the row's top.
     QCOMPARE(delegate.checkImageRect(QRect(0, 100, 200, 27)), QRect(5, 105, 16, 16));
-    QImage canvas = solid(QSize(200, 27), kWhite);
-    QPainter painter(&canvas);
-    delegate.drawCheckBox(&painter, optionFor(canvas.rect()), model.index(0, 0));
-    painter.end();
+    const QImage canvas
+        = drawnOnWhite(delegate, &QLVBaseStyleDelegate::drawCheckBox, QSize(200, 27), model.index(0, 0));
     QCOMPARE(pixel(canvas, 5, 5), kGreen);
     QCOMPARE(pixel(canvas, 20, 20), kGreen);
     QCOMPARE(pixel(canvas, 5, 4), QColor(35, 35, 35));
@@ -589,15 +586,10 @@ void tst_ItemDelegates::tableRowEnds()
     model.setHeaderLabels({ "A", "B" });
     model.setRecords(&records.list);
     QLVBaseStyleDelegate delegate;
-    DelegateCornerStyle corners;
-    corners.radius = 4;
-    corners.cornerColor = kBlue;
-    delegate.setCornerStyle(corners);
+    delegate.setCornerStyle({ 4, kBlue });
     for (int column : { 0, 1 }) {
-        QImage canvas = solid(QSize(50, 20), kWhite);
-        QPainter painter(&canvas);
-        delegate.drawCorners(&painter, optionFor(canvas.rect()), model.index(0, column));
-        painter.end();
+        const QImage canvas
+            = drawnOnWhite(delegate, &QLVBaseStyleDelegate::drawCorners, QSize(50, 20), model.index(0, column));
         // Column 0: the left 4 pixels of a 12 x 12 mask; the last column: the right 4.
         const int outer = column == 0 ? 0 : 49;
         const int inner = column == 0 ? 49 : 0;
@@ -609,10 +601,7 @@ void tst_ItemDelegates::tableRowEnds()
     }
     // A middle column gets nothing.
     model.setHeaderLabels({ "A", "B", "C" });
-    QImage canvas = solid(QSize(50, 20), kWhite);
-    QPainter painter(&canvas);
-    delegate.drawCorners(&painter, optionFor(canvas.rect()), model.index(0, 1));
-    painter.end();
+    const QImage canvas = drawnOnWhite(delegate, &QLVBaseStyleDelegate::drawCorners, QSize(50, 20), model.index(0, 1));
     QCOMPARE(pixel(canvas, 0, 0), kWhite);
 }
 

@@ -16,13 +16,12 @@
 #include "ui/itemviews/QLVStyleButton.h"
 #include "ui/itemviews/QLVTableView.h"
 
+#include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
-#include <QRegularExpression>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -44,56 +43,53 @@ const QColor kFrames[4] = { QColor(200, 60, 60), QColor(60, 200, 60), QColor(60,
 
 QString artifactFolder()
 {
-    const QString folder = QStringLiteral(VIDORRA_TEST_BIN_DIR "/../test-artifacts/itemviews");
-    QDir().mkpath(folder);
-    return QDir(folder).absolutePath();
+    return desktop::artifactFolder(QStringLiteral("itemviews"));
 }
 
-bool xdotool(const QStringList &args)
+// The desktop driver's input and screen reads at points of a widget: the X server's idea of where
+// the window is, since the window manager may have moved it before Qt hears of it.
+bool pointerTo(QWidget *widget, const QPoint &local)
 {
-    int code = 0;
-    testsupport::runTool("xdotool", args, &code);
-    return code == 0;
+    return desktop::movePointer(desktop::onScreen(widget, local));
 }
 
-// Where the X server has the widget: right after mapping, the window manager may have moved
-// the window before Qt hears of it.
-QPoint onScreen(QWidget *widget, const QPoint &local)
+bool clickAt(QWidget *widget, const QPoint &local)
 {
-    QWidget *window = widget->window();
-    const QString info
-        = QString::fromUtf8(testsupport::runTool("xwininfo", { "-id", QString::number(window->winId()) }));
-    auto number = [&](const QString &label) {
-        const QRegularExpressionMatch m = QRegularExpression(label + ":\\s+(-?\\d+)").match(info);
-        return m.hasMatch() ? m.captured(1).toInt() : 0;
-    };
-    return QPoint(number("Absolute upper-left X"), number("Absolute upper-left Y")) + widget->mapTo(window, local);
-}
-
-void pointerTo(QWidget *widget, const QPoint &local)
-{
-    const QPoint global = onScreen(widget, local);
-    xdotool({ "mousemove", QString::number(global.x()), QString::number(global.y()) });
-}
-
-void clickAt(QWidget *widget, const QPoint &local)
-{
-    pointerTo(widget, local);
-    xdotool({ "click", "1" });
+    return desktop::click(desktop::onScreen(widget, local));
 }
 
 QImage grab(QWidget *widget)
 {
-    QCoreApplication::processEvents();
-    const QPoint origin = onScreen(widget, QPoint(0, 0));
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
-        .toImage();
+    return desktop::grabScreen(QRect(desktop::onScreen(widget, QPoint(0, 0)), widget->size()));
 }
 
 QColor probe(QWidget *widget, const QPoint &local)
 {
-    return QColor(grab(widget).pixel(local));
+    return desktop::screenPixel(desktop::onScreen(widget, local));
+}
+
+// A click with the Control key held, adding to the selection.
+bool controlClickAt(QWidget *widget, const QPoint &local)
+{
+    const bool held = desktop::xdotool({ "keydown", "ctrl" });
+    const bool clicked = clickAt(widget, local);
+    return desktop::xdotool({ "keyup", "ctrl" }) && held && clicked;
+}
+
+bool doubleClickHere()
+{
+    return desktop::xdotool({ "click", "--repeat", "2", "--delay", "80", "1" }) && desktop::syncWithX();
+}
+
+// A window of the given size filled by a new list view, which the window owns.
+QLVListView *listViewIn(QWidget &window, const QSize &size)
+{
+    window.resize(size);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *view = new QLVListView;
+    layout->addWidget(view);
+    return view;
 }
 
 // Pixels of the colour (within a small tolerance) inside the rectangle: text drawn in it.
@@ -130,6 +126,8 @@ public:
         ++asked;
         return QLVTableView::showToolTipText(index);
     }
+    // The tracker's poll: the tool tip is looked at on each of its ticks.
+    QTimer *pollTimer() const { return hoverTracker()->timer(); }
     int asked = 0;
 };
 
@@ -181,7 +179,7 @@ void tst_ItemViewsOnScreen::initTestCase()
 void tst_ItemViewsOnScreen::init()
 {
     // Start each case with the pointer away from every window.
-    xdotool({ "mousemove", "1", "1" });
+    QVERIFY(desktop::movePointer(QPoint(1, 1)));
 }
 
 void tst_ItemViewsOnScreen::cleanup()
@@ -259,7 +257,7 @@ void tst_ItemViewsOnScreen::buildTable()
 
     m_window->move(40, 40);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(desktop::waitForShown(m_window.get()));
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
@@ -286,19 +284,19 @@ void tst_ItemViewsOnScreen::hoverRowFollowsThePointer()
     auto spot = [&](int row) { return QPoint(cellRect(row, 1).right() - 6, cellRect(row, 1).center().y()); };
     QTRY_COMPARE(probe(viewport, spot(3)), kRowBackground);
 
-    pointerTo(viewport, spot(3));
+    QVERIFY(pointerTo(viewport, spot(3)));
     QTRY_COMPARE(probe(viewport, spot(3)), kHover);
     QCOMPARE(m_proxy->hoverRow(), 3);
     QCOMPARE(m_model->hoverRow(), 3);
     QCOMPARE(m_delegate->hoverRow(), 3);
-    pointerTo(viewport, spot(4));
+    QVERIFY(pointerTo(viewport, spot(4)));
     QTRY_COMPARE(probe(viewport, spot(4)), kHover);
     QTRY_COMPARE(probe(viewport, spot(3)), kRowBackground);
     QCOMPARE(m_delegate->hoverRow(), 4);
     grab(m_window.get()).save(artifactFolder() + "/table-hover.png");
 
     // Leaving the view takes the hover look away everywhere.
-    xdotool({ "mousemove", "1", "1" });
+    QVERIFY(desktop::movePointer(QPoint(1, 1)));
     QTRY_COMPARE(probe(viewport, spot(4)), kRowBackground);
     QCOMPARE(m_proxy->hoverRow(), -1);
     QCOMPARE(m_model->hoverRow(), -1);
@@ -311,13 +309,11 @@ void tst_ItemViewsOnScreen::selectedAndHighlightedRows()
     QWidget *viewport = m_table->viewport();
     const QRect plain = cellRect(1, 1);
     const QRect highlighted = cellRect(2, 1);
-    clickAt(viewport, QPoint(plain.right() - 6, plain.center().y()));
-    xdotool({ "keydown", "ctrl" });
-    clickAt(viewport, QPoint(highlighted.right() - 6, highlighted.center().y()));
-    xdotool({ "keyup", "ctrl" });
+    QVERIFY(clickAt(viewport, QPoint(plain.right() - 6, plain.center().y())));
+    QVERIFY(controlClickAt(viewport, QPoint(highlighted.right() - 6, highlighted.center().y())));
     QTRY_COMPARE(m_table->selectionModel()->selectedRows().size(), 2);
     // Away from the rows, so neither is the hover row.
-    pointerTo(viewport, QPoint(5, cellRect(6, 1).center().y()));
+    QVERIFY(pointerTo(viewport, QPoint(5, cellRect(6, 1).center().y())));
     QTRY_COMPARE(m_delegate->hoverRow(), 6);
 
     QTRY_COMPARE(probe(viewport, QPoint(plain.right() - 6, plain.center().y())), kSelected);
@@ -336,13 +332,13 @@ void tst_ItemViewsOnScreen::checkColumnAndHeaderAgree()
     QWidget *viewport = m_table->viewport();
     const QRect cell = cellRect(0, 0);
     const QRect check = m_delegate->checkImageRect(cell);
-    clickAt(viewport, check.center());
+    QVERIFY(clickAt(viewport, check.center()));
     QTRY_COMPARE(m_records->list[0]->checkState(), 2);
     QTRY_COMPARE(m_header->checkBox()->checkState(), Qt::PartiallyChecked);
     QTRY_COMPARE(probe(viewport, check.center()), QColor(255, 0, 255));
 
     // The header's box checks every row (the uncheckable one stays as it is).
-    clickAt(m_header->checkBox(), m_header->checkBox()->rect().center());
+    QVERIFY(clickAt(m_header->checkBox(), m_header->checkBox()->rect().center()));
     QTRY_COMPARE(m_header->checkBox()->checkState(), Qt::Checked);
     for (int row = 0; row < 7; ++row)
         QTRY_COMPARE(m_records->list[size_t(row)]->checkState(), 2);
@@ -360,35 +356,35 @@ void tst_ItemViewsOnScreen::cellButtonsClickOnce()
     QSignalSpy activated(m_table, &QAbstractItemView::activated);
     QSignalSpy doubleClicked(m_table, &QAbstractItemView::doubleClicked);
 
-    clickAt(viewport, buttonCentre(0, 0));
+    QVERIFY(clickAt(viewport, buttonCentre(0, 0)));
     QTRY_COMPARE(first.count(), 1);
     QCOMPARE(cellClicks.count(), 1);
     QCOMPARE(first.at(0).at(0).value<QModelIndex>().row(), 0);
 
     // In a disabled column only the cell's click is reported.
-    clickAt(viewport, buttonCentre(5, 0));
+    QVERIFY(clickAt(viewport, buttonCentre(5, 0)));
     QTRY_COMPARE(cellClicks.count(), 2);
     QCOMPARE(first.count(), 1);
     QTRY_COMPARE(probe(viewport, buttonCentre(5, 0)), kFrames[3]);
 
     // Resting over a button shows its hover frame, and its tool tip.
     m_buttons[1]->setToolTip("second button");
-    pointerTo(viewport, buttonCentre(3, 1));
+    QVERIFY(pointerTo(viewport, buttonCentre(3, 1)));
     QTRY_COMPARE(probe(viewport, buttonCentre(3, 1)), kFrames[1]);
     QCOMPARE(probe(viewport, buttonCentre(3, 0)), kFrames[0]);
     QTRY_COMPARE(QToolTip::text(), QStringLiteral("second button"));
     QVERIFY(m_table->isOverCellButton());
 
     // A double click on a button opens nothing.
-    pointerTo(viewport, buttonCentre(1, 2));
-    xdotool({ "click", "--repeat", "2", "--delay", "80", "1" });
+    QVERIFY(pointerTo(viewport, buttonCentre(1, 2)));
+    QVERIFY(doubleClickHere());
     QTRY_COMPARE(cellClicks.count(), 4);
     QCOMPARE(activated.count(), 0);
     QCOMPARE(doubleClicked.count(), 0);
     QVERIFY(m_table->isOverCellButton());
     // The same double click on a plain cell does activate it.
-    pointerTo(viewport, QPoint(cellRect(1, 1).right() - 6, cellRect(1, 1).center().y()));
-    xdotool({ "click", "--repeat", "2", "--delay", "80", "1" });
+    QVERIFY(pointerTo(viewport, QPoint(cellRect(1, 1).right() - 6, cellRect(1, 1).center().y())));
+    QVERIFY(doubleClickHere());
     QTRY_COMPARE(doubleClicked.count(), 1);
 }
 
@@ -397,22 +393,24 @@ void tst_ItemViewsOnScreen::restingPointerShowsTheTextOnce()
     buildTable();
     QWidget *viewport = m_table->viewport();
     const QRect cell = cellRect(3, 1);
-    pointerTo(viewport, QPoint(cell.right() - 6, cell.center().y()));
+    QVERIFY(pointerTo(viewport, QPoint(cell.right() - 6, cell.center().y())));
     QElapsedTimer rest;
     rest.start();
     QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 4000);
     QVERIFY2(rest.elapsed() >= 950, "the tool tip waits for the pointer to rest");
     QCOMPARE(QToolTip::text(), QStringLiteral("kind 3 of the list"));
     QCOMPARE(m_table->asked, 1);
-    // Resting on: the poll must not show it again.
-    QTest::qWait(600);
+    // Resting on: the poll, several times over, must not show it again.
+    QSignalSpy polls(m_table->pollTimer(), &QTimer::timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(polls.count() >= 6, 4000);
     QCOMPARE(m_table->asked, 1);
     // Moving within the cell keeps it; the next cell hides it.
-    pointerTo(viewport, QPoint(cell.right() - 20, cell.center().y()));
-    QTest::qWait(150);
+    QVERIFY(pointerTo(viewport, QPoint(cell.right() - 20, cell.center().y())));
+    polls.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(polls.count() >= 2, 4000);
     QVERIFY(QToolTip::isVisible());
     const QRect next = cellRect(4, 1);
-    pointerTo(viewport, QPoint(next.right() - 6, next.center().y()));
+    QVERIFY(pointerTo(viewport, QPoint(next.right() - 6, next.center().y())));
     QTRY_VERIFY(!QToolTip::isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("kind 4 of the list"), 4000);
     QCOMPARE(m_table->asked, 2);
@@ -425,23 +423,22 @@ void tst_ItemViewsOnScreen::returnReportsTheSelection()
     m_table->setFocus();
     QTRY_VERIFY(m_table->hasFocus());
     m_table->clearSelection();
-    xdotool({ "key", "Return" });
+    QVERIFY(desktop::pressKeys("Return"));
     // Something that certainly arrives after the Return: a key the view ignores.
     QSignalSpy current(m_table, &QLVTableView::emitCurrentChanged);
-    xdotool({ "key", "Down" });
+    QVERIFY(desktop::pressKeys("Down"));
     QTRY_COMPARE(current.count(), 1);
     QCOMPARE(enter.count(), 0);
 
     m_table->clearSelection();
     QWidget *viewport = m_table->viewport();
-    clickAt(viewport, QPoint(cellRect(1, 1).right() - 6, cellRect(1, 1).center().y()));
-    xdotool({ "keydown", "ctrl" });
-    clickAt(viewport, QPoint(cellRect(3, 1).right() - 6, cellRect(3, 1).center().y()));
-    xdotool({ "keyup", "ctrl" });
+    QVERIFY(clickAt(viewport, QPoint(cellRect(1, 1).right() - 6, cellRect(1, 1).center().y())));
+    QVERIFY(controlClickAt(viewport, QPoint(cellRect(3, 1).right() - 6, cellRect(3, 1).center().y())));
     QTRY_COMPARE(m_table->selectionModel()->selectedRows().size(), 2);
-    xdotool({ "key", "Return" });
+    QVERIFY(desktop::pressKeys("Return"));
     QTRY_COMPARE(enter.count(), 1);
-    QTest::qWait(200);
+    // Every event the key caused has been handled by now: no second report follows.
+    QVERIFY(desktop::syncWithX());
     QCOMPARE(enter.count(), 1);
 }
 
@@ -454,11 +451,7 @@ void tst_ItemViewsOnScreen::tileButtons()
     ViewModel model;
     model.setRecords(&records.list);
     QWidget window;
-    window.resize(400, 220);
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new QLVListView;
-    layout->addWidget(view);
+    QLVListView *view = listViewIn(window, QSize(400, 220));
     view->setMovement(QListView::Static);
     view->setDragEnabled(false);
     view->setSpacing(4);
@@ -483,35 +476,35 @@ void tst_ItemViewsOnScreen::tileButtons()
     QSignalSpy cellClicks(&delegate, &QBaseIconListDelegate::clickWidgt);
     window.move(40, 40);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(desktop::waitForShown(&window));
     QWidget *viewport = view->viewport();
     auto buttonAt = [&](int row) { return view->visualRect(model.index(row, 0)).topLeft() + QPoint(20, 20); };
 
     // User flag off: no button drawn, and pressing there does nothing.
     QTRY_COMPARE(probe(viewport, buttonAt(1)), kFrames[0]);
     QVERIFY(probe(viewport, buttonAt(0)) != kFrames[0]);
-    clickAt(viewport, buttonAt(0));
+    QVERIFY(clickAt(viewport, buttonAt(0)));
     QTRY_VERIFY(view->hoverRow() == 0);
     QVERIFY(probe(viewport, buttonAt(0)) != kFrames[1]);
     QCOMPARE(cellClicks.count(), 0);
 
     // Press on one tile's button, release on another's: nothing.
-    pointerTo(viewport, buttonAt(1));
-    xdotool({ "mousedown", "1" });
+    QVERIFY(pointerTo(viewport, buttonAt(1)));
+    QVERIFY(desktop::pressButton(1));
     QTRY_COMPARE(probe(viewport, buttonAt(1)), kFrames[2]);
-    pointerTo(viewport, buttonAt(2));
+    QVERIFY(pointerTo(viewport, buttonAt(2)));
     QTRY_COMPARE(view->hoverRow(), 2);
-    xdotool({ "mouseup", "1" });
+    QVERIFY(desktop::releaseButton(1));
     // The release does reach the second tile's button: it shows the hover frame.
     QTRY_COMPARE(probe(viewport, buttonAt(2)), kFrames[1]);
     QCOMPARE(buttonClicks.count(), 0);
     QCOMPARE(cellClicks.count(), 0);
     // Press and release on the same tile's button: one click.
-    clickAt(viewport, buttonAt(2));
+    QVERIFY(clickAt(viewport, buttonAt(2)));
     QTRY_COMPARE(buttonClicks.count(), 1);
     QCOMPARE(cellClicks.count(), 1);
     QCOMPARE(buttonClicks.at(0).at(0).value<QModelIndex>().row(), 2);
-    xdotool({ "mousemove", "1", "1" });
+    QVERIFY(desktop::movePointer(QPoint(1, 1)));
     QTRY_COMPARE(view->hoverRow(), -1);
     grab(&window).save(artifactFolder() + "/tiles.png");
 }
@@ -525,11 +518,7 @@ void tst_ItemViewsOnScreen::comboPopupRows()
     ViewModel model;
     model.setRecords(&records.list);
     QWidget window;
-    window.resize(200, 140);
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new QLVListView;
-    layout->addWidget(view);
+    QLVListView *view = listViewIn(window, QSize(200, 140));
     view->setViewMode(QListView::ListMode);
     view->setModel(&model);
     QComboBoxItemDelegate delegate;
@@ -539,7 +528,7 @@ void tst_ItemViewsOnScreen::comboPopupRows()
     view->setStyleDelegate(&delegate);
     window.move(40, 40);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(desktop::waitForShown(&window));
     const QRect row = view->visualRect(model.index(1, 0));
     QCOMPARE(row.height(), 25);
     QWidget *viewport = view->viewport();
@@ -576,9 +565,9 @@ void tst_ItemViewsOnScreen::unregisteredViewTracksOnlyTheColumn()
     view.resize(400, 200);
     view.move(40, 40);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(desktop::waitForShown(&view));
     const QRect cell = view.visualRect(model.index(1, 1));
-    pointerTo(view.viewport(), cell.center());
+    QVERIFY(pointerTo(view.viewport(), cell.center()));
     QTRY_COMPARE(view.hoverColumn(), 1);
     QCOMPARE(view.hoverRow(), -1);
     QCOMPARE(model.hoverRow(), -1);
