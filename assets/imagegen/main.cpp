@@ -155,6 +155,22 @@ void drawGlyph(QPainter &p, const QString &glyph, const QRectF &box, const QColo
         poly({ { 0.5, 0.9 }, { 0.4, 0.78 }, { 0.6, 0.78 } }, true);
         poly({ { 0.1, 0.5 }, { 0.22, 0.4 }, { 0.22, 0.6 } }, true);
         poly({ { 0.9, 0.5 }, { 0.78, 0.4 }, { 0.78, 0.6 } }, true);
+    } else if (glyph == QLatin1String("rotate")) {
+        // A circular arrow, three quarters round, ringed in black so that it reads as a cursor
+        // over light and dark pictures alike.
+        const QRectF arc = r.adjusted(s * 0.2, s * 0.2, -s * 0.2, -s * 0.2);
+        const QPolygonF head = QPolygonF()
+            << QPointF(r.left() + s * 0.62, r.top() + s * 0.1) << QPointF(r.left() + s * 0.86, r.top() + s * 0.22)
+            << QPointF(r.left() + s * 0.64, r.top() + s * 0.4);
+        for (const QColor &ink : { QColor(Qt::black), color }) {
+            const bool outline = ink != color;
+            p.setPen(QPen(ink, outline ? w + 2 : w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(arc, 60 * 16, 270 * 16);
+            p.setBrush(ink);
+            p.drawPolygon(head);
+        }
+        p.setBrush(Qt::NoBrush);
     } else if (glyph == QLatin1String("dot")) {
         p.setBrush(color);
         p.setPen(Qt::NoPen);
