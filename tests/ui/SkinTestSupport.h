@@ -5,11 +5,22 @@
 #include "ui/style/QLVMenu.h"
 
 #include <QColor>
+#include <QFont>
+#include <QFontDatabase>
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
 namespace skintest {
+
+// The stand-in for Tahoma at 12 px, the size the skins are drawn for.
+inline QFont tahoma12()
+{
+    QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(12);
+    return font;
+}
 
 inline QString image(const QString &relative)
 {

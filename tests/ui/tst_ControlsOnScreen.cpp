@@ -164,11 +164,8 @@ private slots:
         SKIP_WITHOUT_DISPLAY();
         if (!testsupport::toolExists("xdotool"))
             QSKIP("needs xdotool");
-        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
         setResourceFolder(kStage);
-        QFont font(QStringLiteral("Tahoma"));
-        font.setPixelSize(12);
-        QApplication::setFont(font);
+        QApplication::setFont(skintest::tahoma12());
         QWidget main;
         initApplicationStyle(&main);
         installMessageBoxStyle();

@@ -19,6 +19,7 @@
 
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
+#include "ui/SkinTestSupport.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -102,11 +103,8 @@ private slots:
         SKIP_WITHOUT_DISPLAY();
         if (!testsupport::toolExists("xdotool"))
             QSKIP("needs xdotool");
-        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
         setResourceFolder(kStage);
-        QFont font(QStringLiteral("Tahoma"));
-        font.setPixelSize(12);
-        QApplication::setFont(font);
+        QApplication::setFont(skintest::tahoma12());
         initApplicationStyle(nullptr);
     }
 
