@@ -46,10 +46,10 @@ QCameraDeviceWgt::QCameraDeviceWgt(QWidget *parent)
     m_btnSwitchCamera = new QLVCheckBox(this);
 
     m_btnCamera->setImagePath(imagePath("camera_enabled.png"));
-    m_btnCamera->adjustSize();
+    m_btnCamera->resize(50, 40); // one state of the image strip
     connect(m_btnCamera, &QLVBaseButton::clicked, this, &QCameraDeviceWgt::OnBtnCamera);
     m_btnAlign->setImagePath(imagePath("btn_bottomright.png"));
-    m_btnAlign->adjustSize();
+    m_btnAlign->resize(9, 9);
     connect(m_btnAlign, &QLVBaseButton::clicked, this, &QCameraDeviceWgt::OnBtnAlignment);
     m_pAlign = new QCameraAlignWgt(nullptr);
     m_pAlign->hide();
@@ -68,7 +68,7 @@ QCameraDeviceWgt::QCameraDeviceWgt(QWidget *parent)
     connect(QLVCameraManager::instance(), &QLVCameraManager::emitDevicesChanged, this,
         &QCameraDeviceWgt::OnCameraListChanged);
     m_btnShowVideoPreview->setImagePath(imagePath("btn_showCamera.png"));
-    m_btnShowVideoPreview->adjustSize();
+    m_btnShowVideoPreview->resize(20, 20);
     connect(m_btnShowVideoPreview, &QLVBaseButton::clicked, this, &QCameraDeviceWgt::OnBtnShowVideoCameraPreview);
     m_btnShowVideoPreview->hide();
     retranslateUi();

@@ -66,9 +66,9 @@ SelectRecordAreaWgt::SelectRecordAreaWgt(QWidget *parent)
 
     RecordSetting *rec = record();
     m_btnAddArea->setImagePath(imagePath("btn_addArae.png"));
-    m_btnAddArea->adjustSize();
+    m_btnAddArea->resize(40, 40); // one state of the image strip
     m_btnKeepRatio->setImagePath(imagePath(rec && rec->bKeepScale ? "btn_ratio_lock.png" : "btn_ratio_unlock.png"));
-    m_btnKeepRatio->adjustSize();
+    m_btnKeepRatio->resize(20, 20);
     for (QWidget *hidden : std::initializer_list<QWidget *> { m_cmbAraeCustom, m_labArea, m_widgetH, m_widgetW })
         hidden->hide();
     styleMainDropDownButton(m_btnRecordArea, 128, 22);

@@ -247,7 +247,7 @@ void SelectRecordInputWgt::SystemAudioChange()
     RecordSetting *rec = record();
     const bool on = rec && rec->bSystemAudio;
     m_btnSystemAudio->setImagePath(imagePath(on ? "btn_system_on.png" : "btn_system_off.png"));
-    m_btnSystemAudio->adjustSize();
+    m_btnSystemAudio->resize(50, 40); // one state of the image strip
     m_sliderSysVolume->setEnabled(on);
     m_cmbSystemAudio->setEnabled(on);
     m_btnSystemAudio->update();
@@ -258,7 +258,7 @@ void SelectRecordInputWgt::MicAudioChange()
     RecordSetting *rec = record();
     const bool on = rec && rec->bMicAudio;
     m_btnMicDevice->setImagePath(imagePath(on ? "btn_mic_on.png" : "btn_mic_off.png"));
-    m_btnMicDevice->adjustSize();
+    m_btnMicDevice->resize(50, 40);
     m_sliderVolume->setEnabled(on);
     m_cmbMicDevice->setEnabled(on);
     m_btnMicDevice->update();
