@@ -47,6 +47,7 @@ private slots:
     void othersChangesAreSeen();
     void devicesComingAndGoingRaiseTheChangeFlag();
     void aStoppedServerNeverBlocks();
+    void losingAndRegainingTheServerRaiseTheChangeFlag();
     void noServerGivesNoDeviceObjectWithinASecond();
 
 private:
@@ -166,6 +167,24 @@ void tst_PulseAudioDevices::aStoppedServerNeverBlocks()
     QVERIFY2(spent < 200, qPrintable(QString("100 calls took %1 ms").arg(spent)));
     // The writes made while it slept arrive once it wakes.
     QTRY_VERIFY_WITH_TIMEOUT(m_server.pactl({ "get-source-volume", "microphone" }).contains(" 39% "), 5000);
+}
+
+void tst_PulseAudioDevices::losingAndRegainingTheServerRaiseTheChangeFlag()
+{
+    m_devices->acknowledgeDeviceListChange();
+    m_server.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(m_devices->isDeviceListChanged(), 1, 5000);
+    QCOMPARE(m_devices->deviceCount(), 0);
+    int device = -1, input = -1;
+    QCOMPARE(m_devices->getSystemSoundDevice(&device, &input), -1);
+    QCOMPARE(m_devices->setMicVolume(0, 0, 50), -1); // nothing to write to, and no wait
+    m_devices->acknowledgeDeviceListChange();
+
+    // The layer tries again about once a second; the server's return is a change of its own.
+    QVERIFY(m_server.start());
+    QTRY_COMPARE_WITH_TIMEOUT(m_devices->isDeviceListChanged(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(inputDescriptions(*m_devices), QStringList { "Microphone" }, 5000);
+    QCOMPARE(m_devices->getDefaultRecorder(&device, &input), 0);
 }
 
 void tst_PulseAudioDevices::noServerGivesNoDeviceObjectWithinASecond()
