@@ -1,5 +1,7 @@
 #include "record/base/CameraInfo.h"
 
+#include <algorithm>
+
 #include <QCameraInfo>
 
 CameraInfo::CameraInfo(const CameraDescription &device)
@@ -40,6 +42,13 @@ void registerCameraMetaTypes()
     qRegisterMetaType<QList<CameraInfo>>("QList<CameraInfo>");
     qRegisterMetaType<CameraSettings>("CameraSettings");
     qRegisterMetaType<QList<CameraSettings>>("QList<CameraSettings>");
+}
+
+QList<QSize> sortSizesByArea(QList<QSize> sizes)
+{
+    const auto area = [](const QSize &size) { return qint64(size.width()) * size.height(); };
+    std::stable_sort(sizes.begin(), sizes.end(), [&](const QSize &a, const QSize &b) { return area(a) < area(b); });
+    return sizes;
 }
 
 // Camera descriptions cross threads in queued signals from the first moment anything uses them.

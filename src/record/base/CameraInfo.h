@@ -54,6 +54,10 @@ struct CameraSettings {
     bool operator!=(const CameraSettings &other) const { return !(*this == other); }
 };
 
+// The sizes by ascending area (width x height); sizes of equal area keep their order, so a camera's
+// own order decides between 1280x720 and 960x960 as it does between two equal entries.
+QList<QSize> sortSizesByArea(QList<QSize> sizes);
+
 Q_DECLARE_METATYPE(CameraInfo)
 Q_DECLARE_METATYPE(CameraSettings)
 

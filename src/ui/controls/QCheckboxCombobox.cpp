@@ -93,7 +93,11 @@ void QCheckboxCombobox::setItemBoxImages(const QString &checkedPath, const QStri
         m_uncheckedImage = new QImage;
     }
     m_checkedImage->load(checkedPath);
-    m_uncheckedImage->load(uncheckedPath);
+    // No unchecked image is a valid choice: the unchecked box then draws nothing.
+    if (uncheckedPath.isEmpty())
+        *m_uncheckedImage = QImage();
+    else
+        m_uncheckedImage->load(uncheckedPath);
 }
 
 bool QCheckboxCombobox::isItemChecked(int index) const

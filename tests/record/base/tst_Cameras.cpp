@@ -550,6 +550,29 @@ private slots:
         QVERIFY(!device.readControl(V4L2_CID_BRIGHTNESS, &value));
         QVERIFY(!device.writeControl(V4L2_CID_BRIGHTNESS, 1));
     }
+
+    void sizesSortByAreaKeepingTheOrderOfEqualAreas_data()
+    {
+        QTest::addColumn<QList<QSize>>("sizes");
+        QTest::addColumn<QList<QSize>>("sorted");
+        QTest::newRow("mixed with a repeat") << QList<QSize> { { 640, 480 }, { 1280, 720 }, { 320, 240 },
+            { 1280, 720 } } << QList<QSize> { { 320, 240 }, { 640, 480 }, { 1280, 720 }, { 1280, 720 } };
+        // 1280 x 720 = 921600 = 960 x 960: equal areas stay as the camera listed them, both ways.
+        QTest::newRow("equal areas") << QList<QSize> { { 1280, 720 }, { 960, 960 } }
+                                     << QList<QSize> { { 1280, 720 }, { 960, 960 } };
+        QTest::newRow("equal areas reversed") << QList<QSize> { { 960, 960 }, { 1280, 720 }, { 16, 9 } }
+                                              << QList<QSize> { { 16, 9 }, { 960, 960 }, { 1280, 720 } };
+        // 65536 x 65536 overflows an int area.
+        QTest::newRow("large") << QList<QSize> { { 65536, 65536 }, { 1920, 1080 } }
+                               << QList<QSize> { { 1920, 1080 }, { 65536, 65536 } };
+        QTest::newRow("empty") << QList<QSize>() << QList<QSize>();
+    }
+    void sizesSortByAreaKeepingTheOrderOfEqualAreas()
+    {
+        QFETCH(QList<QSize>, sizes);
+        QFETCH(QList<QSize>, sorted);
+        QCOMPARE(sortSizesByArea(sizes), sorted);
+    }
 };
 
 QTEST_MAIN(TestCameras)
