@@ -20,7 +20,7 @@ bool KeyNativeEventFilter::nativeEventFilter(const QByteArray &eventType, void *
     if (!set)
         return false;
     const auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
-    const GlobalKeyPair pair{press->detail, significantKeyState(press->state)};
+    const GlobalKeyPair pair { press->detail, significantKeyState(press->state) };
     for (int i = 0; i < set->count(); ++i) {
         QLVShortCutItem *item = set->itemAt(i);
         if (item->holdsKeyPair(pair)) {
@@ -32,7 +32,8 @@ bool KeyNativeEventFilter::nativeEventFilter(const QByteArray &eventType, void *
 }
 
 KeyApplication::KeyApplication(int &argc, char **argv)
-    : QtSingleApplication(argc, argv, true), m_filter(new KeyNativeEventFilter)
+    : QtSingleApplication(argc, argv, true)
+    , m_filter(new KeyNativeEventFilter)
 {
     installNativeEventFilter(m_filter);
 }

@@ -13,7 +13,7 @@ namespace {
 
 char g_reportPath[4096];
 char g_altStack[64 * 1024];
-const int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+const int kSignals[] = { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT };
 
 // Async-signal-safe output helpers: no allocation, no stdio.
 void writeText(int fd, const char *text)
@@ -45,12 +45,18 @@ void writeNumber(int fd, unsigned long value, int base)
 const char *signalName(int sig)
 {
     switch (sig) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGFPE: return "SIGFPE";
-    case SIGILL: return "SIGILL";
-    case SIGABRT: return "SIGABRT";
-    default: return "signal";
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGILL:
+        return "SIGILL";
+    case SIGABRT:
+        return "SIGABRT";
+    default:
+        return "signal";
     }
 }
 
@@ -110,13 +116,13 @@ bool installCrashHandler(const QString &folder)
     void *warmUp[2];
     backtrace(warmUp, 2);
 
-    stack_t stack{};
+    stack_t stack {};
     stack.ss_sp = g_altStack;
     stack.ss_size = sizeof(g_altStack);
     if (sigaltstack(&stack, nullptr) != 0)
         return false;
 
-    struct sigaction action{};
+    struct sigaction action { };
     action.sa_sigaction = onCrash;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);

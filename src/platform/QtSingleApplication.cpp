@@ -23,8 +23,8 @@ QString privateRuntimeFolder()
     if (runtime.isEmpty())
         return QString();
     const QFileInfo info(runtime);
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                      QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
     if (!info.isDir() || info.ownerId() != getuid() || (info.permissions() & others))
         return QString();
     return runtime;
@@ -33,7 +33,10 @@ QString privateRuntimeFolder()
 // Reads one framed message as it arrives and answers it.
 class MessageReader : public QObject {
 public:
-    MessageReader(QLocalSocket *socket, QtSingleApplication *app) : QObject(socket), m_socket(socket), m_app(app)
+    MessageReader(QLocalSocket *socket, QtSingleApplication *app)
+        : QObject(socket)
+        , m_socket(socket)
+        , m_app(app)
     {
         connect(socket, &QLocalSocket::readyRead, this, &MessageReader::onReadyRead);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -77,7 +80,8 @@ QtSingleApplication::QtSingleApplication(int &argc, char **argv, bool guiEnabled
 }
 
 QtSingleApplication::QtSingleApplication(const QString &appId, int &argc, char **argv)
-    : QApplication(argc, argv), m_id(appId)
+    : QApplication(argc, argv)
+    , m_id(appId)
 {
     startInstance();
 }
@@ -111,10 +115,7 @@ QString QtSingleApplication::socketNameFromId(const QString &id, bool treatAsPat
     const QByteArray bytes = key.toUtf8();
     const quint16 checksum = qChecksum(bytes.constData(), uint(bytes.size()));
     // The user id takes the place of a desktop session id: one instance per user.
-    return QStringLiteral("qtsingleapp-%1-%2-%3")
-        .arg(letters)
-        .arg(checksum, 0, 16)
-        .arg(qulonglong(getuid()), 0, 16);
+    return QStringLiteral("qtsingleapp-%1-%2-%3").arg(letters).arg(checksum, 0, 16).arg(qulonglong(getuid()), 0, 16);
 }
 
 QString QtSingleApplication::socketNameForPath(const QString &path)
@@ -198,8 +199,7 @@ bool QtSingleApplication::sendMessageToSocket(const QString &socketName, const Q
         ok = socket.bytesAvailable() >= kAck.size() || socket.waitForReadyRead(timeout);
     if (ok) {
         // The answer may come in pieces.
-        while (socket.bytesAvailable() < kAck.size() && socket.waitForReadyRead(timeout)) {
-        }
+        while (socket.bytesAvailable() < kAck.size() && socket.waitForReadyRead(timeout)) { }
         ok = socket.read(kAck.size()) == kAck;
     }
     socket.disconnectFromServer();

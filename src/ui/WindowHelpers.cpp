@@ -8,8 +8,8 @@ void centerWidgetOver(QWidget *widget, QWidget *reference)
 {
     if (!widget || !reference)
         return;
-    widget->move(reference->pos() + QPoint((reference->width() - widget->width()) / 2,
-                                           (reference->height() - widget->height()) / 2));
+    widget->move(reference->pos()
+        + QPoint((reference->width() - widget->width()) / 2, (reference->height() - widget->height()) / 2));
 }
 
 void setWindowTopMost(QWidget *widget, bool on)

@@ -40,11 +40,14 @@ private slots:
         QTest::addColumn<qint64>("msecs");
         QTest::addColumn<QString>("clock");
         QTest::addColumn<QString>("timeOfDay");
-        QTest::newRow("zero") << qint64(0) << "00:00:00" << "00:00:00.000";
-        QTest::newRow("drops milliseconds") << qint64(3599999) << "00:59:59" << "00:59:59.999";
+        QTest::newRow("zero") << qint64(0) << "00:00:00"
+                              << "00:00:00.000";
+        QTest::newRow("drops milliseconds") << qint64(3599999) << "00:59:59"
+                                            << "00:59:59.999";
         QTest::newRow("hours not wrapped in clock, wrapped in time") << qint64(90000000) << "25:00:00"
-                                                                       << "01:00:00.000";
-        QTest::newRow("one hundred hours") << qint64(360000000) << "100:00:00" << "04:00:00.000";
+                                                                     << "01:00:00.000";
+        QTest::newRow("one hundred hours") << qint64(360000000) << "100:00:00"
+                                           << "04:00:00.000";
     }
     void formatsClockTexts()
     {
@@ -63,12 +66,12 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("sizeInRect");
         QTest::addColumn<QRect>("expected");
-        QTest::newRow("wide picture in 640x480") << QRect(0, 0, 640, 480) << QSize(1920, 1080) << true
-                                                 << QRect(0, 60, 640, 360);
+        QTest::newRow("wide picture in 640x480")
+            << QRect(0, 0, 640, 480) << QSize(1920, 1080) << true << QRect(0, 60, 640, 360);
         QTest::newRow("null bounds take the size") << QRect() << QSize(320, 200) << true << QRect(0, 0, 320, 200);
         QTest::newRow("no width is invalid") << QRect(0, 0, 640, 480) << QSize(0, 10) << true << QRect();
-        QTest::newRow("tall source into 640x480") << QRect(0, 0, 1080, 1920) << QSize(640, 480) << false
-                                                  << QRect(185, 0, 270, 480);
+        QTest::newRow("tall source into 640x480")
+            << QRect(0, 0, 1080, 1920) << QSize(640, 480) << false << QRect(185, 0, 270, 480);
         QTest::newRow("negative height is invalid") << QRect(0, 0, 10, 10) << QSize(10, -1) << false << QRect();
     }
     void fitsRectangles()
@@ -86,11 +89,16 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("normal");
-        QTest::newRow("doubled separators") << "/home/a//b/c" << "/home/a/b/c";
-        QTest::newRow("three become two") << "/a///b" << "/a//b";
-        QTest::newRow("leading pair kept") << "//server/share" << "//server/share";
-        QTest::newRow("plain") << "/usr/share" << "/usr/share";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("doubled separators") << "/home/a//b/c"
+                                            << "/home/a/b/c";
+        QTest::newRow("three become two") << "/a///b"
+                                          << "/a//b";
+        QTest::newRow("leading pair kept") << "//server/share"
+                                           << "//server/share";
+        QTest::newRow("plain") << "/usr/share"
+                               << "/usr/share";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void normalisesPaths()
     {
@@ -111,13 +119,13 @@ private slots:
         QCOMPARE(resourcePath(), QCoreApplication::applicationDirPath());
         QCOMPARE(resourcePath("image/x.png"), QCoreApplication::applicationDirPath() + "/image/x.png");
         QCOMPARE(resourcePath() + "/image/common/dlg_logo.png",
-                 QCoreApplication::applicationDirPath() + "/image/common/dlg_logo.png");
+            QCoreApplication::applicationDirPath() + "/image/common/dlg_logo.png");
 
         // The temporary folder is private to the user, never a shared name in /tmp.
         const QString temp = tempDataPath();
         QCOMPARE(temp, qEnvironmentVariable("XDG_RUNTIME_DIR") + "/Lumivane Vidorra");
         QCOMPARE(QFileInfo(temp).permissions() & (QFile::ReadOther | QFile::ReadGroup | QFile::WriteOther),
-                 QFile::Permissions());
+            QFile::Permissions());
         QVERIFY(osVersionString().startsWith("Linux "));
     }
 
@@ -128,10 +136,11 @@ private slots:
         const QString folder = dir.path() + "/shots/";
         const QString path = makeSnapshotPath(folder, "ScreenCapture", "JPG");
         QVERIFY(QFileInfo(dir.path() + "/shots").isDir());
-        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(dir.path()) + "/shots/ScreenCapture_\\d{17}\\.jpg$")
-                     .match(path)
-                     .hasMatch(),
-                 qPrintable(path));
+        QVERIFY2(
+            QRegularExpression("^" + QRegularExpression::escape(dir.path()) + "/shots/ScreenCapture_\\d{17}\\.jpg$")
+                .match(path)
+                .hasMatch(),
+            qPrintable(path));
         QVERIFY(makeSnapshotPath(dir.path(), QString(), QString()).contains("/Snapshot_"));
         QVERIFY(makeSnapshotPath(dir.path(), QString(), QString()).endsWith(".png"));
     }
@@ -173,7 +182,7 @@ private slots:
         shutdownComputer();
         suspendComputer();
         setPowerActionRunner(nullptr);
-        QCOMPARE(seen, (QList<PowerAction>{PowerAction::PowerOff, PowerAction::Suspend}));
+        QCOMPARE(seen, (QList<PowerAction> { PowerAction::PowerOff, PowerAction::Suspend }));
         QVERIFY(enableDebugPrivilege());
     }
 
@@ -190,13 +199,13 @@ private slots:
         QCOMPARE(weekdayTable().size(), 7);
         QCOMPARE(weekdayTable().at(2).shortName, QStringLiteral("Tues"));
         QCOMPARE(weekdayTable().at(4).shortName, QStringLiteral("Thur"));
-        QCOMPARE(weekdayMask({2, 4}), 20);
+        QCOMPARE(weekdayMask({ 2, 4 }), 20);
     }
 
     void md5MatchesMd5sumOnBlockBoundaries_data()
     {
         QTest::addColumn<int>("length");
-        for (int n : {0, 1, 55, 56, 63, 64, 65, 119, 120, 1000})
+        for (int n : { 0, 1, 55, 56, 63, 64, 65, 119, 120, 1000 })
             QTest::newRow(qPrintable(QString::number(n))) << n;
     }
     void md5MatchesMd5sumOnBlockBoundaries()
@@ -233,7 +242,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("second"));
         file.close();
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"data.xml"}); // no temporary left
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { "data.xml" }); // no temporary left
 
         // A parent that is a regular file makes the write fail (ENOTDIR); nothing else changes.
         QString error;
@@ -260,7 +269,7 @@ private slots:
         addProcessExitHook([&] { order << "first"; });
         addProcessExitHook([&] { order << "second"; });
         runProcessExitHooks();
-        QCOMPARE(order, (QStringList{"second", "first"}));
+        QCOMPARE(order, (QStringList { "second", "first" }));
         runProcessExitHooks();
         QCOMPARE(order.size(), 2);
     }

@@ -23,9 +23,9 @@ private slots:
         QTemporaryDir dir;
         // Through a shell, whose status tells how the probe ended (128 + signal).
         int code = 0;
-        const QByteArray out = testsupport::runTool(
-            "bash", {"-c", "ulimit -c 0; \"$0\" \"$1\" \"$2\"; echo \"status=$?\"", testsupport::testBinary("crash_probe"),
-                     dir.path(), how},
+        const QByteArray out = testsupport::runTool("bash",
+            { "-c", "ulimit -c 0; \"$0\" \"$1\" \"$2\"; echo \"status=$?\"", testsupport::testBinary("crash_probe"),
+                dir.path(), how },
             &code);
         QCOMPARE(code, 0);
         const QList<QByteArray> lines = out.trimmed().split('\n');

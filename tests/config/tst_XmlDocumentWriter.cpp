@@ -24,10 +24,12 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        QCOMPARE(bytes, QByteArray("<ROOTITEM>\n    <st_item name=\"Gr\xc3\xbc\xc3\x9f" "e\">\n        <inner/>\n"
-                                   "    </st_item>\n</ROOTITEM>\n"));
+        QCOMPARE(bytes,
+            QByteArray("<ROOTITEM>\n    <st_item name=\"Gr\xc3\xbc\xc3\x9f"
+                       "e\">\n        <inner/>\n"
+                       "    </st_item>\n</ROOTITEM>\n"));
         int code = -1;
-        testsupport::runTool("xmllint", {"--noout", path}, &code);
+        testsupport::runTool("xmllint", { "--noout", path }, &code);
         QCOMPARE(code, 0);
     }
 

@@ -17,17 +17,50 @@ void destroyAppInfo()
     g_appInfo = nullptr;
 }
 
-void CAppInfo::setCompanyName(const QString &name) { m_data.companyName = name; }
-QString CAppInfo::fullProductName() const { return m_data.fullProductName; }
-void CAppInfo::setFullProductName(const QString &name) { m_data.fullProductName = name; }
-QString CAppInfo::productName() const { return m_data.productName; }
-void CAppInfo::setProductName(const QString &name) { m_data.productName = name; }
-QString CAppInfo::extraName() const { return m_data.extraName; }
-void CAppInfo::setExtraName(const QString &name) { m_data.extraName = name; }
-QMargins CAppInfo::margins() const { return m_data.margins; }
-void CAppInfo::setMargins(int value) { m_data.margins = QMargins(value, value, value, value); }
-int CAppInfo::titleBarHeight() const { return m_data.titleBarHeight; }
-int CAppInfo::buttonBarHeight() const { return m_data.buttonBarHeight; }
+void CAppInfo::setCompanyName(const QString &name)
+{
+    m_data.companyName = name;
+}
+QString CAppInfo::fullProductName() const
+{
+    return m_data.fullProductName;
+}
+void CAppInfo::setFullProductName(const QString &name)
+{
+    m_data.fullProductName = name;
+}
+QString CAppInfo::productName() const
+{
+    return m_data.productName;
+}
+void CAppInfo::setProductName(const QString &name)
+{
+    m_data.productName = name;
+}
+QString CAppInfo::extraName() const
+{
+    return m_data.extraName;
+}
+void CAppInfo::setExtraName(const QString &name)
+{
+    m_data.extraName = name;
+}
+QMargins CAppInfo::margins() const
+{
+    return m_data.margins;
+}
+void CAppInfo::setMargins(int value)
+{
+    m_data.margins = QMargins(value, value, value, value);
+}
+int CAppInfo::titleBarHeight() const
+{
+    return m_data.titleBarHeight;
+}
+int CAppInfo::buttonBarHeight() const
+{
+    return m_data.buttonBarHeight;
+}
 
 void CAppInfo::setBarHeights(int titleBar, int buttonBar)
 {
@@ -35,8 +68,14 @@ void CAppInfo::setBarHeights(int titleBar, int buttonBar)
     m_data.buttonBarHeight = buttonBar;
 }
 
-QFont CAppInfo::font() const { return m_data.font; }
-void CAppInfo::setFont(const QFont &font) { m_data.font = font; }
+QFont CAppInfo::font() const
+{
+    return m_data.font;
+}
+void CAppInfo::setFont(const QFont &font)
+{
+    m_data.font = font;
+}
 
 void initAppIdentity()
 {

@@ -36,7 +36,7 @@ private:
         QString extraName;
         int titleBarHeight = 30;
         int buttonBarHeight = 50;
-        QMargins margins{0, 0, 0, 0};
+        QMargins margins { 0, 0, 0, 0 };
         QFont font;
     };
     AppInfoData m_data;

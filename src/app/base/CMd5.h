@@ -19,8 +19,8 @@ private:
     void finalize();
 
     bool m_finalized = false;
-    uint8_t m_buffer[64] = {0};
-    uint32_t m_count[2] = {0, 0};
-    uint32_t m_state[4] = {0, 0, 0, 0};
-    uint8_t m_digest[16] = {0};
+    uint8_t m_buffer[64] = { 0 };
+    uint32_t m_count[2] = { 0, 0 };
+    uint32_t m_state[4] = { 0, 0, 0, 0 };
+    uint8_t m_digest[16] = { 0 };
 };

@@ -69,9 +69,10 @@ void sleepMicroseconds(qint64 usecs)
     const qint64 ms = usecs / 1000;
     if (ms <= 0)
         return;
-    struct timespec ts{time_t(ms / 1000), long((ms % 1000) * 1000000)};
-    while (nanosleep(&ts, &ts) != 0) {
-    }
+    struct timespec ts {
+        time_t(ms / 1000), long((ms % 1000) * 1000000)
+    };
+    while (nanosleep(&ts, &ts) != 0) { }
 }
 
 namespace {
@@ -99,8 +100,8 @@ QRect fitSizeInRect(const QRect &bounds, int width, int height)
         newHeight = int(bh);
         newWidth = roundedDiv(qint64(width) * bh, height);
     }
-    return QRect(bounds.left() + int((bw - newWidth) / 2), bounds.top() + int((bh - newHeight) / 2), newWidth,
-                 newHeight);
+    return QRect(
+        bounds.left() + int((bw - newWidth) / 2), bounds.top() + int((bh - newHeight) / 2), newWidth, newHeight);
 }
 
 QRect fitRectInSize(const QRect &source, int width, int height)

@@ -11,19 +11,20 @@ namespace {
 
 QVector<LanguageEntry> buildLanguages()
 {
-    return {{QStringLiteral("English"), QStringLiteral("en"), 0}, {QStringLiteral("Chinese"), QStringLiteral("zh"), 1},
-            {QStringLiteral("German"), QStringLiteral("de"), 2},  {QStringLiteral("French"), QStringLiteral("fr"), 3},
-            {QStringLiteral("Japanese"), QStringLiteral("jp"), 4}, {QStringLiteral("Spanish"), QStringLiteral("es"), 5}};
+    return { { QStringLiteral("English"), QStringLiteral("en"), 0 },
+        { QStringLiteral("Chinese"), QStringLiteral("zh"), 1 }, { QStringLiteral("German"), QStringLiteral("de"), 2 },
+        { QStringLiteral("French"), QStringLiteral("fr"), 3 }, { QStringLiteral("Japanese"), QStringLiteral("jp"), 4 },
+        { QStringLiteral("Spanish"), QStringLiteral("es"), 5 } };
 }
 
 QVector<WeekdayEntry> buildWeekdays()
 {
-    const char *full[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-    const char *shortNames[] = {"Sun", "Mon", "Tues", "Wed", "Thur", "Fri", "Sat"};
+    const char *full[] = { "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday" };
+    const char *shortNames[] = { "Sun", "Mon", "Tues", "Wed", "Thur", "Fri", "Sat" };
     QVector<WeekdayEntry> days;
     for (int i = 0; i < 7; ++i)
-        days.append({QCoreApplication::translate("Weekday", full[i]),
-                     QCoreApplication::translate("Weekday", shortNames[i]), 1 << i});
+        days.append({ QCoreApplication::translate("Weekday", full[i]),
+            QCoreApplication::translate("Weekday", shortNames[i]), 1 << i });
     return days;
 }
 

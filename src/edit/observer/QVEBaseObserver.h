@@ -8,7 +8,10 @@ class QVEBaseSubject;
 
 class QVEBaseObserver {
 public:
-    explicit QVEBaseObserver(QVEBaseSubject *subject = nullptr) : m_subject(subject) {}
+    explicit QVEBaseObserver(QVEBaseSubject *subject = nullptr)
+        : m_subject(subject)
+    {
+    }
     virtual ~QVEBaseObserver() = default;
 
     virtual void update() = 0;

@@ -8,7 +8,11 @@ struct CountingObserver : QVEBaseObserver {
     QStringList *log;
     QString name;
     QVEBaseObserverSubject *detachOnUpdate = nullptr;
-    CountingObserver(QStringList *l, QString n) : log(l), name(std::move(n)) {}
+    CountingObserver(QStringList *l, QString n)
+        : log(l)
+        , name(std::move(n))
+    {
+    }
     void update() override
     {
         *log << name;
@@ -32,7 +36,7 @@ private slots:
         subject.attach(nullptr);
         QCOMPARE(a.subject(), static_cast<QVEBaseSubject *>(&subject));
         subject.notify();
-        QCOMPARE(log, (QStringList{"a", "b"}));
+        QCOMPARE(log, (QStringList { "a", "b" }));
     }
 
     void detachingIsSafe()
