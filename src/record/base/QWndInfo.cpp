@@ -145,6 +145,11 @@ bool QWndInfo::registerThumbnail(QWidget *widget)
         qDebug() << "window thumbnail: source size <= 0";
         return false;
     }
+    // An unmapped window (minimised, on another desktop) has no picture on X to show.
+    if (!info.viewable || info.minimized) {
+        qDebug() << "window thumbnail: the window is not viewable";
+        return false;
+    }
     m_thumbnailSourceSize = info.clientRect.size();
     auto *view = new QLabel(widget);
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
