@@ -95,6 +95,8 @@ void QWndSelectWgt::setUpControls()
 void QWndSelectWgt::setUpGrid()
 {
     m_listView->setStyleSheet(QStringLiteral("QListView{background:%1;}").arg(kBackground.name()));
+    // One column: the tile.
+    m_model.setHeaderLabels({ QString() });
     m_sortModel = new QWndSortModel(m_listView);
     m_sortModel->setDynamicSortFilter(false);
     m_sortModel->setFilterKeyColumn(-1);
@@ -215,6 +217,9 @@ void QWndSelectWgt::initDatas()
         m_windows.append(info);
     }
     m_model.refreshAll();
+    // A few dozen windows at most: all rows at once, so the order and the pictures are whole.
+    while (m_model.canFetchMore(QModelIndex()))
+        m_model.fetchMore(QModelIndex());
     m_sortModel->sort(0, Qt::AscendingOrder);
     OnViewItemRectChange();
 }

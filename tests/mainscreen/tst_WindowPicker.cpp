@@ -35,6 +35,8 @@ struct Helpers {
     QProcess process;
     QMap<QString, WId> ids;
 
+    ~Helpers() { stop(); }
+
     bool start(const QStringList &specs)
     {
         process.start(testsupport::testBinary(QStringLiteral("picker_helper_window")), specs);
@@ -54,6 +56,8 @@ struct Helpers {
     }
     void stop()
     {
+        if (process.state() == QProcess::NotRunning)
+            return;
         process.closeWriteChannel();
         process.kill();
         process.waitForFinished(5000);
@@ -163,7 +167,10 @@ private slots:
         QWndSelectWgt list;
         QVERIFY(showList(list));
         const QStringList titles = listedTitles(list);
-        QVERIFY(titles.contains(QStringLiteral("alpha")));
+        QStringList enumerated;
+        for (QWndInfo *info : list.windows())
+            enumerated << info->title() + "/" + info->processName();
+        QVERIFY2(titles.contains(QStringLiteral("alpha")), qPrintable(titles.join(',') + " | " + enumerated.join(',')));
         QVERIFY(titles.indexOf(QStringLiteral("alpha")) < titles.indexOf(QStringLiteral("beta")));
         QStringList sorted = titles;
         std::sort(sorted.begin(), sorted.end());
@@ -289,9 +296,11 @@ private slots:
                          .arg(500 + (i / 5) * 110)
                          .arg(QStringLiteral("20a0") + QString::number(10 + i));
         QVERIFY(many.start(specs));
+        for (const QString &title : many.ids.keys())
+            QVERIFY(!desktop::waitForWindowsNamed(title).isEmpty());
         QWndSelectWgt list;
         QVERIFY(showList(list));
-        QTRY_VERIFY(list.windows().size() >= 22);
+        QVERIFY(list.windows().size() >= 22);
         QScrollBar *bar = list.listView()->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         const auto check = [&] {
