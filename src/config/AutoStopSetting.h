@@ -23,7 +23,7 @@ public:
     // dtStopTime in seconds since 1970 UTC; 64 bits, so it holds times after 2038.
     qint64 nStopTime = 0;
 
-protected:
+    // Sets dtStopTime and nStopTime together.
     void setStopTime(const QDateTime &time);
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/base/GlobalHelpers.h"
 #include "platform/X11Windows.h"
+#include "platform/XScreenGrabber.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -145,6 +146,11 @@ bool QWndInfo::registerThumbnail(QWidget *widget)
         qDebug() << "window thumbnail: source size <= 0";
         return false;
     }
+    // An unmapped window (minimised, on another desktop) has no picture on X to show.
+    if (!info.viewable || info.minimized) {
+        qDebug() << "window thumbnail: the window is not viewable";
+        return false;
+    }
     m_thumbnailSourceSize = info.clientRect.size();
     auto *view = new QLabel(widget);
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -154,18 +160,51 @@ bool QWndInfo::registerThumbnail(QWidget *widget)
     return true;
 }
 
+namespace {
+
+// The picker grabs a dozen windows a second: through shared memory the server writes the
+// pixels straight into a reused segment, instead of sending them down the socket.
+XScreenGrabber *thumbnailGrabber()
+{
+    static XScreenGrabber *grabber = new XScreenGrabber;
+    return grabber->isConnected() ? grabber : nullptr;
+}
+
+QImage grabForThumbnail(WId window, const QSize &size)
+{
+    if (XScreenGrabber *grabber = thumbnailGrabber()) {
+        const QImage picture = grabber->grabDrawable(uint32_t(window), QRect(QPoint(0, 0), size));
+        if (!picture.isNull())
+            return picture;
+    }
+    return x11GrabWindow(window);
+}
+
+// A cheap halving pass first, then a smooth pass from at most twice the target: nearly the
+// smooth result at a fraction of its cost for a large window.
+QImage scaleForThumbnail(const QImage &picture, const QSize &target)
+{
+    QImage source = picture;
+    if (source.width() > target.width() * 2 && source.height() > target.height() * 2)
+        source = source.scaled(target * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return source.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
 bool QWndInfo::updateThumbnail(int left, int top, int right, int bottom)
 {
     if (!m_thumbnailRegistered || !m_thumbnailView)
         return false;
     const QRect target = fitSizeInRect(
         QRect(left, top, right - left, bottom - top), m_thumbnailSourceSize.width(), m_thumbnailSourceSize.height());
-    const QImage picture = x11GrabWindow(m_window);
-    if (picture.isNull() || target.isEmpty())
+    if (target.isEmpty())
+        return false;
+    const QImage picture = grabForThumbnail(m_window, m_thumbnailSourceSize);
+    if (picture.isNull())
         return false;
     m_thumbnailView->setGeometry(target);
-    m_thumbnailView->setPixmap(
-        QPixmap::fromImage(picture.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    m_thumbnailView->setPixmap(QPixmap::fromImage(scaleForThumbnail(picture, target.size())));
     m_thumbnailView->show();
     return true;
 }

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QToolTip>
+#include <QWheelEvent>
 
 namespace {
 constexpr int kRowHeight = 27;
@@ -175,4 +176,62 @@ void QLVGridListView::installScrollBar(QLVScrollBar *scrollBar)
     setVerticalScrollBar(scrollBar);
     connect(scrollBar, &QAbstractSlider::actionTriggered, this, &QLVGridListView::verticalScrollbarAction);
     connect(scrollBar, &QAbstractSlider::valueChanged, this, &QLVGridListView::verticalScrollbarValueChanged);
+}
+
+void QLVGridListView::setOverlayWidget(QWidget *overlay)
+{
+    if (!overlay)
+        return;
+    m_overlay = overlay;
+    overlay->installEventFilter(this);
+    placeOverlay();
+}
+
+void QLVGridListView::placeOverlay()
+{
+    if (!m_overlay)
+        return;
+    const QSize size = viewport()->size();
+    if (m_overlay->isWindow()) {
+        m_overlay->setGeometry(QRect(mapToGlobal(QPoint(0, 0)), size));
+        return;
+    }
+    // A child overlay covers the viewport exactly, so item rectangles are its coordinates.
+    QWidget *parent = m_overlay->parentWidget();
+    const QPoint local = parent ? parent->mapFromGlobal(viewport()->mapToGlobal(QPoint(0, 0))) : QPoint();
+    m_overlay->setGeometry(QRect(local, size));
+}
+
+// The overlay lies over the tiles: its wheel turns scroll the list under it.
+bool QLVGridListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_overlay && watched == m_overlay && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent *>(event));
+        return true;
+    }
+    return QLVListView::eventFilter(watched, event);
+}
+
+void QLVGridListView::resizeEvent(QResizeEvent *event)
+{
+    QLVListView::resizeEvent(event);
+    placeOverlay();
+}
+
+void QLVGridListView::showEvent(QShowEvent *event)
+{
+    QLVListView::showEvent(event);
+    placeOverlay();
+}
+
+void QLVGridListView::updateGeometries()
+{
+    QLVListView::updateGeometries();
+    emit emitItemGeometryChange();
+}
+
+void QLVGridListView::verticalScrollbarValueChanged(int value)
+{
+    QLVListView::verticalScrollbarValueChanged(value);
+    emit emitItemGeometryChange();
 }

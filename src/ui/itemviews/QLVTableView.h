@@ -3,6 +3,8 @@
 // resting cell as a tool tip, and report Return (and, in the list, Backspace) by signals.
 #pragma once
 
+#include <QPointer>
+
 #include "ui/itemviews/ViewHoverTracker.h"
 
 #include <QListView>
@@ -90,10 +92,32 @@ protected:
     void reportCurrentChanged(const QModelIndex &current) override { emit emitCurrentChanged(current); }
 };
 
+// A grid of tiles that can carry an overlay widget over its viewport (the window picker's
+// thumbnails) and says when its items move.
 class QLVGridListView : public QLVListView {
     Q_OBJECT
 public:
     explicit QLVGridListView(QWidget *parent = nullptr);
 
     void installScrollBar(QLVScrollBar *scrollBar);
+    // Null is ignored. A child overlay covers the viewport; a top-level one is placed at the
+    // view's global top-left with the viewport's size.
+    void setOverlayWidget(QWidget *overlay);
+    QWidget *overlayWidget() const { return m_overlay; }
+    void placeOverlay();
+
+signals:
+    void emitItemGeometryChange();
+
+protected slots:
+    void verticalScrollbarValueChanged(int value) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void updateGeometries() override;
+
+private:
+    QPointer<QWidget> m_overlay;
 };
