@@ -176,10 +176,11 @@ private slots:
         screen.recordTask(task.data());
         QVERIFY(stopped.wait(5000));
         QCOMPARE(screen.kinds(), QStringList({ QStringLiteral("cut"), QStringLiteral("cut"), QStringLiteral("stop") }));
-        qint64 previous = 0;
-        for (const auto &event : screen.events) {
-            QVERIFY2(event.second - previous >= 295, qPrintable(QString::number(event.second - previous)));
-            previous = event.second;
+        // Periods are kept on their schedule: the n-th event comes no sooner than n periods after
+        // the start. (The gap between two events may be shorter when the first was handled late.)
+        for (int n = 1; n <= screen.events.size(); ++n) {
+            const qint64 at = screen.events.at(n - 1).second;
+            QVERIFY2(at >= n * 300 - 2, qPrintable(QStringLiteral("event %1 at %2 ms").arg(n).arg(at)));
         }
         QVERIFY(!controller.isTaskRunning());
         QVERIFY(!anyPeriodTimerActive(controller));
