@@ -9,7 +9,7 @@ SourcePlacement::Rules SourcePlacement::rulesFor(int sampleRate)
 {
     Rules rules;
     rules.tolerance = sampleRate / 500; // 2 ms: well inside a frame, above a stamp's rounding
-    rules.window = sampleRate * 2; // two seconds of blocks hold some the capture thread took at once
+    rules.window = sampleRate * 2; // a median of two seconds of stamps shrugs off a second of stalls
     rules.jump = sampleRate / 10; // a tenth of a second is a gap, not drift
     // Stretching changes the pitch: by at most 0.05 %, under a cent, which nobody hears and which
     // keeps up with the worst device clocks (a few hundred parts per million). It takes four
@@ -43,11 +43,15 @@ void SourcePlacement::noteDrift(int64_t settled, int64_t drift)
     m_recent.push_back(Sample { settled, drift });
     while (m_recent.front().at < settled - m_rules.window)
         m_recent.pop_front();
-    const auto lowest = std::min_element(
-        m_recent.begin(), m_recent.end(), [](const Sample &a, const Sample &b) { return a.drift < b.drift; });
-    const bool agreed = settled - m_recent.front().at >= m_rules.window * 9 / 10;
-    if (lowest->drift < -m_rules.tolerance || (lowest->drift > m_rules.tolerance && agreed))
-        correct(lowest->drift);
+    if (settled - m_recent.front().at < m_rules.window * 9 / 10)
+        return; // not a whole window yet
+    m_drifts.clear();
+    for (const Sample &sample : m_recent)
+        m_drifts.push_back(sample.drift);
+    const auto middle = m_drifts.begin() + m_drifts.size() / 2;
+    std::nth_element(m_drifts.begin(), middle, m_drifts.end());
+    if (std::llabs(*middle) > m_rules.tolerance)
+        correct(*middle);
 }
 
 bool SourcePlacement::takeStretch(Stretch *stretch)

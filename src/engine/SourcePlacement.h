@@ -4,10 +4,12 @@
 // device's count drifts from the monotonic clock the pictures are stamped with (by a hundred parts
 // per million and more), and a capture path that loses or pads a block shifts it at once. The
 // stamps come from the monotonic clock but jitter: each is taken when the capture thread got the
-// block, which is never before the block was there and often later (the thread waited, or slept
-// through its poll). So the samples follow each other, and the lowest recent difference between
-// stamp and sample count tells how far the source has drifted: an early stamp proves at once that
-// the samples lag behind; late ones prove it only once a whole window of them agrees.
+// block, after a real device captured it (later still when the thread woke late) and before a
+// monitor of the speakers plays it (the sound server renders ahead). So the samples follow each
+// other, and the median difference between stamp and sample count over a window of two seconds
+// says how far the source has drifted. Neither the earliest nor the latest stamp would do: one is
+// a monitor's render-ahead, the other a late wake-up; and sound a few milliseconds late is far
+// less noticeable than sound early.
 //
 // Past a tolerance the source is corrected. A small correction (drift) is stretched over the
 // coming samples by the source's resampler, slowly enough that the pitch change is inaudible; a
@@ -17,6 +19,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 namespace nxc {
 
@@ -76,6 +79,7 @@ private:
     int64_t m_stretchLeft = 0; // samples left in the running stretch
     bool m_stretchChanged = false;
     std::deque<Sample> m_recent; // within the window, oldest first
+    std::vector<int64_t> m_drifts; // room to find their median
     int64_t m_jumps = 0;
     int64_t m_corrections = 0;
     int64_t m_corrected = 0;

@@ -16,8 +16,11 @@ constexpr int kRate = 44100;
 constexpr int kBlock = 441; // samples the source hands over at a time
 constexpr int64_t kBeepEvery = 1000000;
 constexpr int64_t kBeepLength = 100000;
-// The placement leaves 2 ms of drift alone; a correction lands within a sample or two of it.
-constexpr double kAllowedMs = 3.0;
+// The engine puts a source where its median stamp says, and leaves 2 ms of drift alone: a beep may
+// start that much early, and that much plus the capture thread's median wait (2.9 ms in
+// loadedWait) plus what a poor device clock drifts while a correction is stretched in, late.
+constexpr double kEarlyMs = 2.5;
+constexpr double kLateMs = 2.5 + 2.9 + 1.0;
 
 // A capture device: its samples carry beeps at whole seconds of true time, and it makes
 // kRate * (1 + ppm / 1e6) samples a true second.
@@ -201,21 +204,21 @@ void tst_EngineSync::beepsStartWhereTheyWerePlayed()
         = record(m_dir.filePath(QString("%1.wav").arg(QTest::currentDataTag()).replace(' ', '-')), capture, seconds);
     QVERIFY2(int(onsets.size()) >= seconds - 1, qPrintable(QString("%1 beeps").arg(onsets.size())));
     QString offsets;
-    double worst = 0;
-    double worstAfterLoss = 0;
+    bool inRange = true;
+    bool nearRange = true;
     for (int beep = 1; beep < seconds; ++beep) {
         const double offsetMs = (onsets[size_t(beep - 1)] - beep) * 1000;
         offsets += QString(" %1").arg(offsetMs, 0, 'f', 1);
-        // The first beep may still carry the first stamp's lateness; the beeps within four and a
-        // half seconds of a lost block may lag by that block.
+        // The first beep may still carry the first stamp's lateness; the beeps within two seconds
+        // of a lost block may lag by that block.
         const double sinceLoss = std::fmod(beep - 2.5 + 10, 10.0);
-        if (capture.losesBlock(250) && sinceLoss < 4.5)
-            worstAfterLoss = std::max(worstAfterLoss, std::abs(offsetMs));
-        else if (beep >= 2)
-            worst = std::max(worst, std::abs(offsetMs));
+        const bool afterLoss = capture.losesBlock(250) && sinceLoss < 2;
+        if (beep >= 3 && !afterLoss)
+            inRange &= offsetMs >= -kEarlyMs && offsetMs <= kLateMs;
+        else if (afterLoss)
+            nearRange &= std::abs(offsetMs) <= kLateMs + 10;
     }
-    QVERIFY2(worst <= kAllowedMs, qPrintable("beeps start off by, ms:" + offsets));
-    QVERIFY2(worstAfterLoss <= kAllowedMs + 10, qPrintable("beeps start off by, ms:" + offsets));
+    QVERIFY2(inRange && nearRange, qPrintable("beeps start off by, ms:" + offsets));
 }
 
 void tst_EngineSync::flashesAndBeepsLineUp_data()

@@ -29,6 +29,7 @@ int64_t loadedWait(int n)
         return 0;
     return n % 7 == 0 ? 1323 : 44 * (n % 5) + 40;
 }
+constexpr int64_t kLoadedMedian = 128; // of loadedWait, 2.9 ms
 
 // The n-th block of a capture whose samples are all there.
 Block steady(int n, int64_t lateness)
@@ -112,31 +113,33 @@ void tst_SourcePlacement::followsTheTrueTimeLine_data()
 {
     QTest::addColumn<Case>("scenario");
     const int64_t tolerance = SourcePlacement::rulesFor(kRate).tolerance; // 2 ms, 88 samples
+    const int64_t window = kRate * 2 / kBlock; // blocks
 
-    // Samples all there: late stamps never move the source later, and a late first stamp is
-    // pulled back by the next one that came sooner, to within the tolerance.
+    // Samples all there: the source lands where the median stamp says, a loaded thread's 2.9 ms
+    // late; a late first stamp holds until a window of others outvotes it.
     QTest::newRow("prompt stamps") << Case { [](int n) { return steady(n, 0); }, 1000, 0, 0, 0 };
-    QTest::newRow("loaded capture thread") << Case { [](int n) { return steady(n, loadedWait(n)); }, 6000, 0, 0, 0 };
-    QTest::newRow("late first stamp") << Case { [](int n) { return steady(n, n == 0 ? 2205 : loadedWait(n)); }, 6000, 2,
-        tolerance, 2 };
-    // A block lost on the way: the samples after it lag 10 ms until the stamps have agreed on it
-    // for a window; that is more than drift, and the source moves back at once.
+    QTest::newRow("loaded capture thread")
+        << Case { [](int n) { return steady(n, loadedWait(n)); }, 6000, 0, kLoadedMedian, 1 };
+    QTest::newRow("late first stamp") << Case { [](int n) { return steady(n, n == 0 ? 2205 : loadedWait(n)); }, 6000,
+        window, kLoadedMedian, 1 };
+    // A block lost on the way: the samples after it lag 10 ms until half a window of stamps says
+    // so; that is more than drift, and the source moves back at once.
     QTest::newRow("lost block") << Case {
         [](int n) {
             const int64_t lost = n >= 1000 ? kBlock : 0;
             return Block { int64_t(n) * kBlock + lost, int64_t(n) * kBlock + lost + loadedWait(n) };
         },
-        3000, 1000 + 210, 0, 2
+        3000, 1000 + window / 2 + 10, kLoadedMedian, 3
     };
-    // Every 300th block comes with 64 samples of silence ahead of it (a capture thread that woke
-    // late and thought the device silent): the samples run ahead of the truth, and the first
-    // prompt stamp past the tolerance pulls them back.
+    // Every 1500th block comes with 64 samples of silence ahead of it (a capture thread that woke
+    // late and thought the device silent): the samples run late, and once they are the tolerance
+    // late the source is stretched back.
     QTest::newRow("padded blocks") << Case { [](int n) {
-                                                const int64_t padding = 64 * (n / 300);
+                                                const int64_t padding = 64 * (n / 1500);
                                                 const int64_t truth = int64_t(n) * kBlock - padding;
                                                 return Block { truth, truth + loadedWait(n) };
                                             },
-        30000, 0, tolerance + 2 * 64, 60 };
+        30000, 0, kLoadedMedian + tolerance + 64, 60 };
     // A device clock 100 ppm fast: its samples lag behind the monotonic clock by 4.4 samples a
     // second, 2 ms every 20 s; what accrues while the window agrees and the correction is
     // stretched in (six seconds in all) comes on top of the tolerance.
@@ -145,14 +148,14 @@ void tst_SourcePlacement::followsTheTrueTimeLine_data()
                                                         = int64_t(n) * kBlock + int64_t(n) * kBlock / 10000;
                                                     return Block { truth, truth + loadedWait(n) };
                                                 },
-        60000, 0, tolerance + 30, 60 };
+        60000, 0, kLoadedMedian + tolerance + 30, 60 };
     // The device stopped for half a second: the source moves at once.
     QTest::newRow("gap") << Case {
         [](int n) {
             const int64_t gap = n >= 500 ? kRate / 2 : 0;
             return Block { int64_t(n) * kBlock + gap, int64_t(n) * kBlock + gap + loadedWait(n) };
         },
-        2000, 500, 0, 1
+        2000, 500, kLoadedMedian, 3
     };
 }
 
@@ -166,8 +169,8 @@ void tst_SourcePlacement::followsTheTrueTimeLine()
 
 void tst_SourcePlacement::waitsForAWindowOfLateStampsBeforeMovingLater()
 {
-    // A thread that takes every block 3.4 ms late: that is load, not drift, until the whole window
-    // says so; a source moved for it sooner would move back at the next prompt stamp.
+    // A thread that takes every block 3.4 ms late: nothing moves until a whole window says so,
+    // and then the 150 samples are stretched in at the slow rate.
     const SourcePlacement::Rules rules = SourcePlacement::rulesFor(kRate);
     SourcePlacement placement(rules);
     SourcePlacement::Stretch stretch;
@@ -185,16 +188,18 @@ void tst_SourcePlacement::waitsForAWindowOfLateStampsBeforeMovingLater()
 
 void tst_SourcePlacement::movesAtOnceWhenTheCorrectionIsLarge()
 {
-    // 30 ms too late: early stamps prove it at once, and stretching it would take a minute.
-    SourcePlacement placement(SourcePlacement::rulesFor(kRate));
+    // 30 ms too late, as a window of stamps says: stretching that would take a minute.
+    const SourcePlacement::Rules rules = SourcePlacement::rulesFor(kRate);
+    SourcePlacement placement(rules);
     placement.place(1323, kBlock);
-    const int64_t next = placement.place(kBlock, kBlock);
-    QCOMPARE(next, int64_t(1323 + kBlock));
     SourcePlacement::Stretch stretch;
-    QVERIFY(placement.takeStretch(&stretch));
+    int n = 1;
+    for (; !placement.takeStretch(&stretch); ++n)
+        QCOMPARE(placement.place(int64_t(n) * kBlock, kBlock), int64_t(n) * kBlock + 1323);
     QCOMPARE(stretch.over, int64_t(0));
-    QCOMPARE(placement.place(2 * kBlock, kBlock), int64_t(2 * kBlock));
+    QCOMPARE(placement.place(int64_t(n) * kBlock, kBlock), int64_t(n) * kBlock);
     QCOMPARE(placement.corrections(), int64_t(1));
+    QVERIFY(int64_t(n) * kBlock >= rules.window * 9 / 10);
 }
 
 QTEST_GUILESS_MAIN(tst_SourcePlacement)
