@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -311,13 +312,19 @@ std::vector<Pair> pathErrors(
     return errors;
 }
 
+std::vector<Pair> pairsOf(const std::vector<Pair> &pairs, int source)
+{
+    std::vector<Pair> chosen;
+    std::copy_if(pairs.begin(), pairs.end(), std::back_inserter(chosen),
+        [source](const Pair &pair) { return source < 0 || pair.source == source; });
+    return chosen;
+}
+
 std::vector<double> offsetsOf(const std::vector<Pair> &pairs, int source = -1)
 {
     std::vector<double> offsets;
-    for (const Pair &pair : pairs) {
-        if (source < 0 || pair.source == source)
-            offsets.push_back(pair.offset);
-    }
+    for (const Pair &pair : pairsOf(pairs, source))
+        offsets.push_back(pair.offset);
     return offsets;
 }
 
@@ -391,24 +398,12 @@ void printFigures(const std::vector<Pair> &pairs, const std::vector<Pair> &paths
 
     std::printf("drift (mean offsets), ms:\n");
     printDrift("pairs", pairs, options.seconds);
-    for (int source = 0; source < sources; ++source) {
-        std::vector<Pair> path;
-        for (const Pair &p : paths) {
-            if (p.source == source)
-                path.push_back(p);
-        }
-        printDrift(names[source], path, options.seconds);
-    }
+    for (int source = 0; source < sources; ++source)
+        printDrift(names[source], pairsOf(paths, source), options.seconds);
     std::printf("mean offsets by %d s, ms:\n", options.seconds > 1200 ? 300 : 60);
     printSteps("pairs", pairs, options.seconds);
-    for (int source = 0; source < sources; ++source) {
-        std::vector<Pair> path;
-        for (const Pair &p : paths) {
-            if (p.source == source)
-                path.push_back(p);
-        }
-        printSteps(names[source], path, options.seconds);
-    }
+    for (int source = 0; source < sources; ++source)
+        printSteps(names[source], pairsOf(paths, source), options.seconds);
 }
 
 bool parse(int argc, char **argv, Options *options)
