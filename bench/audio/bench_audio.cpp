@@ -1,8 +1,13 @@
 // A/V offset of a whole recording: pictures pushed into the engine flash white exactly while a
-// beep plays on the "speaker" sink; the system-sound capture records the beeps. The file is then
-// decoded and each flash's first frame is paired with its beep's first sample.
+// beep plays. System-sound beeps (1 kHz) go to the "speaker" sink and are captured as system
+// sound; with --hd, microphone beeps (2.5 kHz, half a second after each system beep) go to the
+// "mic" sink and are captured by the microphone, as a recording of both does it (the microphone
+// through its own track). The file is then decoded, each flash's first frame is paired with the
+// nearest beep's first sample, and the beep's pitch tells which source carried it.
 //
 // Usage: bench_audio [seconds (60)] [output file]
+//        bench_audio [--minutes M | --seconds S] [--hd] [--output file]
+//   --hd: 1920x1080 with system sound and microphone both on (default: 320x240, system sound).
 #include "app/base/GlobalHelpers.h"
 #include "engine/nxc_record.h"
 #include "record/QRecordAudioObject.h"
@@ -18,7 +23,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,28 +35,51 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kFps = 30;
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
 constexpr int64_t kBeepLength = 100000;
-constexpr int64_t kBeepEvery = 1000000;
+// Not a whole number of frames (1 s is 30), so the beeps fall on every phase of the frame tick and
+// the one-frame spread of a flash's onset averages out instead of biasing the whole run.
+constexpr int64_t kBeepEvery = 1007000;
+constexpr int kSystemPitch = 1000;
+constexpr int kMicrophonePitch = 2500;
+// A beep sample is louder than this (of 32767); the quiet between beeps is silence.
+constexpr int kBeepThreshold = 4000;
+// Zero crossings in the first 4 ms of a beep: 8 at 1 kHz, 20 at 2.5 kHz.
+constexpr int kPitchWindow = kRate * 4 / 1000;
+constexpr int kHighPitchCrossings = 14;
+// A flash and a beep further apart than this are not a pair (the two sources beep half a second apart).
+constexpr double kPairWindow = 0.25;
 
-// Beep start times on the monotonic clock, as the sound server plays them.
-std::mutex g_beepMutex;
-std::vector<int64_t> g_beeps;
+struct Options {
+    int seconds = 60;
+    bool hd = false;
+    QString output;
+};
+
+struct Beeps {
+    std::mutex mutex;
+    std::vector<int64_t> starts; // on the monotonic clock, as the sound server plays them
+};
+
+Beeps g_beeps[2];
 
 bool flashing(int64_t now)
 {
-    std::lock_guard<std::mutex> lock(g_beepMutex);
-    for (auto it = g_beeps.rbegin(); it != g_beeps.rend(); ++it) {
-        if (now >= *it)
-            return now < *it + kBeepLength;
+    for (Beeps &beeps : g_beeps) {
+        std::lock_guard<std::mutex> lock(beeps.mutex);
+        for (auto it = beeps.starts.rbegin(); it != beeps.starts.rend(); ++it) {
+            if (now >= *it) {
+                if (now < *it + kBeepLength)
+                    return true;
+                break;
+            }
+        }
     }
     return false;
 }
 
 // Writes 10 ms blocks to the sink; a block that will start playing at or after the next beep time
 // starts the beep, and that playing time is the beep's start.
-void playBeeps(int64_t firstBeep, int64_t end, std::atomic<bool> *failed)
+void playBeeps(const char *sink, int pitch, Beeps *beeps, int64_t firstBeep, int64_t end, std::atomic<bool> *failed)
 {
     pa_sample_spec spec { PA_SAMPLE_S16LE, kRate, 1 };
     pa_buffer_attr attr;
@@ -56,9 +88,9 @@ void playBeeps(int64_t firstBeep, int64_t end, std::atomic<bool> *failed)
     attr.prebuf = attr.minreq = attr.fragsize = uint32_t(-1);
     int error = 0;
     pa_simple *stream
-        = pa_simple_new(nullptr, "bench_audio", PA_STREAM_PLAYBACK, "speaker", "beeps", &spec, nullptr, &attr, &error);
+        = pa_simple_new(nullptr, "bench_audio", PA_STREAM_PLAYBACK, sink, "beeps", &spec, nullptr, &attr, &error);
     if (!stream) {
-        std::fprintf(stderr, "cannot play to \"speaker\": %s\n", pa_strerror(error));
+        std::fprintf(stderr, "cannot play to \"%s\": %s\n", sink, pa_strerror(error));
         *failed = true;
         return;
     }
@@ -71,13 +103,13 @@ void playBeeps(int64_t firstBeep, int64_t end, std::atomic<bool> *failed)
         const int64_t playsAt = clockMicroseconds() + int64_t(latency);
         if (beepSample < 0 && playsAt >= nextBeep) {
             beepSample = 0;
-            std::lock_guard<std::mutex> lock(g_beepMutex);
-            g_beeps.push_back(playsAt);
+            std::lock_guard<std::mutex> lock(beeps->mutex);
+            beeps->starts.push_back(playsAt);
             nextBeep += kBeepEvery;
         }
         for (int i = 0; i < block; ++i) {
             if (beepSample >= 0 && beepSample < kRate * kBeepLength / 1000000) {
-                samples[size_t(i)] = int16_t(16000 * std::sin(2 * M_PI * 1000 * beepSample / kRate));
+                samples[size_t(i)] = int16_t(16000 * std::sin(2 * M_PI * pitch * beepSample / kRate));
                 ++beepSample;
             } else {
                 samples[size_t(i)] = 0;
@@ -85,7 +117,7 @@ void playBeeps(int64_t firstBeep, int64_t end, std::atomic<bool> *failed)
             }
         }
         if (pa_simple_write(stream, samples.data(), samples.size() * 2, &error) < 0) {
-            std::fprintf(stderr, "playing failed: %s\n", pa_strerror(error));
+            std::fprintf(stderr, "playing to \"%s\" failed: %s\n", sink, pa_strerror(error));
             *failed = true;
             break;
         }
@@ -94,56 +126,312 @@ void playBeeps(int64_t firstBeep, int64_t end, std::atomic<bool> *failed)
     pa_simple_free(stream);
 }
 
-QByteArray run(const QString &program, const QStringList &args)
+// Runs a program and hands its standard output to take as it comes, so an hour of decoded audio
+// never sits in memory at once.
+bool stream(const QString &program, const QStringList &args, const std::function<void(const QByteArray &)> &take)
 {
     QProcess process;
+    process.setReadChannel(QProcess::StandardOutput);
     process.start(program, args);
-    process.waitForFinished(600000);
-    return process.readAllStandardOutput();
+    if (!process.waitForStarted())
+        return false;
+    while (process.state() != QProcess::NotRunning || process.bytesAvailable() > 0) {
+        if (process.bytesAvailable() == 0)
+            process.waitForReadyRead(1000);
+        const QByteArray chunk = process.readAll();
+        if (!chunk.isEmpty())
+            take(chunk);
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-std::vector<double> videoOnsets(const QString &path)
+QByteArray run(const QString &program, const QStringList &args)
 {
-    const QList<QByteArray> times = run(
-        "ffprobe", { "-v", "error", "-select_streams", "v", "-show_entries", "frame=pts_time", "-of", "csv=p=0", path })
-                                        .split('\n');
-    const QByteArray pixels = run("ffmpeg",
-        { "-v", "error", "-i", path, "-map", "0:v", "-fps_mode", "passthrough", "-vf", "scale=4:4,format=gray", "-f",
-            "rawvideo", "-" });
+    QByteArray all;
+    stream(program, args, [&](const QByteArray &chunk) { all += chunk; });
+    return all;
+}
+
+// The file's flashes: where the picture turns bright, in seconds, each time it does. *shift is how
+// much later than the recorder's clock the file has its frames: a muxer moves every stream by the
+// audio codec's priming (1024 samples of AAC) so that no time stamp is negative.
+std::vector<double> videoOnsets(const QString &path, double *shift)
+{
+    // One line a frame; a frame with side data (the first) adds a line of its own, which must not
+    // shift the times against the pictures by a frame.
+    QList<double> times;
+    for (const QByteArray &line : run("ffprobe",
+             { "-v", "error", "-select_streams", "v", "-show_entries", "frame=pts_time", "-of", "compact=p=0", path })
+                                      .split('\n')) {
+        if (line.startsWith("pts_time="))
+            times << line.mid(9).split('|').first().toDouble();
+    }
+    std::vector<double> shifts;
+    for (int frame = 1; frame < times.size(); ++frame)
+        shifts.push_back(times[frame] - double(frame) / kFps);
+    std::sort(shifts.begin(), shifts.end());
+    *shift = shifts.empty() ? 0 : shifts[shifts.size() / 2];
     std::vector<double> onsets;
     bool was = false;
-    for (int i = 0; i < times.size() && (i + 1) * 16 <= pixels.size(); ++i) {
-        int sum = 0;
-        for (int p = 0; p < 16; ++p)
-            sum += uint8_t(pixels[i * 16 + p]);
-        const bool bright = sum / 16 > 128;
-        if (bright && !was)
-            onsets.push_back(times[i].toDouble());
-        was = bright;
-    }
+    int frame = 0;
+    QByteArray pending;
+    stream("ffmpeg",
+        { "-v", "error", "-i", path, "-map", "0:v", "-fps_mode", "passthrough", "-vf", "scale=4:4,format=gray", "-f",
+            "rawvideo", "-" },
+        [&](const QByteArray &chunk) {
+            pending += chunk;
+            int used = 0;
+            for (; used + 16 <= pending.size() && frame < times.size(); used += 16, ++frame) {
+                int sum = 0;
+                for (int p = 0; p < 16; ++p)
+                    sum += uint8_t(pending[used + p]);
+                const bool bright = sum / 16 > 128;
+                if (bright && !was)
+                    onsets.push_back(times[frame]);
+                was = bright;
+            }
+            pending.remove(0, used);
+        });
     return onsets;
 }
 
-std::vector<double> audioOnsets(const QString &path)
+struct AudioOnset {
+    double time = 0;
+    int source = 0; // 0 system sound, 1 microphone
+};
+
+std::vector<AudioOnset> audioOnsets(const QString &path)
 {
     const double start = run("ffprobe",
         { "-v", "error", "-select_streams", "a", "-show_entries", "stream=start_time", "-of", "csv=p=0", path })
                              .trimmed()
                              .toDouble();
-    const QByteArray bytes = run("ffmpeg",
-        { "-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-ac", "1", "-ar", QString::number(kRate), "-" });
-    const auto *samples = reinterpret_cast<const int16_t *>(bytes.constData());
-    const long count = bytes.size() / 2;
-    std::vector<double> onsets;
-    long quietSince = 0;
-    for (long i = 0; i < count; ++i) {
-        if (std::abs(int(samples[i])) > 4000) {
-            if (i - quietSince > kRate / 5)
-                onsets.push_back(start + double(i) / kRate);
-            quietSince = i;
+    std::vector<AudioOnset> onsets;
+    long index = 0; // samples seen
+    long quietSince = -kRate;
+    long onsetAt = -1; // an onset whose pitch is still being counted
+    int crossings = 0;
+    int16_t previous = 0;
+    QByteArray pending;
+    stream("ffmpeg",
+        { "-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-ac", "1", "-ar", QString::number(kRate), "-" },
+        [&](const QByteArray &chunk) {
+            pending += chunk;
+            const long count = pending.size() / 2;
+            const auto *samples = reinterpret_cast<const int16_t *>(pending.constData());
+            for (long i = 0; i < count; ++i, ++index) {
+                const int16_t value = samples[i];
+                if (onsetAt >= 0) {
+                    if ((value < 0) != (previous < 0))
+                        ++crossings;
+                    if (index - onsetAt >= kPitchWindow) {
+                        onsets.push_back({ start + double(onsetAt) / kRate, crossings >= kHighPitchCrossings ? 1 : 0 });
+                        onsetAt = -1;
+                    }
+                }
+                if (std::abs(int(value)) > kBeepThreshold) {
+                    if (index - quietSince > kRate / 5 && onsetAt < 0) {
+                        onsetAt = index;
+                        crossings = 0;
+                    }
+                    quietSince = index;
+                }
+                previous = value;
+            }
+            pending.remove(0, int(count * 2));
+        });
+    return onsets;
+}
+
+// A flash and its beep, or a played beep and where the file has it.
+struct Pair {
+    double videoTime = 0; // seconds into the recording
+    double offset = 0; // milliseconds: audio after video, or the beep in the file after it played
+    int source = 0;
+};
+
+double mean(const std::vector<double> &values)
+{
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return values.empty() ? 0 : sum / double(values.size());
+}
+
+// The value below which the given fraction of the sorted values lies.
+double quantile(const std::vector<double> &sorted, double fraction)
+{
+    if (sorted.empty())
+        return 0;
+    const size_t at = std::min(sorted.size() - 1, size_t(std::floor(fraction * double(sorted.size() - 1) + 0.5)));
+    return sorted[at];
+}
+
+void printRow(const char *name, std::vector<double> offsets)
+{
+    if (offsets.empty()) {
+        std::printf("  %-14s %6d\n", name, 0);
+        return;
+    }
+    std::sort(offsets.begin(), offsets.end());
+    const double worst = std::max(std::abs(offsets.front()), std::abs(offsets.back()));
+    std::printf("  %-14s %6zu %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f\n", name, offsets.size(), mean(offsets),
+        quantile(offsets, 0.5), quantile(offsets, 0.01), quantile(offsets, 0.99), offsets.front(), offsets.back(),
+        worst);
+}
+
+std::string loadAverage()
+{
+    char text[128] = {};
+    if (FILE *file = std::fopen("/proc/loadavg", "r")) {
+        if (!std::fgets(text, sizeof text, file))
+            text[0] = 0;
+        std::fclose(file);
+    }
+    std::string line = text;
+    // The first three fields: 1, 5 and 15 minutes.
+    size_t cut = 0;
+    for (int field = 0; field < 3 && cut != std::string::npos; ++field)
+        cut = line.find(' ', cut + 1);
+    return line.substr(0, cut);
+}
+
+// Each played beep against the nearest onset in times (seconds into the recording): where the
+// path put it, in milliseconds after the moment it played.
+std::vector<Pair> pathErrors(
+    const std::vector<int64_t> &played, int64_t recordingStart, const std::vector<double> &times, int source)
+{
+    std::vector<Pair> errors;
+    for (int64_t start : played) {
+        const double expected = (start - recordingStart) / 1e6;
+        const auto nearest = std::min_element(times.begin(), times.end(),
+            [&](double a, double b) { return std::abs(a - expected) < std::abs(b - expected); });
+        if (nearest != times.end() && std::abs(*nearest - expected) < kPairWindow)
+            errors.push_back({ expected, (*nearest - expected) * 1000, source });
+    }
+    return errors;
+}
+
+std::vector<Pair> pairsOf(const std::vector<Pair> &pairs, int source)
+{
+    std::vector<Pair> chosen;
+    std::copy_if(pairs.begin(), pairs.end(), std::back_inserter(chosen),
+        [source](const Pair &pair) { return source < 0 || pair.source == source; });
+    return chosen;
+}
+
+std::vector<double> offsetsOf(const std::vector<Pair> &pairs, int source = -1)
+{
+    std::vector<double> offsets;
+    for (const Pair &pair : pairsOf(pairs, source))
+        offsets.push_back(pair.offset);
+    return offsets;
+}
+
+// The mean of the last window against the first: ten minutes each when the run is long enough.
+void printDrift(const char *name, const std::vector<Pair> &pairs, int seconds)
+{
+    const double window = std::min(600.0, seconds / 3.0);
+    std::vector<double> first, last;
+    for (const Pair &pair : pairs) {
+        if (pair.videoTime < window)
+            first.push_back(pair.offset);
+        else if (pair.videoTime >= seconds - window)
+            last.push_back(pair.offset);
+    }
+    std::printf("  %-14s first %.0f s %6.1f, last %.0f s %6.1f, difference %6.1f\n", name, window, mean(first), window,
+        mean(last), mean(last) - mean(first));
+}
+
+void printSteps(const char *name, const std::vector<Pair> &pairs, int seconds)
+{
+    const int step = seconds > 1200 ? 300 : 60;
+    std::printf("  %-14s", name);
+    for (int from = 0; from < seconds; from += step) {
+        std::vector<double> part;
+        for (const Pair &pair : pairs) {
+            if (pair.videoTime >= from && pair.videoTime < from + step)
+                part.push_back(pair.offset);
+        }
+        std::printf(" %6.1f", mean(part));
+    }
+    std::printf("\n");
+}
+
+void printWorst(const char *title, std::vector<Pair> pairs)
+{
+    const char *names[] = { "system sound", "microphone" };
+    std::sort(pairs.begin(), pairs.end(),
+        [](const Pair &a, const Pair &b) { return std::abs(a.offset) > std::abs(b.offset); });
+    std::printf("%s:", title);
+    for (size_t i = 0; i < std::min<size_t>(5, pairs.size()); ++i)
+        std::printf(" %.1f ms at %.1f s (%s);", pairs[i].offset, pairs[i].videoTime, names[pairs[i].source]);
+    std::printf("\n");
+}
+
+void printFigures(const std::vector<Pair> &pairs, const std::vector<Pair> &paths, const std::vector<Pair> &flashes,
+    const Options &options)
+{
+    const char *names[] = { "system sound", "microphone" };
+    const int sources = options.hd ? 2 : 1;
+    std::printf("A/V offset of each flash and its beep (audio after video), ms:\n");
+    std::printf("  %-14s %6s %7s %7s %7s %7s %7s %7s %7s\n", "source", "pairs", "mean", "median", "p1", "p99", "min",
+        "max", "worst");
+    printRow("all", offsetsOf(pairs));
+    for (int source = 0; source < sources; ++source)
+        printRow(names[source], offsetsOf(pairs, source));
+    const double frameMs = 1000.0 / kFps;
+    const std::vector<double> all = offsetsOf(pairs);
+    const long outside = std::count_if(all.begin(), all.end(), [&](double o) { return std::abs(o) > frameMs; });
+    std::printf("pairs beyond one frame (%.1f ms): %ld of %zu\n", frameMs, outside, all.size());
+    printWorst("worst pairs", pairs);
+
+    std::printf("audio path (beep in the file after it played), ms:\n");
+    std::printf("  %-14s %6s %7s %7s %7s %7s %7s %7s %7s\n", "source", "beeps", "mean", "median", "p1", "p99", "min",
+        "max", "worst");
+    for (int source = 0; source < sources; ++source)
+        printRow(names[source], offsetsOf(paths, source));
+    printWorst("worst beeps", paths);
+    std::printf("video path (flash in the file after its beep played; the frame tick puts it from -10 to +33), "
+                "ms:\n");
+    printRow("flashes", offsetsOf(flashes));
+
+    std::printf("drift (mean offsets), ms:\n");
+    printDrift("pairs", pairs, options.seconds);
+    for (int source = 0; source < sources; ++source)
+        printDrift(names[source], pairsOf(paths, source), options.seconds);
+    std::printf("mean offsets by %d s, ms:\n", options.seconds > 1200 ? 300 : 60);
+    printSteps("pairs", pairs, options.seconds);
+    for (int source = 0; source < sources; ++source)
+        printSteps(names[source], pairsOf(paths, source), options.seconds);
+}
+
+bool parse(int argc, char **argv, Options *options)
+{
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--hd") {
+            options->hd = true;
+        } else if (arg == "--minutes" && hasValue) {
+            options->seconds = int(std::lround(std::atof(argv[++i]) * 60));
+        } else if (arg == "--seconds" && hasValue) {
+            options->seconds = std::atoi(argv[++i]);
+        } else if (arg == "--output" && hasValue) {
+            options->output = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg.rfind("--", 0) != 0 && positional == 0) {
+            options->seconds = std::atoi(argv[i]);
+            ++positional;
+        } else if (arg.rfind("--", 0) != 0 && positional == 1) {
+            options->output = QString::fromLocal8Bit(argv[i]);
+            ++positional;
+        } else {
+            return false;
         }
     }
-    return onsets;
+    options->seconds = std::max(3, options->seconds);
+    return true;
 }
 
 } // namespace
@@ -151,85 +439,132 @@ std::vector<double> audioOnsets(const QString &path)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(3, atoi(argv[1])) : 60;
+    Options options;
+    if (!parse(argc, argv, &options)) {
+        std::fprintf(stderr, "usage: bench_audio [--minutes M | --seconds S] [--hd] [--output file]\n");
+        return 2;
+    }
+    const int width = options.hd ? 1920 : 320;
+    const int height = options.hd ? 1080 : 240;
     QTemporaryDir dir;
-    const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath("offset.mp4");
+    const QString path = options.output.isEmpty() ? dir.filePath("offset.mp4") : options.output;
+    const std::string loadBefore = loadAverage();
 
     nxc_recorder *recorder = nxc_recorder_create(-1);
     QRecordAudioObject systemAudio(QRecordAudioObject::SystemSound);
+    QRecordAudioObject microphone(QRecordAudioObject::Microphone);
     systemAudio.setRecorder(recorder);
     systemAudio.start();
+    if (options.hd)
+        microphone.start(); // no recorder: it feeds its own track, which the recording mixes in
 
     nxc_params *params = nxc_params_create();
     nxc_params_set_video_codec(params, NXC_CODEC_H264);
     nxc_params_set_audio_codec(params, 0x15002);
-    nxc_params_set_video_size(params, kWidth, kHeight);
-    nxc_params_set_output_size(params, kWidth, kHeight);
+    nxc_params_set_video_size(params, width, height);
+    nxc_params_set_output_size(params, width, height);
     nxc_params_set_frame_rate(params, kFps, 1);
     nxc_params_set_audio_sample_rate(params, kRate);
     nxc_params_set_audio_channels(params, 2);
+    if (options.hd && microphone.track())
+        nxc_params_op_1025(params, microphone.track());
     nxc_source *desc = nxc_source_create_from_path(path.toUtf8().constData(), 1);
     const bool opened = nxc_recorder_open(recorder, desc, "mp4", params) == 1;
     nxc_source_release(desc);
     nxc_params_release(params);
-    if (!opened) {
+    if (!opened || (options.hd && !microphone.track())) {
         systemAudio.stop();
+        microphone.stop();
         std::fprintf(stderr, "the recorder does not open %s\n", qPrintable(path));
         return 1;
     }
+    // The recording's time 0 on the monotonic clock, to place each played beep in the file.
+    const int64_t recordingStart = clockMicroseconds() - nxc_recorder_get_time(recorder);
     systemAudio.setActive(true);
+    microphone.setActive(true);
 
     const int64_t begin = clockMicroseconds();
-    const int64_t end = begin + int64_t(seconds) * 1000000;
+    const int64_t end = begin + int64_t(options.seconds) * 1000000;
     std::atomic<bool> playFailed { false };
-    std::thread player(playBeeps, begin + 500000, end - 500000, &playFailed);
+    std::vector<std::thread> players;
+    // The players stream silence for two seconds first: a stream's latency figure, and so the
+    // time a beep plays, settles only once it runs.
+    players.emplace_back(playBeeps, "speaker", kSystemPitch, &g_beeps[0], begin + 2000000, end - 500000, &playFailed);
+    if (options.hd)
+        players.emplace_back(
+            playBeeps, "mic", kMicrophonePitch, &g_beeps[1], begin + 2500000, end - 500000, &playFailed);
 
-    std::vector<uint32_t> white(size_t(kWidth) * kHeight, 0xFFFFFFFFu);
-    std::vector<uint32_t> black(size_t(kWidth) * kHeight, 0xFF000000u);
+    std::vector<uint32_t> white(size_t(width) * height, 0xFFFFFFFFu);
+    std::vector<uint32_t> black(size_t(width) * height, 0xFF000000u);
     nxc_frame *frame = nxc_frame_create();
     nxc_frame_set_pixel_format(frame, NXC_PIXEL_BGRA);
-    nxc_frame_set_video_size(frame, kWidth, kHeight);
+    nxc_frame_set_video_size(frame, width, height);
     // Pictures every 10 ms, as the recording object's frame tick pushes them.
     for (int64_t tick = begin; tick < end; tick += 10000) {
         sleepMicroseconds(std::max<int64_t>(0, tick - clockMicroseconds()));
-        nxc_frame_set_plane(frame, 0, flashing(clockMicroseconds()) ? white.data() : black.data(), kWidth * 4);
+        nxc_frame_set_plane(frame, 0, flashing(clockMicroseconds()) ? white.data() : black.data(), width * 4);
         nxc_recorder_push_video_frame(recorder, frame);
     }
-    player.join();
+    for (std::thread &player : players)
+        player.join();
     systemAudio.stop();
+    microphone.stop();
     nxc_recorder_stop(recorder);
+    nxc_recorder_stats stats {};
+    nxc_recorder_get_stats(recorder, &stats);
     nxc_recorder_close(recorder);
     nxc_frame_release(frame);
     nxc_recorder_destroy(recorder);
+    const std::string loadAfter = loadAverage();
     if (playFailed)
         return 1;
 
-    const std::vector<double> video = videoOnsets(path);
-    const std::vector<double> audio = audioOnsets(path);
-    std::vector<double> offsets;
+    double shift = 0;
+    const std::vector<double> video = videoOnsets(path, &shift);
+    const std::vector<AudioOnset> audio = audioOnsets(path);
+    std::vector<Pair> pairs;
     for (double v : video) {
-        double best = 1e9;
-        for (double a : audio) {
-            if (std::abs(a - v) < std::abs(best))
-                best = a - v;
+        const AudioOnset *best = nullptr;
+        for (const AudioOnset &a : audio) {
+            if (!best || std::abs(a.time - v) < std::abs(best->time - v))
+                best = &a;
         }
-        if (std::abs(best) < 0.5)
-            offsets.push_back(best * 1000);
+        if (best && std::abs(best->time - v) < kPairWindow)
+            pairs.push_back({ v, (best->time - v) * 1000, best->source });
     }
-    std::printf("recording: %d s, %dx%d at %d fps, flashes %zu, beeps %zu, pairs %zu\n", seconds, kWidth, kHeight, kFps,
-        video.size(), audio.size(), offsets.size());
-    if (offsets.empty())
+    const long microphoneBeeps
+        = std::count_if(audio.begin(), audio.end(), [](const AudioOnset &a) { return a.source; });
+    size_t played = 0;
+    for (Beeps &beeps : g_beeps)
+        played += beeps.starts.size();
+    std::printf("recording: %d s, %dx%d at %d fps, %s; load average %s at the start, %s at the end\n", options.seconds,
+        width, height, kFps, options.hd ? "system sound and microphone" : "system sound", loadBefore.c_str(),
+        loadAfter.c_str());
+    std::printf("beeps played %zu, flashes %zu, beeps heard %zu (microphone %ld), pairs %zu\n", played, video.size(),
+        audio.size(), microphoneBeeps, pairs.size());
+    std::printf("the file's streams start %.1f ms after the recorder's clock (codec priming)\n", shift * 1000);
+    std::printf("engine: pictures dropped %lld, longest push %.1f ms; audio blocks dropped %lld, late audio %.1f ms, "
+                "sources moved %lld times to a far stamp and %lld times by drift (%.1f ms in all)\n",
+        static_cast<long long>(stats.frames_dropped), stats.max_push_microseconds / 1000.0,
+        static_cast<long long>(stats.audio_frames_dropped), stats.audio_late_microseconds / 1000.0,
+        static_cast<long long>(stats.audio_jumps), static_cast<long long>(stats.audio_corrections),
+        stats.audio_corrected_microseconds / 1000.0);
+    if (pairs.empty())
         return 1;
-    std::sort(offsets.begin(), offsets.end());
-    double sum = 0;
-    for (double o : offsets)
-        sum += o;
-    const double mean = sum / double(offsets.size());
-    const double frame_ms = 1000.0 / kFps;
-    std::printf("A/V offset (audio after video), ms: mean %.1f, median %.1f, min %.1f, max %.1f\n", mean,
-        offsets[offsets.size() / 2], offsets.front(), offsets.back());
-    std::printf("one frame is %.1f ms: mean offset %s one frame, worst %s\n", frame_ms,
-        std::abs(mean) < frame_ms ? "below" : "NOT below",
-        std::max(std::abs(offsets.front()), std::abs(offsets.back())) < frame_ms ? "below too" : "above");
+    std::vector<Pair> paths, flashes;
+    for (int source = 0; source < (options.hd ? 2 : 1); ++source) {
+        std::vector<double> heard;
+        for (const AudioOnset &onset : audio) {
+            if (onset.source == source)
+                heard.push_back(onset.time);
+        }
+        const std::vector<Pair> errors
+            = pathErrors(g_beeps[source].starts, recordingStart - int64_t(shift * 1e6), heard, source);
+        paths.insert(paths.end(), errors.begin(), errors.end());
+        const std::vector<Pair> seen
+            = pathErrors(g_beeps[source].starts, recordingStart - int64_t(shift * 1e6), video, source);
+        flashes.insert(flashes.end(), seen.begin(), seen.end());
+    }
+    printFigures(pairs, paths, flashes, options);
     return 0;
 }

@@ -14,9 +14,6 @@ namespace nxc {
 
 namespace {
 
-// A stamp this far from where a source's samples have got to is a gap in the capture or a device
-// change, and moves the source; closer ones are capture jitter, and samples follow each other.
-constexpr int64_t kResyncDivisor = 10; // a tenth of a second
 // The most a source may hold ahead of the mix.
 constexpr int64_t kAheadSeconds = 10;
 constexpr int64_t kWaveSeconds = 2;
@@ -59,6 +56,9 @@ void AudioMixer::start(const AVChannelLayout &layout, int sampleRate)
     av_channel_layout_copy(&m_layout, &layout);
     m_sampleRate = sampleRate;
     m_channels = layout.nb_channels;
+    for (SourceLine &line : m_sources)
+        line.placement = SourcePlacement(SourcePlacement::rulesFor(sampleRate));
+    m_figures.sampleRate = sampleRate;
 }
 
 void AudioMixer::reset()
@@ -70,6 +70,7 @@ void AudioMixer::reset()
     av_channel_layout_uninit(&m_layout);
     m_channels = 0;
     m_position = 0;
+    m_figures.jumps = m_figures.corrections = m_figures.correctedSamples = m_figures.lateSamples = 0;
     m_inserts.clear();
     m_soundCache.clear();
     std::lock_guard<std::mutex> lock(m_waveMutex);
@@ -98,7 +99,16 @@ bool AudioMixer::fitConverter(SourceLine &line, const AudioBlock &block)
         return false;
     }
     line.in = in;
+    line.placement.stretchLost();
     return true;
+}
+
+bool AudioMixer::stretchConverter(SourceLine &line, const SourcePlacement::Stretch &stretch)
+{
+    if (swr_set_compensation(line.swr, int(stretch.samples), int(stretch.over)) == 0)
+        return true;
+    engineLog("recorder: audio of %d Hz cannot be stretched; moving it instead", line.in.rate);
+    return false;
 }
 
 void AudioMixer::place(const AudioBlock &block)
@@ -116,16 +126,12 @@ void AudioMixer::place(const AudioBlock &block)
     if (count <= 0)
         return;
 
-    const int64_t position = samplesAt(block.time);
-    if (!line.started || std::llabs(position - line.next) > m_sampleRate / kResyncDivisor) {
-        line.next = position;
-        line.started = true;
-    }
-    int64_t at = line.next;
-    line.next += count;
+    int64_t at = positionOf(line, block.time, count);
     int skip = 0;
     if (at < m_position) {
+        // Mixed already: the block came later than the mix waits.
         skip = int(std::min<int64_t>(count, m_position - at));
+        m_figures.lateSamples += skip;
         at += skip;
     }
     if (line.samples.empty())
@@ -149,6 +155,24 @@ void AudioMixer::place(const AudioBlock &block)
                 line.samples.push_back(value);
         }
     }
+}
+
+// The block's place on the time line, as its source's placement has it; the resampler takes on
+// the stretch the placement asks for, or the source moves at once if it cannot.
+int64_t AudioMixer::positionOf(SourceLine &line, int64_t time, int count)
+{
+    SourcePlacement &placement = line.placement;
+    const int64_t jumps = placement.jumps();
+    const int64_t corrections = placement.corrections();
+    const int64_t corrected = placement.corrected();
+    const int64_t at = placement.place(samplesAt(time), count);
+    m_figures.jumps += placement.jumps() - jumps;
+    m_figures.corrections += placement.corrections() - corrections;
+    m_figures.correctedSamples += std::llabs(placement.corrected() - corrected);
+    SourcePlacement::Stretch stretch;
+    if (placement.takeStretch(&stretch) && !stretchConverter(line, stretch))
+        placement.stretchLost();
+    return at;
 }
 
 void AudioMixer::insertSound(const std::string &path, int64_t microseconds)

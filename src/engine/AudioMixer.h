@@ -4,7 +4,9 @@
 #pragma once
 
 #include "engine/Handles.h"
+#include "engine/SourcePlacement.h"
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -67,13 +69,22 @@ public:
     // The wave data mixed since the last call (at most the last few seconds); thread-safe.
     nxc_wave_buffer *takeWave(int kind);
 
+    // How the sources' blocks were placed, over both sources; readable from any thread.
+    struct Figures {
+        std::atomic<int> sampleRate { 0 }; // of the samples counted below
+        std::atomic<int64_t> jumps { 0 }; // moves to a stamp far off
+        std::atomic<int64_t> corrections { 0 }; // moves by a drift past the tolerance
+        std::atomic<int64_t> correctedSamples { 0 }; // their sizes added up
+        std::atomic<int64_t> lateSamples { 0 }; // samples that came after the mix had passed them
+    };
+    const Figures &figures() const { return m_figures; }
+
 private:
     // One source converted to the output format; samples waits to be mixed.
     struct SourceLine {
         SwrContext *swr = nullptr;
         SampleFormat in; // what swr converts from
-        bool started = false;
-        int64_t next = 0; // where the next converted sample goes
+        SourcePlacement placement { SourcePlacement::Rules {} };
         int64_t start = 0; // time line index of samples.front()
         std::deque<float> samples;
     };
@@ -83,6 +94,8 @@ private:
     };
 
     bool fitConverter(SourceLine &line, const AudioBlock &block);
+    bool stretchConverter(SourceLine &line, const SourcePlacement::Stretch &stretch);
+    int64_t positionOf(SourceLine &line, int64_t time, int count);
     void keepWave(const std::vector<float> &mix);
 
     AVChannelLayout m_layout {};
@@ -93,6 +106,8 @@ private:
     std::vector<float> m_converted;
     std::vector<SoundInsert> m_inserts;
     std::vector<std::pair<std::string, std::shared_ptr<const std::vector<float>>>> m_soundCache;
+
+    Figures m_figures;
 
     std::mutex m_waveMutex;
     std::vector<int16_t> m_wave;

@@ -246,6 +246,13 @@ void Recorder::stats(nxc_recorder_stats *stats) const
     stats->frames_repeated = m_counters.repeated;
     stats->audio_frames_dropped = m_counters.audioDropped;
     stats->max_push_microseconds = m_counters.maxPush;
+    const AudioMixer::Figures &placed = m_mixer.figures();
+    const int rate = placed.sampleRate;
+    auto microseconds = [rate](int64_t samples) { return rate > 0 ? samples * 1000000 / rate : 0; };
+    stats->audio_jumps = placed.jumps;
+    stats->audio_corrections = placed.corrections;
+    stats->audio_corrected_microseconds = microseconds(placed.correctedSamples);
+    stats->audio_late_microseconds = microseconds(placed.lateSamples);
     {
         std::lock_guard<std::mutex> lock(m_videoMutex);
         stats->frames_waiting = int64_t(m_videoQueue.size());

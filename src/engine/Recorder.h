@@ -4,8 +4,9 @@
 // recorder's clock less paused time, and only the first picture of each output frame slot is kept
 // (constant frame rate). The video thread converts (PictureConverter), repeats the previous frame
 // for slots nobody filled and encodes. The audio thread places each source's blocks on the output's
-// time line and mixes them with inserted sounds (AudioMixer) a little behind real time, so late
-// capture blocks still land in place, and encodes. Both encoders write to one Muxer. Queues are
+// time line, where their stamps say against the drift of the source's own sample clock
+// (SourcePlacement), and mixes them with inserted sounds (AudioMixer) a little behind real time, so
+// late capture blocks still land in place, and encodes. Both encoders write to one Muxer. Queues are
 // bounded; what does not fit is dropped at the entrance and counted.
 //
 // Recorder.cpp holds set-up, time and the end of a recording; RecorderVideo.cpp and

@@ -100,6 +100,10 @@ typedef struct nxc_recorder_stats {
     int64_t max_push_microseconds; /* longest push_video_frame call */
     int64_t frames_waiting; /* pictures queued for the video thread now */
     int64_t audio_frames_waiting; /* audio blocks queued for the audio thread now */
+    int64_t audio_jumps; /* sources moved to a stamp far from their samples (a gap, a new device) */
+    int64_t audio_corrections; /* sources moved by a drift between stamps and sample count */
+    int64_t audio_corrected_microseconds; /* the sizes of those moves added up */
+    int64_t audio_late_microseconds; /* audio that came after the mix had passed its place */
 } nxc_recorder_stats;
 int nxc_recorder_get_stats(const nxc_recorder *recorder, nxc_recorder_stats *stats);
 

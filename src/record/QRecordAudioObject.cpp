@@ -220,7 +220,9 @@ bool QRecordAudioObject::capture()
         }
         emit emitVolume(0);
         const int64_t now = clockMicroseconds();
-        if (now - lastData > interval) {
+        // Only a device that has nothing waiting is silent: after a late wake-up the waiting
+        // blocks are the sound of that time, and silence put ahead of them would push them later.
+        if (now - lastData > interval && device.bufferedMicroseconds() == 0) {
             lastData = now;
             if (m_recorder.load() && m_active) {
                 writeLog("[UI] %d:Audio No data:------", m_type);
