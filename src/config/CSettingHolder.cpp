@@ -34,6 +34,11 @@ CSettingHolder *CSettingHolder::instance()
     return g_holder;
 }
 
+QProjectSetting *currentProjectSetting()
+{
+    return g_holder ? g_holder->projectSetting() : nullptr;
+}
+
 void CSettingHolder::release()
 {
     if (!g_holder)

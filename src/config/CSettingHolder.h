@@ -31,6 +31,9 @@ private:
     QLVProLanguageSetting *m_languages = nullptr;
 };
 
+// The running program's settings object; null before it is handed over and after exit.
+QProjectSetting *currentProjectSetting();
+
 // The full path of the log file, set when the log starts; empty before.
 void setLogFilePath(const QString &path);
 QString logFilePath();

@@ -22,12 +22,6 @@ constexpr int kOneHourSeconds = 3600;
 constexpr int kErrorIcon = 4;
 constexpr int kErrorButtons = 9;
 
-QProjectSetting *settings()
-{
-    CSettingHolder *holder = CSettingHolder::instance();
-    return holder ? holder->projectSetting() : nullptr;
-}
-
 void centreOn(QWidget *label, QWidget *control)
 {
     label->move(kLabelX, control->y() + (control->height() - label->height()) / 2);
@@ -52,7 +46,7 @@ QAutoStopWgt::QAutoStopWgt(bool oneOff, QWidget *parent)
 {
     setObjectName(QStringLiteral("QAutoStopWgt"));
     setWindowTitle(QStringLiteral("Form"));
-    if (QProjectSetting *s = settings())
+    if (QProjectSetting *s = currentProjectSetting())
         m_appTitle = s->strTitle;
     setUpControls();
     loadSettings();
@@ -88,7 +82,7 @@ void QAutoStopWgt::setUpControls()
 
 AutoStopSetting *QAutoStopWgt::rule() const
 {
-    QProjectSetting *s = settings();
+    QProjectSetting *s = currentProjectSetting();
     if (!s)
         return nullptr;
     if (m_oneOff && s->oneOffAutoStop.bOneOffSet)
@@ -98,7 +92,7 @@ AutoStopSetting *QAutoStopWgt::rule() const
 
 void QAutoStopWgt::loadSettings()
 {
-    QProjectSetting *s = settings();
+    QProjectSetting *s = currentProjectSetting();
     AutoStopSetting *r = rule();
     if (!s || !r)
         return;
@@ -127,7 +121,7 @@ void QAutoStopWgt::loadSettings()
 
 bool QAutoStopWgt::apply()
 {
-    QProjectSetting *s = settings();
+    QProjectSetting *s = currentProjectSetting();
     if (!s)
         return false;
     const bool on = m_chkAutoStop->isChecked();

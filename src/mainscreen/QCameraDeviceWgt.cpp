@@ -18,15 +18,9 @@ namespace {
 const QColor kPanelColor(24, 24, 24);
 const QColor kCardColor(49, 49, 49);
 
-QString imagePath(const char *name)
-{
-    return resourcePath() + QStringLiteral("/image/") + QLatin1String(name);
-}
-
 CameraSetting *cameraSetting()
 {
-    CSettingHolder *holder = CSettingHolder::instance();
-    QProjectSetting *project = holder ? holder->projectSetting() : nullptr;
+    QProjectSetting *project = currentProjectSetting();
     return project ? &project->camera : nullptr;
 }
 

@@ -9,14 +9,6 @@
 #include <QLabel>
 #include <QPainter>
 
-namespace {
-QProjectSetting *settings()
-{
-    CSettingHolder *holder = CSettingHolder::instance();
-    return holder ? holder->projectSetting() : nullptr;
-}
-} // namespace
-
 QGameTipsDlg::QGameTipsDlg(QWidget *parent)
     : QLVDialog(parent)
     , m_labTip(new QLabel(this))
@@ -44,7 +36,7 @@ QGameTipsDlg::QGameTipsDlg(QWidget *parent)
     styleCheckBox(m_chkRemind);
     m_chkRemind->setText(tr("Don't remind me"));
     m_chkRemind->adjustSizeToContents();
-    if (QProjectSetting *s = settings())
+    if (QProjectSetting *s = currentProjectSetting())
         m_chkRemind->setChecked(!s->general.bWarningGameRecording);
     connect(m_chkRemind, &QAbstractButton::clicked, this, &QGameTipsDlg::OnDontRemind);
 }
@@ -52,7 +44,7 @@ QGameTipsDlg::QGameTipsDlg(QWidget *parent)
 // Written into the settings object at once; the settings are saved with the rest at exit.
 void QGameTipsDlg::OnDontRemind(bool bDontRemind)
 {
-    if (QProjectSetting *s = settings())
+    if (QProjectSetting *s = currentProjectSetting())
         s->general.bWarningGameRecording = !bDontRemind;
 }
 

@@ -65,8 +65,7 @@ void QRecordingAutoStopWgt::on_m_btnOK_clicked()
     if (!m_editor->apply())
         return;
     hide();
-    CSettingHolder *holder = CSettingHolder::instance();
-    QProjectSetting *s = holder ? holder->projectSetting() : nullptr;
+    QProjectSetting *s = currentProjectSetting();
     emit emitAutostop(s && s->oneOffAutoStop.bAutoStop);
     emit sigEditFinished();
 }

@@ -28,12 +28,6 @@ constexpr int kButtonBand = 50;
 // X11 draws no live thumbnails; the pictures are grabbed again about once a second.
 constexpr int kRefreshMs = 1000;
 
-QProjectSetting *settings()
-{
-    CSettingHolder *holder = CSettingHolder::instance();
-    return holder ? holder->projectSetting() : nullptr;
-}
-
 } // namespace
 
 QWndSelectWgt::QWndSelectWgt(QWidget *parent)
@@ -157,7 +151,7 @@ bool QWndSelectWgt::isEmpty() const
 
 void QWndSelectWgt::OnRefresh()
 {
-    if (QProjectSetting *s = settings())
+    if (QProjectSetting *s = currentProjectSetting())
         s->gameFilter.loadGameLists();
     initDatas();
 }
@@ -186,7 +180,7 @@ void QWndSelectWgt::initDatas()
     writeLog("[UI] Enumerate windows' info count: %d", int(found.size()));
     QList<GameFilterItem> accepted;
     QList<GameFilterItem> abandoned;
-    if (QProjectSetting *s = settings()) {
+    if (QProjectSetting *s = currentProjectSetting()) {
         accepted = s->gameFilter.lstAccepted;
         abandoned = s->gameFilter.lstAbandoned;
     }
@@ -233,7 +227,7 @@ void QWndSelectWgt::OnBtnOK()
         hide();
         return;
     }
-    if (QProjectSetting *s = settings()) {
+    if (QProjectSetting *s = currentProjectSetting()) {
         if (m_gameMode)
             s->record.gameWindowInfo.assign(*info);
         else

@@ -27,15 +27,9 @@ constexpr int kAlignLeftVCenter = 128; // Qt::AlignLeft | Qt::AlignVCenter
 const QColor kPanelColor(24, 24, 24);
 const QColor kCardColor(49, 49, 49);
 
-QString imagePath(const char *name)
-{
-    return resourcePath() + QStringLiteral("/image/") + QLatin1String(name);
-}
-
 RecordSetting *recordSetting()
 {
-    CSettingHolder *holder = CSettingHolder::instance();
-    QProjectSetting *project = holder ? holder->projectSetting() : nullptr;
+    QProjectSetting *project = currentProjectSetting();
     return project ? &project->record : nullptr;
 }
 

@@ -26,17 +26,6 @@ constexpr int kMicColumnX = 170;
 const QColor kPanelColor(24, 24, 24);
 const QColor kColumnColor(49, 49, 49);
 
-QString imagePath(const char *name)
-{
-    return resourcePath() + QStringLiteral("/image/") + QLatin1String(name);
-}
-
-QProjectSetting *project()
-{
-    CSettingHolder *holder = CSettingHolder::instance();
-    return holder ? holder->projectSetting() : nullptr;
-}
-
 int smoothed(int previous, int raw, int rawPerPercent, bool raiseToOne)
 {
     const int x = raw / rawPerPercent;
@@ -79,7 +68,7 @@ SelectRecordInputWgt::~SelectRecordInputWgt()
 
 RecordSetting *SelectRecordInputWgt::record() const
 {
-    QProjectSetting *settings = project();
+    QProjectSetting *settings = currentProjectSetting();
     return settings ? &settings->record : nullptr;
 }
 
@@ -293,7 +282,7 @@ void SelectRecordInputWgt::rebuildMicList()
         rec->bSystemAudioUsable = true;
         rec->bMicAudioUsable = selected != -1;
     }
-    if (QProjectSetting *settings = project()) {
+    if (QProjectSetting *settings = currentProjectSetting()) {
         settings->bSystemSoundAvailable = true;
         settings->bMicrophoneAvailable = selected != -1;
     }

@@ -44,12 +44,6 @@ constexpr int64_t kSecond = 1000000;
 // The watermark is placed on a preview of this size (corners (0, 0) and (529, 308)).
 const QRect kWatermarkPreview(QPoint(0, 0), QPoint(529, 308));
 
-QProjectSetting *projectSetting()
-{
-    CSettingHolder *holder = CSettingHolder::instance();
-    return holder ? holder->projectSetting() : nullptr;
-}
-
 qreal devicePixelRatio()
 {
     return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
@@ -111,7 +105,7 @@ void QRecordObject::setFilterWindows(const QList<WId> &exclude, const QList<WId>
 
 void QRecordObject::computeCaptureRect()
 {
-    QProjectSetting *settings = projectSetting();
+    QProjectSetting *settings = currentProjectSetting();
     if (!settings)
         return;
     const QRect screen = getCurrentRecordScreenRect();
@@ -175,7 +169,7 @@ bool QRecordObject::setupWindowFilter()
 
 bool QRecordObject::startRecord(const QString &outputPath, float volume, bool withVideo)
 {
-    QProjectSetting *settings = projectSetting();
+    QProjectSetting *settings = currentProjectSetting();
     const CurrentFormatParams *format = currentOutputFormat();
     if (!settings || !format || !m_recorder) {
         writeLog("[UI] start record: %s", !settings ? "no settings" : !format ? "no output format" : "no recorder");
@@ -504,7 +498,7 @@ bool QRecordObject::followTargetWindow(WId window, int &x, int &y, int &w, int &
         // The recording area is kept in logical pixels relative to the recording screen, as
         // the capture rectangle is computed from it.
         const QRect moved(int((x - screen.left()) / dpr), int((y - screen.top()) / dpr), int(w / dpr), int(h / dpr));
-        if (QProjectSetting *settings = projectSetting()) {
+        if (QProjectSetting *settings = currentProjectSetting()) {
             settings->record.posRec = moved.topLeft();
             settings->record.szRec = moved.size();
         }
@@ -515,7 +509,7 @@ bool QRecordObject::followTargetWindow(WId window, int &x, int &y, int &w, int &
 
 void QRecordObject::onFrameTick()
 {
-    QProjectSetting *settings = projectSetting();
+    QProjectSetting *settings = currentProjectSetting();
     if (!settings)
         return;
     int x = m_captureX;
@@ -577,7 +571,7 @@ void QRecordObject::onFrameTick()
 
 void QRecordObject::drawWebcamOverlay(QImage &image)
 {
-    QProjectSetting *settings = projectSetting();
+    QProjectSetting *settings = currentProjectSetting();
     if (!m_camera || !settings || (m_mode != RecordModeScreen && m_mode != RecordModeGame)
         || !m_camera->isCameraStarted())
         return;
@@ -589,7 +583,7 @@ void QRecordObject::drawWebcamOverlay(QImage &image)
 
 void QRecordObject::drawCursorEffects(QImage &image, int x, int y, int64_t now)
 {
-    const MouseSetting &mouse = projectSetting()->mouse;
+    const MouseSetting &mouse = currentProjectSetting()->mouse;
     m_clickEffects.draw(image, mouse, x, y, now);
     if (mouse.bShow)
         drawCurrentCursor(image, x, y);
@@ -597,7 +591,7 @@ void QRecordObject::drawCursorEffects(QImage &image, int x, int y, int64_t now)
 
 void QRecordObject::queueClickSound(bool leftPressed, bool rightPressed)
 {
-    const MouseSetting &mouse = projectSetting()->mouse;
+    const MouseSetting &mouse = currentProjectSetting()->mouse;
     if (leftPressed && mouse.bSoundLeftClick)
         setPendingClickSound(mouse.curSoundLeftFile);
     else if (rightPressed && mouse.bSoundRightClick)
@@ -607,7 +601,7 @@ void QRecordObject::queueClickSound(bool leftPressed, bool rightPressed)
 void QRecordObject::saveSnapshot(const QImage &image)
 {
     m_snapshotPending = false;
-    const QByteArray format = projectSetting()->general.strSnapshotFormat.toLatin1();
+    const QByteArray format = currentProjectSetting()->general.strSnapshotFormat.toLatin1();
     if (image.save(m_snapshotPath, format.isEmpty() ? nullptr : format.constData()))
         emit emitSnapshot(m_snapshotPath);
     else
@@ -638,6 +632,6 @@ void QRecordObject::pushFrame(const QImage &image)
 void QRecordObject::loadCursorImages()
 {
     m_clickEffects.reset();
-    if (QProjectSetting *settings = projectSetting())
+    if (QProjectSetting *settings = currentProjectSetting())
         m_clickEffects.loadImages(settings->mouse, resourcePath());
 }

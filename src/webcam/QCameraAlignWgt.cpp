@@ -20,8 +20,7 @@ QCameraAlignWgt::QCameraAlignWgt(QWidget *parent)
     m_grid = new QNineGridsAlignmentWgt(this);
     layout->addWidget(m_grid);
     connect(m_grid, &QNineGridsAlignmentWgt::emitAlignment, this, [this](NineGridsAlignment alignment) {
-        CSettingHolder *holder = CSettingHolder::instance();
-        if (QProjectSetting *settings = holder ? holder->projectSetting() : nullptr)
+        if (QProjectSetting *settings = currentProjectSetting())
             settings->camera.nAlignment = int(alignment);
         emit emitCameraPreviewAlignmentChanged();
     });

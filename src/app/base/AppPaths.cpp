@@ -66,6 +66,11 @@ QString normalizedPath(QString path)
     return path;
 }
 
+QString imagePath(const QString &name)
+{
+    return resourcePath(QStringLiteral("image/") + name);
+}
+
 QString resourcePath(const QString &relative)
 {
     if (g_resourceDir.isEmpty())

@@ -7,6 +7,8 @@
 // The executable's folder joined with a relative path ("/image/common/bg_4.png"); the folder
 // itself for an empty path.
 QString resourcePath(const QString &relative = QString());
+// A shipped image by its path below the "image" folder ("btn_mic_on.png").
+QString imagePath(const QString &name);
 QString appDirPath();
 // Makes resourcePath and appDirPath answer this folder instead of the executable's; test
 // programs, which run outside the staged tree, point it there.
