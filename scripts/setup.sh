@@ -22,6 +22,8 @@ PACKAGES=(
   systemd # systemd-analyze checks the timer units of scheduled recordings
   xdotool x11-utils x11-xserver-utils procps psmisc desktop-file-utils
   clang-format
+  # the watermark editor's picture chooser offers TIFF
+  qt5-image-formats-plugins
 )
 
 missing=()

@@ -1,8 +1,8 @@
 // Draws every image the program ships from a table of (path, kind, size, options):
 // four-state button strips, nine-patch frames, icons with vector glyphs, in one dark palette.
 // Usage: imagegen <table> <output folder>
-// Kinds: frame (nine-patch source), strip4 (four states), box (check/radio), icon, solid, halo and
-// click (effects drawn around the cursor).
+// Kinds: frame (nine-patch source), strip4 (four states), box (check/radio), icon, solid, checker,
+// halo and click (effects drawn around the cursor).
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -222,6 +222,55 @@ void drawGlyph(QPainter &p, const QString &glyph, const QRectF &box, const QColo
             p.drawPath(hook);
             p.drawPoint(QPointF(r.left() + s * 0.5, r.top() + s * 0.75));
         }
+    } else if (glyph == QLatin1String("bold") || glyph == QLatin1String("italic") || glyph == QLatin1String("underline")
+        || glyph == QLatin1String("strikeout")) {
+        // The text style buttons: a letter, ruled under or through for the two line styles.
+        QFont f;
+        f.setPixelSize(int(s * 0.56));
+        f.setBold(glyph == QLatin1String("bold"));
+        f.setItalic(glyph == QLatin1String("italic"));
+        p.setFont(f);
+        const QString letter = glyph == QLatin1String("bold") ? QStringLiteral("B")
+            : glyph == QLatin1String("italic")                ? QStringLiteral("I")
+            : glyph == QLatin1String("underline")             ? QStringLiteral("U")
+                                                              : QStringLiteral("S");
+        p.drawText(r.adjusted(0, -s * 0.06, 0, -s * 0.06), Qt::AlignCenter, letter);
+        if (glyph == QLatin1String("underline"))
+            p.drawLine(QPointF(in.left(), in.bottom() + s * 0.06), QPointF(in.right(), in.bottom() + s * 0.06));
+        else if (glyph == QLatin1String("strikeout"))
+            p.drawLine(QPointF(in.left(), r.center().y() - s * 0.04), QPointF(in.right(), r.center().y() - s * 0.04));
+    } else if (glyph == QLatin1String("vertical")) {
+        // Letters stacked in a column beside a downward arrow.
+        p.drawLine(QPointF(r.left() + s * 0.34, in.top()), QPointF(r.left() + s * 0.34, in.bottom()));
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = in.top() + in.height() * (0.1 + 0.4 * i);
+            p.drawLine(QPointF(r.left() + s * 0.52, y), QPointF(r.left() + s * 0.74, y));
+        }
+        poly({ { 0.26, 0.66 }, { 0.34, 0.76 }, { 0.42, 0.66 } }, false);
+    } else if (glyph == QLatin1String("trash")) {
+        p.drawLine(QPointF(in.left() - s * 0.04, in.top()), QPointF(in.right() + s * 0.04, in.top()));
+        p.drawLine(
+            QPointF(r.left() + s * 0.42, in.top() - s * 0.06), QPointF(r.left() + s * 0.58, in.top() - s * 0.06));
+        poly({ { 0.3, 0.3 }, { 0.34, 0.76 }, { 0.66, 0.76 }, { 0.7, 0.3 } }, false);
+    } else if (glyph == QLatin1String("mirror-h")) {
+        p.drawLine(QPointF(r.center().x(), in.top() - s * 0.05), QPointF(r.center().x(), in.bottom() + s * 0.05));
+        poly({ { 0.42, 0.3 }, { 0.42, 0.7 }, { 0.16, 0.7 }, { 0.42, 0.3 } }, false);
+        poly({ { 0.58, 0.3 }, { 0.58, 0.7 }, { 0.84, 0.7 } }, true);
+    } else if (glyph == QLatin1String("mirror-v")) {
+        p.drawLine(QPointF(in.left() - s * 0.05, r.center().y()), QPointF(in.right() + s * 0.05, r.center().y()));
+        poly({ { 0.3, 0.42 }, { 0.7, 0.42 }, { 0.7, 0.16 }, { 0.3, 0.42 } }, false);
+        poly({ { 0.3, 0.58 }, { 0.7, 0.58 }, { 0.7, 0.84 } }, true);
+    } else if (glyph == QLatin1String("fullscreen")) {
+        // Four corner brackets.
+        const qreal k = s * 0.14;
+        p.drawPolyline(
+            QPolygonF() << QPointF(in.left(), in.top() + k) << in.topLeft() << QPointF(in.left() + k, in.top()));
+        p.drawPolyline(
+            QPolygonF() << QPointF(in.right() - k, in.top()) << in.topRight() << QPointF(in.right(), in.top() + k));
+        p.drawPolyline(QPolygonF() << QPointF(in.left(), in.bottom() - k) << in.bottomLeft()
+                                   << QPointF(in.left() + k, in.bottom()));
+        p.drawPolyline(QPolygonF() << QPointF(in.right() - k, in.bottom()) << in.bottomRight()
+                                   << QPointF(in.right(), in.bottom() - k));
     } else if (!glyph.isEmpty()) {
         // An unknown glyph name shows its first letter, so a missing drawing is easy to spot.
         QFont f;
@@ -330,6 +379,16 @@ StateLook stateLook(const QString &style, int state, const Options &o, const QSt
     return { fills[state], borders[state], state == 3 ? kMuted : ink };
 }
 
+// A box rounded on its left or its right side only: the outer ends of a row of tab buttons.
+QPainterPath oneSideRounded(const QRectF &box, qreal radius, bool left)
+{
+    QPainterPath path;
+    path.addRoundedRect(box, radius, radius);
+    QPainterPath square;
+    square.addRect(left ? box.adjusted(box.width() / 2, 0, 0, 0) : box.adjusted(0, 0, -box.width() / 2, 0));
+    return path.united(square).simplified();
+}
+
 // Four states side by side: normal, hover, pressed, disabled.
 QImage drawStrip(int w, int h, const Options &o)
 {
@@ -342,6 +401,7 @@ QImage drawStrip(int w, int h, const Options &o)
     const QString glyph = o.value(QStringLiteral("glyph"));
     const qreal radius = o.value(QStringLiteral("radius"), QStringLiteral("4")).toDouble();
     const qreal inset = o.value(QStringLiteral("inset"), QStringLiteral("0.15")).toDouble();
+    const QString round = o.value(QStringLiteral("round"));
     for (int state = 0; state < 4; ++state) {
         const StateLook look = stateLook(style, state, o, glyph);
         const QRectF box(state * cell + 0.5, 0.5, cell - 1, h - 1);
@@ -349,6 +409,8 @@ QImage drawStrip(int w, int h, const Options &o)
         p.setBrush(look.fill);
         if (style == QLatin1String("knob"))
             p.drawEllipse(box.adjusted(1, 1, -1, -1));
+        else if (!round.isEmpty())
+            p.drawPath(oneSideRounded(box, radius, round == QLatin1String("left")));
         else
             p.drawRoundedRect(box, radius, radius);
         if (!glyph.isEmpty())
@@ -401,6 +463,21 @@ QImage drawIcon(int w, int h, const Options &o)
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     drawGlyph(p, o.value(QStringLiteral("glyph")), QRectF(0, 0, w, h), colorOption(o, QStringLiteral("color"), kText));
+    return img;
+}
+
+// A checkerboard of square cells (cell=) in two colours (color=, color2=), the light one at the
+// top-left corner: the look of "transparent" behind a preview.
+QImage drawChecker(int w, int h, const Options &o)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    const int cell = qMax(1, o.value(QStringLiteral("cell"), QStringLiteral("8")).toInt());
+    const QColor light = colorOption(o, QStringLiteral("color"), Qt::white);
+    const QColor dark = colorOption(o, QStringLiteral("color2"), QColor(204, 204, 204));
+    QPainter p(&img);
+    for (int y = 0; y < h; y += cell)
+        for (int x = 0; x < w; x += cell)
+            p.fillRect(x, y, cell, cell, ((x / cell + y / cell) % 2) ? dark : light);
     return img;
 }
 
@@ -573,6 +650,8 @@ int main(int argc, char *argv[])
             image = drawBox(w, h, options);
         else if (kind == QLatin1String("icon"))
             image = drawIcon(w, h, options);
+        else if (kind == QLatin1String("checker"))
+            image = drawChecker(w, h, options);
         else if (kind == QLatin1String("solid"))
             image = drawSolid(w, h, options);
         else if (kind == QLatin1String("halo"))
