@@ -1,0 +1,97 @@
+// The "Image" tab of the watermark editor: a working copy of the image watermark record shown in
+// its controls (picture, size, opacity, rotation, mirroring, position, tiling). Every change goes
+// into the copy at once and is signalled; a picture added to a record that had none gets a first
+// size that fits the preview canvas. OK copies the record into the settings.
+#pragma once
+
+#include "overlay/ui/WatermarkPageRows.h"
+#include "ui/controls/QNineGridsAlignmentWgt.h"
+#include "ui/frame/QLVFrameWindows.h"
+
+#include <QSize>
+
+#include <functional>
+#include <memory>
+
+class QLVBaseButton;
+class WatermarkImageSetting;
+
+class QImageWatermarkWgt : public QLVWidget {
+    Q_OBJECT
+public:
+    explicit QImageWatermarkWgt(QWidget *parent = nullptr);
+    ~QImageWatermarkWgt() override;
+
+    WatermarkImageSetting *imageSetting() const { return m_setting.get(); }
+    void setCanvasSize(int width, int height);
+    QSize canvasSize() const { return QSize(m_canvasWidth, m_canvasHeight); }
+    void applyToSettings();
+    void resetToDefaults();
+    void updateAllControls();
+    void relayout() override;
+
+    // The file chooser; tests replace it. It gets the page, the start folder and the filter and
+    // answers the chosen path, empty when cancelled.
+    using FileChooser = std::function<QString(QWidget *, const QString &, const QString &)>;
+    void setFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
+    // Where the chooser opens: the current picture's folder, else the user's pictures folder.
+    static QString startFolder(const QString &imagePath);
+    // The first size of a new picture in percent: its fit into the canvas, halved, kept within
+    // 1 % and 50 %.
+    static double firstScale(const QSize &picture, const QSize &canvas);
+    // Takes the picture at the path as if it had been chosen; false, changing nothing, when it
+    // cannot be decoded.
+    bool choosePicture(const QString &path);
+
+    QLVBaseButton *m_btnImage = nullptr;
+    QLVBaseButton *m_btnDel = nullptr;
+    WatermarkSliderRow m_size;
+    WatermarkSliderRow m_opacity;
+    WatermarkSliderRow m_rotate;
+    QLabel *m_labMirror = nullptr;
+    QLVBaseButton *m_btnMirrorH = nullptr;
+    QLVBaseButton *m_btnMirrorV = nullptr;
+    QLabel *m_labPosition = nullptr;
+    QNineGridsAlignmentWgt *m_wgtAlign = nullptr;
+    WatermarkTilingBlock m_tiling;
+
+signals:
+    void emitUpdateWatermarkImage();
+    void emitUpdateImageGeometry();
+    void emitUpdateImageRotate();
+    void emitNewAddImage();
+
+public slots:
+    void OnUpdateCtrlsVal();
+    void OnAlingmentChanged(NineGridsAlignment alignment);
+    void on_m_sliderSize_valueChanged(double value);
+    void on_m_sbSize_valueChanged(int value);
+    void on_m_sliderOpacity_valueChanged(double value);
+    void on_m_sbOpacity_valueChanged(int value);
+    void on_m_sliderRotate_valueChanged(double value);
+    void on_m_sbRotate_valueChanged(int value);
+    void on_m_sliderSpace_valueChanged(double value);
+    void on_m_sbSpace_valueChanged(int value);
+    void on_m_sliderStaggered_valueChanged(double value);
+    void on_m_sbStaggered_valueChanged(int value);
+    void on_m_btnMirrorH_clicked();
+    void on_m_btnMirrorV_clicked();
+    void on_m_chkTiled_toggled(bool checked);
+    void on_m_btnImage_clicked();
+    void on_m_btnDel_clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void buildForm();
+    void connectControls();
+    void showNoPicture();
+    void showPicturePath(const QString &path, int elideWidth);
+    void showSize();
+
+    std::unique_ptr<WatermarkImageSetting> m_setting;
+    int m_canvasWidth = -1;
+    int m_canvasHeight = -1;
+    FileChooser m_chooser;
+};
