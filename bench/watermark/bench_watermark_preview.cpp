@@ -84,9 +84,11 @@ int main(int argc, char **argv)
     const int redraws = argc > 1 ? std::max(20, atoi(argv[1])) : 400;
     setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
 
+    // Handing the settings object over loads it: the recording's size is set afterwards.
     auto *settings = new QProjectSetting;
-    settings->record.szRec = QSize(1920, 1080);
     CSettingHolder::instance()->setProjectSetting(settings);
+    settings->eRecordMode = RecordModeScreen;
+    settings->record.szRec = QSize(1920, 1080);
     setCurrentRecordScreenRect(0, 0, 1919, 1079);
 
     QTemporaryDir dir;
