@@ -86,6 +86,8 @@ class FileDialogAnswerer : public QObject {
 public:
     QString path;
     bool answered = false;
+    QWidget *overlay = nullptr;
+    bool overlayShownMeanwhile = false; // the overlay lies above every window: it must step aside
 
     void arm(const QString &answer)
     {
@@ -102,6 +104,7 @@ private:
             QTimer::singleShot(20, this, [this] { poll(); });
             return;
         }
+        overlayShownMeanwhile = overlay && overlay->isVisible();
         answered = desktop::typeText(path) && desktop::pressKeys(QStringLiteral("Return"));
         if (!answered)
             dialog->reject();
@@ -224,9 +227,11 @@ private slots:
 
         auto choose = [&](const QString &path) {
             FileDialogAnswerer answerer;
+            answerer.overlay = dlg.editWindow();
             answerer.arm(path);
             const bool clicked = desktop::click(desktop::centreOnScreen(page->m_btnImage));
             return clicked && QTest::qWaitFor([&] { return answerer.answered; }, 15000)
+                && !answerer.overlayShownMeanwhile
                 && QTest::qWaitFor(
                     [] {
                         return !QApplication::activeModalWidget()
@@ -236,6 +241,9 @@ private slots:
         };
         QVERIFY(choose(wide));
         QTRY_COMPARE(s.strImagePath, wide);
+        // Back in the dialog, the overlay is back on the preview.
+        QVERIFY(editWindowOnPreview(dlg));
+        QTRY_VERIFY(dlg.editWindow()->isVisible());
         QCOMPARE(s.dScale, 26.5);
         QVERIFY(choose(square));
         QTRY_COMPARE(s.strImagePath, square);

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -162,14 +163,23 @@ void QWatermarkDlgEx::initOverlay()
     m_editWindow->setGestureSubject(m_subject);
     m_wgtView->attachEditWindow(m_editWindow);
     // Shown with the dialog (showEvent). Out of the window manager's hands, it lies above every
-    // managed window: it is hidden while another program is in front.
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (!m_editWindow || !isVisible())
-            return;
-        m_editWindow->setVisible(state == Qt::ApplicationActive);
-        if (state == Qt::ApplicationActive)
-            m_editWindow->raise();
-    });
+    // managed window, so it steps aside while any other window has the keyboard: a file or colour
+    // chooser of the pages, another program.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &QWatermarkDlgEx::followFocusWindow);
+}
+
+void QWatermarkDlgEx::followFocusWindow(QWindow *focus)
+{
+    if (!m_editWindow || !isVisible())
+        return;
+    const bool ours = focus && (focus == windowHandle() || focus == m_editWindow->windowHandle());
+    if (!ours) {
+        m_editWindow->hide();
+    } else if (!m_editWindow->isVisible()) {
+        m_wgtView->OnUpdateGestureOperatorPos();
+        m_editWindow->show();
+        m_editWindow->raise();
+    }
 }
 
 void QWatermarkDlgEx::showEvent(QShowEvent *event)

@@ -12,6 +12,7 @@ class QImageWatermarkWgt;
 class QLVBaseButton;
 class QLVRadioButton;
 class QTextWatermarkWgt;
+class QWindow;
 class QWatermarkViewWgt;
 
 class QWatermarkDlgEx : public QLVDialog {
@@ -84,6 +85,8 @@ private:
     void selectTab(bool text);
     void selectMode(int mode);
     void applyRadioColors(QLVRadioButton *selected);
+    // Shows the overlay while the dialog or the overlay has the keyboard, hides it otherwise.
+    void followFocusWindow(QWindow *focus);
 
     QGestureSubject *m_subject = nullptr;
     QGestureEditWindow *m_editWindow = nullptr;
