@@ -1,6 +1,7 @@
 // The encoder settings panel of the preference pages on the harness's desktop, over the shipped
 // catalogue: lists picked with the pointer by xdotool, the edited parameters written as XML and
 // recorded by the recording object, the Video and Audio switches, and the rounded corners.
+#include "FormatDesktop.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "engine/EngineTestSupport.h"
@@ -33,7 +34,6 @@ namespace {
 
 const QColor kPageColour(200, 120, 40);
 const QColor kPanelColour(36, 36, 36);
-const QRect kRecordArea(100, 100, 320, 240);
 
 bool near(const QColor &a, const QColor &b, int tolerance = 3)
 {
@@ -44,30 +44,6 @@ bool near(const QColor &a, const QColor &b, int tolerance = 3)
 QString describe(const QColor &c)
 {
     return QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue());
-}
-
-// Opens the list with a click on its face and clicks the row of the entry, as a user does.
-bool pickOnScreen(QComboBox *list, const QString &entry)
-{
-    const int row = list->findText(entry);
-    if (row < 0)
-        return false;
-    desktop::click(desktop::centreOnScreen(list));
-    QAbstractItemView *view = list->view();
-    if (!QTest::qWaitFor([&] { return view->isVisible(); }, 5000))
-        return false;
-    desktop::waitForPainted(view->window());
-    const QModelIndex index = view->model()->index(row, list->modelColumn(), view->rootIndex());
-    view->scrollTo(index);
-    QTest::qWaitFor([&] { return view->visualRect(index).intersects(view->viewport()->rect()); }, 2000);
-    const QRect rect = view->visualRect(index);
-    desktop::click(view->viewport()->mapToGlobal(rect.center()));
-    return QTest::qWaitFor([&] { return !view->isVisible() && list->currentText() == entry; }, 5000);
-}
-
-double seconds(int64_t microseconds)
-{
-    return double(microseconds) / 1e6;
 }
 
 } // namespace
@@ -137,19 +113,19 @@ private slots:
         QVERIFY(!video->isHidden());
         QCOMPARE(m_panel->qualityWidget()->currentModel(), FormatSetHighQuality);
 
-        QVERIFY(pickOnScreen(video->encoderList(), "HEVC"));
+        QVERIFY(formatdesktop::pickOnScreen(video->encoderList(), "HEVC"));
         QVERIFY(changed.count() >= 1);
         QCOMPARE(m_panel->qualityWidget()->currentModel(), FormatSetCustom);
 
         m_panel->qualityWidget()->selectModel(FormatSetHighQuality, true);
         changed.clear();
-        QVERIFY(pickOnScreen(video->resolutionList(), "1280x720"));
+        QVERIFY(formatdesktop::pickOnScreen(video->resolutionList(), "1280x720"));
         QVERIFY(changed.count() >= 1);
         QCOMPARE(m_panel->qualityWidget()->currentModel(), FormatSetCustom);
 
         m_panel->qualityWidget()->selectModel(FormatSetHighQuality, true);
         changed.clear();
-        QVERIFY(pickOnScreen(video->frameRateList(), "25 fps"));
+        QVERIFY(formatdesktop::pickOnScreen(video->frameRateList(), "25 fps"));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(m_panel->qualityWidget()->currentModel(), FormatSetCustom);
 
@@ -184,27 +160,8 @@ private slots:
         setCurrentOutputFormat(videoFormatParams());
         QCOMPARE(videoFormatParams()->width, 1280);
 
-        QProjectSetting *project = CSettingHolder::instance()->projectSetting();
-        project->mouse.bShow = false;
-        project->record.posRec = kRecordArea.topLeft();
-        project->record.szRec = kRecordArea.size();
-        project->record.bSystemAudio = false;
-        project->record.bMicAudio = false;
-        QString screenName;
-        QRect screen;
-        locateScreenAt(QPoint(0, 0), screenName, screen);
-        setCurrentRecordScreenName(screenName);
-        setCurrentRecordScreenRect(screen.left(), screen.top(), screen.right(), screen.bottom());
-
         const QString output = m_dir.filePath("panel.mp4");
-        QRecordObject recorder;
-        recorder.setRecordMode(RecordModeScreen);
-        QVERIFY(recorder.startRecord(output, 100, true));
-        QElapsedTimer clock;
-        clock.start();
-        while (seconds(nxc_recorder_get_time(recorder.recorder())) < 2.0 && clock.elapsed() < 20000)
-            QTest::qWait(20);
-        recorder.stopRecord();
+        QVERIFY(formatdesktop::recordFor(output, 2.0, false));
         const enginetest::Inspection file = enginetest::inspect(output);
         const QJsonObject stream = enginetest::streamOf(file.probed, "video");
         QCOMPARE(stream.value("codec_name").toString(), QString("hevc"));
