@@ -144,23 +144,23 @@ void QAudioSetWidget::setDefaultInfo(MediaDefInfo d, bool bUseAuto)
     if (m_cmbAEncoder->currentText() != codecBefore)
         OnCmdCodecChange(m_cmbAEncoder->currentText());
 
-    const QString channelsBefore = m_cmbChannel->currentText();
-    if (defInfo.channels < 1)
-        showFirstEntry(m_cmbChannel);
-    else
-        showListText(m_cmbChannel, QString::number(defInfo.channels));
-    if (m_cmbChannel->currentText() != channelsBefore)
-        OnCmdChannelChange(m_cmbChannel->currentText());
-
-    auto showNumber = [](QComboBox *list, int value, const QString &text) {
-        if (value < 1)
+    // A field left on "Auto" shows "Auto", as the video lists do, not a value the recording
+    // will not use.
+    auto showNumber = [this](QComboBox *list, quint32 autoBit, int value, const QString &text) {
+        if (showsAuto(autoBit))
+            showListText(list, tr("Auto"));
+        else if (value < 1)
             showFirstEntry(list);
         else
             showListText(list, text);
     };
-    showNumber(m_cmbSample, defInfo.sampleRate, sampleRateText(defInfo.sampleRate));
-    showNumber(m_cmbABitRate, defInfo.audioBitRate, bitRateText(defInfo.audioBitRate));
-    showNumber(m_cmbABitDepth, defInfo.bitDepth, bitDepthText(defInfo.bitDepth));
+    const QString channelsBefore = m_cmbChannel->currentText();
+    showNumber(m_cmbChannel, MEDIA_FORMAT::AutoChannels, defInfo.channels, QString::number(defInfo.channels));
+    if (m_cmbChannel->currentText() != channelsBefore)
+        OnCmdChannelChange(m_cmbChannel->currentText());
+    showNumber(m_cmbSample, MEDIA_FORMAT::AutoSampleRate, defInfo.sampleRate, sampleRateText(defInfo.sampleRate));
+    showNumber(m_cmbABitRate, MEDIA_FORMAT::AutoAudioBitRate, defInfo.audioBitRate, bitRateText(defInfo.audioBitRate));
+    showNumber(m_cmbABitDepth, MEDIA_FORMAT::AutoBitDepth, defInfo.bitDepth, bitDepthText(defInfo.bitDepth));
 }
 
 void QAudioSetWidget::getDefaultInfo(MediaDefInfo &out)

@@ -191,6 +191,29 @@ private slots:
         QCOMPARE(enginetest::streamOf(file.probed, "audio").value("codec_name").toString(), QString("flac"));
         QCOMPARE(file.probed.value("format").toObject().value("format_name").toString(), QString("flac"));
     }
+
+    // Pictures of the two pages, the video one with its settings panel open.
+    void savesPageGallery()
+    {
+        SKIP_UNLESS_NAMED();
+        SKIP_WITHOUT_DISPLAY();
+        const QString folder = desktop::artifactFolder("format");
+        auto video = std::unique_ptr<QLVFormatManager>(createVideoFormatManager(nullptr));
+        QVideoFormatSettingWgt *videoPage = nullptr;
+        auto window = host(video.get(), videoPage);
+        QVERIFY(desktop::waitForPainted(window.get()));
+        QVERIFY(desktop::saveScreenshot(desktop::xGeometry(window.get()), folder + "/video-page.png"));
+        videoPage->OnBtnSetting();
+        QVERIFY(desktop::waitForPainted(window.get()));
+        QVERIFY(desktop::saveScreenshot(desktop::xGeometry(window.get()), folder + "/video-page-panel.png"));
+        window.reset();
+        auto audio = std::unique_ptr<QLVFormatManager>(createAudioFormatManager(nullptr));
+        QAudioFormatSettingWgt *audioPage = nullptr;
+        window = host(audio.get(), audioPage);
+        audioPage->OnBtnSetting();
+        QVERIFY(desktop::waitForPainted(window.get()));
+        QVERIFY(desktop::saveScreenshot(desktop::xGeometry(window.get()), folder + "/audio-page-panel.png"));
+    }
 };
 
 QTEST_MAIN(tst_FormatPagesOnScreen)

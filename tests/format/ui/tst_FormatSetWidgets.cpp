@@ -121,6 +121,24 @@ private slots:
         QCOMPARE(entries(closed->channelList()), QStringList({ "1", "2" }));
     }
 
+    void automaticFieldsShowAuto()
+    {
+        QAudioSetWidget *audio = audioFor(m_fixture.open());
+        MediaDefInfo info = audio->workingInfo();
+        info.useAutoFlags = 0x20 | 0x40;
+        audio->setDefaultInfo(info, true);
+        QCOMPARE(audio->channelList()->currentText(), QString("Auto"));
+        QCOMPARE(audio->sampleList()->currentText(), QString("Auto"));
+        QCOMPARE(audio->bitRateList()->currentText(), QString("128 kbps"));
+        QCOMPARE(audio->currentAutoFlags(), quint32(0x60));
+        // Without the preset's "Auto" entries the values are shown.
+        QAudioSetWidget *closed = audioFor(m_fixture.closed());
+        info = closed->workingInfo();
+        info.useAutoFlags = 0x20;
+        closed->setDefaultInfo(info, true);
+        QCOMPARE(closed->channelList()->currentText(), QString("2"));
+    }
+
     void emptyCodecListLeavesOnlyAuto()
     {
         QAudioSetWidget *audio = hosted<QAudioSetWidget>();
