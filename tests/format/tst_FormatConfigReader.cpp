@@ -417,7 +417,9 @@ private slots:
             catalogue->root.get(), category + (mode == 0x18 ? "/MP4/Same as source" : "/MP3/Same as source")));
         for (const MediaEncoderChunk *preset : formattest::presets(catalogue->root.get())) {
             QCOMPARE(preset->editModel, editModel);
-            QVERIFY(!preset->lossless && !preset->sourceFile);
+            QVERIFY(!preset->lossless);
+            // "Same as source" takes the source's values, so only it offers "Auto" in the panel.
+            QCOMPARE(preset->sourceFile, preset->name() == QLatin1String("Same as source"));
         }
     }
 

@@ -1,0 +1,67 @@
+// What the on-screen tests of the format panels share: picking a list entry with the pointer,
+// and a short recording by the recording object with the current output format.
+#pragma once
+
+#include "common/DesktopDriver.h"
+#include "engine/EngineTestSupport.h"
+
+#include "config/CSettingHolder.h"
+#include "config/QProjectSetting.h"
+#include "engine/nxc_record.h"
+#include "record/QRecordObject.h"
+#include "record/base/CurrentRecordScreen.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace formatdesktop {
+
+// Opens the list with a click on its face and clicks the row of the entry, as a user does.
+inline bool pickOnScreen(QComboBox *list, const QString &entry)
+{
+    const int row = list->findText(entry);
+    if (row < 0)
+        return false;
+    desktop::click(desktop::centreOnScreen(list));
+    QAbstractItemView *view = list->view();
+    if (!QTest::qWaitFor([&] { return view->isVisible(); }, 5000))
+        return false;
+    desktop::waitForPainted(view->window());
+    const QModelIndex index = view->model()->index(row, list->modelColumn(), view->rootIndex());
+    view->scrollTo(index);
+    QTest::qWaitFor([&] { return view->visualRect(index).intersects(view->viewport()->rect()); }, 2000);
+    desktop::click(view->viewport()->mapToGlobal(view->visualRect(index).center()));
+    return QTest::qWaitFor([&] { return !view->isVisible() && list->currentText() == entry; }, 5000);
+}
+
+// Records about the given seconds of a screen area (or of system sound alone) with the current
+// output format into path; false when the recording did not start or not reach that length.
+inline bool recordFor(const QString &path, double seconds, bool audioOnly)
+{
+    QProjectSetting *project = CSettingHolder::instance()->projectSetting();
+    project->mouse.bShow = false;
+    project->record.posRec = QPoint(100, 100);
+    project->record.szRec = QSize(320, 240);
+    project->record.bSystemAudio = audioOnly;
+    project->record.bMicAudio = false;
+    QString screenName;
+    QRect screen;
+    locateScreenAt(QPoint(0, 0), screenName, screen);
+    setCurrentRecordScreenName(screenName);
+    setCurrentRecordScreenRect(screen.left(), screen.top(), screen.right(), screen.bottom());
+    QRecordObject recorder;
+    recorder.setRecordMode(audioOnly ? RecordModeAudio : RecordModeScreen);
+    if (!recorder.startRecord(path, 100, !audioOnly))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (double(nxc_recorder_get_time(recorder.recorder())) / 1e6 < seconds && clock.elapsed() < 20000)
+        QTest::qWait(20);
+    const bool reached = double(nxc_recorder_get_time(recorder.recorder())) / 1e6 >= seconds;
+    recorder.stopRecord();
+    return reached;
+}
+
+} // namespace formatdesktop

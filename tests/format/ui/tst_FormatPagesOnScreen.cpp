@@ -1,0 +1,220 @@
+// The Video and Audio format pages of the preferences on the harness's desktop over the shipped
+// catalogue and an empty per-user folder: tiles clicked and presets picked by xdotool, apply,
+// a recording in the chosen format read by ffprobe, and the stores the managers leave behind.
+#include "FormatDesktop.h"
+#include "common/TestSupport.h"
+
+#include "app/base/AppPaths.h"
+#include "format/CurrentFormatParams.h"
+#include "format/QLVFormatManager.h"
+#include "format/ui/QFormatSetWgt.h"
+#include "format/ui/QFormatSettingPages.h"
+#include "format/ui/QFormatType.h"
+#include "format/ui/QFormatWidget.h"
+#include "ui/controls/QLVSDComboBox.h"
+#include "ui/itemviews/QLVTableView.h"
+#include "ui/style/ApplicationStyle.h"
+#include "ui/style/QLVBaseButton.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace MEDIA_FORMAT;
+
+namespace {
+
+QString storeFile(const QString &name)
+{
+    return appDataPath() + QStringLiteral("/format/") + name;
+}
+
+// Clicks a tile of the page's format list, as a user does, and waits until the page took it.
+bool clickTile(QFormatSettingPage *page, const QString &name)
+{
+    QFormatWidget *list = page->formatList();
+    const int row = list->rowOf(name);
+    if (row < 0)
+        return false;
+    QLVListView *view = list->listView();
+    const QRect tile = view->visualRect(list->sortModel()->index(row, 0));
+    desktop::click(view->viewport()->mapToGlobal(tile.center()));
+    return QTest::qWaitFor([&] { return page->pageFormat().mediaType == name; }, 5000);
+}
+
+} // namespace
+
+class tst_FormatPagesOnScreen : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    template <class Page> std::unique_ptr<QWidget> host(QLVFormatManager *manager, Page *&page)
+    {
+        auto window = std::make_unique<QWidget>();
+        window->setWindowTitle(QStringLiteral("format page"));
+        window->setGeometry(40, 40, 620, 440);
+        page = new Page(manager, window.get());
+        page->setGeometry(0, 0, 620, 440);
+        window->show();
+        return window;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        QVERIFY(m_dir.isValid());
+        setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+        initApplicationStyle(nullptr);
+        auto *project = new QProjectSetting;
+        project->setDefaults();
+        CSettingHolder::instance()->setProjectSetting(project);
+    }
+
+    // Each case starts over an empty per-user folder.
+    void init() { QDir(appDataPath() + QStringLiteral("/format")).removeRecursively(); }
+
+    void cleanupTestCase()
+    {
+        releaseFormatSettingGlobals();
+        CSettingHolder::release();
+    }
+
+    void videoPageChoosesWebmSmallSize()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        auto manager = std::unique_ptr<QLVFormatManager>(createVideoFormatManager(nullptr));
+        QVideoFormatSettingWgt *page = nullptr;
+        auto window = host(manager.get(), page);
+        QVERIFY(desktop::waitForPainted(window.get()));
+        QCOMPARE(page->categoryTabs()->currentCategory(), QString("Video"));
+        QCOMPARE(page->formatList()->currentName(), QString("MP4"));
+        QCOMPARE(page->presetBox()->currentIndex(), 0);
+
+        QVERIFY(clickTile(page, "WEBM"));
+        QCOMPARE(page->formatList()->currentName(), QString("WEBM"));
+        QVERIFY(formatdesktop::pickOnScreen(page->presetBox(), "Small Size"));
+        QCOMPARE(page->formatPanel()->presetValue(), int(FormatSetSmallSize));
+        QSignalSpy modes(page, &QVideoFormatSettingWgt::sigCurrentPresetMode);
+        page->apply();
+        QCOMPARE(modes.count(), 1);
+        QCOMPARE(modes.takeFirst().at(0).toInt(), 2);
+        const QFEFormatChunk *current = manager->currentFormat();
+        QCOMPARE(QStringList({ current->categorie, current->mediaType, current->encoder }),
+            QStringList({ "Video", "WEBM", "Same as source" }));
+
+        applyCurrentFormats(manager.get(), nullptr, FormatSetSmallSize);
+        setCurrentOutputFormat(videoFormatParams());
+        const QString output = m_dir.filePath("page.webm");
+        QVERIFY(formatdesktop::recordFor(output, 2.0, false));
+        const enginetest::Inspection file = enginetest::inspect(output);
+        QVERIFY(file.probed.value("format").toObject().value("format_name").toString().contains("webm"));
+        QCOMPARE(enginetest::streamOf(file.probed, "video").value("codec_name").toString(), QString("vp8"));
+
+        // The manager writes its stores when it goes.
+        window.reset();
+        manager.reset();
+        QCOMPARE(testsupport::xpath(storeFile("FormatCurrent.xml"), "string(//*[@mediaType][1]/@mediaType)"),
+            QString("WEBM"));
+        QCOMPARE(testsupport::xpath(storeFile("FormatCostom.xml"),
+                     "string(//*[@mediaType='WEBM' and @encoder='Same as source']/Default/SetModel/@value)"),
+            QString("2"));
+
+        // A new page opens where the last one left.
+        manager.reset(createVideoFormatManager(nullptr));
+        window = host(manager.get(), page);
+        QVERIFY(desktop::waitForPainted(window.get()));
+        QCOMPARE(page->formatList()->currentName(), QString("WEBM"));
+        QCOMPARE(page->presetBox()->currentText(), QString("Small Size"));
+    }
+
+    void panelEditsMakeTheBoxCustomized()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        auto manager = std::unique_ptr<QLVFormatManager>(createVideoFormatManager(nullptr));
+        QVideoFormatSettingWgt *page = nullptr;
+        auto window = host(manager.get(), page);
+        QVERIFY(desktop::waitForPainted(window.get()));
+        QVERIFY(manager->customStore()->customDefInfos().isEmpty());
+
+        QVERIFY(desktop::click(desktop::centreOnScreen(page->settingButton())));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->formatPanel()->isHidden(), 5000);
+        QVERIFY(desktop::waitForPainted(window.get()));
+        QVERIFY(formatdesktop::pickOnScreen(page->formatPanel()->videoWidget()->frameRateList(), "24 fps"));
+        QCOMPARE(page->presetBox()->currentText(), QString("Customized"));
+        QSignalSpy modes(page, &QVideoFormatSettingWgt::sigCurrentPresetMode);
+        page->apply();
+        page->apply();
+        QCOMPARE(modes.count(), 2);
+        QCOMPARE(modes.at(0).at(0).toInt(), 1);
+        // The preset's saved parameters are made once and then refreshed.
+        QCOMPARE(manager->customStore()->customDefInfos().size(), 1);
+        const auto *preset = dynamic_cast<const MediaEncoderChunk *>(manager->currentFormat()->encoderNode);
+        QVERIFY(preset && preset->customDefInfo);
+        QCOMPARE(preset->customDefInfo->fps, 24);
+
+        // Cancel leaves the manager as apply left it.
+        const QString before = manager->currentFormat()->mediaType;
+        QVERIFY(desktop::click(desktop::centreOnScreen(page->settingButton())));
+        QTRY_VERIFY_WITH_TIMEOUT(page->formatPanel()->isHidden(), 5000);
+        QVERIFY(clickTile(page, "MKV"));
+        page->cancel();
+        QCOMPARE(manager->currentFormat()->mediaType, before);
+    }
+
+    void audioPageRecordsFlac()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            QSKIP("needs the harness's sound server");
+        auto manager = std::unique_ptr<QLVFormatManager>(createAudioFormatManager(nullptr));
+        QAudioFormatSettingWgt *page = nullptr;
+        auto window = host(manager.get(), page);
+        QVERIFY(desktop::waitForPainted(window.get()));
+        QCOMPARE(page->formatList()->currentName(), QString("MP3"));
+        QVERIFY(page->formatPanel()->videoButton()->isHidden());
+        QVERIFY(clickTile(page, "FLAC"));
+        page->apply();
+        QCOMPARE(manager->currentFormat()->mediaType, QString("FLAC"));
+
+        applyCurrentFormats(nullptr, manager.get(), FormatSetHighQuality);
+        setCurrentOutputFormat(audioFormatParams());
+        QCOMPARE(audioFormatParams()->suffix, QString("flac"));
+        const QString output = m_dir.filePath("page.flac");
+        const bool recorded = formatdesktop::recordFor(output, 2.0, true);
+        setCurrentOutputFormat(videoFormatParams());
+        QVERIFY(recorded);
+        const enginetest::Inspection file = enginetest::inspect(output);
+        QVERIFY(enginetest::streamOf(file.probed, "video").isEmpty());
+        QCOMPARE(enginetest::streamOf(file.probed, "audio").value("codec_name").toString(), QString("flac"));
+        QCOMPARE(file.probed.value("format").toObject().value("format_name").toString(), QString("flac"));
+    }
+
+    // Pictures of the two pages, the video one with its settings panel open.
+    void savesPageGallery()
+    {
+        SKIP_UNLESS_NAMED();
+        SKIP_WITHOUT_DISPLAY();
+        const QString folder = desktop::artifactFolder("format");
+        auto video = std::unique_ptr<QLVFormatManager>(createVideoFormatManager(nullptr));
+        QVideoFormatSettingWgt *videoPage = nullptr;
+        auto window = host(video.get(), videoPage);
+        QVERIFY(desktop::waitForPainted(window.get()));
+        QVERIFY(desktop::saveScreenshot(desktop::xGeometry(window.get()), folder + "/video-page.png"));
+        videoPage->OnBtnSetting();
+        QVERIFY(desktop::waitForPainted(window.get()));
+        QVERIFY(desktop::saveScreenshot(desktop::xGeometry(window.get()), folder + "/video-page-panel.png"));
+        window.reset();
+        auto audio = std::unique_ptr<QLVFormatManager>(createAudioFormatManager(nullptr));
+        QAudioFormatSettingWgt *audioPage = nullptr;
+        window = host(audio.get(), audioPage);
+        audioPage->OnBtnSetting();
+        QVERIFY(desktop::waitForPainted(window.get()));
+        QVERIFY(desktop::saveScreenshot(desktop::xGeometry(window.get()), folder + "/audio-page-panel.png"));
+    }
+};
+
+QTEST_MAIN(tst_FormatPagesOnScreen)
+#include "tst_FormatPagesOnScreen.moc"
