@@ -263,6 +263,38 @@ void x11SetInputRegion(WId window, const QVector<QRect> &rects)
     xcb_flush(c);
 }
 
+void x11SetWindowAbove(WId window, bool above)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c || window == 0)
+        return;
+    // The EWMH request a client sends to change the state of its mapped window: the window
+    // manager restacks it without unmapping it.
+    constexpr uint32_t kRemove = 0;
+    constexpr uint32_t kAdd = 1;
+    constexpr uint32_t kSourceApplication = 1;
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window);
+    event.type = x11Atom("_NET_WM_STATE");
+    event.data.data32[0] = above ? kAdd : kRemove;
+    event.data.data32[1] = x11Atom("_NET_WM_STATE_ABOVE");
+    event.data.data32[3] = kSourceApplication;
+    xcb_send_event(c, 0, x11RootWindow(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+}
+
+bool x11IsWindowAbove(WId window)
+{
+    const QByteArray state = x11Property(xcb_window_t(window), x11Atom("_NET_WM_STATE"));
+    const xcb_atom_t above = x11Atom("_NET_WM_STATE_ABOVE");
+    const auto *atoms = reinterpret_cast<const xcb_atom_t *>(state.constData());
+    const int count = state.size() / int(sizeof(xcb_atom_t));
+    return std::find(atoms, atoms + count, above) != atoms + count;
+}
+
 QImage x11WindowIcon(WId window, int preferredSize)
 {
     const QByteArray data = x11Property(xcb_window_t(window), x11Atom("_NET_WM_ICON"));

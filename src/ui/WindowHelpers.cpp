@@ -1,8 +1,11 @@
 #include "ui/WindowHelpers.h"
 
+#include "platform/X11Windows.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 void centerWidgetOver(QWidget *widget, QWidget *reference)
 {
@@ -17,9 +20,18 @@ void setWindowTopMost(QWidget *widget, bool on)
     if (!widget)
         return;
     QWidget *window = widget->window();
-    const bool wasOn = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    if (wasOn != on)
-        window->setWindowFlag(Qt::WindowStaysOnTopHint, on); // this hides a shown window
+    Qt::WindowFlags flags = window->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    if (window->isVisible() && window->windowHandle()) {
+        // Qt would hide and re-show a mapped window for a new flag; the main screen flips this
+        // around every dialog, so the window manager is asked instead and Qt only records the
+        // flag for the window's next mapping.
+        window->overrideWindowFlags(flags);
+        window->windowHandle()->setFlags(flags);
+        x11SetWindowAbove(window->winId(), on);
+    } else if (flags != window->windowFlags()) {
+        window->setWindowFlags(flags);
+    }
     window->show();
 }
 
