@@ -22,6 +22,8 @@ PACKAGES=(
   systemd # systemd-analyze checks the timer units of scheduled recordings
   xdotool x11-utils x11-xserver-utils procps psmisc desktop-file-utils
   clang-format
+  # screenshots of the whole desktop when the program is tried by hand (import -window root)
+  imagemagick
 )
 
 missing=()
