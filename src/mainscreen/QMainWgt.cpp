@@ -358,6 +358,19 @@ void QMainWgt::applyCurrentFormats()
 
 QMainWgt::~QMainWgt()
 {
+    // The wait below runs an event loop: nothing may call back into the half-destroyed screen
+    // except the capture threads' end reports.
+    for (QObject *sender : std::initializer_list<QObject *> { m_pAreaOverlay, m_pRecordObject, m_pTaskCtrl, m_pWndList,
+             m_pSelectWindow, m_pSelectGame, m_pAreaPanel, m_pInputPanel, m_pCameraDevice, m_pRecordingToolbar })
+        if (sender)
+            disconnect(sender, nullptr, this, nullptr);
+    if (m_pAreaMagnifier)
+        m_pAreaMagnifier->removeEventFilter(this);
+    removeEventFilter(this);
+    if (m_pAreaOverlay)
+        m_pAreaOverlay->hide();
+    if (m_pTransparent)
+        m_pTransparent->hide();
     m_pWaitDlg = new QLVDialog(nullptr);
     m_pWaitDlg->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     m_pWaitDlg->setAttribute(Qt::WA_TranslucentBackground);
@@ -437,7 +450,7 @@ void QMainWgt::waitForCaptureThreads()
 {
     if (m_nRunningThreads <= 0)
         return;
-    QTimer::singleShot(kThreadWaitMs, m_pWaitDlg, &QDialog::reject);
+    QTimer::singleShot(kThreadWaitMs, Qt::PreciseTimer, m_pWaitDlg, &QDialog::reject);
     m_pWaitDlg->exec();
     if (m_nRunningThreads > 0)
         writeLog("[UI] %d capture thread(s) still running after %d ms; exiting without them", m_nRunningThreads,

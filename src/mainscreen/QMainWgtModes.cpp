@@ -187,7 +187,7 @@ void QMainWgt::setMainWindowTopMost(bool on)
     if (m_pMainWindow->isVisible())
         setWindowTopMost(m_pMainWindow, on);
     else
-        m_pMainWindow->setWindowFlag(Qt::WindowStaysOnTopHint, on); // takes effect when it shows
+        setWindowTopMostFlag(m_pMainWindow, on); // takes effect when it shows
 }
 
 void QMainWgt::showAreaOverlay(bool show)
@@ -240,9 +240,9 @@ void QMainWgt::SelectAreaRect(const QRect &rect)
     m_pAreaOverlay->setKeepRatio(s && s->record.bKeepScale);
     recordDlgToArea(m_pAreaOverlay->frameRect());
     m_bAreaOverlayShown = true;
+    showAreaOverlay(true);
     if (m_pMainWindow)
         m_pMainWindow->show();
-    showAreaOverlay(true);
 }
 
 void QMainWgt::recordDlgToArea(const QRect &rect)
@@ -401,6 +401,11 @@ void QMainWgt::handleMainWindowEvent(int event)
     const int mode = currentMode();
     switch (event) {
     case 0:
+        if (m_pMainWindow) {
+            // The band is the window's own state while it is not mapped yet.
+            const QProjectSetting *s = settings();
+            setWindowTopMostFlag(m_pMainWindow, s && s->record.bDlgTop);
+        }
         if (m_bScreenUnknown && m_pMainWindow)
             takeScreenFromMainWindow();
         if (!m_bAreaOverlayShown)

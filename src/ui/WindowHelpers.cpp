@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-#include <QWindow>
 
 void centerWidgetOver(QWidget *widget, QWidget *reference)
 {
@@ -15,24 +14,27 @@ void centerWidgetOver(QWidget *widget, QWidget *reference)
         + QPoint((reference->width() - widget->width()) / 2, (reference->height() - widget->height()) / 2));
 }
 
-void setWindowTopMost(QWidget *widget, bool on)
+void setWindowTopMostFlag(QWidget *widget, bool on)
 {
     if (!widget)
         return;
     QWidget *window = widget->window();
     Qt::WindowFlags flags = window->windowFlags();
     flags.setFlag(Qt::WindowStaysOnTopHint, on);
-    if (window->isVisible() && window->windowHandle()) {
-        // Qt would hide and re-show a mapped window for a new flag; the main screen flips this
-        // around every dialog, so the window manager is asked instead and Qt only records the
-        // flag for the window's next mapping.
-        window->overrideWindowFlags(flags);
-        window->windowHandle()->setFlags(flags);
-        x11SetWindowAbove(window->winId(), on);
-    } else if (flags != window->windowFlags()) {
-        window->setWindowFlags(flags);
-    }
-    window->show();
+    // The band is asked of the window manager directly, and Qt only keeps the widget's record of
+    // the flag: through Qt a new flag would destroy the native window and make a new one, which
+    // hides a shown window, and the X11 back end would even replace it at its next showing behind
+    // the widget's back. The main screen flips this around every dialog.
+    window->overrideWindowFlags(flags);
+    x11SetWindowAbove(window->winId(), on);
+}
+
+void setWindowTopMost(QWidget *widget, bool on)
+{
+    if (!widget)
+        return;
+    setWindowTopMostFlag(widget, on);
+    widget->window()->show();
 }
 
 QRect screenRectAt(const QPoint &globalPoint)
