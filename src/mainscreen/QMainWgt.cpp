@@ -528,6 +528,13 @@ void QMainWgt::OnRaiseRecordingWgts()
         m_pAreaOverlay->raise();
 }
 
+// The icons are kept in the combo's order (window before game), the modes number game first.
+QImage *QMainWgt::modeIcon(int mode)
+{
+    static const int slot[6] = { 0, 1, 2, 4, 3, 5 };
+    return mode >= 0 && mode < 6 ? &m_pModeIcons[slot[mode]] : nullptr;
+}
+
 void QMainWgt::retranslateUi()
 {
     static const struct {
@@ -542,7 +549,7 @@ void QMainWgt::retranslateUi()
         const int current = m_cmbRecordMode->currentIndex();
         m_cmbRecordMode->clear();
         for (const auto &item : items)
-            m_cmbRecordMode->addImageItem(&m_pModeIcons[item.mode], tr(item.text), item.mode);
+            m_cmbRecordMode->addImageItem(modeIcon(item.mode), tr(item.text), item.mode);
         m_cmbRecordMode->setCurrentIndex(current < 0 ? 0 : current);
     }
     m_btnWatermark->setToolTip(tr("Watermark"));

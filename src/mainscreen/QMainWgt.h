@@ -203,6 +203,7 @@ private:
     void switchRecordMode(int mode);
     void updateModePanels(int mode);
     void showModeIcon(int mode);
+    QImage *modeIcon(int mode);
     void takeTargetArea(int mode);
     void showAreaOverlay(bool show);
     void setMainWindowTopMost(bool on);

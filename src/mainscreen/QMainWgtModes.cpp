@@ -148,8 +148,8 @@ void QMainWgt::takeTargetArea(int mode)
 
 void QMainWgt::showModeIcon(int mode)
 {
-    if (mode >= 0 && mode < 6) {
-        m_cmbRecordMode->setIconImage(m_pModeIcons[mode]);
+    if (QImage *icon = modeIcon(mode)) {
+        m_cmbRecordMode->setIconImage(*icon);
         m_cmbRecordMode->update();
     }
 }

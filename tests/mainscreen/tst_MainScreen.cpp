@@ -190,6 +190,10 @@ void tst_MainScreen::startsInScreenAreaModeWithTheFrameUp()
     QMainWgt *screen = window->mainScreen();
     QCOMPARE(settings()->eRecordMode, int(RecordModeScreen));
     QCOMPARE(comboMode(screen), int(RecordModeScreen));
+    QList<int> rows;
+    for (int i = 0; i < screen->modeCombo()->count(); ++i)
+        rows << screen->modeCombo()->itemData(i).toInt();
+    QCOMPARE(rows, QList<int>({ 0, 1, 2, 4, 3, 5 }));
     QVERIFY(screen->isAreaOverlayWanted());
     QTRY_VERIFY(screen->areaOverlay()->isVisible() && screen->dimmingLayer()->isVisible());
     QVERIFY(QDir(documentsDataPath() + QStringLiteral("/Screenshots")).exists());
