@@ -17,8 +17,10 @@
 #include "mainscreen/QWndSelectWgt.h"
 #include "mainscreen/SelectRecordAreaWgt.h"
 #include "record/QRecordObject.h"
+#include "record/base/CurrentRecordScreen.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
+#include "ui/controls/QCheckboxCombobox.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/itemviews/QLVTableView.h"
 #include "ui/style/QLVBaseButton.h"
@@ -197,6 +199,13 @@ void tst_MainScreen::startsInScreenAreaModeWithTheFrameUp()
     QVERIFY(screen->isAreaOverlayWanted());
     QTRY_VERIFY(screen->areaOverlay()->isVisible() && screen->dimmingLayer()->isVisible());
     QVERIFY(QDir(documentsDataPath() + QStringLiteral("/Screenshots")).exists());
+
+    // The recorded screen is the one the main window stands on, by the name the area panel lists.
+    const QScreen *under = QGuiApplication::screenAt(window->frameGeometry().topLeft());
+    QVERIFY(under);
+    QCOMPARE(screen->recordScreen(), under->geometry());
+    QCOMPARE(getCurrentRecordScreenName(), under->name());
+    QCOMPARE(screen->areaPanel()->screenList()->currentText(), under->name());
 
     // The main window is in the always-on-top band.
     QTRY_VERIFY(xprop(window->winId(), QStringLiteral("_NET_WM_STATE")).contains("_NET_WM_STATE_ABOVE"));
