@@ -24,6 +24,8 @@ PACKAGES=(
   clang-format
   # the watermark editor's picture chooser offers TIFF
   qt5-image-formats-plugins
+  # screenshots of the whole desktop when the program is tried by hand (import -window root)
+  imagemagick
 )
 
 missing=()

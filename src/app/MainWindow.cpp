@@ -5,9 +5,11 @@
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
+#include "mainscreen/QMainWgt.h"
 #include "ui/style/ApplicationStyle.h"
 
-#include <QLabel>
+#include <QApplication>
+#include <QCloseEvent>
 
 namespace {
 
@@ -46,11 +48,22 @@ MainWindow::MainWindow(QWidget *parent)
     loadSettings();
     installMessageBoxStyle();
     setWindowTitle(CAppInfo::instance()->fullProductName());
-    auto *central = new QLabel(CAppInfo::instance()->fullProductName(), this);
-    central->setAlignment(Qt::AlignCenter);
-    central->setAttribute(Qt::WA_MouseTracking);
-    setCentralWidget(central);
+    m_pMainWgt = new QMainWgt(0, this);
+    setCentralWidget(m_pMainWgt);
+    connect(m_pMainWgt, &QMainWgt::sigExit, qApp, &QApplication::quit);
+    connect(m_pMainWgt, &QMainWgt::sigMainwindowSwitchUI, this, &MainWindow::OnSwitchUI);
+    connect(m_pMainWgt, &QMainWgt::sigRecordToolbarMinBtn, this, &QWidget::showMinimized);
+    connect(m_pMainWgt, &QMainWgt::sigPress, this, [this] { m_pressPos = pos(); });
+    connect(m_pMainWgt, &QMainWgt::sigMoveOffset, this, [this](QPoint offset) { move(m_pressPos + offset); });
+    m_pMainWgt->showHotkeyOccupiedMessage(nullptr, nullptr);
     resize(sizeHint());
+}
+
+MainWindow::~MainWindow()
+{
+    // The main screen goes first, while the window it reports to still exists.
+    delete m_pMainWgt;
+    m_pMainWgt = nullptr;
 }
 
 QSize MainWindow::sizeHint() const
@@ -61,4 +74,48 @@ QSize MainWindow::sizeHint() const
 void MainWindow::handleMessage(const QString &message)
 {
     Q_UNUSED(message)
+}
+
+// While recording the window is the toolbar's 600 x 44 strip; afterwards it returns to the
+// panel form where it stood before.
+void MainWindow::OnSwitchUI(bool recording, Record_Mode mode)
+{
+    Q_UNUSED(mode)
+    if (recording) {
+        m_savedPos = pos();
+        setFixedSize(600, 44);
+    } else {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(sizeHint());
+        move(m_savedPos);
+    }
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_pMainWgt)
+        m_pMainWgt->handleMainWindowEvent(0);
+}
+
+void MainWindow::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    if (m_pMainWgt)
+        m_pMainWgt->handleMainWindowEvent(1);
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_pMainWgt)
+        m_pMainWgt->handleMainWindowEvent(2);
+}
+
+// There is no tray to hide in yet: closing quits.
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    qApp->quit();
 }

@@ -158,5 +158,6 @@ struct nxc_recorder {
     static constexpr uint32_t kTag = nxc::kRecorderTag;
     uint32_t tag = kTag;
     int kind = -1;
+    int option = 0; // nxc_recorder_set_option: kept, not interpreted
     nxc::Recorder recorder { this };
 };

@@ -47,6 +47,19 @@ int nxc_recorder_set_clock(nxc_recorder *recorder, nxc_clock_function clock, voi
     return isValid(recorder) && recorder->recorder.setClock(clock, user) ? 1 : 0;
 }
 
+int nxc_recorder_set_option(nxc_recorder *recorder, int value)
+{
+    if (!isValid(recorder))
+        return 0;
+    recorder->option = value;
+    return 1;
+}
+
+int nxc_recorder_get_option(const nxc_recorder *recorder)
+{
+    return isValid(recorder) ? recorder->option : 0;
+}
+
 int nxc_recorder_get_state(const nxc_recorder *recorder)
 {
     return isValid(recorder) ? recorder->recorder.state() : NXC_STATE_IDLE;

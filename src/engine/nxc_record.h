@@ -67,6 +67,9 @@ int nxc_recorder_open(nxc_recorder *recorder, const nxc_source *desc, const char
 int nxc_recorder_set_event_callback(nxc_recorder *recorder, nxc_event_callback callback, void *user);
 /* Replaces the monotonic clock; only before open. */
 int nxc_recorder_set_clock(nxc_recorder *recorder, nxc_clock_function clock, void *user);
+/* A numbered recorder option the program sets before each start; the engine only keeps it. */
+int nxc_recorder_set_option(nxc_recorder *recorder, int value);
+int nxc_recorder_get_option(const nxc_recorder *recorder); /* 0 until set, and on a bad handle */
 int nxc_recorder_get_state(const nxc_recorder *recorder);
 /* The pixels are read during the call only; the engine stamps the frame itself. */
 int nxc_recorder_push_video_frame(nxc_recorder *recorder, const nxc_frame *frame);

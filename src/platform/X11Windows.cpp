@@ -263,6 +263,47 @@ void x11SetInputRegion(WId window, const QVector<QRect> &rects)
     xcb_flush(c);
 }
 
+void x11SetWindowAbove(WId window, bool above)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c || window == 0)
+        return;
+    const xcb_atom_t state = x11Atom("_NET_WM_STATE");
+    const xcb_atom_t aboveAtom = x11Atom("_NET_WM_STATE_ABOVE");
+    const auto attributes
+        = xcbReply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(window)), nullptr));
+    if (!attributes)
+        return;
+    if (attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
+        // A window that is not mapped keeps its own state property, which the window manager
+        // reads when the window is mapped.
+        QVector<xcb_atom_t> atoms = atomList(x11Property(xcb_window_t(window), state));
+        atoms.removeAll(aboveAtom);
+        if (above)
+            atoms.append(aboveAtom);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window), state, XCB_ATOM_ATOM, 32,
+            uint32_t(atoms.size()), atoms.constData());
+        xcb_flush(c);
+        return;
+    }
+    // The EWMH request a client sends to change the state of its mapped window: the window
+    // manager restacks it without unmapping it.
+    constexpr uint32_t kRemove = 0;
+    constexpr uint32_t kAdd = 1;
+    constexpr uint32_t kSourceApplication = 1;
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window);
+    event.type = state;
+    event.data.data32[0] = above ? kAdd : kRemove;
+    event.data.data32[1] = aboveAtom;
+    event.data.data32[3] = kSourceApplication;
+    xcb_send_event(c, 0, x11RootWindow(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+}
+
 QImage x11WindowIcon(WId window, int preferredSize)
 {
     const QByteArray data = x11Property(xcb_window_t(window), x11Atom("_NET_WM_ICON"));

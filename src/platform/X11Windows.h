@@ -49,6 +49,10 @@ QVector<WId> x11ChildWindows(WId window);
 // Lets the pointer reach the window only inside these rectangles (window coordinates, device
 // pixels); outside them clicks fall through to the windows below. Empty: nowhere.
 void x11SetInputRegion(WId window, const QVector<QRect> &rects);
+// Puts a top-level window into the always-on-top band or takes it out (_NET_WM_STATE_ABOVE): a
+// mapped window by asking the window manager, in place (it stays mapped and keeps its id); an
+// unmapped one by its own state property, which counts when it is mapped.
+void x11SetWindowAbove(WId window, bool above);
 // The window's _NET_WM_ICON image nearest to the size (the smallest not below it), or null.
 QImage x11WindowIcon(WId window, int preferredSize);
 // The client window's current picture, or a null image when it is not viewable.

@@ -239,6 +239,8 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
 
     nxc_source *desc = nxc_source_create_from_path(path.constData(), 1);
     nxc_source_set_key(desc, 0);
+    if (m_recorderOption > 0)
+        nxc_recorder_set_option(m_recorder, m_recorderOption);
     const int opened = nxc_recorder_open(m_recorder, desc, job->formatName.constData(), params);
     nxc_params_release(params);
     nxc_source_release(extra);

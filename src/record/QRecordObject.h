@@ -37,6 +37,9 @@ public:
     explicit QRecordObject(QObject *parent = nullptr);
     ~QRecordObject() override;
 
+    // Handed to the engine's recorder before each start when above 0.
+    void setRecorderOption(int value) { m_recorderOption = value; }
+    int recorderOption() const { return m_recorderOption; }
     void setRecordMode(int mode) { m_mode = mode; }
     int recordMode() const { return m_mode; }
     void setExcludeOverlappingWindows(bool exclude) { m_excludeOwnOverlapping = exclude; }
@@ -135,6 +138,7 @@ private:
     QRecordAudioObject *m_systemAudio = nullptr;
     QRecordAudioObject *m_microphone = nullptr;
     int m_mode = 0;
+    int m_recorderOption = 0;
     QWatermarkPainter *m_watermarkPainter = nullptr;
     QWindowEnumerator *m_windowEnumerator = nullptr;
     QAutoCapturer *m_capturer = nullptr;

@@ -1,5 +1,7 @@
 #include "ui/WindowHelpers.h"
 
+#include "platform/X11Windows.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -12,15 +14,27 @@ void centerWidgetOver(QWidget *widget, QWidget *reference)
         + QPoint((reference->width() - widget->width()) / 2, (reference->height() - widget->height()) / 2));
 }
 
-void setWindowTopMost(QWidget *widget, bool on)
+void setWindowTopMostFlag(QWidget *widget, bool on)
 {
     if (!widget)
         return;
     QWidget *window = widget->window();
-    const bool wasOn = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    if (wasOn != on)
-        window->setWindowFlag(Qt::WindowStaysOnTopHint, on); // this hides a shown window
-    window->show();
+    Qt::WindowFlags flags = window->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    // The band is asked of the window manager directly, and Qt only keeps the widget's record of
+    // the flag: through Qt a new flag would destroy the native window and make a new one, which
+    // hides a shown window, and the X11 back end would even replace it at its next showing behind
+    // the widget's back. The main screen flips this around every dialog.
+    window->overrideWindowFlags(flags);
+    x11SetWindowAbove(window->winId(), on);
+}
+
+void setWindowTopMost(QWidget *widget, bool on)
+{
+    if (!widget)
+        return;
+    setWindowTopMostFlag(widget, on);
+    widget->window()->show();
 }
 
 QRect screenRectAt(const QPoint &globalPoint)

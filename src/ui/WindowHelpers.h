@@ -8,7 +8,10 @@ class QWidget;
 
 // Moves the widget so its centre lies over the reference widget's centre.
 void centerWidgetOver(QWidget *widget, QWidget *reference);
-// Puts the window into or out of the always-on-top band and shows it.
+// Puts the window into or out of the always-on-top band and shows it; a shown window stays
+// mapped (no flicker) and keeps its id.
 void setWindowTopMost(QWidget *widget, bool on);
+// The same without showing: a hidden window takes the band when it is shown next.
+void setWindowTopMostFlag(QWidget *widget, bool on);
 // Geometry of the first screen containing the point, or an invalid rectangle.
 QRect screenRectAt(const QPoint &globalPoint);

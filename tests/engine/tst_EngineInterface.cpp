@@ -57,6 +57,12 @@ void tst_EngineInterface::refusesMissingAndForeignHandles()
     QCOMPARE(nxc_recorder_push_video_frame(recorder, frame), 0);
     QCOMPARE(nxc_recorder_stop(recorder), 0);
     QCOMPARE(nxc_recorder_close(recorder), 0);
+    // The numbered option is kept as given and refused on a foreign handle.
+    QCOMPARE(nxc_recorder_get_option(recorder), 0);
+    QCOMPARE(nxc_recorder_set_option(recorder, 2), 1);
+    QCOMPARE(nxc_recorder_get_option(recorder), 2);
+    QCOMPARE(nxc_recorder_set_option(reinterpret_cast<nxc_recorder *>(params), 2), 0);
+    QCOMPARE(nxc_recorder_get_option(nullptr), 0);
     nxc_source_release(desc);
     nxc_recorder_destroy(recorder);
     nxc_frame_release(frame);

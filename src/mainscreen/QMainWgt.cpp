@@ -1,0 +1,635 @@
+// Construction, wiring, layout and destruction of the main screen.
+#include "mainscreen/QMainWgt.h"
+
+#include "app/base/AppPaths.h"
+#include "app/base/Log.h"
+#include "app/base/QGASender.h"
+#include "config/CSettingHolder.h"
+#include "config/QProjectSetting.h"
+#include "format/CurrentFormatParams.h"
+#include "format/QLVFormatManager.h"
+#include "mainscreen/QCameraDeviceWgt.h"
+#include "mainscreen/QCameraOpeningDlg.h"
+#include "mainscreen/QGameTipsDlg.h"
+#include "mainscreen/QRecordingAutoStopWgt.h"
+#include "mainscreen/QRecordingToolbarWgt.h"
+#include "mainscreen/QSelectWindowWgt.h"
+#include "mainscreen/QWndSelectWgt.h"
+#include "mainscreen/SelectRecordAreaWgt.h"
+#include "mainscreen/SelectRecordInputWgt.h"
+#include "record/QRecordAudioObject.h"
+#include "record/QRecordObject.h"
+#include "record/base/CameraInfo.h"
+#include "record/base/CurrentRecordScreen.h"
+#include "schedule/QRecordTaskCtrl.h"
+#include "schedule/QRecordTaskManager.h"
+#include "ui/WindowHelpers.h"
+#include "ui/capture/QRecordCropDlg.h"
+#include "ui/capture/QTransparentWidget.h"
+#include "ui/controls/QLVColorPickerTool.h"
+#include "ui/controls/QLVComboBox.h"
+#include "ui/style/QLVBaseButton.h"
+#include "ui/style/SkinFunctions.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace {
+
+// The panel row under the mode combo, and the gaps between its panels.
+constexpr int kTopBand = 55;
+constexpr int kPanelRowHeight = 132;
+constexpr int kPanelLeft = 15;
+constexpr int kPanelGap = 11;
+constexpr int kNarrowPanelWidth = 160;
+constexpr int kAudioPanelWidth = 330;
+constexpr int kComboWidth = 168;
+constexpr int kComboHeight = 28;
+
+QProjectSetting *settings()
+{
+    return currentProjectSetting();
+}
+
+// The size text the area magnifier shows under the cursor while a rectangle is dragged.
+QString selectingSizeText(void *user)
+{
+    const QRect *rect = static_cast<const QRect *>(user);
+    if (!rect || !rect->isValid())
+        return QString();
+    return QStringLiteral("(%1x%2)").arg(rect->width()).arg(rect->height());
+}
+
+} // namespace
+
+QMainWgt::QMainWgt(int launchMode, QWidget *mainWindow)
+    : QLVWidget(mainWindow)
+    , m_pMainWindow(mainWindow)
+    , m_nLaunchMode(launchMode)
+{
+    qRegisterMetaType<CameraSettings>("CameraSettings");
+    qRegisterMetaType<CameraInfo>("CameraInfo");
+    qRegisterMetaType<Record_Mode>("Record_Mode");
+    buildForm();
+    setBackgroundColor(QColor(24, 24, 24, 255));
+    installEventFilter(this);
+    initWidgets();
+    createFormatManagers();
+    setCurrentOutputFormat(videoFormatParams());
+    // The program always starts in screen-area mode, with the area frame up.
+    switchRecordMode(RecordModeScreen);
+    m_bAreaOverlayShown = !m_bAreaOverlayShown;
+    showAreaOverlay(m_bAreaOverlayShown);
+    if (QProjectSetting *s = settings())
+        s->nLaunchMode = m_nLaunchMode;
+}
+
+void QMainWgt::buildForm()
+{
+    setObjectName(QStringLiteral("QMainWgt"));
+    setWindowTitle(QStringLiteral("Form"));
+    resize(572, 191);
+    setResizeEdges(0);
+    m_btnSetting = new QLVBaseButton(this);
+    m_btnSetting->setObjectName(QStringLiteral("m_btnSetting"));
+    m_btnSetting->setCursor(Qt::PointingHandCursor);
+    m_btnSchedule = new QLVBaseButton(this);
+    m_btnSchedule->setObjectName(QStringLiteral("m_btnSchedule"));
+    m_btnHistory = new QLVBaseButton(this);
+    m_btnHistory->setObjectName(QStringLiteral("m_btnHistory"));
+    m_btnHistory->setCursor(Qt::PointingHandCursor);
+    m_btnWatermark = new QLVBaseButton(this);
+    m_btnWatermark->setObjectName(QStringLiteral("m_btnWatermark"));
+    m_cmbRecordMode = new QLVComboBox(this);
+    m_cmbRecordMode->setObjectName(QStringLiteral("m_cmbRecordMode"));
+    m_btnRecorder = new QLVBaseButton(this);
+    m_btnRecorder->setObjectName(QStringLiteral("m_btnRecorder"));
+    m_btnAutoStop = new QLVBaseButton(this);
+    m_btnAutoStop->setObjectName(QStringLiteral("m_btnAutoStop"));
+}
+
+void QMainWgt::initWidgets()
+{
+    initButtons();
+    initModeCombo();
+    initPanels();
+    QDir().mkpath(documentsDataPath() + QStringLiteral("/Screenshots/"));
+    m_pAreaMagnifier = new QLVColorPickerTool(nullptr);
+    initMagnifier(m_pAreaMagnifier);
+    m_pSelectWindow = new QSelectWindowWgt(this);
+    m_pSelectGame = new QSelectGameWgt(this);
+    m_pWndList = new QWndSelectWgt(this);
+    m_pWndList->hide();
+    connect(m_pSelectWindow, &QSelectWindowWgt::emitShowWindowList, this, &QMainWgt::OnShowWindowList);
+    connect(m_pSelectGame, &QSelectGameWgt::emitShowGameList, this, &QMainWgt::OnShowGameList);
+    connect(m_pWndList, &QWndSelectWgt::emitHide, m_pSelectWindow, &QSelectWindowWgt::OnSetBtnCheckedFalse);
+    connect(m_pWndList, &QWndSelectWgt::emitHide, m_pSelectGame, &QSelectGameWgt::OnSetBtnCheckedFalse);
+    connect(m_pWndList, &QWndSelectWgt::emitSelectedWindow, this, &QMainWgt::OnSelectWindow);
+    initOverlay();
+    m_pCameraOpening = new QCameraOpeningDlg(this);
+    m_pCameraOpening->resize(152, 36);
+    m_pCameraOpening->hide();
+    m_pRecordingAutoStop = new QRecordingAutoStopWgt(this);
+    m_pRecordingAutoStop->hide();
+    createLevelMeterAudio();
+    createRecorderAndCamera();
+    initToolbar();
+    initTasks();
+}
+
+void QMainWgt::initButtons()
+{
+    m_btnRecorder->setImagePath(imagePath(QStringLiteral("btn_recorder.png")));
+    connect(m_btnRecorder, &QAbstractButton::clicked, this, &QMainWgt::OnBtnRecord);
+    // The library dialog and the preferences are not built yet: their buttons show, disabled.
+    m_btnHistory->setImagePath(imagePath(QStringLiteral("btn_history.png")));
+    m_btnSetting->setImagePath(imagePath(QStringLiteral("btn_setting.png")));
+    m_btnHistory->setEnabled(false);
+    m_btnSetting->setEnabled(false);
+    QGASender *analytics = QGASender::instance();
+    connect(m_btnHistory, &QAbstractButton::clicked, analytics, &QGASender::OnHistoryClick);
+    connect(m_btnSetting, &QAbstractButton::clicked, analytics, &QGASender::OnPreferencesClick);
+
+    m_btnWatermark->setVisible(!m_bCompactLayout);
+    m_btnAutoStop->setVisible(!m_bCompactLayout);
+    m_btnSchedule->hide();
+    m_btnWatermark->setToolTip(tr("Watermark"));
+    m_btnAutoStop->setToolTip(tr("Autostop"));
+    m_btnSchedule->setToolTip(tr("Schedule"));
+    connect(m_btnAutoStop, &QAbstractButton::clicked, analytics, &QGASender::OnAutostopClick);
+    connect(m_btnWatermark, &QAbstractButton::clicked, analytics, &QGASender::OnWatermarkClick);
+    // Which watermark is on is the watermark editor's to show; until it exists the switch is off.
+    m_btnWatermark->setImagePath(imagePath(QStringLiteral("btn_watermark_off.png")));
+    QProjectSetting *s = settings();
+    const bool autoStopOn = s && s->autoStop.bAutoStop;
+    m_btnAutoStop->setImagePath(
+        imagePath(autoStopOn ? QStringLiteral("btn_autostop_on.png") : QStringLiteral("btn_autostop_off.png")));
+    m_btnWatermark->setEnabled(false);
+    m_btnAutoStop->setEnabled(false);
+
+    m_pTaskButton = new QLVBaseButton(this);
+    m_pTaskButton->setObjectName(QStringLiteral("m_pTaskButton"));
+    m_pTaskButton->setToolTip(tr("Task"));
+    m_pTaskButton->setImagePath(imagePath(QStringLiteral("btn_task_on.png")));
+    m_pTaskButton->setEnabled(false);
+    connect(m_pTaskButton, &QAbstractButton::clicked, analytics, &QGASender::OnTaskscheduler);
+}
+
+void QMainWgt::initModeCombo()
+{
+    static const char *const icons[6] = { "icon_video.png", "icon_audio.png", "icon_camera.png", "icon_window.png",
+        "icon_game.png", "icon_snapshot.png" };
+    for (int i = 0; i < 6; ++i)
+        m_pModeIcons[i].load(imagePath(QString::fromLatin1(icons[i])));
+    styleMainComboBox(m_cmbRecordMode, kComboWidth, kComboHeight);
+    m_cmbRecordMode->setItemHeight(kComboHeight);
+    m_cmbRecordMode->setItemIconRect(8, 7, m_pModeIcons[0].width() + 7, m_pModeIcons[0].height() + 6);
+    m_cmbRecordMode->setIconRect(8, 7, m_pModeIcons[0].width() + 7, m_pModeIcons[0].height() + 6);
+    m_cmbRecordMode->setContentMargins(30, 0, 18, 1);
+    m_cmbRecordMode->setPopupItemMargins(30, 0, 0, 0);
+    retranslateUi();
+    connect(m_cmbRecordMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &QMainWgt::OnRecordModeChanged);
+}
+
+void QMainWgt::initPanels()
+{
+    m_pAreaPanel = new SelectRecordAreaWgt(this);
+    connect(m_pAreaPanel, &SelectRecordAreaWgt::emitAreaChange, this, &QMainWgt::AreaRectChange);
+    connect(m_pAreaPanel, &SelectRecordAreaWgt::emitKeepScaleChange, this, &QMainWgt::KeepScaleChange);
+    connect(m_pAreaPanel, &SelectRecordAreaWgt::emitShowPointAreaDlg, this, &QMainWgt::ShowPointAreaDlg);
+    connect(m_pAreaPanel, &SelectRecordAreaWgt::emitScreenGeometry, this, &QMainWgt::OnScreenChanged);
+    m_pInputPanel = new SelectRecordInputWgt(this);
+    connect(m_pInputPanel, &SelectRecordInputWgt::emitVolumeDeviceStateChanged, this,
+        &QMainWgt::OnVolumeDeviceStateChanged);
+    QProjectSetting *s = settings();
+    m_bMicSwitch = s && s->record.bMicAudio;
+    m_pCameraDevice = new QCameraDeviceWgt(this);
+    m_pAreaPanel->resize(kNarrowPanelWidth, kPanelRowHeight);
+    m_pCameraDevice->resize(kNarrowPanelWidth, kPanelRowHeight);
+    m_pInputPanel->resize(kAudioPanelWidth, kPanelRowHeight);
+}
+
+void QMainWgt::initMagnifier(QLVColorPickerTool *magnifier)
+{
+    magnifier->installEventFilter(this);
+    magnifier->setTextFormatter(&selectingSizeText, &m_rcSelecting);
+    magnifier->setWindowFlag(Qt::NoDropShadowWindowHint);
+    styleColorPicker(magnifier);
+    const QPixmap cursor(resourcePath(QStringLiteral("/image/Cursors/draw.png")));
+    if (!cursor.isNull())
+        magnifier->setCursor(QCursor(cursor, cursor.width() / 2, cursor.height() / 2));
+}
+
+void QMainWgt::initOverlay()
+{
+    m_pTransparent = new QTransparentWidget(nullptr);
+    m_pAreaOverlay = new QRecordCropDlg(nullptr);
+    m_pAreaOverlay->setCenterImage(resourcePath(QStringLiteral("/image/bg_arrow.png")));
+    const QRect area = storedCaptureArea();
+    m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
+    QProjectSetting *s = settings();
+    m_pAreaOverlay->setKeepRatio(s && s->record.bKeepScale);
+    m_pAreaOverlay->setFrameColor(QColor(253, 94, 105, 255));
+    m_pAreaOverlay->setSelectCursor(resourcePath(QStringLiteral("/image/Cursors/draw.png")));
+    connect(m_pAreaOverlay, &QVariableSizeWgt::emitRecordRect, this, &QMainWgt::recordDlgToArea);
+    connect(m_pAreaOverlay, &QRecordCropDlg::emitSelectAreaRect, this, &QMainWgt::SelectAreaRect);
+    connect(m_pAreaOverlay, &QRecordCropDlg::emitCursorPos, this, &QMainWgt::OnRefreshMagnifier);
+    connect(m_pAreaOverlay, &QRecordCropDlg::emitSelectingAreaRect, this, &QMainWgt::OnSetSelectingRect);
+}
+
+void QMainWgt::initToolbar()
+{
+    m_pRecordingToolbar = new QRecordingToolbarWgt(this);
+    m_pRecordingToolbar->hide();
+    m_pRecordingToolbar->setToolbarMode(currentMode());
+    // Only Stop is built on the toolbar; the other commands arrive with their buttons.
+    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitStopRecord, this, [this] { StopRecord(true); });
+    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitMinRecord, this, &QMainWgt::OnBtnMin);
+    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitPress, this, &QMainWgt::sigPress);
+    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitMoveOffset, this, &QMainWgt::sigMoveOffset);
+    QGASender *analytics = QGASender::instance();
+    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitPauseRecord, analytics, &QGASender::OnRecordingPauseClick);
+    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitCutRecord, analytics, &QGASender::OnRecordingCutClick);
+    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitSnapshotRecord, analytics,
+        &QGASender::OnRecordingSnapshotClick);
+    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitAutoStopRecord, analytics,
+        &QGASender::OnRecordingAutostopClick);
+    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitMinRecord, analytics, &QGASender::OnRecordingMinimizeClick);
+    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitDrawScreen, analytics, &QGASender::OnRecordingDraw);
+    connect(m_pRecordingAutoStop, &QRecordingAutoStopWgt::emitAutostop, m_pRecordingToolbar,
+        &QRecordingToolbarWgt::OnSetAutoStopBtnImage);
+    connect(m_pRecordObject, &QRecordObject::sigAudioWaveData, m_pRecordingToolbar,
+        &QRecordingToolbarWgt::OnSetAudioWaveData);
+}
+
+void QMainWgt::initTasks()
+{
+    m_pTaskCtrl = new QRecordTaskCtrl(this);
+    m_pTaskManager = new QRecordTaskManager;
+    m_pTaskManager->loadTaskList(appDataPath() + QStringLiteral("/record_Task.xml"));
+    m_pTaskManager->setReciprocal(10000);
+    // Task recordings and splits start through the recording sequence, which this screen does
+    // not run yet; a task's end stops whatever records.
+    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskStop, this, [this] { StopRecord(true); });
+    m_pTaskCtrl->setManager(m_pTaskManager);
+}
+
+void QMainWgt::createLevelMeterAudio()
+{
+    if (!m_pSystemMeter) {
+        m_pSystemMeter = new QRecordAudioObject(QRecordAudioObject::SystemSound, this);
+        connect(
+            m_pSystemMeter, &QRecordAudioObject::emitVolume, m_pInputPanel, &SelectRecordInputWgt::systemAudioVolume);
+    }
+    if (!m_pMicMeter) {
+        m_pMicMeter = new QRecordAudioObject(QRecordAudioObject::Microphone, this);
+        connect(
+            m_pMicMeter, &QRecordAudioObject::emitVolume, m_pInputPanel, &SelectRecordInputWgt::MicrophoneAudioVolume);
+        connect(
+            m_pInputPanel, &SelectRecordInputWgt::emitMicDeviceChange, m_pMicMeter, &QRecordAudioObject::resetRecorder);
+    }
+    for (QRecordAudioObject *meter : { m_pSystemMeter, m_pMicMeter }) {
+        connect(meter, &QRecordAudioObject::sigAudioRecordObjectStart, this, &QMainWgt::AddRunningThreadCnt,
+            Qt::UniqueConnection);
+        connect(meter, &QRecordAudioObject::sigAudioRecordObjectFinished, this, &QMainWgt::SubRunningThreadCnt,
+            Qt::UniqueConnection);
+        meter->setMeteringEnabled(true);
+    }
+    restartLevelMeters();
+}
+
+void QMainWgt::restartLevelMeters()
+{
+    if (m_pSystemMeter)
+        m_pSystemMeter->start();
+    QProjectSetting *s = settings();
+    if (m_pMicMeter) {
+        if (s && s->record.bMicAudio)
+            m_pMicMeter->start();
+        else
+            m_pMicMeter->stop();
+    }
+    if (m_pInputPanel)
+        m_pInputPanel->setDeviceRefreshActive(true);
+}
+
+void QMainWgt::stopLevelMeters()
+{
+    if (m_pSystemMeter)
+        m_pSystemMeter->stop();
+    if (m_pMicMeter)
+        m_pMicMeter->stop();
+    if (m_pInputPanel)
+        m_pInputPanel->setDeviceRefreshActive(false);
+}
+
+void QMainWgt::createRecorderAndCamera()
+{
+    m_pRecordObject = new QRecordObject(this);
+    m_pRecordObject->setRecorderOption(2);
+    connect(m_pRecordObject, &QRecordObject::emitRecordTime, this, &QMainWgt::RecordTimeOperate);
+    connect(m_pRecordObject, &QRecordObject::emitAudioRecordFail, this, &QMainWgt::AudioRecordFail);
+    connect(m_pRecordObject, &QRecordObject::emitWindowRectChanged, this, &QMainWgt::OnRecordingWindowRectChanged);
+    connect(m_pRecordObject, &QRecordObject::emitAccidentStop, this, &QMainWgt::WndRecordStopAccidently);
+    connect(m_pRecordObject, &QRecordObject::emitFinishRecordFile, this, &QMainWgt::OnRecordFilePath);
+    QProjectSetting *s = settings();
+    m_pRecordObject->setRecordMode(s ? s->eRecordMode : RecordModeScreen);
+}
+
+void QMainWgt::createFormatManagers()
+{
+    createFormatSettingGlobals();
+    m_pVideoFormats = MEDIA_FORMAT::createVideoFormatManager(this);
+    m_pAudioFormats = MEDIA_FORMAT::createAudioFormatManager(this);
+    if (QProjectSetting *s = settings()) {
+        s->videoFormat.currentFormat = m_pVideoFormats->currentFormat();
+        s->audioFormat.currentFormat = m_pAudioFormats->currentFormat();
+    }
+    applyCurrentFormats();
+}
+
+void QMainWgt::applyCurrentFormats()
+{
+    MEDIA_FORMAT::applyCurrentFormats(m_pVideoFormats, m_pAudioFormats, m_nVideoPresetMode);
+}
+
+QMainWgt::~QMainWgt()
+{
+    // The wait below runs an event loop: nothing may call back into the half-destroyed screen
+    // except the capture threads' end reports.
+    for (QObject *sender : std::initializer_list<QObject *> { m_pAreaOverlay, m_pRecordObject, m_pTaskCtrl, m_pWndList,
+             m_pSelectWindow, m_pSelectGame, m_pAreaPanel, m_pInputPanel, m_pCameraDevice, m_pRecordingToolbar })
+        if (sender)
+            disconnect(sender, nullptr, this, nullptr);
+    if (m_pAreaMagnifier)
+        m_pAreaMagnifier->removeEventFilter(this);
+    removeEventFilter(this);
+    if (m_pAreaOverlay)
+        m_pAreaOverlay->hide();
+    if (m_pTransparent)
+        m_pTransparent->hide();
+    m_pWaitDlg = new QLVDialog(nullptr);
+    m_pWaitDlg->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    m_pWaitDlg->setAttribute(Qt::WA_TranslucentBackground);
+    m_pWaitDlg->setBackgroundColor(Qt::transparent);
+    m_pWaitDlg->resize(80, 80);
+    m_pWaitDlg->hide();
+
+    if (QProjectSetting *s = settings()) {
+        s->videoFormat.currentFormat = nullptr;
+        s->audioFormat.currentFormat = nullptr;
+    }
+    delete m_pVideoFormats; // saves the current formats
+    m_pVideoFormats = nullptr;
+    delete m_pAudioFormats;
+    m_pAudioFormats = nullptr;
+    delete m_pAreaPanel;
+    m_pAreaPanel = nullptr;
+    delete m_pRecordingToolbar;
+    m_pRecordingToolbar = nullptr;
+    delete m_pInputPanel;
+    m_pInputPanel = nullptr;
+
+    if (m_pSystemMeter)
+        m_pSystemMeter->stop();
+    if (m_pMicMeter)
+        m_pMicMeter->stop();
+    if (m_pRecordObject && isRecording())
+        m_pRecordObject->stopRecord();
+    waitForCaptureThreads();
+    delete m_pWaitDlg;
+    m_pWaitDlg = nullptr;
+
+    delete m_pSystemMeter;
+    m_pSystemMeter = nullptr;
+    delete m_pMicMeter;
+    m_pMicMeter = nullptr;
+    delete m_pTransparent;
+    m_pTransparent = nullptr;
+    delete m_pAreaOverlay;
+    m_pAreaOverlay = nullptr;
+    delete m_pRecordObject;
+    m_pRecordObject = nullptr;
+    delete m_pCameraDevice;
+    m_pCameraDevice = nullptr;
+    delete m_pAreaMagnifier;
+    m_pAreaMagnifier = nullptr;
+    delete m_pSelectWindow;
+    m_pSelectWindow = nullptr;
+    delete m_pSelectGame;
+    m_pSelectGame = nullptr;
+    delete m_pWndList;
+    m_pWndList = nullptr;
+    delete m_pCameraOpening;
+    m_pCameraOpening = nullptr;
+    delete m_pRecordingAutoStop;
+    m_pRecordingAutoStop = nullptr;
+    delete m_pGameWaitTimer;
+    m_pGameWaitTimer = nullptr;
+    delete m_pTrayRecordingMenu;
+    m_pTrayRecordingMenu = nullptr;
+
+    setCurrentOutputFormat(nullptr);
+    releaseFormatSettingGlobals();
+
+    delete m_pShotSelector;
+    delete m_pShotMagnifier;
+    delete m_pTaskCtrl;
+    m_pTaskCtrl = nullptr;
+    delete m_pTaskManager; // saves the task list
+    m_pTaskManager = nullptr;
+}
+
+// The capture threads report their end by queued signals, so their count falls only while an
+// event loop runs. A device that never lets its thread end must not hang the exit: after
+// kThreadWaitMs the loop ends anyway and the threads still counted are logged.
+void QMainWgt::waitForCaptureThreads()
+{
+    if (m_nRunningThreads <= 0)
+        return;
+    QTimer::singleShot(kThreadWaitMs, Qt::PreciseTimer, m_pWaitDlg, &QDialog::reject);
+    m_pWaitDlg->exec();
+    if (m_nRunningThreads > 0)
+        writeLog("[UI] %d capture thread(s) still running after %d ms; exiting without them", m_nRunningThreads,
+            kThreadWaitMs);
+}
+
+void QMainWgt::AddRunningThreadCnt()
+{
+    ++m_nRunningThreads;
+}
+
+void QMainWgt::SubRunningThreadCnt()
+{
+    --m_nRunningThreads;
+    if (m_nRunningThreads < 1 && m_pWaitDlg)
+        m_pWaitDlg->accept();
+}
+
+void QMainWgt::showHotkeyOccupiedMessage(QSystemTrayIcon *trayIcon, QMenu *trayMenu)
+{
+    m_pTrayIcon = trayIcon;
+    m_pTrayMenu = trayMenu;
+    if (m_bHotkeyFailed && m_pTrayIcon)
+        m_pTrayIcon->showMessage(QStringLiteral("Vidorra"), tr("Hotkey has been occupied, please change it."),
+            QSystemTrayIcon::Information, 10000);
+}
+
+void QMainWgt::OnResetWarning()
+{
+    if (QProjectSetting *s = settings())
+        s->general.resetWarnings();
+}
+
+void QMainWgt::OnResetOutpath()
+{
+    if (QProjectSetting *s = settings())
+        s->outputPath.setDefaults();
+}
+
+void QMainWgt::OnBtnMin()
+{
+    emit sigRecordToolbarMinBtn();
+}
+
+void QMainWgt::OnBtnSetting(const QString &page)
+{
+    writeLog("[UI] the preferences (page \"%s\") are not available yet", page.toUtf8().constData());
+}
+
+void QMainWgt::OnShowMainWindow()
+{
+    if (!m_pMainWindow)
+        return;
+    if (m_pMainWindow->isMinimized())
+        m_pMainWindow->showNormal();
+    m_pMainWindow->show();
+}
+
+void QMainWgt::OnGameTipsDlgExec()
+{
+    QGameTipsDlg dialog(this);
+    centerWidgetOver(&dialog, m_pMainWindow ? m_pMainWindow : this);
+    dialog.exec();
+}
+
+void QMainWgt::OnHideRecorerDlg()
+{
+    if (m_pTrayRecordingMenu)
+        m_pTrayRecordingMenu->hide();
+}
+
+void QMainWgt::OnRaiseRecordingWgts()
+{
+    if (isRecording() && m_pAreaOverlay && m_pAreaOverlay->isVisible())
+        m_pAreaOverlay->raise();
+}
+
+// The icons are kept in the combo's order (window before game), the modes number game first.
+QImage *QMainWgt::modeIcon(int mode)
+{
+    static const int slot[6] = { 0, 1, 2, 4, 3, 5 };
+    return mode >= 0 && mode < 6 ? &m_pModeIcons[slot[mode]] : nullptr;
+}
+
+void QMainWgt::retranslateUi()
+{
+    static const struct {
+        const char *text;
+        int mode;
+    } items[] = { { QT_TR_NOOP("Screen Recording"), RecordModeScreen },
+        { QT_TR_NOOP("Audio Recording"), RecordModeAudio }, { QT_TR_NOOP("Webcam Recording"), RecordModeWebcam },
+        { QT_TR_NOOP("Window Recording"), RecordModeWindow }, { QT_TR_NOOP("Game Recording"), RecordModeGame },
+        { QT_TR_NOOP("Screenshot"), RecordModeScreenshot } };
+    {
+        const QSignalBlocker blocker(m_cmbRecordMode);
+        const int current = m_cmbRecordMode->currentIndex();
+        m_cmbRecordMode->clear();
+        for (const auto &item : items)
+            m_cmbRecordMode->addImageItem(modeIcon(item.mode), tr(item.text), item.mode);
+        m_cmbRecordMode->setCurrentIndex(current < 0 ? 0 : current);
+    }
+    m_btnWatermark->setToolTip(tr("Watermark"));
+    m_btnAutoStop->setToolTip(tr("Autostop"));
+    m_btnRecorder->setToolTip(tr("Start recording"));
+    m_btnHistory->setToolTip(tr("History"));
+    m_btnSetting->setToolTip(tr("Preferences"));
+    if (m_pCameraDevice)
+        m_pCameraDevice->retranslateUi();
+    if (m_pAreaPanel)
+        m_pAreaPanel->retranslateUi();
+    if (m_pInputPanel)
+        m_pInputPanel->retranslateUi();
+    if (m_pRecordingToolbar)
+        m_pRecordingToolbar->retranslateToolTips();
+    if (m_pCameraOpening)
+        m_pCameraOpening->retranslateUi();
+}
+
+void QMainWgt::relayout()
+{
+    if (!m_btnRecorder)
+        return;
+    const bool idle = !isRecording();
+    m_btnHistory->setVisible(idle);
+    m_btnSetting->setVisible(idle);
+    m_btnRecorder->setVisible(idle);
+    placeButtons();
+    if (m_bScreenUnknown && m_pMainWindow && m_pMainWindow->isVisible())
+        takeScreenFromMainWindow();
+    if (m_pCameraOpening) {
+        const QPoint origin = mapToGlobal(QPoint(0, 0));
+        m_pCameraOpening->move(origin + QPoint((width() - 152) / 2, (height() - 36) / 2));
+    }
+    if (m_pRecordingAutoStop && m_pMainWindow) {
+        const QRect window = m_pMainWindow->frameGeometry();
+        m_pRecordingAutoStop->move(window.right() + 1 - m_pRecordingAutoStop->width(), window.bottom() + 1 + 2);
+    }
+}
+
+void QMainWgt::placeButtons()
+{
+    const int w = width();
+    const int h = height();
+    const int rowBottom = kTopBand + kPanelRowHeight;
+    m_pAreaPanel->move(kPanelLeft, kTopBand);
+    m_pCameraDevice->move(kPanelLeft + kNarrowPanelWidth + kPanelGap, kTopBand);
+    m_pInputPanel->move(m_pCameraDevice->x() + kNarrowPanelWidth + kPanelGap, kTopBand);
+    m_pSelectWindow->setGeometry(kPanelLeft, kTopBand, kNarrowPanelWidth, kPanelRowHeight);
+    m_pSelectGame->setGeometry(kPanelLeft, kTopBand, kNarrowPanelWidth, kPanelRowHeight);
+
+    const int audioRight = m_pInputPanel->x() + kAudioPanelWidth;
+    m_btnRecorder->move(audioRight + (w - audioRight - m_btnRecorder->width()) / 2,
+        kTopBand + (kPanelRowHeight - m_btnRecorder->height()) / 2);
+    m_cmbRecordMode->move(kPanelLeft, (kTopBand - m_cmbRecordMode->height()) / 2);
+    m_btnSetting->move(w - 21 - m_btnSetting->width(), (kTopBand - m_btnSetting->height()) / 2);
+    m_btnHistory->move(m_btnSetting->x() - 18 - m_btnHistory->width(),
+        m_btnSetting->y() + (m_btnSetting->height() - m_btnHistory->height()) / 2);
+    const int lineY = rowBottom + (h - rowBottom - m_btnWatermark->height()) / 2;
+    m_btnWatermark->move(30, lineY);
+    m_btnAutoStop->move(m_btnWatermark->x() + m_btnWatermark->width() + 20, lineY);
+    m_pTaskButton->move(m_btnAutoStop->x() + m_btnAutoStop->width() + 20, lineY);
+}
+
+// The recorded screen is, at first, the one the main window stands on.
+void QMainWgt::takeScreenFromMainWindow()
+{
+    QString name;
+    QRect rect;
+    locateScreenAt(m_pMainWindow->frameGeometry().topLeft(), name, rect);
+    if (!rect.isValid())
+        return;
+    m_bScreenUnknown = false;
+    m_rcScreen = rect;
+    setCurrentRecordScreenName(name);
+    setCurrentRecordScreenRect(rect.left(), rect.top(), rect.right(), rect.bottom());
+    m_pTransparent->setGeometry(rect);
+    m_pAreaOverlay->setGeometry(rect);
+    const QRect area = storedCaptureArea();
+    m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
+    m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
+    m_pAreaPanel->selectCurrentScreen();
+}

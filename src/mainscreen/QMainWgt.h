@@ -1,0 +1,302 @@
+// The main screen: the widget that fills the main window. It owns the recording object, the
+// source panels, the area frame with its dimming layer, the pickers, the recording toolbar, the
+// format managers and the scheduled-task controller; it chooses the recording mode, follows the
+// capture area and the targets, and starts and stops recordings.
+//
+// Windows that are not built yet (library, screenshot and drawing windows, preferences,
+// watermark editor, task list, webcam views and toolbar) have their members here, null; every
+// use is guarded, and the buttons that would open them show their images, disabled.
+#pragma once
+
+#include "config/RecordMode.h"
+#include "ui/frame/QLVFrameWindows.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+
+class QAction;
+class QDateTime;
+class QCameraDeviceWgt;
+class QCameraOpeningDlg;
+class QLVBaseButton;
+class QLVColorPickerTool;
+class QLVComboBox;
+class QLVMessageBox;
+class QMenu;
+class QRecordAudioObject;
+class QRecordCropDlg;
+class QRecordObject;
+class QRecordTaskCtrl;
+class QRecordTaskInfo;
+class QRecordTaskManager;
+class QRecordingAutoStopWgt;
+class QRecordingToolbarWgt;
+class QSelectGameWgt;
+class QSelectWindowWgt;
+class QSystemTrayIcon;
+class QTimer;
+class QTransparentWidget;
+class QWndSelectWgt;
+class SelectRecordAreaWgt;
+class SelectRecordInputWgt;
+namespace MEDIA_FORMAT {
+class QLVFormatManager;
+}
+
+// Not built yet: members of these types stay null.
+class QCameraPreviewWgt;
+class QCameraToolbarWgt;
+class QFloatingCameraViewWgt;
+class QVideoModePreviewWgt;
+class QVDShortCutDelegate;
+class QLVScreenShotDlg;
+class QScreenShotHintDlg;
+class QDrawScreenWgt;
+class QDrawScreenDlg;
+class QScreenToolBoxDlg;
+class QRecordTaskListDlg;
+
+class QMainWgt : public QLVWidget {
+    Q_OBJECT
+public:
+    // Capture threads still running this long after the destructor asked them to stop are left
+    // behind (and logged), so a stuck device cannot hang the exit.
+    static constexpr int kThreadWaitMs = 5000;
+
+    QMainWgt(int launchMode, QWidget *mainWindow);
+    ~QMainWgt() override;
+
+    void showHotkeyOccupiedMessage(QSystemTrayIcon *trayIcon, QMenu *trayMenu);
+    int getRecordState() const { return m_nRecordState; }
+    bool isRecording() const { return m_nRecordState == 1 || m_nRecordState == 2; }
+    bool isCompactLayout() const { return m_bCompactLayout; }
+    void setHiddenWaitImage(bool hidden) { Q_UNUSED(hidden) }
+    QPoint getCameraToolbarPos() const { return QPoint(); }
+    void setShownBesideArea(bool shown) { m_bShownBesideArea = shown; }
+    bool isTaskRecording() const { return m_bTaskRecording; }
+    // 0 shown, 1 hidden, 2 moved.
+    void handleMainWindowEvent(int event);
+    void retranslateUi();
+    void openPreferences() { OnBtnSetting(QString()); }
+
+    // What the tests and the main window look at.
+    QLVComboBox *modeCombo() const { return m_cmbRecordMode; }
+    QLVBaseButton *recordButton() const { return m_btnRecorder; }
+    QLVBaseButton *historyButton() const { return m_btnHistory; }
+    QLVBaseButton *settingButton() const { return m_btnSetting; }
+    QLVBaseButton *watermarkButton() const { return m_btnWatermark; }
+    QLVBaseButton *autoStopButton() const { return m_btnAutoStop; }
+    QLVBaseButton *taskButton() const { return m_pTaskButton; }
+    SelectRecordAreaWgt *areaPanel() const { return m_pAreaPanel; }
+    SelectRecordInputWgt *inputPanel() const { return m_pInputPanel; }
+    QCameraDeviceWgt *cameraPanel() const { return m_pCameraDevice; }
+    QSelectWindowWgt *windowPicker() const { return m_pSelectWindow; }
+    QSelectGameWgt *gamePicker() const { return m_pSelectGame; }
+    QWndSelectWgt *windowList() const { return m_pWndList; }
+    QRecordCropDlg *areaOverlay() const { return m_pAreaOverlay; }
+    QTransparentWidget *dimmingLayer() const { return m_pTransparent; }
+    QLVColorPickerTool *areaMagnifier() const { return m_pAreaMagnifier; }
+    QRecordingToolbarWgt *recordingToolbar() const { return m_pRecordingToolbar; }
+    QRecordObject *recordObject() const { return m_pRecordObject; }
+    MEDIA_FORMAT::QLVFormatManager *videoFormats() const { return m_pVideoFormats; }
+    MEDIA_FORMAT::QLVFormatManager *audioFormats() const { return m_pAudioFormats; }
+    QRect recordScreen() const { return m_rcScreen; }
+    bool isAreaOverlayWanted() const { return m_bAreaOverlayShown; }
+    bool isVideoMode() const { return m_bVideoMode; }
+    QString lastRecordFile() const { return m_strLastRecordFile; }
+    int runningThreadCount() const { return m_nRunningThreads; }
+
+    // The recording's output path by the naming rule: "REC_" and the time stamp in the folder,
+    // "(n)" before the extension while the name is taken. Empty when the folder cannot be made.
+    static QString makeOutputFilePath(const QString &folder, const QString &suffix, const QDateTime &now);
+    // Where the list of windows or games opens: at the position, pulled left and up so that it
+    // ends inside the bounds.
+    static QPoint placeInside(const QPoint &position, const QSize &size, const QRect &bounds);
+    // The magnifier's offset from the cursor near the screen's right and bottom edges.
+    static QPoint magnifierOffset(const QPoint &global, const QRect &screen);
+
+signals:
+    void emitHotkeyHasBeenUsed();
+    void sigRecordToolbarMinBtn();
+    void sigMessageToParentProcess(QString message);
+    void sigSwitchTrayMenu(bool on);
+    void sigSetTrayIconVisible(bool visible);
+    void sigExit();
+    void sigPress();
+    void sigMoveOffset(QPoint offset);
+    void sigMainwindowSwitchUI(bool recording, Record_Mode mode);
+    void sigScreenChanged(QRect rect);
+    void sigAutoUpdate(bool on);
+    void sigShowLog(bool on);
+    void emitClose();
+
+public slots:
+    void OnResetWarning();
+    void OnResetOutpath();
+    void OnShowAraeRecordDlg();
+    void OnBtnMin();
+    void OnBtnSetting(const QString &page);
+    void OnBtnSetting() { OnBtnSetting(QString()); }
+    void OnBtnRecord();
+    void OnShowMainWindow();
+    void StartRecord(bool bShowReciprocal);
+    void StartRecord() { StartRecord(true); }
+    void StopRecord(bool bSuccess);
+    void StopRecord() { StopRecord(true); }
+    void KeepScaleChange(bool keep);
+    void ShowPointAreaDlg();
+    void SelectAreaRect(const QRect &rect);
+    void AreaRectChange();
+    void recordDlgToArea(const QRect &rect);
+    void RecordTimeOperate(uint64_t elapsed);
+    void AudioRecordFail();
+    void WndRecordStopAccidently();
+    void OnRefreshMagnifier(const QPoint &pos);
+    void OnRefreshShotMagnifier(const QPoint &pos);
+    void OnSetSelectingRect(const QRect &rect);
+    void OnShowWindowList(const QPoint &pos);
+    void OnShowGameList(const QPoint &pos);
+    void OnSelectWindow(const QString &title, const QRect &rect);
+    void OnRecordingWindowRectChanged(const QRect &rect);
+    void OnVolumeDeviceStateChanged();
+    void OnScreenChanged(int index, const QRect &rect);
+    void OnRecordModeChanged(int index);
+    void OnRecordFilePath(const QString &path) { m_strLastRecordFile = path; }
+    void OnGameTipsDlgExec();
+    void OnHideRecorerDlg();
+    void OnVFormatPresetMode(int mode) { m_nVideoPresetMode = mode; }
+    void AddRunningThreadCnt();
+    void SubRunningThreadCnt();
+    void OnTestSlot() { }
+    void OnRaiseRecordingWgts();
+
+protected:
+    void relayout() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildForm();
+    void initWidgets();
+    void initButtons();
+    void initModeCombo();
+    void initPanels();
+    void initMagnifier(QLVColorPickerTool *magnifier);
+    void initOverlay();
+    void initToolbar();
+    void initTasks();
+    void createLevelMeterAudio();
+    void restartLevelMeters();
+    void stopLevelMeters();
+    void createRecorderAndCamera();
+    void createFormatManagers();
+    void applyCurrentFormats();
+    void placeButtons();
+    void takeScreenFromMainWindow();
+    void waitForCaptureThreads();
+
+    // Mode, area and targets.
+    void switchRecordMode(int mode);
+    void updateModePanels(int mode);
+    void showModeIcon(int mode);
+    QImage *modeIcon(int mode);
+    void takeTargetArea(int mode);
+    void showAreaOverlay(bool show);
+    void setMainWindowTopMost(bool on);
+    void storeCaptureArea(const QRect &rect);
+    QRect storedCaptureArea() const;
+    int currentMode() const;
+
+    // Recording (screen area and audio).
+    bool ensureOutputFolder(int mode) const;
+    bool buildOutputFilePath(QString &path) const;
+    void switchRecordingUi(bool recording);
+    void showOverlayForRecording(bool recording);
+
+    QLVBaseButton *m_btnSetting = nullptr;
+    QLVBaseButton *m_btnSchedule = nullptr;
+    QLVBaseButton *m_btnHistory = nullptr;
+    QLVBaseButton *m_btnWatermark = nullptr;
+    QLVComboBox *m_cmbRecordMode = nullptr;
+    QLVBaseButton *m_btnRecorder = nullptr;
+    QLVBaseButton *m_btnAutoStop = nullptr;
+    QLVColorPickerTool *m_pAreaMagnifier = nullptr;
+    QRect m_rcSelecting { QPoint(0, 0), QPoint(-1, -1) };
+    QSelectWindowWgt *m_pSelectWindow = nullptr;
+    QSelectGameWgt *m_pSelectGame = nullptr;
+    QWndSelectWgt *m_pWndList = nullptr;
+    QRect m_rcSavedArea;
+    QCameraOpeningDlg *m_pCameraOpening = nullptr;
+    QRecordingAutoStopWgt *m_pRecordingAutoStop = nullptr;
+    QCameraToolbarWgt *m_pCameraToolbar = nullptr;
+    bool m_bCameraLargeView = false;
+    bool m_bShownBesideArea = true;
+    bool m_bSettingsOpen = false;
+    QTimer *m_pGameWaitTimer = nullptr;
+    bool m_bGameWaiting = false;
+    QLVMessageBox *m_pGameWaitBox = nullptr;
+    QString m_strLastRecordFile;
+    bool m_bCameraPanelInUse = true;
+    QCameraDeviceWgt *m_pCameraDevice = nullptr;
+    QCameraPreviewWgt *m_pCameraPreview = nullptr;
+    QFloatingCameraViewWgt *m_pFloatingCameraView = nullptr;
+    QVideoModePreviewWgt *m_pVideoModePreview = nullptr;
+    QRecordCropDlg *m_pAreaOverlay = nullptr;
+    QTransparentWidget *m_pTransparent = nullptr;
+    SelectRecordAreaWgt *m_pAreaPanel = nullptr;
+    SelectRecordInputWgt *m_pInputPanel = nullptr;
+    QRecordObject *m_pRecordObject = nullptr;
+    QRecordAudioObject *m_pSystemMeter = nullptr;
+    QRecordAudioObject *m_pMicMeter = nullptr;
+    QLVDialog *m_pWaitDlg = nullptr;
+    bool m_bScreenUnknown = true;
+    QRect m_rcScreen { QPoint(0, 0), QPoint(-1, -1) };
+    QImage m_pModeIcons[6];
+    bool m_bCompactLayout = false;
+    bool m_bAreaOverlayShown = false;
+    bool m_bCountingDown = false;
+    bool m_bMicSwitch = false;
+    bool m_bVideoMode = true;
+    bool m_bFirstCameraStart = true;
+    QRecordingToolbarWgt *m_pRecordingToolbar = nullptr;
+    QWidget *m_pMainWindow = nullptr;
+    MEDIA_FORMAT::QLVFormatManager *m_pVideoFormats = nullptr;
+    MEDIA_FORMAT::QLVFormatManager *m_pAudioFormats = nullptr;
+    int m_nRecordState = 0;
+    QAction *m_actShowToolbar = nullptr;
+    QAction *m_actPauseResume = nullptr;
+    QAction *m_actStop = nullptr;
+    QAction *m_actCancel = nullptr;
+    QMenu *m_pTrayRecordingMenu = nullptr;
+    QSystemTrayIcon *m_pTrayIcon = nullptr;
+    QMenu *m_pTrayMenu = nullptr;
+    bool m_bHotkeysEnabled = true;
+    bool m_bHotkeyEditing = false;
+    bool m_bHotkeyFailed = false;
+    QVDShortCutDelegate *m_pShortcutDelegate = nullptr;
+    int m_nLaunchMode = 0;
+    int m_nVideoPresetMode = 0;
+    bool m_bAutoStopPopupShown = false;
+    int m_nRunningThreads = 0;
+    QRecordCropDlg *m_pShotSelector = nullptr;
+    QLVColorPickerTool *m_pShotMagnifier = nullptr;
+    QLVScreenShotDlg *m_pShotDlg = nullptr;
+    QScreenShotHintDlg *m_pShotHint = nullptr;
+    QDrawScreenWgt *m_pDrawWidget = nullptr;
+    QDrawScreenDlg *m_pCurrentDrawDlg = nullptr;
+    QDrawScreenDlg *m_pDrawDlgInput = nullptr;
+    QDrawScreenDlg *m_pDrawDlgPassive = nullptr;
+    QScreenToolBoxDlg *m_pDrawToolBox = nullptr;
+    bool m_bScreenshotReady = true;
+    QLVBaseButton *m_pTaskButton = nullptr;
+    QRecordTaskManager *m_pTaskManager = nullptr;
+    QRecordTaskCtrl *m_pTaskCtrl = nullptr;
+    QRecordTaskListDlg *m_pTaskListDlg = nullptr;
+    bool m_bTaskRecording = false;
+    bool m_bSavedAutoStop = false;
+    QString m_strRecordingFile; // the file being recorded
+};

@@ -1,0 +1,485 @@
+// The main screen in its main window under the harness: how it starts (screen-area mode, the
+// area frame and dimming layer up, the window above the others and still clickable), the capture
+// area drawn with the pointer, the record button in each mode, a recording made and stopped from
+// the toolbar and read back by ffprobe, the bounded wait for capture threads at exit, and what a
+// clean exit leaves on disk (read by xmllint). The naming and placement rules are table tests.
+#include "common/DesktopDriver.h"
+#include "common/TestSupport.h"
+
+#include "app/MainWindow.h"
+#include "app/base/AppPaths.h"
+#include "app/base/Log.h"
+#include "config/CSettingHolder.h"
+#include "config/QProjectSetting.h"
+#include "mainscreen/QMainWgt.h"
+#include "mainscreen/QRecordingToolbarWgt.h"
+#include "mainscreen/QSelectWindowWgt.h"
+#include "mainscreen/QWndSelectWgt.h"
+#include "mainscreen/SelectRecordAreaWgt.h"
+#include "record/QRecordObject.h"
+#include "record/base/CurrentRecordScreen.h"
+#include "ui/capture/QRecordCropDlg.h"
+#include "ui/capture/QTransparentWidget.h"
+#include "ui/controls/QCheckboxCombobox.h"
+#include "ui/controls/QLVComboBox.h"
+#include "ui/itemviews/QLVTableView.h"
+#include "ui/style/QLVBaseButton.h"
+#include "ui/style/QLVMenu.h"
+
+#include <QDateTime>
+#include <QListWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kStage = QStringLiteral(VIDORRA_STAGE_DIR);
+
+QProjectSetting *settings()
+{
+    return currentProjectSetting();
+}
+
+// One frame of a screen region as ffmpeg's X11 capture records it.
+QImage ffmpegGrab(const QRect &region)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("frame.png"));
+    int code = -1;
+    testsupport::runTool(QStringLiteral("ffmpeg"),
+        { "-v", "error", "-y", "-f", "x11grab", "-video_size",
+            QStringLiteral("%1x%2").arg(region.width()).arg(region.height()), "-i",
+            QStringLiteral("%1+%2,%3").arg(QString::fromLocal8Bit(qgetenv("DISPLAY"))).arg(region.x()).arg(region.y()),
+            "-frames:v", "1", out },
+        &code, 20000);
+    return code == 0 ? QImage(out) : QImage();
+}
+
+QByteArray xprop(WId window, const QString &property)
+{
+    return testsupport::runTool(QStringLiteral("xprop"), { "-id", QString::number(window), property });
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance = 12)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString xpathText(const QString &file, const QString &expression)
+{
+    return QString::fromUtf8(
+        testsupport::runTool(QStringLiteral("xmllint"), { "--xpath", expression, file }).trimmed());
+}
+
+// A stream's field as ffprobe reports it ("codec_type", "duration").
+QStringList probe(const QString &file, const QString &entries)
+{
+    int code = -1;
+    const QByteArray out = testsupport::runTool(QStringLiteral("ffprobe"),
+        { "-v", "error", "-show_entries", entries, "-of", "default=noprint_wrappers=1:nokey=1", file }, &code);
+    return code == 0 ? QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+}
+
+int comboMode(QMainWgt *screen)
+{
+    return screen->modeCombo()->currentData().toInt();
+}
+
+void chooseMode(QMainWgt *screen, int mode)
+{
+    screen->modeCombo()->setCurrentIndex(screen->modeCombo()->findData(mode));
+}
+
+} // namespace
+
+class tst_MainScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void outputNames_data();
+    void outputNames();
+    void placementRules();
+    void startsInScreenAreaModeWithTheFrameUp();
+    void topMostFlipsInPlace();
+    void recordButtonFollowsTheTargets();
+    void recordsAndStopsFromTheToolbar_data();
+    void recordsAndStopsFromTheToolbar();
+    void exitWaitsAtMostFiveSecondsForCaptureThreads();
+    void drawnAreaIsClearAndSavedAtCleanExit();
+
+private:
+    std::unique_ptr<MainWindow> openMainWindow();
+    QTemporaryDir m_output;
+};
+
+void tst_MainScreen::initTestCase()
+{
+    SKIP_WITHOUT_DISPLAY();
+    for (const char *tool : { "xdotool", "ffmpeg", "ffprobe", "xmllint", "xprop" })
+        if (!testsupport::toolExists(QString::fromLatin1(tool)))
+            QSKIP("needs xdotool, ffmpeg, ffprobe, xmllint and xprop");
+    setResourceFolder(kStage);
+    QVERIFY(m_output.isValid());
+}
+
+std::unique_ptr<MainWindow> tst_MainScreen::openMainWindow()
+{
+    auto window = std::make_unique<MainWindow>();
+    window->move(500, 500);
+    window->show();
+    if (!desktop::waitForShown(window.get()) || !QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
+}
+
+void tst_MainScreen::outputNames_data()
+{
+    QTest::addColumn<QString>("folderTail");
+    QTest::addColumn<int>("taken");
+    QTest::addColumn<QString>("expectedName");
+    // The folder text with or without its final "/", and how many names are taken already.
+    QTest::newRow("free, folder with /") << QStringLiteral("/") << 0 << QStringLiteral("REC_20261214150705042.mp4");
+    QTest::newRow("free, folder without /") << QString() << 0 << QStringLiteral("REC_20261214150705042.mp4");
+    QTest::newRow("one taken") << QString() << 1 << QStringLiteral("REC_20261214150705042(1).mp4");
+    QTest::newRow("three taken") << QStringLiteral("/") << 3 << QStringLiteral("REC_20261214150705042(3).mp4");
+}
+
+void tst_MainScreen::outputNames()
+{
+    QFETCH(QString, folderTail);
+    QFETCH(int, taken);
+    QFETCH(QString, expectedName);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/out");
+    const QDateTime now(QDate(2026, 12, 14), QTime(15, 7, 5, 42));
+    for (int i = 0; i < taken; ++i) {
+        const QString path = QMainWgt::makeOutputFilePath(folder + folderTail, QStringLiteral("mp4"), now);
+        QVERIFY(testsupport::writeFile(path, "x"));
+    }
+    const QString path = QMainWgt::makeOutputFilePath(folder + folderTail, QStringLiteral("mp4"), now);
+    QCOMPARE(path, folder + QLatin1Char('/') + expectedName);
+    QVERIFY(!path.contains(QLatin1String("//")));
+
+    // A folder that cannot be made (its parent is a file) gives no name.
+    QVERIFY(testsupport::writeFile(dir.filePath(QStringLiteral("file")), "x"));
+    QVERIFY(
+        QMainWgt::makeOutputFilePath(dir.filePath(QStringLiteral("file/sub")), QStringLiteral("mp4"), now).isEmpty());
+}
+
+void tst_MainScreen::placementRules()
+{
+    const QRect screen(0, 0, 1920, 1080);
+    // The window list ends inside the screen it opens on.
+    QCOMPARE(QMainWgt::placeInside(QPoint(100, 100), QSize(600, 400), screen), QPoint(100, 100));
+    QCOMPARE(QMainWgt::placeInside(QPoint(1500, 900), QSize(600, 400), screen), QPoint(1320, 680));
+    QCOMPARE(QMainWgt::placeInside(QPoint(1320, 680), QSize(600, 400), screen), QPoint(1320, 680));
+    // The magnifier: 18 px right and below, -184 / -180 where its box would leave the screen.
+    QCOMPARE(QMainWgt::magnifierOffset(QPoint(100, 100), screen), QPoint(18, 18));
+    QCOMPARE(QMainWgt::magnifierOffset(QPoint(1735, 100), screen), QPoint(18, 18));
+    QCOMPARE(QMainWgt::magnifierOffset(QPoint(1736, 100), screen), QPoint(-184, 18));
+    QCOMPARE(QMainWgt::magnifierOffset(QPoint(100, 899), screen), QPoint(18, 18));
+    QCOMPARE(QMainWgt::magnifierOffset(QPoint(100, 900), screen), QPoint(18, -180));
+}
+
+void tst_MainScreen::startsInScreenAreaModeWithTheFrameUp()
+{
+    // Whatever mode was used last, the program starts in screen-area mode.
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QCOMPARE(settings()->eRecordMode, int(RecordModeScreen));
+    QCOMPARE(comboMode(screen), int(RecordModeScreen));
+    QList<int> rows;
+    for (int i = 0; i < screen->modeCombo()->count(); ++i)
+        rows << screen->modeCombo()->itemData(i).toInt();
+    QCOMPARE(rows, QList<int>({ 0, 1, 2, 4, 3, 5 }));
+    QVERIFY(screen->isAreaOverlayWanted());
+    QTRY_VERIFY(screen->areaOverlay()->isVisible() && screen->dimmingLayer()->isVisible());
+    QVERIFY(QDir(documentsDataPath() + QStringLiteral("/Screenshots")).exists());
+
+    // The recorded screen is the one the main window stands on, by the name the area panel lists.
+    const QScreen *under = QGuiApplication::screenAt(window->frameGeometry().topLeft());
+    QVERIFY(under);
+    QCOMPARE(screen->recordScreen(), under->geometry());
+    QCOMPARE(getCurrentRecordScreenName(), under->name());
+    QCOMPARE(screen->areaPanel()->screenList()->currentText(), under->name());
+
+    // The main window is in the always-on-top band.
+    QTRY_VERIFY(xprop(window->winId(), QStringLiteral("_NET_WM_STATE")).contains("_NET_WM_STATE_ABOVE"));
+
+    // The frame band at the stored area, as a screen recorder sees it.
+    const QRect area(settings()->record.posRec, settings()->record.szRec);
+    const QRect onScreen = area.translated(screen->recordScreen().topLeft());
+    QVERIFY(desktop::waitForPainted(screen->areaOverlay()));
+    const QImage picture = ffmpegGrab(screen->recordScreen());
+    QVERIFY(!picture.isNull());
+    const QPoint band(onScreen.center().x() + 40, onScreen.top());
+    const QColor frame(253, 94, 105);
+    bool found = false;
+    for (int dy = -2; dy <= 2 && !found; ++dy)
+        found = near(picture.pixelColor(band + QPoint(0, dy)), frame, 30);
+    QVERIFY2(found, qPrintable(picture.pixelColor(band).name()));
+
+    // A click on the mode combo reaches it through the dimming layer and the frame.
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->modeCombo())));
+    QTRY_VERIFY(screen->modeCombo()->popupList() && screen->modeCombo()->popupList()->isVisible());
+    QVERIFY(desktop::pressKeys(QStringLiteral("Escape")));
+    QTRY_VERIFY(!screen->modeCombo()->popupList()->isVisible());
+}
+
+void tst_MainScreen::topMostFlipsInPlace()
+{
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    const WId id = window->winId();
+    QTRY_VERIFY(xprop(id, QStringLiteral("_NET_WM_STATE")).contains("_NET_WM_STATE_ABOVE"));
+    int hides = 0;
+    struct HideCounter : QObject {
+        int *count;
+        explicit HideCounter(int *c)
+            : count(c)
+        {
+        }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Hide)
+                ++*count;
+            return false;
+        }
+    } counter(&hides);
+    window->installEventFilter(&counter);
+
+    // The overlay goes away and the window leaves the band, and back: never unmapped.
+    screen->OnShowAraeRecordDlg();
+    QTRY_VERIFY(!xprop(id, QStringLiteral("_NET_WM_STATE")).contains("_NET_WM_STATE_ABOVE"));
+    QVERIFY(!screen->areaOverlay()->isVisible());
+    QVERIFY(!settings()->record.bDlgTop);
+    screen->OnShowAraeRecordDlg();
+    QTRY_VERIFY(xprop(id, QStringLiteral("_NET_WM_STATE")).contains("_NET_WM_STATE_ABOVE"));
+    QVERIFY(settings()->record.bDlgTop);
+    QCOMPARE(window->winId(), id);
+    QCOMPARE(hides, 0);
+    QVERIFY(window->isVisible());
+    window->removeEventFilter(&counter);
+}
+
+void tst_MainScreen::recordButtonFollowsTheTargets()
+{
+    QProcess helper;
+    helper.start(testsupport::testBinary(QStringLiteral("picker_helper_window")),
+        { QStringLiteral("target:60,60,400,300:#00ff00") });
+    QVERIFY(helper.waitForStarted(10000));
+    QVERIFY(!desktop::waitForWindowsNamed(QStringLiteral("target")).isEmpty());
+
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    settings()->record.windowInfo.setWindow(0);
+    settings()->record.posRec = QPoint(100, 50);
+    settings()->record.szRec = QSize(200, 150);
+
+    // Window mode: disabled until a window is picked in the list.
+    chooseMode(screen, RecordModeWindow);
+    QCOMPARE(settings()->eRecordMode, int(RecordModeWindow));
+    QVERIFY(!screen->recordButton()->isEnabled());
+    QVERIFY(screen->windowPicker()->isVisible());
+    QVERIFY(!screen->areaOverlay()->isVisible());
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->windowPicker()->m_btnWnds)));
+    QWndSelectWgt *list = screen->windowList();
+    QTRY_VERIFY(list->isVisible());
+    QVERIFY(!list->isGameMode());
+    QModelIndex target;
+    QAbstractItemModel *model = list->listView()->model();
+    QTRY_VERIFY([&] {
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 0).data().toString() == QLatin1String("target"))
+                target = model->index(row, 0);
+        return target.isValid();
+    }());
+    list->listView()->setCurrentIndex(target);
+    QVERIFY(desktop::click(desktop::centreOnScreen(list->m_btnOK)));
+    QTRY_VERIFY(screen->recordButton()->isEnabled());
+    QVERIFY(settings()->record.windowInfo.window() != 0);
+
+    // Audio mode records only with a source switched on.
+    settings()->record.bSystemAudio = false;
+    settings()->record.bMicAudio = false;
+    chooseMode(screen, RecordModeAudio);
+    QVERIFY(!screen->recordButton()->isEnabled());
+    QVERIFY(!screen->isVideoMode());
+    settings()->record.bMicAudio = true;
+    screen->OnVolumeDeviceStateChanged();
+    QVERIFY(screen->recordButton()->isEnabled());
+
+    // Back in screen-area mode the area drawn before the detour returns.
+    chooseMode(screen, RecordModeScreen);
+    QCOMPARE(QRect(settings()->record.posRec, settings()->record.szRec), QRect(100, 50, 200, 150));
+    QVERIFY(screen->recordButton()->isEnabled());
+    QTRY_VERIFY(screen->areaOverlay()->isVisible());
+
+    // "Screenshot" is never stored: the combo returns to the mode in use.
+    chooseMode(screen, RecordModeScreenshot);
+    QCOMPARE(settings()->eRecordMode, int(RecordModeScreen));
+    QCOMPARE(comboMode(screen), int(RecordModeScreen));
+
+    helper.kill();
+    helper.waitForFinished(5000);
+}
+
+void tst_MainScreen::recordsAndStopsFromTheToolbar_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("stream");
+    QTest::newRow("screen area") << int(RecordModeScreen) << QStringLiteral("mp4") << QStringLiteral("video");
+    QTest::newRow("audio") << int(RecordModeAudio) << QStringLiteral("mp3") << QStringLiteral("audio");
+}
+
+void tst_MainScreen::recordsAndStopsFromTheToolbar()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, suffix);
+    QFETCH(QString, stream);
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    const QString folder = m_output.filePath(QString::number(mode));
+    settings()->outputPath.strVideoOPath = folder;
+    settings()->outputPath.strAudioOPath = folder;
+    settings()->record.posRec = QPoint(0, 0);
+    settings()->record.szRec = QSize(320, 240);
+    settings()->record.bSystemAudio = true;
+    settings()->record.bMicAudio = false;
+    screen->AreaRectChange();
+    chooseMode(screen, mode);
+    QVERIFY(screen->recordButton()->isEnabled());
+
+    QSignalSpy switched(screen, &QMainWgt::sigMainwindowSwitchUI);
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE(screen->getRecordState(), 1);
+    QCOMPARE(switched.count(), 1);
+    QCOMPARE(switched.at(0).at(0).toBool(), true);
+    QVERIFY(!screen->recordButton()->isVisible() && !screen->historyButton()->isVisible());
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    QTRY_VERIFY(toolbar->isVisible());
+    QTRY_COMPARE(window->size(), QSize(600, 44));
+    if (mode == RecordModeScreen)
+        QTRY_VERIFY(screen->areaOverlay()->isRecording());
+
+    // Three seconds of recording, as the toolbar's clock shows them.
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:03"), 15000);
+    QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
+    QTRY_COMPARE(screen->getRecordState(), 0);
+    QTRY_VERIFY(screen->recordButton()->isVisible() && screen->historyButton()->isVisible());
+    QTRY_COMPARE(window->size(), QSize(900, 284));
+    QVERIFY(!toolbar->isVisible());
+
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^REC_\\d{17}\\.%1$").arg(suffix)).match(files.first()).hasMatch(),
+        qPrintable(files.first()));
+    const QString file = folder + QLatin1Char('/') + files.first();
+    QCOMPARE(screen->lastRecordFile(), file);
+    QVERIFY(probe(file, QStringLiteral("stream=codec_type")).contains(stream));
+    const double duration = probe(file, QStringLiteral("format=duration")).value(0).toDouble();
+    QVERIFY2(duration > 2.0 && duration < 10.0, qPrintable(QString::number(duration)));
+}
+
+void tst_MainScreen::exitWaitsAtMostFiveSecondsForCaptureThreads()
+{
+    QTemporaryDir logDir;
+    const QString logPath = logDir.filePath(QStringLiteral("log.txt"));
+    setLogEnabled(true);
+    QVERIFY(openLogFile(logPath.toLocal8Bit().constData(), false, true));
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    // A capture thread that announced its start and never reports its end.
+    screen->AddRunningThreadCnt();
+    QElapsedTimer timer;
+    timer.start();
+    window.reset();
+    const qint64 elapsed = timer.elapsed();
+    closeLogFile();
+    setLogEnabled(false);
+    QVERIFY2(elapsed >= QMainWgt::kThreadWaitMs - 200 && elapsed < QMainWgt::kThreadWaitMs + 2000,
+        qPrintable(QString::number(elapsed)));
+    const QByteArray log = testsupport::readFile(logPath);
+    QVERIFY2(log.contains("1 capture thread(s) still running after 5000 ms"), log.constData());
+}
+
+void tst_MainScreen::drawnAreaIsClearAndSavedAtCleanExit()
+{
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QTRY_VERIFY(screen->areaOverlay()->isVisible());
+
+    // "Select area to record" in the area panel's size menu, then a drag on the screen.
+    SelectRecordAreaWgt *panel = screen->areaPanel();
+    QVERIFY(desktop::click(desktop::centreOnScreen(panel->sizeButton())));
+    QLVMenu *menu = panel->sizeMenu();
+    QTRY_VERIFY(menu->isVisible());
+    QAction *select = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QLatin1String("Select area to record"))
+            select = action;
+    QVERIFY(select);
+    QVERIFY(desktop::click(menu->mapToGlobal(menu->actionGeometry(select).center())));
+    QTRY_VERIFY(!window->isVisible());
+    QTRY_VERIFY(screen->areaOverlay()->isSelecting() && screen->areaOverlay()->isVisible());
+    QVERIFY(desktop::waitForShown(screen->areaOverlay()));
+    const QPoint origin = screen->recordScreen().topLeft();
+    QVERIFY(desktop::drag(origin + QPoint(300, 200), origin + QPoint(100, 50)));
+
+    // The main window returns above a screen dimmed everywhere but the drawn rectangle.
+    QTRY_VERIFY(window->isVisible());
+    QTRY_VERIFY(!screen->areaOverlay()->isSelecting());
+    QCOMPARE(QRect(settings()->record.posRec, settings()->record.szRec), QRect(100, 50, 200, 150));
+    QCOMPARE(screen->dimmingLayer()->clearRect(), QRect(100, 50, 200, 150));
+    QVERIFY(desktop::waitForShown(window.get()));
+    QTRY_VERIFY(xprop(window->winId(), QStringLiteral("_NET_WM_STATE")).contains("_NET_WM_STATE_ABOVE"));
+    // The desktop behind both points is the same plain background; the compositor may show the
+    // new clear rectangle a little later, so the picture is taken until it does.
+    QColor inside, outside;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [&] {
+            const QImage picture = ffmpegGrab(screen->recordScreen());
+            if (picture.isNull())
+                return false;
+            inside = picture.pixelColor(200, 125);
+            outside = picture.pixelColor(picture.width() - 20, 125);
+            return inside.lightness() > outside.lightness() + 10;
+        }(),
+        qPrintable(inside.name() + QStringLiteral(" / ") + outside.name()), 10000);
+
+    // A clean exit: the main screen saves the formats, the process saves the settings.
+    window.reset();
+    CSettingHolder::release();
+    const QString project = appDataPath() + QStringLiteral("/ProjectDatas.xml");
+    QCOMPARE(xpathText(project, QStringLiteral("string(//q_record.posRec)")), QStringLiteral("100,50"));
+    QVERIFY(xpathText(project, QStringLiteral("string(//q_record.szRec)")).startsWith(QLatin1String("200,150")));
+
+    const struct {
+        const char *file;
+        const char *mediaType;
+    } formats[] = { { "FormatCurrent.xml", "MP4" }, { "AFormatCurrent.xml", "MP3" } };
+    for (const auto &format : formats) {
+        const QString path = appDataPath() + QStringLiteral("/format/") + QLatin1String(format.file);
+        int code = -1;
+        testsupport::runTool(QStringLiteral("xmllint"), { "--noout", path }, &code);
+        QCOMPARE(code, 0);
+        QCOMPARE(xpathText(path, QStringLiteral("string(//Current/format/@mediaType)")),
+            QString::fromLatin1(format.mediaType));
+        QCOMPARE(
+            xpathText(path, QStringLiteral("string(//Current/format/@encoder)")), QStringLiteral("Same as source"));
+    }
+}
+
+QTEST_MAIN(tst_MainScreen)
+#include "tst_MainScreen.moc"
