@@ -603,13 +603,21 @@ void QTaskEditDialog::refreshScreenInfo()
     const QString previous = m_cmbDispaly->currentText();
     m_monitors->refresh();
     m_cmbDispaly->clear();
+    // The primary monitor by its flag, else by the primary screen's rectangle: a display that
+    // names no primary output still has a primary screen.
     int primary = -1;
+    int primaryByRect = -1;
+    const QRect primaryRect = getPrimaryScreenRect();
     const QList<MonitorInfo *> monitors = m_monitors->getMonitorList();
     for (const MonitorInfo *monitor : monitors) {
         if (monitor->primary && primary < 0)
             primary = m_cmbDispaly->count();
+        if (monitor->rect == primaryRect && primaryByRect < 0)
+            primaryByRect = m_cmbDispaly->count();
         m_cmbDispaly->addItem(monitor->name, monitor->rect);
     }
+    if (primary < 0)
+        primary = primaryByRect;
     int chosen = previous.isEmpty() ? -1 : m_cmbDispaly->findText(previous);
     if (chosen < 0)
         chosen = primary >= 0 ? primary : 0;

@@ -57,29 +57,45 @@ public:
     }
     void run()
     {
-        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
         m_clock.start();
-        m_timer.start(20);
+        scheduleTick();
     }
     bool finished() const { return (m_next >= m_steps.size() || !failure.isEmpty()) && m_depth == 0; }
 
     QString failure;
 
 private:
+    // A timer does not fire again while its own handler runs, so every tick is a timer of its own:
+    // the next one is armed before a step acts, and fires inside the loop the step opens.
+    void scheduleTick()
+    {
+        QTimer::singleShot(20, this, [this] { tick(); });
+    }
     void tick()
     {
         if (!failure.isEmpty() || m_next >= m_steps.size())
             return;
+        scheduleTick();
         const Step step = m_steps.at(m_next);
         if (!step.ready()) {
             if (m_clock.elapsed() > 20000) {
                 failure = QStringLiteral("waited in vain: ") + step.what;
+                QWidget *modal = QApplication::activeModalWidget();
+                if (modal)
+                    failure
+                        += QStringLiteral(" (on top: %1").arg(QString::fromLatin1(modal->metaObject()->className()));
+                if (auto *box = qobject_cast<QLVMessageBox *>(modal))
+                    failure += QStringLiteral(" \"%1\"").arg(box->text());
+                if (modal)
+                    failure += QLatin1Char(')');
+                qWarning().noquote() << failure;
                 unwind();
             }
             return;
         }
         ++m_next;
         m_clock.restart();
+        qInfo().noquote() << "step:" << step.what;
         ++m_depth;
         step.act();
         --m_depth;
@@ -99,7 +115,6 @@ private:
     QList<Step> m_steps;
     int m_next = 0;
     int m_depth = 0;
-    QTimer m_timer;
     QElapsedTimer m_clock;
 };
 
@@ -262,7 +277,15 @@ private slots:
                 desktop::typeText(QStringLiteral("Morning show"));
             });
         script.add(
-            "the picker opened", [this] { return editor()->m_editName->text() == QStringLiteral("Morning show"); },
+            "the screen ticked", [this] { return editor()->m_editName->text() == QStringLiteral("Morning show"); },
+            [this] {
+                // A new task records nothing until a source is ticked.
+                QVERIFY(!editor()->m_btnOk->isEnabled());
+                QLVCheckBox *screen = editor()->m_chkScreen;
+                desktop::click(desktop::onScreen(screen, QPoint(5, screen->height() / 2)));
+            });
+        script.add(
+            "the picker opened", [this] { return editor()->m_btnOk->isEnabled(); },
             [this] { clickWidget(editor()->m_cmbRepeat); });
         script.add(
             "Monday and Friday ticked",
@@ -413,7 +436,11 @@ private slots:
         // A region dragged over the overlay of the primary monitor.
         addOpensEditor(script);
         script.add(
-            "the custom region chosen", [] { return true; }, [this] { emit editor()->m_cmbScreen->activated(1); });
+            "the custom region chosen", [] { return true; },
+            [this] {
+                editor()->m_chkScreen->click();
+                emit editor()->m_cmbScreen->activated(1);
+            });
         script.add(
             "a region dragged", [this] { return exposed(editor()->overlay()) && exposed(editor()->magnifier()); },
             [this, primary] {
@@ -436,6 +463,7 @@ private slots:
             script.add(
                 "the side monitor chosen", [] { return true; },
                 [this, round] {
+                    editor()->m_chkScreen->click();
                     editor()->m_cmbDispaly->setCurrentIndex(editor()->m_cmbDispaly->findText(kSideMonitor));
                     QCOMPARE(editor()->m_cmbScreen->currentIndex(), 0);
                     clickWidget(editor()->m_btnOk);
