@@ -160,6 +160,7 @@ void QRecordTaskListDlg::buildTable()
     m_cellGroup = std::make_unique<CDelegateButtonGroup>(QRecordTaskModel::StatusColumn);
     m_cellGroup->setAlignment(Qt::AlignLeft);
     m_cellGroup->setSpacing(kCellButtonSpacing);
+    m_cellGroup->setShowOnHoverOnly(false);
     for (QLVStyleButton *button : { m_cellOn, m_cellOff, m_cellEdit, m_cellDelete })
         m_cellGroup->addButton(button);
     m_delegate->addButtonGroup(m_cellGroup.get());
