@@ -296,6 +296,7 @@ void QTaskEditDialog::loadFromTask(QRecordTaskInfo *task, bool isNew)
         if (found >= 0) {
             const QSignalBlocker blocker(m_cmbDispaly);
             m_cmbDispaly->setCurrentIndex(found);
+            m_cmbDispaly->showText(m_cmbDispaly->currentText());
         }
     }
     setRegion(task->screenRect.left(), task->screenRect.top(), task->screenRect.right(), task->screenRect.bottom());
@@ -623,6 +624,8 @@ void QTaskEditDialog::refreshScreenInfo()
         chosen = primary >= 0 ? primary : 0;
     if (m_cmbDispaly->count() > 0)
         m_cmbDispaly->setCurrentIndex(chosen);
+    // The face follows the current text by a signal, which is blocked here.
+    m_cmbDispaly->showText(m_cmbDispaly->currentText());
 }
 
 void QTaskEditDialog::refreshDeviceInfo()
@@ -651,6 +654,7 @@ void QTaskEditDialog::fillCameras(const QList<CameraInfo> &cameras, const QStrin
         if (m_cmbWebcam->count() > 0)
             m_cmbWebcam->setCurrentIndex(chosen);
     }
+    m_cmbWebcam->showText(m_cmbWebcam->currentText());
     const bool any = m_cmbWebcam->count() > 0;
     if (!any)
         m_chkWebcam->setChecked(false);

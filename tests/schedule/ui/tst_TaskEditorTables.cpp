@@ -287,6 +287,11 @@ private slots:
         editor.saveToTask(&task);
         QCOMPARE(task.screenRect, QRect(10, 20, 300, 200));
         QCOMPARE(task.screenDisplay, editor.m_cmbDispaly->currentText());
+        // The monitor list is filled with its signals blocked; its face still names the monitor.
+        if (editor.m_cmbDispaly->count() > 0) { // no monitors without an X display
+            QVERIFY(!editor.m_cmbDispaly->currentText().isEmpty());
+            QCOMPARE(editor.m_cmbDispaly->toolTip(), editor.m_cmbDispaly->currentText());
+        }
         editor.OnCmbDisplayChnage(0);
         QCOMPARE(editor.m_cmbScreen->currentIndex(), 0);
         QCOMPARE(editor.m_cmbScreen->itemText(1), QStringLiteral("Custom region"));

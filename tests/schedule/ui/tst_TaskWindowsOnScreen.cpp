@@ -497,6 +497,33 @@ private slots:
         QVERIFY(last->screenRect.isEmpty());
     }
 
+    void galleryTaskWindows()
+    {
+        SKIP_UNLESS_NAMED();
+        openList();
+        QVERIFY(desktop::waitForPainted(m_list.get()));
+        const QString folder = desktop::artifactFolder(QStringLiteral("schedule"));
+        QVERIFY(desktop::saveScreenshot(desktop::xGeometry(m_list.get()), folder + "/task-list-empty.png"));
+        for (const int mask : { 0, 34, 127 }) {
+            auto *task = new QRecordTaskInfo;
+            m_manager->initNewTask(task);
+            task->name += QString::number(mask);
+            task->repeatMask = mask;
+            task->recordType = QRecordTaskInfo::RecordScreen | QRecordTaskInfo::RecordSound;
+            m_manager->addTask(task);
+        }
+        m_list.reset();
+        openList();
+        QVERIFY(hoverRow(1));
+        QVERIFY(desktop::waitForPainted(m_list.get()));
+        QVERIFY(desktop::saveScreenshot(desktop::xGeometry(m_list.get()), folder + "/task-list.png"));
+        editor()->loadFromTask(static_cast<QRecordTaskInfo *>(m_manager->tasks().at(1)), false);
+        editor()->show();
+        QVERIFY(desktop::waitForPainted(editor()));
+        QVERIFY(desktop::saveScreenshot(desktop::xGeometry(editor()), folder + "/task-editor.png"));
+        editor()->hide();
+    }
+
     void cellButtonsSwitchAndDelete()
     {
         const QDateTime soon = QDateTime::currentDateTime().addMSecs(1500);
