@@ -410,6 +410,16 @@ private slots:
         list.OnBtnEditTask(list.sortModel()->index(2, 1));
         QVERIFY(!list.editor()->isVisible());
 
+        // The end of a region selection shows the main window together with the list.
+        QWidget mainWindow;
+        list.setMainWidget(&mainWindow);
+        list.OnShowGui(false);
+        QVERIFY(!list.isVisible() && !mainWindow.isVisible());
+        list.OnShowGui(true);
+        QVERIFY(list.isVisible() && mainWindow.isVisible());
+        list.editor()->hide();
+        mainWindow.hide();
+
         // Deleting every task without a question brings the empty panel back.
         settings()->general.bWarningDeleteAllTask = false;
         list.OnRemoveAllTask();

@@ -231,6 +231,8 @@ private slots:
         setUpProgram(m_systemctl, m_cameras);
         // The left half of the screen is also a monitor of its own, not the primary one.
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        // One left behind by a run that did not end cleanly goes first.
+        testsupport::runTool(QStringLiteral("xrandr"), { QStringLiteral("--delmonitor"), kSideMonitor });
         int code = -1;
         testsupport::runTool(QStringLiteral("xrandr"),
             { QStringLiteral("--setmonitor"), kSideMonitor,
