@@ -171,6 +171,10 @@ void drawGlyph(QPainter &p, const QString &glyph, const QRectF &box, const QColo
             p.drawPolygon(head);
         }
         p.setBrush(Qt::NoBrush);
+    } else if (glyph == QLatin1String("pencil")) {
+        // A pencil lying from the lower left to the upper right, its point at the lower left.
+        poly({ { 0.3, 0.82 }, { 0.18, 0.82 }, { 0.18, 0.7 }, { 0.7, 0.18 }, { 0.82, 0.3 }, { 0.3, 0.82 } }, false);
+        p.drawLine(QPointF(r.left() + s * 0.6, r.top() + s * 0.28), QPointF(r.left() + s * 0.72, r.top() + s * 0.4));
     } else if (glyph == QLatin1String("dot")) {
         p.setBrush(color);
         p.setPen(Qt::NoPen);

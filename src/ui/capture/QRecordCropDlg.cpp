@@ -18,6 +18,13 @@ const int kOutlineThickness = 2;
 
 } // namespace
 
+QString selectionSizeText(const QRect *rect)
+{
+    if (!rect)
+        return QString();
+    return QStringLiteral("(%1x%2)").arg(rect->right() - rect->left() + 1).arg(rect->bottom() - rect->top() + 1);
+}
+
 QRecordCropDlg::QRecordCropDlg(QWidget *parent)
     : QVariableSizeWgt(parent)
 {

@@ -9,6 +9,10 @@
 #include <QCursor>
 #include <QTimer>
 
+// The magnifier label of the region selectors: "(<width>x<height>)" of the selection (right -
+// left + 1 by bottom - top + 1); empty for null.
+QString selectionSizeText(const QRect *rect);
+
 class QRecordCropDlg : public QVariableSizeWgt {
     Q_OBJECT
 public:

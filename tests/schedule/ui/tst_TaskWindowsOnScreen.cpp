@@ -1,0 +1,618 @@
+// The task list and the task editor on the test desktop, driven by xdotool as a user drives
+// them: adding a weekly task (its row, its timer unit checked by systemd-analyze, the task file
+// read by xmllint), cancelling, the warning boxes that keep the editor open, the secondary-monitor
+// question, a region dragged over the overlay, and the row's cell buttons read back by pixel.
+#include "TaskUiTestSupport.h"
+
+#include "app/base/CAppInfo.h"
+#include "common/DesktopDriver.h"
+#include "common/TestSupport.h"
+#include "platform/SystemdUserTimers.h"
+#include "record/base/QMultiMonitorEnumerator.h"
+#include "schedule/QRecordTaskManager.h"
+#include "schedule/ui/QMultiSelectComboBox.h"
+#include "schedule/ui/QRecordTaskListDlg.h"
+#include "schedule/ui/QRecordTaskModel.h"
+#include "schedule/ui/QTaskEditDialog.h"
+#include "ui/capture/QRecordCropDlg.h"
+#include "ui/controls/QLVCheckBox.h"
+#include "ui/controls/QLVColorPickerTool.h"
+#include "ui/controls/QLVLineEdit.h"
+#include "ui/controls/QLVSDComboBox.h"
+#include "ui/controls/QLVSpinBox.h"
+#include "ui/frame/QAskTipDlg.h"
+#include "ui/itemviews/QLVBaseSortModel.h"
+#include "ui/itemviews/QLVTableView.h"
+#include "ui/style/QLVBaseButton.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QListWidget>
+#include <QtTest>
+
+using namespace scheduletest;
+using namespace taskui;
+
+namespace {
+
+// A second monitor on the left half of the test display, added with xrandr for this program.
+const QString kSideMonitor = QStringLiteral("TASKSIDE");
+
+// What a user does, one step after the other: each step waits until it is ready, then acts.
+// Steps run from a timer, so they also run inside the modal loops that earlier steps open (the
+// editor, a warning box): the step that opened a box is still under way while the next one
+// answers it.
+class Script : public QObject {
+public:
+    struct Step {
+        QString what;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
+    void add(
+        const QString &what, std::function<bool()> ready, std::function<void()> act = [] {})
+    {
+        m_steps.append({ what, std::move(ready), std::move(act) });
+    }
+    void run()
+    {
+        m_clock.start();
+        scheduleTick();
+    }
+    bool finished() const { return (m_next >= m_steps.size() || !failure.isEmpty()) && m_depth == 0; }
+
+    QString failure;
+
+private:
+    // A timer does not fire again while its own handler runs, so every tick is a timer of its own:
+    // the next one is armed before a step acts, and fires inside the loop the step opens.
+    void scheduleTick()
+    {
+        QTimer::singleShot(20, this, [this] { tick(); });
+    }
+    void tick()
+    {
+        if (!failure.isEmpty() || m_next >= m_steps.size())
+            return;
+        scheduleTick();
+        const Step step = m_steps.at(m_next);
+        if (!step.ready()) {
+            if (m_clock.elapsed() > 20000) {
+                failure = QStringLiteral("waited in vain: ") + step.what;
+                QWidget *modal = QApplication::activeModalWidget();
+                if (modal)
+                    failure
+                        += QStringLiteral(" (on top: %1").arg(QString::fromLatin1(modal->metaObject()->className()));
+                if (auto *box = qobject_cast<QLVMessageBox *>(modal))
+                    failure += QStringLiteral(" \"%1\"").arg(box->text());
+                if (modal)
+                    failure += QLatin1Char(')');
+                qWarning().noquote() << failure;
+                unwind();
+            }
+            return;
+        }
+        ++m_next;
+        m_clock.restart();
+        qInfo().noquote() << "step:" << step.what;
+        ++m_depth;
+        step.act();
+        --m_depth;
+    }
+    // Ends every open modal dialog, so that the steps under way return.
+    static void unwind()
+    {
+        for (int i = 0; i < 10; ++i) {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                break;
+            dialog->reject();
+            dialog->hide();
+        }
+    }
+
+    QList<Step> m_steps;
+    int m_next = 0;
+    int m_depth = 0;
+    QElapsedTimer m_clock;
+};
+
+bool exposed(QWidget *widget)
+{
+    return widget && widget->isVisible() && widget->windowHandle() && widget->windowHandle()->isExposed();
+}
+
+bool clickWidget(QWidget *widget)
+{
+    return desktop::click(desktop::centreOnScreen(widget));
+}
+
+QString unitPath(const QString &name, const char *suffix)
+{
+    return userUnitFolder() + QLatin1Char('/') + userTimerBaseName(name) + QLatin1String(suffix);
+}
+
+QString linkPath(const QString &name)
+{
+    return userUnitFolder() + QStringLiteral("/timers.target.wants/") + userTimerBaseName(name)
+        + QStringLiteral(".timer");
+}
+
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    for (QDirIterator it(folder, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();)
+        files << it.next();
+    return files;
+}
+
+QString productName()
+{
+    return CAppInfo::instance()->fullProductName();
+}
+
+// The message box on top, once it is on the screen and found by its title.
+QLVMessageBox *shownBox()
+{
+    auto *box = qobject_cast<QLVMessageBox *>(QApplication::activeModalWidget());
+    if (!exposed(box) || desktop::windowsNamed(productName()).isEmpty())
+        return nullptr;
+    return box;
+}
+
+} // namespace
+
+class TestTaskWindowsOnScreen : public QObject {
+    Q_OBJECT
+    RecordingSystemctl m_systemctl;
+    ListedCameras m_cameras;
+    std::unique_ptr<QRecordTaskManager> m_manager;
+    std::unique_ptr<QRecordTaskListDlg> m_list;
+    bool m_sideMonitorAdded = false;
+
+    QTaskEditDialog *editor() const { return m_list->editor(); }
+
+    void openList()
+    {
+        m_list = std::make_unique<QRecordTaskListDlg>();
+        m_list->setManager(m_manager.get());
+        m_list->move(60, 60);
+        m_list->show();
+        QVERIFY(desktop::waitForShown(m_list.get()));
+    }
+
+    // The steps from the list's "Add Task" to the editor on the screen.
+    void addOpensEditor(Script &script)
+    {
+        script.add(
+            "the list on the screen", [this] { return exposed(m_list.get()); },
+            [this] { clickWidget(m_list->addTaskButton()); });
+        script.add("the editor on the screen",
+            [this] { return exposed(editor()) && QApplication::activeModalWidget() == editor(); });
+    }
+
+    static void runScript(Script &script)
+    {
+        script.run();
+        QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 120000);
+        QVERIFY2(script.failure.isEmpty(), qPrintable(script.failure));
+    }
+
+    // A cell button's rectangle in the list window: the status column holds 16 px buttons 1 px
+    // apart from its left edge, in the order switch, edit, delete.
+    QRect cellButton(int row, int slot) const
+    {
+        const QRect cell = m_list->tableView()->visualRect(m_list->sortModel()->index(row, 5));
+        const QRect button(cell.left() + slot * 17, cell.top() + (cell.height() - 16) / 2, 16, 16);
+        return button.translated(m_list->tableView()->viewport()->mapTo(m_list.get(), QPoint(0, 0)));
+    }
+    // The fill of a cell button left of its glyph: which of the four frames is drawn, if any.
+    QColor buttonFill(int row, int slot) const
+    {
+        const QRect button = cellButton(row, slot);
+        return desktop::windowPixel(m_list.get(), QPoint(button.left() + 2, button.center().y()));
+    }
+    bool hoverRow(int row)
+    {
+        const QRect cell = m_list->tableView()->visualRect(m_list->sortModel()->index(row, 1));
+        return desktop::movePointer(
+            desktop::onScreen(m_list->tableView()->viewport(), QPoint(cell.right() - 4, cell.center().y())));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        if (!testsupport::toolExists(QStringLiteral("xdotool")))
+            QSKIP("needs xdotool");
+        initAppIdentity();
+        setUpProgram(m_systemctl, m_cameras);
+        // The left half of the screen is also a monitor of its own, not the primary one.
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        // One left behind by a run that did not end cleanly goes first.
+        testsupport::runTool(QStringLiteral("xrandr"), { QStringLiteral("--delmonitor"), kSideMonitor });
+        int code = -1;
+        testsupport::runTool(QStringLiteral("xrandr"),
+            { QStringLiteral("--setmonitor"), kSideMonitor,
+                QStringLiteral("%1/100x%2/100+0+0").arg(screen.width() / 2).arg(screen.height()),
+                QStringLiteral("none") },
+            &code);
+        m_sideMonitorAdded = code == 0;
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_sideMonitorAdded)
+            testsupport::runTool(QStringLiteral("xrandr"), { QStringLiteral("--delmonitor"), kSideMonitor });
+    }
+
+    void init()
+    {
+        QDir(userUnitFolder()).removeRecursively();
+        QFile::remove(QRecordTaskManager::defaultTaskFilePath());
+        settings()->general.bWarningTaskDisplay = true;
+        settings()->general.bWarningDeleteTask = true;
+        settings()->general.bWarningDeleteAllTask = true;
+        m_manager = std::make_unique<QRecordTaskManager>();
+    }
+
+    void cleanup()
+    {
+        m_list.reset();
+        m_manager.reset();
+    }
+
+    void addWeeklyTaskFromTheList()
+    {
+        openList();
+        QVERIFY(m_list->emptyPanel()->isVisible());
+        QVERIFY(!m_list->removeAllButton()->isEnabled());
+        Script script;
+        addOpensEditor(script);
+        script.add(
+            "the name typed", [] { return true; },
+            [this] {
+                clickWidget(editor()->m_editName);
+                desktop::pressKeys(QStringLiteral("ctrl+a"));
+                desktop::typeText(QStringLiteral("Morning show"));
+            });
+        script.add(
+            "the screen ticked", [this] { return editor()->m_editName->text() == QStringLiteral("Morning show"); },
+            [this] {
+                // A new task records nothing until a source is ticked.
+                QVERIFY(!editor()->m_btnOk->isEnabled());
+                QLVCheckBox *screen = editor()->m_chkScreen;
+                desktop::click(desktop::onScreen(screen, QPoint(5, screen->height() / 2)));
+            });
+        script.add(
+            "the picker opened", [this] { return editor()->m_btnOk->isEnabled(); },
+            [this] { clickWidget(editor()->m_cmbRepeat); });
+        script.add(
+            "Monday and Friday ticked",
+            [this] {
+                QListWidget *popup = editor()->m_cmbRepeat->popupList();
+                return popup && exposed(popup->window());
+            },
+            [this] {
+                clickWidget(editor()->m_cmbRepeat->itemCheckBox(1));
+                clickWidget(editor()->m_cmbRepeat->itemCheckBox(5));
+            });
+        script.add(
+            "the picker closed", [this] { return editor()->m_cmbRepeat->mask() == 34; },
+            [] { desktop::pressKeys(QStringLiteral("Escape")); });
+        script.add(
+            "OK clicked", [this] { return !editor()->m_cmbRepeat->popupList()->window()->isVisible(); },
+            [this] {
+                QCOMPARE(editor()->m_cmbRepeat->shownText(), QStringLiteral("Mon Fri"));
+                QCOMPARE(editor()->m_timeEditStart->displayFormat(), QStringLiteral("hh:mm:ss"));
+                clickWidget(editor()->m_btnOk);
+            });
+        script.add("the editor closed", [this] { return !editor()->isVisible(); });
+        runScript(script);
+
+        QCOMPARE(m_list->rowCount(), 1);
+        QCOMPARE(m_list->sortModel()->index(0, 1).data().toString(), QStringLiteral("Morning show"));
+        QCOMPARE(m_list->sortModel()->index(0, 4).data().toString(), QStringLiteral("Mon Fri"));
+        QVERIFY(!m_list->emptyPanel()->isVisible());
+        QVERIFY(m_list->removeAllButton()->isEnabled());
+        QCOMPARE(m_manager->taskCount(), 1);
+        const QString name = m_manager->tasks().front()->name;
+
+        int code = -1;
+        const QByteArray verify = testsupport::runTool(QStringLiteral("systemd-analyze"),
+            { QStringLiteral("verify"), QStringLiteral("--user"), unitPath(name, ".timer"),
+                unitPath(name, ".service") },
+            &code);
+        QVERIFY2(code == 0, verify.constData());
+        QVERIFY(QFileInfo(linkPath(name)).isSymLink());
+        const QString file = QRecordTaskManager::defaultTaskFilePath();
+        QCOMPARE(testsupport::xpath(file, QStringLiteral("string(/TaskList/Task[1]/Trigger/@RepeatType)")),
+            QStringLiteral("34"));
+        QCOMPARE(testsupport::xpath(file, QStringLiteral("string(/TaskList/Task[1]/@Name)")), name);
+    }
+
+    void cancelAfterAddTaskLeavesNothing()
+    {
+        openList();
+        Script script;
+        addOpensEditor(script);
+        script.add(
+            "Cancel clicked", [] { return true; }, [this] { clickWidget(editor()->m_btnCancel); });
+        script.add("the editor closed", [this] { return !editor()->isVisible(); });
+        runScript(script);
+        QCOMPARE(m_list->rowCount(), 0);
+        QCOMPARE(m_manager->taskCount(), 0);
+        QVERIFY(m_list->emptyPanel()->isVisible());
+        QCOMPARE(filesBelow(userUnitFolder()), QStringList());
+        const QString file = QRecordTaskManager::defaultTaskFilePath();
+        QVERIFY(!QFileInfo::exists(file) || testsupport::xpath(file, "count(/TaskList/Task)") == QStringLiteral("0"));
+    }
+
+    void refusalsKeepTheEditorOpen()
+    {
+        auto *night = new QRecordTaskInfo;
+        m_manager->initNewTask(night);
+        night->title = QStringLiteral("Night");
+        night->recordType = QRecordTaskInfo::RecordScreen;
+        m_manager->addTask(night);
+        openList();
+
+        struct Case {
+            QString what;
+            std::function<void(QTaskEditDialog *)> change;
+            QString text;
+        };
+        const QDate day = QDate::currentDate().addDays(2);
+        const QList<Case> cases {
+            { "empty name", [](QTaskEditDialog *e) { e->m_editName->setText(QString()); },
+                "Task name cannot be empty or the same as the existing task." },
+            { "a name in use", [](QTaskEditDialog *e) { e->m_editName->setText(QStringLiteral("Night")); },
+                "Task name cannot be empty or the same as the existing task." },
+            { "duration 00:00:00",
+                [](QTaskEditDialog *e) {
+                    e->m_rbDuration->click();
+                    e->m_timeEditDuration->setTime(QTime(0, 0, 0));
+                },
+                "The time interval should be at least one second." },
+            { "a start a minute ago",
+                [](QTaskEditDialog *e) {
+                    e->m_rbStopRecord->click();
+                    e->m_timeEditStart->setDateTime(QDateTime::currentDateTime().addSecs(-60));
+                },
+                "Start time needs to be in the future." },
+            { "a stop before the start",
+                [day](QTaskEditDialog *e) {
+                    e->m_rbStopTime->click();
+                    e->m_timeEditStart->setDateTime(QDateTime(day, QTime(23, 59)));
+                    e->m_timeEditStop->setDateTime(QDateTime(day, QTime(0, 0)));
+                },
+                "The stop time must be later than the start time." },
+        };
+        QStringList seen;
+        Script script;
+        addOpensEditor(script);
+        for (const Case &c : cases) {
+            script.add(
+                QStringLiteral("OK with ") + c.what, [this] { return QApplication::activeModalWidget() == editor(); },
+                [this, c] {
+                    auto *task = new QRecordTaskInfo;
+                    m_manager->initNewTask(task);
+                    task->recordType = QRecordTaskInfo::RecordScreen;
+                    editor()->loadFromTask(task, true);
+                    delete task;
+                    c.change(editor());
+                    clickWidget(editor()->m_btnOk);
+                });
+            script.add(
+                QStringLiteral("the warning about ") + c.what, [] { return shownBox() != nullptr; },
+                [&seen] {
+                    QLVMessageBox *box = shownBox();
+                    seen << box->text();
+                    clickWidget(box->buttons().first());
+                });
+            script.add(QStringLiteral("the editor still open after ") + c.what,
+                [this] { return QApplication::activeModalWidget() == editor() && exposed(editor()); });
+        }
+        script.add(
+            "Cancel", [] { return true; }, [this] { clickWidget(editor()->m_btnCancel); });
+        script.add("the editor closed", [this] { return !editor()->isVisible(); });
+        runScript(script);
+        QStringList expected;
+        for (const Case &c : cases)
+            expected << c.text;
+        QCOMPARE(seen, expected);
+        QCOMPARE(m_manager->taskCount(), 1);
+    }
+
+    void secondaryMonitorAndCustomRegion()
+    {
+        if (!m_sideMonitorAdded)
+            QSKIP("xrandr could not add a monitor to the test display");
+        openList();
+        QVERIFY(editor()->m_cmbDispaly->findText(kSideMonitor) >= 0);
+        const QRect primary = editor()->m_cmbDispaly->currentData().toRect();
+        QString question;
+        Script script;
+        // A region dragged over the overlay of the primary monitor.
+        addOpensEditor(script);
+        script.add(
+            "the custom region chosen", [] { return true; },
+            [this] {
+                editor()->m_chkScreen->click();
+                emit editor()->m_cmbScreen->activated(1);
+            });
+        script.add(
+            "a region dragged", [this] { return exposed(editor()->overlay()) && exposed(editor()->magnifier()); },
+            [this, primary] {
+                desktop::drag(primary.topLeft() + QPoint(100, 120), primary.topLeft() + QPoint(400, 320));
+            });
+        script.add(
+            "the region stored",
+            [this] { return !editor()->overlay()->isVisible() && editor()->m_cmbScreen->currentIndex() == 1; },
+            [this] {
+                QCOMPARE(editor()->region(), QRect(100, 120, 300, 200));
+                QCOMPARE(editor()->m_cmbScreen->itemText(1), QStringLiteral("Custom (x:100,y:120, 300 x 200)"));
+                QVERIFY(!editor()->magnifier()->isVisible());
+                QVERIFY(exposed(editor()));
+                clickWidget(editor()->m_btnOk);
+            });
+        script.add("the first task added", [this] { return !editor()->isVisible() && m_list->rowCount() == 1; });
+        // The side monitor: the region goes back to the whole screen, and OK asks first.
+        for (int round = 0; round < 3; ++round) {
+            addOpensEditor(script);
+            script.add(
+                "the side monitor chosen", [] { return true; },
+                [this, round] {
+                    editor()->m_chkScreen->click();
+                    editor()->m_cmbDispaly->setCurrentIndex(editor()->m_cmbDispaly->findText(kSideMonitor));
+                    QCOMPARE(editor()->m_cmbScreen->currentIndex(), 0);
+                    clickWidget(editor()->m_btnOk);
+                    Q_UNUSED(round);
+                });
+            if (round < 2) {
+                script.add(
+                    "the question", [] { return shownBox() != nullptr; },
+                    [&question, round] {
+                        auto *box = qobject_cast<QAskTipDlg *>(shownBox());
+                        QVERIFY(box);
+                        question = box->text();
+                        if (round == 1)
+                            desktop::click(
+                                desktop::onScreen(box->checkBox(), QPoint(5, box->checkBox()->height() / 2)));
+                        clickWidget(box->buttons().first());
+                    });
+            }
+            script.add(QStringLiteral("task %1 added").arg(round + 2),
+                [this, round] { return !editor()->isVisible() && m_list->rowCount() == round + 2; });
+        }
+        runScript(script);
+        QCOMPARE(question,
+            QStringLiteral("When recording the secondary screen, the floating toolbar is recorded along "
+                           "with it."));
+        QVERIFY(!settings()->general.bWarningTaskDisplay);
+        auto *first = static_cast<QRecordTaskInfo *>(m_manager->tasks().front());
+        QCOMPARE(first->screenRect, QRect(100, 120, 300, 200));
+        auto *last = static_cast<QRecordTaskInfo *>(m_manager->tasks().back());
+        QCOMPARE(last->screenDisplay, kSideMonitor);
+        QVERIFY(last->screenRect.isEmpty());
+    }
+
+    void galleryTaskWindows()
+    {
+        SKIP_UNLESS_NAMED();
+        openList();
+        QVERIFY(desktop::waitForPainted(m_list.get()));
+        const QString folder = desktop::artifactFolder(QStringLiteral("schedule"));
+        QVERIFY(desktop::saveScreenshot(desktop::xGeometry(m_list.get()), folder + "/task-list-empty.png"));
+        for (const int mask : { 0, 34, 127 }) {
+            auto *task = new QRecordTaskInfo;
+            m_manager->initNewTask(task);
+            task->name += QString::number(mask);
+            task->repeatMask = mask;
+            task->recordType = QRecordTaskInfo::RecordScreen | QRecordTaskInfo::RecordSound;
+            m_manager->addTask(task);
+        }
+        m_list.reset();
+        openList();
+        QVERIFY(hoverRow(1));
+        QVERIFY(desktop::waitForPainted(m_list.get()));
+        QVERIFY(desktop::saveScreenshot(desktop::xGeometry(m_list.get()), folder + "/task-list.png"));
+        editor()->loadFromTask(static_cast<QRecordTaskInfo *>(m_manager->tasks().at(1)), false);
+        editor()->show();
+        QVERIFY(desktop::waitForPainted(editor()));
+        QVERIFY(desktop::saveScreenshot(desktop::xGeometry(editor()), folder + "/task-editor.png"));
+        editor()->hide();
+    }
+
+    void cellButtonsSwitchAndDelete()
+    {
+        const QDateTime soon = QDateTime::currentDateTime().addMSecs(1500);
+        auto *passing = new QRecordTaskInfo;
+        m_manager->initNewTask(passing);
+        passing->title = QStringLiteral("Soon");
+        passing->startTime = soon.toMSecsSinceEpoch();
+        passing->stopTime = soon.addSecs(600).toMSecsSinceEpoch();
+        m_manager->addTask(passing);
+        auto *weekly = new QRecordTaskInfo;
+        m_manager->initNewTask(weekly);
+        weekly->name += QStringLiteral("w");
+        weekly->title = QStringLiteral("Weekly");
+        weekly->repeatMask = 127;
+        weekly->startTime = soon.addSecs(3600).toMSecsSinceEpoch();
+        weekly->stopTime = soon.addSecs(7200).toMSecsSinceEpoch();
+        m_manager->addTask(weekly);
+        m_list = std::make_unique<QRecordTaskListDlg>();
+        m_list->setManager(m_manager.get());
+        QCOMPARE(passing->state, int(TaskStateOn));
+        // The start passes while the list is closed.
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() > soon, 5000);
+        m_list->move(60, 60);
+        m_list->show();
+        QVERIFY(desktop::waitForPainted(m_list.get()));
+        QCOMPARE(passing->state, int(TaskStateExpired));
+
+        const QColor normal(49, 49, 49);
+        const QColor background = buttonFill(0, 2);
+        // Away from the rows: each shows its switch alone; the expired one's is drawn disabled.
+        QVERIFY(desktop::movePointer(QPoint(5, 5)));
+        QTRY_VERIFY(buttonFill(1, 0) == normal);
+        const QColor disabled = buttonFill(0, 0);
+        QVERIFY2(
+            disabled != normal && disabled.red() < normal.red() && disabled != background, qPrintable(disabled.name()));
+        QCOMPARE(buttonFill(0, 1), buttonFill(0, 2)); // no edit, no delete outside the hovered row
+        // The hovered expired row: delete alone is drawn enabled.
+        QVERIFY(hoverRow(0));
+        QTRY_COMPARE(buttonFill(0, 2), normal);
+        QCOMPARE(buttonFill(0, 1), disabled);
+        QCOMPARE(buttonFill(0, 0), disabled);
+        QVERIFY(hoverRow(1));
+        QTRY_COMPARE(buttonFill(1, 1), normal);
+        QCOMPARE(buttonFill(1, 2), normal);
+
+        // The weekly task's switch takes its timer's link away and gives it back.
+        const QString weeklyName = weekly->name;
+        QVERIFY(QFileInfo(linkPath(weeklyName)).isSymLink());
+        QVERIFY(desktop::click(desktop::onScreen(m_list.get(), cellButton(1, 0).center())));
+        QTRY_COMPARE(weekly->state, int(TaskStateOff));
+        QVERIFY(!QFileInfo::exists(linkPath(weeklyName)) && !QFileInfo(linkPath(weeklyName)).isSymLink());
+        QVERIFY(QFileInfo::exists(unitPath(weeklyName, ".timer")));
+        QVERIFY(desktop::click(desktop::onScreen(m_list.get(), cellButton(1, 0).center())));
+        QTRY_COMPARE(weekly->state, int(TaskStateOn));
+        QVERIFY(QFileInfo(linkPath(weeklyName)).isSymLink());
+
+        // Deleting asks until "Don't remind me" is ticked once.
+        Script script;
+        script.add(
+            "delete clicked", [] { return true; },
+            [this] {
+                hoverRow(0);
+                desktop::click(desktop::onScreen(m_list.get(), cellButton(0, 2).center()));
+            });
+        script.add(
+            "the question answered with Don't remind me", [] { return shownBox() != nullptr; },
+            [] {
+                auto *box = qobject_cast<QAskTipDlg *>(shownBox());
+                QVERIFY(box);
+                QCOMPARE(box->text(), QStringLiteral("Are you sure to remove the task(s)?"));
+                desktop::click(desktop::onScreen(box->checkBox(), QPoint(5, box->checkBox()->height() / 2)));
+                clickWidget(box->buttons().first());
+            });
+        script.add(
+            "the second delete clicked", [this] { return m_list->rowCount() == 1; },
+            [this] {
+                hoverRow(0);
+                desktop::click(desktop::onScreen(m_list.get(), cellButton(0, 2).center()));
+            });
+        script.add("the list empty", [this] { return m_list->rowCount() == 0; });
+        runScript(script);
+        QVERIFY(!settings()->general.bWarningDeleteTask);
+        QCOMPARE(m_manager->taskCount(), 0);
+        QVERIFY(!QFileInfo::exists(unitPath(weeklyName, ".timer")));
+        QTRY_VERIFY(m_list->emptyPanel()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestTaskWindowsOnScreen)
+#include "tst_TaskWindowsOnScreen.moc"
