@@ -47,7 +47,7 @@ bool Recorder::open(const std::string &path, const char *format, const nxc_param
     m_path = path;
     m_finalTime = 0;
     m_counters.pushed = m_counters.accepted = m_counters.dropped = m_counters.encoded = m_counters.repeated = 0;
-    m_counters.audioDropped = m_counters.maxPush = 0;
+    m_counters.audioDropped = m_counters.maxPush = m_counters.reused = 0;
 
     const bool wantVideo = params.videoCodec != NXC_CODEC_NONE;
     const bool wantAudio = params.audioCodec != 0 && params.audioCodec != NXC_CODEC_NONE;
@@ -91,6 +91,7 @@ bool Recorder::open(const std::string &path, const char *format, const nxc_param
         m_pauses.clear();
     }
     m_lastSlot = -1;
+    m_hasPicture = false;
     m_videoStop = m_audioStop = false;
     m_state = NXC_STATE_RUNNING;
     if (m_videoEncoder.isOpen())
@@ -152,9 +153,11 @@ void Recorder::resetOutput()
     m_muxer.discard();
     m_pictures.reset();
     m_mixer.reset();
+    for (VideoItem &item : m_videoQueue)
+        giveBack(item);
+    m_videoQueue.clear();
     m_pool.clear();
     m_freeBuffers.clear();
-    m_videoQueue.clear();
     m_audioQueue.clear();
 }
 
@@ -246,6 +249,7 @@ void Recorder::stats(nxc_recorder_stats *stats) const
     stats->frames_repeated = m_counters.repeated;
     stats->audio_frames_dropped = m_counters.audioDropped;
     stats->max_push_microseconds = m_counters.maxPush;
+    stats->frames_reused = m_counters.reused;
     const AudioMixer::Figures &placed = m_mixer.figures();
     const int rate = placed.sampleRate;
     auto microseconds = [rate](int64_t samples) { return rate > 0 ? samples * 1000000 / rate : 0; };

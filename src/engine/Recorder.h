@@ -1,6 +1,7 @@
 // The recorder behind nxc_recorder: pictures and audio pushed by the program become one media file.
 //
-// Pipeline: a push copies the picture into a pooled buffer and returns; the stamp comes from the
+// Pipeline: a push copies the picture into a pooled buffer (or keeps a lent one) and returns; a
+// repeat marks a slot for the last picture when the screen did not change; the stamp comes from the
 // recorder's clock less paused time, and only the first picture of each output frame slot is kept
 // (constant frame rate). The video thread converts (PictureConverter), repeats the previous frame
 // for slots nobody filled and encodes. The audio thread places each source's blocks on the output's
@@ -43,6 +44,7 @@ public:
     bool open(const std::string &path, const char *format, const nxc_params &params);
     int state() const { return m_state.load(); }
     bool pushVideo(const nxc_frame &frame);
+    bool repeatVideo();
     bool wantsVideo() const;
     bool pushAudio(const nxc_frame &frame);
     void trackFrame(const nxc_frame &frame) override;
@@ -66,7 +68,11 @@ private:
         int64_t time = 0; // recorded time of the picture
         int width = 0;
         int height = 0;
-        std::vector<uint8_t> *pixels = nullptr;
+        uint8_t *data = nullptr; // null: the slot repeats the last picture
+        int stride = 0;
+        std::vector<uint8_t> *pooled = nullptr; // the pool's buffer holding data, if it is one
+        void (*release)(void *) = nullptr; // else the owner of the lent data
+        void *owner = nullptr;
     };
 
     // Recorder.cpp
@@ -82,6 +88,12 @@ private:
     // RecorderVideo.cpp
     // The output frame (and recorded time) of a picture pushed now; false while paused.
     bool slotNow(int64_t *slot, int64_t *time) const;
+    enum SlotUse { CopiedPicture, LentPicture, Repeat };
+    // Claims the current output frame for item; false, with the push's answer in *answer, when
+    // the item goes no further.
+    bool claimSlot(VideoItem *item, SlotUse use, bool *answer);
+    void queueVideo(const VideoItem &item);
+    void giveBack(VideoItem &item);
     void videoLoop();
     AVFrame *convertPicture(VideoItem &item);
     bool encodeVideo(const AVFrame *picture, int64_t index);
@@ -128,6 +140,7 @@ private:
     std::vector<std::unique_ptr<std::vector<uint8_t>>> m_pool;
     std::vector<std::vector<uint8_t> *> m_freeBuffers;
     int64_t m_lastSlot = -1;
+    bool m_hasPicture = false; // a picture was queued, so a repeat has something to show
     bool m_videoStop = false;
     std::thread m_videoThread;
 
@@ -148,7 +161,7 @@ private:
 
     struct Counters {
         std::atomic<int64_t> pushed { 0 }, accepted { 0 }, dropped { 0 }, encoded { 0 }, repeated { 0 },
-            audioDropped { 0 }, maxPush { 0 };
+            audioDropped { 0 }, maxPush { 0 }, reused { 0 };
     } m_counters;
 };
 
