@@ -11,7 +11,8 @@
 // bounded; what does not fit is dropped at the entrance and counted.
 //
 // Recorder.cpp holds set-up, time and the end of a recording; RecorderVideo.cpp and
-// RecorderAudio.cpp each stream's pushes and thread; RecorderApi.cpp the C face.
+// RecorderAudio.cpp each stream's pushes and thread (pictures wait in a PictureRing, which shares
+// no lock with the video thread); RecorderApi.cpp the C face.
 #pragma once
 
 #include "engine/AudioMixer.h"
@@ -20,6 +21,7 @@
 #include "engine/Handles.h"
 #include "engine/Muxer.h"
 #include "engine/PictureConverter.h"
+#include "engine/PictureRing.h"
 #include "engine/nxc_record.h"
 
 #include <atomic>
@@ -63,18 +65,6 @@ private:
     static constexpr size_t kVideoQueueLimit = 6;
     static constexpr size_t kAudioQueueLimit = 400;
 
-    struct VideoItem {
-        int64_t index = 0; // output frame slot
-        int64_t time = 0; // recorded time of the picture
-        int width = 0;
-        int height = 0;
-        uint8_t *data = nullptr; // null: the slot repeats the last picture
-        int stride = 0;
-        std::vector<uint8_t> *pooled = nullptr; // the pool's buffer holding data, if it is one
-        void (*release)(void *) = nullptr; // else the owner of the lent data
-        void *owner = nullptr;
-    };
-
     // Recorder.cpp
     bool openVideo(const nxc_params &params);
     bool openAudio(const nxc_params &params);
@@ -89,13 +79,11 @@ private:
     // The output frame (and recorded time) of a picture pushed now; false while paused.
     bool slotNow(int64_t *slot, int64_t *time) const;
     enum SlotUse { CopiedPicture, LentPicture, Repeat };
-    // Claims the current output frame for item; false, with the push's answer in *answer, when
-    // the item goes no further.
-    bool claimSlot(VideoItem *item, SlotUse use, bool *answer);
-    void queueVideo(const VideoItem &item);
-    void giveBack(VideoItem &item);
+    // The queue's place for the current output frame; null, with the push's answer in *answer,
+    // when the picture goes no further.
+    PictureItem *claimSlot(SlotUse use, bool *answer);
     void videoLoop();
-    AVFrame *convertPicture(VideoItem &item);
+    AVFrame *convertPicture(PictureItem &item);
     bool encodeVideo(const AVFrame *picture, int64_t index);
     void finishVideo(AVFrame *last, int64_t next);
 
@@ -134,14 +122,11 @@ private:
     PictureConverter m_pictures;
     int m_sourceWidth = 0;
     int m_sourceHeight = 0;
-    mutable std::mutex m_videoMutex;
-    std::condition_variable m_videoWake;
-    std::deque<VideoItem> m_videoQueue;
-    std::vector<std::unique_ptr<std::vector<uint8_t>>> m_pool;
-    std::vector<std::vector<uint8_t> *> m_freeBuffers;
-    int64_t m_lastSlot = -1;
+    // Pushes take it one at a time; the video thread never does.
+    mutable std::mutex m_pushMutex;
+    PictureRing m_videoQueue;
+    int64_t m_lastSlot = -1; // the values below belong to the pushes
     bool m_hasPicture = false; // a picture was queued, so a repeat has something to show
-    bool m_videoStop = false;
     std::thread m_videoThread;
 
     // Audio.

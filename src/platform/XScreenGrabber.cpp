@@ -291,9 +291,12 @@ bool XScreenGrabber::takeChanges(const QRect &area)
 {
     if (!m_connection || !m_damage)
         return true;
-    // After a round trip every drawing the server did before it has been reported.
-    free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     readEvents();
+    if (!m_changed && !m_damaged.intersects(area)) {
+        // Nothing seen yet: after a round trip every drawing the server did before it is reported.
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        readEvents();
+    }
     const bool changed = m_changed || m_damaged.intersects(area);
     m_changed = false;
     m_damaged = QRect();
