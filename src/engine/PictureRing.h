@@ -23,12 +23,11 @@ struct PictureItem {
     void *owner = nullptr;
 };
 
+// Not copyable (its counters are atomics).
 class PictureRing {
 public:
     PictureRing();
     ~PictureRing();
-    PictureRing(const PictureRing &) = delete;
-    PictureRing &operator=(const PictureRing &) = delete;
 
     // Empty, with places for that many pictures of bufferBytes each.
     void start(size_t places, size_t bufferBytes);
