@@ -103,7 +103,7 @@ typedef struct nxc_recorder_stats {
     int64_t frames_repeated; /* repeats that kept the frame rate constant */
     int64_t audio_frames_dropped; /* audio blocks lost to a full queue or a pause */
     int64_t max_push_microseconds; /* longest push_video_frame call */
-    int64_t frames_waiting; /* pictures queued for the video thread now */
+    int64_t frames_waiting; /* pictures queued for the video thread, or being converted by it, now */
     int64_t audio_frames_waiting; /* audio blocks queued for the audio thread now */
     int64_t audio_jumps; /* sources moved to a stamp far from their samples (a gap, a new device) */
     int64_t audio_corrections; /* sources moved by a drift between stamps and sample count */

@@ -253,8 +253,6 @@ bool XScreenGrabber::watchChanges(bool on)
     if (!on) {
         if (m_damage)
             xcb_damage_destroy(m_connection, m_damage);
-        if (m_damage && m_hasXFixes)
-            xcb_xfixes_select_cursor_input(m_connection, m_root, 0);
         m_damage = 0;
         xcb_flush(m_connection);
         readEvents();
@@ -279,11 +277,6 @@ bool XScreenGrabber::watchChanges(bool on)
     }
     m_damage = damage;
     m_damageEvent = xcb_get_extension_data(m_connection, &xcb_damage_id)->first_event;
-    if (m_hasXFixes) {
-        m_fixesEvent = xcb_get_extension_data(m_connection, &xcb_xfixes_id)->first_event;
-        xcb_xfixes_select_cursor_input(m_connection, m_root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
-        xcb_flush(m_connection);
-    }
     return true;
 }
 
@@ -312,8 +305,6 @@ void XScreenGrabber::readEvents()
         if (m_damage && type == m_damageEvent + XCB_DAMAGE_NOTIFY) {
             const xcb_rectangle_t &area = reinterpret_cast<xcb_damage_notify_event_t *>(event)->area;
             m_damaged |= QRect(area.x, area.y, area.width, area.height);
-        } else if (m_damage && m_hasXFixes && type == m_fixesEvent + XCB_XFIXES_CURSOR_NOTIFY) {
-            m_changed = true;
         }
         free(event);
     }

@@ -1,16 +1,18 @@
 // Whether a frame tick may let the engine show the last picture again instead of making a new one,
 // so that a still screen costs neither a grab nor a conversion. A picture is made of the screen's
-// area, the pointer (cursor and highlight) and the effects drawn over them; it repeats only when
-// none of them changed since the picture was made.
+// area, the pointer (cursor shape and position, highlight) and the effects drawn over them; it
+// repeats only when none of them changed since the picture was made.
 #pragma once
 
 #include <QPoint>
 #include <QRect>
+#include <QtGlobal>
 
 struct FrameInputs {
     QRect area; // the captured rectangle of the screen
     QPoint pointer; // where the cursor and its highlight are drawn
-    bool screenChanged = true; // something was drawn in the area, or the cursor took another shape
+    quint32 cursorSerial = 0; // the shape drawn (the server numbers each cursor it shows)
+    bool screenChanged = true; // something was drawn in the area
     bool moving = true; // a click effect or a webcam picture: no two pictures are alike
     bool pictureWanted = true; // a snapshot or the thumbnail waits for a new picture
 };

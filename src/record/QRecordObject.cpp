@@ -591,6 +591,8 @@ FrameInputs QRecordObject::frameInputs(const QRect &area, const QPoint &pointer)
     inputs.area = area;
     inputs.pointer = pointer;
     inputs.screenChanged = m_capturer->takeChanges();
+    m_cursorRead = currentProjectSetting()->mouse.bShow && x11CurrentCursor(&m_cursor);
+    inputs.cursorSerial = m_cursorRead ? m_cursor.serial : 0;
     inputs.moving = m_clickEffects.phase() != ClickEffects::Idle || webcamShown();
     inputs.pictureWanted = m_snapshotPending || m_thumbnailPath.isEmpty();
     return inputs;
@@ -615,8 +617,8 @@ void QRecordObject::drawCursorEffects(QImage &image, int x, int y, int64_t now)
 {
     const MouseSetting &mouse = currentProjectSetting()->mouse;
     m_clickEffects.draw(image, mouse, x, y, now);
-    if (mouse.bShow)
-        drawCurrentCursor(image, x, y);
+    if (mouse.bShow && m_cursorRead)
+        drawX11Cursor(image, m_cursor, x, y);
 }
 
 void QRecordObject::queueClickSound(bool leftPressed, bool rightPressed)

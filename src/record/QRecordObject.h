@@ -11,6 +11,7 @@
 // only the pending click sound with the GUI side.
 #pragma once
 
+#include "platform/X11Pointer.h"
 #include "record/ClickEffects.h"
 #include "record/FrameReuse.h"
 #include "record/base/QUtilThread.h"
@@ -133,6 +134,9 @@ private:
     int m_captureBottom = -1;
     ClickEffects m_clickEffects;
     FrameReuse m_frameReuse;
+    // The cursor shown when the frame being made was decided on: compared, then drawn.
+    X11CursorImage m_cursor;
+    bool m_cursorRead = false;
     std::future<void> m_thumbnailWrite;
     QString m_outputPath;
     QString m_snapshotPath;

@@ -41,6 +41,8 @@ void tst_FrameReuse::repeatsOnlyAStillPicture_data()
     drawn.screenChanged = true;
     FrameInputs pointerMoved = base;
     pointerMoved.pointer += QPoint(1, 0);
+    FrameInputs newCursor = base;
+    newCursor.cursorSerial += 1;
     FrameInputs windowMoved = base;
     windowMoved.area.translate(0, 10);
     FrameInputs clicking = base;
@@ -49,8 +51,9 @@ void tst_FrameReuse::repeatsOnlyAStillPicture_data()
     snapshot.pictureWanted = true;
 
     QTest::newRow("nothing changed") << base << base << true;
-    QTest::newRow("drawing in the area or a new cursor shape") << base << drawn << false;
+    QTest::newRow("drawing in the area") << base << drawn << false;
     QTest::newRow("pointer moved") << base << pointerMoved << false;
+    QTest::newRow("cursor took another shape") << base << newCursor << false;
     QTest::newRow("followed window moved") << base << windowMoved << false;
     QTest::newRow("click effect running") << base << clicking << false;
     // The last picture still shows the effect's last look: the next still picture must replace it.
