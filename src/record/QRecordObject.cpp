@@ -530,20 +530,23 @@ void QRecordObject::onFrameTick()
         }
     }
 
-    // The buttons are followed on every tick, so that a short click is never missed.
+    // The engine keeps the first picture of each output frame: ticks between two frames make
+    // none, unless a snapshot or the thumbnail waits for one.
+    const bool wanted = m_recorder && nxc_recorder_wants_video_frame(m_recorder);
+    const bool makesPicture = wanted || m_snapshotPending || m_thumbnailPath.isEmpty();
+
+    // The buttons are followed on every tick, so that a short click is never missed; the cursor
+    // a picture shows is read in the same wait on the server.
     QPoint pointer;
     quint16 buttons = 0;
-    const bool pointerKnown = x11QueryPointer(&pointer, &buttons);
+    X11CursorImage *cursor = makesPicture && settings->mouse.bShow ? &m_cursor : nullptr;
+    const bool pointerKnown = x11QueryPointer(&pointer, &buttons, cursor, &m_cursorRead);
     const bool leftPressed = pointerKnown && x11LeftButtonDown(buttons);
     const bool rightPressed = pointerKnown && x11RightButtonDown(buttons);
     const int64_t now = clockMicroseconds();
     m_clickEffects.update(settings->mouse, leftPressed, rightPressed, now);
     queueClickSound(leftPressed, rightPressed);
-
-    // The engine keeps the first picture of each output frame: ticks between two frames make
-    // none, unless a snapshot or the thumbnail waits for one.
-    const bool wanted = m_recorder && nxc_recorder_wants_video_frame(m_recorder);
-    if (!wanted && !m_snapshotPending && !m_thumbnailPath.isEmpty())
+    if (!makesPicture)
         return;
     const FrameInputs inputs = frameInputs(QRect(x, y, w, h), pointerKnown ? pointer : QPoint(-1, -1));
     if (wanted && m_frameReuse.canRepeat(inputs) && nxc_recorder_repeat_video_frame(m_recorder))
@@ -591,7 +594,6 @@ FrameInputs QRecordObject::frameInputs(const QRect &area, const QPoint &pointer)
     inputs.area = area;
     inputs.pointer = pointer;
     inputs.screenChanged = m_capturer->takeChanges();
-    m_cursorRead = currentProjectSetting()->mouse.bShow && x11CurrentCursor(&m_cursor);
     inputs.cursorSerial = m_cursorRead ? m_cursor.serial : 0;
     inputs.moving = m_clickEffects.phase() != ClickEffects::Idle || webcamShown();
     inputs.pictureWanted = m_snapshotPending || m_thumbnailPath.isEmpty();

@@ -134,7 +134,7 @@ private:
     int m_captureBottom = -1;
     ClickEffects m_clickEffects;
     FrameReuse m_frameReuse;
-    // The cursor shown when the frame being made was decided on: compared, then drawn.
+    // The cursor shown when the tick making a picture began: compared, then drawn.
     X11CursorImage m_cursor;
     bool m_cursorRead = false;
     std::future<void> m_thumbnailWrite;
