@@ -3,12 +3,15 @@
 //     (the left button held for part of the run) and a text watermark: grab, composition and
 //     push per tick, as median, 99th percentile and longest.
 //  2. A whole 30 fps H.264 recording of the screen beside ffmpeg's x11grab with the same x264
-//     settings, both at the same time: frames in each file and CPU seconds of each process.
+//     settings, both at the same time: frames in each file, how many of them are distinct pictures
+//     (a capture that falls behind repeats pictures, which cost an encoder little) and CPU seconds
+//     of each process.
 //  3. The same on a still desktop: one small window whose text changes once a second, without the
 //     cursor; the two files are also compared picture by picture (PSNR).
 // Each figure comes with the machine's load average, as other work shares the machine.
 // Usage: tests/harness/run-in-harness.sh -- [taskset -c CPUS] build/bench/bench_recording
 //        [seconds, default 20] [--still: the still desktop only] [--moving: the moving screen only]
+//        [--keep: leave the files in the temporary folder it names]
 // (bench_recording --animate and --counter are the pictures it starts for itself).
 #include "app/base/AppPaths.h"
 #include "config/CSettingHolder.h"
@@ -259,6 +262,22 @@ void benchFrameTick(QProjectSetting &settings, const QString &folder)
     settings.textWatermark.setDefaults();
 }
 
+// How many of the file's pictures differ from the one before them (ffmpeg's mpdecimate keeps only
+// those): a capture that falls behind the screen repeats pictures, and an encoder spends little on
+// a repeated picture, so CPU figures compare fairly only beside these counts.
+int distinctPictures(const QString &path)
+{
+    QProcess decode;
+    decode.start("ffmpeg",
+        { "-nostdin", "-v", "error", "-i", path, "-map", "0:v", "-vf", "mpdecimate", "-fps_mode", "passthrough", "-f",
+            "framemd5", "-" });
+    decode.waitForFinished(300000);
+    int pictures = 0;
+    for (const QByteArray &line : decode.readAllStandardOutput().split('\n'))
+        pictures += !line.startsWith('#') && !line.trimmed().isEmpty();
+    return pictures;
+}
+
 // The mean PSNR of the first file's pictures against the second's (both of one screen).
 QString meanPsnr(const QString &first, const QString &second)
 {
@@ -315,12 +334,13 @@ void benchWholeRecording(const char *title, const QString &folder, double second
     const double theirCpu = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cpuSeconds(usage) : -1;
     printLoad("after ");
 
-    std::printf("  ours:   %d frames (target %d +- 2), %.2f CPU s; %lld pictures made, %lld repeated for an unchanged "
-                "screen, %lld dropped, longest push %.2f ms\n",
-        countFrames(ours), int(seconds * 30 + 0.5), ourCpu, static_cast<long long>(stats.frames_accepted),
-        static_cast<long long>(stats.frames_reused), static_cast<long long>(stats.frames_dropped),
-        stats.max_push_microseconds / 1000.0);
-    std::printf("  ffmpeg: %d frames, %.2f CPU s\n", countFrames(theirs), theirCpu);
+    std::printf("  ours:   %d frames (target %d +- 2, %d distinct pictures), %.2f CPU s; %lld pictures made, %lld "
+                "repeated for an unchanged screen, %lld dropped, longest push %.2f ms\n",
+        countFrames(ours), int(seconds * 30 + 0.5), distinctPictures(ours), ourCpu,
+        static_cast<long long>(stats.frames_accepted), static_cast<long long>(stats.frames_reused),
+        static_cast<long long>(stats.frames_dropped), stats.max_push_microseconds / 1000.0);
+    std::printf("  ffmpeg: %d frames (%d distinct pictures), %.2f CPU s\n", countFrames(theirs),
+        distinctPictures(theirs), theirCpu);
     if (theirCpu > 0)
         std::printf("  CPU ratio ours/ffmpeg: %.2f (target <= %.2f)\n", ourCpu / theirCpu, target);
     std::printf("  frame ticks making a picture: median %.2f ms, p99 %.2f ms, longest %.2f ms\n",
@@ -362,6 +382,10 @@ int main(int argc, char **argv)
     setResourceFolder(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../bin"));
 
     QTemporaryDir folder;
+    if (arguments.contains("--keep")) {
+        folder.setAutoRemove(false);
+        std::printf("files kept in %s\n", qUtf8Printable(folder.path()));
+    }
     auto *settings = new QProjectSetting;
     CSettingHolder::instance()->setProjectSetting(settings);
     createFormatSettingGlobals();
