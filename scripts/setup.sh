@@ -13,6 +13,8 @@ PACKAGES=(
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-composite0-dev libxcb-render0-dev libxcb-randr0-dev
   libxcb-shape0-dev libxcb-keysyms1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-image0-dev
   libx11-dev libx11-xcb-dev
+  # screen changes (XDamage), so a recording skips the pictures of an unchanged screen
+  libxcb-damage0-dev
   libpulse-dev libv4l-dev
   # run
   fonts-wine libqt5multimedia5-plugins gstreamer1.0-plugins-good iso-codes

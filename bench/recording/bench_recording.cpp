@@ -3,9 +3,16 @@
 //     (the left button held for part of the run) and a text watermark: grab, composition and
 //     push per tick, as median, 99th percentile and longest.
 //  2. A whole 30 fps H.264 recording of the screen beside ffmpeg's x11grab with the same x264
-//     settings, both at the same time: frames in each file and CPU seconds of each process.
-// Usage: tests/harness/run-in-harness.sh -- build/bench/bench_recording [seconds, default 20]
-// (bench_recording --animate is the moving picture it starts for itself).
+//     settings, both at the same time: frames in each file, how many of them are distinct pictures
+//     (a capture that falls behind repeats pictures, which cost an encoder little) and CPU seconds
+//     of each process.
+//  3. The same on a still desktop: one small window whose text changes once a second, without the
+//     cursor; the two files are also compared picture by picture (PSNR).
+// Each figure comes with the machine's load average, as other work shares the machine.
+// Usage: tests/harness/run-in-harness.sh -- [taskset -c CPUS] build/bench/bench_recording
+//        [seconds, default 20] [--still: the still desktop only] [--moving: the moving screen only]
+//        [--keep: leave the files in the temporary folder it names]
+// (bench_recording --animate and --counter are the pictures it starts for itself).
 #include "app/base/AppPaths.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
@@ -27,8 +34,11 @@
 #include <QTimerEvent>
 #include <QWidget>
 
+#include <QLabel>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <sys/resource.h>
@@ -74,6 +84,30 @@ private:
     QTimer m_timer;
     int m_step = 0;
 };
+
+// A small window whose text changes once a second on an otherwise still desktop.
+class Counter : public QLabel {
+public:
+    Counter()
+    {
+        setAlignment(Qt::AlignCenter);
+        setStyleSheet("background: #203040; color: white; font-size: 28px");
+        connect(&m_timer, &QTimer::timeout, this, [this] { setText(QString::number(++m_count)); });
+        setText(QString::number(m_count));
+        m_timer.start(1000);
+    }
+
+private:
+    QTimer m_timer;
+    int m_count = 0;
+};
+
+void printLoad(const char *when)
+{
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3)
+        std::printf("  load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
+}
 
 // Times the recording object's timer events; a tick that handed the engine a picture made a frame.
 class TimedRecordObject : public QRecordObject {
@@ -190,6 +224,8 @@ void benchFrameTick(QProjectSetting &settings, const QString &folder)
     TimedRecordObject object;
     object.setRecordMode(RecordModeScreen);
     object.setupWindowFilter();
+    std::printf("1. Frame tick, 1920x1080, cursor + highlight image + click image + text watermark:\n");
+    printLoad("before");
     // The button is held for two seconds (the click image spins), then released (it grows and
     // fades). The mouse is driven from a process started beforehand: starting one during the
     // recording would stall the GUI thread while the process forks.
@@ -198,7 +234,7 @@ void benchFrameTick(QProjectSetting &settings, const QString &folder)
         "xdotool", { "mousemove", "960", "540", "sleep", "1.5", "mousedown", "1", "sleep", "2", "mouseup", "1" });
     mouse.waitForStarted();
     if (!object.startRecord(folder + "/ticks.mp4", 100, true)) {
-        std::printf("frame tick: the recording did not start\n");
+        std::printf("  the recording did not start\n");
         return;
     }
     recordFor(object, 5.0);
@@ -211,7 +247,7 @@ void benchFrameTick(QProjectSetting &settings, const QString &folder)
     const size_t warmUp = std::min<size_t>(5, object.frameTicks.size());
     const std::vector<double> first(object.frameTicks.begin(), object.frameTicks.begin() + warmUp);
     const std::vector<double> ticks(object.frameTicks.begin() + warmUp, object.frameTicks.end());
-    std::printf("1. Frame tick, 1920x1080, cursor + highlight image + click image + text watermark:\n");
+    printLoad("after ");
     std::printf("  %zu ticks making a frame (grab + composition + push): median %.2f ms, p99 %.2f ms, longest %.2f ms "
                 "(target <= 4 ms)\n",
         ticks.size(), percentile(ticks, 0.5), percentile(ticks, 0.99), percentile(ticks, 1.0));
@@ -226,24 +262,55 @@ void benchFrameTick(QProjectSetting &settings, const QString &folder)
     settings.textWatermark.setDefaults();
 }
 
-void benchWholeRecording(QProjectSetting &settings, const QString &folder, double seconds)
+// How many of the file's pictures differ from the one before them (ffmpeg's mpdecimate keeps only
+// those): a capture that falls behind the screen repeats pictures, and an encoder spends little on
+// a repeated picture, so CPU figures compare fairly only beside these counts.
+int distinctPictures(const QString &path)
 {
-    settings.mouse.bShow = true;
+    QProcess decode;
+    decode.start("ffmpeg",
+        { "-nostdin", "-v", "error", "-i", path, "-map", "0:v", "-vf", "mpdecimate", "-fps_mode", "passthrough", "-f",
+            "framemd5", "-" });
+    decode.waitForFinished(300000);
+    int pictures = 0;
+    for (const QByteArray &line : decode.readAllStandardOutput().split('\n'))
+        pictures += !line.startsWith('#') && !line.trimmed().isEmpty();
+    return pictures;
+}
+
+// The mean PSNR of the first file's pictures against the second's (both of one screen).
+QString meanPsnr(const QString &first, const QString &second)
+{
+    QProcess compare;
+    compare.start("ffmpeg", { "-nostdin", "-i", first, "-i", second, "-lavfi", "psnr", "-f", "null", "-" });
+    compare.waitForFinished(300000);
+    const QString log = QString::fromLocal8Bit(compare.readAllStandardError());
+    const int at = log.lastIndexOf("average:");
+    return at < 0 ? QStringLiteral("?") : log.mid(at + 8).section(' ', 0, 0) + QStringLiteral(" dB");
+}
+
+// Records the screen beside ffmpeg's x11grab with the same settings, both at once; prints frames,
+// CPU seconds and their ratio against the target.
+void benchWholeRecording(const char *title, const QString &folder, double seconds, bool cursor, double target)
+{
     const QString ours = folder + "/ours.mp4";
     const QString theirs = folder + "/ffmpeg.mp4";
     const QByteArray display = qgetenv("DISPLAY") + "+0,0";
     const QByteArray duration = QByteArray::number(seconds, 'f', 3);
 
-    std::vector<const char *> args = { "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "x11grab", "-framerate", "30",
-        "-video_size", "1920x1080", "-i", display.constData(), "-t", duration.constData() };
+    std::vector<const char *> args
+        = { "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "x11grab", "-draw_mouse", cursor ? "1" : "0", "-framerate",
+              "30", "-video_size", "1920x1080", "-i", display.constData(), "-t", duration.constData() };
     args.insert(args.end(), std::begin(kX264), std::end(kX264));
     const QByteArray theirsPath = theirs.toLocal8Bit();
     args.push_back(theirsPath.constData());
     args.push_back(nullptr);
 
-    QRecordObject object;
+    TimedRecordObject object;
     object.setRecordMode(RecordModeScreen);
     object.setupWindowFilter();
+    std::printf("%s, 1920x1080 at 30 fps, H.264 veryfast crf 23, %.0f s, beside ffmpeg x11grab:\n", title, seconds);
+    printLoad("before");
     const pid_t ffmpeg = fork();
     if (ffmpeg == 0) {
         execvp("ffmpeg", const_cast<char **>(args.data()));
@@ -251,26 +318,35 @@ void benchWholeRecording(QProjectSetting &settings, const QString &folder, doubl
     }
     const double cpuBefore = processCpu();
     if (!object.startRecord(ours, 100, true)) {
-        std::printf("whole recording: the recording did not start\n");
+        std::printf("  the recording did not start\n");
         return;
     }
     recordFor(object, seconds);
     object.stopRecord();
     const double ourCpu = processCpu() - cpuBefore;
+    nxc_recorder_stats stats {};
+    nxc_recorder_get_stats(object.recorder(), &stats);
 
     rusage usage {};
     int status = 0;
     while (wait4(ffmpeg, &status, WNOHANG, &usage) == 0)
         waitWithEvents(50);
     const double theirCpu = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cpuSeconds(usage) : -1;
+    printLoad("after ");
 
-    std::printf(
-        "2. Whole recording, 1920x1080 at 30 fps, H.264 veryfast crf 23, %.0f s, beside ffmpeg x11grab:\n", seconds);
-    std::printf(
-        "  ours:   %d frames (target %d +- 2), %.2f CPU s\n", countFrames(ours), int(seconds * 30 + 0.5), ourCpu);
-    std::printf("  ffmpeg: %d frames, %.2f CPU s\n", countFrames(theirs), theirCpu);
+    std::printf("  ours:   %d frames (target %d +- 2, %d distinct pictures), %.2f CPU s; %lld pictures made, %lld "
+                "repeated for an unchanged screen, %lld dropped, longest push %.2f ms\n",
+        countFrames(ours), int(seconds * 30 + 0.5), distinctPictures(ours), ourCpu,
+        static_cast<long long>(stats.frames_accepted), static_cast<long long>(stats.frames_reused),
+        static_cast<long long>(stats.frames_dropped), stats.max_push_microseconds / 1000.0);
+    std::printf("  ffmpeg: %d frames (%d distinct pictures), %.2f CPU s\n", countFrames(theirs),
+        distinctPictures(theirs), theirCpu);
     if (theirCpu > 0)
-        std::printf("  CPU ratio ours/ffmpeg: %.2f (target <= 1.0)\n", ourCpu / theirCpu);
+        std::printf("  CPU ratio ours/ffmpeg: %.2f (target <= %.2f)\n", ourCpu / theirCpu, target);
+    std::printf("  frame ticks making a picture: median %.2f ms, p99 %.2f ms, longest %.2f ms\n",
+        percentile(object.frameTicks, 0.5), percentile(object.frameTicks, 0.99), percentile(object.frameTicks, 1.0));
+    if (!cursor)
+        std::printf("  pictures of ours against ffmpeg's: mean PSNR %s\n", qUtf8Printable(meanPsnr(ours, theirs)));
 }
 
 } // namespace
@@ -284,20 +360,32 @@ int main(int argc, char **argv)
         animation.show();
         return app.exec();
     }
+    if (app.arguments().contains("--counter")) {
+        Counter counter;
+        counter.setGeometry(200, 200, 240, 90);
+        counter.show();
+        return app.exec();
+    }
     const QSize screen = QGuiApplication::primaryScreen()->size();
     if (screen != QSize(kWidth, kHeight)) {
         std::printf("needs a 1920x1080 display (this one is %dx%d)\n", screen.width(), screen.height());
         return 1;
     }
-    const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 20.0;
+    const QStringList arguments = app.arguments().mid(1);
+    const bool stillOnly = arguments.contains("--still");
+    const bool movingOnly = arguments.contains("--moving");
+    double seconds = 20.0;
+    for (const QString &argument : arguments) {
+        if (!argument.startsWith("--"))
+            seconds = std::max(1.0, argument.toDouble());
+    }
     setResourceFolder(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../bin"));
 
-    QProcess animation;
-    animation.start(QCoreApplication::applicationFilePath(), { "--animate" });
-    animation.waitForStarted();
-    waitWithEvents(1000);
-
     QTemporaryDir folder;
+    if (arguments.contains("--keep")) {
+        folder.setAutoRemove(false);
+        std::printf("files kept in %s\n", qUtf8Printable(folder.path()));
+    }
     auto *settings = new QProjectSetting;
     CSettingHolder::instance()->setProjectSetting(settings);
     createFormatSettingGlobals();
@@ -305,11 +393,28 @@ int main(int argc, char **argv)
     setCurrentRecordScreenName(QGuiApplication::primaryScreen()->name());
     setCurrentRecordScreenRect(0, 0, kWidth - 1, kHeight - 1);
 
-    benchFrameTick(*settings, folder.path());
-    benchWholeRecording(*settings, folder.path(), seconds);
-
-    animation.kill();
-    animation.waitForFinished();
+    if (!stillOnly) {
+        QProcess animation;
+        animation.start(QCoreApplication::applicationFilePath(), { "--animate" });
+        animation.waitForStarted();
+        waitWithEvents(1000);
+        if (!movingOnly)
+            benchFrameTick(*settings, folder.path());
+        settings->mouse.bShow = true;
+        benchWholeRecording("2. Whole recording", folder.path(), seconds, true, 0.75);
+        animation.kill();
+        animation.waitForFinished();
+    }
+    if (!movingOnly) {
+        QProcess counter;
+        counter.start(QCoreApplication::applicationFilePath(), { "--counter" });
+        counter.waitForStarted();
+        waitWithEvents(1000);
+        settings->mouse.bShow = false;
+        benchWholeRecording("3. Still desktop (a small window counting seconds)", folder.path(), seconds, false, 0.5);
+        counter.kill();
+        counter.waitForFinished();
+    }
     releaseFormatSettingGlobals();
     CSettingHolder::release();
     return 0;

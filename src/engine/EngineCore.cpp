@@ -511,6 +511,15 @@ int nxc_frame_set_plane(nxc_frame *frame, int plane, const void *data, int strid
     return 1;
 }
 
+int nxc_frame_set_owner(nxc_frame *frame, void (*release)(void *user), void *user)
+{
+    if (!isValid(frame))
+        return 0;
+    frame->release = release;
+    frame->owner = user;
+    return 1;
+}
+
 int nxc_frame_set_time(nxc_frame *frame, int64_t time)
 {
     if (!isValid(frame))

@@ -124,6 +124,8 @@ struct nxc_frame {
     int height = 0;
     const uint8_t *planes[4] = {};
     int strides[4] = {};
+    void (*release)(void *) = nullptr; // the owner of lent planes, see nxc_frame_set_owner
+    void *owner = nullptr;
     int64_t time = 0;
     int sampleCode = -1;
     int sampleRate = 0;

@@ -109,11 +109,10 @@ AVFrame *PictureConverter::newFrame() const
     return picture;
 }
 
-AVFrame *PictureConverter::convert(uint8_t *pixels, int width, int height, std::string *failure)
+AVFrame *PictureConverter::convert(uint8_t *pixels, int width, int height, int stride, std::string *failure)
 {
-    const int stride = width * 4;
     if (!m_overlay.empty())
-        blendOverlay(pixels, width, height);
+        blendOverlay(pixels, width, height, stride);
     AVFrame *picture = newFrame();
     if (!picture)
         return nullptr;
@@ -156,7 +155,7 @@ AVFrame *PictureConverter::blackFrame() const
     return picture;
 }
 
-void PictureConverter::blendOverlay(uint8_t *pixels, int width, int height)
+void PictureConverter::blendOverlay(uint8_t *pixels, int width, int height, int stride)
 {
     const int w = std::max(1, int(std::lround(width * m_overlayScaleX)));
     const int h = std::max(1, int(std::lround(height * m_overlayScaleY)));
@@ -170,7 +169,7 @@ void PictureConverter::blendOverlay(uint8_t *pixels, int width, int height)
     const int rows = std::min(h, height);
     const int columns = std::min(w, width);
     for (int y = 0; y < rows; ++y) {
-        uint8_t *dst = pixels + size_t(y) * width * 4;
+        uint8_t *dst = pixels + size_t(y) * stride;
         const uint8_t *src = m_overlayScaled.data() + size_t(y) * w * 4;
         for (int x = 0; x < columns; ++x, dst += 4, src += 4) {
             const int a = src[3];

@@ -28,15 +28,15 @@ public:
     bool setOverlay(const std::vector<uint8_t> &png, double scaleX, double scaleY);
     void reset();
 
-    // A new frame of the picture (blended in place); null when there is no memory or, with the
-    // reason in *failure, when no conversion exists.
-    AVFrame *convert(uint8_t *pixels, int width, int height, std::string *failure);
+    // A new frame of the picture (rows stride bytes apart, blended in place); null when there is no
+    // memory or, with the reason in *failure, when no conversion exists.
+    AVFrame *convert(uint8_t *pixels, int width, int height, int stride, std::string *failure);
     // A new black frame, for a recording that got no picture at all.
     AVFrame *blackFrame() const;
 
 private:
     AVFrame *newFrame() const;
-    void blendOverlay(uint8_t *pixels, int width, int height);
+    void blendOverlay(uint8_t *pixels, int width, int height, int stride);
 
     AVPixelFormat m_format = AV_PIX_FMT_NONE;
     int m_width = 0;

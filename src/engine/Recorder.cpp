@@ -47,7 +47,7 @@ bool Recorder::open(const std::string &path, const char *format, const nxc_param
     m_path = path;
     m_finalTime = 0;
     m_counters.pushed = m_counters.accepted = m_counters.dropped = m_counters.encoded = m_counters.repeated = 0;
-    m_counters.audioDropped = m_counters.maxPush = 0;
+    m_counters.audioDropped = m_counters.maxPush = m_counters.reused = 0;
 
     const bool wantVideo = params.videoCodec != NXC_CODEC_NONE;
     const bool wantAudio = params.audioCodec != 0 && params.audioCodec != NXC_CODEC_NONE;
@@ -91,7 +91,8 @@ bool Recorder::open(const std::string &path, const char *format, const nxc_param
         m_pauses.clear();
     }
     m_lastSlot = -1;
-    m_videoStop = m_audioStop = false;
+    m_hasPicture = false;
+    m_audioStop = false;
     m_state = NXC_STATE_RUNNING;
     if (m_videoEncoder.isOpen())
         m_videoThread = std::thread(&Recorder::videoLoop, this);
@@ -124,11 +125,8 @@ bool Recorder::openVideo(const nxc_params &params)
         engineLog("recorder: pictures of %dx%d are encoded at %dx%d", m_sourceWidth, m_sourceHeight, encoder->width,
             encoder->height);
 
-    // The pool is filled now, so a push never waits for memory to be mapped.
-    for (size_t i = 0; i < kVideoQueueLimit + 2; ++i) {
-        m_pool.push_back(std::make_unique<std::vector<uint8_t>>(size_t(m_sourceWidth) * m_sourceHeight * 4));
-        m_freeBuffers.push_back(m_pool.back().get());
-    }
+    // Queued pictures and the one being converted.
+    m_videoQueue.start(kVideoQueueLimit + 1, size_t(m_sourceWidth) * m_sourceHeight * 4);
     return true;
 }
 
@@ -152,8 +150,6 @@ void Recorder::resetOutput()
     m_muxer.discard();
     m_pictures.reset();
     m_mixer.reset();
-    m_pool.clear();
-    m_freeBuffers.clear();
     m_videoQueue.clear();
     m_audioQueue.clear();
 }
@@ -246,6 +242,7 @@ void Recorder::stats(nxc_recorder_stats *stats) const
     stats->frames_repeated = m_counters.repeated;
     stats->audio_frames_dropped = m_counters.audioDropped;
     stats->max_push_microseconds = m_counters.maxPush;
+    stats->frames_reused = m_counters.reused;
     const AudioMixer::Figures &placed = m_mixer.figures();
     const int rate = placed.sampleRate;
     auto microseconds = [rate](int64_t samples) { return rate > 0 ? samples * 1000000 / rate : 0; };
@@ -253,10 +250,7 @@ void Recorder::stats(nxc_recorder_stats *stats) const
     stats->audio_corrections = placed.corrections;
     stats->audio_corrected_microseconds = microseconds(placed.correctedSamples);
     stats->audio_late_microseconds = microseconds(placed.lateSamples);
-    {
-        std::lock_guard<std::mutex> lock(m_videoMutex);
-        stats->frames_waiting = int64_t(m_videoQueue.size());
-    }
+    stats->frames_waiting = int64_t(m_videoQueue.waiting());
     std::lock_guard<std::mutex> lock(m_audioMutex);
     stats->audio_frames_waiting = int64_t(m_audioQueue.size());
 }
@@ -265,11 +259,7 @@ void Recorder::stats(nxc_recorder_stats *stats) const
 
 void Recorder::stopThreads()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_videoMutex);
-        m_videoStop = true;
-    }
-    m_videoWake.notify_all();
+    m_videoQueue.end();
     {
         std::lock_guard<std::mutex> lock(m_audioMutex);
         m_audioStop = true;

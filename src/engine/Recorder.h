@@ -1,6 +1,7 @@
 // The recorder behind nxc_recorder: pictures and audio pushed by the program become one media file.
 //
-// Pipeline: a push copies the picture into a pooled buffer and returns; the stamp comes from the
+// Pipeline: a push copies the picture into a pooled buffer (or keeps a lent one) and returns; a
+// repeat marks a slot for the last picture when the screen did not change; the stamp comes from the
 // recorder's clock less paused time, and only the first picture of each output frame slot is kept
 // (constant frame rate). The video thread converts (PictureConverter), repeats the previous frame
 // for slots nobody filled and encodes. The audio thread places each source's blocks on the output's
@@ -10,7 +11,8 @@
 // bounded; what does not fit is dropped at the entrance and counted.
 //
 // Recorder.cpp holds set-up, time and the end of a recording; RecorderVideo.cpp and
-// RecorderAudio.cpp each stream's pushes and thread; RecorderApi.cpp the C face.
+// RecorderAudio.cpp each stream's pushes and thread (pictures wait in a PictureRing, which shares
+// no lock with the video thread); RecorderApi.cpp the C face.
 #pragma once
 
 #include "engine/AudioMixer.h"
@@ -19,6 +21,7 @@
 #include "engine/Handles.h"
 #include "engine/Muxer.h"
 #include "engine/PictureConverter.h"
+#include "engine/PictureRing.h"
 #include "engine/nxc_record.h"
 
 #include <atomic>
@@ -43,6 +46,7 @@ public:
     bool open(const std::string &path, const char *format, const nxc_params &params);
     int state() const { return m_state.load(); }
     bool pushVideo(const nxc_frame &frame);
+    bool repeatVideo();
     bool wantsVideo() const;
     bool pushAudio(const nxc_frame &frame);
     void trackFrame(const nxc_frame &frame) override;
@@ -61,14 +65,6 @@ private:
     static constexpr size_t kVideoQueueLimit = 6;
     static constexpr size_t kAudioQueueLimit = 400;
 
-    struct VideoItem {
-        int64_t index = 0; // output frame slot
-        int64_t time = 0; // recorded time of the picture
-        int width = 0;
-        int height = 0;
-        std::vector<uint8_t> *pixels = nullptr;
-    };
-
     // Recorder.cpp
     bool openVideo(const nxc_params &params);
     bool openAudio(const nxc_params &params);
@@ -82,8 +78,12 @@ private:
     // RecorderVideo.cpp
     // The output frame (and recorded time) of a picture pushed now; false while paused.
     bool slotNow(int64_t *slot, int64_t *time) const;
+    enum SlotUse { CopiedPicture, LentPicture, Repeat };
+    // The queue's place for the current output frame; null, with the push's answer in *answer,
+    // when the picture goes no further.
+    PictureItem *claimSlot(SlotUse use, bool *answer);
     void videoLoop();
-    AVFrame *convertPicture(VideoItem &item);
+    AVFrame *convertPicture(PictureItem &item);
     bool encodeVideo(const AVFrame *picture, int64_t index);
     void finishVideo(AVFrame *last, int64_t next);
 
@@ -122,13 +122,11 @@ private:
     PictureConverter m_pictures;
     int m_sourceWidth = 0;
     int m_sourceHeight = 0;
-    mutable std::mutex m_videoMutex;
-    std::condition_variable m_videoWake;
-    std::deque<VideoItem> m_videoQueue;
-    std::vector<std::unique_ptr<std::vector<uint8_t>>> m_pool;
-    std::vector<std::vector<uint8_t> *> m_freeBuffers;
-    int64_t m_lastSlot = -1;
-    bool m_videoStop = false;
+    // Pushes take it one at a time; the video thread never does.
+    mutable std::mutex m_pushMutex;
+    PictureRing m_videoQueue;
+    int64_t m_lastSlot = -1; // the values below belong to the pushes
+    bool m_hasPicture = false; // a picture was queued, so a repeat has something to show
     std::thread m_videoThread;
 
     // Audio.
@@ -148,7 +146,7 @@ private:
 
     struct Counters {
         std::atomic<int64_t> pushed { 0 }, accepted { 0 }, dropped { 0 }, encoded { 0 }, repeated { 0 },
-            audioDropped { 0 }, maxPush { 0 };
+            audioDropped { 0 }, maxPush { 0 }, reused { 0 };
     } m_counters;
 };
 

@@ -72,12 +72,20 @@ int nxc_recorder_wants_video_frame(const nxc_recorder *recorder)
 
 int nxc_recorder_push_video_frame(nxc_recorder *recorder, const nxc_frame *frame)
 {
-    if (!isValid(recorder) || !isValid(frame))
+    if (!isValid(recorder) || !isValid(frame)) {
+        if (isValid(frame) && frame->release)
+            frame->release(frame->owner);
         return 0;
+    }
     const int64_t begin = nxc::monotonicMicroseconds();
     const bool ok = recorder->recorder.pushVideo(*frame);
     recorder->recorder.notePushTime(nxc::monotonicMicroseconds() - begin);
     return ok ? 1 : 0;
+}
+
+int nxc_recorder_repeat_video_frame(nxc_recorder *recorder)
+{
+    return isValid(recorder) && recorder->recorder.repeatVideo() ? 1 : 0;
 }
 
 int nxc_recorder_push_camera_frame(nxc_recorder *recorder, const nxc_frame *frame, int a, int b)

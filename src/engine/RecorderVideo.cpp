@@ -1,5 +1,5 @@
-// The recorder's video: pushes into pooled buffers, and the thread that converts, keeps the frame
-// rate constant and encodes.
+// The recorder's video: pushes (lent pictures, copies into pooled buffers, repeats) into the picture
+// ring, and the thread that converts, keeps the frame rate constant and encodes.
 #include "engine/Recorder.h"
 
 #include <cstring>
@@ -23,75 +23,101 @@ bool Recorder::wantsVideo() const
     int64_t time = 0;
     if (m_state != NXC_STATE_RUNNING || !m_videoEncoder.isOpen() || !slotNow(&slot, &time))
         return false;
-    std::lock_guard<std::mutex> lock(m_videoMutex);
-    return slot > m_lastSlot && m_videoQueue.size() < kVideoQueueLimit && !m_freeBuffers.empty();
+    std::lock_guard<std::mutex> pushing(m_pushMutex);
+    return slot > m_lastSlot && m_videoQueue.hasRoom();
 }
 
 bool Recorder::pushVideo(const nxc_frame &frame)
 {
-    if (frame.pixelFormat != NXC_PIXEL_BGRA || frame.width <= 0 || frame.height <= 0 || !frame.planes[0]
-        || frame.strides[0] < frame.width * 4)
-        return false;
+    const bool lent = frame.release != nullptr;
+    bool answer = false;
     std::shared_lock<std::shared_mutex> gate(m_pushGate);
-    if (m_state != NXC_STATE_RUNNING || !m_videoEncoder.isOpen())
-        return false;
-    ++m_counters.pushed;
+    std::lock_guard<std::mutex> pushing(m_pushMutex);
+    PictureItem *item = nullptr;
+    if (frame.pixelFormat != NXC_PIXEL_BGRA || frame.width <= 0 || frame.height <= 0 || !frame.planes[0]
+        || frame.strides[0] < frame.width * 4 || !(item = claimSlot(lent ? LentPicture : CopiedPicture, &answer))) {
+        if (lent)
+            frame.release(frame.owner);
+        return answer;
+    }
+    item->width = frame.width;
+    item->height = frame.height;
+    if (lent) {
+        // The owner's buffer goes down the pipeline as it is: no copy on the caller's thread.
+        item->data = const_cast<uint8_t *>(frame.planes[0]);
+        item->stride = frame.strides[0];
+        item->release = frame.release;
+        item->owner = frame.owner;
+    } else {
+        std::vector<uint8_t> &pixels = m_videoQueue.freeBuffer();
+        const size_t rowBytes = size_t(frame.width) * 4;
+        pixels.resize(rowBytes * frame.height);
+        for (int y = 0; y < frame.height; ++y)
+            std::memcpy(pixels.data() + y * rowBytes, frame.planes[0] + size_t(y) * frame.strides[0], rowBytes);
+        item->data = pixels.data();
+        item->stride = int(rowBytes);
+    }
+    m_hasPicture = true;
+    ++m_counters.accepted;
+    m_videoQueue.put();
+    return true;
+}
+
+bool Recorder::repeatVideo()
+{
+    bool answer = false;
+    std::shared_lock<std::shared_mutex> gate(m_pushGate);
+    std::lock_guard<std::mutex> pushing(m_pushMutex);
+    if (!claimSlot(Repeat, &answer))
+        return answer;
+    ++m_counters.reused;
+    m_videoQueue.put();
+    return true;
+}
+
+// With the pipeline's gate and the push lock held: when the current output frame still wants a
+// picture and the queue has room, the queue's free place stamped with it. Pictures that come too
+// soon or while paused are answered true (nothing is wrong), those that find no room are dropped
+// and counted; a repeat with no picture before it is answered false.
+PictureItem *Recorder::claimSlot(SlotUse use, bool *answer)
+{
+    *answer = false;
+    if (m_state != NXC_STATE_RUNNING || !m_videoEncoder.isOpen() || (use == Repeat && !m_hasPicture))
+        return nullptr;
+    *answer = true;
+    if (use != Repeat)
+        ++m_counters.pushed;
     int64_t slot = 0;
     int64_t time = 0;
-    if (!slotNow(&slot, &time))
-        return true; // paused
-    std::vector<uint8_t> *pixels;
-    {
-        std::lock_guard<std::mutex> lock(m_videoMutex);
-        if (slot <= m_lastSlot)
-            return true; // this output frame already has its picture
-        if (m_videoQueue.size() >= kVideoQueueLimit || m_freeBuffers.empty()) {
-            ++m_counters.dropped;
-            return true;
-        }
-        pixels = m_freeBuffers.back();
-        m_freeBuffers.pop_back();
-        m_lastSlot = slot;
+    if (!slotNow(&slot, &time) || slot <= m_lastSlot)
+        return nullptr; // paused, or this output frame already has its picture
+    PictureItem *item = m_videoQueue.freePlace();
+    if (!item) {
+        ++m_counters.dropped;
+        return nullptr;
     }
-    const size_t rowBytes = size_t(frame.width) * 4;
-    pixels->resize(rowBytes * frame.height);
-    if (size_t(frame.strides[0]) == rowBytes) {
-        std::memcpy(pixels->data(), frame.planes[0], rowBytes * frame.height);
-    } else {
-        for (int y = 0; y < frame.height; ++y)
-            std::memcpy(pixels->data() + y * rowBytes, frame.planes[0] + size_t(y) * frame.strides[0], rowBytes);
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_videoMutex);
-        m_videoQueue.push_back(VideoItem { slot, time, frame.width, frame.height, pixels });
-    }
-    ++m_counters.accepted;
-    m_videoWake.notify_one();
-    return true;
+    item->index = slot;
+    item->time = time;
+    m_lastSlot = slot;
+    return item;
 }
 
 void Recorder::videoLoop()
 {
     AVFrame *last = nullptr;
     int64_t next = 0;
-    for (;;) {
-        VideoItem item;
-        {
-            std::unique_lock<std::mutex> lock(m_videoMutex);
-            m_videoWake.wait(lock, [this] { return !m_videoQueue.empty() || m_videoStop; });
-            if (m_videoQueue.empty())
-                break;
-            item = m_videoQueue.front();
-            m_videoQueue.pop_front();
-        }
-        AVFrame *picture = m_muxer.failed() ? nullptr : convertPicture(item);
-        {
-            std::lock_guard<std::mutex> lock(m_videoMutex);
-            m_freeBuffers.push_back(item.pixels);
-        }
-        if (picture && item.index >= next) {
+    while (PictureItem *item = m_videoQueue.take()) {
+        AVFrame *picture = nullptr;
+        if (!item->data && last)
+            picture = av_frame_clone(last); // the screen did not change
+        else if (item->data && !m_muxer.failed())
+            picture = convertPicture(*item);
+        const int64_t index = item->index;
+        const int64_t time = item->time;
+        m_videoQueue.done();
+        if (picture && index >= next) {
             // Slots nobody filled repeat the previous picture: the frame rate stays constant.
-            while (next < item.index) {
+            while (next < index) {
                 encodeVideo(last ? last : picture, next++);
                 ++m_counters.repeated;
             }
@@ -101,15 +127,15 @@ void Recorder::videoLoop()
         } else {
             av_frame_free(&picture);
         }
-        fireEvent(NXC_EVENT_FRAME, item.time);
+        fireEvent(NXC_EVENT_FRAME, time);
     }
     finishVideo(last, next);
 }
 
-AVFrame *Recorder::convertPicture(VideoItem &item)
+AVFrame *Recorder::convertPicture(PictureItem &item)
 {
     std::string failure;
-    AVFrame *picture = m_pictures.convert(item.pixels->data(), item.width, item.height, &failure);
+    AVFrame *picture = m_pictures.convert(item.data, item.width, item.height, item.stride, &failure);
     if (!failure.empty())
         m_muxer.fail("%s", failure.c_str());
     return picture;

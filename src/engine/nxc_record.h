@@ -71,8 +71,13 @@ int nxc_recorder_set_clock(nxc_recorder *recorder, nxc_clock_function clock, voi
 int nxc_recorder_set_option(nxc_recorder *recorder, int value);
 int nxc_recorder_get_option(const nxc_recorder *recorder); /* 0 until set, and on a bad handle */
 int nxc_recorder_get_state(const nxc_recorder *recorder);
-/* The pixels are read during the call only; the engine stamps the frame itself. */
+/* The pixels are read during the call only, unless the frame has an owner (nxc_frame_set_owner):
+ * then the engine keeps them without a copy and hands them back later. The engine stamps the frame. */
 int nxc_recorder_push_video_frame(nxc_recorder *recorder, const nxc_frame *frame);
+/* Nothing on the screen changed: the current output frame shows the last picture again, with no
+ * push, conversion or copy. 0 when there is no picture to repeat yet (push one) or the recording
+ * does not run. */
+int nxc_recorder_repeat_video_frame(nxc_recorder *recorder);
 /* 1 when a picture pushed now would be taken: the recording runs unpaused, the current output frame
  * has no picture yet and the queue has room. Lets a caller skip making pictures that would be
  * dropped (pushes faster than the frame rate keep the first picture of each output frame). */
@@ -101,12 +106,13 @@ typedef struct nxc_recorder_stats {
     int64_t frames_repeated; /* repeats that kept the frame rate constant */
     int64_t audio_frames_dropped; /* audio blocks lost to a full queue or a pause */
     int64_t max_push_microseconds; /* longest push_video_frame call */
-    int64_t frames_waiting; /* pictures queued for the video thread now */
+    int64_t frames_waiting; /* pictures queued for the video thread, or being converted by it, now */
     int64_t audio_frames_waiting; /* audio blocks queued for the audio thread now */
     int64_t audio_jumps; /* sources moved to a stamp far from their samples (a gap, a new device) */
     int64_t audio_corrections; /* sources moved by a drift between stamps and sample count */
     int64_t audio_corrected_microseconds; /* the sizes of those moves added up */
     int64_t audio_late_microseconds; /* audio that came after the mix had passed its place */
+    int64_t frames_reused; /* output frames that repeated the last picture for an unchanged screen */
 } nxc_recorder_stats;
 int nxc_recorder_get_stats(const nxc_recorder *recorder, nxc_recorder_stats *stats);
 
@@ -119,6 +125,10 @@ void nxc_frame_release(nxc_frame *frame);
 int nxc_frame_set_pixel_format(nxc_frame *frame, int format);
 int nxc_frame_set_video_size(nxc_frame *frame, int width, int height);
 int nxc_frame_set_plane(nxc_frame *frame, int plane, const void *data, int stride);
+/* Lends the planes to a recorder's push: release(user) is called once the engine no longer reads
+ * them (on an engine thread, or during the push when it refuses the picture). The pixels may be
+ * changed by the engine (an overlay is blended in place). */
+int nxc_frame_set_owner(nxc_frame *frame, void (*release)(void *user), void *user);
 int nxc_frame_set_time(nxc_frame *frame, int64_t time);
 int nxc_frame_set_sample_format(nxc_frame *frame, int code);
 int nxc_frame_set_sample_rate(nxc_frame *frame, int sample_rate);

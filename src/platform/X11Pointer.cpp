@@ -31,6 +31,18 @@ bool xfixesReady(xcb_connection_t *c)
     return ready;
 }
 
+bool readCursor(xcb_connection_t *c, xcb_xfixes_get_cursor_image_cookie_t cookie, X11CursorImage *cursor)
+{
+    XcbReply<xcb_xfixes_get_cursor_image_reply_t> reply(xcb_xfixes_get_cursor_image_reply(c, cookie, nullptr));
+    if (!reply || reply->width == 0 || reply->height == 0
+        || xcb_xfixes_get_cursor_image_cursor_image_length(reply.get()) < reply->width * reply->height)
+        return false;
+    cursor->image = x11CursorPixels(xcb_xfixes_get_cursor_image_cursor_image(reply.get()), reply->width, reply->height);
+    cursor->hotSpot = QPoint(reply->xhot, reply->yhot);
+    cursor->serial = reply->cursor_serial;
+    return !cursor->image.isNull();
+}
+
 } // namespace
 
 QImage x11CursorPixels(const quint32 *argb, int width, int height)
@@ -46,17 +58,7 @@ QImage x11CursorPixels(const quint32 *argb, int width, int height)
 bool x11CurrentCursor(X11CursorImage *cursor)
 {
     xcb_connection_t *c = x11Connection();
-    if (!c || !xfixesReady(c))
-        return false;
-    XcbReply<xcb_xfixes_get_cursor_image_reply_t> reply(
-        xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
-    if (!reply || reply->width == 0 || reply->height == 0
-        || xcb_xfixes_get_cursor_image_cursor_image_length(reply.get()) < reply->width * reply->height)
-        return false;
-    cursor->image = x11CursorPixels(xcb_xfixes_get_cursor_image_cursor_image(reply.get()), reply->width, reply->height);
-    cursor->hotSpot = QPoint(reply->xhot, reply->yhot);
-    cursor->serial = reply->cursor_serial;
-    return !cursor->image.isNull();
+    return c && xfixesReady(c) && readCursor(c, xcb_xfixes_get_cursor_image(c), cursor);
 }
 
 bool x11CursorHidden(const X11CursorImage &cursor)
@@ -76,11 +78,25 @@ bool x11CursorHidden(const X11CursorImage &cursor)
 
 bool x11QueryPointer(QPoint *rootPosition, quint16 *buttonMask)
 {
+    return x11QueryPointer(rootPosition, buttonMask, nullptr, nullptr);
+}
+
+bool x11QueryPointer(QPoint *rootPosition, quint16 *buttonMask, X11CursorImage *cursor, bool *cursorRead)
+{
     xcb_connection_t *c = x11Connection();
+    if (cursorRead)
+        *cursorRead = false;
     if (!c)
         return false;
-    XcbReply<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(c, xcb_query_pointer(c, x11RootWindow()), nullptr));
+    // Both requests go out before either answer is awaited: one wait on the server, not two.
+    const xcb_query_pointer_cookie_t pointer = xcb_query_pointer(c, x11RootWindow());
+    if (cursor && xfixesReady(c)) {
+        const xcb_xfixes_get_cursor_image_cookie_t image = xcb_xfixes_get_cursor_image(c);
+        const bool read = readCursor(c, image, cursor);
+        if (cursorRead)
+            *cursorRead = read;
+    }
+    XcbReply<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(c, pointer, nullptr));
     if (!reply)
         return false;
     *rootPosition = QPoint(reply->root_x, reply->root_y);

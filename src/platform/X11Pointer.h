@@ -32,6 +32,9 @@ QImage x11CursorPixels(const quint32 *argb, int width, int height);
 // The pointer's position on the root window and the state of its buttons (XCB_BUTTON_MASK_*).
 // False when there is no display.
 bool x11QueryPointer(QPoint *rootPosition, quint16 *buttonMask);
+// The same, also reading the cursor shown now (x11CurrentCursor) when cursor is given, in the same
+// wait on the server; *cursorRead tells whether it could be read.
+bool x11QueryPointer(QPoint *rootPosition, quint16 *buttonMask, X11CursorImage *cursor, bool *cursorRead);
 
 inline bool x11LeftButtonDown(quint16 buttonMask)
 {

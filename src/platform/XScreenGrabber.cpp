@@ -10,14 +10,16 @@
 #include <cstring>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/damage.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
 namespace {
 
-// Images still alive keep their segments; beyond this many a grab takes the plain path.
-constexpr std::size_t kMaxSegments = 4;
+// Images still alive keep their segments; beyond this many a grab takes the plain path. A recording
+// lends its pictures to the engine, whose queue holds up to six, and composes the next one.
+constexpr std::size_t kMaxSegments = 10;
 
 int newPrivateSegment(std::size_t size)
 {
@@ -240,6 +242,72 @@ QImage XScreenGrabber::grabPlain(uint32_t drawable, const QRect &area)
     for (int y = 0; y < area.height(); ++y)
         memcpy(image.scanLine(y), data + y * stride, stride);
     return image;
+}
+
+bool XScreenGrabber::watchChanges(bool on)
+{
+    m_changed = true;
+    m_damaged = QRect();
+    if (!m_connection)
+        return false;
+    if (!on) {
+        if (m_damage)
+            xcb_damage_destroy(m_connection, m_damage);
+        m_damage = 0;
+        xcb_flush(m_connection);
+        readEvents();
+        return true;
+    }
+    if (m_damage)
+        return true;
+    if (!hasExtension(&xcb_damage_id))
+        return false;
+    auto version
+        = xcbReply(xcb_damage_query_version_reply(m_connection, xcb_damage_query_version(m_connection, 1, 1), nullptr));
+    if (!version)
+        return false;
+    const uint32_t damage = xcb_generate_id(m_connection);
+    // Every drawing is reported as it happens (raw rectangles): nothing has to be acknowledged.
+    xcb_generic_error_t *error = xcb_request_check(
+        m_connection, xcb_damage_create_checked(m_connection, damage, m_root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES));
+    if (error) {
+        qWarning() << "Screen grabber: no damage object on the root window, error" << error->error_code;
+        free(error);
+        return false;
+    }
+    m_damage = damage;
+    m_damageEvent = xcb_get_extension_data(m_connection, &xcb_damage_id)->first_event;
+    return true;
+}
+
+bool XScreenGrabber::takeChanges(const QRect &area)
+{
+    if (!m_connection || !m_damage)
+        return true;
+    readEvents();
+    if (!m_changed && !m_damaged.intersects(area)) {
+        // Nothing seen yet: after a round trip every drawing the server did before it is reported.
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        readEvents();
+    }
+    const bool changed = m_changed || m_damaged.intersects(area);
+    m_changed = false;
+    m_damaged = QRect();
+    return changed;
+}
+
+void XScreenGrabber::readEvents()
+{
+    if (!m_connection)
+        return;
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+        const int type = event->response_type & 0x7f;
+        if (m_damage && type == m_damageEvent + XCB_DAMAGE_NOTIFY) {
+            const xcb_rectangle_t &area = reinterpret_cast<xcb_damage_notify_event_t *>(event)->area;
+            m_damaged |= QRect(area.x, area.y, area.width, area.height);
+        }
+        free(event);
+    }
 }
 
 bool XScreenGrabber::currentCursor(QImage *image, QPoint *hotSpot, QPoint *position)

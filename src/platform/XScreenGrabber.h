@@ -1,7 +1,7 @@
 // Grabs parts of the X screen (or of any drawable) into 32-bit images. With MIT-SHM the server
 // writes straight into shared segments that the returned images then hold, so a grab costs no copy
 // in this process; without it the pixels come through a plain GetImage. Also reads the cursor
-// (XFixes) and a window's capture rectangle.
+// (XFixes) and a window's capture rectangle, and follows what is drawn on the screen (XDamage).
 #pragma once
 
 #include <QImage>
@@ -34,6 +34,17 @@ public:
     QImage grab(const QRect &area, const QSize &imageSize);
     // The area of a drawable of the root's depth, which it must lie inside; null on failure.
     QImage grabDrawable(uint32_t drawable, const QRect &area);
+
+    // Follows the drawing on the screen (XDamage on the root) from now on, or no more. False when
+    // the server lacks DAMAGE: then every area counts as changed. The cursor is not part of the
+    // screen's pixels: its shape is the caller's to compare (its serial).
+    bool watchChanges(bool on);
+    // True when the area may show something else than at the last call: drawing the server reported
+    // there, or no watching. Reads every event the server has sent.
+    bool takeChanges(const QRect &area);
+    // Reads the events waiting on the connection, keeping what watching needs; the rest (errors of
+    // requests nobody waited for) is dropped.
+    void readEvents();
 
     // The current cursor as premultiplied ARGB, its hot spot and the pointer's position on the
     // screen. False when XFixes is missing or the cursor is hidden.
@@ -71,6 +82,10 @@ private:
     QRect m_screenRect;
     bool m_useShm = false;
     bool m_hasXFixes = false;
+    uint32_t m_damage = 0; // the root's damage object while watching
+    uint8_t m_damageEvent = 0; // DAMAGE's first event number
+    bool m_changed = true; // nothing known yet
+    QRect m_damaged; // bounds of the drawing reported since the last takeChanges
     uint32_t m_frameExtentsAtom = 0;
     SegmentAllocator m_allocateSegment;
     // Segments lent to images come back when the last copy of the image is gone.

@@ -357,9 +357,8 @@ QImage XWindowComposer::compose(const QRect &area, const QVector<WId> &excluded)
     return m_grabber.grabDrawable(m_target, QRect(QPoint(0, 0), area.size()));
 }
 
-// Errors of requests nobody waits for arrive as events; nothing here reads events otherwise.
+// Errors of requests nobody waits for arrive as events; the grabber keeps the screen's changes.
 void XWindowComposer::discardEvents()
 {
-    while (xcb_generic_event_t *event = xcb_poll_for_event(m_grabber.connection()))
-        free(event);
+    m_grabber.readEvents();
 }

@@ -34,6 +34,8 @@ public:
     QVector<WId> shellWindows();
 
     QRect screenRect() const { return m_grabber.screenRect(); }
+    // The screen's changes, as XScreenGrabber follows them.
+    XScreenGrabber &grabber() { return m_grabber; }
     QRect windowCaptureRect(WId window) { return m_grabber.windowCaptureRect(window); }
 
 private:

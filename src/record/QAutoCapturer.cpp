@@ -83,6 +83,17 @@ void QAutoCapturer::setIncludeWindows(const QList<WId> &windows)
         m_current->setIncludeWindows(windows);
 }
 
+void QAutoCapturer::watchChanges(bool on)
+{
+    for (const auto &capturer : m_capturers)
+        capturer->watchChanges(on);
+}
+
+bool QAutoCapturer::takeChanges()
+{
+    return m_current ? m_current->takeChanges() : true;
+}
+
 QImage QAutoCapturer::grabFrame()
 {
     if (m_capturers.empty() || !m_current)

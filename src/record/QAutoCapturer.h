@@ -20,6 +20,9 @@ public:
     bool setExcludeWindows(const QList<WId> &windows, bool applyNow);
     void setIncludeWindows(const QList<WId> &windows);
     QImage grabFrame();
+    // The screen's changes, followed by every back-end while a recording runs.
+    void watchChanges(bool on);
+    bool takeChanges();
 
     QBaseCapturer *currentCapturer() const { return m_current; }
     const std::vector<std::unique_ptr<QBaseCapturer>> &capturers() const { return m_capturers; }

@@ -38,6 +38,13 @@ bool QBaseCapturer::setSource(WId window, int flag, int left, int top, int right
     return true;
 }
 
+void QBaseCapturer::watchChanges(bool) { }
+
+bool QBaseCapturer::takeChanges()
+{
+    return true;
+}
+
 void QBaseCapturer::setHideCursor(bool hide)
 {
     m_hideCursor = hide;

@@ -24,6 +24,11 @@ public:
     virtual void setHideCursor(bool hide);
     virtual bool hideCursor() const;
     virtual QImage grab() = 0;
+    // Follows what is drawn on the screen while on (a recording runs).
+    virtual void watchChanges(bool on);
+    // False only when the next grab would surely equal the last one: nothing was drawn in its
+    // rectangle since. Every call starts a new period.
+    virtual bool takeChanges();
     // The window's rectangle on the screen without the frame's sides and bottom (title bar kept);
     // the desktop for no window.
     virtual QRect windowCaptureRect(WId window) = 0;

@@ -46,6 +46,16 @@ QRect QGDICapturer::computeGrabRect()
     return m_sourceRect.isValid() ? virtualScreen & m_sourceRect : virtualScreen;
 }
 
+void QGDICapturer::watchChanges(bool on)
+{
+    m_grabber.watchChanges(on);
+}
+
+bool QGDICapturer::takeChanges()
+{
+    return m_grabber.takeChanges(m_grabRect);
+}
+
 QImage QGDICapturer::grab()
 {
     if (m_grabRect.isEmpty() || !m_ready || m_imageSize.isEmpty())

@@ -14,6 +14,8 @@ public:
     bool setSource(WId window, int flag, int left, int top, int right, int bottom) override;
     void setHideCursor(bool hide) override;
     QImage grab() override;
+    void watchChanges(bool on) override;
+    bool takeChanges() override;
     QRect windowCaptureRect(WId window) override;
 
     QRect grabRect() const { return m_grabRect; }

@@ -112,6 +112,18 @@ QVector<WId> QMagCapturer::filterList()
     return list;
 }
 
+void QMagCapturer::watchChanges(bool on)
+{
+    m_composer.grabber().watchChanges(on);
+}
+
+bool QMagCapturer::takeChanges()
+{
+    // A window left out may change under the ones it hides without anything drawn on the screen.
+    const bool changed = m_composer.grabber().takeChanges(m_grabRect);
+    return changed || !m_lastGrabPlain;
+}
+
 QImage QMagCapturer::grab()
 {
     if (!m_initialised || !m_ready || m_grabRect.isEmpty())
@@ -121,7 +133,9 @@ QImage QMagCapturer::grab()
         if (m_grabRect.isEmpty())
             return QImage();
     }
-    QImage image = m_composer.compose(m_grabRect, filterList());
+    const QVector<WId> excluded = filterList();
+    m_lastGrabPlain = excluded.isEmpty();
+    QImage image = m_composer.compose(m_grabRect, excluded);
     // A window closing between the listing and the composition fails one attempt; a second
     // failure means the windows' pixmaps cannot be had and the plain capturer must take over.
     if (image.isNull())

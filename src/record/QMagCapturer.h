@@ -19,6 +19,8 @@ public:
     bool setExcludeWindows(const QList<WId> &windows, bool applyNow) override;
     bool setSource(WId window, int flag, int left, int top, int right, int bottom) override;
     QImage grab() override;
+    void watchChanges(bool on) override;
+    bool takeChanges() override;
     QRect windowCaptureRect(WId window) override;
 
     QRect grabRect() const { return m_grabRect; }
@@ -33,4 +35,7 @@ private:
     QRect m_grabRect;
     QRect m_lastWindowRect;
     QVector<WId> m_shellWindows;
+    // The last grab was the screen as shown, with no window left out: only then do the screen's
+    // changes tell whether the next picture differs.
+    bool m_lastGrabPlain = false;
 };

@@ -272,6 +272,8 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
         return false;
     }
     m_thumbnailPath.clear();
+    m_frameReuse.forget();
+    m_capturer->watchChanges(true);
     qDebug() << "timer Start:" << QDateTime::currentDateTime();
     if (m_mode == RecordModeWebcam)
         m_camera->startRecording();
@@ -329,6 +331,8 @@ void QRecordObject::stopRecord()
     m_camera->pauseRecording();
     stopAudio();
     killTimers();
+    m_capturer->watchChanges(false);
+    waitForThumbnail();
     if (m_recorder) {
         const int64_t time = nxc_recorder_get_time(m_recorder);
         if (time != 0)
@@ -366,6 +370,7 @@ QString QRecordObject::durationText(int64_t microseconds)
 
 void QRecordObject::fillRecordFileInfo(ConvertedInfo &info)
 {
+    waitForThumbnail();
     m_outputPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
     info.filePath = m_outputPath;
     info.thumbnailPath = m_mode == RecordModeWebcam ? m_camera->thumbnailPath() : m_thumbnailPath;
@@ -527,25 +532,34 @@ void QRecordObject::onFrameTick()
         }
     }
 
-    // The buttons are followed on every tick, so that a short click is never missed.
+    // The engine keeps the first picture of each output frame: ticks between two frames make
+    // none, unless a snapshot or the thumbnail waits for one.
+    const bool wanted = m_recorder && nxc_recorder_wants_video_frame(m_recorder);
+    const bool makesPicture = wanted || m_snapshotPending || m_thumbnailPath.isEmpty();
+
+    // The buttons are followed on every tick, so that a short click is never missed; the cursor
+    // a picture shows is read in the same wait on the server.
     QPoint pointer;
     quint16 buttons = 0;
-    const bool pointerKnown = x11QueryPointer(&pointer, &buttons);
+    X11CursorImage *cursor = makesPicture && settings->mouse.bShow ? &m_cursor : nullptr;
+    const bool pointerKnown = x11QueryPointer(&pointer, &buttons, cursor, &m_cursorRead);
     const bool leftPressed = pointerKnown && x11LeftButtonDown(buttons);
     const bool rightPressed = pointerKnown && x11RightButtonDown(buttons);
     const int64_t now = clockMicroseconds();
     m_clickEffects.update(settings->mouse, leftPressed, rightPressed, now);
     queueClickSound(leftPressed, rightPressed);
-
-    // The engine keeps the first picture of each output frame: ticks between two frames make
-    // none, unless a snapshot or the thumbnail waits for one.
-    if (m_recorder && !nxc_recorder_wants_video_frame(m_recorder) && !m_snapshotPending && !m_thumbnailPath.isEmpty())
+    if (!makesPicture)
+        return;
+    const FrameInputs inputs = frameInputs(QRect(x, y, w, h), pointerKnown ? pointer : QPoint(-1, -1));
+    if (wanted && m_frameReuse.canRepeat(inputs) && nxc_recorder_repeat_video_frame(m_recorder))
         return;
 
     m_capturer->setExcludeWindows(exclusionList(), false);
     QImage image = m_capturer->grabFrame();
-    if (image.isNull())
+    if (image.isNull()) {
+        m_frameReuse.forget();
         return;
+    }
     if (followsWindow(m_mode) && image.size() != QSize(m_captureWidth, m_captureHeight)) {
         // Frames keep the size the recording started with: black at the right and bottom, or cut.
         QImage padded(m_captureWidth, m_captureHeight, QImage::Format_RGB32);
@@ -568,27 +582,47 @@ void QRecordObject::onFrameTick()
         saveSnapshot(image);
     if (m_thumbnailPath.isEmpty())
         saveThumbnail(image);
-    pushFrame(image);
+    pushFrame(std::move(image));
+    // Only a picture the engine wanted is the one it shows.
+    if (wanted)
+        m_frameReuse.made(inputs);
+    else
+        m_frameReuse.forget();
 }
 
-void QRecordObject::drawWebcamOverlay(QImage &image)
+FrameInputs QRecordObject::frameInputs(const QRect &area, const QPoint &pointer)
+{
+    FrameInputs inputs;
+    inputs.area = area;
+    inputs.pointer = pointer;
+    inputs.screenChanged = m_capturer->takeChanges();
+    inputs.cursorSerial = m_cursorRead ? m_cursor.serial : 0;
+    inputs.moving = m_clickEffects.phase() != ClickEffects::Idle || webcamShown();
+    inputs.pictureWanted = m_snapshotPending || m_thumbnailPath.isEmpty();
+    return inputs;
+}
+
+bool QRecordObject::webcamShown() const
 {
     QProjectSetting *settings = currentProjectSetting();
     if (!m_camera || !settings || (m_mode != RecordModeScreen && m_mode != RecordModeGame)
         || !m_camera->isCameraStarted())
-        return;
-    const CameraSetting &camera = settings->camera;
-    if (!camera.bShowPreview && !settings->general.bHideWebcam)
-        return;
-    drawWebcamPicture(image, m_camera->lastImage(), camera);
+        return false;
+    return settings->camera.bShowPreview || settings->general.bHideWebcam;
+}
+
+void QRecordObject::drawWebcamOverlay(QImage &image)
+{
+    if (webcamShown())
+        drawWebcamPicture(image, m_camera->lastImage(), currentProjectSetting()->camera);
 }
 
 void QRecordObject::drawCursorEffects(QImage &image, int x, int y, int64_t now)
 {
     const MouseSetting &mouse = currentProjectSetting()->mouse;
     m_clickEffects.draw(image, mouse, x, y, now);
-    if (mouse.bShow)
-        drawCurrentCursor(image, x, y);
+    if (mouse.bShow && m_cursorRead)
+        drawX11Cursor(image, m_cursor, x, y);
 }
 
 void QRecordObject::queueClickSound(bool leftPressed, bool rightPressed)
@@ -616,10 +650,23 @@ void QRecordObject::saveThumbnail(const QImage &image)
     const QString name
         = QString::fromStdString(CMd5::hexOf(m_outputPath.toUtf8().toStdString())) + QStringLiteral(".JPG");
     m_thumbnailPath = tempDataPath() + QLatin1Char('/') + name;
-    saveThumbnailOnce(image, m_thumbnailPath, QStringLiteral("JPG"));
+    // Only the small copy is made here; encoding and writing it happen on a thread of their own.
+    const QImage small = thumbnailPicture(image);
+    const QString path = m_thumbnailPath;
+    waitForThumbnail();
+    m_thumbnailWrite
+        = std::async(std::launch::async, [small, path] { saveThumbnailOnce(small, path, QStringLiteral("JPG")); });
 }
 
-void QRecordObject::pushFrame(const QImage &image)
+void QRecordObject::waitForThumbnail()
+{
+    if (m_thumbnailWrite.valid())
+        m_thumbnailWrite.get();
+}
+
+// The picture is lent, not copied: the engine converts it where it lies and lets it go when done,
+// so the grabber's buffer comes back for a later grab.
+void QRecordObject::pushFrame(QImage image)
 {
     if (!m_recorder)
         return;
@@ -627,6 +674,8 @@ void QRecordObject::pushFrame(const QImage &image)
     nxc_frame_set_pixel_format(frame, NXC_PIXEL_BGRA);
     nxc_frame_set_video_size(frame, image.width(), image.height());
     nxc_frame_set_plane(frame, 0, image.constBits(), image.bytesPerLine());
+    nxc_frame_set_owner(
+        frame, [](void *held) { delete static_cast<QImage *>(held); }, new QImage(std::move(image)));
     nxc_recorder_push_video_frame(m_recorder, frame);
     nxc_frame_release(frame);
 }

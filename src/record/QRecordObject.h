@@ -4,12 +4,16 @@
 // with an output path, pauses, resumes, splits and stops it, and asks it to describe the file.
 //
 // Everything runs on the GUI thread in three coarse timers: the 10 ms frame tick (grab, compose
-// the webcam picture, the watermark and the cursor effects, push), the 100 ms elapsed-time tick
-// and the 50 ms wave-data tick. The engine's event callback runs on an engine thread and shares
+// the webcam picture, the watermark and the cursor effects in place into the grabbed picture, and
+// lend it to the engine; or, when nothing changed, let the engine repeat the last picture), the
+// 100 ms elapsed-time tick and the 50 ms wave-data tick. The thumbnail is written on a thread of
+// its own. The engine's event callback runs on an engine thread and shares
 // only the pending click sound with the GUI side.
 #pragma once
 
+#include "platform/X11Pointer.h"
 #include "record/ClickEffects.h"
+#include "record/FrameReuse.h"
 #include "record/base/QUtilThread.h"
 
 #include <QImage>
@@ -21,6 +25,7 @@
 #include <QtGui/qwindowdefs.h>
 
 #include <cstdint>
+#include <future>
 
 struct ConvertedInfo;
 struct nxc_event;
@@ -104,12 +109,15 @@ private:
     void onWaveTick();
     bool followTargetWindow(WId window, int &x, int &y, int &w, int &h);
     QList<WId> exclusionList() const;
+    bool webcamShown() const;
+    FrameInputs frameInputs(const QRect &area, const QPoint &pointer);
     void drawWebcamOverlay(QImage &image);
     void drawCursorEffects(QImage &image, int x, int y, int64_t now);
     void queueClickSound(bool leftPressed, bool rightPressed);
     void saveSnapshot(const QImage &image);
     void saveThumbnail(const QImage &image);
-    void pushFrame(const QImage &image);
+    void waitForThumbnail();
+    void pushFrame(QImage image);
     void loadCursorImages();
     void startTimers();
     void killTimers();
@@ -128,6 +136,11 @@ private:
     int m_captureRight = -1;
     int m_captureBottom = -1;
     ClickEffects m_clickEffects;
+    FrameReuse m_frameReuse;
+    // The cursor shown when the tick making a picture began: compared, then drawn.
+    X11CursorImage m_cursor;
+    bool m_cursorRead = false;
+    std::future<void> m_thumbnailWrite;
     QString m_outputPath;
     QString m_snapshotPath;
     int64_t m_recordedTime = 0;

@@ -48,8 +48,7 @@ void saveThumbnailOnce(const QImage &picture, const QString &thumbnailPath, cons
 {
     if (QFileInfo::exists(thumbnailPath) || picture.isNull())
         return;
-    const QImage thumbnail
-        = picture.scaled(kThumbnailWidth, kThumbnailHeight, Qt::KeepAspectRatio, Qt::FastTransformation);
+    const QImage thumbnail = thumbnailPicture(picture);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -59,6 +58,11 @@ void saveThumbnailOnce(const QImage &picture, const QString &thumbnailPath, cons
     }
     if (!writeFileAtomically(thumbnailPath, bytes))
         writeLog("[UI] thumbnail: cannot write \"%s\"", qUtf8Printable(thumbnailPath));
+}
+
+QImage thumbnailPicture(const QImage &picture)
+{
+    return picture.scaled(kThumbnailWidth, kThumbnailHeight, Qt::KeepAspectRatio, Qt::FastTransformation);
 }
 
 ConvertedInfo makeSnapshotInfo(const QString &path)

@@ -15,3 +15,5 @@ ConvertedInfo makeSnapshotInfo(const QString &path);
 // given, unless a file is there already; written whole or not at all, so a thumbnail that
 // exists is always complete. Recordings name theirs after their output file.
 void saveThumbnailOnce(const QImage &picture, const QString &thumbnailPath, const QString &format);
+// The picture scaled as a thumbnail shows it (60x45 at most, aspect kept).
+QImage thumbnailPicture(const QImage &picture);

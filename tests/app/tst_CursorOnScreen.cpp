@@ -75,6 +75,21 @@ void TestCursorOnScreen::drawsTheShownCursorAtThePointer()
                        .arg(changed.y())
                        .arg(changed.width())
                        .arg(changed.height())));
+
+    // Read together with the pointer, in one wait on the server, the cursor is the same one.
+    QPoint position;
+    quint16 buttons = 0;
+    X11CursorImage together;
+    bool read = false;
+    QVERIFY(x11QueryPointer(&position, &buttons, &together, &read));
+    QVERIFY(read);
+    QCOMPARE(position, QPoint(300, 200));
+    QCOMPARE(together.serial, shown.serial);
+    QCOMPARE(together.image, shown.image);
+    QImage again(400, 300, QImage::Format_RGB32);
+    again.fill(plain);
+    QVERIFY(drawX11Cursor(again, together, 300, 200));
+    QCOMPARE(again, frame);
 }
 
 void TestCursorOnScreen::blankCursorCountsAsHidden()

@@ -171,6 +171,19 @@ inline double toneLevel(const QVector<int16_t> &samples, int from, int count, do
     return std::sqrt(std::max(0.0, power)) / std::max(1, end - from);
 }
 
+// Runs the event loop until the recorder has recorded the time (seconds); false when that takes
+// ten seconds longer than it should.
+inline bool recordFor(nxc_recorder *recorder, double seconds)
+{
+    QDeadlineTimer deadline(qint64(seconds * 1000) + 10000);
+    while (nxc_recorder_get_time(recorder) < int64_t(seconds * 1e6)) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
 struct Clip {
     QByteArray format = "mp4";
     int video = NXC_CODEC_H264;

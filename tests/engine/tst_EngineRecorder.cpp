@@ -43,6 +43,7 @@ private slots:
     void refusesBadOutputsWithALogLine();
     void reportsAFullDiskThroughStateAndCallback();
     void wantsOnePicturePerOutputFrame();
+    void keepsLentPicturesAndRepeatsTheLastOne();
 
 private:
     QTemporaryDir m_dir;
@@ -305,6 +306,113 @@ void tst_EngineRecorder::wantsOnePicturePerOutputFrame()
     QCOMPARE(nxc_recorder_wants_video_frame(session.recorder), 1);
     QVERIFY(session.finish());
     QCOMPARE(nxc_recorder_wants_video_frame(session.recorder), 0);
+}
+
+namespace {
+
+// A picture of one colour whose pixels the engine borrows; counts how often they come back.
+struct LentPicture {
+    LentPicture(int width, int height, uint32_t colour)
+        : pixels(size_t(width) * height, colour)
+        , frame(nxc_frame_create())
+    {
+        nxc_frame_set_pixel_format(frame, NXC_PIXEL_BGRA);
+        nxc_frame_set_video_size(frame, width, height);
+        nxc_frame_set_plane(frame, 0, pixels.data(), width * 4);
+    }
+    ~LentPicture() { nxc_frame_release(frame); }
+    const nxc_frame *lend()
+    {
+        ++lent;
+        nxc_frame_set_owner(
+            frame, [](void *user) { ++static_cast<LentPicture *>(user)->returned; }, this);
+        return frame;
+    }
+    std::vector<uint32_t> pixels;
+    nxc_frame *frame;
+    int lent = 0;
+    std::atomic<int> returned { 0 };
+};
+
+struct Rgb {
+    int red, green, blue;
+};
+
+// Each frame of the file's video as its average colour.
+QVector<Rgb> frameColours(const QString &path)
+{
+    QProcess decode;
+    decode.start(
+        "ffmpeg", { "-v", "error", "-i", path, "-vf", "scale=1:1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-" });
+    decode.waitForFinished(60000);
+    const QByteArray bytes = decode.readAllStandardOutput();
+    QVector<Rgb> colours;
+    for (int i = 0; i + 2 < bytes.size(); i += 3)
+        colours.append(Rgb { uchar(bytes[i]), uchar(bytes[i + 1]), uchar(bytes[i + 2]) });
+    return colours;
+}
+
+bool near(const Rgb &colour, int red, int green, int blue)
+{
+    const int tolerance = 12;
+    return std::abs(colour.red - red) <= tolerance && std::abs(colour.green - green) <= tolerance
+        && std::abs(colour.blue - blue) <= tolerance;
+}
+
+} // namespace
+
+// A lent picture is converted where it lies and handed back once, also when it is not taken; an
+// unchanged screen repeats the last picture without a push, and the file shows it.
+void tst_EngineRecorder::keepsLentPicturesAndRepeatsTheLastOne()
+{
+    Clip clip;
+    clip.width = 64;
+    clip.height = 48;
+    clip.audio = 0;
+    Session session(clip);
+    LentPicture orange(clip.width, clip.height, 0xFFE08020u);
+    LentPicture blue(clip.width, clip.height, 0xFF2040C0u);
+    QCOMPARE(nxc_recorder_push_video_frame(nullptr, orange.lend()), 0);
+    QCOMPARE(orange.returned.load(), 1); // refused at once, still handed back
+    QVERIFY(session.open(m_dir.filePath("lent.mp4")));
+    QCOMPARE(nxc_recorder_repeat_video_frame(session.recorder), 0); // nothing to repeat yet
+
+    for (session.clock.now = 0; session.clock.now < 2000000; session.clock.now += 10000) {
+        const bool second = session.clock.now >= 1000000;
+        LentPicture &picture = second ? blue : orange;
+        if (session.clock.now == 0 || session.clock.now == 1000000) {
+            QCOMPARE(nxc_recorder_push_video_frame(session.recorder, picture.lend()), 1);
+            // The output frame has its picture: a second one is handed back during the push.
+            const int before = picture.returned;
+            QCOMPARE(nxc_recorder_push_video_frame(session.recorder, picture.lend()), 1);
+            QCOMPARE(picture.returned.load(), before + 1);
+        } else if (nxc_recorder_wants_video_frame(session.recorder)) {
+            QCOMPARE(nxc_recorder_repeat_video_frame(session.recorder), 1);
+        }
+        nxc_recorder_stats stats {};
+        while (nxc_recorder_get_stats(session.recorder, &stats) && stats.frames_waiting > 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QVERIFY(session.finish());
+    QCOMPARE(orange.returned.load(), orange.lent);
+    QCOMPARE(blue.returned.load(), blue.lent);
+    nxc_recorder_stats stats {};
+    nxc_recorder_get_stats(session.recorder, &stats);
+    QCOMPARE(stats.frames_accepted, int64_t(2));
+    QCOMPARE(stats.frames_reused, int64_t(58));
+    QCOMPARE(nxc_recorder_repeat_video_frame(session.recorder), 0); // stopped
+
+    const QVector<Rgb> colours = frameColours(m_dir.filePath("lent.mp4"));
+    QCOMPARE(colours.size(), 60);
+    for (int i = 0; i < colours.size(); ++i) {
+        const bool second = i >= 30;
+        QVERIFY2(second ? near(colours[i], 0x20, 0x40, 0xC0) : near(colours[i], 0xE0, 0x80, 0x20),
+            qPrintable(QStringLiteral("frame %1: %2 %3 %4")
+                           .arg(i)
+                           .arg(colours[i].red)
+                           .arg(colours[i].green)
+                           .arg(colours[i].blue)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_EngineRecorder)

@@ -107,8 +107,11 @@ bool drawCursorIcon(QImage &image, const CursorIcon &cursor, int x, int y)
 bool drawCurrentCursor(QImage &image, int x, int y)
 {
     X11CursorImage current;
-    if (!x11CurrentCursor(&current))
-        return false;
+    return x11CurrentCursor(&current) && drawX11Cursor(image, current, x, y);
+}
+
+bool drawX11Cursor(QImage &image, const X11CursorImage &current, int x, int y)
+{
     // The cursor seldom changes between frames: convert it only when the server shows another.
     struct Converted {
         bool valid = false;

@@ -27,3 +27,5 @@ bool drawCursorIcon(QImage &image, const CursorIcon &cursor, int x, int y);
 
 // Draws the cursor the X server shows now; false when it is hidden or cannot be read.
 bool drawCurrentCursor(QImage &image, int x, int y);
+// The same with a cursor read before (x11CurrentCursor).
+bool drawX11Cursor(QImage &image, const X11CursorImage &cursor, int x, int y);

@@ -77,7 +77,7 @@ void tst_AudioSourceLoss::recordingOutlivesAKilledServer()
     QSignalSpy failed(&recording.systemAudio, &QRecordAudioObject::emitAudioRecordFail);
     QSignalSpy finished(&recording.systemAudio, &QRecordAudioObject::sigAudioRecordObjectFinished);
     QVERIFY(recording.start(path));
-    QTest::qWait(1000);
+    QVERIFY(enginetest::recordFor(recording.recorder, 1.0));
     QVERIFY(finished.isEmpty());
 
     m_server.kill();
@@ -85,7 +85,8 @@ void tst_AudioSourceLoss::recordingOutlivesAKilledServer()
     QVERIFY(finished.count() == 1 || finished.wait(5000));
     QCOMPARE(failed.count(), 1);
     QCOMPARE(nxc_recorder_get_state(recording.recorder), NXC_STATE_RUNNING);
-    QTest::qWait(1000);
+    const double lostAt = nxc_recorder_get_time(recording.recorder) / 1e6;
+    QVERIFY(enginetest::recordFor(recording.recorder, lostAt + 1.0));
     QVERIFY(recording.stop());
 
     const enginetest::Inspection file = enginetest::inspect(path);

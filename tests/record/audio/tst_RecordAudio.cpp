@@ -114,7 +114,7 @@ void tst_RecordAudio::recordsASystemSoundTone()
     QSignalSpy levels(&recording.systemAudio, &QRecordAudioObject::emitVolume);
     Player player("speaker", tone);
     QVERIFY(recording.start(path));
-    QTest::qWait(3000);
+    QVERIFY(enginetest::recordFor(recording.recorder, 3.0));
     QVERIFY(recording.stop());
 
     const enginetest::Inspection file = enginetest::inspect(path);
@@ -135,7 +135,7 @@ void tst_RecordAudio::silentRunKeepsAFullLengthAudioTrack()
     const QString path = m_dir.filePath("silent.m4a");
     Recording recording(true, false);
     QVERIFY(recording.start(path));
-    QTest::qWait(3000);
+    QVERIFY(enginetest::recordFor(recording.recorder, 3.0));
     QVERIFY(recording.stop());
 
     const enginetest::Inspection file = enginetest::inspect(path);
@@ -155,7 +155,7 @@ void tst_RecordAudio::recordsMicrophoneAndSystemSoundInOneFile()
     Player speaker("speaker", high);
     QVERIFY(recording.start(path));
     QVERIFY(recording.microphoneAudio.track());
-    QTest::qWait(3000);
+    QVERIFY(enginetest::recordFor(recording.recorder, 3.0));
     QVERIFY(recording.stop());
 
     const enginetest::Inspection file = enginetest::inspect(path);

@@ -28,6 +28,7 @@ private slots:
     void shouldPadAndClipToScreen();
     void shouldNotInitialiseWithoutComposite();
     void shouldReadCursorPremultiplied();
+    void shouldTellWhetherTheScreenChanged();
 };
 
 void TestXCapture::shouldGrabAndLeaveWindowsOut_data()
@@ -152,6 +153,39 @@ void TestXCapture::shouldNotInitialiseWithoutComposite()
     QVERIFY(composer.compose(QRect(0, 0, 10, 10), {}).isNull());
     XWindowComposer unreachable(":9999");
     QVERIFY(!unreachable.init());
+}
+
+// Drawing inside the area counts as a change, drawing elsewhere or nothing does not; a server
+// without DAMAGE makes every area count as changed.
+void TestXCapture::shouldTellWhetherTheScreenChanged()
+{
+    SKIP_WITHOUT_DISPLAY();
+    PrivateXServer xvfb;
+    QVERIFY(xvfb.start({}));
+    SolidWindows windows(xvfb.display());
+    XScreenGrabber grabber(xvfb.display());
+    const QRect area(100, 100, 200, 150);
+    QVERIFY(grabber.takeChanges(area)); // not watching
+    QVERIFY(grabber.watchChanges(true));
+    QVERIFY(grabber.takeChanges(area)); // nothing known yet
+    QVERIFY(!grabber.takeChanges(area));
+    windows.add(QRect(150, 150, 20, 20), kGreen);
+    QVERIFY(grabber.takeChanges(area));
+    QVERIFY(!grabber.takeChanges(area));
+    windows.add(QRect(400, 300, 20, 20), kBlue);
+    QVERIFY(!grabber.takeChanges(area));
+    windows.add(QRect(420, 320, 20, 20), kRed);
+    QVERIFY(grabber.takeChanges(QRect(400, 300, 100, 100)));
+    QVERIFY(grabber.watchChanges(false));
+    QVERIFY(grabber.takeChanges(area));
+
+    PrivateXServer bare;
+    QVERIFY(bare.start({ "-extension", "DAMAGE" }));
+    XScreenGrabber fallback(bare.display());
+    QVERIFY(fallback.isConnected());
+    QVERIFY(!fallback.watchChanges(true));
+    QVERIFY(fallback.takeChanges(area));
+    QVERIFY(fallback.takeChanges(area));
 }
 
 void TestXCapture::shouldReadCursorPremultiplied()

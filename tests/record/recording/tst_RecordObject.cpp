@@ -16,7 +16,6 @@
 #include "record/base/CurrentRecordScreen.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -128,6 +127,7 @@ private slots:
     void snapshotShowsTheCursor();
     void heldButtonTurnsTheClickImage();
     void splitGivesTwoWholeFiles();
+    void stillScreenRepeatsItsLastPicture();
     void followedWindowMovesThenStopsWhenClosed();
     void failedOpenStartsNothing();
     void audioOnlyMixesBothSources();
@@ -199,14 +199,7 @@ void tst_RecordObject::cleanupTestCase()
 
 bool tst_RecordObject::recordFor(QRecordObject &object, double time)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (seconds(nxc_recorder_get_time(object.recorder())) < time) {
-        if (clock.elapsed() > time * 1000 + 10000)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
+    return enginetest::recordFor(object.recorder(), time);
 }
 
 void tst_RecordObject::durationText_data()
@@ -481,6 +474,45 @@ void tst_RecordObject::splitGivesTwoWholeFiles()
     QVERIFY2(
         qAbs(total - (seconds(first.duration) + seconds(second.duration))) <= 0.3, qPrintable(QString::number(total)));
     QVERIFY(qAbs(total - 2.0) <= 0.4);
+}
+
+// A still screen is not grabbed again: the engine repeats the last picture until something is drawn
+// in the area, and the file then shows the change.
+void tst_RecordObject::stillScreenRepeatsItsLastPicture()
+{
+    SKIP_WITHOUT_DISPLAY();
+    const QString output = path("still.mp4");
+    QRecordObject object;
+    object.setRecordMode(RecordModeScreen);
+    object.setupWindowFilter();
+    QVERIFY(object.startRecord(output, 100, true));
+    QVERIFY(recordFor(object, 1.0));
+    nxc_recorder_stats still {};
+    nxc_recorder_get_stats(object.recorder(), &still);
+
+    QWidget marker(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    QPalette palette = marker.palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    marker.setPalette(palette);
+    marker.setAutoFillBackground(true);
+    const QRect markerRect(kArea.topLeft() + QPoint(100, 100), QSize(60, 60));
+    marker.setGeometry(markerRect);
+    marker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&marker));
+    QVERIFY(recordFor(object, 2.0));
+    object.stopRecord();
+    nxc_recorder_stats stats {};
+    nxc_recorder_get_stats(object.recorder(), &stats);
+
+    // About 30 output frames in the first second: the first picture and its repeats.
+    QVERIFY2(still.frames_reused >= 20, qPrintable(QString::number(still.frames_reused)));
+    QVERIFY(stats.frames_accepted > still.frames_accepted);
+    const QPoint inMarker = markerRect.center() - kArea.topLeft();
+    const QImage before = frameAt(output, 0.5, m_dir.path());
+    const QImage after = frameAt(output, 1.9, m_dir.path());
+    QVERIFY(!before.isNull() && !after.isNull());
+    QVERIFY2(redness(before.pixel(inMarker)) < 30, qPrintable(QString::number(redness(before.pixel(inMarker)))));
+    QVERIFY2(redness(after.pixel(inMarker)) > 150, qPrintable(QString::number(redness(after.pixel(inMarker)))));
 }
 
 void tst_RecordObject::followedWindowMovesThenStopsWhenClosed()
