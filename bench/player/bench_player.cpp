@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -62,13 +63,13 @@ bool runFfmpeg(const QStringList &args)
     return process.waitForFinished(600000) && process.exitCode() == 0;
 }
 
-// Keeps the event loop turning while waiting, so the widget's timers run.
+// Runs the event loop for a while, so the widget's timers run (sleeping between events: a spinning
+// wait would be counted as the player's CPU).
 void turnFor(int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 struct Quantiles {
@@ -100,6 +101,7 @@ void cpuFigure(QBasePlayWidget &widget, const QString &clip, int seconds)
     widget.OnPlay();
     turnFor(seconds * 1000);
     const double ours = ownCpuSeconds() - before;
+    const double reached = nxc_player_get_position(widget.playerHandle()) / 1e6;
     widget.OnPause();
     int status = 0;
     rusage usage {};
@@ -108,8 +110,8 @@ void cpuFigure(QBasePlayWidget &widget, const QString &clip, int seconds)
     int64_t shown = 0, dropped = 0;
     nxc_player_get_frame_counts(widget.playerHandle(), &shown, &dropped);
     std::printf("1. CPU, %d s of 1080p30 into 1280x720 with sound\n", seconds);
-    std::printf("  ours:   %.2f CPU s, %lld pictures shown, %lld dropped (file has %d)\n", ours,
-        static_cast<long long>(shown), static_cast<long long>(dropped), seconds * 30);
+    std::printf("  ours:   %.2f CPU s, %lld pictures shown, %lld dropped, played to %.2f s\n", ours,
+        static_cast<long long>(shown), static_cast<long long>(dropped), reached);
     std::printf("  ffmpeg: %.2f CPU s\n", theirs);
     if (theirs > 0)
         std::printf("  ratio ours/ffmpeg: %.2f (target <= 1.3)\n", ours / theirs);

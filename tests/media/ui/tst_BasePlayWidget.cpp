@@ -167,15 +167,17 @@ void tst_BasePlayWidget::showsThePictureAndPlaysTheTone()
     QVERIFY(m_widget->videoWindow()->isVisible());
     QVERIFY(m_widget->audioWidget()->isHidden());
     QCOMPARE(m_widget->videoWindow()->renderSurface()->size(), QSize(640, 480));
-    MonitorRecording monitor(1.5);
+    MonitorRecording monitor(2.0);
     m_widget->OnPlay();
     QVERIFY(m_control->playing);
     QVERIFY(m_widget->isPlaying());
     const QVector<int16_t> heard = monitor.samples();
-    QVERIFY(heard.size() > 44100);
-    // The tone's strength over the last second (full scale gives about 0.5).
+    QVERIFY2(heard.size() >= 44100, qPrintable(QString::number(heard.size())));
+    // The tone's strength over the last second heard: ffmpeg's sine is an eighth of full scale, which
+    // gives about 0.06; another frequency stays near nothing.
     const double tone = enginetest::toneLevel(heard, heard.size() - 44100, 44100, 1000, 44100);
-    QVERIFY2(tone > 0.05, qPrintable(QString::number(tone)));
+    const double other = enginetest::toneLevel(heard, heard.size() - 44100, 44100, 2700, 44100);
+    QVERIFY2(tone > 0.03 && other < tone / 10, qPrintable(QString("%1 %2").arg(tone).arg(other)));
 
     m_widget->OnPause();
     QVERIFY(!m_control->playing);
