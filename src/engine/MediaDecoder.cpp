@@ -140,6 +140,22 @@ int64_t MediaDecoder::frameTime(const AVFrame *frame) const
     return av_rescale_q(pts, m_stream->time_base, kMicroseconds) - m_start;
 }
 
+void MediaDecoder::setSkipUnreferenced(bool skip)
+{
+    if (m_codec)
+        m_codec->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
+int64_t MediaDecoder::keyFrameBefore(int64_t microseconds) const
+{
+    if (!m_stream)
+        return -1;
+    const int64_t target = av_rescale_q_rnd(microseconds + m_start, kMicroseconds, m_stream->time_base, AV_ROUND_DOWN);
+    const AVIndexEntry *entry
+        = avformat_index_get_entry_from_timestamp(const_cast<AVStream *>(m_stream), target, AVSEEK_FLAG_BACKWARD);
+    return entry ? av_rescale_q(entry->timestamp, m_stream->time_base, kMicroseconds) - m_start : -1;
+}
+
 bool MediaDecoder::seek(int64_t microseconds)
 {
     if (!m_codec)

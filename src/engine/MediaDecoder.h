@@ -39,6 +39,12 @@ public:
     int64_t frameTime(const AVFrame *frame) const;
     // Goes to the key frame at or before the time; the next frames follow from there.
     bool seek(int64_t microseconds);
+    // Pictures no other picture refers to are not decoded (until turned off): an exact seek does
+    // not need those far before its time.
+    void setSkipUnreferenced(bool skip);
+    // The time of the key frame a seek to that time starts from, from the file's index; -1 when
+    // the file has no index.
+    int64_t keyFrameBefore(int64_t microseconds) const;
 
 private:
     AVFormatContext *m_format = nullptr;

@@ -15,6 +15,10 @@ constexpr int64_t kLongestFreeze = 200000;
 // Sleeps while waiting for a picture's time are cut into pieces this long (microseconds), so a
 // request is never answered late.
 constexpr int64_t kWaitSlice = 20000;
+// Pictures decoded but not yet handed out: frame threads plus B-picture reordering, with room.
+constexpr int64_t kDecoderLead = 24;
+// How far before a time past the end the last picture is looked for.
+constexpr int64_t kTailSearch = 5000000;
 
 struct FrameFree {
     void operator()(AVFrame *frame) const { av_frame_free(&frame); }
@@ -27,12 +31,19 @@ AVFrame *Playback::seekVideo(int64_t target, bool exact, AVFrame **following)
 {
     *following = nullptr;
     m_video.seek(target);
+    // Far before the time, pictures nothing refers to are skipped; near it every picture decodes.
+    // "Near" leaves room for what the decoder's threads and reordering still hold.
+    const int64_t near = target - kDecoderLead * m_frameDuration;
+    const int64_t keyFrame = m_video.keyFrameBefore(target);
+    m_video.setSkipUnreferenced(exact && keyFrame >= 0 && keyFrame < near - kDecoderLead * m_frameDuration);
     FramePtr best;
     for (;;) {
         FramePtr frame(av_frame_alloc());
         if (!frame || m_video.next(frame.get()) < 0)
             break;
         const int64_t time = m_video.frameTime(frame.get());
+        if (time >= near)
+            m_video.setSkipUnreferenced(false);
         if (!exact)
             return frame.release();
         if (best && time > target) {
@@ -43,8 +54,13 @@ AVFrame *Playback::seekVideo(int64_t target, bool exact, AVFrame **following)
         if (time + m_frameDuration > target)
             break;
     }
-    if (!best && target > 0) // past the last picture: show the last one
-        return seekVideo(std::max<int64_t>(0, target - 2 * 1000000), false, following);
+    m_video.setSkipUnreferenced(false);
+    if (!best && target > 0) {
+        // Nothing at or after the key frame: the time lies past the last picture, which is shown.
+        m_video.seek(std::max<int64_t>(0, target - kTailSearch));
+        for (FramePtr frame(av_frame_alloc()); frame && m_video.next(frame.get()) == 0; frame.reset(av_frame_alloc()))
+            best = std::move(frame);
+    }
     return best.release();
 }
 

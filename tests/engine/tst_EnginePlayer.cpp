@@ -77,6 +77,7 @@ private slots:
     void opensAtTheFirstPicture();
     void seeksLandOnThePictureOnShow_data();
     void seeksLandOnThePictureOnShow();
+    void exactSeeksFarFromKeyFramesShowTheRightPicture();
     void stepsGoOnePictureEitherWay();
     void keyFrameSeeksBetweenBeginAndEnd();
     void playsToTheEndWithLevels();
@@ -108,6 +109,12 @@ void tst_EnginePlayer::initTestCase()
     testsupport::runTool("ffmpeg",
         { "-v", "error", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=3", "-c:a", "pcm_s16le",
             file("tone.wav") },
+        &code);
+    QCOMPARE(code, 0);
+    // One key frame in 10 s, with B-pictures: seeks decode far from their key frame.
+    testsupport::runTool("ffmpeg",
+        { "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10", "-c:v", "libx264", "-g",
+            "250", "-bf", "3", "-pix_fmt", "yuv420p", file("longgop.mp4") },
         &code);
     QCOMPARE(code, 0);
     QVERIFY(testsupport::writeFile(file("damaged.mp4"), QByteArray("ftypisom") + QByteArray(4000, '\x17')));
@@ -169,6 +176,37 @@ void tst_EnginePlayer::seeksLandOnThePictureOnShow()
     QCOMPARE(nxc_player_get_position(player.get()), uint64_t(target));
     QVERIFY(nxc_player_show_current_frame(player.get()));
     QCOMPARE(qint64(nxc_player_get_frame_time(player.get())), shown);
+}
+
+void tst_EnginePlayer::exactSeeksFarFromKeyFramesShowTheRightPicture()
+{
+    Player player = open("longgop.mp4");
+    QVERIFY(player);
+    for (const int64_t target : { int64_t(7520000), int64_t(9960000), int64_t(4040000) }) {
+        nxc_player_seek(player.get(), uint64_t(target));
+        nxc_player_show_current_frame(player.get());
+        QCOMPARE(int64_t(nxc_player_get_frame_time(player.get())), target);
+        void *bmp = nxc_player_grab_frame(player.get(), 0, 0, 0);
+        QVERIFY(bmp);
+        const QImage ours = QImage::fromData(static_cast<const uchar *>(bmp), int(nxc_image_size(bmp)), "BMP")
+                                .convertToFormat(QImage::Format_RGB32);
+        nxc_player_release_frame(player.get(), bmp);
+        const QString reference = file(QStringLiteral("ref%1.png").arg(target));
+        int code = -1;
+        testsupport::runTool("ffmpeg",
+            { "-v", "error", "-y", "-ss", QString::number(target / 1e6, 'f', 3), "-i", file("longgop.mp4"), "-frames:v",
+                "1", reference },
+            &code);
+        QCOMPARE(code, 0);
+        const QImage theirs = QImage(reference).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(ours.size(), theirs.size());
+        double difference = 0;
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width(); ++x)
+                difference += qAbs(qGray(ours.pixel(x, y)) - qGray(theirs.pixel(x, y)));
+        difference /= ours.width() * ours.height();
+        QVERIFY2(difference < 4, qPrintable(QString("%1 at %2").arg(difference).arg(target)));
+    }
 }
 
 void tst_EnginePlayer::stepsGoOnePictureEitherWay()
