@@ -104,8 +104,14 @@ void Playback::requestSeekLocked(int64_t position, bool exact)
     m_seekExact = exact;
     m_ended = false;
     m_videoEnd = m_audioEnd = false;
-    m_clock.set(position);
+    moveClock(position);
     m_wake.notify_all();
+}
+
+void Playback::moveClock(int64_t position)
+{
+    m_clock.setCeiling(m_soundDevice ? position : PlayerClock::kNoCeiling);
+    m_clock.set(position);
 }
 
 void Playback::seek(int64_t position, bool wait)
@@ -145,7 +151,7 @@ bool Playback::step(int direction)
         std::lock_guard<std::mutex> frameLock(m_frameMutex);
         return m_currentTime;
     }();
-    m_clock.set(shown);
+    moveClock(shown);
     ++m_resyncSerial;
     m_resyncTarget = shown;
     m_wake.notify_all();

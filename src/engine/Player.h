@@ -106,6 +106,8 @@ private:
     // Called with m_mutex held: ends playback once both streams are done and their end is due.
     bool checkEndLocked();
     void requestSeekLocked(int64_t position, bool exact);
+    // Puts the clock at a media time; with a sound device the clock waits there for the sound.
+    void moveClock(int64_t position);
 
     const PlayerOutput m_output;
     const std::string m_path;
@@ -150,6 +152,7 @@ private:
     std::atomic<int> m_volume { 100 };
     std::atomic<int> m_rendererVolume { 100 };
     std::atomic<bool> m_keyFrameSeeks { false };
+    std::atomic<bool> m_soundDevice { false }; // the sound thread plays through a sink
     std::atomic<int64_t> m_shown { 0 };
     std::atomic<int64_t> m_dropped { 0 };
     std::thread m_videoThread;

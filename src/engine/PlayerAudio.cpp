@@ -113,6 +113,7 @@ void Playback::writeSound(SoundBuffer &sound, void *stream, std::unique_lock<std
             return; // the sink was flushed; this piece no longer counts
         sound.offset += written;
         sound.time += int64_t(written) * 1000000 / sound.rate;
+        m_clock.setCeiling(sound.time);
         if (written > 0 && m_playing)
             m_clock.set(sound.time - m_output.sink.latency(stream));
     } else {
@@ -133,14 +134,17 @@ void Playback::audioLoop()
 {
     SoundBuffer sound;
     sound.rate = m_audio.codec()->sample_rate > 0 ? m_audio.codec()->sample_rate : 44100;
+    const nxc_audio_sink &sink = m_output.sink;
+    void *stream = sink.open ? sink.open(sink.user, &sound.rate, kChannels) : nullptr;
+    if (sink.open && !stream)
+        engineLog("player: no sound device; \"%s\" plays without sound", m_path.c_str());
+    m_soundDevice = stream != nullptr;
+    if (sound.rate <= 0)
+        sound.rate = 44100;
     {
         std::lock_guard<std::mutex> lock(m_levelMutex);
         m_levelRate = sound.rate;
     }
-    const nxc_audio_sink &sink = m_output.sink;
-    void *stream = sink.open ? sink.open(sink.user, sound.rate, kChannels) : nullptr;
-    if (sink.open && !stream)
-        engineLog("player: no sound device; \"%s\" plays without sound", m_path.c_str());
     bool sinkPaused = false;
     uint64_t seenSeek = 0;
     uint64_t seenResync = 0;
@@ -182,6 +186,7 @@ void Playback::audioLoop()
             if (!more) {
                 m_audioEnd = true;
                 m_audioEndTime = sound.time;
+                m_clock.setCeiling(PlayerClock::kNoCeiling); // pictures after the sound's end run on
             }
             continue;
         }

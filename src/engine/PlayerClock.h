@@ -4,6 +4,8 @@
 
 #include "engine/Handles.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 namespace nxc {
@@ -33,14 +35,33 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_running;
     }
+    // The clock never passes this time: sound not yet written cannot have been heard, so a sink
+    // that stalls holds the pictures too. No limit with kNoCeiling.
+    static constexpr int64_t kNoCeiling = INT64_MAX;
+    void setCeiling(int64_t ceiling)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int64_t current = currentLocked();
+        m_ceiling = ceiling;
+        // Held at the ceiling while it lay there, the clock runs on from that point.
+        if (current >= ceiling || m_base > ceiling) {
+            m_base = std::min(current, ceiling);
+            m_since = monotonicMicroseconds();
+        }
+    }
 
 private:
-    int64_t currentLocked() const { return m_running ? m_base + (monotonicMicroseconds() - m_since) : m_base; }
+    int64_t currentLocked() const
+    {
+        const int64_t running = m_running ? m_base + (monotonicMicroseconds() - m_since) : m_base;
+        return std::min(running, m_ceiling);
+    }
 
     mutable std::mutex m_mutex;
     bool m_running = false;
     int64_t m_base = 0;
     int64_t m_since = 0;
+    int64_t m_ceiling = kNoCeiling;
 };
 
 } // namespace nxc

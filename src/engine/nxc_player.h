@@ -28,7 +28,9 @@ typedef struct nxc_video_presenter {
 /* The sink plays interleaved signed 16-bit samples; its latency (sound written but not yet heard)
  * turns the amount written into the master clock. A stream belongs to one player thread. */
 typedef struct nxc_audio_sink {
-    void *(*open)(void *user, int sample_rate, int channels); /* null when there is no sound device */
+    /* Null when there is no sound device. The sink may change *sample_rate to the device's own rate
+     * (a device switching rates can stall for a second or more); the engine resamples to it. */
+    void *(*open)(void *user, int *sample_rate, int channels);
     /* Blocks until the samples are taken (or about 100 ms pass); the number of frames taken. */
     int (*write)(void *stream, const int16_t *samples, int frames);
     int64_t (*latency)(void *stream); /* microseconds */

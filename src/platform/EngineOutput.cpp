@@ -22,7 +22,7 @@ int present(void *, uint64_t window, const uint8_t *bgra, int width, int height,
     return presenter().present(uint32_t(window), bgra, width, height, stride) ? 1 : 0;
 }
 
-void *openSound(void *, int sampleRate, int channels)
+void *openSound(void *, int *sampleRate, int channels)
 {
     auto *playback = new PulseAudioPlayback;
     if (!playback->open(sampleRate, channels)) {

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace {
 
 // Target buffer: enough to ride out a busy moment, short enough that pause and seek feel at once.
 constexpr int64_t kBufferMicroseconds = 120000;
 constexpr int kWriteWaitMs = 100;
+constexpr useconds_t kPollMicroseconds = 4000;
 
 void signalLoop(pa_threaded_mainloop *loop)
 {
@@ -38,10 +41,9 @@ PulseAudioPlayback::~PulseAudioPlayback()
     close();
 }
 
-bool PulseAudioPlayback::open(int sampleRate, int channels, int timeoutMs)
+bool PulseAudioPlayback::open(int *sampleRate, int channels, int timeoutMs)
 {
     close();
-    m_rate = sampleRate;
     m_frameBytes = 2 * channels;
     m_loop = pa_threaded_mainloop_new();
     if (!m_loop || pa_threaded_mainloop_start(m_loop) < 0) {
@@ -55,7 +57,11 @@ bool PulseAudioPlayback::open(int sampleRate, int channels, int timeoutMs)
         m_context, [](pa_context *, void *loop) { signalLoop(static_cast<pa_threaded_mainloop *>(loop)); }, m_loop);
     bool ready = pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 && waitReady(timeoutMs);
     if (ready) {
-        pa_sample_spec spec { PA_SAMPLE_S16LE, uint32_t(sampleRate), uint8_t(channels) };
+        const int rate = serverRate(timeoutMs);
+        if (rate > 0)
+            *sampleRate = rate;
+        m_rate = *sampleRate;
+        pa_sample_spec spec { PA_SAMPLE_S16LE, uint32_t(m_rate), uint8_t(channels) };
         m_stream = pa_stream_new(m_context, "playback", &spec, nullptr);
         pa_stream_set_state_callback(
             m_stream, [](pa_stream *, void *loop) { signalLoop(static_cast<pa_threaded_mainloop *>(loop)); }, m_loop);
@@ -82,6 +88,32 @@ bool PulseAudioPlayback::open(int sampleRate, int channels, int timeoutMs)
         close();
     }
     return ready;
+}
+
+// The rate the server runs its sinks at by default; 0 when it does not answer. Called locked.
+int PulseAudioPlayback::serverRate(int timeoutMs)
+{
+    struct Answer {
+        pa_threaded_mainloop *loop;
+        int rate = 0;
+        bool done = false;
+    } answer { m_loop };
+    pa_operation *operation = pa_context_get_server_info(
+        m_context,
+        [](pa_context *, const pa_server_info *info, void *user) {
+            auto *answer = static_cast<Answer *>(user);
+            answer->rate = info ? int(info->sample_spec.rate) : 0;
+            answer->done = true;
+            signalLoop(answer->loop);
+        },
+        &answer);
+    if (!operation)
+        return 0;
+    const pa_usec_t deadline = pa_rtclock_now() + pa_usec_t(timeoutMs) * 1000;
+    while (!answer.done && pa_operation_get_state(operation) == PA_OPERATION_RUNNING && pa_rtclock_now() < deadline)
+        pa_threaded_mainloop_wait(m_loop);
+    pa_operation_unref(operation);
+    return answer.rate;
 }
 
 // Waits (with the loop locked) until the context and, when made, the stream are ready.
@@ -132,25 +164,29 @@ int PulseAudioPlayback::write(const int16_t *samples, int frames)
 {
     if (!m_stream || frames <= 0)
         return 0;
-    pa_threaded_mainloop_lock(m_loop);
+    // Polled rather than waited for: a stream that gets no request (held, or not yet started)
+    // sends no signal, and the loop has no timed wait.
     const pa_usec_t deadline = pa_rtclock_now() + kWriteWaitMs * 1000;
-    size_t room = 0;
-    while (pa_stream_get_state(m_stream) == PA_STREAM_READY && (room = pa_stream_writable_size(m_stream)) == 0
-        && pa_rtclock_now() < deadline) {
-        pa_threaded_mainloop_wait(m_loop);
-        // The write callback signals room; a corked stream gets none, so look at the clock too.
-        if (pa_stream_is_corked(m_stream) == 1)
-            break;
+    for (;;) {
+        pa_threaded_mainloop_lock(m_loop);
+        if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+            pa_threaded_mainloop_unlock(m_loop);
+            return 0;
+        }
+        const size_t room = pa_stream_writable_size(m_stream);
+        if (room > 0 && room != size_t(-1)) {
+            int taken = int(std::min<size_t>(room / m_frameBytes, size_t(frames)));
+            if (taken > 0
+                && pa_stream_write(m_stream, samples, size_t(taken) * m_frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+                taken = 0;
+            pa_threaded_mainloop_unlock(m_loop);
+            return taken;
+        }
+        pa_threaded_mainloop_unlock(m_loop);
+        if (pa_rtclock_now() >= deadline)
+            return 0;
+        usleep(kPollMicroseconds);
     }
-    int taken = 0;
-    if (room > 0 && room != size_t(-1)) {
-        taken = int(std::min<size_t>(room / m_frameBytes, size_t(frames)));
-        if (taken > 0
-            && pa_stream_write(m_stream, samples, size_t(taken) * m_frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-            taken = 0;
-    }
-    pa_threaded_mainloop_unlock(m_loop);
-    return taken;
 }
 
 int64_t PulseAudioPlayback::latencyMicroseconds()

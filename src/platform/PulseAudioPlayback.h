@@ -16,9 +16,10 @@ public:
     PulseAudioPlayback(const PulseAudioPlayback &) = delete;
     PulseAudioPlayback &operator=(const PulseAudioPlayback &) = delete;
 
-    // Connects and starts a stream of interleaved signed 16-bit samples; false (with a log line)
-    // when there is no server or it refuses.
-    bool open(int sampleRate, int channels, int timeoutMs = 3000);
+    // Connects and starts a stream of interleaved signed 16-bit samples at the server's own rate,
+    // which *sampleRate receives: a sink asked for another rate may switch and stall meanwhile.
+    // False (with a log line) when there is no server or it refuses.
+    bool open(int *sampleRate, int channels, int timeoutMs = 3000);
     void close();
 
     // Writes what fits, waiting up to about 100 ms for room; the number of frames taken.
@@ -29,6 +30,7 @@ public:
 
 private:
     bool waitReady(int timeoutMs);
+    int serverRate(int timeoutMs);
 
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
