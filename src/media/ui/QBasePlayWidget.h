@@ -111,6 +111,9 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // The period of the play, screen and audio timers.
+    static constexpr int kTimerMs = 50;
+
     void applyOverlayImage();
     void pushVolume(quint32 value);
     void releasePlayer();
