@@ -114,6 +114,12 @@ void tst_BasePlayWidget::initTestCase()
         { "-v", "error", "-f", "lavfi", "-i", "sine=frequency=1000:duration=4", "-c:a", "aac", file("tone.m4a") },
         &code);
     QCOMPARE(code, 0);
+    // Non-square pixels: 720x576 shown as 16:9.
+    testsupport::runTool("ffmpeg",
+        { "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=1", "-vf", "setsar=64/45", "-c:v",
+            "libx264", file("wide.mp4") },
+        &code);
+    QCOMPARE(code, 0);
     QVERIFY(testsupport::writeFile(file("damaged.mp4"),
         QByteArray("\0\0\0\x18"
                    "ftypmp42",
@@ -252,6 +258,11 @@ void tst_BasePlayWidget::snapshotsArePngFilesNeverWrittenOver()
         qPrintable(path));
     QCOMPARE(testsupport::readFile(path).left(8), QByteArray("\x89PNG\r\n\x1a\n"));
     QCOMPARE(QImage(path).size(), QSize(640, 480));
+
+    // A 16:9 picture of 720x576 pixels is saved at its shown size.
+    QVERIFY(m_widget->openFile(file("wide.mp4"), 0, 0, nullptr));
+    QVERIFY(m_widget->saveFrame(file("wide.png")));
+    QCOMPARE(QImage(file("wide.png")).size(), QSize(1024, 576));
 
     const QByteArray before = testsupport::readFile(path);
     QVERIFY(!m_widget->saveFrame(path));
