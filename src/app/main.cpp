@@ -9,6 +9,7 @@
 #include "engine/nxc_record.h"
 #include "platform/CrashHandler.h"
 #include "platform/DisplayScale.h"
+#include "platform/EngineOutput.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -74,6 +75,8 @@ int main(int argc, char *argv[])
 
     // The engine's own lines (and FFmpeg's errors) go to the program's log.
     nxc_engine_set_log_function([](void *, const char *line) { writeLog("%s", line); }, nullptr);
+    // Players show their pictures in X windows and play their sound on the default sink.
+    installEngineOutput();
 
     auto *window = new MainWindow;
     app->setActivationWindow(window, true);

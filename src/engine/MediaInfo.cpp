@@ -1,37 +1,17 @@
 // Media-information handles: a demuxer opened on a file, asked about its streams and duration.
-#include "engine/Handles.h"
-#include "engine/nxc_info.h"
+#include "engine/MediaInfo.h"
 
 #include <algorithm>
 
 extern "C" {
-#include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 }
-
-struct nxc_info {
-    static constexpr uint32_t kTag = nxc::kInfoTag;
-    uint32_t tag = kTag;
-    int mode = 0;
-    AVFormatContext *context = nullptr;
-    const AVStream *video = nullptr; // the main video stream, covers left out
-};
 
 namespace {
 
 // Opening is meant for lists and dialogs: probe a little of the file, not the default 5 MB / 5 s.
 constexpr const char *kProbeSize = "1048576";
 constexpr const char *kAnalyzeMicroseconds = "1000000";
-
-const AVStream *mainVideoStream(const AVFormatContext *context)
-{
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVStream *stream = context->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            return stream;
-    }
-    return nullptr;
-}
 
 int64_t longestStreamDuration(const AVFormatContext *context)
 {
@@ -67,11 +47,26 @@ int openFile(nxc_info *info, const char *path)
         return 0;
     }
     info->context = context;
-    info->video = mainVideoStream(context);
+    info->path = path;
+    info->video = nxc::mainVideoStream(context);
     return 1;
 }
 
 } // namespace
+
+namespace nxc {
+
+const AVStream *mainVideoStream(const AVFormatContext *context)
+{
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream *stream = context->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return stream;
+    }
+    return nullptr;
+}
+
+} // namespace nxc
 
 nxc_info *nxc_info_create(int mode)
 {
@@ -95,6 +90,9 @@ void nxc_info_close(nxc_info *info)
     if (!nxc::isValid(info))
         return;
     info->video = nullptr;
+    info->texts.clear();
+    nxc_blob_release(info->cover);
+    info->cover = nullptr;
     avformat_close_input(&info->context);
 }
 

@@ -1,0 +1,48 @@
+// What a media file carries besides pictures and sound: tags, cover, chapters; and the edited tags
+// written back through the audio tag writer.
+#pragma once
+
+#include "media/records/VEAudioTagInfo.h"
+#include "media/records/VEEditConfig.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <string>
+
+class LVInfoClass;
+
+class LVInfoManager : public QObject {
+    Q_OBJECT
+public:
+    explicit LVInfoManager(QObject *parent = nullptr);
+    ~LVInfoManager() override;
+
+    void createInfoHandle();
+    // Opens the file for the readers; the result is whether that stream of it can be used.
+    bool openFile(const QString &path, int streamIndex, bool alternate);
+    VEAudioTagInfo readAudioTags() const;
+    // True only when the tag writer opened the file and saved the tags.
+    bool writeAudioTags(const QString &path, const VEAudioTagInfo &tags);
+    bool writeAudioTags(const VEAudioTagInfo &tags, const QString &path) { return writeAudioTags(path, tags); }
+    bool saveAudioTags(const VEAudioTagInfo &tags) { return writeAudioTags(m_path, tags); }
+    // The cover picture (else the video's first picture) scaled so its shorter side is size.
+    QImage coverImage(int size) const;
+    QList<VEChapterInfo> chapterList() const;
+
+    // The picture scaled so its shorter side is size; pictures no larger are returned unchanged.
+    static QImage scaleCover(const QImage &image, int size);
+
+private:
+    LVInfoClass *m_info = nullptr;
+    QString m_path;
+};
+
+// Well-formed UTF-8 of one- to four-byte sequences (no overlong forms, no surrogates, nothing past
+// U+10FFFF); the empty text is valid. Tag texts that fail are taken as Windows-1252.
+bool isValidUtf8(const char *text);
+
+// A short container name for showing, from the engine's demuxer names and the file's major brand.
+std::string containerNameFromDemuxer(const std::string &demuxer, const std::string &majorBrand);
