@@ -260,7 +260,8 @@ void QHotkeySettingWgt::OnHotkeyChanged(Qt::Key key, Qt::KeyboardModifiers modif
 
 void QHotkeySettingWgt::OnDuplicateHotkey()
 {
-    QWidget *owner = parentWidget() && parentWidget()->parentWidget() ? parentWidget()->parentWidget() : window();
+    // The page sits inside the dialog's scroll view: the message belongs to the dialog.
+    QWidget *owner = window();
     // The field's keyboard grab would keep the message's OK button from the keyboard.
     if (QWidget *grabber = QWidget::keyboardGrabber())
         grabber->releaseKeyboard();
