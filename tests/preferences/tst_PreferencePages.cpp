@@ -122,6 +122,7 @@ private slots:
     void previewImageClickHidesHighlight();
     void previewIgnoresMiddleButtonAndSwitchedOffEffect();
     void userEffectPictureGoesToTheDataFolder();
+    void galleryPreferences();
 
 private:
     QTemporaryDir m_dir;
@@ -656,6 +657,33 @@ void tst_PreferencePages::userEffectPictureGoesToTheDataFolder()
     QCOMPARE(QImage(stored).pixelColor(5, 5), QColor(10, 200, 30));
     page.apply();
     QCOMPARE(settings()->mouse.nLeftClickIndex, 7);
+}
+
+void tst_PreferencePages::galleryPreferences()
+{
+    SKIP_UNLESS_NAMED();
+    QSettingsDlg dialog;
+    const struct {
+        QBaseSettingWgt *page;
+        int height;
+    } pages[] = { { new QGeneralSettingWgt, 562 }, { new QOutputPathSettingWgt, 238 }, { new QMouseSettingWgt, 485 },
+        { new QHotkeySettingWgt, 323 } };
+    for (const auto &entry : pages) {
+        entry.page->setFixedHeight(entry.height);
+        dialog.addPage(entry.page);
+    }
+    dialog.rebuildTabs();
+    dialog.move(40, 40);
+    dialog.show();
+    QVERIFY(desktop::waitForPainted(&dialog));
+    const QString folder = desktop::artifactFolder("preferences");
+    for (const char *title : { "General", "Files", "Mouse", "Hotkeys" }) {
+        dialog.selectPage(QLatin1String(title));
+        QTest::qWait(100);
+        QVERIFY(dialog.grab().save(
+            folder + QStringLiteral("/preferences-%1.png").arg(QString::fromLatin1(title).toLower())));
+    }
+    qInfo("gallery saved in %s", qPrintable(folder));
 }
 
 QTEST_MAIN(tst_PreferencePages)
