@@ -102,6 +102,16 @@ void drawGlyph(QPainter &p, const QString &glyph, const QRectF &box, const QColo
         poly({ { 0.3, 0.6 }, { 0.7, 0.6 }, { 0.5, 0.36 } }, true);
     } else if (glyph == QLatin1String("left")) {
         poly({ { 0.6, 0.3 }, { 0.6, 0.7 }, { 0.36, 0.5 } }, true);
+    } else if (glyph == QLatin1String("pointer")) {
+        // The arrow cursor: white with a black edge, its tip (the hot spot) at pixel (1, 1).
+        QPolygonF arrow;
+        for (const QPointF &pt : { QPointF(0, 0), QPointF(0, 0.72), QPointF(0.17, 0.56), QPointF(0.3, 0.84),
+                 QPointF(0.4, 0.79), QPointF(0.27, 0.52), QPointF(0.5, 0.52) })
+            arrow << QPointF(r.left() + 1.5 + pt.x() * (s - 3), r.top() + 1.5 + pt.y() * (s - 3));
+        p.setPen(QPen(Qt::black, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+        p.setBrush(Qt::white);
+        p.drawPolygon(arrow);
+        p.setBrush(Qt::NoBrush);
     } else if (glyph == QLatin1String("right") || glyph == QLatin1String("play")) {
         poly({ { 0.38, 0.28 }, { 0.38, 0.72 }, { 0.72, 0.5 } }, true);
     } else if (glyph == QLatin1String("record")) {

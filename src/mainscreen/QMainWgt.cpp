@@ -144,11 +144,11 @@ void QMainWgt::initButtons()
 {
     m_btnRecorder->setImagePath(imagePath(QStringLiteral("btn_recorder.png")));
     connect(m_btnRecorder, &QAbstractButton::clicked, this, &QMainWgt::OnBtnRecord);
-    // The library dialog and the preferences are not built yet: their buttons show, disabled.
+    // The library dialog is not built yet: its button shows, disabled.
     m_btnHistory->setImagePath(imagePath(QStringLiteral("btn_history.png")));
     m_btnSetting->setImagePath(imagePath(QStringLiteral("btn_setting.png")));
     m_btnHistory->setEnabled(false);
-    m_btnSetting->setEnabled(false);
+    connect(m_btnSetting, &QAbstractButton::clicked, this, QOverload<>::of(&QMainWgt::OnBtnSetting));
     QGASender *analytics = QGASender::instance();
     connect(m_btnHistory, &QAbstractButton::clicked, analytics, &QGASender::OnHistoryClick);
     connect(m_btnSetting, &QAbstractButton::clicked, analytics, &QGASender::OnPreferencesClick);
@@ -493,11 +493,6 @@ void QMainWgt::OnResetOutpath()
 void QMainWgt::OnBtnMin()
 {
     emit sigRecordToolbarMinBtn();
-}
-
-void QMainWgt::OnBtnSetting(const QString &page)
-{
-    writeLog("[UI] the preferences (page \"%s\") are not available yet", page.toUtf8().constData());
 }
 
 void QMainWgt::OnShowMainWindow()

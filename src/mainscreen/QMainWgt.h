@@ -142,6 +142,8 @@ public slots:
     void OnBtnMin();
     void OnBtnSetting(const QString &page);
     void OnBtnSetting() { OnBtnSetting(QString()); }
+    // Adds or removes the program's launch at log-in.
+    void setAutoStart(bool on);
     void OnBtnRecord();
     void OnShowMainWindow();
     void StartRecord(bool bShowReciprocal);

@@ -1,5 +1,6 @@
 #include "record/ClickEffects.h"
 
+#include "app/base/AppPaths.h"
 #include "config/MouseSetting.h"
 
 #include <QImage>
@@ -34,7 +35,7 @@ void ClickEffects::loadImages(const MouseSetting &mouse, const QString &resource
 {
     auto load = [&resourceFolder](QPixmap &target, const char *folder, int index) {
         QPixmap picture;
-        if (picture.load(resourceFolder + QLatin1String(folder) + QStringLiteral("%1.png").arg(index + 1)))
+        if (picture.load(cursorEffectImagePath(QLatin1String(folder), index, resourceFolder)))
             target = picture;
     };
     if (mouse.bHighlightShow && mouse.eHmShow == HighlightImage)

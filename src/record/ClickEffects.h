@@ -66,7 +66,8 @@ public:
     void reset();
     // Loads the images the settings ask for from the program folder: the highlight image
     // "/Cursor/Hightlight/<n>.png" and the click images "/Cursor/Click/<n>.png", n being the
-    // setting's index + 1. An image that does not load keeps the previous one.
+    // setting's index + 1; index 7, the user's own picture, from the per-user data folder. An
+    // image that does not load keeps the previous one.
     void loadImages(const MouseSetting &mouse, const QString &resourceFolder);
 
     // Follows the buttons at time now. Run on every tick, also those that make no frame, so that

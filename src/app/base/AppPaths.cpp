@@ -99,6 +99,14 @@ QString appDataPath(const QString &name, const QString &suffix)
     return buildFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), name, suffix);
 }
 
+QString cursorEffectImagePath(const QString &folder, int index, const QString &resourceFolder)
+{
+    const QString name = folder + QStringLiteral("%1.png").arg(index + 1);
+    if (index == kUserCursorImageIndex)
+        return appDataPath() + name;
+    return (resourceFolder.isEmpty() ? resourcePath() : resourceFolder) + name;
+}
+
 QString appConfigPath(const QString &name, const QString &suffix)
 {
     return buildFolder(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), name, suffix);

@@ -33,5 +33,12 @@ QString tempDataPath(const QString &name = QString(), const QString &suffix = QS
 QString commonAppDataPath(const QString &first, const QString &second);
 void setFolderName(const QString &name);
 
+// The picture of a cursor effect, folder "/Cursor/Hightlight/" or "/Cursor/Click/": indices 0
+// to 6 are the program's own ("<index + 1>.png" under the resource folder, resourcePath() when
+// empty); index 7 is the user's own picture, kept under the same sub-path of the per-user data
+// folder, since the program's folder need not be writable.
+constexpr int kUserCursorImageIndex = 7;
+QString cursorEffectImagePath(const QString &folder, int index, const QString &resourceFolder = QString());
+
 // "Linux <kernel release>"; empty when it cannot be read.
 QString osVersionString();

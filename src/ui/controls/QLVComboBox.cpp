@@ -509,3 +509,8 @@ void QLVComboBox::paintEvent(QPaintEvent *event)
         edit->setStyleSheet(editStyleSheet());
     });
 }
+
+void QSoundComboBox::wheelEvent(QWheelEvent *event)
+{
+    event->ignore();
+}

@@ -150,9 +150,13 @@ private:
     QColor m_itemColors[4] = { Qt::black, Qt::black, Qt::black, Qt::black };
 };
 
-// The click-sound choice of the mouse settings; a combo box like any other.
+// The click-sound choice of the mouse settings: the mouse wheel never changes its entry (nor
+// reaches its "Add Sound..." entry).
 class QSoundComboBox : public QLVComboBox {
     Q_OBJECT
 public:
     using QLVComboBox::QLVComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
 };

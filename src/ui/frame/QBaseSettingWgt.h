@@ -22,6 +22,8 @@ public:
     virtual QString pageTitle() const;
     // Nothing unless a page has something to undo.
     virtual void cancel();
+    // Shows a text in the title label (sized to it).
+    void setTitleText(const QString &text);
 
     QLabel *titleLabel() const { return m_labTitle; }
     QLVBaseButton *resetButton() const { return m_btnReset; }
@@ -34,6 +36,10 @@ public slots:
     virtual void ResetDefault();
 
 protected:
+    // The page frame, then a line of (40,40,40) from 20 px right of the title to 20 px before
+    // the right edge, at the title's middle.
+    void paintEvent(QPaintEvent *event) override;
+
     QLabel *m_labTitle = nullptr;
     QLVBaseButton *m_btnReset = nullptr;
 };

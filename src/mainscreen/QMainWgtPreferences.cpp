@@ -1,0 +1,71 @@
+// The main screen's part in the preferences: building the dialog with its pages, running it and
+// taking over what changed.
+#include "mainscreen/QMainWgt.h"
+
+#include "app/base/Log.h"
+#include "app/base/RunAtLogin.h"
+#include "format/ui/QFormatSettingPages.h"
+#include "preferences/QGeneralSettingWgt.h"
+#include "preferences/QHotkeySettingWgt.h"
+#include "preferences/QMouseSettingWgt.h"
+#include "preferences/QOutputPathSettingWgt.h"
+#include "preferences/QSettingsDlg.h"
+#include "ui/WindowHelpers.h"
+
+#include <QApplication>
+
+void QMainWgt::OnBtnSetting(const QString &page)
+{
+    if (m_bSettingsOpen)
+        return;
+    m_bSettingsOpen = true;
+    QSettingsDlg dialog(this);
+    centerWidgetOver(&dialog, m_pMainWindow ? static_cast<QWidget *>(m_pMainWindow) : this);
+
+    auto *general = new QGeneralSettingWgt;
+    general->setFixedHeight(562);
+    connect(general, &QGeneralSettingWgt::emitAutoUpdateChanged, this, &QMainWgt::sigAutoUpdate);
+    connect(general, &QGeneralSettingWgt::emitAutoStartChanged, this, &QMainWgt::setAutoStart);
+    connect(general, &QGeneralSettingWgt::sigShowLogChanged, this, &QMainWgt::sigShowLog);
+    dialog.addPage(general, true);
+
+    auto *files = new QOutputPathSettingWgt;
+    files->setFixedHeight(238);
+    dialog.addPage(files, true);
+
+    if (m_pVideoFormats) {
+        auto *video = new QVideoFormatSettingWgt(m_pVideoFormats);
+        video->setFixedHeight(430);
+        connect(video, &QVideoFormatSettingWgt::sigCurrentPresetMode, this, &QMainWgt::OnVFormatPresetMode);
+        dialog.addPage(video, true);
+    }
+    if (m_pAudioFormats) {
+        auto *audio = new QAudioFormatSettingWgt(m_pAudioFormats);
+        audio->setFixedHeight(370);
+        dialog.addPage(audio, true);
+    }
+
+    auto *mouse = new QMouseSettingWgt;
+    mouse->setFixedHeight(485);
+    dialog.addPage(mouse, true);
+
+    auto *hotkeys = new QHotkeySettingWgt;
+    hotkeys->setFixedHeight(323);
+    connect(this, &QMainWgt::emitHotkeyHasBeenUsed, hotkeys, &QHotkeySettingWgt::OnDuplicateHotkey);
+    dialog.addPage(hotkeys, true);
+
+    dialog.rebuildTabs();
+    if (!page.isEmpty())
+        dialog.selectPage(page);
+    const int result = dialog.exec();
+    m_bSettingsOpen = false;
+    if (result == 1)
+        applyCurrentFormats();
+}
+
+void QMainWgt::setAutoStart(bool on)
+{
+    const QString program = QApplication::applicationFilePath();
+    writeLog("AutoStart AppPath %s", program.toUtf8().constData());
+    setRunAtLogin(program, on);
+}
