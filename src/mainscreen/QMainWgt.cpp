@@ -358,6 +358,7 @@ void QMainWgt::applyCurrentFormats()
 
 QMainWgt::~QMainWgt()
 {
+    m_bTearingDown = true;
     // The wait below runs an event loop: nothing may call back into the half-destroyed screen
     // except the capture threads' end reports.
     for (QObject *sender : std::initializer_list<QObject *> { m_pAreaOverlay, m_pRecordObject, m_pTaskCtrl, m_pWndList,
@@ -566,7 +567,7 @@ void QMainWgt::retranslateUi()
 
 void QMainWgt::relayout()
 {
-    if (!m_btnRecorder)
+    if (!m_btnRecorder || m_bTearingDown)
         return;
     const bool idle = !isRecording();
     m_btnHistory->setVisible(idle);

@@ -300,5 +300,6 @@ private:
     QRecordTaskListDlg *m_pTaskListDlg = nullptr;
     bool m_bTaskRecording = false;
     bool m_bSavedAutoStop = false;
+    bool m_bTearingDown = false; // the destructor's wait runs events; the panels are gone by then
     QString m_strRecordingFile; // the file being recorded
 };

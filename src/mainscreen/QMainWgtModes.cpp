@@ -398,6 +398,8 @@ void QMainWgt::OnVolumeDeviceStateChanged()
 
 void QMainWgt::handleMainWindowEvent(int event)
 {
+    if (m_bTearingDown)
+        return;
     const int mode = currentMode();
     switch (event) {
     case 0:
