@@ -63,3 +63,48 @@ void drawWebcamPicture(QImage &image, const QImage &frame, const CameraSetting &
     else if (camera.eShape == WebcamCircle)
         painter.drawPixmap(target, roundPicture(picture, target.size()));
 }
+
+QRect webcamCircleSquare(const QSize &size)
+{
+    const int side = qMin(size.width(), size.height());
+    return QRect((size.width() - side) / 2, (size.height() - side) / 2, side, side);
+}
+
+namespace {
+
+// Everything of the picture's rectangle but the circle.
+QPainterPath outsideCircle(const QSize &size)
+{
+    QPainterPath outside;
+    outside.addRect(QRectF(QPointF(0, 0), QSizeF(size)));
+    QPainterPath circle;
+    circle.addEllipse(QRectF(webcamCircleSquare(size)));
+    return outside.subtracted(circle);
+}
+
+QImage paintOutsideCircle(QImage image, QPainter::CompositionMode mode, const QColor &colour)
+{
+    if (image.isNull())
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(mode);
+    painter.fillPath(outsideCircle(image.size()), colour);
+    painter.end();
+    return image;
+}
+
+} // namespace
+
+QImage blackenOutsideCircle(const QImage &picture)
+{
+    return paintOutsideCircle(picture, QPainter::CompositionMode_SourceOver, Qt::black);
+}
+
+QImage clearOutsideCircle(const QImage &picture)
+{
+    QImage image = picture;
+    if (!image.hasAlphaChannel())
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    return paintOutsideCircle(image, QPainter::CompositionMode_Clear, Qt::transparent);
+}
