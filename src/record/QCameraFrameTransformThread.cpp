@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QTransform>
 
+#include <libyuv.h>
+
 namespace {
 
 bool quarterTurn(int angle)
@@ -24,12 +26,27 @@ QImage turned(const QImage &picture, int angle)
 }
 
 // A quarter-turned W x H picture is H x W; the centred cut of aspect W:H is scaled to the size.
+// libyuv turns and scales without filtering, as Qt's fast transformation does, several times
+// quicker on camera-sized pictures.
 QImage turnedAndCut(const QImage &picture, const CameraTransformSettings &s, const QSize &size)
 {
     const int w = picture.width();
     const int h = picture.height();
-    const QImage t = turned(picture.mirrored(s.flipH, s.flipV), s.rotation);
-    return t.copy(fitRectInSize(QRect(0, 0, w, h), h, w)).scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QImage source = picture.mirrored(s.flipH, s.flipV);
+    if (source.depth() != 32)
+        source = source.convertToFormat(QImage::Format_ARGB32);
+    QImage turnedPicture(h, w, source.format());
+    if (size.isEmpty() || turnedPicture.isNull()
+        || libyuv::ARGBRotate(source.constBits(), int(source.bytesPerLine()), turnedPicture.bits(),
+               int(turnedPicture.bytesPerLine()), w, h, s.rotation == 90 ? libyuv::kRotate90 : libyuv::kRotate270)
+            != 0)
+        return QImage();
+    const QRect cut = fitRectInSize(QRect(0, 0, w, h), h, w);
+    QImage result(size, source.format());
+    const uchar *from = turnedPicture.constBits() + cut.y() * turnedPicture.bytesPerLine() + cut.x() * 4;
+    libyuv::ARGBScale(from, int(turnedPicture.bytesPerLine()), cut.width(), cut.height(), result.bits(),
+        int(result.bytesPerLine()), size.width(), size.height(), libyuv::kFilterNone);
+    return result;
 }
 
 // Only the disc of the centred square stays; the rest becomes transparent. Painted on an image,
