@@ -18,19 +18,23 @@
 #include "record/QImageExtraProcess.h"
 #include "record/QRecordCameraObject.h"
 #include "record/QRecordObject.h"
+#include "record/WebcamPicture.h"
 #include "record/base/CurrentRecordScreen.h"
 #include "record/base/FileCamera.h"
 
 #include <QApplication>
+#include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -184,9 +188,46 @@ void benchStages(QProjectSetting &settings, const QString &folder)
     CameraTransformSettings preview;
     preview.target = QRect(0, 0, 640, 360);
     preview.shape = 1;
+    QImage screen(1920, 1080, QImage::Format_RGB32);
+    screen.fill(Qt::darkBlue);
+    CameraSetting overlay = settings.camera;
+    overlay.eShape = 1;
+    overlay.dOverlayLeft = 0.7;
+    overlay.dOverlayTop = 0.7;
+    printFigures("overlay: drawn into 1920x1080, quarter, round:",
+        measure(pictures, [&](QImage &p) { drawWebcamPicture(screen, p, overlay); }), 4);
     printFigures("preview: into 640x360 with the circle:",
         measure(pictures, [&](QImage &p) { p = previewTransform(p, preview); }), 4);
 }
+
+// A block sweeping across the whole screen, so that every tick grabs a new picture.
+class Animation : public QWidget {
+public:
+    Animation()
+        : QWidget(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setGeometry(0, 0, 1920, 1080);
+        m_timer.start(16, this);
+    }
+
+protected:
+    void timerEvent(QTimerEvent *) override
+    {
+        m_step = (m_step + 12) % 1800;
+        update();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(40, 60, 90));
+        p.fillRect(m_step, 300, 120, 480, QColor(230, 200, 40));
+    }
+
+private:
+    QBasicTimer m_timer;
+    int m_step = 0;
+};
 
 // Times the recording object's timer events; a tick that handed the engine a picture made a frame.
 class TimedRecordObject : public QRecordObject {
@@ -259,6 +300,9 @@ void benchTick(QProjectSetting &settings, const QString &folder)
     camera.dOverlayLeft = 0.7;
     camera.dOverlayTop = 0.7;
     camera.curFormat = CameraSettings { QSize(1280, 720), 30, int(QVideoFrame::Format_YUV420P) };
+    Animation animation;
+    animation.show();
+    waitWithEvents(300);
     const std::vector<double> plain = recordTicks(folder + "/plain.mp4", false);
     const std::vector<double> with = recordTicks(folder + "/webcam.mp4", true);
     setCameraBackend(nullptr);

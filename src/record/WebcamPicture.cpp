@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 namespace {
 
@@ -30,20 +29,22 @@ QImage orientedPicture(const QImage &frame, const CameraSetting &camera, const Q
         .transformed(rotation, Qt::FastTransformation);
 }
 
-// The picture through the circle inscribed in the target's size, laid at the picture's origin.
-QPixmap roundPicture(const QImage &picture, const QSize &target)
+// The circle inscribed in the size as an antialiased alpha mask, for the GUI thread's frame tick. Painting through a
+// clip path costs more than the rest of the webcam picture together, so the mask is drawn once per size and laid over
+// each picture with a plain composition.
+const QImage &circleMask(const QSize &size)
 {
-    QPixmap round(picture.size());
-    round.fill(Qt::transparent);
-    QPainter painter(&round);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    const int side = qMin(target.width(), target.height());
-    QPainterPath clip;
-    clip.addEllipse(QRectF((target.width() - side) / 2.0, (target.height() - side) / 2.0, side, side));
-    painter.setClipPath(clip);
-    painter.drawImage(0, 0, picture);
-    painter.end();
-    return round;
+    static QImage mask;
+    if (mask.size() != size) {
+        mask = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(QRectF(webcamCircleSquare(size)));
+    }
+    return mask;
 }
 
 } // namespace
@@ -54,14 +55,24 @@ void drawWebcamPicture(QImage &image, const QImage &frame, const CameraSetting &
         return;
     const QRect target(int(image.width() * camera.dOverlayLeft), int(image.height() * camera.dOverlayTop),
         int(frame.width() * camera.dOverlayScaleW), int(frame.height() * camera.dOverlayScaleH));
-    if (target.isEmpty())
+    if (target.isEmpty() || (camera.eShape != WebcamRectangle && camera.eShape != WebcamCircle))
         return;
-    const QImage picture = orientedPicture(frame, camera, target);
+    QImage picture = orientedPicture(frame, camera, target);
+    // Keyed pictures carry straight alpha; premultiplied once here, at the small size, they blend
+    // on the fast path instead of being converted span by span.
+    if (picture.hasAlphaChannel() && picture.format() != QImage::Format_ARGB32_Premultiplied)
+        picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (camera.eShape == WebcamCircle) {
+        if (picture.size() != target.size())
+            picture = picture.scaled(target.size());
+        if (picture.format() != QImage::Format_ARGB32_Premultiplied)
+            picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter round(&picture);
+        round.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        round.drawImage(0, 0, circleMask(target.size()));
+    }
     QPainter painter(&image);
-    if (camera.eShape == WebcamRectangle)
-        painter.drawImage(target, picture);
-    else if (camera.eShape == WebcamCircle)
-        painter.drawPixmap(target, roundPicture(picture, target.size()));
+    painter.drawImage(target, picture);
 }
 
 QRect webcamCircleSquare(const QSize &size)

@@ -67,6 +67,12 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_clip = makeQuarterClip(m_dir.path(), 320, 240, 25);
         QVERIFY(!m_clip.isEmpty());
+        // The variable picks the file camera when nothing else was set.
+        qputenv(kFileCameraVariable, m_clip.toUtf8());
+        const QList<CameraDescription> listed = cameraBackend()->availableCameras();
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.at(0).deviceName, QString(kFileCameraDevice));
+        QCOMPARE(static_cast<FileCameraBackend *>(cameraBackend())->path(), m_clip);
         m_backend = std::make_unique<FileCameraBackend>(m_clip);
         setCameraBackend(m_backend.get());
         auto *project = new QProjectSetting;
