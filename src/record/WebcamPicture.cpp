@@ -7,11 +7,29 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <libyuv.h>
+
 namespace {
 
 bool turnedByAQuarter(int angle)
 {
     return angle == 90 || angle == 270;
+}
+
+// The picture at the size, nearest pixel, as Qt's fast transformation gives it; libyuv does it
+// several times quicker. Straight alpha leaves premultiplied, ready to blend.
+QImage scaledForBlending(const QImage &picture, const QSize &size)
+{
+    if (picture.depth() != 32 || size.isEmpty())
+        return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const bool straight = picture.format() == QImage::Format_ARGB32;
+    QImage out(size, straight ? QImage::Format_ARGB32_Premultiplied : picture.format());
+    libyuv::ARGBScale(picture.constBits(), int(picture.bytesPerLine()), picture.width(), picture.height(), out.bits(),
+        int(out.bytesPerLine()), size.width(), size.height(), libyuv::kFilterNone);
+    if (straight)
+        libyuv::ARGBAttenuate(
+            out.constBits(), int(out.bytesPerLine()), out.bits(), int(out.bytesPerLine()), size.width(), size.height());
+    return out;
 }
 
 // The frame mirrored and turned as the settings say, at the target's size or aspect.
@@ -24,7 +42,7 @@ QImage orientedPicture(const QImage &frame, const CameraSetting &camera, const Q
             = frame.mirrored(camera.bFlipH, camera.bFlipV).transformed(rotation, Qt::FastTransformation);
         return turned.copy(fitRectInSize(target, turned.width(), turned.height()));
     }
-    return frame.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+    return scaledForBlending(frame, target.size())
         .mirrored(camera.bFlipH, camera.bFlipV)
         .transformed(rotation, Qt::FastTransformation);
 }
