@@ -4,6 +4,7 @@
 // threads answer by serial numbers, so a request is never lost and never done twice.
 #pragma once
 
+#include "engine/ChromaKeyer.h"
 #include "engine/FrameScaler.h"
 #include "engine/Handles.h"
 #include "engine/MediaDecoder.h"
@@ -166,6 +167,7 @@ struct nxc_player {
     uint32_t tag = kTag;
     int mode = -1;
     std::unique_ptr<nxc::Playback> playback;
+    std::unique_ptr<nxc::ChromaKeyer> keyer; // mode 1 only: keys pictures fed by a track
     uint64_t windows[2] = {};
     nxc_video_callback callbacks[2] = {};
     void *callbackUsers[2] = {};

@@ -75,6 +75,8 @@ nxc_player *nxc_player_create(int mode)
 {
     auto *player = new nxc_player;
     player->mode = mode;
+    if (mode == NXC_PLAYER_KEYER)
+        player->keyer = std::make_unique<nxc::ChromaKeyer>();
     return player;
 }
 
@@ -95,6 +97,8 @@ int nxc_player_close(nxc_player *player)
     if (!isValid(player))
         return 0;
     player->playback.reset();
+    if (player->keyer)
+        player->keyer->detach();
     return 1;
 }
 
@@ -226,6 +230,8 @@ int nxc_player_end_async_seek(nxc_player *player)
 
 int nxc_player_step_frame(nxc_player *player, int direction)
 {
+    if (isValid(player) && player->keyer)
+        return direction > 0 && player->keyer->step() ? 1 : 0;
     NXC_WITH_PLAYBACK(0);
     return playback->step(direction < 0 ? -1 : 1) ? 1 : 0;
 }

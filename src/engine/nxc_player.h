@@ -57,7 +57,8 @@ int nxc_frame_get_pixel_format(const nxc_frame *frame); /* -1 for a bad handle *
 #define NXC_PLAYER_PAUSED 3
 
 /* ---- Life ---- */
-nxc_player *nxc_player_create(int mode); /* -1 normal, -3 other; the mode is kept */
+#define NXC_PLAYER_KEYER 1
+nxc_player *nxc_player_create(int mode); /* -1 normal, -3 other, 1 keyer; the mode is kept */
 /* Opens a file (UTF-8 path). width x height forces the picture size (0 x 0: the file's own). The
  * player starts paused at the first picture. Non-zero on success. */
 int nxc_player_open_path(nxc_player *player, const char *path, int width, int height, int c, int d);
@@ -66,6 +67,20 @@ int nxc_player_close(nxc_player *player);
 void nxc_player_release(nxc_player *player); /* closes first */
 /* A new player on the same media, at the same position, paused; null when nothing is open. */
 nxc_player *nxc_player_op_1038(nxc_player *player);
+
+/* ---- Keying (players made with NXC_PLAYER_KEYER) ----
+ * The player reads 32-bit BGRA pictures pushed to a video track; each nxc_player_step_frame(1)
+ * keys the newest one, and nxc_player_get_output_frame lends the keyed copy (same size, rows
+ * packed) until the next step or close; release that frame handle with nxc_frame_release.
+ * Keying modes: 0 off (pictures pass unchanged), 1 and 2 on with the given 0xRRGGBB colour. The
+ * low byte of each packed word is the user's 0-100 value: the tolerance widens the match, the
+ * thickness softens the edge. nxc_player_close lets the track go. */
+int nxc_player_open_track(nxc_player *player, nxc_track *track, int a, int b);
+int nxc_player_set_chroma_key(nxc_player *player, int mode, uint32_t colour, uint32_t thickness, uint32_t tolerance);
+nxc_frame *nxc_player_get_output_frame(nxc_player *player);
+/* Set-up values of the keyer, kept as given. */
+int nxc_player_op_170(nxc_player *player, int a, int b);
+int nxc_player_op_677(nxc_player *player, int a, int b, int c);
 
 /* ---- Transport ---- */
 int nxc_player_play(nxc_player *player);
@@ -85,7 +100,8 @@ uint64_t nxc_player_get_frame_time(nxc_player *player); /* time of the picture o
 int nxc_player_seek(nxc_player *player, uint64_t position);
 int nxc_player_begin_async_seek(nxc_player *player, uint64_t value);
 int nxc_player_end_async_seek(nxc_player *player);
-/* Pauses, then shows the next (1) or previous (-1) picture; returns once it is shown. */
+/* Pauses, then shows the next (1) or previous (-1) picture; returns once it is shown. A keyer keys
+ * its newest picture on 1 (0 before any picture arrived). */
 int nxc_player_step_frame(nxc_player *player, int direction);
 int nxc_player_show_current_frame(nxc_player *player);
 

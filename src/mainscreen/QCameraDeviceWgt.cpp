@@ -383,3 +383,32 @@ void QCameraDeviceWgt::paintEvent(QPaintEvent *)
     painter.setBrush(kCardColor);
     painter.drawRoundedRect(rect(), 5, 5);
 }
+
+void QCameraDeviceWgt::OnSettingDlgCameraChanged(int index)
+{
+    if (index == m_nCameraIndex || index < 0 || index >= m_cmbCamera->count())
+        return;
+    m_nCameraIndex = index;
+    emit emitSetCamera(m_cmbCamera->itemData(index).value<CameraInfo>(), true);
+    if (m_cmbCamera->currentIndex() != index)
+        m_cmbCamera->setCurrentIndex(index);
+}
+
+void QCameraDeviceWgt::OnSettingDlgCameraChanged(const CameraInfo &camera)
+{
+    OnSettingDlgCameraChanged(int(m_cameras.indexOf(camera)));
+}
+
+bool QCameraDeviceWgt::selectCamera(const QString &deviceName, const QString &description)
+{
+    if (deviceName.isEmpty() || description.isEmpty())
+        return false;
+    for (int i = 0; i < m_cmbCamera->count(); ++i) {
+        const CameraInfo camera = m_cmbCamera->itemData(i).value<CameraInfo>();
+        if (camera.deviceName() == deviceName && camera.description() == description) {
+            OnActivateCamera(i);
+            return true;
+        }
+    }
+    return false;
+}

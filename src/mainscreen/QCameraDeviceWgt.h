@@ -60,6 +60,15 @@ public slots:
     void OnBtnCamera();
     void OnBtnAlignment();
     void OnActivateCamera(int index);
+    // The webcam settings page chose another camera: by its place in the list, or by itself
+    // (ignored when it is not listed).
+    void OnSettingDlgCameraChanged(int index);
+    void OnSettingDlgCameraChanged(const CameraInfo &camera);
+
+public:
+    // Activates the first listed camera with exactly this device name and description (a
+    // scheduled task names its camera so); false when either is empty or nothing matches.
+    bool selectCamera(const QString &deviceName, const QString &description);
 
 protected:
     void relayout() override;

@@ -1,51 +1,105 @@
-// The webcam side of a recording as the recording object sees it: where webcam pictures would go
-// (the recorder in webcam mode, the overlay of screen recordings, snapshots, the thumbnail).
-//
-// This version opens no camera: it is never started, has no picture and pushes nothing, so screen
-// recordings draw no webcam overlay and a webcam-mode recording holds sound only. The camera
-// thread and the frame stages replace it with the webcam pipeline.
+// The webcam side of a recording: carries the camera's pictures through conversion, keying and
+// the recording transform to everyone who needs them — previews while not recording, the overlay
+// of screen recordings (the last keyed picture), snapshots, and in webcam mode the recorder, with
+// a one-off 120 x 120 thumbnail of the recording.
 #pragma once
 
 #include "record/base/CameraInfo.h"
+#include "record/base/QKeyColorSetting.h"
 
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
+#include <QVideoFrame>
 
 struct nxc_recorder;
+class QCameraObject;
+class QCameraRecordingImageTransformThread;
+class QImageExtraProcess;
+class QLVCamera;
+class QVFrameCvtImgThread;
 class QWatermarkPainter;
 
 class QRecordCameraObject : public QObject {
     Q_OBJECT
 public:
     explicit QRecordCameraObject(QObject *parent = nullptr);
+    ~QRecordCameraObject() override;
 
     void setRecorderSession(nxc_recorder *recorder) { m_recorder = recorder; }
     void setOutputPath(const QString &path) { m_outputPath = path; }
     void setThumbnailEnabled(bool enabled) { m_thumbnailEnabled = enabled; }
     QString thumbnailPath() const { return m_thumbnailPath; }
+    // The next processed picture is saved there.
     void requestSnapshot(const QString &path);
-    void setWatermarkPainter(QWatermarkPainter *painter) { m_watermarkPainter = painter; }
+    void setWatermarkPainter(QWatermarkPainter *painter);
 
-    bool isCameraStarted() const { return false; }
+    QLVCamera *getCamera() const;
+    bool isCameraStarted() const;
     // The device's current format; (-1, -1, 0, 0) without a device.
-    CameraSettings getCurrentSettings() const { return CameraSettings(); }
+    CameraSettings getCurrentSettings() const;
     const QImage &lastImage() const { return m_lastImage; }
 
-    // Pictures go to the recorder from now on; false while no camera runs.
+    // Pictures go to the recorder from now on (the camera is opened when it is not running).
     bool startRecording();
-    void pauseRecording() { m_recording = false; }
+    void pauseRecording();
     void resumeRecording();
     bool isRecording() const { return m_recording; }
 
+    void setChromaKeyActive(bool active);
+    void setCamera(const CameraInfo &camera, bool open);
+    void startCamera();
+    void releaseCamera();
+
+    // The largest centred square of a picture, as the thumbnail takes it (left, top, right,
+    // bottom inclusive: 640 x 480 gives (80, 0)-(559, 479)).
+    static QRect thumbnailCrop(const QSize &picture);
+    static constexpr int kThumbnailSide = 120;
+
+public slots:
+    void OnSetSettings(const CameraSettings &settings);
+    void OnSetKeyColorSetting(const QKeyColorSetting &setting);
+    void OnSomeoneRequestCameraInstance();
+
+signals:
+    void emitListenFrame(const QImage &image);
+    void emitCaptureFrame(const QImage &image);
+    void emitCurrentSettings(const CameraSettings &settings);
+    void emitSupportedSettings(const QList<CameraSettings> &settings);
+    void emitCameraStartResult(bool ok);
+    void emitCameraSettingsChangedResult(bool ok);
+    void sigThreadStart();
+    void sigThreadStop();
+    void emitCameraSnapshot(const QString &path);
+    void emitCameraInstance(void *camera);
+
+private slots:
+    void OnGreenScreenCutout(const QImage &image);
+    void OnRecieceFormatConvertedImage(const QImage &image);
+    void OnWriteTransformedImageToRecorder(const QImage &image);
+
 private:
+    void OnVFrameCvtToImage(const QVideoFrame &frame);
+    void setPipelineRunning(bool run);
+    void saveSnapshot(const QImage &picture, const QString &path);
+    void takeThumbnail(const QImage &picture);
+    void pushToRecorder(const QImage &picture);
+
     nxc_recorder *m_recorder = nullptr;
+    bool m_listening = true;
     bool m_recording = false;
     QImage m_lastImage;
     QString m_outputPath;
     QWatermarkPainter *m_watermarkPainter = nullptr;
+    QCameraObject *m_cameraThread = nullptr;
     QString m_snapshotPath;
     bool m_snapshotPending = false;
     bool m_thumbnailEnabled = true;
+    bool m_thumbnailTaken = false;
+    QSize m_thumbnailSize { kThumbnailSide, kThumbnailSide };
     QString m_thumbnailPath;
+    QVFrameCvtImgThread *m_converter = nullptr;
+    QCameraRecordingImageTransformThread *m_recordingTransform = nullptr;
+    QImageExtraProcess *m_chromaKey = nullptr;
 };

@@ -195,6 +195,9 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
 
     nxc_params *params = nxc_params_create();
     applyEncoderParams(params, *job, withVideo);
+    // The recorded webcam picture stays rectangular; the engine lays the round mask over it.
+    if (m_mode == RecordModeWebcam && settings->camera.eShape == WebcamCircle)
+        applyWebcamCircleMask(params, settings->camera.curFormat.resolution);
     if (m_mode == RecordModeWebcam)
         nxc_params_set_output_size(params, camera.resolution.width(), camera.resolution.height());
     else if (capturesScreen(m_mode))

@@ -2,7 +2,9 @@
 
 #include "app/base/Log.h"
 #include "engine/nxc_record.h"
+#include "record/WebcamPicture.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <cstring>
 #include <type_traits>
@@ -167,4 +169,32 @@ void applyEncoderParams(nxc_params *params, const MediaJobParams &job, bool with
     if (job.audioBitRate > 0)
         nxc_params_set_audio_bit_rate(params, job.audioBitRate);
     nxc_params_op_377(params, 2);
+}
+
+QImage webcamCircleMask(const QSize &size)
+{
+    if (size.isEmpty())
+        return QImage();
+    QImage mask(size, QImage::Format_ARGB32);
+    mask.fill(Qt::transparent);
+    return blackenOutsideCircle(mask);
+}
+
+void applyWebcamCircleMask(nxc_params *params, const QSize &cameraSize)
+{
+    const QImage mask = webcamCircleMask(cameraSize);
+    if (mask.isNull())
+        return;
+    nxc_params_select_overlay(params, 0);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!mask.save(&buffer, "PNG")) {
+        writeLog("[UI] webcam circle mask: cannot encode");
+        return;
+    }
+    nxc_source *source = nxc_source_create_from_memory(png.constData(), size_t(png.size()), 1);
+    nxc_params_set_overlay_image(params, source);
+    nxc_params_set_overlay_scale(params, 1.0, 1.0);
+    nxc_source_release(source);
 }

@@ -6,6 +6,7 @@
 #include "format/CurrentFormatParams.h"
 #include "media/records/MediaJobParams.h"
 
+#include <QImage>
 #include <QSize>
 
 // What the recording adds to the format: its mode and the size of what it captures.
@@ -22,3 +23,8 @@ struct RecordJobSource {
 void fillJobParams(MediaJobParams &job, const CurrentFormatParams &format, const RecordJobSource &source);
 // Hands the job's encoder values to an engine parameter set; without video the video codec is -1.
 void applyEncoderParams(nxc_params *params, const MediaJobParams &job, bool withVideo);
+// The webcam recording's circle mask at the camera's size: transparent inside the circle of the
+// centred square, black outside.
+QImage webcamCircleMask(const QSize &size);
+// Hands that mask to the engine as overlay layer 0 at scale 1; nothing for an empty size.
+void applyWebcamCircleMask(nxc_params *params, const QSize &cameraSize);

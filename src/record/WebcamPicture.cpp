@@ -6,13 +6,30 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
+
+#include <libyuv.h>
 
 namespace {
 
 bool turnedByAQuarter(int angle)
 {
     return angle == 90 || angle == 270;
+}
+
+// The picture at the size, nearest pixel, as Qt's fast transformation gives it; libyuv does it
+// several times quicker. Straight alpha leaves premultiplied, ready to blend.
+QImage scaledForBlending(const QImage &picture, const QSize &size)
+{
+    if (picture.depth() != 32 || size.isEmpty())
+        return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const bool straight = picture.format() == QImage::Format_ARGB32;
+    QImage out(size, straight ? QImage::Format_ARGB32_Premultiplied : picture.format());
+    libyuv::ARGBScale(picture.constBits(), int(picture.bytesPerLine()), picture.width(), picture.height(), out.bits(),
+        int(out.bytesPerLine()), size.width(), size.height(), libyuv::kFilterNone);
+    if (straight)
+        libyuv::ARGBAttenuate(
+            out.constBits(), int(out.bytesPerLine()), out.bits(), int(out.bytesPerLine()), size.width(), size.height());
+    return out;
 }
 
 // The frame mirrored and turned as the settings say, at the target's size or aspect.
@@ -25,25 +42,27 @@ QImage orientedPicture(const QImage &frame, const CameraSetting &camera, const Q
             = frame.mirrored(camera.bFlipH, camera.bFlipV).transformed(rotation, Qt::FastTransformation);
         return turned.copy(fitRectInSize(target, turned.width(), turned.height()));
     }
-    return frame.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+    return scaledForBlending(frame, target.size())
         .mirrored(camera.bFlipH, camera.bFlipV)
         .transformed(rotation, Qt::FastTransformation);
 }
 
-// The picture through the circle inscribed in the target's size, laid at the picture's origin.
-QPixmap roundPicture(const QImage &picture, const QSize &target)
+// The circle inscribed in the size as an antialiased alpha mask, for the GUI thread's frame tick. Painting through a
+// clip path costs more than the rest of the webcam picture together, so the mask is drawn once per size and laid over
+// each picture with a plain composition.
+const QImage &circleMask(const QSize &size)
 {
-    QPixmap round(picture.size());
-    round.fill(Qt::transparent);
-    QPainter painter(&round);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    const int side = qMin(target.width(), target.height());
-    QPainterPath clip;
-    clip.addEllipse(QRectF((target.width() - side) / 2.0, (target.height() - side) / 2.0, side, side));
-    painter.setClipPath(clip);
-    painter.drawImage(0, 0, picture);
-    painter.end();
-    return round;
+    static QImage mask;
+    if (mask.size() != size) {
+        mask = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(QRectF(webcamCircleSquare(size)));
+    }
+    return mask;
 }
 
 } // namespace
@@ -54,12 +73,67 @@ void drawWebcamPicture(QImage &image, const QImage &frame, const CameraSetting &
         return;
     const QRect target(int(image.width() * camera.dOverlayLeft), int(image.height() * camera.dOverlayTop),
         int(frame.width() * camera.dOverlayScaleW), int(frame.height() * camera.dOverlayScaleH));
-    if (target.isEmpty())
+    if (target.isEmpty() || (camera.eShape != WebcamRectangle && camera.eShape != WebcamCircle))
         return;
-    const QImage picture = orientedPicture(frame, camera, target);
+    QImage picture = orientedPicture(frame, camera, target);
+    // Keyed pictures carry straight alpha; premultiplied once here, at the small size, they blend
+    // on the fast path instead of being converted span by span.
+    if (picture.hasAlphaChannel() && picture.format() != QImage::Format_ARGB32_Premultiplied)
+        picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (camera.eShape == WebcamCircle) {
+        if (picture.size() != target.size())
+            picture = picture.scaled(target.size());
+        if (picture.format() != QImage::Format_ARGB32_Premultiplied)
+            picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter round(&picture);
+        round.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        round.drawImage(0, 0, circleMask(target.size()));
+    }
     QPainter painter(&image);
-    if (camera.eShape == WebcamRectangle)
-        painter.drawImage(target, picture);
-    else if (camera.eShape == WebcamCircle)
-        painter.drawPixmap(target, roundPicture(picture, target.size()));
+    painter.drawImage(target, picture);
+}
+
+QRect webcamCircleSquare(const QSize &size)
+{
+    const int side = qMin(size.width(), size.height());
+    return QRect((size.width() - side) / 2, (size.height() - side) / 2, side, side);
+}
+
+namespace {
+
+// Everything of the picture's rectangle but the circle.
+QPainterPath outsideCircle(const QSize &size)
+{
+    QPainterPath outside;
+    outside.addRect(QRectF(QPointF(0, 0), QSizeF(size)));
+    QPainterPath circle;
+    circle.addEllipse(QRectF(webcamCircleSquare(size)));
+    return outside.subtracted(circle);
+}
+
+QImage paintOutsideCircle(QImage image, QPainter::CompositionMode mode, const QColor &colour)
+{
+    if (image.isNull())
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(mode);
+    painter.fillPath(outsideCircle(image.size()), colour);
+    painter.end();
+    return image;
+}
+
+} // namespace
+
+QImage blackenOutsideCircle(const QImage &picture)
+{
+    return paintOutsideCircle(picture, QPainter::CompositionMode_SourceOver, Qt::black);
+}
+
+QImage clearOutsideCircle(const QImage &picture)
+{
+    QImage image = picture;
+    if (!image.hasAlphaChannel())
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    return paintOutsideCircle(image, QPainter::CompositionMode_Clear, Qt::transparent);
 }

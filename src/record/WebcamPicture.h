@@ -2,6 +2,8 @@
 // turned as the camera settings say, in a rectangle or the circle inscribed in it.
 #pragma once
 
+#include <QRect>
+
 class CameraSetting;
 class QImage;
 
@@ -14,3 +16,11 @@ enum WebcamShape { WebcamRectangle = 0, WebcamCircle = 1 };
 // cut to the target's aspect before it is fitted; at any other angle it is stretched to the
 // target, mirrored and turned. Other shapes, an empty target or a null frame draw nothing.
 void drawWebcamPicture(QImage &image, const QImage &frame, const CameraSetting &camera);
+
+// The square, centred in a picture of that size, whose inscribed circle is the round webcam
+// picture: side min(width, height), its corner at half the spare width and height rounded down.
+QRect webcamCircleSquare(const QSize &size);
+// The picture with everything outside that circle painted over, antialiased: black for the
+// thumbnail and the recording's mask, transparent (32-bit with alpha) for snapshots.
+QImage blackenOutsideCircle(const QImage &picture);
+QImage clearOutsideCircle(const QImage &picture);

@@ -59,6 +59,9 @@ private slots:
     void camerasComingAndGoing();
     void theSwitchOnlyWorksInOverlayModes();
     void galleryWebcamPanel();
+    void settingsPageSwitchesTheCamera();
+    void selectCameraNeedsBothNamesToMatch_data();
+    void selectCameraNeedsBothNamesToMatch();
 
 private:
     QProjectSetting *m_settings = nullptr;
@@ -185,6 +188,54 @@ void tst_QCameraDeviceWgt::camerasComingAndGoing()
     QCOMPARE(setCamera.last().at(1).toBool(), true);
     QCOMPARE(panel.cameraCombo()->currentIndex(), 0);
     QCOMPARE(m_settings->camera.cameraInfo.deviceName(), kFront.deviceName);
+}
+
+void tst_QCameraDeviceWgt::settingsPageSwitchesTheCamera()
+{
+    m_backend.cameras = { kFront, kUsb };
+    m_backend.defaultOne = kFront;
+    QCameraDeviceWgt panel;
+    QVERIFY(panel.loadCameraList());
+    QSignalSpy setCamera(&panel, &QCameraDeviceWgt::emitSetCamera);
+    // The camera already shown, a negative index and one past the list change nothing.
+    for (int ignored : { 0, -1, 2 })
+        panel.OnSettingDlgCameraChanged(ignored);
+    panel.OnSettingDlgCameraChanged(CameraInfo(CameraDescription { "/dev/video9", "Gone" }));
+    QCOMPARE(setCamera.count(), 0);
+
+    panel.OnSettingDlgCameraChanged(CameraInfo(kUsb));
+    QCOMPARE(setCamera.count(), 1);
+    QCOMPARE(setCamera.at(0).at(0).value<CameraInfo>().deviceName(), kUsb.deviceName);
+    QCOMPARE(setCamera.at(0).at(1).toBool(), true);
+    QCOMPARE(panel.cameraCombo()->currentIndex(), 1);
+    panel.OnSettingDlgCameraChanged(1);
+    QCOMPARE(setCamera.count(), 1);
+}
+
+void tst_QCameraDeviceWgt::selectCameraNeedsBothNamesToMatch_data()
+{
+    QTest::addColumn<QString>("deviceName");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("both match") << kUsb.deviceName << kUsb.description << true;
+    QTest::newRow("empty device name") << QString() << kUsb.description << false;
+    QTest::newRow("empty description") << kUsb.deviceName << QString() << false;
+    QTest::newRow("another description") << kUsb.deviceName << kFront.description << false;
+    QTest::newRow("unknown device") << "/dev/video7" << kUsb.description << false;
+}
+
+void tst_QCameraDeviceWgt::selectCameraNeedsBothNamesToMatch()
+{
+    QFETCH(QString, deviceName);
+    QFETCH(QString, description);
+    QFETCH(bool, selected);
+    m_backend.cameras = { kFront, kUsb };
+    m_backend.defaultOne = kFront;
+    QCameraDeviceWgt panel;
+    QVERIFY(panel.loadCameraList());
+    QCOMPARE(panel.selectCamera(deviceName, description), selected);
+    QCOMPARE(panel.cameraCombo()->currentIndex(), selected ? 1 : 0);
+    QCOMPARE(panel.currentCamera().deviceName(), selected ? kUsb.deviceName : kFront.deviceName);
 }
 
 void tst_QCameraDeviceWgt::theSwitchOnlyWorksInOverlayModes()

@@ -1,4 +1,5 @@
 #include "record/base/CameraBackend.h"
+#include "record/base/FileCamera.h"
 
 #include "platform/V4L2Controls.h"
 
@@ -111,7 +112,15 @@ CameraBackend *s_backend = nullptr;
 CameraBackend *cameraBackend()
 {
     static QtCameraBackend qtBackend;
-    return s_backend ? s_backend : &qtBackend;
+    if (s_backend)
+        return s_backend;
+    // Machines without a camera (tests, the benchmark) play a file instead, named once per run.
+    static const QString filePath = qEnvironmentVariable(kFileCameraVariable);
+    if (!filePath.isEmpty()) {
+        static FileCameraBackend fileBackend(filePath);
+        return &fileBackend;
+    }
+    return &qtBackend;
 }
 
 void setCameraBackend(CameraBackend *backend)

@@ -1,0 +1,107 @@
+#include "record/QCameraObject.h"
+
+#include "app/base/Log.h"
+#include "record/base/QLVCamera.h"
+
+QCameraObject::QCameraObject(QObject *parent)
+    : QThread(parent)
+{
+    registerCameraMetaTypes();
+}
+
+QCameraObject::~QCameraObject()
+{
+    wait();
+    if (m_device) {
+        m_device->stopCamera();
+        delete m_device;
+    }
+}
+
+void QCameraObject::setCamera(const CameraInfo &camera, bool open)
+{
+    // A command may still be working on the old device; it must not outlive it.
+    wait();
+    delete m_device;
+    m_device = new QLVCamera(camera);
+    connect(m_device, &QLVCamera::emitCaptureFrame, this, &QCameraObject::emitFrame, Qt::DirectConnection);
+    emit emitSupportedSettings(m_device->supportedSettings());
+    if (open && m_device)
+        runCommand(OpenCommand);
+}
+
+void QCameraObject::openCamera()
+{
+    if (m_device)
+        runCommand(OpenCommand);
+}
+
+void QCameraObject::closeCamera()
+{
+    if (!m_device)
+        return;
+    emit sigThreadStart();
+    runCommand(StopCommand);
+}
+
+void QCameraObject::OnSetSettings(const CameraSettings &settings)
+{
+    if (!m_device)
+        return;
+    wait();
+    m_pendingFormat = settings;
+    runCommand(FormatCommand);
+}
+
+bool QCameraObject::isCameraStarted() const
+{
+    return m_device && m_device->state() == QLVCamera::Started;
+}
+
+CameraSettings QCameraObject::getCurrentSettings() const
+{
+    return m_device ? m_device->getCurrentSettings() : CameraSettings();
+}
+
+void QCameraObject::runCommand(int command)
+{
+    wait();
+    m_command = command;
+    start(QThread::InheritPriority);
+}
+
+void QCameraObject::run()
+{
+    if (!m_device) {
+        emit emitCameraStartResult(false);
+        if (m_command == StopCommand)
+            emit sigThreadStop();
+        return;
+    }
+    switch (m_command) {
+    case OpenCommand: {
+        const bool ok = m_device->startCamera();
+        if (ok)
+            emit emitCurrentSettings(m_device->getCurrentSettings());
+        emit emitCameraStartResult(ok);
+        break;
+    }
+    case StopCommand:
+        m_device->stopCamera();
+        emit sigThreadStop();
+        break;
+    case FormatCommand: {
+        const bool ok = m_device->SetCurrentSettings(m_pendingFormat);
+        if (!ok) {
+            writeLog("[UI] [Error] Change camera settings failed. The settings follow:");
+            writeLog("[UI] format: %d", m_pendingFormat.pixelFormat);
+            writeLog("[UI] resolution: %dx%d", m_pendingFormat.resolution.width(), m_pendingFormat.resolution.height());
+            writeLog("[UI] frameRate: %d", m_pendingFormat.frameRate);
+        }
+        emit emitCameraSettingsChangedResult(ok);
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,51 @@
+// Opening, stopping and reconfiguring a webcam can take long, so each runs as one command on
+// this thread, one at a time and in the order asked; outcomes come back by signal. The device's
+// frames bypass the thread and leave on whichever thread the device presents them.
+#pragma once
+
+#include "record/base/CameraInfo.h"
+
+#include <QList>
+#include <QThread>
+#include <QVideoFrame>
+
+class QLVCamera;
+
+class QCameraObject : public QThread {
+    Q_OBJECT
+public:
+    enum Command { OpenCommand = 0, StopCommand = 1, FormatCommand = 2 };
+
+    explicit QCameraObject(QObject *parent = nullptr);
+    ~QCameraObject() override;
+
+    // Replaces the device (after any command running on the old one has finished).
+    void setCamera(const CameraInfo &camera, bool open);
+    void openCamera();
+    void closeCamera();
+    bool isCameraStarted() const;
+    CameraSettings getCurrentSettings() const;
+    QLVCamera *camera() const { return m_device; }
+    // Waits for the running command, then runs this one on a fresh run of the thread.
+    void runCommand(int command);
+
+public slots:
+    void OnSetSettings(const CameraSettings &settings);
+
+signals:
+    void emitFrame(const QVideoFrame &frame);
+    void emitCurrentSettings(const CameraSettings &settings);
+    void emitSupportedSettings(const QList<CameraSettings> &settings);
+    void emitCameraStartResult(bool ok);
+    void emitCameraSettingsChangedResult(bool ok);
+    void sigThreadStart();
+    void sigThreadStop();
+
+protected:
+    void run() override;
+
+private:
+    QLVCamera *m_device = nullptr;
+    int m_command = OpenCommand;
+    CameraSettings m_pendingFormat;
+};
