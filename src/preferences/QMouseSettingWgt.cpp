@@ -81,14 +81,23 @@ bool isClickSoundFile(const QString &path)
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
     nxc_info *info = nxc_info_create(-1);
-    if (!info)
+    if (!info) {
+        writeLog("[Preferences] sound check: no media information handle for \"%s\"", path.toUtf8().constData());
         return false;
-    bool accepted = false;
-    if (nxc_info_open(info, path.toUtf8().constData())) {
-        // A cover picture does not count as video. The engine's sound and brand queries are not
-        // in this build yet: a file that opens without video is taken as a sound.
-        accepted = nxc_info_has_video(info) == 0 && nxc_info_get_duration(info) > 0;
     }
+    bool accepted = false;
+    // The engine's video test leaves attached covers out: a song with a cover is still a sound.
+    if (nxc_info_open(info, path.toUtf8().constData()) && nxc_info_has_video(info) == 0
+        && nxc_info_sound_query(info) != 0) {
+        QString brand = QString::fromUtf8(static_cast<const char *>(nxc_info_get_metadata(info, "major_brand")));
+        if (brand.isEmpty())
+            brand = QString::fromUtf8(nxc_info_get_format_tag(info));
+        brand = brand.toLower();
+        // Audio book containers are refused.
+        accepted = brand != QLatin1String("aa") && brand != QLatin1String("aax ");
+    }
+    if (!accepted)
+        writeLog("[Preferences] \"%s\" is not taken as a click sound", path.toUtf8().constData());
     nxc_info_close(info);
     nxc_info_release(info);
     return accepted;
@@ -97,28 +106,17 @@ bool isClickSoundFile(const QString &path)
 // ---- the audition player ----
 
 QClickSoundPlayer::QClickSoundPlayer(QWidget *parent)
-    : QWidget(parent)
+    : QBasePlayWidget(parent, true)
 {
+    setObjectName(QStringLiteral("QClickSoundPlayer"));
     hide();
 }
 
-bool QClickSoundPlayer::openFile(const QString &path)
+void QClickSoundPlayer::playFinished()
 {
-    if (!QFileInfo(path).isFile())
-        return false;
-    m_file = path;
-    return true;
+    QBasePlayWidget::playFinished();
+    emit emitPlayFinished();
 }
-
-void QClickSoundPlayer::play()
-{
-    writeLog("[Preferences] no sound player in this build: \"%s\" is not played", m_file.toUtf8().constData());
-    QMetaObject::invokeMethod(this, &QClickSoundPlayer::OnPlayFinished, Qt::QueuedConnection);
-}
-
-void QClickSoundPlayer::pause() { }
-
-void QClickSoundPlayer::stop() { }
 
 // ---- the picker ----
 

@@ -4,6 +4,7 @@
 // sound files (at most three per side).
 #pragma once
 
+#include "media/ui/QBasePlayWidget.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/frame/QBaseSettingWgt.h"
 
@@ -29,25 +30,23 @@ class IBaseChunk;
 // not an audio book container.
 bool isClickSoundFile(const QString &path);
 
-// The hidden player of the sound audition. Playing needs the engine's player, which this build
-// does not have yet: it accepts the file and reports the end at once.
-class QClickSoundPlayer : public QWidget {
+// The hidden player of the sound audition: the media player widget with no control bar, which
+// tells the page when a sound has played to its end.
+class QClickSoundPlayer : public QBasePlayWidget {
     Q_OBJECT
 public:
     explicit QClickSoundPlayer(QWidget *parent = nullptr);
-    bool openFile(const QString &path);
-    void play();
-    void pause();
-    void stop();
+    // False when the engine cannot open the file.
+    bool openFile(const QString &path) { return QBasePlayWidget::openFile(path, 0, 0, nullptr); }
+    void play() { OnPlay(); }
+    void pause() { OnPause(); }
+    void stop() { OnStop(); }
 
 signals:
     void emitPlayFinished();
 
 public slots:
-    void OnPlayFinished() { emit emitPlayFinished(); }
-
-private:
-    QString m_file;
+    void playFinished() override;
 };
 
 // The popup grid of the effect pictures of one folder: seven pictures and "add your own".

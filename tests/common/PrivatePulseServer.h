@@ -1,12 +1,17 @@
 // A PulseAudio daemon of the test's own (own runtime folder and socket, off the session bus), for
 // tests that change defaults, load modules or stop the server: the harness's server is shared by
 // tests running in parallel. start() points this process's PULSE_SERVER at it; pactl() talks to it.
+// Also a recorder of the speaker's monitor, for tests that check what was played.
 #pragma once
 
 #include "common/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QVector>
+
+#include <cstring>
 
 #include <signal.h>
 
@@ -108,6 +113,50 @@ private:
     QTemporaryDir m_dir;
     QProcess m_server;
     QString m_socket;
+};
+
+// The default server's "speaker" monitor for that many seconds, mono 44.1 kHz signed 16-bit,
+// started now (ffmpeg runs aside); samples() waits for it to end.
+class MonitorRecording {
+public:
+    explicit MonitorRecording(double seconds)
+    {
+        m_process.start("ffmpeg",
+            { "-v", "error", "-f", "pulse", "-i", "speaker.monitor", "-t", QString::number(seconds), "-f", "s16le",
+                "-ac", "1", "-ar", "44100", "-" });
+    }
+    ~MonitorRecording()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+    // Waits until the monitor's first samples come out, so that a sound started afterwards is heard
+    // from its beginning; false when none come within the time.
+    bool waitUntilListening(int milliseconds = 10000)
+    {
+        QDeadlineTimer deadline(milliseconds);
+        while (m_heard.isEmpty() && !deadline.hasExpired()) {
+            if (!m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+                break;
+            m_heard += m_process.readAllStandardOutput();
+        }
+        return !m_heard.isEmpty();
+    }
+    QVector<int16_t> samples()
+    {
+        m_process.waitForFinished(20000);
+        const QByteArray out = m_heard + m_process.readAllStandardOutput();
+        m_heard.clear();
+        QVector<int16_t> values(out.size() / 2);
+        memcpy(values.data(), out.constData(), size_t(values.size()) * 2);
+        return values;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_heard;
 };
 
 } // namespace testsupport

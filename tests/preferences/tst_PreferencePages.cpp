@@ -1,8 +1,10 @@
 // The preferences pages on a real X server: the General page's signals and stored values, the
 // occupied-hot-key question of OK, the Files page's chooser, hot keys entered by xdotool into the
 // capture fields (re-registered at once, conflicts with another X client marked and asked about),
-// the Mouse page's click sounds, and the cursor preview read back by pixel probes.
+// the Mouse page's click sounds (the sound check on files made by ffmpeg, the audition heard on the
+// speaker's monitor), and the cursor preview read back by pixel probes.
 #include "common/DesktopDriver.h"
+#include "common/PrivatePulseServer.h"
 #include "common/TestSupport.h"
 
 #include "app/KeyApplication.h"
@@ -12,6 +14,7 @@
 #include "config/QLVShortCutItem.h"
 #include "config/QLVShortcutCombined.h"
 #include "config/QProjectSetting.h"
+#include "platform/EngineOutput.h"
 #include "preferences/QCursorPreviewWidget.h"
 #include "preferences/QGeneralSettingWgt.h"
 #include "preferences/QHotkeySettingWgt.h"
@@ -118,6 +121,9 @@ private slots:
     void hotkeyHeldByAnotherClientIsMarkedAndAsked();
     void resetReregistersDefaultsAtOnce();
     void mouseSoundsAddedAndRefused();
+    void clickSoundCheck_data();
+    void clickSoundCheck();
+    void clickSoundPlaysOnTheSpeakerAndReportsItsEnd();
     void previewRingGrowsAndFades();
     void previewImageClickHidesHighlight();
     void previewIgnoresMiddleButtonAndSwitchedOffEffect();
@@ -136,6 +142,7 @@ void tst_PreferencePages::initTestCase()
         if (!testsupport::toolExists(QString::fromLatin1(tool)))
             QSKIP("needs xdotool, ffmpeg and xmllint");
     setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+    installEngineOutput();
     auto *setting = new QProjectSetting;
     setting->useDefaultPath();
     CSettingHolder::instance()->setProjectSetting(setting);
@@ -535,6 +542,135 @@ void tst_PreferencePages::mouseSoundsAddedAndRefused()
     QCOMPARE(page.m_cmbLSound->currentText(), QStringLiteral("Default1"));
     QVERIFY(QFile::exists(mp3d));
     QCOMPARE(page.userSounds(true), (QStringList { mp3b, mp3c }));
+}
+
+// Files as ffmpeg makes them, each with what ffprobe must find in it, so that a case cannot pass
+// because the file was not what it claims.
+void tst_PreferencePages::clickSoundCheck_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("make");
+    QTest::addColumn<QByteArray>("brandPatch"); // written over the ftyp box's major brand
+    QTest::addColumn<QString>("probed"); // ffprobe's stream kinds and major brand
+    QTest::addColumn<bool>("accepted");
+
+    const QStringList sine { "-f", "lavfi", "-i", "sine=frequency=1000:duration=0.3" };
+    const QStringList cover = sine
+        + QStringList { "-f", "lavfi", "-i", "color=c=red:s=32x32:d=0.04", "-map", "0:a", "-map", "1:v", "-frames:v",
+              "1", "-c:v", "png", "-disposition:v", "attached_pic" };
+    QTest::newRow("mp3") << "a.mp3" << sine << QByteArray() << "audio" << true;
+    QTest::newRow("mp3 with a cover") << "cover.mp3" << cover << QByteArray() << "audio video(cover)" << true;
+    QTest::newRow("m4a") << "plain.m4a" << (sine + QStringList { "-c:a", "aac" }) << QByteArray() << "audio M4A "
+                         << true;
+    QTest::newRow("m4a of brand aax") << "book.m4a" << (sine + QStringList { "-c:a", "aac", "-brand", "aax " })
+                                      << QByteArray() << "audio aax " << false;
+    QTest::newRow("m4a of brand aa") << "book2.m4a" << (sine + QStringList { "-c:a", "aac" }) << QByteArray("aa\0\0", 4)
+                                     << "audio aa" << false;
+    QTest::newRow("mp4 with video") << "v.mp4"
+                                    << QStringList { "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=0.4",
+                                           "-f", "lavfi", "-i", "sine=duration=0.4", "-shortest" }
+                                    << QByteArray() << "video audio isom" << false;
+    QTest::newRow("video only") << "silent.mkv"
+                                << QStringList { "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=0.4" }
+                                << QByteArray() << "video" << false;
+    QTest::newRow("missing") << "missing.mp3" << QStringList() << QByteArray() << "" << false;
+    QTest::newRow("text") << "notes.mp3" << QStringList() << QByteArray("not a sound\n") << "" << false;
+}
+
+void tst_PreferencePages::clickSoundCheck()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, make);
+    QFETCH(QByteArray, brandPatch);
+    QFETCH(QString, probed);
+    QFETCH(bool, accepted);
+    const QString path = m_dir.filePath(QStringLiteral("check/") + name);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    int code = -1;
+    if (!make.isEmpty()) {
+        testsupport::runTool(
+            QStringLiteral("ffmpeg"), QStringList { "-v", "error", "-y" } + make + QStringList { path }, &code, 30000);
+        QCOMPARE(code, 0);
+        if (!brandPatch.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.read(8).mid(4), QByteArray("ftyp"));
+            QCOMPARE(file.write(brandPatch), qint64(brandPatch.size()));
+        }
+        const QString out = QString::fromUtf8(testsupport::runTool(QStringLiteral("ffprobe"),
+            { "-v", "error", "-show_entries",
+                "stream=codec_type:stream_disposition=attached_pic:format_tags=major_brand", "-of",
+                "default=noprint_wrappers=1", path },
+            &code, 30000));
+        QCOMPARE(code, 0);
+        QStringList kinds;
+        QString brand;
+        for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QLatin1String("codec_type=")))
+                kinds << line.mid(11);
+            else if (line == QLatin1String("DISPOSITION:attached_pic=1"))
+                kinds.last() += QStringLiteral("(cover)");
+            else if (line.startsWith(QLatin1String("TAG:major_brand=")))
+                brand = line.mid(16);
+        }
+        QCOMPARE((kinds + (brand.isEmpty() ? QStringList() : QStringList { brand })).join(QLatin1Char(' ')), probed);
+    } else if (!brandPatch.isEmpty()) {
+        QVERIFY(testsupport::writeFile(path, brandPatch));
+    }
+    QCOMPARE(isClickSoundFile(path), accepted);
+}
+
+// Play sounds the chosen file on the default sink ("speaker"), whose monitor hears the tone; the
+// end of the sound turns the pause button back into play.
+void tst_PreferencePages::clickSoundPlaysOnTheSpeakerAndReportsItsEnd()
+{
+    const QString tone = m_dir.filePath(QStringLiteral("tone.mp3"));
+    int code = -1;
+    testsupport::runTool(QStringLiteral("ffmpeg"),
+        { "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=1000:duration=1", tone }, &code, 30000);
+    QCOMPARE(code, 0);
+    // The harness's speaker is the default sink; its monitor must be there to listen to.
+    const QByteArray sinks = testsupport::runTool(QStringLiteral("pactl"), { "list", "short", "sinks" }, &code, 10000);
+    if (code != 0 || !sinks.contains("speaker"))
+        QSKIP("needs the harness's sound server with its speaker sink");
+
+    settings()->mouse.bSoundLeftClick = true;
+    QMouseSettingWgt page;
+    QString next = tone;
+    page.setSoundChooser([&](QWidget *, const QString &) { return next; });
+    page.m_cmbLSound->setCurrentIndex(page.m_cmbLSound->count() - 1);
+    QCOMPARE(page.m_cmbLSound->currentData().toString(), tone);
+    page.show();
+    QVERIFY(desktop::waitForShown(&page));
+
+    auto *player = page.findChild<QClickSoundPlayer *>();
+    QVERIFY(player);
+    QVERIFY(player->isHidden());
+    QSignalSpy finished(player, &QClickSoundPlayer::emitPlayFinished);
+    testsupport::MonitorRecording monitor(3.0);
+    QVERIFY(monitor.waitUntilListening());
+    page.m_btnLPlay->click();
+    QVERIFY(page.m_btnLPlay->isHidden());
+    QVERIFY(!page.m_btnLPause->isHidden());
+    QVERIFY(player->isPlaying());
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!page.m_btnLPlay->isHidden());
+    QVERIFY(page.m_btnLPause->isHidden());
+    QVERIFY(!player->isPlaying());
+
+    const QVector<int16_t> heard = monitor.samples();
+    QVERIFY2(heard.size() >= 44100, qPrintable(QString::number(heard.size())));
+    // The loudest tenth of a second: ffmpeg's sine is an eighth of full scale (RMS about 2900);
+    // the idle sink gives zeros.
+    double loudest = 0;
+    for (int from = 0; from + 4410 <= heard.size(); from += 2205) {
+        double sum = 0;
+        for (int i = from; i < from + 4410; ++i)
+            sum += double(heard[i]) * heard[i];
+        loudest = qMax(loudest, std::sqrt(sum / 4410));
+    }
+    QVERIFY2(loudest > 1000, qPrintable(QString::number(loudest)));
 }
 
 void tst_PreferencePages::previewRingGrowsAndFades()

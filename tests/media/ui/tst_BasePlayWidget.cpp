@@ -4,6 +4,7 @@
 // are PNG files never written over another; an audio-only file shows the level view; a missing or
 // damaged file opens nothing.
 #include "common/DesktopDriver.h"
+#include "common/PrivatePulseServer.h"
 #include "common/TestSupport.h"
 #include "engine/EngineTestSupport.h"
 #include "media/ui/QBasePlayControl.h"
@@ -32,28 +33,6 @@ public:
     void setPlayVolumeSlider(quint32) override { }
     void showFullScreen(bool) override { }
     void playFinished() override { ++finished; }
-};
-
-// The speaker's monitor for that many seconds, mono 44.1 kHz, started now (ffmpeg runs aside).
-class MonitorRecording {
-public:
-    explicit MonitorRecording(double seconds)
-    {
-        m_process.start("ffmpeg",
-            { "-v", "error", "-f", "pulse", "-i", "speaker.monitor", "-t", QString::number(seconds), "-f", "s16le",
-                "-ac", "1", "-ar", "44100", "-" });
-    }
-    QVector<int16_t> samples()
-    {
-        m_process.waitForFinished(20000);
-        const QByteArray out = m_process.readAllStandardOutput();
-        QVector<int16_t> values(out.size() / 2);
-        memcpy(values.data(), out.constData(), size_t(values.size()) * 2);
-        return values;
-    }
-
-private:
-    QProcess m_process;
 };
 
 // Mean difference of the colour channels of two pictures of one size.
@@ -173,7 +152,7 @@ void tst_BasePlayWidget::showsThePictureAndPlaysTheTone()
     QVERIFY(m_widget->videoWindow()->isVisible());
     QVERIFY(m_widget->audioWidget()->isHidden());
     QCOMPARE(m_widget->videoWindow()->renderSurface()->size(), QSize(640, 480));
-    MonitorRecording monitor(2.0);
+    testsupport::MonitorRecording monitor(2.0);
     m_widget->OnPlay();
     QVERIFY(m_control->playing);
     QVERIFY(m_widget->isPlaying());
