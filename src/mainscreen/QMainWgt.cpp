@@ -17,6 +17,7 @@
 #include "mainscreen/QWndSelectWgt.h"
 #include "mainscreen/SelectRecordAreaWgt.h"
 #include "mainscreen/SelectRecordInputWgt.h"
+#include "overlay/ui/QWatermarkDlgEx.h"
 #include "record/QRecordAudioObject.h"
 #include "record/QRecordObject.h"
 #include "record/base/CameraInfo.h"
@@ -33,6 +34,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -160,14 +162,13 @@ void QMainWgt::initButtons()
     m_btnAutoStop->setToolTip(tr("Autostop"));
     m_btnSchedule->setToolTip(tr("Schedule"));
     connect(m_btnAutoStop, &QAbstractButton::clicked, analytics, &QGASender::OnAutostopClick);
+    connect(m_btnWatermark, &QAbstractButton::clicked, this, &QMainWgt::OnBtnWatermark);
     connect(m_btnWatermark, &QAbstractButton::clicked, analytics, &QGASender::OnWatermarkClick);
-    // Which watermark is on is the watermark editor's to show; until it exists the switch is off.
-    m_btnWatermark->setImagePath(imagePath(QStringLiteral("btn_watermark_off.png")));
+    updateWatermarkButton();
     QProjectSetting *s = settings();
     const bool autoStopOn = s && s->autoStop.bAutoStop;
     m_btnAutoStop->setImagePath(
         imagePath(autoStopOn ? QStringLiteral("btn_autostop_on.png") : QStringLiteral("btn_autostop_off.png")));
-    m_btnWatermark->setEnabled(false);
     m_btnAutoStop->setEnabled(false);
 
     m_pTaskButton = new QLVBaseButton(this);
@@ -514,6 +515,38 @@ void QMainWgt::OnGameTipsDlgExec()
     QGameTipsDlg dialog(this);
     centerWidgetOver(&dialog, m_pMainWindow ? m_pMainWindow : this);
     dialog.exec();
+}
+
+// The dialog's parent is the main screen: a parentless modal dialog would block every window of
+// the program under the window manager, the area frame included.
+int QMainWgt::execOverScreen(QDialog &dialog)
+{
+    const bool screenArea = currentMode() == RecordModeScreen;
+    if (screenArea)
+        OnShowAraeRecordDlg();
+    // The webcam area preview (and the picture it would hide here) is not built yet.
+    centerWidgetOver(&dialog, this);
+    const int result = dialog.exec();
+    if (screenArea)
+        OnShowAraeRecordDlg();
+    return result;
+}
+
+void QMainWgt::OnBtnWatermark()
+{
+    QWatermarkDlgEx dialog(this);
+    execOverScreen(dialog);
+    updateWatermarkButton();
+}
+
+void QMainWgt::updateWatermarkButton()
+{
+    const QProjectSetting *s = settings();
+    const QString image = s ? s->imageWatermark.strImagePath : QString();
+    const bool on = s && ((!image.isEmpty() && QFileInfo::exists(image)) || !s->textWatermark.strText.isEmpty());
+    m_btnWatermark->setImagePath(
+        imagePath(on ? QStringLiteral("btn_watermark_on.png") : QStringLiteral("btn_watermark_off.png")));
+    m_btnWatermark->update();
 }
 
 void QMainWgt::OnHideRecorerDlg()

@@ -4,7 +4,7 @@
 // capture area and the targets, and starts and stops recordings.
 //
 // Windows that are not built yet (library, screenshot and drawing windows, preferences,
-// watermark editor, task list, webcam views and toolbar) have their members here, null; every
+// task list, webcam views and toolbar) have their members here, null; every
 // use is guarded, and the buttons that would open them show their images, disabled.
 #pragma once
 
@@ -20,6 +20,7 @@
 #include <cstdint>
 
 class QAction;
+class QDialog;
 class QDateTime;
 class QCameraDeviceWgt;
 class QCameraOpeningDlg;
@@ -174,6 +175,8 @@ public slots:
     void SubRunningThreadCnt();
     void OnTestSlot() { }
     void OnRaiseRecordingWgts();
+    void OnBtnWatermark();
+    void updateWatermarkButton();
 
 protected:
     void relayout() override;
@@ -198,6 +201,9 @@ private:
     void placeButtons();
     void takeScreenFromMainWindow();
     void waitForCaptureThreads();
+    // Runs a dialog of the main screen modally, centred on it, with the area frame stepped aside
+    // in screen-area mode; the webcam preview's picture hides meanwhile.
+    int execOverScreen(QDialog &dialog);
 
     // Mode, area and targets.
     void switchRecordMode(int mode);

@@ -16,12 +16,15 @@
 #include "mainscreen/QSelectWindowWgt.h"
 #include "mainscreen/QWndSelectWgt.h"
 #include "mainscreen/SelectRecordAreaWgt.h"
+#include "overlay/ui/QTextWatermarkWgt.h"
+#include "overlay/ui/QWatermarkDlgEx.h"
 #include "record/QRecordObject.h"
 #include "record/base/CurrentRecordScreen.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
 #include "ui/controls/QCheckboxCombobox.h"
 #include "ui/controls/QLVComboBox.h"
+#include "ui/controls/QLVTextEdit.h"
 #include "ui/itemviews/QLVTableView.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/QLVMenu.h"
@@ -92,6 +95,46 @@ void chooseMode(QMainWgt *screen, int mode)
     screen->modeCombo()->setCurrentIndex(screen->modeCombo()->findData(mode));
 }
 
+// The "on" images draw their glyph in cyan (#21f2d7), the "off" ones in grey.
+bool showsOnImage(QWidget *button)
+{
+    const QImage face = button->grab().toImage();
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x) {
+            const QColor c = face.pixelColor(x, y);
+            if (c.red() < 100 && c.green() > 180 && c.blue() > 160)
+                return true;
+        }
+    return false;
+}
+
+// Runs the action once on the watermark editor as soon as it is the program's active modal
+// widget and on the screen; the action runs inside the editor's own event loop.
+class WatermarkDialogDriver : public QObject {
+public:
+    explicit WatermarkDialogDriver(std::function<bool(QWatermarkDlgEx *)> action)
+        : m_action(std::move(action))
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto *dialog = qobject_cast<QWatermarkDlgEx *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || !desktop::waitForShown(dialog, 0))
+                return;
+            m_poll.stop();
+            parentWasScreen = dialog->parentWidget() && dialog->parentWidget()->inherits("QMainWgt");
+            succeeded = m_action(dialog);
+            ran = true;
+        });
+        m_poll.start(50);
+    }
+    bool ran = false;
+    bool succeeded = false;
+    bool parentWasScreen = false;
+
+private:
+    QTimer m_poll;
+    std::function<bool(QWatermarkDlgEx *)> m_action;
+};
+
 } // namespace
 
 class tst_MainScreen : public QObject {
@@ -109,6 +152,7 @@ private slots:
     void recordsAndStopsFromTheToolbar();
     void exitWaitsAtMostFiveSecondsForCaptureThreads();
     void drawnAreaIsClearAndSavedAtCleanExit();
+    void watermarkButtonOpensTheEditorAndShowsWhetherAWatermarkIsOn();
 
 private:
     std::unique_ptr<MainWindow> openMainWindow();
@@ -479,6 +523,53 @@ void tst_MainScreen::drawnAreaIsClearAndSavedAtCleanExit()
         QCOMPARE(
             xpathText(path, QStringLiteral("string(//Current/format/@encoder)")), QStringLiteral("Same as source"));
     }
+}
+
+void tst_MainScreen::watermarkButtonOpensTheEditorAndShowsWhetherAWatermarkIsOn()
+{
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    settings()->textWatermark.strText.clear();
+    settings()->imageWatermark.strImagePath.clear();
+    screen->updateWatermarkButton();
+    QLVBaseButton *button = screen->watermarkButton();
+    QVERIFY(button->isEnabled());
+    QVERIFY(desktop::waitForShown(button));
+    QVERIFY(!showsOnImage(button));
+    QVERIFY(screen->areaOverlay()->isVisible());
+
+    // A text typed in the editor and kept with OK switches the watermark on.
+    bool frameSteppedAside = false;
+    WatermarkDialogDriver typing([&](QWatermarkDlgEx *dialog) {
+        frameSteppedAside = !screen->areaOverlay()->isVisible();
+        QLVTextEdit *edit = dialog->m_wgtTextWMParams->m_teText;
+        return desktop::click(desktop::centreOnScreen(edit)) && desktop::typeText(QStringLiteral("Mark"))
+            && QTest::qWaitFor([&] { return edit->textEdit()->toPlainText() == QLatin1String("Mark"); }, 5000)
+            && desktop::click(desktop::centreOnScreen(dialog->m_btnOK));
+    });
+    QVERIFY(desktop::click(desktop::centreOnScreen(button)));
+    QTRY_VERIFY_WITH_TIMEOUT(typing.ran, 15000);
+    QVERIFY(typing.succeeded);
+    QVERIFY(typing.parentWasScreen);
+    QVERIFY(frameSteppedAside);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(settings()->textWatermark.strText, QStringLiteral("Mark"));
+    QTRY_VERIFY(showsOnImage(button));
+    QTRY_VERIFY(screen->areaOverlay()->isVisible());
+
+    // "Remove all" and OK switch it off again.
+    WatermarkDialogDriver removing([&](QWatermarkDlgEx *dialog) {
+        return desktop::click(desktop::centreOnScreen(dialog->m_btnRemove))
+            && QTest::qWaitFor([&] { return dialog->m_wgtTextWMParams->textSetting()->strText.isEmpty(); }, 5000)
+            && desktop::click(desktop::centreOnScreen(dialog->m_btnOK));
+    });
+    QVERIFY(desktop::click(desktop::centreOnScreen(button)));
+    QTRY_VERIFY_WITH_TIMEOUT(removing.ran, 15000);
+    QVERIFY(removing.succeeded);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(settings()->textWatermark.strText.isEmpty());
+    QTRY_VERIFY(!showsOnImage(button));
 }
 
 QTEST_MAIN(tst_MainScreen)
