@@ -2,6 +2,7 @@
 #include "mainscreen/QMainWgt.h"
 
 #include "app/base/AppPaths.h"
+#include "app/base/CAppInfo.h"
 #include "app/base/Log.h"
 #include "app/base/QGASender.h"
 #include "config/CSettingHolder.h"
@@ -29,6 +30,7 @@
 #include "ui/capture/QTransparentWidget.h"
 #include "ui/controls/QLVColorPickerTool.h"
 #include "ui/controls/QLVComboBox.h"
+#include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -136,6 +138,13 @@ void QMainWgt::initWidgets()
     m_pCameraOpening->hide();
     m_pRecordingAutoStop = new QRecordingAutoStopWgt(this);
     m_pRecordingAutoStop->hide();
+    m_pGameWaitBox = new QLVMessageBox(this);
+    m_pGameWaitBox->setIconType(QLVMessageBox::WarningIcon);
+    m_pGameWaitBox->setText(tr("Please manually open the game window to your desktop,\nand it will start recording "
+                               "automatically. Click \"Cancel\" will\nquit the recording."));
+    m_pGameWaitBox->setTitle(CAppInfo::instance()->fullProductName());
+    m_pGameWaitBox->addButton(tr("Cancel"), 0, true);
+    m_pGameWaitBox->hide();
     createLevelMeterAudio();
     createRecorderAndCamera();
     initToolbar();
@@ -161,15 +170,12 @@ void QMainWgt::initButtons()
     m_btnWatermark->setToolTip(tr("Watermark"));
     m_btnAutoStop->setToolTip(tr("Autostop"));
     m_btnSchedule->setToolTip(tr("Schedule"));
+    connect(m_btnAutoStop, &QAbstractButton::clicked, this, &QMainWgt::OnBtnAutoStop);
     connect(m_btnAutoStop, &QAbstractButton::clicked, analytics, &QGASender::OnAutostopClick);
     connect(m_btnWatermark, &QAbstractButton::clicked, this, &QMainWgt::OnBtnWatermark);
     connect(m_btnWatermark, &QAbstractButton::clicked, analytics, &QGASender::OnWatermarkClick);
     updateWatermarkButton();
-    QProjectSetting *s = settings();
-    const bool autoStopOn = s && s->autoStop.bAutoStop;
-    m_btnAutoStop->setImagePath(
-        imagePath(autoStopOn ? QStringLiteral("btn_autostop_on.png") : QStringLiteral("btn_autostop_off.png")));
-    m_btnAutoStop->setEnabled(false);
+    updateAutoStopButton();
 
     m_pTaskButton = new QLVBaseButton(this);
     m_pTaskButton->setObjectName(QStringLiteral("m_pTaskButton"));
@@ -246,8 +252,15 @@ void QMainWgt::initToolbar()
     m_pRecordingToolbar = new QRecordingToolbarWgt(this);
     m_pRecordingToolbar->hide();
     m_pRecordingToolbar->setToolbarMode(currentMode());
-    // Only Stop is built on the toolbar; the other commands arrive with their buttons.
+    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitContinueRecord, this, &QMainWgt::ContinueRecord);
+    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitPauseRecord, this, &QMainWgt::PauseRecord);
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitStopRecord, this, [this] { StopRecord(true); });
+    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitCutRecord, this, &QMainWgt::cutRecord);
+    connect(
+        m_pRecordingToolbar, &QRecordingToolbarWgt::emitAutoStopRecord, this, &QMainWgt::OnShowRecordingAutoStopWgt);
+    // Snapshot and Draw open windows that are not built yet: their buttons show, disabled.
+    m_pRecordingToolbar->m_btnSnapshot->setEnabled(false);
+    m_pRecordingToolbar->drawButton()->setEnabled(false);
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitMinRecord, this, &QMainWgt::OnBtnMin);
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitPress, this, &QMainWgt::sigPress);
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitMoveOffset, this, &QMainWgt::sigMoveOffset);
@@ -262,8 +275,11 @@ void QMainWgt::initToolbar()
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitDrawScreen, analytics, &QGASender::OnRecordingDraw);
     connect(m_pRecordingAutoStop, &QRecordingAutoStopWgt::emitAutostop, m_pRecordingToolbar,
         &QRecordingToolbarWgt::OnSetAutoStopBtnImage);
+    // The wave data lives only during the emission: the slot must run inside it.
     connect(m_pRecordObject, &QRecordObject::sigAudioWaveData, m_pRecordingToolbar,
-        &QRecordingToolbarWgt::OnSetAudioWaveData);
+        &QRecordingToolbarWgt::OnSetAudioWaveData, Qt::DirectConnection);
+    connect(m_pRecordingAutoStop, &QRecordingAutoStopWgt::sigEditFinished, this,
+        &QMainWgt::OnRecordingAutoStopWgtEditFinished);
 }
 
 void QMainWgt::initTasks()
@@ -272,8 +288,8 @@ void QMainWgt::initTasks()
     m_pTaskManager = new QRecordTaskManager;
     m_pTaskManager->loadTaskList(appDataPath() + QStringLiteral("/record_Task.xml"));
     m_pTaskManager->setReciprocal(10000);
-    // Task recordings and splits start through the recording sequence, which this screen does
-    // not run yet; a task's end stops whatever records.
+    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskInfo, this, &QMainWgt::StartRecordTask);
+    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskCut, this, &QMainWgt::cutRecord);
     connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskStop, this, [this] { StopRecord(true); });
     m_pTaskCtrl->setManager(m_pTaskManager);
 }
@@ -333,6 +349,7 @@ void QMainWgt::createRecorderAndCamera()
     m_pRecordObject->setRecorderOption(2);
     connect(m_pRecordObject, &QRecordObject::emitRecordTime, this, &QMainWgt::RecordTimeOperate);
     connect(m_pRecordObject, &QRecordObject::emitAudioRecordFail, this, &QMainWgt::AudioRecordFail);
+    connect(m_pRecordObject, &QRecordObject::emitRecordFail, this, &QMainWgt::RecordFailed);
     connect(m_pRecordObject, &QRecordObject::emitWindowRectChanged, this, &QMainWgt::OnRecordingWindowRectChanged);
     connect(m_pRecordObject, &QRecordObject::emitAccidentStop, this, &QMainWgt::WndRecordStopAccidently);
     connect(m_pRecordObject, &QRecordObject::emitFinishRecordFile, this, &QMainWgt::OnRecordFilePath);
