@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QAction;
 class AutoStopSetting;
@@ -139,6 +140,8 @@ public:
     static QPoint placeInside(const QPoint &position, const QSize &size, const QRect &bounds);
     // The magnifier's offset from the cursor near the screen's right and bottom edges.
     static QPoint magnifierOffset(const QPoint &global, const QRect &screen);
+    // A seam for tests: maps each output path the naming rule gives before the recording opens it.
+    static void setOutputPathFilter(std::function<QString(const QString &)> filter);
 
 signals:
     void emitHotkeyHasBeenUsed();

@@ -99,6 +99,9 @@ void QMainWgt::runCompletionAction(int action)
         return;
     QShutdownTipsDlg notice(this);
     notice.setSleep(action == 2);
+    notice.setTitle(tr("Notice"));
+    notice.addButton(action == 2 ? tr("Sleep") : tr("Shut down"), 1, true);
+    notice.addButton(tr("Cancel"), 0, false);
     centerWidgetOver(&notice, this);
     notice.startCountDown();
     if (notice.exec() != 1) {

@@ -98,7 +98,18 @@ QString missingTargetText(int mode)
                                   : QMainWgt::tr("The window does not exist!");
 }
 
+std::function<QString(const QString &)> &outputPathFilter()
+{
+    static std::function<QString(const QString &)> filter;
+    return filter;
+}
+
 } // namespace
+
+void QMainWgt::setOutputPathFilter(std::function<QString(const QString &)> filter)
+{
+    outputPathFilter() = std::move(filter);
+}
 
 QString QMainWgt::makeOutputFilePath(const QString &folder, const QString &suffix, const QDateTime &now)
 {
@@ -127,6 +138,8 @@ bool QMainWgt::buildOutputFilePath(QString &path) const
     if (!format)
         return false;
     path = makeOutputFilePath(outputFolder(currentMode()), format->suffix, QDateTime::currentDateTime());
+    if (!path.isEmpty() && outputPathFilter())
+        path = outputPathFilter()(path);
     return !path.isEmpty();
 }
 
@@ -358,6 +371,7 @@ void QMainWgt::ContinueRecord()
         m_pTaskCtrl->OnRecordResume();
     m_nRecordState = 1;
     m_pAreaOverlay->setPaused(false);
+    m_pRecordingToolbar->RecordTime(0); // the clock counts the new file
     m_pRecordingToolbar->setRunning(true);
     m_pRecordingToolbar->fallTimer()->stop();
 }
