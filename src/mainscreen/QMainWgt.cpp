@@ -621,7 +621,9 @@ void QMainWgt::retranslateUi()
 
 void QMainWgt::relayout()
 {
-    if (!m_btnRecorder)
+    // The destructor deletes the panels before it waits for the capture threads in an event
+    // loop, where a resize of the main window can still arrive.
+    if (!m_btnRecorder || !m_pAreaPanel || !m_pInputPanel || !m_pRecordingToolbar)
         return;
     const bool idle = !isRecording();
     m_btnHistory->setVisible(idle);

@@ -105,6 +105,10 @@ private slots:
         // The task controller reports the end of the task's recording; the file is complete once
         // ffprobe reads the same length twice, half a second apart.
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("QRecordTaskCtrl::OnRecordEnd()"), 20000);
+        // The regular form is written beside it under a hidden name until it replaces it.
+        const QDir folder = QFileInfo(file).dir();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            folder.entryList({ QStringLiteral("*.regular") }, QDir::Files | QDir::Hidden).isEmpty(), 20000);
         double duration = 0;
         double previous = -1;
         QElapsedTimer deadline;
