@@ -467,11 +467,11 @@ void QMainWgt::StopRecord(bool bSuccess)
 
 void QMainWgt::FinishRecordPreview(bool bHistory)
 {
-    if (m_pMainWindow)
-        m_pMainWindow->hide();
     const int mode = currentMode();
     const int mediaType = mode == RecordModeAudio ? 2 : followsWindow(mode) ? 0xFFFF : 1;
     const QProjectSetting *s = settings();
+    // The main window steps aside only while the library runs over it: hiding it for nothing
+    // would cut short its resize back to the idle size.
     if (s && s->general.bOpenHistory && bHistory)
         openLibraryDialog(mediaType, m_strLastRecordFile);
     restartLevelMeters();
@@ -481,7 +481,7 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
 
 void QMainWgt::openLibraryDialog(int mediaType, const QString &file)
 {
-    // The library dialog is not built yet.
+    // The library dialog is not built yet; when it is, the main window hides while it runs.
     Q_UNUSED(mediaType)
     Q_UNUSED(file)
 }
