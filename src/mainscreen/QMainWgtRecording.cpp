@@ -26,6 +26,7 @@
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
 #include "ui/controls/QLVComboBox.h"
+#include "ui/frame/QAskTipDlg.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
 
@@ -274,9 +275,20 @@ void QMainWgt::setupCaptureExclusion(int mode)
 
 void QMainWgt::OnFilterWindowFail()
 {
-    // The ask-again notice with its "Don't remind me" box is not built yet; the failure is
-    // logged and the recording goes on.
     writeLog("[UI] Exclude windows failed!");
+    QProjectSetting *s = settings();
+    if (!s || !s->general.bWarningExcludeFailed)
+        return;
+    QAskTipDlg box(this);
+    box.setTitle(CAppInfo::instance()->fullProductName());
+    box.setText(tr("Exclude windows failed!"));
+    box.addButton(tr("OK"), 1, true);
+    box.setCheckBoxText(tr("Don't remind me"));
+    bool dontRemind = false;
+    box.setDontAskResult(&dontRemind);
+    centerWidgetOver(&box, this);
+    if (box.exec() == 1)
+        s->general.bWarningExcludeFailed = !dontRemind;
 }
 
 void QMainWgt::runCountdown()
