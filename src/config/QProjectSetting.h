@@ -58,6 +58,8 @@ public:
     RecordSetting record;
     GameFilterSetting gameFilter;
     OneOffAutoStopSetting oneOffAutoStop;
+    // The one-off rule's completion action came from a scheduled task (runtime only).
+    bool taskCompletionPending = false;
     QString strTitle;
 
 private:

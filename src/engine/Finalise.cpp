@@ -2,7 +2,13 @@
 
 #include "engine/Handles.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <utility>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -12,7 +18,13 @@ namespace nxc {
 
 bool makeRegularMp4(const std::string &path, const char *muxer)
 {
-    const std::string temporary = path + ".regular";
+    // A hidden name beside the file: folder listings never show the half-written copy.
+    const std::string::size_type slash = path.rfind('/');
+    const std::string temporary = slash == std::string::npos
+        ? "." + path + ".regular"
+        : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".regular";
+    struct stat before = {};
+    const bool known = ::stat(path.c_str(), &before) == 0;
     AVFormatContext *input = nullptr;
     AVFormatContext *output = nullptr;
     AVPacket *packet = av_packet_alloc();
@@ -48,11 +60,97 @@ bool makeRegularMp4(const std::string &path, const char *muxer)
     avformat_free_context(output);
     avformat_close_input(&input);
     av_packet_free(&packet);
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
+    // Someone who changed the file meanwhile (a tag editor) keeps their change: the copy would
+    // undo it.
+    struct stat after = {};
+    const bool unchanged = known && ::stat(path.c_str(), &after) == 0 && after.st_size == before.st_size
+        && after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+    if (ok && !unchanged)
+        engineLog("recorder: \"%s\" changed while it was made regular; it stays as it is", path.c_str());
+    if (ok && unchanged && std::rename(temporary.c_str(), path.c_str()) == 0)
         return true;
     std::remove(temporary.c_str());
     engineLog("recorder: \"%s\" stays a fragmented MP4 (it plays, but some players seek slowly)", path.c_str());
     return false;
+}
+
+namespace {
+
+// One thread rewrites the queued files in order; it starts with the first file and is joined when
+// the process ends, after the queue has run dry.
+class RegularMp4Queue {
+public:
+    ~RegularMp4Queue()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void push(const std::string &path, const char *muxer)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_jobs.emplace_back(path, muxer);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+        m_wake.notify_all();
+    }
+
+    void waitIdle()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_idle.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_closing || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                return;
+            const std::pair<std::string, const char *> job = m_jobs.front();
+            m_jobs.pop_front();
+            m_busy = true;
+            lock.unlock();
+            makeRegularMp4(job.first, job.second);
+            lock.lock();
+            m_busy = false;
+            if (m_jobs.empty())
+                m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<std::pair<std::string, const char *>> m_jobs;
+    bool m_busy = false;
+    bool m_closing = false;
+    std::thread m_thread;
+};
+
+RegularMp4Queue &regularMp4Queue()
+{
+    static RegularMp4Queue queue;
+    return queue;
+}
+
+} // namespace
+
+void makeRegularMp4Later(const std::string &path, const char *muxer)
+{
+    regularMp4Queue().push(path, muxer);
+}
+
+void waitForRegularMp4s()
+{
+    regularMp4Queue().waitIdle();
 }
 
 } // namespace nxc

@@ -9,4 +9,11 @@ namespace nxc {
 // it in place. On failure the fragmented file stays, still playable, and false is returned.
 bool makeRegularMp4(const std::string &path, const char *muxer);
 
+// The same on the engine's finishing thread, so that a stop or a split returns at once however
+// long the file is; the fragmented file plays meanwhile, and the regular one replaces it in one
+// rename. Files still queued at process exit are finished before the exit completes.
+void makeRegularMp4Later(const std::string &path, const char *muxer);
+// Blocks until every queued file is finished (tests, and the end of the process).
+void waitForRegularMp4s();
+
 } // namespace nxc

@@ -173,7 +173,7 @@ bool Muxer::finish()
     const char *muxer = m_container ? m_container->ffmpegMuxer : nullptr;
     discard();
     if (ok && fragmented)
-        makeRegularMp4(m_path, muxer);
+        makeRegularMp4Later(m_path, muxer);
     return ok;
 }
 

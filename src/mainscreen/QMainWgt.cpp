@@ -2,6 +2,7 @@
 #include "mainscreen/QMainWgt.h"
 
 #include "app/base/AppPaths.h"
+#include "app/base/CAppInfo.h"
 #include "app/base/Log.h"
 #include "app/base/QGASender.h"
 #include "config/CSettingHolder.h"
@@ -17,6 +18,7 @@
 #include "mainscreen/QWndSelectWgt.h"
 #include "mainscreen/SelectRecordAreaWgt.h"
 #include "mainscreen/SelectRecordInputWgt.h"
+#include "overlay/ui/QWatermarkDlgEx.h"
 #include "record/QRecordAudioObject.h"
 #include "record/QRecordObject.h"
 #include "record/base/CameraInfo.h"
@@ -28,11 +30,13 @@
 #include "ui/capture/QTransparentWidget.h"
 #include "ui/controls/QLVColorPickerTool.h"
 #include "ui/controls/QLVComboBox.h"
+#include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -134,6 +138,13 @@ void QMainWgt::initWidgets()
     m_pCameraOpening->hide();
     m_pRecordingAutoStop = new QRecordingAutoStopWgt(this);
     m_pRecordingAutoStop->hide();
+    m_pGameWaitBox = new QLVMessageBox(this);
+    m_pGameWaitBox->setIconType(QLVMessageBox::WarningIcon);
+    m_pGameWaitBox->setText(tr("Please manually open the game window to your desktop,\nand it will start recording "
+                               "automatically. Click \"Cancel\" will\nquit the recording."));
+    m_pGameWaitBox->setTitle(CAppInfo::instance()->fullProductName());
+    m_pGameWaitBox->addButton(tr("Cancel"), 0, true);
+    m_pGameWaitBox->hide();
     createLevelMeterAudio();
     createRecorderAndCamera();
     initToolbar();
@@ -159,16 +170,12 @@ void QMainWgt::initButtons()
     m_btnWatermark->setToolTip(tr("Watermark"));
     m_btnAutoStop->setToolTip(tr("Autostop"));
     m_btnSchedule->setToolTip(tr("Schedule"));
+    connect(m_btnAutoStop, &QAbstractButton::clicked, this, &QMainWgt::OnBtnAutoStop);
     connect(m_btnAutoStop, &QAbstractButton::clicked, analytics, &QGASender::OnAutostopClick);
+    connect(m_btnWatermark, &QAbstractButton::clicked, this, &QMainWgt::OnBtnWatermark);
     connect(m_btnWatermark, &QAbstractButton::clicked, analytics, &QGASender::OnWatermarkClick);
-    // Which watermark is on is the watermark editor's to show; until it exists the switch is off.
-    m_btnWatermark->setImagePath(imagePath(QStringLiteral("btn_watermark_off.png")));
-    QProjectSetting *s = settings();
-    const bool autoStopOn = s && s->autoStop.bAutoStop;
-    m_btnAutoStop->setImagePath(
-        imagePath(autoStopOn ? QStringLiteral("btn_autostop_on.png") : QStringLiteral("btn_autostop_off.png")));
-    m_btnWatermark->setEnabled(false);
-    m_btnAutoStop->setEnabled(false);
+    updateWatermarkButton();
+    updateAutoStopButton();
 
     m_pTaskButton = new QLVBaseButton(this);
     m_pTaskButton->setObjectName(QStringLiteral("m_pTaskButton"));
@@ -245,8 +252,15 @@ void QMainWgt::initToolbar()
     m_pRecordingToolbar = new QRecordingToolbarWgt(this);
     m_pRecordingToolbar->hide();
     m_pRecordingToolbar->setToolbarMode(currentMode());
-    // Only Stop is built on the toolbar; the other commands arrive with their buttons.
+    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitContinueRecord, this, &QMainWgt::ContinueRecord);
+    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitPauseRecord, this, &QMainWgt::PauseRecord);
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitStopRecord, this, [this] { StopRecord(true); });
+    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitCutRecord, this, &QMainWgt::cutRecord);
+    connect(
+        m_pRecordingToolbar, &QRecordingToolbarWgt::emitAutoStopRecord, this, &QMainWgt::OnShowRecordingAutoStopWgt);
+    // Snapshot and Draw open windows that are not built yet: their buttons show, disabled.
+    m_pRecordingToolbar->m_btnSnapshot->setEnabled(false);
+    m_pRecordingToolbar->drawButton()->setEnabled(false);
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitMinRecord, this, &QMainWgt::OnBtnMin);
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitPress, this, &QMainWgt::sigPress);
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitMoveOffset, this, &QMainWgt::sigMoveOffset);
@@ -261,8 +275,11 @@ void QMainWgt::initToolbar()
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitDrawScreen, analytics, &QGASender::OnRecordingDraw);
     connect(m_pRecordingAutoStop, &QRecordingAutoStopWgt::emitAutostop, m_pRecordingToolbar,
         &QRecordingToolbarWgt::OnSetAutoStopBtnImage);
+    // The wave data lives only during the emission: the slot must run inside it.
     connect(m_pRecordObject, &QRecordObject::sigAudioWaveData, m_pRecordingToolbar,
-        &QRecordingToolbarWgt::OnSetAudioWaveData);
+        &QRecordingToolbarWgt::OnSetAudioWaveData, Qt::DirectConnection);
+    connect(m_pRecordingAutoStop, &QRecordingAutoStopWgt::sigEditFinished, this,
+        &QMainWgt::OnRecordingAutoStopWgtEditFinished);
 }
 
 void QMainWgt::initTasks()
@@ -271,8 +288,8 @@ void QMainWgt::initTasks()
     m_pTaskManager = new QRecordTaskManager;
     m_pTaskManager->loadTaskList(appDataPath() + QStringLiteral("/record_Task.xml"));
     m_pTaskManager->setReciprocal(10000);
-    // Task recordings and splits start through the recording sequence, which this screen does
-    // not run yet; a task's end stops whatever records.
+    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskInfo, this, &QMainWgt::StartRecordTask);
+    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskCut, this, &QMainWgt::cutRecord);
     connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskStop, this, [this] { StopRecord(true); });
     m_pTaskCtrl->setManager(m_pTaskManager);
 }
@@ -332,6 +349,7 @@ void QMainWgt::createRecorderAndCamera()
     m_pRecordObject->setRecorderOption(2);
     connect(m_pRecordObject, &QRecordObject::emitRecordTime, this, &QMainWgt::RecordTimeOperate);
     connect(m_pRecordObject, &QRecordObject::emitAudioRecordFail, this, &QMainWgt::AudioRecordFail);
+    connect(m_pRecordObject, &QRecordObject::emitRecordFail, this, &QMainWgt::RecordFailed);
     connect(m_pRecordObject, &QRecordObject::emitWindowRectChanged, this, &QMainWgt::OnRecordingWindowRectChanged);
     connect(m_pRecordObject, &QRecordObject::emitAccidentStop, this, &QMainWgt::WndRecordStopAccidently);
     connect(m_pRecordObject, &QRecordObject::emitFinishRecordFile, this, &QMainWgt::OnRecordFilePath);
@@ -512,6 +530,38 @@ void QMainWgt::OnGameTipsDlgExec()
     dialog.exec();
 }
 
+// The dialog's parent is the main screen: a parentless modal dialog would block every window of
+// the program under the window manager, the area frame included.
+int QMainWgt::execOverScreen(QDialog &dialog)
+{
+    const bool screenArea = currentMode() == RecordModeScreen;
+    if (screenArea)
+        OnShowAraeRecordDlg();
+    // The webcam area preview (and the picture it would hide here) is not built yet.
+    centerWidgetOver(&dialog, this);
+    const int result = dialog.exec();
+    if (screenArea)
+        OnShowAraeRecordDlg();
+    return result;
+}
+
+void QMainWgt::OnBtnWatermark()
+{
+    QWatermarkDlgEx dialog(this);
+    execOverScreen(dialog);
+    updateWatermarkButton();
+}
+
+void QMainWgt::updateWatermarkButton()
+{
+    const QProjectSetting *s = settings();
+    const QString image = s ? s->imageWatermark.strImagePath : QString();
+    const bool on = s && ((!image.isEmpty() && QFileInfo::exists(image)) || !s->textWatermark.strText.isEmpty());
+    m_btnWatermark->setImagePath(
+        imagePath(on ? QStringLiteral("btn_watermark_on.png") : QStringLiteral("btn_watermark_off.png")));
+    m_btnWatermark->update();
+}
+
 void QMainWgt::OnHideRecorerDlg()
 {
     if (m_pTrayRecordingMenu)
@@ -567,6 +617,8 @@ void QMainWgt::retranslateUi()
 
 void QMainWgt::relayout()
 {
+    // The destructor deletes the panels before it waits for the capture threads in an event
+    // loop, where a resize of the main window can still arrive.
     if (!m_btnRecorder || m_bTearingDown)
         return;
     const bool idle = !isRecording();

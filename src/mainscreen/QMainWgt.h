@@ -4,7 +4,7 @@
 // capture area and the targets, and starts and stops recordings.
 //
 // Windows that are not built yet (library, screenshot and drawing windows, preferences,
-// watermark editor, task list, webcam views and toolbar) have their members here, null; every
+// task list, webcam views and toolbar) have their members here, null; every
 // use is guarded, and the buttons that would open them show their images, disabled.
 #pragma once
 
@@ -18,8 +18,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QAction;
+class AutoStopSetting;
+class QDialog;
+class QReciprocalDlg;
+class QProjectSetting;
 class QDateTime;
 class QCameraDeviceWgt;
 class QCameraOpeningDlg;
@@ -110,6 +115,22 @@ public:
     bool isVideoMode() const { return m_bVideoMode; }
     QString lastRecordFile() const { return m_strLastRecordFile; }
     int runningThreadCount() const { return m_nRunningThreads; }
+    bool isCountingDown() const { return m_bCountingDown; }
+    // The countdown while it runs, else null.
+    QReciprocalDlg *countdownDialog() const { return m_pCountdown; }
+    QRecordingAutoStopWgt *recordingAutoStopPopup() const { return m_pRecordingAutoStop; }
+    QRecordTaskCtrl *taskController() const { return m_pTaskCtrl; }
+    QRecordTaskManager *taskManager() const { return m_pTaskManager; }
+    QLVMessageBox *gameWaitNotice() const { return m_pGameWaitBox; }
+    bool isGameWaiting() const { return m_bGameWaiting; }
+
+    // Whether the rule ends a recording that has run for elapsed microseconds at local time now:
+    // a length rule once elapsed is above its length, a stop-time rule once now reaches its time.
+    static bool autoStopReached(const AutoStopSetting &rule, uint64_t elapsed, const QDateTime &now);
+    // The completion action of the recording that just stopped, consuming one-shot rules: a
+    // task's action as it is, else the rule in use's when it was on; the user's rule switches off
+    // unless it is a repeating length rule (userRuleChanged tells), the one-off rule always.
+    static int consumeCompletionAction(QProjectSetting &settings, bool *userRuleChanged);
 
     // The recording's output path by the naming rule: "REC_" and the time stamp in the folder,
     // "(n)" before the extension while the name is taken. Empty when the folder cannot be made.
@@ -119,6 +140,8 @@ public:
     static QPoint placeInside(const QPoint &position, const QSize &size, const QRect &bounds);
     // The magnifier's offset from the cursor near the screen's right and bottom edges.
     static QPoint magnifierOffset(const QPoint &global, const QRect &screen);
+    // A seam for tests: maps each output path the naming rule gives before the recording opens it.
+    static void setOutputPathFilter(std::function<QString(const QString &)> filter);
 
 signals:
     void emitHotkeyHasBeenUsed();
@@ -176,6 +199,24 @@ public slots:
     void SubRunningThreadCnt();
     void OnTestSlot() { }
     void OnRaiseRecordingWgts();
+    void OnBtnWatermark();
+    void updateWatermarkButton();
+    void PauseRecord();
+    void ContinueRecord();
+    void cutRecord();
+    void FinishRecordPreview(bool bHistory);
+    void FinishRecordPreview() { FinishRecordPreview(true); }
+    void StartRecordTask(QRecordTaskInfo *info);
+    void OnGameWndShow();
+    void OnChangeGameWaitingTimer(bool bPause);
+    void OnFilterWindowFail();
+    void OnBtnAutoStop();
+    void OnChangeAutoStopBtnImage(bool on);
+    void OnShowRecordingAutoStopWgt();
+    void OnRecordingAutoStopWgtEditFinished() { m_bAutoStopPopupShown = false; }
+    void OnCloseOtherDlgs();
+    void RecordFailed();
+    void updateAutoStopButton();
 
 protected:
     void relayout() override;
@@ -200,6 +241,9 @@ private:
     void placeButtons();
     void takeScreenFromMainWindow();
     void waitForCaptureThreads();
+    // Runs a dialog of the main screen modally, centred on it, with the area frame stepped aside
+    // in screen-area mode; the webcam preview's picture hides meanwhile.
+    int execOverScreen(QDialog &dialog);
 
     // Mode, area and targets.
     void switchRecordMode(int mode);
@@ -218,6 +262,14 @@ private:
     bool buildOutputFilePath(QString &path) const;
     void switchRecordingUi(bool recording);
     void showOverlayForRecording(bool recording);
+    void runCountdown();
+    bool prepareTargetWindow(int mode);
+    void setupCaptureExclusion(int mode);
+    bool startIntoNewFile();
+    int takeCompletionAction();
+    void runCompletionAction(int action);
+    void openLibraryDialog(int mediaType, const QString &file);
+    void stopGameWait();
 
     QLVBaseButton *m_btnSetting = nullptr;
     QLVBaseButton *m_btnSchedule = nullptr;
@@ -302,4 +354,5 @@ private:
     bool m_bSavedAutoStop = false;
     bool m_bTearingDown = false; // the destructor's wait runs events; the panels are gone by then
     QString m_strRecordingFile; // the file being recorded
+    QReciprocalDlg *m_pCountdown = nullptr;
 };

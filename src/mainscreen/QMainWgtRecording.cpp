@@ -1,7 +1,7 @@
-// Starting and stopping a recording from the main screen, in screen-area and audio mode: the
-// output name, the hand-over to the recording object, the recording look of the main window and
-// the area frame, and the way back. Countdown, window exclusion, pause, split, the library entry
-// and the completion action join this sequence later.
+// Starting and stopping a recording from the main screen: the checks before it, the wait for a
+// minimised game, the countdown, the output name, the hand-over to the recording object, pause,
+// resume, a split into a new file, the stop and the way back to the idle screen, and the start of
+// a scheduled task's recording.
 #include "mainscreen/QMainWgt.h"
 
 #include "app/base/CAppInfo.h"
@@ -10,24 +10,37 @@
 #include "config/QProjectSetting.h"
 #include "format/CurrentFormatParams.h"
 #include "mainscreen/QCameraDeviceWgt.h"
+#include "mainscreen/QReciprocalDlg.h"
 #include "mainscreen/QRecordingAutoStopWgt.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
 #include "mainscreen/QSelectWindowWgt.h"
 #include "mainscreen/SelectRecordAreaWgt.h"
 #include "mainscreen/SelectRecordInputWgt.h"
+#include "platform/X11Windows.h"
 #include "record/QRecordObject.h"
+#include "record/base/CurrentRecordScreen.h"
 #include "schedule/QRecordTaskCtrl.h"
+#include "schedule/QRecordTaskInfo.h"
+#include "schedule/QRecordTaskManager.h"
+#include "ui/WindowHelpers.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
 #include "ui/controls/QLVComboBox.h"
+#include "ui/frame/QAskTipDlg.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
 
 namespace {
+
+// The game-wait notice polls the minimised game this often.
+constexpr int kGameWaitPollMs = 50;
 
 QProjectSetting *settings()
 {
@@ -62,7 +75,42 @@ QString collapseSeparators(QString path)
     return path;
 }
 
+bool followsWindow(int mode)
+{
+    return mode == RecordModeWindow || mode == RecordModeGame;
+}
+
+bool showsAreaFrame(int mode)
+{
+    return mode == RecordModeScreen || followsWindow(mode);
+}
+
+WId targetWindow(int mode)
+{
+    const QProjectSetting *s = settings();
+    if (!s)
+        return 0;
+    return (mode == RecordModeGame ? s->record.gameWindowInfo : s->record.windowInfo).window();
+}
+
+QString missingTargetText(int mode)
+{
+    return mode == RecordModeGame ? QMainWgt::tr("The game window does not exist!")
+                                  : QMainWgt::tr("The window does not exist!");
+}
+
+std::function<QString(const QString &)> &outputPathFilter()
+{
+    static std::function<QString(const QString &)> filter;
+    return filter;
+}
+
 } // namespace
+
+void QMainWgt::setOutputPathFilter(std::function<QString(const QString &)> filter)
+{
+    outputPathFilter() = std::move(filter);
+}
 
 QString QMainWgt::makeOutputFilePath(const QString &folder, const QString &suffix, const QDateTime &now)
 {
@@ -91,6 +139,8 @@ bool QMainWgt::buildOutputFilePath(QString &path) const
     if (!format)
         return false;
     path = makeOutputFilePath(outputFolder(currentMode()), format->suffix, QDateTime::currentDateTime());
+    if (!path.isEmpty() && outputPathFilter())
+        path = outputPathFilter()(path);
     return !path.isEmpty();
 }
 
@@ -109,37 +159,188 @@ void QMainWgt::OnBtnRecord()
         showError(this, tr("The output path is invalid!"));
         return;
     }
-    if (mode != RecordModeScreen && mode != RecordModeAudio) {
-        writeLog("[UI] Recording in mode %d cannot start yet", mode);
+    if (mode != RecordModeGame) {
+        // The webcam toolbar of webcam mode is not built yet.
+        StartRecord(true);
         return;
     }
-    StartRecord(true);
+    const WId game = targetWindow(mode);
+    X11WindowInfo info;
+    if (game == 0 || !x11ReadWindow(game, &info)) {
+        showError(this, missingTargetText(mode));
+        return;
+    }
+    if (!info.minimized) {
+        StartRecord(true);
+        return;
+    }
+    // The game is minimised: wait for the user to bring it back, polling, with a notice that
+    // can cancel the wait.
+    if (!m_pGameWaitTimer) {
+        m_pGameWaitTimer = new QTimer;
+        connect(m_pGameWaitTimer, &QTimer::timeout, this, &QMainWgt::OnGameWndShow);
+    }
+    m_pGameWaitTimer->start(kGameWaitPollMs);
+    m_bGameWaiting = true;
+    centerWidgetOver(m_pGameWaitBox, this);
+    if (m_pGameWaitBox->exec() != 1)
+        stopGameWait();
+}
+
+void QMainWgt::stopGameWait()
+{
+    if (m_pGameWaitTimer)
+        m_pGameWaitTimer->stop();
+    m_bGameWaiting = false;
+}
+
+void QMainWgt::OnGameWndShow()
+{
+    if (!m_pGameWaitTimer)
+        return;
+    const WId game = targetWindow(RecordModeGame);
+    X11WindowInfo info;
+    if (game != 0 && x11ReadWindow(game, &info)) {
+        if (info.minimized)
+            return;
+        stopGameWait();
+        m_pGameWaitBox->done(1);
+        StartRecord(true);
+        return;
+    }
+    stopGameWait();
+    m_pGameWaitBox->done(0);
+    showError(this, missingTargetText(RecordModeGame));
+}
+
+void QMainWgt::OnChangeGameWaitingTimer(bool bPause)
+{
+    if (!m_bGameWaiting || !m_pGameWaitTimer)
+        return;
+    if (bPause)
+        m_pGameWaitTimer->stop();
+    else
+        m_pGameWaitTimer->start(kGameWaitPollMs);
+}
+
+// Window and game mode: the target must exist and be on the screen; its capture rectangle
+// becomes the capture area, on the screen that holds it.
+bool QMainWgt::prepareTargetWindow(int mode)
+{
+    const WId window = targetWindow(mode);
+    X11WindowInfo info;
+    if (window == 0 || !x11ReadWindow(window, &info)) {
+        writeLog("[UI] The Window is not exist.");
+        showError(this, missingTargetText(mode));
+        return false;
+    }
+    if (info.minimized || !info.viewable) {
+        if (!x11RestoreWindow(window)) {
+            writeLog("[UI] Restore window falied.");
+            showError(this,
+                tr("The selected window fails to pop up automatically. Please manually\nopen the window to "
+                   "the desktop, and then click the \"Record\"\nbutton to start recording."));
+            return false;
+        }
+        x11ReadWindow(window, &info);
+    } else {
+        x11RaiseWindow(window);
+    }
+    const QRect capture = x11CaptureRect(info.clientRect, info.frameExtents);
+    if (!m_rcScreen.contains(capture.topLeft())) {
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        for (int i = 0; i < screens.size(); ++i) {
+            if (screens.at(i)->geometry().contains(capture.topLeft())) {
+                m_pAreaPanel->setScreenIndex(i);
+                break;
+            }
+        }
+    }
+    const QRect area = capture.translated(-m_rcScreen.topLeft());
+    storeCaptureArea(area);
+    m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
+    return true;
+}
+
+void QMainWgt::setupCaptureExclusion(int mode)
+{
+    // The drawing dialogs and the webcam area preview are not built yet: only the area frame is
+    // left out.
+    m_pRecordObject->setFilterWindows({ m_pAreaOverlay->winId() }, {});
+    const QProjectSetting *s = settings();
+    m_pRecordObject->setExcludeOverlappingWindows(s && s->general.bExcludeToolbar);
+    if (!m_pRecordObject->setupWindowFilter() && mode != RecordModeGame && !m_bTaskRecording)
+        OnFilterWindowFail();
+}
+
+void QMainWgt::OnFilterWindowFail()
+{
+    writeLog("[UI] Exclude windows failed!");
+    QProjectSetting *s = settings();
+    if (!s || !s->general.bWarningExcludeFailed)
+        return;
+    QAskTipDlg box(this);
+    box.setTitle(CAppInfo::instance()->fullProductName());
+    box.setText(tr("Exclude windows failed!"));
+    box.addButton(tr("OK"), 1, true);
+    box.setCheckBoxText(tr("Don't remind me"));
+    bool dontRemind = false;
+    box.setDontAskResult(&dontRemind);
+    centerWidgetOver(&box, this);
+    if (box.exec() == 1)
+        s->general.bWarningExcludeFailed = !dontRemind;
+}
+
+void QMainWgt::runCountdown()
+{
+    if (m_pMainWindow)
+        m_pMainWindow->hide();
+    QReciprocalDlg countdown;
+    countdown.setWindowFlag(Qt::WindowStaysOnTopHint);
+    const QRect over = m_rcScreen.isValid() ? m_rcScreen : screenRectAt(mapToGlobal(QPoint(0, 0)));
+    countdown.move(over.center() - QPoint(countdown.width() / 2, countdown.height() / 2));
+    m_pCountdown = &countdown;
+    m_bCountingDown = true;
+    countdown.exec();
+    m_bCountingDown = false;
+    m_pCountdown = nullptr;
 }
 
 void QMainWgt::StartRecord(bool bShowReciprocal)
 {
-    Q_UNUSED(bShowReciprocal) // no countdown yet
-    if (isRecording())
+    if (isRecording() || m_bCountingDown)
         return;
     const int mode = currentMode();
-    if (mode != RecordModeScreen && mode != RecordModeAudio)
+    if (mode == RecordModeWebcam || mode == RecordModeScreenshot) {
+        writeLog("[UI] Recording in mode %d cannot start yet", mode);
+        return;
+    }
+    if (followsWindow(mode) && !prepareTargetWindow(mode))
         return;
     stopLevelMeters();
     m_nRecordState = 1;
-    if (mode == RecordModeScreen) {
+    if (showsAreaFrame(mode)) {
         showOverlayForRecording(true);
         m_pTransparent->hide();
         m_pAreaOverlay->hide();
     }
     switchRecordingUi(true);
     m_pRecordObject->setRecordMode(mode);
+    setupCaptureExclusion(mode);
     const QProjectSetting *s = settings();
-    if (mode == RecordModeScreen && s && s->general.bShowBoundary)
+    if (bShowReciprocal && s && s->general.bShowCount)
+        runCountdown();
+    if (showsAreaFrame(mode) && s && s->general.bShowBoundary)
         m_pAreaOverlay->show();
-    if (m_pMainWindow && s && s->general.bHideToolBar)
-        m_pMainWindow->hide();
-    else if (m_pMainWindow && mode == RecordModeScreen && !m_bShownBesideArea)
-        m_pMainWindow->hide();
+    if (m_pMainWindow) {
+        if (s && s->general.bHideToolBar) {
+            m_pMainWindow->hide();
+        } else {
+            m_pRecordingToolbar->OnSetAutoStopBtnImage(s && s->autoStop.bAutoStop);
+            m_pMainWindow->setVisible(!showsAreaFrame(mode) || m_bShownBesideArea);
+        }
+    }
+    m_pRecordingToolbar->setRunning(true);
 
     m_strLastRecordFile.clear();
     QString path;
@@ -148,21 +349,90 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
         showError(this, tr("The output path is invalid!"));
         return;
     }
-    const bool started = m_pRecordObject->startRecord(path, float(m_pInputPanel->systemVolumePercent()), m_bVideoMode);
-    if (!started) {
+    if (!m_pRecordObject->startRecord(path, float(m_pInputPanel->systemVolumePercent()), m_bVideoMode)) {
         writeLog("[UI] The recording into %s did not start", path.toUtf8().constData());
         StopRecord(false);
         showError(this, tr("Recording failed!"));
-    } else {
-        m_strRecordingFile = path;
+        return;
     }
+    m_strRecordingFile = path;
+    // The task controller counts its periods from a recording that really started.
     if (m_pTaskCtrl)
         m_pTaskCtrl->OnRecordStart();
 }
 
+void QMainWgt::PauseRecord()
+{
+    if (m_nRecordState != 1)
+        return;
+    if (m_pTaskCtrl)
+        m_pTaskCtrl->OnRecordPause();
+    m_pRecordObject->pauseRecord();
+    m_nRecordState = 2;
+    if (currentMode() != RecordModeAudio)
+        m_pAreaOverlay->setPaused(true);
+    m_pRecordingToolbar->setRunning(false);
+}
+
+void QMainWgt::ContinueRecord()
+{
+    if (m_nRecordState != 2)
+        return;
+    m_pRecordObject->continueRecord();
+    if (m_pTaskCtrl)
+        m_pTaskCtrl->OnRecordResume();
+    m_nRecordState = 1;
+    m_pAreaOverlay->setPaused(false);
+    m_pRecordingToolbar->RecordTime(0); // the clock counts the new file
+    m_pRecordingToolbar->setRunning(true);
+    m_pRecordingToolbar->fallTimer()->stop();
+}
+
+// A new file while the recording goes on. After a successful split the recording runs, whether
+// it was paused before or not: the recorder behind it is a new one.
+bool QMainWgt::startIntoNewFile()
+{
+    QString path;
+    if (!buildOutputFilePath(path)) {
+        StopRecord(false);
+        showError(this, tr("The output path is invalid!"));
+        return false;
+    }
+    if (!m_pRecordObject->startRecord(path, float(m_pInputPanel->systemVolumePercent()), m_bVideoMode)) {
+        writeLog("[UI] The recording into %s did not start", path.toUtf8().constData());
+        StopRecord(false);
+        showError(this, tr("Recording failed!"));
+        return false;
+    }
+    m_strRecordingFile = path;
+    return true;
+}
+
+void QMainWgt::cutRecord()
+{
+    if (!m_pRecordObject || !isRecording())
+        return;
+    if (m_pTaskCtrl)
+        m_pTaskCtrl->OnRecordPause();
+    m_pRecordObject->stopRecord();
+    if (!m_strRecordingFile.isEmpty())
+        m_strLastRecordFile = m_strRecordingFile;
+    m_strRecordingFile.clear();
+    const int mode = currentMode();
+    if (showsAreaFrame(mode))
+        showOverlayForRecording(true);
+    if (!startIntoNewFile())
+        return;
+    m_nRecordState = 1;
+    m_pAreaOverlay->setPaused(false);
+    m_pRecordingToolbar->setRunning(true);
+    m_pRecordingToolbar->fallTimer()->stop();
+    if (m_pTaskCtrl)
+        m_pTaskCtrl->OnRecordResume();
+}
+
 void QMainWgt::StopRecord(bool bSuccess)
 {
-    Q_UNUSED(bSuccess) // the recent regions and the completion action come later
     if (!isRecording())
         return;
     m_nRecordState = 0;
@@ -176,11 +446,61 @@ void QMainWgt::StopRecord(bool bSuccess)
     }
     switchRecordingUi(false);
     const int mode = currentMode();
-    if (mode == RecordModeScreen)
+    if (showsAreaFrame(mode))
         showOverlayForRecording(false);
+    if (followsWindow(mode)) {
+        m_pAreaOverlay->hide();
+        m_pTransparent->hide();
+    }
+    m_pAreaOverlay->setPaused(false);
+    int action = 0;
+    QProjectSetting *s = settings();
+    if (bSuccess) {
+        if (s && mode == RecordModeScreen) {
+            s->record.pushRecentRegion();
+            m_pAreaPanel->rebuildRecentMenu();
+        }
+        action = takeCompletionAction();
+    }
+    if (m_bTaskRecording) {
+        if (s) {
+            s->autoStop.bAutoStop = m_bSavedAutoStop;
+            // The task's one-off rule and its completion action belong to this recording only.
+            s->oneOffAutoStop.bOneOffSet = false;
+            s->taskCompletionPending = false;
+        }
+        updateAutoStopButton();
+    }
+    m_bTaskRecording = false;
+    m_bAutoStopPopupShown = false;
+    FinishRecordPreview(action == 0);
+    runCompletionAction(action);
+}
+
+void QMainWgt::FinishRecordPreview(bool bHistory)
+{
+    const int mode = currentMode();
+    const int mediaType = mode == RecordModeAudio ? 2 : followsWindow(mode) ? 0xFFFF : 1;
+    const QProjectSetting *s = settings();
+    // The main window steps aside only while the library runs over it: hiding it for nothing
+    // would cut short its resize back to the idle size.
+    if (s && s->general.bOpenHistory && bHistory)
+        openLibraryDialog(mediaType, m_strLastRecordFile);
     restartLevelMeters();
     if (m_pMainWindow)
         m_pMainWindow->show();
+}
+
+void QMainWgt::openLibraryDialog(int mediaType, const QString &file)
+{
+    // The library dialog is not built yet; when it is, the main window hides while it runs.
+    Q_UNUSED(mediaType)
+    Q_UNUSED(file)
+}
+
+void QMainWgt::OnCloseOtherDlgs()
+{
+    writeLog("[UI] closing the other dialogs before a task recording");
 }
 
 void QMainWgt::switchRecordingUi(bool recording)
@@ -222,20 +542,76 @@ void QMainWgt::showOverlayForRecording(bool recording)
     m_pAreaOverlay->setRecording(recording);
 }
 
-void QMainWgt::RecordTimeOperate(uint64_t elapsed)
+void QMainWgt::StartRecordTask(QRecordTaskInfo *info)
 {
-    if (m_pRecordingToolbar)
-        m_pRecordingToolbar->RecordTime(elapsed);
-}
+    QProjectSetting *s = settings();
+    if (!info || isRecording() || !s || !m_pTaskManager)
+        return;
+    const int sources = m_pTaskManager->checkTaskDevices(*info);
+    if (sources == 0) {
+        writeLog("[UI] none of the task's sources can be recorded now");
+        return;
+    }
+    const int mode = (sources & QRecordTaskInfo::RecordScreen) ? RecordModeScreen
+        : (sources & QRecordTaskInfo::RecordWebcam)            ? RecordModeWebcam
+                                                               : RecordModeAudio;
+    {
+        const QSignalBlocker blocker(m_cmbRecordMode);
+        m_cmbRecordMode->setCurrentIndex(m_cmbRecordMode->findData(mode));
+    }
+    OnCloseOtherDlgs();
+    if (m_pMainWindow)
+        m_pMainWindow->show();
+    switchRecordMode(mode);
 
-void QMainWgt::AudioRecordFail()
-{
-    writeLog("[UI] The audio capture failed: the recording stops");
-    StopRecord(false);
-}
+    if (sources & QRecordTaskInfo::RecordScreen) {
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        for (int i = 0; i < screens.size(); ++i) {
+            if (screens.at(i)->name() != info->screenDisplay)
+                continue;
+            const QRect geometry = screens.at(i)->geometry();
+            OnScreenChanged(i, geometry);
+            m_rcScreen = geometry;
+            setCurrentRecordScreenName(info->screenDisplay);
+            setCurrentRecordScreenRect(geometry.left(), geometry.top(), geometry.right(), geometry.bottom());
+            break;
+        }
+        const QRect task = info->screenRect;
+        const QRect area = task.isValid() && !task.isEmpty() ? task : QRect(QPoint(0, 0), m_rcScreen.size());
+        storeCaptureArea(area);
+        m_pAreaPanel->setAreaSize(area.width(), area.height());
+        m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
+        m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
+    }
+    s->record.bSystemAudio = false;
+    s->record.bMicAudio = false;
+    if (sources & QRecordTaskInfo::RecordSound) {
+        s->record.bSystemAudio = info->recordAudio != QRecordTaskInfo::AudioMicrophone;
+        s->record.bMicAudio = info->recordAudio != QRecordTaskInfo::AudioSystem;
+    }
+    m_pInputPanel->setSystemSwitchChecked(s->record.bSystemAudio);
+    m_pInputPanel->setMicSwitchChecked(s->record.bMicAudio);
+    OnVolumeDeviceStateChanged();
+    m_pTaskCtrl->setExecTask(info, -1);
 
-void QMainWgt::WndRecordStopAccidently()
-{
-    writeLog("[UI] The recorded window is gone: the recording stops");
-    StopRecord(false);
+    m_bSavedAutoStop = s->autoStop.bAutoStop;
+    s->autoStop.bAutoStop = false;
+    s->oneOffAutoStop.bOneOffSet = false;
+    s->taskCompletionPending = false;
+    s->oneOffAutoStop.bAutoStop = false;
+    s->oneOffAutoStop.eRecordComplete = 0;
+    if (info->stopType != QRecordTaskInfo::StopByHand && info->completionType != 0) {
+        s->oneOffAutoStop.bOneOffSet = true;
+        s->taskCompletionPending = true;
+        s->oneOffAutoStop.eRecordComplete = info->completionType;
+    }
+    m_bTaskRecording = true;
+    StartRecord(false);
+    if (!isRecording()) {
+        // Nothing started: the user's rule comes back and the task's action is dropped.
+        s->autoStop.bAutoStop = m_bSavedAutoStop;
+        s->oneOffAutoStop.bOneOffSet = false;
+        s->taskCompletionPending = false;
+        m_bTaskRecording = false;
+    }
 }

@@ -2,8 +2,10 @@
 
 #include "platform/X11Connection.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <xcb/shape.h>
 
 #include <unistd.h>
@@ -260,6 +262,64 @@ void x11SetInputRegion(WId window, const QVector<QRect> &rects)
     }
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, xcb_window_t(window), 0,
         0, uint32_t(xrects.size()), xrects.constData());
+    xcb_flush(c);
+}
+
+namespace {
+
+// The EWMH activation request; source 2 is a pager, which window managers obey even when the
+// window belongs to another application.
+void sendActivation(xcb_connection_t *c, WId window)
+{
+    constexpr uint32_t kSourcePager = 2;
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window);
+    event.type = x11Atom("_NET_ACTIVE_WINDOW");
+    event.data.data32[0] = kSourcePager;
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, x11RootWindow(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char *>(&event));
+}
+
+} // namespace
+
+bool x11RestoreWindow(WId window, int timeoutMs)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c || window == 0)
+        return false;
+    if (x11HasWindowManager())
+        sendActivation(c, window);
+    else
+        xcb_map_window(c, xcb_window_t(window));
+    xcb_flush(c);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        X11WindowInfo info;
+        if (!x11ReadWindow(window, &info))
+            return false;
+        if (info.viewable && !info.minimized)
+            return true;
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(10);
+    }
+}
+
+void x11RaiseWindow(WId window)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c || window == 0)
+        return;
+    if (x11HasWindowManager()) {
+        sendActivation(c, window);
+    } else {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c, xcb_window_t(window), XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    }
     xcb_flush(c);
 }
 

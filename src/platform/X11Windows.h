@@ -54,6 +54,13 @@ void x11SetInputRegion(WId window, const QVector<QRect> &rects);
 // unmapped one by its own state property, which counts when it is mapped.
 void x11SetWindowAbove(WId window, bool above);
 // The window's _NET_WM_ICON image nearest to the size (the smallest not below it), or null.
+// Brings a minimised or hidden window back: asks the window manager to activate it
+// (_NET_ACTIVE_WINDOW, as a pager would) or maps it when there is none. True once the window is
+// viewable and not minimised, within timeoutMs.
+bool x11RestoreWindow(WId window, int timeoutMs = 500);
+// Puts a window on top of the others: activation through the window manager, or a restack
+// above its siblings without one.
+void x11RaiseWindow(WId window);
 QImage x11WindowIcon(WId window, int preferredSize);
 // The client window's current picture, or a null image when it is not viewable.
 QImage x11GrabWindow(WId window);

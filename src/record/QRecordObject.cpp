@@ -274,6 +274,7 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
         m_stopInfoPending = false;
         return false;
     }
+    m_failReported = false;
     m_thumbnailPath.clear();
     m_frameReuse.forget();
     m_capturer->watchChanges(true);
@@ -460,6 +461,16 @@ void QRecordObject::onTimeTick()
 {
     if (!m_recorder)
         return;
+    // The engine's error event arrives on an engine thread; its state is read here, on the GUI
+    // thread, and reported once.
+    if (nxc_recorder_get_state(m_recorder) == NXC_STATE_FAILED) {
+        if (!m_failReported) {
+            m_failReported = true;
+            writeLog("[UI] the recorder failed while recording into %s", m_outputPath.toUtf8().constData());
+            emit emitRecordFail();
+        }
+        return;
+    }
     const int64_t time = nxc_recorder_get_time(m_recorder);
     if (time != 0) {
         m_recordedTime = time;

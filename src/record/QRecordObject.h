@@ -86,6 +86,9 @@ signals:
     void emitAudioVolume(int volume);
     void emitFinishRecordFile(QString path);
     void emitAudioRecordFail();
+    // The engine ended the recording on an error (a failed write, a full disk); what was written
+    // is kept when the recording stops.
+    void emitRecordFail();
     // The followed window moved or changed size: its rectangle in logical pixels relative to
     // the recording screen.
     void emitWindowRectChanged(QRect rect);
@@ -147,6 +150,7 @@ private:
     bool m_snapshotPending = false;
     QString m_thumbnailPath;
     bool m_stopInfoPending = false;
+    bool m_failReported = false;
     bool m_withVideo = true;
     QRecordAudioObject *m_systemAudio = nullptr;
     QRecordAudioObject *m_microphone = nullptr;

@@ -1,6 +1,7 @@
 // Three seconds of generated pictures and a tone, recorded with a moving clock into each kind of
 // container and codec the catalogue offers, and checked with ffprobe and a full decode.
 #include "EngineTestSupport.h"
+#include "engine/Finalise.h"
 
 #include <QTemporaryDir>
 
@@ -122,7 +123,8 @@ void tst_EngineFormats::recordsEachContainerAndCodec()
     QVERIFY2(std::abs(file.played - 3.0) <= 0.1, qPrintable(QString::number(file.played)));
     QCOMPARE(file.decodeErrors, QByteArray());
     if (format == "mp4" || format == "ipod") {
-        // Written as fragments while recording, a regular MP4 once closed.
+        // Written as fragments while recording, a regular MP4 once the finishing thread is done.
+        nxc::waitForRegularMp4s();
         QFile written(path);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(!written.readAll().contains("moof"));

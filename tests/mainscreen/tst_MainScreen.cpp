@@ -12,16 +12,24 @@
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "mainscreen/QMainWgt.h"
+#include "mainscreen/QReciprocalDlg.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
 #include "mainscreen/QSelectWindowWgt.h"
+#include "mainscreen/QShutdownTipsDlg.h"
 #include "mainscreen/QWndSelectWgt.h"
 #include "mainscreen/SelectRecordAreaWgt.h"
+#include "overlay/ui/QTextWatermarkWgt.h"
+#include "overlay/ui/QWatermarkDlgEx.h"
+#include "platform/PowerControl.h"
 #include "record/QRecordObject.h"
 #include "record/base/CurrentRecordScreen.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
 #include "ui/controls/QCheckboxCombobox.h"
 #include "ui/controls/QLVComboBox.h"
+#include "ui/controls/QLVTextEdit.h"
+#include "ui/controls/QLumpProgress.h"
+#include "ui/frame/QLVMessageBox.h"
 #include "ui/itemviews/QLVTableView.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/QLVMenu.h"
@@ -92,6 +100,74 @@ void chooseMode(QMainWgt *screen, int mode)
     screen->modeCombo()->setCurrentIndex(screen->modeCombo()->findData(mode));
 }
 
+// The "on" images draw their glyph in cyan (#21f2d7), the "off" ones in grey.
+bool showsOnImage(QWidget *button)
+{
+    const QImage face = button->grab().toImage();
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x) {
+            const QColor c = face.pixelColor(x, y);
+            if (c.red() < 100 && c.green() > 180 && c.blue() > 160)
+                return true;
+        }
+    return false;
+}
+
+// Runs the action once on a modal dialog of the given type as soon as it is the program's active
+// modal widget and on the screen; the action runs inside the dialog's own event loop.
+template <typename Dialog> class ModalDriver : public QObject {
+public:
+    explicit ModalDriver(std::function<bool(Dialog *)> action)
+        : m_action(std::move(action))
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || !desktop::waitForShown(dialog, 0))
+                return;
+            m_poll.stop();
+            parentWasScreen = dialog->parentWidget() && dialog->parentWidget()->inherits("QMainWgt");
+            succeeded = m_action(dialog);
+            ran = true;
+        });
+        m_poll.start(50);
+    }
+    bool ran = false;
+    bool succeeded = false;
+    bool parentWasScreen = false;
+
+private:
+    QTimer m_poll;
+    std::function<bool(Dialog *)> m_action;
+};
+using WatermarkDialogDriver = ModalDriver<QWatermarkDlgEx>;
+
+// Answers the next message box with a click on the button with that text (the first when
+// empty), keeping the box's text.
+class BoxAnswer : public ModalDriver<QLVMessageBox> {
+public:
+    explicit BoxAnswer(const QString &button = QString())
+        : ModalDriver<QLVMessageBox>([this, button](QLVMessageBox *box) {
+            text = box->text();
+            for (QLVBaseButton *candidate : box->buttons())
+                if (button.isEmpty() || candidate->text() == button)
+                    return desktop::click(desktop::centreOnScreen(candidate));
+            return false;
+        })
+    {
+    }
+    QString text;
+};
+
+QStringList recordedFiles(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+double durationOf(const QString &file)
+{
+    return probe(file, QStringLiteral("format=duration")).value(0).toDouble();
+}
+
 } // namespace
 
 class tst_MainScreen : public QObject {
@@ -109,9 +185,18 @@ private slots:
     void recordsAndStopsFromTheToolbar();
     void exitWaitsAtMostFiveSecondsForCaptureThreads();
     void drawnAreaIsClearAndSavedAtCleanExit();
+    void watermarkButtonOpensTheEditorAndShowsWhetherAWatermarkIsOn();
+    void countdownPauseAndCutFromTheToolbar();
+    void autoStopAfterALengthSwitchesOff();
+    void afterRecordingAction_data();
+    void afterRecordingAction();
+    void failuresEndTheRecordingCleanly();
+    void closedWindowTargetStopsWithTheWarning();
 
 private:
     std::unique_ptr<MainWindow> openMainWindow();
+    // A main window recording a 320 x 240 area into its own folder, no countdown, no rule.
+    std::unique_ptr<MainWindow> openForRecording(const QString &folder);
     QTemporaryDir m_output;
 };
 
@@ -479,6 +564,327 @@ void tst_MainScreen::drawnAreaIsClearAndSavedAtCleanExit()
         QCOMPARE(
             xpathText(path, QStringLiteral("string(//Current/format/@encoder)")), QStringLiteral("Same as source"));
     }
+}
+
+void tst_MainScreen::watermarkButtonOpensTheEditorAndShowsWhetherAWatermarkIsOn()
+{
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    settings()->textWatermark.strText.clear();
+    settings()->imageWatermark.strImagePath.clear();
+    screen->updateWatermarkButton();
+    QLVBaseButton *button = screen->watermarkButton();
+    QVERIFY(button->isEnabled());
+    QVERIFY(desktop::waitForShown(button));
+    QVERIFY(!showsOnImage(button));
+    QVERIFY(screen->areaOverlay()->isVisible());
+
+    // A text typed in the editor and kept with OK switches the watermark on.
+    bool frameSteppedAside = false;
+    WatermarkDialogDriver typing([&](QWatermarkDlgEx *dialog) {
+        frameSteppedAside = !screen->areaOverlay()->isVisible();
+        QLVTextEdit *edit = dialog->m_wgtTextWMParams->m_teText;
+        return desktop::click(desktop::centreOnScreen(edit)) && desktop::typeText(QStringLiteral("Mark"))
+            && QTest::qWaitFor([&] { return edit->textEdit()->toPlainText() == QLatin1String("Mark"); }, 5000)
+            && desktop::click(desktop::centreOnScreen(dialog->m_btnOK));
+    });
+    QVERIFY(desktop::click(desktop::centreOnScreen(button)));
+    QTRY_VERIFY_WITH_TIMEOUT(typing.ran, 15000);
+    QVERIFY(typing.succeeded);
+    QVERIFY(typing.parentWasScreen);
+    QVERIFY(frameSteppedAside);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(settings()->textWatermark.strText, QStringLiteral("Mark"));
+    QTRY_VERIFY(showsOnImage(button));
+    QTRY_VERIFY(screen->areaOverlay()->isVisible());
+
+    // "Remove all" and OK switch it off again.
+    WatermarkDialogDriver removing([&](QWatermarkDlgEx *dialog) {
+        return desktop::click(desktop::centreOnScreen(dialog->m_btnRemove))
+            && QTest::qWaitFor([&] { return dialog->m_wgtTextWMParams->textSetting()->strText.isEmpty(); }, 5000)
+            && desktop::click(desktop::centreOnScreen(dialog->m_btnOK));
+    });
+    QVERIFY(desktop::click(desktop::centreOnScreen(button)));
+    QTRY_VERIFY_WITH_TIMEOUT(removing.ran, 15000);
+    QVERIFY(removing.succeeded);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(settings()->textWatermark.strText.isEmpty());
+    QTRY_VERIFY(!showsOnImage(button));
+}
+
+std::unique_ptr<MainWindow> tst_MainScreen::openForRecording(const QString &folder)
+{
+    auto window = openMainWindow();
+    if (!window)
+        return nullptr;
+    QProjectSetting *s = settings();
+    s->outputPath.strVideoOPath = folder;
+    s->outputPath.strAudioOPath = folder;
+    s->record.posRec = QPoint(0, 0);
+    s->record.szRec = QSize(320, 240);
+    s->record.bSystemAudio = true;
+    s->record.bMicAudio = false;
+    s->general.bShowCount = false;
+    s->general.bOpenHistory = false;
+    s->autoStop.bAutoStop = false;
+    s->autoStop.eRecordComplete = 0;
+    s->oneOffAutoStop.bOneOffSet = false;
+    window->mainScreen()->AreaRectChange();
+    chooseMode(window->mainScreen(), RecordModeScreen);
+    return window;
+}
+
+void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
+{
+    const QString folder = m_output.filePath(QStringLiteral("session"));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    settings()->general.bShowCount = true;
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+
+    // The countdown, watched from inside its own modal run: the digits it shows and how long.
+    QElapsedTimer clock;
+    QVector<int> digits;
+    qint64 countdownMs = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QReciprocalDlg *countdown = screen->countdownDialog();
+        if (countdown && countdown->isVisible()) {
+            const int digit = QReciprocalDlg::digitFor(countdown->counter());
+            if (digit != 0 && (digits.isEmpty() || digits.last() != digit))
+                digits.append(digit);
+        } else if (!digits.isEmpty() && countdownMs < 0) {
+            countdownMs = clock.elapsed();
+        }
+    });
+    watch.start(20);
+    clock.start();
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_VERIFY_WITH_TIMEOUT(countdownMs >= 0 && screen->getRecordState() == 1, 10000);
+    watch.stop();
+    QCOMPARE(digits, QVector<int>({ 3, 2, 1 }));
+    QVERIFY2(countdownMs >= 2900 && countdownMs < 3700, qPrintable(QString::number(countdownMs)));
+    QElapsedTimer wall;
+    wall.start();
+    QTRY_VERIFY(toolbar->isVisible());
+    QVERIFY(desktop::waitForShown(toolbar->m_btnPause));
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), 10000);
+
+    // Pause for a second: the clock stands, the meters fall to 0 within 250 ms.
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnPause)));
+    QTRY_COMPARE(screen->getRecordState(), 2);
+    QVERIFY(screen->areaOverlay()->isPaused());
+    QElapsedTimer paused;
+    paused.start();
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->meter(0)->percentValue() == 0 && toolbar->meter(1)->percentValue() == 0, 250);
+    const QString stood = toolbar->timeText();
+    QTest::qWait(1000); // the pause itself
+    QCOMPARE(toolbar->timeText(), stood);
+    QVERIFY(desktop::waitForShown(toolbar->m_btnPlay));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnPlay)));
+    QTRY_COMPARE(screen->getRecordState(), 1);
+    const qint64 pauseMs = paused.elapsed();
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:03"), 10000);
+
+    // Cut: the first file ends, the recording goes on in a second one.
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnCut)));
+    // The clock starts again with the new file, once the first one is closed.
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() < QLatin1String("00:00:01"), 10000);
+    const qint64 firstWallMs = wall.elapsed();
+    QCOMPARE(recordedFiles(folder).size(), 2);
+    QCOMPARE(screen->getRecordState(), 1);
+    const QString first = screen->lastRecordFile();
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), 10000);
+
+    // Cut from a pause: the new file records at once, and the toolbar says so.
+    QVERIFY(desktop::waitForShown(toolbar->m_btnPause));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnPause)));
+    QTRY_COMPARE(screen->getRecordState(), 2);
+    QVERIFY(desktop::waitForShown(toolbar->m_btnCut));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnCut)));
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() < QLatin1String("00:00:01"), 10000);
+    QTRY_COMPARE(screen->getRecordState(), 1);
+    QCOMPARE(recordedFiles(folder).size(), 3);
+    QVERIFY(toolbar->m_btnPause->isVisible() && !toolbar->m_btnPlay->isVisible());
+    QVERIFY(!screen->areaOverlay()->isPaused());
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), 10000);
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
+    QTRY_COMPARE(screen->getRecordState(), 0);
+
+    const QStringList files = recordedFiles(folder);
+    QCOMPARE(files.size(), 3);
+    for (const QString &name : files) {
+        const QString file = folder + QLatin1Char('/') + name;
+        QVERIFY2(probe(file, QStringLiteral("stream=codec_name")).contains(QStringLiteral("h264")), qPrintable(name));
+        QCOMPARE(probe(file, QStringLiteral("stream=width")).value(0).toInt(), 320);
+        QVERIFY2(durationOf(file) > 0.5, qPrintable(name));
+    }
+    // The first file leaves the pause out.
+    const double expected = (firstWallMs - pauseMs) / 1000.0;
+    const double duration = durationOf(first);
+    QVERIFY2(qAbs(duration - expected) < 0.6,
+        qPrintable(QStringLiteral("%1 s recorded, %2 s expected").arg(duration).arg(expected)));
+}
+
+void tst_MainScreen::autoStopAfterALengthSwitchesOff()
+{
+    const QString folder = m_output.filePath(QStringLiteral("autostop"));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    AutoStopSetting &rule = settings()->autoStop;
+    rule.bAutoStop = true;
+    rule.eStopMode = 0;
+    rule.nLength = 3000;
+    rule.bRepeat = false;
+    rule.eRecordComplete = 0;
+    screen->updateAutoStopButton();
+    QVERIFY(screen->autoStopButton()->isEnabled());
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE(screen->getRecordState(), 1);
+    QVERIFY(screen->recordingToolbar()->isAutoStopOn());
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    const QStringList files = recordedFiles(folder);
+    QCOMPARE(files.size(), 1);
+    const double duration = durationOf(folder + QLatin1Char('/') + files.first());
+    QVERIFY2(duration >= 3.0 && duration <= 3.3, qPrintable(QString::number(duration)));
+    // A length rule without repeat is used up.
+    QVERIFY(!rule.bAutoStop);
+}
+
+void tst_MainScreen::afterRecordingAction_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("ran");
+    QTest::newRow("sleep") << 2 << QStringLiteral("Sleep") << QStringLiteral("suspend");
+    QTest::newRow("sleep cancelled") << 2 << QStringLiteral("Cancel") << QString();
+    QTest::newRow("shut down") << 3 << QStringLiteral("Shut down") << QStringLiteral("poweroff");
+    QTest::newRow("quit") << 1 << QString() << QString();
+}
+
+void tst_MainScreen::afterRecordingAction()
+{
+    QFETCH(int, action);
+    QFETCH(QString, answer);
+    QFETCH(QString, ran);
+    QStringList powered;
+    setPowerActionRunner([&](PowerAction what) {
+        powered << (what == PowerAction::Suspend ? QStringLiteral("suspend") : QStringLiteral("poweroff"));
+        return true;
+    });
+    const QString folder = m_output.filePath(QStringLiteral("action%1%2").arg(action).arg(answer));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QSignalSpy exits(screen, &QMainWgt::sigExit);
+    // The main window quits the application on it, which would end every later modal run of
+    // this test program at once.
+    QObject::disconnect(screen, &QMainWgt::sigExit, qApp, nullptr);
+    AutoStopSetting &rule = settings()->autoStop;
+    rule.bAutoStop = true;
+    rule.eStopMode = 0;
+    rule.nLength = 1000;
+    rule.bRepeat = true;
+    rule.eRecordComplete = action;
+    ModalDriver<QShutdownTipsDlg> notice([&](QShutdownTipsDlg *box) {
+        for (QLVBaseButton *button : box->buttons())
+            if (button->text() == answer)
+                return desktop::click(desktop::centreOnScreen(button));
+        return false;
+    });
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE(screen->getRecordState(), 1);
+    if (action == 1) {
+        QTRY_COMPARE_WITH_TIMEOUT(exits.count(), 1, 10000);
+        QVERIFY(!notice.ran);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(notice.ran, 15000);
+        QVERIFY(notice.succeeded);
+        QVERIFY(notice.parentWasScreen);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(exits.count(), 0);
+    }
+    QTRY_COMPARE(screen->getRecordState(), 0);
+    QCOMPARE(powered, ran.isEmpty() ? QStringList() : QStringList { ran });
+    const QStringList files = recordedFiles(folder);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(durationOf(folder + QLatin1Char('/') + files.first()) > 0.9);
+    // The repeating rule stays on; a stop that failed takes no action.
+    QVERIFY(rule.bAutoStop);
+    rule.bAutoStop = false;
+    setPowerActionRunner(nullptr);
+}
+
+void tst_MainScreen::failuresEndTheRecordingCleanly()
+{
+    // An output folder below a regular file cannot be made: nothing starts, nothing is written.
+    QTemporaryDir dir;
+    const QString regular = dir.filePath(QStringLiteral("plain"));
+    QVERIFY(testsupport::writeFile(regular, "x"));
+    auto window = openForRecording(regular + QStringLiteral("/videos"));
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    {
+        BoxAnswer box;
+        QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+        QTRY_VERIFY_WITH_TIMEOUT(box.ran, 10000);
+        QCOMPARE(box.text, QStringLiteral("The output path is invalid!"));
+        QCOMPARE(screen->getRecordState(), 0);
+        QVERIFY(!screen->recordingToolbar()->isVisible());
+    }
+
+    // A write that fails mid-recording (the always-full device): the engine's failure stops the
+    // recording with the message, and the screen is idle again.
+    const QString folder = m_output.filePath(QStringLiteral("full"));
+    settings()->outputPath.strVideoOPath = folder;
+    QMainWgt::setOutputPathFilter([](const QString &) { return QStringLiteral("/dev/full"); });
+    {
+        BoxAnswer box;
+        QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+        QTRY_VERIFY_WITH_TIMEOUT(box.ran, 20000);
+        QCOMPARE(box.text, QStringLiteral("Recording failed!"));
+        QTRY_COMPARE(screen->getRecordState(), 0);
+        QVERIFY(!screen->recordingToolbar()->isVisible());
+        QTRY_VERIFY(screen->recordButton()->isVisible());
+    }
+    QMainWgt::setOutputPathFilter(nullptr);
+    QVERIFY(recordedFiles(folder).isEmpty());
+}
+
+void tst_MainScreen::closedWindowTargetStopsWithTheWarning()
+{
+    QProcess helper;
+    helper.start(testsupport::testBinary(QStringLiteral("picker_helper_window")),
+        { QStringLiteral("doomed:600,60,320,240:#2040ff") });
+    QVERIFY(helper.waitForStarted(10000));
+    const QList<WId> found = desktop::waitForWindowsNamed(QStringLiteral("doomed"));
+    QVERIFY(!found.isEmpty());
+
+    const QString folder = m_output.filePath(QStringLiteral("window"));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QVERIFY(settings()->record.windowInfo.fillFromWindow(found.first()));
+    chooseMode(screen, RecordModeWindow);
+    QTRY_VERIFY(screen->recordButton()->isEnabled());
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE(screen->getRecordState(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:02"), 10000);
+
+    BoxAnswer box;
+    helper.kill();
+    helper.waitForFinished(5000);
+    QTRY_VERIFY_WITH_TIMEOUT(box.ran, 10000);
+    QVERIFY2(box.text.startsWith(QStringLiteral("Recording has automatically stopped because the locked recording")),
+        qPrintable(box.text));
+    QTRY_COMPARE(screen->getRecordState(), 0);
+    const QStringList files = recordedFiles(folder);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(durationOf(folder + QLatin1Char('/') + files.first()) > 1.5);
+    chooseMode(screen, RecordModeScreen);
 }
 
 QTEST_MAIN(tst_MainScreen)

@@ -1,0 +1,215 @@
+// While a recording runs: the elapsed time on the toolbar and the auto-stop rule; the ways a
+// recording ends without the user (lost window, failed audio device, failed engine); the
+// completion action after a stop; the auto-stop button and the toolbar's auto-stop popup.
+#include "mainscreen/QMainWgt.h"
+
+#include "app/base/AppPaths.h"
+#include "app/base/CAppInfo.h"
+#include "app/base/GlobalHelpers.h"
+#include "app/base/Log.h"
+#include "config/CSettingHolder.h"
+#include "config/QProjectSetting.h"
+#include "mainscreen/QAutoStopDlg.h"
+#include "mainscreen/QRecordingAutoStopWgt.h"
+#include "mainscreen/QRecordingToolbarWgt.h"
+#include "mainscreen/QShutdownTipsDlg.h"
+#include "record/QRecordObject.h"
+#include "schedule/QRecordTaskCtrl.h"
+#include "ui/WindowHelpers.h"
+#include "ui/capture/QRecordCropDlg.h"
+#include "ui/capture/QTransparentWidget.h"
+#include "ui/frame/QLVMessageBox.h"
+#include "ui/style/QLVBaseButton.h"
+
+#include <QDateTime>
+
+namespace {
+
+QProjectSetting *settings()
+{
+    return currentProjectSetting();
+}
+
+} // namespace
+
+bool QMainWgt::autoStopReached(const AutoStopSetting &rule, uint64_t elapsed, const QDateTime &now)
+{
+    if (!rule.bAutoStop)
+        return false;
+    if (rule.eStopMode == 0)
+        return rule.nLength >= 0 && elapsed > uint64_t(rule.nLength) * 1000u;
+    if (rule.eStopMode == 1)
+        return rule.dtStopTime.isValid() && now >= rule.dtStopTime;
+    return false;
+}
+
+int QMainWgt::consumeCompletionAction(QProjectSetting &s, bool *userRuleChanged)
+{
+    if (userRuleChanged)
+        *userRuleChanged = false;
+    if (s.taskCompletionPending)
+        return s.oneOffAutoStop.eRecordComplete;
+    const bool oneOff = s.oneOffAutoStop.bOneOffSet;
+    const AutoStopSetting &rule = oneOff ? static_cast<const AutoStopSetting &>(s.oneOffAutoStop) : s.autoStop;
+    const bool wasOn = rule.bAutoStop;
+    const int action = wasOn ? rule.eRecordComplete : 0;
+    if (!oneOff && wasOn && (s.autoStop.eStopMode == 1 || !s.autoStop.bRepeat)) {
+        s.autoStop.bAutoStop = false;
+        if (userRuleChanged)
+            *userRuleChanged = true;
+    }
+    s.oneOffAutoStop.bOneOffSet = false;
+    s.oneOffAutoStop.bAutoStop = false;
+    return action;
+}
+
+void QMainWgt::RecordTimeOperate(uint64_t elapsed)
+{
+    if (const QProjectSetting *s = settings()) {
+        const AutoStopSetting &rule
+            = s->oneOffAutoStop.bOneOffSet ? static_cast<const AutoStopSetting &>(s->oneOffAutoStop) : s->autoStop;
+        if (autoStopReached(rule, elapsed, QDateTime::currentDateTime())) {
+            StopRecord(true);
+            return;
+        }
+    }
+    if (m_pRecordingToolbar)
+        m_pRecordingToolbar->RecordTime(elapsed);
+}
+
+int QMainWgt::takeCompletionAction()
+{
+    QProjectSetting *s = settings();
+    if (!s)
+        return 0;
+    bool userRuleChanged = false;
+    const int action = consumeCompletionAction(*s, &userRuleChanged);
+    if (userRuleChanged)
+        updateAutoStopButton();
+    return action;
+}
+
+void QMainWgt::runCompletionAction(int action)
+{
+    if (action == 1) {
+        emit sigExit();
+        return;
+    }
+    if (action != 2 && action != 3)
+        return;
+    QShutdownTipsDlg notice(this);
+    notice.setSleep(action == 2);
+    notice.setTitle(tr("Notice"));
+    notice.addButton(action == 2 ? tr("Sleep") : tr("Shut down"), 1, true);
+    notice.addButton(tr("Cancel"), 0, false);
+    centerWidgetOver(&notice, this);
+    notice.startCountDown();
+    if (notice.exec() != 1) {
+        writeLog("[UI] the completion action %d was cancelled", action);
+        return;
+    }
+    if (action == 2)
+        suspendComputer();
+    else
+        shutdownComputer();
+}
+
+void QMainWgt::AudioRecordFail()
+{
+    if (currentMode() != RecordModeAudio)
+        return;
+    writeLog("[UI] The audio capture failed: the recording stops");
+    QLVMessageBox::exec(this, tr("There's a problem with your audio device. You cannot operate recording properly!"),
+        CAppInfo::instance()->fullProductName(), QLVMessageBox::ErrorIcon,
+        QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+    StopRecord(false);
+}
+
+// The engine stopped writing (a failed write, a full disk): the recording ends as a failed start
+// does; the file keeps what was written.
+void QMainWgt::RecordFailed()
+{
+    if (!isRecording())
+        return;
+    writeLog("[UI] The recorder failed: the recording stops");
+    StopRecord(false);
+    QLVMessageBox::exec(this, tr("Recording failed!"), CAppInfo::instance()->fullProductName(),
+        QLVMessageBox::ErrorIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+}
+
+void QMainWgt::WndRecordStopAccidently()
+{
+    if (!isRecording())
+        return;
+    writeLog("[UI] The recorded window is gone: the recording stops");
+    emit sigMessageToParentProcess(QStringLiteral("[Recoder Stopped]"));
+    // The task controller's contract: every recording it saw start also ends for it.
+    if (m_pTaskCtrl)
+        m_pTaskCtrl->OnRecordEnd();
+    m_pRecordObject->stopRecord();
+    m_nRecordState = 0;
+    if (!m_strRecordingFile.isEmpty()) {
+        m_strLastRecordFile = m_strRecordingFile;
+        m_strRecordingFile.clear();
+    }
+    switchRecordingUi(false);
+    const int mode = currentMode();
+    showOverlayForRecording(false);
+    m_pAreaOverlay->setPaused(false);
+    if (mode == RecordModeWindow || mode == RecordModeGame) {
+        m_pTransparent->hide();
+        m_pAreaOverlay->hide();
+    }
+    QLVMessageBox::exec(this,
+        tr("Recording has automatically stopped because the locked recording\nwindow was detected to be minimized or "
+           "closed. To avoid this,\nplease make sure that the specified window is not minimized or\nclosed during "
+           "recording."),
+        CAppInfo::instance()->fullProductName(), QLVMessageBox::WarningIcon,
+        QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+    const int action = takeCompletionAction();
+    QProjectSetting *s = settings();
+    if (m_bTaskRecording && s) {
+        s->autoStop.bAutoStop = m_bSavedAutoStop;
+        s->oneOffAutoStop.bOneOffSet = false;
+        s->taskCompletionPending = false;
+        updateAutoStopButton();
+    }
+    m_bTaskRecording = false;
+    m_bAutoStopPopupShown = false;
+    FinishRecordPreview(action == 0);
+    runCompletionAction(action);
+}
+
+void QMainWgt::updateAutoStopButton()
+{
+    const QProjectSetting *s = settings();
+    OnChangeAutoStopBtnImage(s && s->autoStop.bAutoStop);
+}
+
+void QMainWgt::OnChangeAutoStopBtnImage(bool on)
+{
+    m_btnAutoStop->setImagePath(
+        imagePath(on ? QStringLiteral("btn_autostop_on.png") : QStringLiteral("btn_autostop_off.png")));
+    m_btnAutoStop->update();
+}
+
+void QMainWgt::OnBtnAutoStop()
+{
+    QAutoStopDlg dialog(this);
+    execOverScreen(dialog);
+    updateAutoStopButton();
+}
+
+void QMainWgt::OnShowRecordingAutoStopWgt()
+{
+    const bool task = m_pTaskCtrl && m_pTaskCtrl->isTaskRunning();
+    m_pRecordingAutoStop->reloadSettings();
+    m_pRecordingAutoStop->setTaskMode(task);
+    if (m_pMainWindow) {
+        const QRect window = m_pMainWindow->frameGeometry();
+        m_pRecordingAutoStop->move(window.right() + 1 - m_pRecordingAutoStop->width(), window.bottom() + 1 + 2);
+    }
+    m_bAutoStopPopupShown = !m_pRecordingAutoStop->isVisible();
+    // Drawing on the screen, which the popup would end, is not built yet.
+    m_pRecordingAutoStop->setVisible(!m_pRecordingAutoStop->isVisible());
+}

@@ -1,0 +1,291 @@
+// The rules of the recording controls as tables: the toolbar's clock, its level meters and their
+// fall after a pause, its layout in audio mode, the countdown's digits and its three seconds,
+// when an auto-stop rule ends a recording and which completion action a stop takes.
+#include "common/TestSupport.h"
+
+#include "app/base/AppPaths.h"
+#include "config/CSettingHolder.h"
+#include "config/QProjectSetting.h"
+#include "config/RecordMode.h"
+#include "mainscreen/QMainWgt.h"
+#include "mainscreen/QReciprocalDlg.h"
+#include "mainscreen/QRecordingToolbarWgt.h"
+#include "ui/controls/QLumpProgress.h"
+#include "ui/style/QLVBaseButton.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <vector>
+
+namespace {
+
+QProjectSetting *settings()
+{
+    return CSettingHolder::instance()->projectSetting();
+}
+
+} // namespace
+
+class tst_RecordingControls : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+        auto *setting = new QProjectSetting;
+        setting->useDefaultPath();
+        CSettingHolder::instance()->setProjectSetting(setting);
+    }
+
+    void clock_data()
+    {
+        QTest::addColumn<quint64>("microseconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start") << quint64(0) << QStringLiteral("00:00:00");
+        QTest::newRow("just under a second") << quint64(999999) << QStringLiteral("00:00:00");
+        QTest::newRow("1 h 2 min 5.5 s") << quint64(3725500000ull) << QStringLiteral("01:02:05");
+        QTest::newRow("59 min 59 s") << quint64(3599999999ull) << QStringLiteral("00:59:59");
+        QTest::newRow("hours are not wrapped") << quint64(360000000000ull) << QStringLiteral("100:00:00");
+    }
+
+    void clock()
+    {
+        QFETCH(quint64, microseconds);
+        QFETCH(QString, text);
+        QCOMPARE(QRecordingToolbarWgt::clockText(microseconds), text);
+        QRecordingToolbarWgt toolbar;
+        toolbar.RecordTime(microseconds);
+        QCOMPARE(toolbar.timeText(), text);
+    }
+
+    // Each row feeds the toolbar blocks of wave data in turn and checks the meters after the
+    // last: level = average / 32 (at most 100), smoothed = (7 x previous + level) / 8.
+    void meters_data()
+    {
+        QTest::addColumn<std::vector<int>>("averages"); // one block per feed, both channels alike
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<bool>("freq");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("right");
+        QTest::newRow("3200 is full scale") << std::vector<int> { 3200 } << 2 << true << 100 / 8 << 100 / 8;
+        QTest::newRow("above full scale is capped") << std::vector<int> { 64000 } << 2 << true << 12 << 12;
+        QTest::newRow("a quiet block after silence shows 1") << std::vector<int> { 32 } << 2 << true << 1 << 1;
+        QTest::newRow("below one step shows nothing") << std::vector<int> { 31 } << 2 << true << 0 << 0;
+        // 12, then (7 x 12 + 100) / 8 = 23.
+        QTest::newRow("smoothing follows") << std::vector<int> { 3200, 3200 } << 2 << true << 23 << 23;
+        QTest::newRow("one channel moves the left meter only") << std::vector<int> { 3200 } << 1 << true << 12 << 0;
+        QTest::newRow("four channels move the two meters") << std::vector<int> { 3200 } << 4 << true << 12 << 12;
+        QTest::newRow("freq false changes nothing") << std::vector<int> { 3200 } << 2 << false << 0 << 0;
+        QTest::newRow("no channels change nothing") << std::vector<int> { 3200 } << 0 << true << 0 << 0;
+    }
+
+    void meters()
+    {
+        QFETCH(std::vector<int>, averages);
+        QFETCH(int, channels);
+        QFETCH(bool, freq);
+        QFETCH(int, left);
+        QFETCH(int, right);
+        constexpr uint32_t samples = 64;
+        QRecordingToolbarWgt toolbar;
+        for (int average : averages) {
+            std::vector<uint16_t> data(samples * qMax(channels, 1), uint16_t(qMin(average, 65535)));
+            toolbar.OnSetAudioWaveData(data.data(), samples, uint32_t(channels), freq);
+        }
+        QCOMPARE(toolbar.meter(0)->percentValue(), left);
+        QCOMPARE(toolbar.meter(1)->percentValue(), right);
+    }
+
+    void pausedMetersFallToZeroWithinFiveSteps()
+    {
+        QRecordingToolbarWgt toolbar;
+        std::vector<uint16_t> loud(2 * 8, 3200);
+        for (int i = 0; i < 40; ++i)
+            toolbar.OnSetAudioWaveData(loud.data(), 8, 2, true);
+        QVERIFY(toolbar.meter(0)->percentValue() > 90);
+        QSignalSpy paused(&toolbar, &QRecordingToolbarWgt::emitPauseRecord);
+        QElapsedTimer clock;
+        clock.start();
+        toolbar.OnBtnPause();
+        QCOMPARE(paused.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(toolbar.meter(0)->percentValue() == 0 && toolbar.meter(1)->percentValue() == 0, 1000);
+        QVERIFY2(clock.elapsed() <= 5 * QRecordingToolbarWgt::kFallIntervalMs + 100,
+            qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY(!toolbar.fallTimer()->isActive());
+
+        // Resume stops the fall at once.
+        toolbar.OnSetAudioWaveData(loud.data(), 8, 2, true);
+        toolbar.OnBtnPause();
+        QSignalSpy resumed(&toolbar, &QRecordingToolbarWgt::emitContinueRecord);
+        toolbar.OnBtnContinue();
+        QCOMPARE(resumed.count(), 1);
+        QVERIFY(!toolbar.fallTimer()->isActive());
+    }
+
+    void layoutFollowsTheMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("snapshot");
+        QTest::addColumn<bool>("draw");
+        QTest::newRow("screen area") << int(RecordModeScreen) << true << true;
+        QTest::newRow("audio") << int(RecordModeAudio) << false << false;
+        QTest::newRow("window") << int(RecordModeWindow) << true << false;
+    }
+
+    void layoutFollowsTheMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, snapshot);
+        QFETCH(bool, draw);
+        QRecordingToolbarWgt toolbar;
+        toolbar.resize(600, 44);
+        toolbar.setToolbarMode(mode);
+        QCOMPARE(toolbar.m_btnSnapshot->isVisibleTo(&toolbar), snapshot);
+        QCOMPARE(toolbar.drawButton()->isVisibleTo(&toolbar), draw);
+        QCOMPARE(toolbar.m_btnMin->geometry().right() + 1, 600 - 28);
+        QCOMPARE(toolbar.m_btnAutoStop->geometry().right() + 1 + 20, toolbar.m_btnMin->x());
+        // Cut sits next to Auto-stop in audio mode, next to Snapshot otherwise.
+        const QWidget *cutNeighbour = mode == RecordModeAudio ? toolbar.m_btnAutoStop : toolbar.m_btnSnapshot;
+        QCOMPARE(toolbar.m_btnCut->geometry().right() + 1 + 20, cutNeighbour->x());
+        QCOMPARE(toolbar.m_labTime->x(), 191);
+        QCOMPARE(toolbar.meter(1)->geometry().right() + 1, 310);
+        QCOMPARE(toolbar.meter(0)->geometry().right() + 1 + 4, toolbar.meter(1)->x());
+        // Running shows Pause, not Resume.
+        toolbar.setRunning(true);
+        QVERIFY(toolbar.m_btnPause->isVisibleTo(&toolbar) && !toolbar.m_btnPlay->isVisibleTo(&toolbar));
+        toolbar.setRunning(false);
+        QVERIFY(!toolbar.m_btnPause->isVisibleTo(&toolbar) && toolbar.m_btnPlay->isVisibleTo(&toolbar));
+    }
+
+    void countdownDigits_data()
+    {
+        QTest::addColumn<int>("counter");
+        QTest::addColumn<int>("digit");
+        QTest::newRow("before the first tick") << 30 << 0;
+        QTest::newRow("first tick") << 29 << 3;
+        QTest::newRow("last 3") << 20 << 3;
+        QTest::newRow("first 2") << 19 << 2;
+        QTest::newRow("first 1") << 9 << 1;
+        QTest::newRow("last 1") << 1 << 1;
+        QTest::newRow("done") << 0 << 0;
+    }
+
+    void countdownDigits()
+    {
+        QFETCH(int, counter);
+        QFETCH(int, digit);
+        QCOMPARE(QReciprocalDlg::digitFor(counter), digit);
+    }
+
+    void countdownClosesAfterThreeSeconds()
+    {
+        QReciprocalDlg countdown;
+        QElapsedTimer clock;
+        clock.start();
+        countdown.exec();
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(countdown.counter(), 0);
+        QVERIFY2(elapsed >= 2900 && elapsed < 3600, qPrintable(QString::number(elapsed)));
+    }
+
+    void autoStopRules_data()
+    {
+        const QDateTime now(QDate(2026, 5, 1), QTime(12, 0));
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<int>("stopMode");
+        QTest::addColumn<qint64>("lengthMs");
+        QTest::addColumn<QDateTime>("stopTime");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<quint64>("elapsed");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("length: exactly the length runs on")
+            << true << 0 << qint64(10000) << QDateTime() << now << quint64(10000000) << false;
+        QTest::newRow("length: first report above it stops")
+            << true << 0 << qint64(10000) << QDateTime() << now << quint64(10000001) << true;
+        QTest::newRow("length: rule off")
+            << false << 0 << qint64(10000) << QDateTime() << now << quint64(20000000) << false;
+        QTest::newRow("stop time passed stops at once")
+            << true << 1 << qint64(0) << now.addSecs(-60) << now << quint64(1) << true;
+        QTest::newRow("stop time reached") << true << 1 << qint64(0) << now << now << quint64(1) << true;
+        QTest::newRow("stop time ahead") << true << 1 << qint64(0) << now.addSecs(4) << now << quint64(1) << false;
+    }
+
+    void autoStopRules()
+    {
+        QFETCH(bool, on);
+        QFETCH(int, stopMode);
+        QFETCH(qint64, lengthMs);
+        QFETCH(QDateTime, stopTime);
+        QFETCH(QDateTime, now);
+        QFETCH(quint64, elapsed);
+        QFETCH(bool, stops);
+        AutoStopSetting rule;
+        rule.bAutoStop = on;
+        rule.eStopMode = stopMode;
+        rule.nLength = lengthMs;
+        rule.dtStopTime = stopTime;
+        QCOMPARE(QMainWgt::autoStopReached(rule, elapsed, now), stops);
+    }
+
+    // Which action a stop takes and what stays of the rules afterwards.
+    void completionAction_data()
+    {
+        QTest::addColumn<bool>("userOn");
+        QTest::addColumn<int>("userMode");
+        QTest::addColumn<bool>("userRepeat");
+        QTest::addColumn<int>("userAction");
+        QTest::addColumn<bool>("oneOff");
+        QTest::addColumn<int>("oneOffAction");
+        QTest::addColumn<bool>("task");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("userOnAfter");
+        QTest::newRow("no rule") << false << 0 << false << 2 << false << 0 << false << 0 << false;
+        QTest::newRow("length rule, no repeat: used up")
+            << true << 0 << false << 2 << false << 0 << false << 2 << false;
+        QTest::newRow("length rule with repeat stays on") << true << 0 << true << 3 << false << 0 << false << 3 << true;
+        QTest::newRow("stop-time rule is used up") << true << 1 << true << 1 << false << 0 << false << 1 << false;
+        QTest::newRow("one-off rule wins, user's rule untouched")
+            << true << 0 << false << 3 << true << 2 << false << 2 << true;
+        QTest::newRow("a task's action, whatever the user's rule")
+            << true << 0 << true << 1 << true << 3 << true << 3 << true;
+    }
+
+    void completionAction()
+    {
+        QFETCH(bool, userOn);
+        QFETCH(int, userMode);
+        QFETCH(bool, userRepeat);
+        QFETCH(int, userAction);
+        QFETCH(bool, oneOff);
+        QFETCH(int, oneOffAction);
+        QFETCH(bool, task);
+        QFETCH(int, action);
+        QFETCH(bool, userOnAfter);
+        QProjectSetting &s = *settings();
+        s.autoStop.bAutoStop = userOn;
+        s.autoStop.eStopMode = userMode;
+        s.autoStop.bRepeat = userRepeat;
+        s.autoStop.eRecordComplete = userAction;
+        s.oneOffAutoStop.bOneOffSet = oneOff;
+        s.oneOffAutoStop.bAutoStop = oneOff;
+        s.oneOffAutoStop.eRecordComplete = oneOffAction;
+        s.taskCompletionPending = task;
+        bool changed = false;
+        QCOMPARE(QMainWgt::consumeCompletionAction(s, &changed), action);
+        QCOMPARE(s.autoStop.bAutoStop, userOnAfter);
+        QCOMPARE(changed, userOn && !userOnAfter);
+        if (!task) {
+            // The one-off rule never outlives the stop.
+            QVERIFY(!s.oneOffAutoStop.bOneOffSet);
+            QVERIFY(!s.oneOffAutoStop.bAutoStop);
+            QCOMPARE(QMainWgt::consumeCompletionAction(s, nullptr), userOnAfter ? s.autoStop.eRecordComplete : 0);
+        }
+        s.taskCompletionPending = false;
+    }
+};
+
+QTEST_MAIN(tst_RecordingControls)
+#include "tst_RecordingControls.moc"
