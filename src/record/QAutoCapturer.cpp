@@ -101,3 +101,16 @@ QImage QAutoCapturer::grabFrame()
     ensureReady();
     return m_current->grab();
 }
+
+XScreenGrabber *QAutoCapturer::screenGrabber()
+{
+    return m_current ? m_current->screenGrabber() : nullptr;
+}
+
+QRect QAutoCapturer::plainGrabRect()
+{
+    if (m_capturers.empty() || !m_current)
+        return QRect();
+    ensureReady();
+    return m_current->plainGrabRect();
+}

@@ -20,6 +20,9 @@ public:
     bool setExcludeWindows(const QList<WId> &windows, bool applyNow);
     void setIncludeWindows(const QList<WId> &windows);
     QImage grabFrame();
+    // The current back-end's (QBaseCapturer::screenGrabber, plainGrabRect).
+    XScreenGrabber *screenGrabber();
+    QRect plainGrabRect();
     // The screen's changes, followed by every back-end while a recording runs.
     void watchChanges(bool on);
     bool takeChanges();
