@@ -261,7 +261,8 @@ void benchFrameTick(QProjectSetting &settings, const QString &folder)
     const std::vector<double> first(object.frameTicks.begin(), object.frameTicks.begin() + warmUp);
     const std::vector<double> ticks(object.frameTicks.begin() + warmUp, object.frameTicks.end());
     printLoad("after ");
-    std::printf("  %zu ticks making a frame (grab + composition + push): median %.2f ms, p99 %.2f ms, longest %.2f ms "
+    std::printf("  %zu pieces of work making a frame (grab answer + composition + push): median %.2f ms, p99 %.2f ms, "
+                "longest %.2f ms "
                 "(target <= 4 ms)\n",
         ticks.size(), percentile(ticks, 0.5), percentile(ticks, 0.99), percentile(ticks, 1.0));
     std::printf("  first %zu frames (images loaded, thumbnail written): longest %.2f ms\n", first.size(),
