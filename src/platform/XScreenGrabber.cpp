@@ -304,6 +304,14 @@ bool XScreenGrabber::takeChanges(const QRect &area)
     return changed;
 }
 
+bool XScreenGrabber::changesSeen(const QRect &area)
+{
+    if (!m_connection || !m_damage)
+        return true;
+    readEvents();
+    return m_changed || m_damaged.intersects(area);
+}
+
 void XScreenGrabber::readEvents()
 {
     if (!m_connection)

@@ -44,6 +44,9 @@ public:
     // True when the area may show something else than at the last call: drawing the server reported
     // there, or no watching. Reads every event the server has sent.
     bool takeChanges(const QRect &area);
+    // True when drawing in the area (or no watching) is already known from the events read so far,
+    // without a round trip; takeChanges still reports it.
+    bool changesSeen(const QRect &area);
     // Reads the events waiting on the connection, keeping what watching needs; the rest (errors of
     // requests nobody waited for) is dropped.
     void readEvents();

@@ -553,8 +553,18 @@ void QRecordObject::onFrameTick()
     // (onServerAnswer, or the next tick): the GUI thread does not wait on the server.
     const bool withCursor = frame.makesPicture && settings->mouse.bShow;
     frame.grabber = m_capturer->screenGrabber();
+    frame.grabAsked = false;
     if (frame.grabber && frame.grabber->isConnected()) {
         frame.grabber->askPointer(withCursor);
+        // A picture that will surely be made (the screen is known to have changed, an effect
+        // moves) is asked for at once: one wait on the server for the pointer and the pixels.
+        if (frame.makesPicture) {
+            m_capturer->setExcludeWindows(exclusionList(), false);
+            const QRect plain = m_capturer->plainGrabRect();
+            frame.grabAsked = !plain.isEmpty()
+                && (frame.grabber->changesSeen(plain) || m_clickEffects.phase() != ClickEffects::Idle || webcamShown())
+                && frame.grabber->askGrab(plain);
+        }
         frame.stage = FrameInProgress::Pointer;
         watchServerAnswers(frame.grabber);
         return;
@@ -576,7 +586,9 @@ void QRecordObject::continueFrame()
             return;
         frame.stage = FrameInProgress::Idle;
         pointerAnswered(answer == XScreenGrabber::Answered, pointer, buttons);
-    } else if (frame.stage == FrameInProgress::Grab) {
+    }
+    // A grab asked with the pointer may have come in the same read.
+    if (frame.stage == FrameInProgress::Grab) {
         QImage image;
         const XScreenGrabber::Answer answer = frame.grabber->pollGrab(&image);
         if (answer == XScreenGrabber::Waiting)
@@ -604,6 +616,10 @@ void QRecordObject::pointerAnswered(bool pointerKnown, const QPoint &pointer, qu
     if (!frame.makesPicture)
         return;
     frame.inputs = frameInputs(frame.area, pointerKnown ? pointer : QPoint(-1, -1));
+    if (frame.grabAsked) {
+        frame.stage = FrameInProgress::Grab;
+        return;
+    }
     if (frame.wanted && m_frameReuse.canRepeat(frame.inputs) && nxc_recorder_repeat_video_frame(m_recorder))
         return;
 

@@ -152,6 +152,7 @@ private:
         QRect area;
         bool wanted = false; // by the engine
         bool makesPicture = false; // wanted, or a snapshot or the thumbnail waits
+        bool grabAsked = false; // with the pointer, the picture being sure to be made
         bool pointerKnown = false;
         QPoint pointer;
         int64_t now = 0;
