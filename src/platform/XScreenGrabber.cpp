@@ -344,7 +344,8 @@ void XScreenGrabber::askPointer(bool withCursor)
 {
     if (!m_connection)
         return;
-    dropPointerQuestion();
+    if (m_pointerQuestion.asked)
+        dropAnswers();
     m_synced = false;
     m_pointerQuestion.asked = true;
     m_pointerQuestion.pointer = xcb_query_pointer(m_connection, m_root).sequence;
@@ -385,21 +386,12 @@ XScreenGrabber::Answer XScreenGrabber::pollPointer(
     return Answered;
 }
 
-void XScreenGrabber::dropPointerQuestion()
-{
-    if (!m_pointerQuestion.asked)
-        return;
-    xcb_discard_reply(m_connection, m_pointerQuestion.pointer);
-    if (m_pointerQuestion.cursor)
-        xcb_discard_reply(m_connection, m_pointerQuestion.cursor);
-    m_pointerQuestion = PointerQuestion();
-}
-
 bool XScreenGrabber::askGrab(const QRect &area)
 {
     if (!m_connection || !m_useShm || area.isEmpty() || !m_screenRect.contains(area))
         return false;
-    dropGrabQuestion();
+    if (m_grabQuestion.segment)
+        dropAnswers();
     std::shared_ptr<Segment> segment = freeSegment(std::size_t(area.width()) * area.height() * 4);
     if (!segment)
         return false;
@@ -436,23 +428,23 @@ XScreenGrabber::Answer XScreenGrabber::pollGrab(QImage *image)
     return Answered;
 }
 
-void XScreenGrabber::dropGrabQuestion()
-{
-    if (!m_grabQuestion.segment)
-        return;
-    xcb_discard_reply(m_connection, m_grabQuestion.sequence);
-    // The server writes into the segment before it serves any later request, so a later grab
-    // into it sees its own pixels.
-    m_grabQuestion.segment->lent.store(false, std::memory_order_release);
-    m_grabQuestion = GrabQuestion();
-}
-
 void XScreenGrabber::dropAnswers()
 {
     if (!m_connection)
         return;
-    dropPointerQuestion();
-    dropGrabQuestion();
+    if (m_pointerQuestion.asked) {
+        xcb_discard_reply(m_connection, m_pointerQuestion.pointer);
+        if (m_pointerQuestion.cursor)
+            xcb_discard_reply(m_connection, m_pointerQuestion.cursor);
+    }
+    if (m_grabQuestion.segment) {
+        xcb_discard_reply(m_connection, m_grabQuestion.sequence);
+        // The server writes into the segment before it serves any later request, so a later grab
+        // into it sees its own pixels.
+        m_grabQuestion.segment->lent.store(false, std::memory_order_release);
+    }
+    m_pointerQuestion = PointerQuestion();
+    m_grabQuestion = GrabQuestion();
 }
 
 int XScreenGrabber::fileDescriptor() const

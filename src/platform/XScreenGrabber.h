@@ -56,7 +56,8 @@ public:
     bool currentCursor(QImage *image, QPoint *hotSpot, QPoint *position);
 
     // Questions sent at once whose answers are read only once they have come, so that a caller
-    // never waits on the server: one pointer question and one grab may be on their way at a time.
+    // never waits on the server: one pointer question and one grab may be on their way at a time
+    // (asking again before the answer forgets every question on its way).
     enum Answer { Waiting, Answered, Failed };
     // Asks for the pointer's position and buttons, and for the cursor shown when withCursor.
     void askPointer(bool withCursor);
@@ -97,8 +98,6 @@ private:
     std::shared_ptr<Segment> freeSegment(std::size_t size);
     QImage grabShared(uint32_t drawable, const QRect &area);
     QImage grabPlain(uint32_t drawable, const QRect &area);
-    void dropPointerQuestion();
-    void dropGrabQuestion();
     static QImage lend(const std::shared_ptr<Segment> &segment, const QSize &size);
 
     xcb_connection_t *m_connection = nullptr;

@@ -94,12 +94,18 @@ bool QAutoCapturer::takeChanges()
     return m_current ? m_current->takeChanges() : true;
 }
 
-QImage QAutoCapturer::grabFrame()
+QBaseCapturer *QAutoCapturer::readyCapturer()
 {
     if (m_capturers.empty() || !m_current)
-        return QImage();
+        return nullptr;
     ensureReady();
-    return m_current->grab();
+    return m_current;
+}
+
+QImage QAutoCapturer::grabFrame()
+{
+    QBaseCapturer *capturer = readyCapturer();
+    return capturer ? capturer->grab() : QImage();
 }
 
 XScreenGrabber *QAutoCapturer::screenGrabber()
@@ -109,8 +115,6 @@ XScreenGrabber *QAutoCapturer::screenGrabber()
 
 QRect QAutoCapturer::plainGrabRect()
 {
-    if (m_capturers.empty() || !m_current)
-        return QRect();
-    ensureReady();
-    return m_current->plainGrabRect();
+    QBaseCapturer *capturer = readyCapturer();
+    return capturer ? capturer->plainGrabRect() : QRect();
 }

@@ -33,6 +33,8 @@ public:
 private:
     static std::unique_ptr<QBaseCapturer> createCapturer(CapturerKind kind);
     bool ensureReady();
+    // The current back-end once made ready; null without one.
+    QBaseCapturer *readyCapturer();
 
     std::vector<std::unique_ptr<QBaseCapturer>> m_capturers;
     QBaseCapturer *m_current = nullptr;

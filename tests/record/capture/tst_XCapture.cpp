@@ -231,7 +231,6 @@ void TestXCapture::shouldReadCursorPremultiplied()
     QVERIFY(anyOpaque);
 }
 
-
 // The questions of the frame tick: the pointer's answer tells where it is and which cursor it shows,
 // and stands for the round trip that tells whether the area changed; a grab asked ahead gives the
 // pixels a plain grab gives, and one dropped on its way leaves its segment for the next.
@@ -240,9 +239,9 @@ void TestXCapture::shouldAnswerQuestionsWithoutWaiting()
     SKIP_WITHOUT_DISPLAY();
     PrivateXServer xvfb;
     QVERIFY(xvfb.start({}));
-    SolidWindows windows(xvfb.display());
     XScreenGrabber grabber(xvfb.display());
     QVERIFY(grabber.hasSharedMemory());
+    SolidWindows windows(xvfb.display());
     const QRect area(100, 100, 200, 150);
     QVERIFY(grabber.watchChanges(true));
     QVERIFY(grabber.takeChanges(area)); // nothing known yet
