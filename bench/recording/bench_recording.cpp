@@ -1,7 +1,8 @@
 // Figures of the recording path, taken on a 1920x1080 display whose picture keeps moving:
 //  1. The frame tick of a whole-screen recording with the cursor, its highlight, a click effect
-//     (the left button held for part of the run) and a text watermark: grab, composition and
-//     push per tick, as median, 99th percentile and longest.
+//     (the left button held for part of the run) and a text watermark: the GUI thread's work per
+//     picture (the tick asks the server without waiting; the grab's answer is composed and
+//     pushed), as median, 99th percentile and longest, beside every other piece of its work.
 //  2. A whole 30 fps H.264 recording of the screen beside ffmpeg's x11grab with the same x264
 //     settings, both at the same time: frames in each file, how many of them are distinct pictures
 //     (a capture that falls behind repeats pictures, which cost an encoder little) and CPU seconds
@@ -109,20 +110,32 @@ void printLoad(const char *when)
         std::printf("  load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
 }
 
-// Times the recording object's timer events; a tick that handed the engine a picture made a frame.
+// Times every piece of work the recording object does on the GUI thread: its timer events and the
+// handling of the server's answers to the frame tick's questions. The piece that handed the engine
+// a picture made a frame; a frame tick here is the longest the GUI thread is held at a time.
 class TimedRecordObject : public QRecordObject {
 public:
-    std::vector<double> frameTicks; // grab, composition and push
-    std::vector<double> idleTicks; // every other event: ticks between frames, time and wave data
+    std::vector<double> frameTicks; // grab answer, composition and push
+    std::vector<double> idleTicks; // every other piece: questions asked, time and wave data
 
 protected:
     void timerEvent(QTimerEvent *event) override
+    {
+        timed([&] { QRecordObject::timerEvent(event); });
+    }
+    void onServerAnswer() override
+    {
+        timed([&] { QRecordObject::onServerAnswer(); });
+    }
+
+private:
+    template <typename Work> void timed(Work work)
     {
         nxc_recorder_stats before {};
         nxc_recorder_get_stats(recorder(), &before);
         QElapsedTimer clock;
         clock.start();
-        QRecordObject::timerEvent(event);
+        work();
         const double ms = clock.nsecsElapsed() / 1e6;
         nxc_recorder_stats after {};
         nxc_recorder_get_stats(recorder(), &after);
@@ -248,13 +261,16 @@ void benchFrameTick(QProjectSetting &settings, const QString &folder)
     const std::vector<double> first(object.frameTicks.begin(), object.frameTicks.begin() + warmUp);
     const std::vector<double> ticks(object.frameTicks.begin() + warmUp, object.frameTicks.end());
     printLoad("after ");
-    std::printf("  %zu ticks making a frame (grab + composition + push): median %.2f ms, p99 %.2f ms, longest %.2f ms "
+    std::printf("  %zu pieces of work making a frame (grab answer + composition + push): median %.2f ms, p99 %.2f ms, "
+                "longest %.2f ms "
                 "(target <= 4 ms)\n",
         ticks.size(), percentile(ticks, 0.5), percentile(ticks, 0.99), percentile(ticks, 1.0));
     std::printf("  first %zu frames (images loaded, thumbnail written): longest %.2f ms\n", first.size(),
         percentile(first, 1.0));
-    std::printf("  %zu other timer events: median %.2f ms, longest %.2f ms\n", object.idleTicks.size(),
-        percentile(object.idleTicks, 0.5), percentile(object.idleTicks, 1.0));
+    std::printf("  %zu other pieces of work (questions asked, ticks between frames, time and wave data): median "
+                "%.2f ms, p99 %.2f ms, longest %.2f ms\n",
+        object.idleTicks.size(), percentile(object.idleTicks, 0.5), percentile(object.idleTicks, 0.99),
+        percentile(object.idleTicks, 1.0));
     std::printf("  engine: %lld pictures pushed, %lld dropped, longest push %.2f ms\n",
         static_cast<long long>(stats.frames_pushed), static_cast<long long>(stats.frames_dropped),
         stats.max_push_microseconds / 1000.0);

@@ -170,6 +170,9 @@ void blendRow(const QRgb *source, QRgb *target, int count)
 
 } // namespace
 
+// Pixels of tiles at most that are blended without the workers.
+constexpr qint64 kBlendedAlone = 256 * 1024;
+
 void blendWatermarkStripe(void *jobPointer, int k, int n)
 {
     const auto *job = static_cast<const WatermarkBlendJob *>(jobPointer);
@@ -235,5 +238,11 @@ void blendWatermarkTiles(
     job.tileCount = int(visible.size());
     job.targetPixels = target.bits();
     job.targetBytesPerLine = int(target.bytesPerLine());
+    // A band a single thread blends in well under a millisecond stays on the caller's thread: a
+    // frame tick must not wait for workers a busy machine schedules late.
+    if (qint64(job.endRow - job.firstRow) * layer.width() * job.tileCount <= kBlendedAlone) {
+        blendWatermarkStripe(&job, 0, 1);
+        return;
+    }
     pool.run(&blendWatermarkStripe, &job);
 }

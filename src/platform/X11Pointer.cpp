@@ -34,16 +34,21 @@ bool xfixesReady(xcb_connection_t *c)
 bool readCursor(xcb_connection_t *c, xcb_xfixes_get_cursor_image_cookie_t cookie, X11CursorImage *cursor)
 {
     XcbReply<xcb_xfixes_get_cursor_image_reply_t> reply(xcb_xfixes_get_cursor_image_reply(c, cookie, nullptr));
+    return x11CursorFromReply(reply.get(), cursor);
+}
+
+} // namespace
+
+bool x11CursorFromReply(const xcb_xfixes_get_cursor_image_reply_t *reply, X11CursorImage *cursor)
+{
     if (!reply || reply->width == 0 || reply->height == 0
-        || xcb_xfixes_get_cursor_image_cursor_image_length(reply.get()) < reply->width * reply->height)
+        || xcb_xfixes_get_cursor_image_cursor_image_length(reply) < reply->width * reply->height)
         return false;
-    cursor->image = x11CursorPixels(xcb_xfixes_get_cursor_image_cursor_image(reply.get()), reply->width, reply->height);
+    cursor->image = x11CursorPixels(xcb_xfixes_get_cursor_image_cursor_image(reply), reply->width, reply->height);
     cursor->hotSpot = QPoint(reply->xhot, reply->yhot);
     cursor->serial = reply->cursor_serial;
     return !cursor->image.isNull();
 }
-
-} // namespace
 
 QImage x11CursorPixels(const quint32 *argb, int width, int height)
 {

@@ -26,6 +26,10 @@ bool x11CurrentCursor(X11CursorImage *cursor);
 // XFixesHideCursor cannot be told: XFixes goes on reporting the cursor it would show.
 bool x11CursorHidden(const X11CursorImage &cursor);
 
+struct xcb_xfixes_get_cursor_image_reply_t;
+// The cursor an XFixes GetCursorImage answer describes; false for an empty or short answer.
+bool x11CursorFromReply(const xcb_xfixes_get_cursor_image_reply_t *reply, X11CursorImage *cursor);
+
 // XFixes cursor pixels (premultiplied ARGB, one 32-bit value each, row after row) as an image.
 QImage x11CursorPixels(const quint32 *argb, int width, int height);
 

@@ -13,6 +13,7 @@
 #include <xcb/damage.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <xcb/xfixes.h>
 
 namespace {
@@ -64,6 +65,7 @@ XScreenGrabber::~XScreenGrabber()
 {
     if (!m_connection)
         return;
+    dropAnswers();
     for (const auto &segment : m_segments)
         xcb_shm_detach(m_connection, segment->id);
     xcb_disconnect(m_connection);
@@ -209,11 +211,16 @@ QImage XScreenGrabber::grabShared(uint32_t drawable, const QRect &area)
         free(error);
         return QImage();
     }
-    // The image holds the segment until its last copy is gone; then the next grab may reuse it.
+    return lend(segment, area.size());
+}
+
+// The image holds the segment until its last copy is gone; then the next grab may reuse it.
+QImage XScreenGrabber::lend(const std::shared_ptr<Segment> &segment, const QSize &size)
+{
     segment->lent.store(true, std::memory_order_release);
     auto *holder = new std::shared_ptr<Segment>(segment);
     return QImage(
-        segment->data, area.width(), area.height(), area.width() * 4, QImage::Format_RGB32,
+        segment->data, size.width(), size.height(), size.width() * 4, QImage::Format_RGB32,
         [](void *info) {
             auto *held = static_cast<std::shared_ptr<Segment> *>(info);
             (*held)->lent.store(false, std::memory_order_release);
@@ -285,15 +292,24 @@ bool XScreenGrabber::takeChanges(const QRect &area)
     if (!m_connection || !m_damage)
         return true;
     readEvents();
-    if (!m_changed && !m_damaged.intersects(area)) {
+    if (!m_changed && !m_damaged.intersects(area) && !m_synced) {
         // Nothing seen yet: after a round trip every drawing the server did before it is reported.
         free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
         readEvents();
     }
     const bool changed = m_changed || m_damaged.intersects(area);
+    m_synced = false;
     m_changed = false;
     m_damaged = QRect();
     return changed;
+}
+
+bool XScreenGrabber::changesSeen(const QRect &area)
+{
+    if (!m_connection || !m_damage)
+        return true;
+    readEvents();
+    return m_changed || m_damaged.intersects(area);
 }
 
 void XScreenGrabber::readEvents()
@@ -322,6 +338,118 @@ bool XScreenGrabber::currentCursor(QImage *image, QPoint *hotSpot, QPoint *posit
     *hotSpot = QPoint(cursor->xhot, cursor->yhot);
     *position = QPoint(cursor->x, cursor->y);
     return true;
+}
+
+void XScreenGrabber::askPointer(bool withCursor)
+{
+    if (!m_connection)
+        return;
+    if (m_pointerQuestion.asked)
+        dropAnswers();
+    m_synced = false;
+    m_pointerQuestion.asked = true;
+    m_pointerQuestion.pointer = xcb_query_pointer(m_connection, m_root).sequence;
+    m_pointerQuestion.cursor = withCursor && m_hasXFixes ? xcb_xfixes_get_cursor_image(m_connection).sequence : 0;
+    xcb_flush(m_connection);
+}
+
+XScreenGrabber::Answer XScreenGrabber::pollPointer(
+    QPoint *position, quint16 *buttons, X11CursorImage *cursor, bool *cursorRead)
+{
+    *cursorRead = false;
+    if (!m_connection || !m_pointerQuestion.asked)
+        return Failed;
+    // Answers come in the order asked: once the last one is here, so is the first.
+    const unsigned int last = m_pointerQuestion.cursor ? m_pointerQuestion.cursor : m_pointerQuestion.pointer;
+    void *reply = nullptr;
+    xcb_generic_error_t *error = nullptr;
+    if (!xcb_poll_for_reply(m_connection, last, &reply, &error))
+        return Waiting;
+    m_pointerQuestion.asked = false;
+    if (m_pointerQuestion.cursor) {
+        auto image = xcbReply(static_cast<xcb_xfixes_get_cursor_image_reply_t *>(reply));
+        *cursorRead = cursor && x11CursorFromReply(image.get(), cursor);
+        free(error);
+        reply = nullptr;
+        error = nullptr;
+        xcb_poll_for_reply(m_connection, m_pointerQuestion.pointer, &reply, &error);
+    }
+    auto pointer = xcbReply(static_cast<xcb_query_pointer_reply_t *>(reply));
+    free(error);
+    // The events sent before the answers are read now: the drawing done before the question.
+    readEvents();
+    m_synced = true;
+    if (!pointer)
+        return Failed;
+    *position = QPoint(pointer->root_x, pointer->root_y);
+    *buttons = pointer->mask;
+    return Answered;
+}
+
+bool XScreenGrabber::askGrab(const QRect &area)
+{
+    if (!m_connection || !m_useShm || area.isEmpty() || !m_screenRect.contains(area))
+        return false;
+    if (m_grabQuestion.segment)
+        dropAnswers();
+    std::shared_ptr<Segment> segment = freeSegment(std::size_t(area.width()) * area.height() * 4);
+    if (!segment)
+        return false;
+    // Nobody else may take the segment while the server writes into it.
+    segment->lent.store(true, std::memory_order_release);
+    m_grabQuestion.segment = segment;
+    m_grabQuestion.size = area.size();
+    m_grabQuestion.sequence = xcb_shm_get_image(m_connection, m_root, area.x(), area.y(), area.width(), area.height(),
+        ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id, 0)
+                                  .sequence;
+    xcb_flush(m_connection);
+    return true;
+}
+
+XScreenGrabber::Answer XScreenGrabber::pollGrab(QImage *image)
+{
+    if (!m_connection || !m_grabQuestion.segment)
+        return Failed;
+    void *reply = nullptr;
+    xcb_generic_error_t *error = nullptr;
+    if (!xcb_poll_for_reply(m_connection, m_grabQuestion.sequence, &reply, &error))
+        return Waiting;
+    const std::shared_ptr<Segment> segment = std::move(m_grabQuestion.segment);
+    const QSize size = m_grabQuestion.size;
+    m_grabQuestion = GrabQuestion();
+    segment->lent.store(false, std::memory_order_release);
+    auto answer = xcbReply(static_cast<xcb_shm_get_image_reply_t *>(reply));
+    if (!answer) {
+        qWarning() << "Screen grabber: shared-memory GetImage failed, error" << (error ? error->error_code : 0);
+        free(error);
+        return Failed;
+    }
+    *image = lend(segment, size);
+    return Answered;
+}
+
+void XScreenGrabber::dropAnswers()
+{
+    if (!m_connection)
+        return;
+    if (m_pointerQuestion.asked) {
+        xcb_discard_reply(m_connection, m_pointerQuestion.pointer);
+        if (m_pointerQuestion.cursor)
+            xcb_discard_reply(m_connection, m_pointerQuestion.cursor);
+    }
+    if (m_grabQuestion.segment) {
+        xcb_discard_reply(m_connection, m_grabQuestion.sequence);
+        // The server writes into the segment before it serves any later request, so a later grab
+        // into it sees its own pixels.
+        m_grabQuestion.segment->lent.store(false, std::memory_order_release);
+    }
+    m_pointerQuestion = PointerQuestion();
+    m_grabQuestion = GrabQuestion();
+}
+
+int XScreenGrabber::fileDescriptor() const
+{
+    return m_connection ? xcb_get_file_descriptor(m_connection) : -1;
 }
 
 QRect XScreenGrabber::windowCaptureRect(WId window)

@@ -4,6 +4,8 @@
 // (XFixes) and a window's capture rectangle, and follows what is drawn on the screen (XDamage).
 #pragma once
 
+#include "platform/X11Pointer.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -42,6 +44,9 @@ public:
     // True when the area may show something else than at the last call: drawing the server reported
     // there, or no watching. Reads every event the server has sent.
     bool takeChanges(const QRect &area);
+    // True when drawing in the area (or no watching) is already known from the events read so far,
+    // without a round trip; takeChanges still reports it.
+    bool changesSeen(const QRect &area);
     // Reads the events waiting on the connection, keeping what watching needs; the rest (errors of
     // requests nobody waited for) is dropped.
     void readEvents();
@@ -49,6 +54,25 @@ public:
     // The current cursor as premultiplied ARGB, its hot spot and the pointer's position on the
     // screen. False when XFixes is missing or the cursor is hidden.
     bool currentCursor(QImage *image, QPoint *hotSpot, QPoint *position);
+
+    // Questions sent at once whose answers are read only once they have come, so that a caller
+    // never waits on the server: one pointer question and one grab may be on their way at a time
+    // (asking again before the answer forgets every question on its way).
+    enum Answer { Waiting, Answered, Failed };
+    // Asks for the pointer's position and buttons, and for the cursor shown when withCursor.
+    void askPointer(bool withCursor);
+    // The answer to askPointer. Once it has come, every drawing the server did before the question
+    // is known to takeChanges, which then needs no round trip of its own.
+    Answer pollPointer(QPoint *position, quint16 *buttons, X11CursorImage *cursor, bool *cursorRead);
+    // Asks for the area (inside the screen) through shared memory; false when that cannot be (no
+    // MIT-SHM, no free segment): grab then.
+    bool askGrab(const QRect &area);
+    // The answer to askGrab: an image of the area's size holding its segment, as grab returns.
+    Answer pollGrab(QImage *image);
+    // Forgets the questions on their way; their answers are dropped as they come.
+    void dropAnswers();
+    // Readable when the server has sent something: answers or events.
+    int fileDescriptor() const;
 
     // The window's capture rectangle (x11CaptureRect) as this grabber's display reports it;
     // empty when the window is gone.
@@ -74,6 +98,7 @@ private:
     std::shared_ptr<Segment> freeSegment(std::size_t size);
     QImage grabShared(uint32_t drawable, const QRect &area);
     QImage grabPlain(uint32_t drawable, const QRect &area);
+    static QImage lend(const std::shared_ptr<Segment> &segment, const QSize &size);
 
     xcb_connection_t *m_connection = nullptr;
     uint32_t m_root = 0;
@@ -86,7 +111,18 @@ private:
     uint8_t m_damageEvent = 0; // DAMAGE's first event number
     bool m_changed = true; // nothing known yet
     QRect m_damaged; // bounds of the drawing reported since the last takeChanges
+    bool m_synced = false; // a pointer answer came since the last takeChanges
     uint32_t m_frameExtentsAtom = 0;
+    struct PointerQuestion {
+        bool asked = false;
+        unsigned int pointer = 0; // request sequence numbers
+        unsigned int cursor = 0; // 0: the cursor was not asked for
+    } m_pointerQuestion;
+    struct GrabQuestion {
+        unsigned int sequence = 0;
+        QSize size;
+        std::shared_ptr<Segment> segment; // written by the server until the answer comes
+    } m_grabQuestion;
     SegmentAllocator m_allocateSegment;
     // Segments lent to images come back when the last copy of the image is gone.
     std::vector<std::shared_ptr<Segment>> m_segments;

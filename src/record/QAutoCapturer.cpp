@@ -94,10 +94,27 @@ bool QAutoCapturer::takeChanges()
     return m_current ? m_current->takeChanges() : true;
 }
 
-QImage QAutoCapturer::grabFrame()
+QBaseCapturer *QAutoCapturer::readyCapturer()
 {
     if (m_capturers.empty() || !m_current)
-        return QImage();
+        return nullptr;
     ensureReady();
-    return m_current->grab();
+    return m_current;
+}
+
+QImage QAutoCapturer::grabFrame()
+{
+    QBaseCapturer *capturer = readyCapturer();
+    return capturer ? capturer->grab() : QImage();
+}
+
+XScreenGrabber *QAutoCapturer::screenGrabber()
+{
+    return m_current ? m_current->screenGrabber() : nullptr;
+}
+
+QRect QAutoCapturer::plainGrabRect()
+{
+    QBaseCapturer *capturer = readyCapturer();
+    return capturer ? capturer->plainGrabRect() : QRect();
 }

@@ -20,6 +20,9 @@ public:
     bool setExcludeWindows(const QList<WId> &windows, bool applyNow);
     void setIncludeWindows(const QList<WId> &windows);
     QImage grabFrame();
+    // The current back-end's (QBaseCapturer::screenGrabber, plainGrabRect).
+    XScreenGrabber *screenGrabber();
+    QRect plainGrabRect();
     // The screen's changes, followed by every back-end while a recording runs.
     void watchChanges(bool on);
     bool takeChanges();
@@ -30,6 +33,8 @@ public:
 private:
     static std::unique_ptr<QBaseCapturer> createCapturer(CapturerKind kind);
     bool ensureReady();
+    // The current back-end once made ready; null without one.
+    QBaseCapturer *readyCapturer();
 
     std::vector<std::unique_ptr<QBaseCapturer>> m_capturers;
     QBaseCapturer *m_current = nullptr;

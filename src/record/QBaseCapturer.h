@@ -9,6 +9,8 @@
 #include <QRect>
 #include <QtGui/qwindowdefs.h>
 
+class XScreenGrabber;
+
 class QBaseCapturer : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +31,13 @@ public:
     // False only when the next grab would surely equal the last one: nothing was drawn in its
     // rectangle since. Every call starts a new period.
     virtual bool takeChanges();
+    // The connection the capturer reads the screen on, where questions may be asked ahead (the
+    // pointer, a grab); null without one.
+    virtual XScreenGrabber *screenGrabber() { return nullptr; }
+    // The rectangle the next grab would copy from the screen as it is shown, into a picture of its
+    // own size, so that a grab asked on screenGrabber() stands for it; empty when grab() has more
+    // to do (windows to leave out, a window to follow).
+    virtual QRect plainGrabRect() { return QRect(); }
     // The window's rectangle on the screen without the frame's sides and bottom (title bar kept);
     // the desktop for no window.
     virtual QRect windowCaptureRect(WId window) = 0;

@@ -64,3 +64,10 @@ QImage QGDICapturer::grab()
         m_grabRect = computeGrabRect();
     return m_grabber.grab(m_grabRect, m_imageSize);
 }
+
+QRect QGDICapturer::plainGrabRect()
+{
+    if (!m_ready || hasWindowSource() || m_grabRect.size() != m_imageSize)
+        return QRect();
+    return m_grabRect;
+}

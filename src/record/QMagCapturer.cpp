@@ -146,3 +146,13 @@ QImage QMagCapturer::grab()
     }
     return image;
 }
+
+// With no window to leave out the composition is the screen itself.
+QRect QMagCapturer::plainGrabRect()
+{
+    if (!m_initialised || !m_ready || m_grabRect.isEmpty() || hasWindowSource() || !filterList().isEmpty())
+        return QRect();
+    // The caller grabs it: the screen as shown.
+    m_lastGrabPlain = true;
+    return m_grabRect;
+}

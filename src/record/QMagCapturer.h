@@ -21,6 +21,8 @@ public:
     QImage grab() override;
     void watchChanges(bool on) override;
     bool takeChanges() override;
+    XScreenGrabber *screenGrabber() override { return &m_composer.grabber(); }
+    QRect plainGrabRect() override;
     QRect windowCaptureRect(WId window) override;
 
     QRect grabRect() const { return m_grabRect; }

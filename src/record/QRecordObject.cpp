@@ -15,6 +15,7 @@
 #include "overlay/QWatermarkPainter.h"
 #include "platform/X11Pointer.h"
 #include "platform/X11Windows.h"
+#include "platform/XScreenGrabber.h"
 #include "record/QAutoCapturer.h"
 #include "record/QRecordAudioObject.h"
 #include "record/QRecordCameraObject.h"
@@ -31,6 +32,7 @@
 #include <QGuiApplication>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QSocketNotifier>
 #include <QTimerEvent>
 
 #include <memory>
@@ -297,6 +299,7 @@ void QRecordObject::startTimers()
 
 void QRecordObject::killTimers()
 {
+    dropFrame();
     for (int *timer : { &m_captureTimer, &m_timeTimer, &m_waveTimer }) {
         if (*timer) {
             killTimer(*timer);
@@ -530,6 +533,12 @@ bool QRecordObject::followTargetWindow(WId window, int &x, int &y, int &w, int &
 
 void QRecordObject::onFrameTick()
 {
+    // A tick finds the last one's questions still unanswered only when the server is slow: it
+    // waits for them rather than asking again.
+    if (m_frame.stage != FrameInProgress::Idle) {
+        continueFrame();
+        return;
+    }
     QProjectSetting *settings = currentProjectSetting();
     if (!settings)
         return;
@@ -548,28 +557,99 @@ void QRecordObject::onFrameTick()
 
     // The engine keeps the first picture of each output frame: ticks between two frames make
     // none, unless a snapshot or the thumbnail waits for one.
-    const bool wanted = m_recorder && nxc_recorder_wants_video_frame(m_recorder);
-    const bool makesPicture = wanted || m_snapshotPending || m_thumbnailPath.isEmpty();
+    FrameInProgress &frame = m_frame;
+    frame.area = QRect(x, y, w, h);
+    frame.wanted = m_recorder && nxc_recorder_wants_video_frame(m_recorder);
+    frame.makesPicture = frame.wanted || m_snapshotPending || m_thumbnailPath.isEmpty();
 
     // The buttons are followed on every tick, so that a short click is never missed; the cursor
-    // a picture shows is read in the same wait on the server.
+    // a picture shows is asked for in the same question. The answers are read when they come
+    // (onServerAnswer, or the next tick): the GUI thread does not wait on the server.
+    const bool withCursor = frame.makesPicture && settings->mouse.bShow;
+    frame.grabber = m_capturer->screenGrabber();
+    frame.grabAsked = false;
+    if (frame.grabber && frame.grabber->isConnected()) {
+        frame.grabber->askPointer(withCursor);
+        // A picture that will surely be made (the screen is known to have changed, an effect
+        // moves) is asked for at once: one wait on the server for the pointer and the pixels.
+        if (frame.makesPicture) {
+            m_capturer->setExcludeWindows(exclusionList(), false);
+            const QRect plain = m_capturer->plainGrabRect();
+            frame.grabAsked = !plain.isEmpty()
+                && (frame.grabber->changesSeen(plain) || m_clickEffects.phase() != ClickEffects::Idle || webcamShown())
+                && frame.grabber->askGrab(plain);
+        }
+        frame.stage = FrameInProgress::Pointer;
+        watchServerAnswers(frame.grabber);
+        return;
+    }
     QPoint pointer;
     quint16 buttons = 0;
-    X11CursorImage *cursor = makesPicture && settings->mouse.bShow ? &m_cursor : nullptr;
-    const bool pointerKnown = x11QueryPointer(&pointer, &buttons, cursor, &m_cursorRead);
+    const bool known = x11QueryPointer(&pointer, &buttons, withCursor ? &m_cursor : nullptr, &m_cursorRead);
+    pointerAnswered(known, pointer, buttons);
+}
+
+void QRecordObject::continueFrame()
+{
+    FrameInProgress &frame = m_frame;
+    if (frame.stage == FrameInProgress::Pointer) {
+        QPoint pointer;
+        quint16 buttons = 0;
+        const XScreenGrabber::Answer answer = frame.grabber->pollPointer(&pointer, &buttons, &m_cursor, &m_cursorRead);
+        if (answer == XScreenGrabber::Waiting)
+            return;
+        frame.stage = FrameInProgress::Idle;
+        pointerAnswered(answer == XScreenGrabber::Answered, pointer, buttons);
+    }
+    // A grab asked with the pointer may have come in the same read.
+    if (frame.stage == FrameInProgress::Grab) {
+        QImage image;
+        const XScreenGrabber::Answer answer = frame.grabber->pollGrab(&image);
+        if (answer == XScreenGrabber::Waiting)
+            return;
+        frame.stage = FrameInProgress::Idle;
+        if (answer == XScreenGrabber::Failed)
+            image = m_capturer->grabFrame();
+        finishPicture(std::move(image));
+    }
+    if (frame.stage == FrameInProgress::Idle && m_serverAnswers)
+        m_serverAnswers->setEnabled(false);
+}
+
+void QRecordObject::pointerAnswered(bool pointerKnown, const QPoint &pointer, quint16 buttons)
+{
+    FrameInProgress &frame = m_frame;
+    const MouseSetting &mouse = currentProjectSetting()->mouse;
     const bool leftPressed = pointerKnown && x11LeftButtonDown(buttons);
     const bool rightPressed = pointerKnown && x11RightButtonDown(buttons);
-    const int64_t now = clockMicroseconds();
-    m_clickEffects.update(settings->mouse, leftPressed, rightPressed, now);
+    frame.now = clockMicroseconds();
+    frame.pointerKnown = pointerKnown;
+    frame.pointer = pointer;
+    m_clickEffects.update(mouse, leftPressed, rightPressed, frame.now);
     queueClickSound(leftPressed, rightPressed);
-    if (!makesPicture)
+    if (!frame.makesPicture)
         return;
-    const FrameInputs inputs = frameInputs(QRect(x, y, w, h), pointerKnown ? pointer : QPoint(-1, -1));
-    if (wanted && m_frameReuse.canRepeat(inputs) && nxc_recorder_repeat_video_frame(m_recorder))
+    frame.inputs = frameInputs(frame.area, pointerKnown ? pointer : QPoint(-1, -1));
+    if (frame.grabAsked) {
+        frame.stage = FrameInProgress::Grab;
+        return;
+    }
+    if (frame.wanted && m_frameReuse.canRepeat(frame.inputs) && nxc_recorder_repeat_video_frame(m_recorder))
         return;
 
     m_capturer->setExcludeWindows(exclusionList(), false);
-    QImage image = m_capturer->grabFrame();
+    const QRect plain = m_capturer->plainGrabRect();
+    if (frame.grabber && !plain.isEmpty() && frame.grabber->askGrab(plain)) {
+        frame.stage = FrameInProgress::Grab;
+        watchServerAnswers(frame.grabber);
+        return;
+    }
+    finishPicture(m_capturer->grabFrame());
+}
+
+void QRecordObject::finishPicture(QImage image)
+{
+    const FrameInProgress &frame = m_frame;
     if (image.isNull()) {
         m_frameReuse.forget();
         return;
@@ -587,8 +667,8 @@ void QRecordObject::onFrameTick()
     drawWebcamOverlay(image);
     m_watermarkPainter->setPaintDevice(&image);
     m_watermarkPainter->OnDrawWatermarkEx();
-    if (pointerKnown)
-        drawCursorEffects(image, pointer.x() - x, pointer.y() - y, now);
+    if (frame.pointerKnown)
+        drawCursorEffects(image, frame.pointer.x() - frame.area.x(), frame.pointer.y() - frame.area.y(), frame.now);
 
     if (image.format() != QImage::Format_RGB32)
         image = image.convertToFormat(QImage::Format_RGB32);
@@ -598,10 +678,45 @@ void QRecordObject::onFrameTick()
         saveThumbnail(image);
     pushFrame(std::move(image));
     // Only a picture the engine wanted is the one it shows.
-    if (wanted)
-        m_frameReuse.made(inputs);
+    if (frame.wanted)
+        m_frameReuse.made(frame.inputs);
     else
         m_frameReuse.forget();
+}
+
+void QRecordObject::watchServerAnswers(XScreenGrabber *grabber)
+{
+    const int descriptor = grabber->fileDescriptor();
+    if (descriptor < 0)
+        return;
+    if (!m_serverAnswers || m_serverAnswers->socket() != descriptor) {
+        delete m_serverAnswers;
+        m_serverAnswers = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+        connect(m_serverAnswers, &QSocketNotifier::activated, this, &QRecordObject::onServerAnswer);
+    }
+    m_serverAnswers->setEnabled(true);
+    // The answer may already have been read off the connection.
+    continueFrame();
+}
+
+void QRecordObject::onServerAnswer()
+{
+    if (m_frame.grabber) {
+        // Whatever the server sent is read, so that the notifier calls again only for more.
+        m_frame.grabber->readEvents();
+    }
+    continueFrame();
+    if (m_frame.stage == FrameInProgress::Idle && m_serverAnswers)
+        m_serverAnswers->setEnabled(false);
+}
+
+void QRecordObject::dropFrame()
+{
+    if (m_frame.stage != FrameInProgress::Idle && m_frame.grabber)
+        m_frame.grabber->dropAnswers();
+    m_frame.stage = FrameInProgress::Idle;
+    if (m_serverAnswers)
+        m_serverAnswers->setEnabled(false);
 }
 
 FrameInputs QRecordObject::frameInputs(const QRect &area, const QPoint &pointer)

@@ -3,8 +3,9 @@
 // painter). The main screen creates one, chooses the mode and the windows to leave out, starts it
 // with an output path, pauses, resumes, splits and stops it, and asks it to describe the file.
 //
-// Everything runs on the GUI thread in three coarse timers: the 10 ms frame tick (grab, compose
-// the webcam picture, the watermark and the cursor effects in place into the grabbed picture, and
+// Everything runs on the GUI thread in three coarse timers: the 10 ms frame tick (ask the server
+// for the pointer and then for the grab without waiting, compose the webcam picture, the
+// watermark and the cursor effects in place into the grabbed picture as the answers come, and
 // lend it to the engine; or, when nothing changed, let the engine repeat the last picture), the
 // 100 ms elapsed-time tick and the 50 ms wave-data tick. The thumbnail is written on a thread of
 // its own. The engine's event callback runs on an engine thread and shares
@@ -33,6 +34,8 @@ struct nxc_recorder;
 class QAutoCapturer;
 class QRecordAudioObject;
 class QRecordCameraObject;
+class QSocketNotifier;
+class XScreenGrabber;
 class QWatermarkPainter;
 class QWindowEnumerator;
 
@@ -101,6 +104,8 @@ signals:
 protected:
     void run() override { }
     void timerEvent(QTimerEvent *event) override;
+    // The server answered a question of the frame tick (or sent events): the picture goes on.
+    virtual void onServerAnswer();
     // Gives the engine the click sound to mix in at time (microseconds of the recording); runs on
     // an engine thread.
     virtual void handOverClickSound(nxc_recorder *handle, int64_t time, const QString &path);
@@ -108,6 +113,11 @@ protected:
 private:
     void computeCaptureRect();
     void onFrameTick();
+    void continueFrame();
+    void pointerAnswered(bool pointerKnown, const QPoint &pointer, quint16 buttons);
+    void finishPicture(QImage image);
+    void watchServerAnswers(XScreenGrabber *grabber);
+    void dropFrame();
     void onTimeTick();
     void onWaveTick();
     bool followTargetWindow(WId window, int &x, int &y, int &w, int &h);
@@ -138,6 +148,21 @@ private:
     int m_captureTop = 0;
     int m_captureRight = -1;
     int m_captureBottom = -1;
+    // The picture of the frame tick while the tick's questions to the server are on their way.
+    struct FrameInProgress {
+        enum Stage { Idle, Pointer, Grab } stage = Idle;
+        XScreenGrabber *grabber = nullptr; // where the questions were asked
+        QRect area;
+        bool wanted = false; // by the engine
+        bool makesPicture = false; // wanted, or a snapshot or the thumbnail waits
+        bool grabAsked = false; // with the pointer, the picture being sure to be made
+        bool pointerKnown = false;
+        QPoint pointer;
+        int64_t now = 0;
+        FrameInputs inputs;
+    };
+    FrameInProgress m_frame;
+    QSocketNotifier *m_serverAnswers = nullptr;
     ClickEffects m_clickEffects;
     FrameReuse m_frameReuse;
     // The cursor shown when the tick making a picture began: compared, then drawn.

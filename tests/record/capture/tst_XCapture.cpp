@@ -7,14 +7,30 @@
 #include "platform/XScreenGrabber.h"
 #include "platform/XWindowComposer.h"
 
+#include <QDeadlineTimer>
 #include <QtTest>
 #include <memory>
+#include <poll.h>
 
 namespace {
 
 const QRgb kGreen = qRgb(0x20, 0xc0, 0x40);
 const QRgb kRed = qRgb(0xd0, 0x18, 0x30);
 const QRgb kBlue = qRgb(0x10, 0x30, 0xe0);
+
+// Reads an answer as the recording does: when the grabber's connection is readable, with a
+// deadline.
+template <typename Poll> XScreenGrabber::Answer awaitAnswer(XScreenGrabber &grabber, Poll poll)
+{
+    QDeadlineTimer deadline(5000);
+    XScreenGrabber::Answer answer = poll();
+    while (answer == XScreenGrabber::Waiting && !deadline.hasExpired()) {
+        pollfd readable { grabber.fileDescriptor(), POLLIN, 0 };
+        ::poll(&readable, 1, int(deadline.remainingTime()));
+        answer = poll();
+    }
+    return answer;
+}
 
 } // namespace
 
@@ -29,6 +45,7 @@ private slots:
     void shouldNotInitialiseWithoutComposite();
     void shouldReadCursorPremultiplied();
     void shouldTellWhetherTheScreenChanged();
+    void shouldAnswerQuestionsWithoutWaiting();
 };
 
 void TestXCapture::shouldGrabAndLeaveWindowsOut_data()
@@ -212,6 +229,71 @@ void TestXCapture::shouldReadCursorPremultiplied()
         }
     }
     QVERIFY(anyOpaque);
+}
+
+// The questions of the frame tick: the pointer's answer tells where it is and which cursor it shows,
+// and stands for the round trip that tells whether the area changed; a grab asked ahead gives the
+// pixels a plain grab gives, and one dropped on its way leaves its segment for the next.
+void TestXCapture::shouldAnswerQuestionsWithoutWaiting()
+{
+    SKIP_WITHOUT_DISPLAY();
+    PrivateXServer xvfb;
+    QVERIFY(xvfb.start({}));
+    XScreenGrabber grabber(xvfb.display());
+    QVERIFY(grabber.hasSharedMemory());
+    SolidWindows windows(xvfb.display());
+    const QRect area(100, 100, 200, 150);
+    QVERIFY(grabber.watchChanges(true));
+    QVERIFY(grabber.takeChanges(area)); // nothing known yet
+
+    xcb_connection_t *mover = xcb_connect(xvfb.display(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(mover)).data->root;
+    xcb_warp_pointer(mover, XCB_NONE, root, 0, 0, 0, 0, 123, 145);
+    free(xcb_get_input_focus_reply(mover, xcb_get_input_focus(mover), nullptr));
+    xcb_disconnect(mover);
+
+    struct Step {
+        const char *what;
+        QRect drawn; // empty: nothing drawn before the question
+        bool changed;
+    };
+    const Step steps[] = { { "nothing drawn", QRect(), false }, { "drawn inside", QRect(150, 150, 20, 20), true },
+        { "drawn outside", QRect(400, 300, 20, 20), false }, { "nothing drawn again", QRect(), false } };
+    for (const Step &step : steps) {
+        if (!step.drawn.isEmpty())
+            windows.add(step.drawn, kGreen);
+        grabber.askPointer(true);
+        QPoint position;
+        quint16 buttons = 1;
+        X11CursorImage cursor;
+        bool cursorRead = false;
+        QCOMPARE(awaitAnswer(grabber, [&] { return grabber.pollPointer(&position, &buttons, &cursor, &cursorRead); }),
+            XScreenGrabber::Answered);
+        QCOMPARE(position, QPoint(123, 145));
+        QCOMPARE(buttons, quint16(0));
+        QVERIFY(cursorRead && !cursor.image.isNull() && cursor.serial != 0);
+        QVERIFY2(grabber.takeChanges(area) == step.changed, step.what);
+    }
+
+    const QImage plain = grabber.grab(area, area.size()).copy();
+    QVERIFY(grabber.askGrab(area));
+    grabber.dropAnswers();
+    QImage asked;
+    QCOMPARE(awaitAnswer(grabber, [&] { return grabber.pollGrab(&asked); }), XScreenGrabber::Failed);
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(grabber.askGrab(area));
+        QCOMPARE(awaitAnswer(grabber, [&] { return grabber.pollGrab(&asked); }), XScreenGrabber::Answered);
+        QCOMPARE(asked.size(), area.size());
+        QCOMPARE(firstMismatch(asked, [&](int x, int y) { return plain.pixel(x, y); }), QString());
+        QCOMPARE(asked.pixel(60, 60), kGreen);
+    }
+    // Off the screen, or without shared memory, the caller grabs instead.
+    QVERIFY(!grabber.askGrab(QRect(600, 440, 80, 60)));
+    PrivateXServer noShm;
+    QVERIFY(noShm.start({ "-extension", "MIT-SHM" }));
+    XScreenGrabber plainOnly(noShm.display());
+    QVERIFY(plainOnly.isConnected());
+    QVERIFY(!plainOnly.askGrab(area));
 }
 
 QTEST_GUILESS_MAIN(TestXCapture)
