@@ -38,6 +38,11 @@ double kept(nxc_player *player, const char *name, size_t index)
 
 } // namespace
 
+double nxc_player_kept_value(nxc_player *player, const char *operation, int index)
+{
+    return operation && index >= 0 ? kept(player, operation, size_t(index)) : 0.0;
+}
+
 #define NXC_KEEP_INT(op)                                                                                               \
     int nxc_player_##op(nxc_player *player, int value)                                                                 \
     {                                                                                                                  \
