@@ -109,6 +109,7 @@ bool CAVConverter::StartConvert(const char *inputPath, const char *outputPath, c
     }
     m_user = user;
     m_callback = callback;
+    m_bCancelled = false; // before the job thread can read it
     m_params = nxc_params_create();
     if (m_params) {
         applyJobParams(*job);
@@ -140,7 +141,6 @@ bool CAVConverter::StartConvert(const char *inputPath, const char *outputPath, c
         }
     }
     releaseParams();
-    m_bCancelled = false;
     return result == 1;
 }
 

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Fixtures are made by ffmpeg while other tests load the machine.
+constexpr int kFixtureTimeoutMs = 300000;
+
 using testsupport::runTool;
 
 QJsonObject probe(const QString &path)
@@ -100,18 +103,18 @@ void tst_EngineConverter::initTestCase()
         common
             + QStringList { "-c:v", "libx264", "-preset", "ultrafast", "-g", "60", "-keyint_min", "60", "-sc_threshold",
                 "0", "-c:a", "aac", file("clip.mp4") },
-        &code);
+        &code, kFixtureTimeoutMs);
     QCOMPARE(code, 0);
     runTool("ffmpeg",
         common
             + QStringList { "-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8", "-g", "60", "-c:a",
                 "libvorbis", file("clip.webm") },
-        &code);
+        &code, kFixtureTimeoutMs);
     QCOMPARE(code, 0);
     runTool("ffmpeg",
         { "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "color=c=red:size=64x48", "-frames:v", "1",
             file("cover.png") },
-        &code);
+        &code, kFixtureTimeoutMs);
     QCOMPARE(code, 0);
 }
 

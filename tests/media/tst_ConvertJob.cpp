@@ -16,6 +16,9 @@
 
 namespace {
 
+// Fixtures are made by ffmpeg while other tests load the machine.
+constexpr int kFixtureTimeoutMs = 300000;
+
 using testsupport::runTool;
 
 std::mutex g_logMutex;
@@ -80,18 +83,18 @@ void tst_ConvertJob::initTestCase()
         { "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-f", "lavfi", "-i",
             "sine=frequency=440:sample_rate=44100", "-t", "6", "-c:v", "libx264", "-preset", "ultrafast", "-g", "30",
             "-c:a", "aac", file("clip.mp4") },
-        &code);
+        &code, kFixtureTimeoutMs);
     QCOMPARE(code, 0);
     // Long enough at 640x480 that a re-encode is still running when it is cancelled.
     runTool("ffmpeg",
         { "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=640x480:rate=30", "-t", "60", "-c:v",
             "libx264", "-preset", "ultrafast", file("long.mp4") },
-        &code);
+        &code, kFixtureTimeoutMs);
     QCOMPARE(code, 0);
     runTool("ffmpeg",
         { "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "color=c=blue:size=40x30", "-frames:v", "1",
             file("cover.png") },
-        &code);
+        &code, kFixtureTimeoutMs);
     QCOMPARE(code, 0);
 }
 

@@ -11,6 +11,9 @@
 
 namespace {
 
+// Fixtures are made by ffmpeg while other tests load the machine.
+constexpr int kFixtureTimeoutMs = 300000;
+
 double kept(LVPlayerManager *manager, const char *operation, int index)
 {
     return nxc_player_kept_value(manager->player()->handle(), operation, index);
@@ -61,7 +64,8 @@ void tst_PlayerManagerEdit::initTestCase()
     };
     for (const QStringList &args : makers) {
         int code = -1;
-        testsupport::runTool("ffmpeg", QStringList { "-v", "error", "-nostdin", "-y" } + args, &code);
+        testsupport::runTool(
+            "ffmpeg", QStringList { "-v", "error", "-nostdin", "-y" } + args, &code, kFixtureTimeoutMs);
         QCOMPARE(code, 0);
     }
 }

@@ -13,6 +13,9 @@
 
 namespace {
 
+// Fixtures are made by ffmpeg while other tests load the machine.
+constexpr int kFixtureTimeoutMs = 300000;
+
 bool reddish(const QColor &c)
 {
     return c.red() > 160 && c.blue() < 90;
@@ -38,7 +41,7 @@ private slots:
             { "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "color=c=red:size=320x480:rate=5:duration=2", "-f",
                 "lavfi", "-i", "color=c=blue:size=320x480:rate=5:duration=2", "-filter_complex", "hstack", "-c:v",
                 "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", m_dir.filePath("halves.mp4") },
-            &code);
+            &code, kFixtureTimeoutMs);
         QCOMPARE(code, 0);
     }
 
