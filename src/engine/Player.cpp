@@ -38,6 +38,7 @@ Playback::~Playback()
     if (m_audioThread.joinable())
         m_audioThread.join();
     av_frame_free(&m_current);
+    av_frame_free(&m_effected);
 }
 
 bool Playback::open()
@@ -274,13 +275,14 @@ void *Playback::grab(int width, int height)
     std::lock_guard<std::mutex> lock(m_frameMutex);
     if (!m_current)
         return nullptr;
+    const AVFrame *shown = m_effected ? m_effected : m_current;
     if (width <= 0 || height <= 0) {
-        width = frameWidth();
-        height = frameHeight();
+        width = m_effected ? m_effected->width : frameWidth();
+        height = m_effected ? m_effected->height : frameHeight();
     }
     FrameScaler scaler;
     std::vector<uint8_t> pixels;
-    if (!scaler.scale(m_current, width, height, &pixels))
+    if (!scaler.scale(shown, width, height, &pixels))
         return nullptr;
     return bmpFileImage(pixels.data(), width, height, width * 4);
 }

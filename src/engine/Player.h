@@ -8,6 +8,7 @@
 #include "engine/FrameScaler.h"
 #include "engine/Handles.h"
 #include "engine/MediaDecoder.h"
+#include "engine/PictureEffects.h"
 #include "engine/PlayerClock.h"
 #include "engine/nxc_player.h"
 
@@ -82,6 +83,8 @@ public:
     void setWindow(int slot, uint64_t window);
     void setCallback(int slot, nxc_video_callback callback, void *user);
     void *grab(int width, int height);
+    // The edit effects for the pictures from now on; the picture on show is shown again with them.
+    void setEffects(const PictureEffectSettings &settings);
 
     void setVolume(int percent) { m_volume = percent; }
     void setRendererVolume(int percent) { m_rendererVolume = percent; }
@@ -143,6 +146,8 @@ private:
 
     std::mutex m_frameMutex; // guards the shown picture and the targets
     AVFrame *m_current = nullptr;
+    AVFrame *m_effected = nullptr; // m_current with the effects, null without any
+    PictureEffects m_effects;
     int64_t m_currentTime = 0;
     VideoTarget m_targets[2];
 

@@ -36,7 +36,68 @@ double kept(nxc_player *player, const char *name, size_t index)
     return found != player->values.end() && index < found->second.size() ? found->second[index] : 0.0;
 }
 
+bool has(nxc_player *player, const char *name)
+{
+    std::lock_guard<std::mutex> lock(player->valueMutex);
+    return player->values.count(name) != 0;
+}
+
+std::string keptText(nxc_player *player, const char *name)
+{
+    std::lock_guard<std::mutex> lock(player->valueMutex);
+    auto found = player->texts.find(name);
+    return found != player->texts.end() ? found->second : std::string();
+}
+
+// The picture effects from the values the edit operations kept. A layer whose "shown" value was
+// set to 0 is left out; values never set keep the effects' defaults.
+nxc::PictureEffectSettings effectsOf(nxc_player *player)
+{
+    nxc::PictureEffectSettings s;
+    if (has(player, "set_crop_rect")) {
+        for (int i = 0; i < 4; ++i)
+            s.crop[i] = kept(player, "set_crop_rect", size_t(i));
+    }
+    s.rotation = int(kept(player, "set_rotation", 0));
+    s.keepAspect = kept(player, "crop_op_172", 0) == 1;
+    if (has(player, "crop_op_172"))
+        s.fillArgb = uint32_t(kept(player, "crop_op_172", 1));
+    s.outputWidth = int(kept(player, "set_output_size", 0));
+    s.outputHeight = int(kept(player, "set_output_size", 1));
+    if (!has(player, "wm_op_87") || kept(player, "wm_op_87", 0) != 0) {
+        s.text = keptText(player, "wm_set_text");
+        s.fontFamily = keptText(player, "wm_set_text_font");
+        if (has(player, "wm_op_752"))
+            s.fontSize = int(kept(player, "wm_op_752", 0));
+        if (has(player, "wm_op_859"))
+            s.textArgb = uint32_t(kept(player, "wm_op_859", 0));
+        if (has(player, "wm_op_341"))
+            s.textAlpha = int(kept(player, "wm_op_341", 0));
+        s.textX = kept(player, "wm_set_text_position", 0);
+        s.textY = kept(player, "wm_set_text_position", 1);
+        if (kept(player, "wm_set_text_scale", 1) > 0)
+            s.textScale = kept(player, "wm_set_text_scale", 1) / 100.0;
+    }
+    if (!has(player, "wm_op_1081") || kept(player, "wm_op_1081", 0) != 0) {
+        s.image = keptText(player, "wm_op_879");
+        s.imageX = kept(player, "wm_set_image_position", 0);
+        s.imageY = kept(player, "wm_set_image_position", 1);
+        if (kept(player, "overlay_op_1099", 0) > 0)
+            s.imageScaleX = kept(player, "overlay_op_1099", 0) / 100.0;
+        if (kept(player, "overlay_op_1099", 1) > 0)
+            s.imageScaleY = kept(player, "overlay_op_1099", 1) / 100.0;
+        if (has(player, "overlay_op_978"))
+            s.imageAlpha = int(kept(player, "overlay_op_978", 0));
+    }
+    return s;
+}
+
 } // namespace
+
+double nxc_player_kept_value(nxc_player *player, const char *operation, int index)
+{
+    return operation && index >= 0 ? kept(player, operation, size_t(index)) : 0.0;
+}
 
 #define NXC_KEEP_INT(op)                                                                                               \
     int nxc_player_##op(nxc_player *player, int value)                                                                 \
@@ -82,7 +143,11 @@ int nxc_player_begin_update(nxc_player *player)
 
 int nxc_player_end_update(nxc_player *player)
 {
-    return keep(player, "update", { 0 });
+    if (!keep(player, "update", { 0 }))
+        return 0;
+    if (player->playback)
+        player->playback->setEffects(effectsOf(player));
+    return 1;
 }
 
 int nxc_player_set_overlay_image(nxc_player *player, const nxc_source *picture)

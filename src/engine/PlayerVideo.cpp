@@ -156,10 +156,24 @@ void Playback::show(AVFrame *frame)
 {
     std::lock_guard<std::mutex> lock(m_frameMutex);
     av_frame_free(&m_current);
+    av_frame_free(&m_effected);
     m_current = frame;
+    m_effected = m_effects.apply(frame);
     m_currentTime = m_video.frameTime(frame);
     for (VideoTarget &target : m_targets)
-        presentTo(target, frame, true);
+        presentTo(target, m_effected ? m_effected : frame, true);
+}
+
+void Playback::setEffects(const PictureEffectSettings &settings)
+{
+    m_effects.configure(settings);
+    std::lock_guard<std::mutex> lock(m_frameMutex);
+    if (!m_current)
+        return;
+    av_frame_free(&m_effected);
+    m_effected = m_effects.apply(m_current);
+    for (VideoTarget &target : m_targets)
+        presentTo(target, m_effected ? m_effected : m_current, true);
 }
 
 void Playback::representCurrent()
@@ -168,7 +182,7 @@ void Playback::representCurrent()
     if (!m_current)
         return;
     for (VideoTarget &target : m_targets)
-        presentTo(target, m_current, false);
+        presentTo(target, m_effected ? m_effected : m_current, false);
 }
 
 void Playback::presentTo(VideoTarget &target, const AVFrame *frame, bool rescale)

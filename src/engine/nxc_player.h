@@ -137,6 +137,9 @@ int nxc_player_select_subtitle_stream(nxc_player *player, int index);
 int nxc_player_load_subtitle_file(nxc_player *player, const char *path);
 
 /* ---- Settings kept for the preview of edit settings ---- */
+/* The value at index of what the named operation (its name without "nxc_player_") last kept; 0 when
+ * it kept none. For the preview's own checks and for tests. */
+double nxc_player_kept_value(nxc_player *player, const char *operation, int index);
 int nxc_player_op_624(nxc_player *player, uint32_t option); /* every option is accepted */
 int nxc_player_op_823(nxc_player *player, uint64_t value);
 int nxc_player_op_155(nxc_player *player, int value);

@@ -34,6 +34,23 @@ public:
     LVPlayerClass *player() const { return m_player; }
     LVInfoClass *info() const { return m_info; }
 
+    // Edit settings pushed into the preview player (crop, watermarks, picture, sound, tracks).
+    void setCropSettings(VECropSettings crop);
+    VECropSettings cropSettings() const { return m_crop; }
+    void applyWatermark(VEWatermarkSettings watermark, int index);
+    void updateWatermark(VEWatermarkSettings watermark, int index);
+    void setWatermark(VEWatermarkSettings watermark, int index, bool readBack);
+    void changeWatermark(VEWatermarkSettings watermark, int index, bool readBack);
+    void applyVideoAdjustments(int first, int second, int third, int fourth, int fifth);
+    void applyAudioLevels(int volume, int speed, int rate);
+    void applyAudioBands(VEAudioBands bands);
+    void applyLayerSettings(VELayerSettings layer, int extra);
+    void updateLayerSettings(VELayerSettings layer, int extra);
+    void applyTextStyle(VETextStyle style);
+    void applyTrackSelection(VEStreamSelection selection);
+    // The frame on show saved as a picture file; the format name is lower-cased ("PNG" -> "png").
+    bool saveSnapshot(const QString &path, const QString &format);
+
     // "hh:mm:ss" and "hh:mm:ss.zzz" of a time in microseconds.
     static QString shortTimeText(quint64 microseconds);
     static QString longTimeText(quint64 microseconds);
@@ -82,6 +99,12 @@ private:
     void reportStep();
     void pauseIfPlaying();
     void openInfo(const QString &path);
+    void fitCropToOutput(VECropSettings *crop);
+    void pushImageLayer(const VEImageWatermarkSettings &image, bool full);
+    void pushTextLayer(const VETextWatermarkSettings &text, bool full);
+    void pushLayerSettings(const VELayerSettings &layer, int extra, bool withFile);
+    void pushWatermark(const VEWatermarkSettings &watermark, int index, bool full);
+    void storeWatermark(const VEWatermarkSettings &watermark, int index, bool readBack, bool full);
 
     LVPlayerClass *m_player = nullptr;
     LVInfoClass *m_info = nullptr;

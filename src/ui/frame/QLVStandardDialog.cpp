@@ -21,10 +21,11 @@ QLVStandardDialog::~QLVStandardDialog()
 
 void QLVStandardDialog::retranslateUi() { }
 
-QLVBaseButton *QLVStandardDialog::makeTitleButton(QLVBaseButton *old, const QString &imagePath, bool visible)
+QLVBaseButton *QLVStandardDialog::makeTitleButton(
+    QWidget *parent, QLVBaseButton *old, const QString &imagePath, bool visible)
 {
     delete old;
-    auto *button = new QLVBaseButton(this);
+    auto *button = new QLVBaseButton(parent);
     button->setImagePath(imagePath, true);
     button->setVisible(visible);
     return button;
@@ -32,18 +33,18 @@ QLVBaseButton *QLVStandardDialog::makeTitleButton(QLVBaseButton *old, const QStr
 
 void QLVStandardDialog::setCloseButton(const QString &imagePath, bool visible)
 {
-    m_btnClose = makeTitleButton(m_btnClose, imagePath, visible);
+    m_btnClose = makeTitleButton(this, m_btnClose, imagePath, visible);
     m_btnClose->setToolTip(tr("Close"));
 }
 
 void QLVStandardDialog::setTitleButton2(const QString &imagePath, bool visible)
 {
-    m_btnTitle2 = makeTitleButton(m_btnTitle2, imagePath, visible);
+    m_btnTitle2 = makeTitleButton(this, m_btnTitle2, imagePath, visible);
 }
 
 void QLVStandardDialog::setTitleButton3(const QString &imagePath, bool visible)
 {
-    m_btnTitle3 = makeTitleButton(m_btnTitle3, imagePath, visible);
+    m_btnTitle3 = makeTitleButton(this, m_btnTitle3, imagePath, visible);
 }
 
 void QLVStandardDialog::setUseAppMargins(bool use)

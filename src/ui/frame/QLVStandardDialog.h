@@ -30,6 +30,8 @@ public:
     QLVBaseButton *closeButton() const { return m_btnClose; }
 
     void relayout() override;
+    // A title-bar image button of the parent in place of old (deleted), shown or hidden as asked.
+    static QLVBaseButton *makeTitleButton(QWidget *parent, QLVBaseButton *old, const QString &imagePath, bool visible);
 
 protected:
     QLVBaseButton *m_btnClose = nullptr;
@@ -37,7 +39,6 @@ protected:
     QLVBaseButton *m_btnTitle3 = nullptr;
 
 private:
-    QLVBaseButton *makeTitleButton(QLVBaseButton *old, const QString &imagePath, bool visible);
     void addStandardButton(int id);
     QMargins layoutMargins() const;
 

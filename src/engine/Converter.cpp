@@ -1,0 +1,405 @@
+#include "engine/Converter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
+namespace nxc {
+
+namespace {
+
+// Muxers of the MP4 family refuse or only half take some codecs that their tag list names.
+bool mp4Family(const char *muxer)
+{
+    for (const char *name : { "mp4", "mov", "ipod", "3gp", "3g2", "f4v" }) {
+        if (std::strcmp(muxer, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+AVCodecID pictureCodec(const std::vector<uint8_t> &bytes)
+{
+    static const uint8_t png[] = { 0x89, 'P', 'N', 'G' };
+    if (bytes.size() > 4 && bytes[0] == 0xFF && bytes[1] == 0xD8)
+        return AV_CODEC_ID_MJPEG;
+    if (bytes.size() > 8 && std::memcmp(bytes.data(), png, sizeof png) == 0)
+        return AV_CODEC_ID_PNG;
+    return AV_CODEC_ID_NONE;
+}
+
+// The picture's size, read by decoding it; false when it does not decode.
+bool pictureSize(AVCodecID id, const std::vector<uint8_t> &bytes, int *width, int *height)
+{
+    const AVCodec *codec = avcodec_find_decoder(id);
+    AVCodecContext *context = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket *packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    bool ok = false;
+    if (context && packet && frame && avcodec_open2(context, codec, nullptr) >= 0
+        && av_new_packet(packet, int(bytes.size())) >= 0) {
+        std::memcpy(packet->data, bytes.data(), bytes.size());
+        ok = avcodec_send_packet(context, packet) >= 0 && avcodec_receive_frame(context, frame) >= 0;
+        *width = frame->width;
+        *height = frame->height;
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    return ok && *width > 0 && *height > 0;
+}
+
+} // namespace
+
+Converter::Converter()
+    : m_muxer("converter", [this](const std::string &) { m_failed = true; })
+    , m_videoEncoder(m_muxer)
+    , m_audioEncoder(m_muxer)
+{
+}
+
+Converter::~Converter()
+{
+    abort();
+    join();
+    closeAll();
+}
+
+bool Converter::takesAttachedPicture(const char *ffmpegMuxer)
+{
+    return mp4Family(ffmpegMuxer) || std::strcmp(ffmpegMuxer, "mp3") == 0 || std::strcmp(ffmpegMuxer, "flac") == 0;
+}
+
+bool Converter::open(const std::string &input, const std::string &output, const char *format, const nxc_params &params)
+{
+    if (m_thread.joinable()) {
+        engineLog("converter: a job is running; open refused");
+        return false;
+    }
+    closeAll();
+    const ContainerChoice *container = findContainer(format);
+    if (!container) {
+        engineLog("converter: unknown output format \"%s\"", format ? format : "");
+        return false;
+    }
+    // A conversion writes one plain file: fragments only serve a recording that may be cut short.
+    m_container = *container;
+    m_container.fragmentedMp4 = false;
+    m_inputPath = input;
+    m_outputPath = output;
+    m_temporaryPath = output + ".part";
+    takeLevels(params);
+    if (!openInput(input))
+        return false;
+    m_copy = m_gain == 1.0 && everyStreamFits();
+    m_failed = false;
+    if (!m_muxer.create(m_temporaryPath, m_container)) {
+        closeAll();
+        return false;
+    }
+    const bool streams = m_copy ? addCopiedStreams() : openEncoders();
+    if (!streams) {
+        engineLog("converter: nothing of \"%s\" can be written as %s", input.c_str(), format);
+        closeAll();
+        return false;
+    }
+    if (!params.coverImage.empty() && takesAttachedPicture(m_container.ffmpegMuxer))
+        addCover(params.coverImage);
+    setTags(params);
+    if (!m_muxer.start()) {
+        closeAll();
+        return false;
+    }
+    engineLog("converter: \"%s\" to \"%s\" (%s) by %s", input.c_str(), output.c_str(), m_container.formatName,
+        m_copy ? "stream copy" : "re-encoding");
+    return true;
+}
+
+void Converter::takeLevels(const nxc_params &params)
+{
+    m_gain = std::max(0, params.volume) / 100.0;
+    if (params.audioSpeed != 100 || params.audioRate != 100)
+        engineLog("converter: audio speed %d%% and rate %d%% are not applied", params.audioSpeed, params.audioRate);
+}
+
+bool Converter::openInput(const std::string &input)
+{
+    routeFfmpegLog();
+    int result = avformat_open_input(&m_input, input.c_str(), nullptr, nullptr);
+    if (result >= 0)
+        result = avformat_find_stream_info(m_input, nullptr);
+    if (result < 0) {
+        engineLog("converter: cannot read \"%s\": %s", input.c_str(), errorText(result).c_str());
+        avformat_close_input(&m_input);
+        return false;
+    }
+    return true;
+}
+
+bool Converter::wantsStream(const AVStream *stream) const
+{
+    if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+        return false;
+    const AVMediaType type = stream->codecpar->codec_type;
+    return (type == AVMEDIA_TYPE_VIDEO && m_container.video) || (type == AVMEDIA_TYPE_AUDIO && m_container.audio);
+}
+
+bool Converter::everyStreamFits() const
+{
+    const AVOutputFormat *muxer = av_guess_format(m_container.ffmpegMuxer, nullptr, nullptr);
+    if (!muxer || m_container.singlePicture)
+        return false;
+    bool any = false;
+    for (unsigned i = 0; i < m_input->nb_streams; ++i) {
+        const AVStream *stream = m_input->streams[i];
+        if (!wantsStream(stream))
+            continue;
+        const AVCodecID id = stream->codecpar->codec_id;
+        if (avformat_query_codec(muxer, id, FF_COMPLIANCE_NORMAL) != 1)
+            return false;
+        if (mp4Family(m_container.ffmpegMuxer) && (id == AV_CODEC_ID_VORBIS || id == AV_CODEC_ID_VP8))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+bool Converter::addCopiedStreams()
+{
+    for (unsigned i = 0; i < m_input->nb_streams; ++i) {
+        const AVStream *in = m_input->streams[i];
+        if (!wantsStream(in))
+            continue;
+        AVCodecContext *context = avcodec_alloc_context3(nullptr);
+        if (!context || avcodec_parameters_to_context(context, in->codecpar) < 0) {
+            avcodec_free_context(&context);
+            return false;
+        }
+        context->codec_tag = 0; // the output container's own tag for the codec
+        context->time_base = in->time_base;
+        AVStream *out = m_muxer.addStream(context);
+        avcodec_free_context(&context);
+        if (!out)
+            return false;
+        out->avg_frame_rate = in->avg_frame_rate;
+        av_dict_copy(&out->metadata, in->metadata, 0);
+        CopiedStream copied;
+        copied.input = int(i);
+        copied.output = out;
+        copied.video = in->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        m_copied.push_back(copied);
+    }
+    return !m_copied.empty();
+}
+
+bool Converter::addCover(const std::vector<uint8_t> &picture)
+{
+    const AVCodecID id = pictureCodec(picture);
+    int width = 0;
+    int height = 0;
+    if (id == AV_CODEC_ID_NONE || !pictureSize(id, picture, &width, &height)) {
+        engineLog("converter: the cover picture is neither a JPEG nor a PNG that decodes; left out");
+        return false;
+    }
+    AVCodecContext *context = avcodec_alloc_context3(nullptr);
+    if (!context)
+        return false;
+    context->codec_type = AVMEDIA_TYPE_VIDEO;
+    context->codec_id = id;
+    context->width = width;
+    context->height = height;
+    context->time_base = AVRational { 1, 90000 };
+    AVStream *stream = m_muxer.addStream(context);
+    avcodec_free_context(&context);
+    if (!stream)
+        return false;
+    stream->disposition |= AV_DISPOSITION_ATTACHED_PIC;
+    m_coverStream = stream;
+    m_cover = picture;
+    return true;
+}
+
+void Converter::setTags(const nxc_params &params)
+{
+    for (const auto &entry : params.metadata) {
+        if (entry.second.empty())
+            continue;
+        const bool year = entry.first == "year";
+        if (year && params.metadata.count("date") && !params.metadata.at("date").empty())
+            continue;
+        m_muxer.setMetadata(year ? "date" : entry.first.c_str(), entry.second.c_str());
+    }
+}
+
+void Converter::setRun(int64_t start, int64_t length)
+{
+    m_start = std::max<int64_t>(0, start);
+    m_length = std::max<int64_t>(0, length);
+}
+
+int64_t Converter::inputStart() const
+{
+    return m_input && m_input->start_time != AV_NOPTS_VALUE ? m_input->start_time : 0;
+}
+
+bool Converter::start()
+{
+    if (!m_input || m_thread.joinable() || m_finished || m_aborted)
+        return false;
+    const int64_t duration = m_input->duration > 0 ? m_input->duration : 0;
+    int64_t total = std::max<int64_t>(0, duration - m_start);
+    if (m_length > 0)
+        total = duration > 0 ? std::min(m_length, total) : m_length;
+    m_total = uint64_t(total);
+    m_done = 0;
+    try {
+        m_thread = std::thread(&Converter::run, this);
+    } catch (const std::system_error &) {
+        engineLog("converter: no thread for the job");
+        return false;
+    }
+    return true;
+}
+
+bool Converter::abort()
+{
+    if (!m_thread.joinable() || m_finished || m_aborted)
+        return false;
+    m_abortRequested = true;
+    return true;
+}
+
+void Converter::join()
+{
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+void Converter::noteDone(int64_t microseconds)
+{
+    const uint64_t done = uint64_t(std::clamp<int64_t>(microseconds, 0, int64_t(m_total)));
+    if (done > m_done)
+        m_done = done;
+}
+
+void Converter::run()
+{
+    bool ok = writeCover() && (m_copy ? runCopy() : runEncode());
+    const bool cancelled = m_abortRequested;
+    ok = m_muxer.finish() && ok && !cancelled;
+    if (ok && std::rename(m_temporaryPath.c_str(), m_outputPath.c_str()) != 0) {
+        engineLog("converter: cannot rename \"%s\" to \"%s\"", m_temporaryPath.c_str(), m_outputPath.c_str());
+        ok = false;
+    }
+    if (!ok) {
+        std::remove(m_temporaryPath.c_str());
+        engineLog("converter: \"%s\" %s; nothing written", m_outputPath.c_str(), cancelled ? "aborted" : "failed");
+    } else {
+        m_done = m_total.load();
+    }
+    closeAll();
+    (ok ? m_finished : m_aborted) = true;
+}
+
+bool Converter::writeCover()
+{
+    if (!m_coverStream)
+        return true;
+    AVPacket *packet = av_packet_alloc();
+    bool ok = packet && av_new_packet(packet, int(m_cover.size())) >= 0;
+    if (ok) {
+        std::memcpy(packet->data, m_cover.data(), m_cover.size());
+        packet->flags |= AV_PKT_FLAG_KEY;
+        packet->pts = packet->dts = 0;
+        // The muxers that take a cover read it from its stream's packet before the sound's.
+        ok = m_muxer.write(packet, m_coverStream, AVRational { 1, 90000 });
+    }
+    av_packet_free(&packet);
+    return ok;
+}
+
+void Converter::closeAll()
+{
+    m_videoEncoder.close();
+    m_audioEncoder.close();
+    m_videoDecoder.close();
+    m_audioDecoder.close();
+    sws_freeContext(m_scaler);
+    m_scaler = nullptr;
+    swr_free(&m_resampler);
+    m_muxer.discard();
+    avformat_close_input(&m_input);
+    m_copied.clear();
+    m_coverStream = nullptr;
+    m_sound.clear();
+}
+
+// Stream copy: from the key frame at or before the start; time stamps move so that the start is 0,
+// leaving the pictures before it at negative times for the container's edit list, as a cut by
+// stream copy does. Sound before the start is left out.
+bool Converter::runCopy()
+{
+    const int64_t origin = inputStart() + m_start;
+    if (m_start > 0 && av_seek_frame(m_input, -1, origin, AVSEEK_FLAG_BACKWARD) < 0)
+        engineLog("converter: cannot seek \"%s\"; copying from its start", m_inputPath.c_str());
+    AVPacket *packet = av_packet_alloc();
+    if (!packet)
+        return false;
+    bool ok = true;
+    while (ok && !m_abortRequested && !m_failed) {
+        const int result = av_read_frame(m_input, packet);
+        if (result == AVERROR_EOF)
+            break;
+        if (result < 0) {
+            engineLog("converter: reading \"%s\" failed: %s", m_inputPath.c_str(), errorText(result).c_str());
+            ok = false;
+            break;
+        }
+        ok = copyPacket(packet);
+        av_packet_unref(packet);
+        const bool allEnded
+            = std::all_of(m_copied.begin(), m_copied.end(), [](const CopiedStream &s) { return s.ended; });
+        if (allEnded)
+            break;
+    }
+    av_packet_free(&packet);
+    return ok && !m_failed;
+}
+
+bool Converter::copyPacket(AVPacket *packet)
+{
+    auto it = std::find_if(
+        m_copied.begin(), m_copied.end(), [packet](const CopiedStream &s) { return s.input == packet->stream_index; });
+    if (it == m_copied.end() || it->ended)
+        return true;
+    const AVStream *in = m_input->streams[packet->stream_index];
+    const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (stamp == AV_NOPTS_VALUE)
+        return true;
+    const int64_t origin = av_rescale_q(inputStart() + m_start, AV_TIME_BASE_Q, in->time_base);
+    const int64_t relative = av_rescale_q(stamp - origin, in->time_base, AV_TIME_BASE_Q);
+    if (m_length > 0 && relative >= m_length) {
+        it->ended = true;
+        return true;
+    }
+    if (it->video) {
+        if (!it->keySeen && !(packet->flags & AV_PKT_FLAG_KEY))
+            return true;
+        it->keySeen = true;
+    } else {
+        const int64_t length = av_rescale_q(packet->duration, in->time_base, AV_TIME_BASE_Q);
+        if (relative + length <= 0)
+            return true;
+    }
+    noteDone(relative);
+    packet->pts = packet->pts != AV_NOPTS_VALUE ? packet->pts - origin : AV_NOPTS_VALUE;
+    packet->dts = packet->dts != AV_NOPTS_VALUE ? packet->dts - origin : AV_NOPTS_VALUE;
+    packet->pos = -1;
+    return m_muxer.write(packet, it->output, in->time_base);
+}
+
+} // namespace nxc

@@ -1,0 +1,303 @@
+// Conversion jobs of the engine on clips made by ffmpeg: a cut by stream copy keeps the source's
+// packets and starts at a key frame, a re-encoded cut starts with a key frame at the start, both
+// last the run asked for; tags and covers reach the output; an abort or a failure leaves no file.
+#include "engine/nxc_converter.h"
+#include "engine/nxc_record.h"
+
+#include "common/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Fixtures are made by ffmpeg while other tests load the machine.
+constexpr int kFixtureTimeoutMs = 300000;
+
+using testsupport::runTool;
+
+QJsonObject probe(const QString &path)
+{
+    int code = -1;
+    const QByteArray out
+        = runTool("ffprobe", { "-v", "error", "-show_streams", "-show_format", "-of", "json", path }, &code);
+    return code == 0 ? QJsonDocument::fromJson(out).object() : QJsonObject();
+}
+
+QStringList codecsOf(const QJsonObject &probed)
+{
+    QStringList codecs;
+    for (const QJsonValue &stream : probed.value("streams").toArray()) {
+        const QJsonObject s = stream.toObject();
+        if (!s.value("disposition").toObject().value("attached_pic").toInt())
+            codecs << s.value("codec_name").toString();
+    }
+    return codecs;
+}
+
+// The flags of the first video packet in file order ("K_" for a key frame).
+QString firstVideoPacketFlags(const QString &path)
+{
+    const QByteArray out = runTool("ffprobe",
+        { "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=flags", "-read_intervals", "%+#1", "-of",
+            "csv=p=0", path });
+    return QString::fromLatin1(out).trimmed().section('\n', 0, 0);
+}
+
+// The hash of each video packet, as ffmpeg's framemd5 muxer writes them.
+QStringList videoPacketHashes(const QString &path)
+{
+    const QByteArray out = runTool(
+        "ffmpeg", { "-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-c", "copy", "-f", "framemd5", "-" });
+    QStringList hashes;
+    for (const QByteArray &line : out.split('\n')) {
+        if (!line.isEmpty() && !line.startsWith('#'))
+            hashes << QString::fromLatin1(line.split(',').last().trimmed());
+    }
+    return hashes;
+}
+
+bool runToEnd(nxc_converter *converter, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!nxc_converter_is_finished(converter) && !nxc_converter_is_aborted(converter)) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(10);
+    }
+    return nxc_converter_is_finished(converter) == 1;
+}
+
+} // namespace
+
+class tst_EngineConverter : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cutsAClip_data();
+    void cutsAClip();
+    void copiedPacketsAreTheSources();
+    void writesTagsAndCover();
+    void abortLeavesNoFile();
+    void refusesWhatCannotBeWritten();
+
+private:
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+void tst_EngineConverter::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(testsupport::toolExists("ffmpeg") && testsupport::toolExists("ffprobe"));
+    const QStringList common { "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30",
+        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "10" };
+    int code = -1;
+    // Key frames every 2 s, as a recording's.
+    runTool("ffmpeg",
+        common
+            + QStringList { "-c:v", "libx264", "-preset", "ultrafast", "-g", "60", "-keyint_min", "60", "-sc_threshold",
+                "0", "-c:a", "aac", file("clip.mp4") },
+        &code, kFixtureTimeoutMs);
+    QCOMPARE(code, 0);
+    runTool("ffmpeg",
+        common
+            + QStringList { "-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8", "-g", "60", "-c:a",
+                "libvorbis", file("clip.webm") },
+        &code, kFixtureTimeoutMs);
+    QCOMPARE(code, 0);
+    runTool("ffmpeg",
+        { "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "color=c=red:size=64x48", "-frames:v", "1",
+            file("cover.png") },
+        &code, kFixtureTimeoutMs);
+    QCOMPARE(code, 0);
+}
+
+void tst_EngineConverter::cutsAClip_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("codecs"); // what ffprobe must find in the output
+    QTest::addColumn<QString>("formatName"); // ffprobe's container name, a prefix
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<double>("expected"); // seconds
+
+    QTest::newRow("mp4 copy") << "clip.mp4"
+                              << "mp4"
+                              << "copy.mp4" << QStringList { "h264", "aac" } << "mov,mp4" << qint64(3500000)
+                              << qint64(5000000) << 5.0;
+    // Matroska keeps no edit list: a cut at a key frame.
+    QTest::newRow("mkv is matroska") << "clip.mp4"
+                                     << "mkv"
+                                     << "copy.mkv" << QStringList { "h264", "aac" } << "matroska" << qint64(2000000)
+                                     << qint64(3000000) << 3.0;
+    QTest::newRow("to the end") << "clip.mp4"
+                                << "mp4"
+                                << "tail.mp4" << QStringList { "h264", "aac" } << "mov,mp4" << qint64(6000000)
+                                << qint64(0) << 4.0;
+    QTest::newRow("webm re-encoded as mp4")
+        << "clip.webm"
+        << "mp4"
+        << "encoded.mp4" << QStringList { "h264", "aac" } << "mov,mp4" << qint64(2500000) << qint64(4000000) << 4.0;
+    QTest::newRow("sound only, mp3") << "clip.mp4"
+                                     << "mp3"
+                                     << "sound.mp3" << QStringList { "mp3" } << "mp3" << qint64(1000000)
+                                     << qint64(2000000) << 2.0;
+}
+
+void tst_EngineConverter::cutsAClip()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, format);
+    QFETCH(QString, output);
+    QFETCH(QStringList, codecs);
+    QFETCH(QString, formatName);
+    QFETCH(qint64, start);
+    QFETCH(qint64, length);
+    QFETCH(double, expected);
+
+    nxc_converter *converter = nxc_converter_create(-1);
+    QCOMPARE(nxc_converter_open(converter, file(source).toUtf8(), file(output).toUtf8(), format.toUtf8(), nullptr), 1);
+    QCOMPARE(nxc_converter_add_input(converter, start, length), 1);
+    QCOMPARE(nxc_converter_start(converter), 1);
+    QVERIFY(runToEnd(converter));
+    QCOMPARE(nxc_converter_get_time(converter), nxc_converter_get_total_time(converter));
+    QVERIFY(qAbs(double(nxc_converter_get_total_time(converter)) - expected * 1e6) < 50000);
+    nxc_converter_release(converter);
+
+    QVERIFY(!QFile::exists(file(output) + ".part"));
+    const QJsonObject probed = probe(file(output));
+    QCOMPARE(codecsOf(probed), codecs);
+    QVERIFY2(probed.value("format").toObject().value("format_name").toString().startsWith(formatName),
+        qPrintable(probed.value("format").toObject().value("format_name").toString()));
+    // What plays: an MP3's time line starts after the encoder's priming samples.
+    const QJsonObject container = probed.value("format").toObject();
+    const double duration = container.value("duration").toString().toDouble()
+        - qMax(0.0, container.value("start_time").toString().toDouble());
+    // Within one picture of the run (a sound packet may reach a little past the last picture).
+    QVERIFY2(qAbs(duration - expected) <= 1.0 / 30 + 0.001, qPrintable(QString::number(duration)));
+    if (codecs.contains("h264"))
+        QVERIFY(firstVideoPacketFlags(file(output)).startsWith('K'));
+}
+
+void tst_EngineConverter::copiedPacketsAreTheSources()
+{
+    nxc_converter *converter = nxc_converter_create(-1);
+    const QString output = file("packets.mp4");
+    QCOMPARE(nxc_converter_open(converter, file("clip.mp4").toUtf8(), output.toUtf8(), "mp4", nullptr), 1);
+    // 3.3 s is after the key frame at 2 s: the copy starts there, the edit list at 3.3 s.
+    nxc_converter_add_input(converter, 3300000, 4000000);
+    QCOMPARE(nxc_converter_start(converter), 1);
+    QVERIFY(runToEnd(converter));
+    nxc_converter_release(converter);
+
+    const QStringList source = videoPacketHashes(file("clip.mp4"));
+    const QStringList copied = videoPacketHashes(output);
+    QVERIFY(copied.size() >= 4 * 30);
+    // The copy is a run of the source's packets, from the key frame at 2 s (packet 60).
+    QCOMPARE(copied, source.mid(60, copied.size()));
+}
+
+void tst_EngineConverter::writesTagsAndCover()
+{
+    nxc_params *params = nxc_params_create();
+    nxc_params_set_metadata(params, "title", "A Cut");
+    nxc_params_set_metadata(params, "artist", "Someone");
+    nxc_params_set_metadata(params, "comment", "");
+    const QByteArray png = testsupport::readFile(file("cover.png"));
+    nxc_blob *cover = nxc_blob_create(png.constData(), uint32_t(png.size()));
+    nxc_params_set_metadata(params, "cover_image", cover);
+    nxc_blob_release(cover);
+    nxc_params_set_volume(params, 50); // a gain: the sound is encoded again
+
+    nxc_converter *converter = nxc_converter_create(-1);
+    const QString output = file("tagged.m4a");
+    QCOMPARE(nxc_converter_open(converter, file("clip.mp4").toUtf8(), output.toUtf8(), "m4a", params), 1);
+    nxc_params_release(params);
+    nxc_converter_add_input(converter, 0, 1000000);
+    QCOMPARE(nxc_converter_start(converter), 1);
+    QVERIFY(runToEnd(converter));
+    nxc_converter_release(converter);
+
+    const QJsonObject probed = probe(output);
+    const QJsonObject tags = probed.value("format").toObject().value("tags").toObject();
+    QCOMPARE(tags.value("title").toString(), QString("A Cut"));
+    QCOMPARE(tags.value("artist").toString(), QString("Someone"));
+    QVERIFY(!tags.contains("comment"));
+    bool coverFound = false;
+    for (const QJsonValue &stream : probed.value("streams").toArray())
+        coverFound |= stream.toObject().value("disposition").toObject().value("attached_pic").toInt() == 1;
+    QVERIFY(coverFound);
+
+    // Half the volume: the tone's level (RMS away from the codec's start-up) halves.
+    auto level = [](const QString &path) {
+        const QByteArray out = runTool("ffmpeg",
+            { "-nostdin", "-v", "error", "-ss", "0.2", "-i", path, "-t", "0.6", "-map", "0:a", "-f", "s16le", "-ac",
+                "1", "-" });
+        double sum = 0;
+        const int count = out.size() / 2;
+        for (int i = 0; i < count; ++i) {
+            const double v = int16_t(uint8_t(out[2 * i]) | uint8_t(out[2 * i + 1]) << 8);
+            sum += v * v;
+        }
+        return count ? std::sqrt(sum / count) : 0.0;
+    };
+    const double ratio = level(output) / level(file("clip.mp4"));
+    QVERIFY2(ratio > 0.4 && ratio < 0.6, qPrintable(QString::number(ratio)));
+}
+
+void tst_EngineConverter::abortLeavesNoFile()
+{
+    nxc_converter *converter = nxc_converter_create(-1);
+    const QString output = file("aborted.mkv");
+    // Re-encoding the whole clip takes long enough to be stopped on its way.
+    QCOMPARE(nxc_converter_open(converter, file("clip.webm").toUtf8(), output.toUtf8(), "webm", nullptr), 1);
+    QCOMPARE(nxc_converter_start(converter), 1);
+    QCOMPARE(nxc_converter_abort(converter), 1);
+    nxc_converter_stop(converter);
+    QCOMPARE(nxc_converter_is_aborted(converter), 1);
+    QCOMPARE(nxc_converter_is_finished(converter), 0);
+    QCOMPARE(nxc_converter_abort(converter), 0);
+    nxc_converter_release(converter);
+    QVERIFY(!QFile::exists(output));
+    QVERIFY(!QFile::exists(output + ".part"));
+}
+
+void tst_EngineConverter::refusesWhatCannotBeWritten()
+{
+    QVERIFY(testsupport::writeFile(file("plain"), "a file, not a folder\n"));
+    QVERIFY(testsupport::writeFile(file("notes.mp4"), "not a film\n"));
+    struct Case {
+        QString input;
+        QString output;
+        const char *format;
+    };
+    const QList<Case> cases {
+        { file("clip.mp4"), file("plain/out.mp4"), "mp4" }, // the folder is a file: ENOTDIR
+        { file("notes.mp4"), file("out1.mp4"), "mp4" }, // not media
+        { file("missing.mp4"), file("out2.mp4"), "mp4" },
+        { file("clip.mp4"), file("out3.xyz"), "xyz" }, // no such container
+    };
+    for (const Case &c : cases) {
+        nxc_converter *converter = nxc_converter_create(-1);
+        QCOMPARE(nxc_converter_open(converter, c.input.toUtf8(), c.output.toUtf8(), c.format, nullptr), 0);
+        QCOMPARE(nxc_converter_start(converter), 0);
+        nxc_converter_release(converter);
+        QVERIFY(!QFile::exists(c.output));
+        QVERIFY(!QFile::exists(c.output + ".part"));
+    }
+    // Stale and null handles are refused.
+    QCOMPARE(nxc_converter_start(nullptr), 0);
+    QCOMPARE(nxc_converter_is_finished(nullptr), 0);
+    nxc_converter_release(nullptr);
+}
+
+QTEST_GUILESS_MAIN(tst_EngineConverter)
+#include "tst_EngineConverter.moc"
