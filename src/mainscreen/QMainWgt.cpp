@@ -25,6 +25,7 @@
 #include "record/base/CurrentRecordScreen.h"
 #include "schedule/QRecordTaskCtrl.h"
 #include "schedule/QRecordTaskManager.h"
+#include "schedule/ui/QRecordTaskListDlg.h"
 #include "ui/WindowHelpers.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
@@ -181,7 +182,7 @@ void QMainWgt::initButtons()
     m_pTaskButton->setObjectName(QStringLiteral("m_pTaskButton"));
     m_pTaskButton->setToolTip(tr("Task"));
     m_pTaskButton->setImagePath(imagePath(QStringLiteral("btn_task_on.png")));
-    m_pTaskButton->setEnabled(false);
+    connect(m_pTaskButton, &QAbstractButton::clicked, this, &QMainWgt::OnBtnTask);
     connect(m_pTaskButton, &QAbstractButton::clicked, analytics, &QGASender::OnTaskscheduler);
 }
 
@@ -291,7 +292,13 @@ void QMainWgt::initTasks()
     connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskInfo, this, &QMainWgt::StartRecordTask);
     connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskCut, this, &QMainWgt::cutRecord);
     connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskStop, this, [this] { StopRecord(true); });
+    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitHaveValidTask, this, &QMainWgt::OnBtnTaskChecked);
     m_pTaskCtrl->setManager(m_pTaskManager);
+
+    m_pTaskListDlg = new QRecordTaskListDlg(this);
+    m_pTaskListDlg->setMainWidget(m_pMainWindow ? static_cast<QWidget *>(m_pMainWindow) : window());
+    m_pTaskListDlg->setManager(m_pTaskManager);
+    connect(m_pTaskListDlg, &QRecordTaskListDlg::emitFinish, this, &QMainWgt::OnTaskListEditFinish);
 }
 
 void QMainWgt::createLevelMeterAudio()
@@ -458,6 +465,8 @@ QMainWgt::~QMainWgt()
     delete m_pShotMagnifier;
     delete m_pTaskCtrl;
     m_pTaskCtrl = nullptr;
+    delete m_pTaskListDlg; // its rows point at the manager's tasks
+    m_pTaskListDlg = nullptr;
     delete m_pTaskManager; // saves the task list
     m_pTaskManager = nullptr;
 }
@@ -543,6 +552,28 @@ int QMainWgt::execOverScreen(QDialog &dialog)
     if (screenArea)
         OnShowAraeRecordDlg();
     return result;
+}
+
+void QMainWgt::OnBtnTask()
+{
+    if (!m_pTaskListDlg)
+        return;
+    writeLog("[UI] QMainWgt::OnBtnTask() modality %d", int(m_pTaskListDlg->windowModality()));
+    execOverScreen(*m_pTaskListDlg);
+}
+
+void QMainWgt::OnTaskListEditFinish()
+{
+    setEnabled(true);
+    if (currentMode() == RecordModeScreen)
+        OnShowAraeRecordDlg();
+}
+
+void QMainWgt::OnBtnTaskChecked(bool haveValidTask)
+{
+    m_pTaskButton->setImagePath(
+        imagePath(haveValidTask ? QStringLiteral("btn_task_off.png") : QStringLiteral("btn_task_on.png")));
+    m_pTaskButton->update();
 }
 
 void QMainWgt::OnBtnWatermark()

@@ -199,6 +199,9 @@ public slots:
     void SubRunningThreadCnt();
     void OnTestSlot() { }
     void OnRaiseRecordingWgts();
+    void OnBtnTask();
+    void OnTaskListEditFinish();
+    void OnBtnTaskChecked(bool haveValidTask);
     void OnBtnWatermark();
     void updateWatermarkButton();
     void PauseRecord();

@@ -23,6 +23,7 @@
 #include "platform/PowerControl.h"
 #include "record/QRecordObject.h"
 #include "record/base/CurrentRecordScreen.h"
+#include "schedule/ui/QRecordTaskListDlg.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
 #include "ui/controls/QCheckboxCombobox.h"
@@ -140,6 +141,7 @@ private:
     std::function<bool(Dialog *)> m_action;
 };
 using WatermarkDialogDriver = ModalDriver<QWatermarkDlgEx>;
+using TaskListDriver = ModalDriver<QRecordTaskListDlg>;
 
 // Answers the next message box with a click on the button with that text (the first when
 // empty), keeping the box's text.
@@ -186,6 +188,7 @@ private slots:
     void exitWaitsAtMostFiveSecondsForCaptureThreads();
     void drawnAreaIsClearAndSavedAtCleanExit();
     void watermarkButtonOpensTheEditorAndShowsWhetherAWatermarkIsOn();
+    void taskButtonOpensTheTaskList();
     void countdownPauseAndCutFromTheToolbar();
     void autoStopAfterALengthSwitchesOff();
     void afterRecordingAction_data();
@@ -611,6 +614,38 @@ void tst_MainScreen::watermarkButtonOpensTheEditorAndShowsWhetherAWatermarkIsOn(
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QVERIFY(settings()->textWatermark.strText.isEmpty());
     QTRY_VERIFY(!showsOnImage(button));
+}
+
+void tst_MainScreen::taskButtonOpensTheTaskList()
+{
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QLVBaseButton *button = screen->taskButton();
+    QVERIFY(button->isEnabled());
+    QVERIFY(desktop::waitForShown(button));
+    QVERIFY(screen->areaOverlay()->isVisible());
+
+    // The list opens window-modal over the main screen with the area frame out of the way, and
+    // Escape closes it, bringing the frame back.
+    bool frameSteppedAside = false;
+    bool windowModal = false;
+    TaskListDriver closing([&](QRecordTaskListDlg *dialog) {
+        frameSteppedAside = !screen->areaOverlay()->isVisible();
+        windowModal = dialog->windowModality() == Qt::WindowModal;
+        // Its middle holds the empty list's "add" picture, so the keyboard is given, not clicked.
+        dialog->activateWindow();
+        return QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, 5000)
+            && desktop::pressKeys(QStringLiteral("Escape"));
+    });
+    QVERIFY(desktop::click(desktop::centreOnScreen(button)));
+    QTRY_VERIFY_WITH_TIMEOUT(closing.ran, 15000);
+    QVERIFY(closing.succeeded);
+    QVERIFY(closing.parentWasScreen);
+    QVERIFY(frameSteppedAside);
+    QVERIFY(windowModal);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY(screen->areaOverlay()->isVisible());
 }
 
 std::unique_ptr<MainWindow> tst_MainScreen::openForRecording(const QString &folder)
