@@ -10,7 +10,6 @@
 #include "preferences/QMouseSettingWgt.h"
 #include "preferences/QOutputPathSettingWgt.h"
 #include "preferences/QSettingsDlg.h"
-#include "ui/WindowHelpers.h"
 
 #include <QApplication>
 
@@ -20,7 +19,6 @@ void QMainWgt::OnBtnSetting(const QString &page)
         return;
     m_bSettingsOpen = true;
     QSettingsDlg dialog(this);
-    centerWidgetOver(&dialog, m_pMainWindow ? static_cast<QWidget *>(m_pMainWindow) : this);
 
     auto *general = new QGeneralSettingWgt;
     general->setFixedHeight(562);
@@ -57,7 +55,7 @@ void QMainWgt::OnBtnSetting(const QString &page)
     dialog.rebuildTabs();
     if (!page.isEmpty())
         dialog.selectPage(page);
-    const int result = dialog.exec();
+    const int result = execOverScreen(dialog); // the area frame steps aside meanwhile
     m_bSettingsOpen = false;
     if (result == 1)
         applyCurrentFormats();

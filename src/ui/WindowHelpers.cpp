@@ -10,8 +10,14 @@ void centerWidgetOver(QWidget *widget, QWidget *reference)
 {
     if (!widget || !reference)
         return;
-    widget->move(reference->pos()
-        + QPoint((reference->width() - widget->width()) / 2, (reference->height() - widget->height()) / 2));
+    // A window's position is on the screen, a child's in its parent: both sides go through global
+    // coordinates, so a dialog centres over a panel inside the main window as well.
+    const QPoint origin = reference->isWindow() ? reference->pos() : reference->mapToGlobal(QPoint(0, 0));
+    QPoint target
+        = origin + QPoint((reference->width() - widget->width()) / 2, (reference->height() - widget->height()) / 2);
+    if (!widget->isWindow() && widget->parentWidget())
+        target = widget->parentWidget()->mapFromGlobal(target);
+    widget->move(target);
 }
 
 void setWindowTopMostFlag(QWidget *widget, bool on)

@@ -3,6 +3,7 @@
 // opening the file manager over D-Bus or xdg-open.
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
+#include "ui/WindowHelpers.h"
 #include "ui/frame/ToolkitUtilities.h"
 
 #include "common/TestSupport.h"
@@ -105,6 +106,27 @@ private slots:
         QFETCH(double, b);
         QFETCH(bool, equal);
         QCOMPARE(fuzzyEqual(a, b), equal);
+    }
+
+    // A dialog centres over a panel inside a window by the panel's place on the screen, and a
+    // child over a sibling keeps working in their parent's coordinates.
+    void centresOverChildrenOnTheScreen()
+    {
+        QWidget window;
+        window.setGeometry(100, 200, 600, 400);
+        auto *panel = new QWidget(&window);
+        panel->setGeometry(50, 40, 300, 200);
+        auto *sibling = new QWidget(&window);
+        sibling->resize(100, 50);
+        QWidget dialog;
+        dialog.resize(100, 50);
+
+        centerWidgetOver(&dialog, panel);
+        QCOMPARE(dialog.pos(), panel->mapToGlobal(QPoint(100, 75)));
+        centerWidgetOver(sibling, panel);
+        QCOMPARE(sibling->pos(), QPoint(150, 115));
+        centerWidgetOver(&dialog, &window);
+        QCOMPARE(dialog.pos(), window.pos() + QPoint(250, 175));
     }
 
     void capsRoundedRectRadius()
