@@ -1,4 +1,5 @@
 #include "platform/PulseAudioCapture.h"
+#include "platform/PulseAudioRelease.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -256,16 +257,7 @@ bool PulseAudioCapture::open(Kind kind, const QString &chosenSource, int timeout
 
 void PulseAudioCapture::close()
 {
-    if (m_stream) {
-        pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
-        m_stream = nullptr;
-    }
-    if (m_context) {
-        pa_context_disconnect(m_context);
-        pa_context_unref(m_context);
-        m_context = nullptr;
-    }
+    releasePulseStream(m_stream, m_context);
     if (m_loop) {
         pa_mainloop_free(m_loop);
         m_loop = nullptr;

@@ -1,4 +1,5 @@
 #include "platform/PulseAudioPlayback.h"
+#include "platform/PulseAudioRelease.h"
 
 #include <QDebug>
 
@@ -144,16 +145,7 @@ void PulseAudioPlayback::close()
 {
     if (m_loop)
         pa_threaded_mainloop_stop(m_loop);
-    if (m_stream) {
-        pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
-        m_stream = nullptr;
-    }
-    if (m_context) {
-        pa_context_disconnect(m_context);
-        pa_context_unref(m_context);
-        m_context = nullptr;
-    }
+    releasePulseStream(m_stream, m_context);
     if (m_loop) {
         pa_threaded_mainloop_free(m_loop);
         m_loop = nullptr;
