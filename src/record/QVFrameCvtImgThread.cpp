@@ -96,10 +96,9 @@ QVFrameCvtImgThread::~QVFrameCvtImgThread()
 
 void QVFrameCvtImgThread::pushFrame(const QVideoFrame &frame)
 {
-    if (m_queue.size() >= kFrameQueueCapacity)
-        return;
     QMutexLocker lock(&m_queueMutex);
-    m_queue.append(frame);
+    if (m_queue.size() < kFrameQueueCapacity)
+        m_queue.append(frame);
 }
 
 void QVFrameCvtImgThread::startProcessing()

@@ -14,12 +14,10 @@ QueueProcessThread::~QueueProcessThread()
 
 void QueueProcessThread::pushImage(const QImage &image)
 {
-    // One producer per queue: the count read without the lock can only grow behind our back by
-    // another racing producer, never shrink below what the worker left.
-    if (m_queue.size() >= m_capacity)
-        return;
+    // The worker takes from the list while producers push: the count is read under the lock too.
     QMutexLocker lock(&m_queueMutex);
-    m_queue.append(image);
+    if (m_queue.size() < m_capacity)
+        m_queue.append(image);
 }
 
 int QueueProcessThread::queuedCount() const
