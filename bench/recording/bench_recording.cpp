@@ -15,6 +15,7 @@
 //        [--keep: leave the files in the temporary folder it names]
 // (bench_recording --animate and --counter are the pictures it starts for itself).
 #include "app/base/AppPaths.h"
+#include "common/TimedRecordObject.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "engine/nxc_record.h"
@@ -109,39 +110,6 @@ void printLoad(const char *when)
     if (getloadavg(load, 3) == 3)
         std::printf("  load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
 }
-
-// Times every piece of work the recording object does on the GUI thread: its timer events and the
-// handling of the server's answers to the frame tick's questions. The piece that handed the engine
-// a picture made a frame; a frame tick here is the longest the GUI thread is held at a time.
-class TimedRecordObject : public QRecordObject {
-public:
-    std::vector<double> frameTicks; // grab answer, composition and push
-    std::vector<double> idleTicks; // every other piece: questions asked, time and wave data
-
-protected:
-    void timerEvent(QTimerEvent *event) override
-    {
-        timed([&] { QRecordObject::timerEvent(event); });
-    }
-    void onServerAnswer() override
-    {
-        timed([&] { QRecordObject::onServerAnswer(); });
-    }
-
-private:
-    template <typename Work> void timed(Work work)
-    {
-        nxc_recorder_stats before {};
-        nxc_recorder_get_stats(recorder(), &before);
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        const double ms = clock.nsecsElapsed() / 1e6;
-        nxc_recorder_stats after {};
-        nxc_recorder_get_stats(recorder(), &after);
-        (after.frames_pushed > before.frames_pushed ? frameTicks : idleTicks).push_back(ms);
-    }
-};
 
 double cpuSeconds(const rusage &usage)
 {

@@ -9,6 +9,7 @@
 //     picture over it (a 1280x720 file camera, default quarter size, round), as median, p99 and
 //     worst; needs the harness's display.
 // Usage: tests/harness/run-in-harness.sh -- build/bench/bench_webcam [--stages | --tick]
+#include "common/TimedRecordObject.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "engine/nxc_record.h"
@@ -124,16 +125,18 @@ public:
 template <typename Step> Figures measure(const std::vector<QImage> &pictures, Step step)
 {
     Figures f;
-    const double cpuBefore = threadCpuMs();
+    double cpuMs = 0;
     for (const QImage &source : pictures) {
         QImage picture = source;
-        picture.detach();
+        picture.detach(); // the bench's own copy stays out of the step's time and CPU
+        const double cpuBefore = threadCpuMs();
         QElapsedTimer clock;
         clock.start();
         step(picture);
         f.wallMs.push_back(clock.nsecsElapsed() / 1e6);
+        cpuMs += threadCpuMs() - cpuBefore;
     }
-    f.cpuMs = (threadCpuMs() - cpuBefore) / double(pictures.size());
+    f.cpuMs = cpuMs / double(pictures.size());
     return f;
 }
 
@@ -227,27 +230,6 @@ protected:
 private:
     QBasicTimer m_timer;
     int m_step = 0;
-};
-
-// Times the recording object's timer events; a tick that handed the engine a picture made a frame.
-class TimedRecordObject : public QRecordObject {
-public:
-    std::vector<double> frameTicks;
-
-protected:
-    void timerEvent(QTimerEvent *event) override
-    {
-        nxc_recorder_stats before {};
-        nxc_recorder_get_stats(recorder(), &before);
-        QElapsedTimer clock;
-        clock.start();
-        QRecordObject::timerEvent(event);
-        const double ms = clock.nsecsElapsed() / 1e6;
-        nxc_recorder_stats after {};
-        nxc_recorder_get_stats(recorder(), &after);
-        if (after.frames_pushed > before.frames_pushed)
-            frameTicks.push_back(ms);
-    }
 };
 
 void waitWithEvents(int ms)

@@ -22,7 +22,8 @@ KeyRange keyRange(uint32_t thicknessWord, uint32_t toleranceWord)
     return { kInnerAtZero + kInnerPerPercent * tolerance, 1 + kBandPerPercent * thickness };
 }
 
-void keyBgra(uint8_t *pixels, int width, int height, int stride, uint32_t colour, KeyRange range)
+void keyBgra(const uint8_t *source, int sourceStride, uint8_t *target, int targetStride, int width, int height,
+    uint32_t colour, KeyRange range)
 {
     const int kr = int((colour >> 16) & 0xFF);
     const int kg = int((colour >> 8) & 0xFF);
@@ -31,21 +32,25 @@ void keyBgra(uint8_t *pixels, int width, int height, int stride, uint32_t colour
     const int outer = range.inner + range.band;
     const int outerSq = outer * outer;
     for (int y = 0; y < height; ++y) {
-        uint8_t *p = pixels + size_t(y) * stride;
-        for (int x = 0; x < width; ++x, p += 4) {
-            const int db = p[0] - kb;
-            const int dg = p[1] - kg;
-            const int dr = p[2] - kr;
+        // One BGRA pixel per little-endian word: blue in the low byte, alpha in the high one.
+        const auto *in = reinterpret_cast<const uint32_t *>(source + size_t(y) * sourceStride);
+        auto *out = reinterpret_cast<uint32_t *>(target + size_t(y) * targetStride);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = in[x];
+            const int db = int(pixel & 0xFF) - kb;
+            const int dg = int((pixel >> 8) & 0xFF) - kg;
+            const int dr = int((pixel >> 16) & 0xFF) - kr;
             const int distanceSq = dr * dr + dg * dg + db * db;
-            if (distanceSq >= outerSq)
-                continue;
-            if (distanceSq <= innerSq) {
-                p[3] = 0;
-                continue;
+            if (distanceSq >= outerSq) {
+                out[x] = pixel;
+            } else if (distanceSq <= innerSq) {
+                out[x] = pixel & 0x00FFFFFFu;
+            } else {
+                // Inside the soft band only, so the square root stays off the common path.
+                const double share = (std::sqrt(double(distanceSq)) - range.inner) / range.band;
+                const auto alpha = uint32_t(std::lround((pixel >> 24) * std::clamp(share, 0.0, 1.0)));
+                out[x] = (pixel & 0x00FFFFFFu) | (alpha << 24);
             }
-            // Inside the soft band only, so the square root stays off the common path.
-            const double share = (std::sqrt(double(distanceSq)) - range.inner) / range.band;
-            p[3] = uint8_t(std::lround(p[3] * std::clamp(share, 0.0, 1.0)));
         }
     }
 }
@@ -114,9 +119,14 @@ bool ChromaKeyer::step()
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_fed)
         return false;
-    m_output = m_input;
-    if (m_mode != 0)
-        keyBgra(m_output.data(), m_width, m_height, m_width * 4, m_colour, m_range);
+    if (m_mode == 0) {
+        m_output = m_input;
+    } else {
+        // Keyed while copied: one pass over the picture instead of a copy and a second pass.
+        m_output.resize(m_input.size());
+        const int stride = m_width * 4;
+        keyBgra(m_input.data(), stride, m_output.data(), stride, m_width, m_height, m_colour, m_range);
+    }
     m_stepped = true;
     return true;
 }

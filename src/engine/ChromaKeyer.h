@@ -24,8 +24,9 @@ struct KeyRange {
 // Tolerance 0 still takes exact matches; 100 reaches about two thirds of the colour cube.
 KeyRange keyRange(uint32_t thicknessWord, uint32_t toleranceWord);
 
-// Keys the BGRA rows in place against colour 0xRRGGBB.
-void keyBgra(uint8_t *pixels, int width, int height, int stride, uint32_t colour, KeyRange range);
+// Writes the source's BGRA rows keyed against colour 0xRRGGBB into the target (the same size).
+void keyBgra(const uint8_t *source, int sourceStride, uint8_t *target, int targetStride, int width, int height,
+    uint32_t colour, KeyRange range);
 
 class ChromaKeyer : public TrackSink {
 public:

@@ -148,3 +148,25 @@ QImage QCameraRecordingImageTransformThread::transform(const QImage &picture)
     }
     return result;
 }
+
+QCameraOverlayTransformThread::QCameraOverlayTransformThread(QObject *parent)
+    : QueueProcessThread(parent)
+{
+}
+
+void QCameraOverlayTransformThread::setLook(const WebcamOverlayLook &look)
+{
+    QMutexLocker lock(&m_lookMutex);
+    m_look = look;
+}
+
+bool QCameraOverlayTransformThread::processItem(QImage &image)
+{
+    WebcamOverlayLook look;
+    {
+        QMutexLocker lock(&m_lookMutex);
+        look = m_look;
+    }
+    image = webcamOverlayPicture(image, look);
+    return !image.isNull();
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "record/QueueProcessThread.h"
+#include "record/WebcamPicture.h"
 
 #include <QRect>
 
@@ -51,4 +52,21 @@ protected:
 
 private:
     QWatermarkPainter *m_watermarkPainter = nullptr;
+};
+
+// Makes each camera picture into the overlay a screen recording lays over its frames (sized,
+// mirrored, turned, premultiplied, cut round), so the frame tick only blends it.
+class QCameraOverlayTransformThread : public QueueProcessThread {
+    Q_OBJECT
+public:
+    explicit QCameraOverlayTransformThread(QObject *parent = nullptr);
+    // A change applies from the next picture.
+    void setLook(const WebcamOverlayLook &look);
+
+protected:
+    bool processItem(QImage &image) override;
+
+private:
+    WebcamOverlayLook m_look;
+    mutable QMutex m_lookMutex;
 };

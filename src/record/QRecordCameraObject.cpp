@@ -68,6 +68,12 @@ QRecordCameraObject::QRecordCameraObject(QObject *parent)
     connect(m_recordingTransform, &QueueProcessThread::emitProcessFinish, this,
         &QRecordCameraObject::OnWriteTransformedImageToRecorder);
 
+    m_overlayTransform = new QCameraOverlayTransformThread;
+    connect(m_overlayTransform, &QueueProcessThread::emitProcessFinish, this, [this](const QImage &overlay) {
+        if (m_overlayTransform->isProcessing())
+            m_lastOverlay = overlay;
+    });
+
     const QSize size = currentFormatSize();
     m_chromaKey = new QImageExtraProcess(size.width(), size.height());
     if (const QProjectSetting *settings = currentProjectSetting())
@@ -82,7 +88,18 @@ QRecordCameraObject::~QRecordCameraObject()
     m_cameraThread = nullptr;
     delete m_converter;
     delete m_recordingTransform;
+    delete m_overlayTransform;
     delete m_chromaKey;
+}
+
+void QRecordCameraObject::setOverlayWanted(bool wanted)
+{
+    if (wanted) {
+        m_overlayTransform->startProcessing();
+        return;
+    }
+    m_overlayTransform->stopProcessing();
+    m_lastOverlay = QImage();
 }
 
 void QRecordCameraObject::requestSnapshot(const QString &path)
@@ -231,6 +248,11 @@ void QRecordCameraObject::OnGreenScreenCutout(const QImage &image)
 void QRecordCameraObject::OnRecieceFormatConvertedImage(const QImage &image)
 {
     m_lastImage = image;
+    if (m_overlayTransform->isProcessing()) {
+        if (const QProjectSetting *settings = currentProjectSetting())
+            m_overlayTransform->setLook(overlayLook(settings->camera));
+        m_overlayTransform->pushImage(image);
+    }
     if (m_snapshotPending) {
         m_snapshotPending = false;
         saveSnapshot(m_lastImage, m_snapshotPath);

@@ -15,6 +15,7 @@
 
 struct nxc_recorder;
 class QCameraObject;
+class QCameraOverlayTransformThread;
 class QCameraRecordingImageTransformThread;
 class QImageExtraProcess;
 class QLVCamera;
@@ -40,6 +41,10 @@ public:
     // The device's current format; (-1, -1, 0, 0) without a device.
     CameraSettings getCurrentSettings() const;
     const QImage &lastImage() const { return m_lastImage; }
+    // While wanted, every processed picture is also made into the screen recording's overlay on a
+    // worker; the newest one made (null when none is wanted).
+    void setOverlayWanted(bool wanted);
+    const QImage &lastOverlay() const { return m_lastOverlay; }
 
     // Pictures go to the recorder from now on (the camera is opened when it is not running).
     bool startRecording();
@@ -90,6 +95,8 @@ private:
     bool m_listening = true;
     bool m_recording = false;
     QImage m_lastImage;
+    QImage m_lastOverlay;
+    QCameraOverlayTransformThread *m_overlayTransform = nullptr;
     QString m_outputPath;
     QWatermarkPainter *m_watermarkPainter = nullptr;
     QCameraObject *m_cameraThread = nullptr;

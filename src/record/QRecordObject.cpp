@@ -283,6 +283,8 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
     qDebug() << "timer Start:" << QDateTime::currentDateTime();
     if (m_mode == RecordModeWebcam)
         m_camera->startRecording();
+    // The webcam picture laid over screen frames is made ready beside the frame tick.
+    m_camera->setOverlayWanted(capturesScreen(m_mode) && m_withVideo);
     startTimers();
     m_recordedTime = 0;
     loadCursorImages();
@@ -336,6 +338,7 @@ void QRecordObject::continueRecord()
 void QRecordObject::stopRecord()
 {
     m_camera->pauseRecording();
+    m_camera->setOverlayWanted(false);
     stopAudio();
     killTimers();
     m_capturer->watchChanges(false);
@@ -743,7 +746,7 @@ bool QRecordObject::webcamShown() const
 void QRecordObject::drawWebcamOverlay(QImage &image)
 {
     if (webcamShown())
-        drawWebcamPicture(image, m_camera->lastImage(), currentProjectSetting()->camera);
+        drawWebcamPicture(image, m_camera->lastImage(), currentProjectSetting()->camera, m_camera->lastOverlay());
 }
 
 void QRecordObject::drawCursorEffects(QImage &image, int x, int y, int64_t now)

@@ -32,27 +32,27 @@ QImage scaledForBlending(const QImage &picture, const QSize &size)
     return out;
 }
 
-// The frame mirrored and turned as the settings say, at the target's size or aspect.
-QImage orientedPicture(const QImage &frame, const CameraSetting &camera, const QRect &target)
+// The frame mirrored and turned as the look says, at the target's size or aspect.
+QImage orientedPicture(const QImage &frame, const WebcamOverlayLook &look, const QSize &target)
 {
     QTransform rotation;
-    rotation.rotate(camera.nAngle);
-    if (turnedByAQuarter(camera.nAngle)) {
-        const QImage turned
-            = frame.mirrored(camera.bFlipH, camera.bFlipV).transformed(rotation, Qt::FastTransformation);
-        return turned.copy(fitRectInSize(target, turned.width(), turned.height()));
+    rotation.rotate(look.angle);
+    if (turnedByAQuarter(look.angle)) {
+        const QImage turned = frame.mirrored(look.flipH, look.flipV).transformed(rotation, Qt::FastTransformation);
+        return turned.copy(fitRectInSize(QRect(QPoint(0, 0), target), turned.width(), turned.height()));
     }
-    return scaledForBlending(frame, target.size())
-        .mirrored(camera.bFlipH, camera.bFlipV)
+    return scaledForBlending(frame, target)
+        .mirrored(look.flipH, look.flipV)
         .transformed(rotation, Qt::FastTransformation);
 }
 
-// The circle inscribed in the size as an antialiased alpha mask, for the GUI thread's frame tick. Painting through a
-// clip path costs more than the rest of the webcam picture together, so the mask is drawn once per size and laid over
-// each picture with a plain composition.
+// The circle inscribed in the size as an antialiased alpha mask. Painting through a clip path costs
+// more than the rest of the webcam picture together, so the mask is drawn once per size (and per
+// thread: the frame tick and the overlay worker both use it) and laid over each picture with a
+// plain composition.
 const QImage &circleMask(const QSize &size)
 {
-    static QImage mask;
+    thread_local QImage mask;
     if (mask.size() != size) {
         mask = QImage(size, QImage::Format_ARGB32_Premultiplied);
         mask.fill(Qt::transparent);
@@ -65,32 +65,53 @@ const QImage &circleMask(const QSize &size)
     return mask;
 }
 
+QSize overlaySize(const QSize &frame, const WebcamOverlayLook &look)
+{
+    return QSize(int(frame.width() * look.scaleW), int(frame.height() * look.scaleH));
+}
+
 } // namespace
 
-void drawWebcamPicture(QImage &image, const QImage &frame, const CameraSetting &camera)
+WebcamOverlayLook overlayLook(const CameraSetting &camera)
 {
-    if (frame.isNull())
-        return;
-    const QRect target(int(image.width() * camera.dOverlayLeft), int(image.height() * camera.dOverlayTop),
-        int(frame.width() * camera.dOverlayScaleW), int(frame.height() * camera.dOverlayScaleH));
-    if (target.isEmpty() || (camera.eShape != WebcamRectangle && camera.eShape != WebcamCircle))
-        return;
-    QImage picture = orientedPicture(frame, camera, target);
+    return { camera.bFlipH, camera.bFlipV, camera.nAngle, camera.eShape, camera.dOverlayScaleW, camera.dOverlayScaleH };
+}
+
+QImage webcamOverlayPicture(const QImage &frame, const WebcamOverlayLook &look)
+{
+    const QSize target = overlaySize(frame.size(), look);
+    if (frame.isNull() || target.isEmpty() || (look.shape != WebcamRectangle && look.shape != WebcamCircle))
+        return QImage();
+    QImage picture = orientedPicture(frame, look, target);
     // Keyed pictures carry straight alpha; premultiplied once here, at the small size, they blend
     // on the fast path instead of being converted span by span.
     if (picture.hasAlphaChannel() && picture.format() != QImage::Format_ARGB32_Premultiplied)
         picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (camera.eShape == WebcamCircle) {
-        if (picture.size() != target.size())
-            picture = picture.scaled(target.size());
+    if (picture.size() != target)
+        picture = picture.scaled(target);
+    if (look.shape == WebcamCircle) {
         if (picture.format() != QImage::Format_ARGB32_Premultiplied)
             picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QPainter round(&picture);
         round.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        round.drawImage(0, 0, circleMask(target.size()));
+        round.drawImage(0, 0, circleMask(target));
     }
+    return picture;
+}
+
+void drawWebcamPicture(QImage &image, const QImage &frame, const CameraSetting &camera, const QImage &prepared)
+{
+    if (frame.isNull())
+        return;
+    const WebcamOverlayLook look = overlayLook(camera);
+    const QSize size = overlaySize(frame.size(), look);
+    // A prepared picture of another size was made before the settings changed: made again here.
+    const QImage picture = !prepared.isNull() && prepared.size() == size ? prepared : webcamOverlayPicture(frame, look);
+    if (picture.isNull())
+        return;
     QPainter painter(&image);
-    painter.drawImage(target, picture);
+    painter.drawImage(
+        QPoint(int(image.width() * camera.dOverlayLeft), int(image.height() * camera.dOverlayTop)), picture);
 }
 
 QRect webcamCircleSquare(const QSize &size)

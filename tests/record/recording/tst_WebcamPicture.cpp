@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <thread>
+
 namespace {
 
 const QColor kGrey(64, 64, 64);
@@ -138,6 +140,21 @@ void tst_WebcamPicture::picture()
         QVERIFY2(found == probe.second,
             qPrintable(
                 QString("(%1, %2): %3, not %4").arg(probe.first.x()).arg(probe.first.y()).arg(found, probe.second)));
+    }
+
+    // The overlay worker makes the picture ahead on its own thread; drawn as it is, it must give
+    // the same frame. One made before the size changed is made again instead of drawn stretched.
+    const QImage frame = webcamFrame();
+    QImage prepared;
+    std::thread([&] { prepared = webcamOverlayPicture(frame, overlayLook(camera)); }).join();
+    CameraSetting before = camera;
+    before.dOverlayScaleW = before.dOverlayScaleH = 0.3;
+    const QImage stale = webcamOverlayPicture(frame, overlayLook(before));
+    for (const QImage &ahead : { prepared, stale }) {
+        QImage drawn(200, 200, QImage::Format_RGB32);
+        drawn.fill(kGrey);
+        drawWebcamPicture(drawn, frame, camera, ahead);
+        QCOMPARE(drawn, image);
     }
 }
 
