@@ -1,6 +1,6 @@
 // The floating webcam view at 640x360 fed by a 1280x720 file camera at 30 fps, under the harness's
 // display: pictures shown per second (paints of a new transformed picture) and the GUI thread's
-// time per paint of the view, as median, p99 and worst. Targets: at least 29 pictures per second,
+// time per paint of the window and its view, as median, p99 and worst. Targets: at least 29 pictures per second,
 // a median paint of at most 3 ms.
 // Usage: tests/harness/run-in-harness.sh -- build/bench/bench_webcam_view [seconds]
 #include "app/base/AppPaths.h"
@@ -32,13 +32,16 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, size_t(p * values.size()))];
 }
 
-// Times every paint of the view by delivering it itself, and counts the paints that show a
+// Times every paint of the window and of its view by delivering them itself (the window paints its
+// frame, then the view the picture over it: one paint cycle), and counts the paints that show a
 // picture the view had not painted before.
 class PaintMeter : public QObject {
 public:
-    explicit PaintMeter(QCameraViewWgt *view)
-        : m_view(view)
+    PaintMeter(QWidget *window, QCameraViewWgt *view)
+        : m_window(window)
+        , m_view(view)
     {
+        window->installEventFilter(this);
         view->installEventFilter(this);
     }
     bool measuring = false;
@@ -48,24 +51,31 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_view || event->type() != QEvent::Paint)
+        if ((watched != m_view && watched != m_window) || event->type() != QEvent::Paint)
             return false;
         QElapsedTimer clock;
         clock.start();
-        static_cast<QObject *>(m_view)->event(event);
+        watched->event(event);
         const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (watched == m_window) {
+            m_windowMs += ms;
+            return true;
+        }
         const qint64 key = m_view->frame().cacheKey();
         if (measuring) {
-            paintMs.push_back(ms);
+            paintMs.push_back(ms + m_windowMs);
             if (key != m_lastKey && !m_view->frame().isNull())
                 ++newPictures;
         }
+        m_windowMs = 0;
         m_lastKey = key;
         return true;
     }
 
 private:
+    QWidget *m_window;
     QCameraViewWgt *m_view;
+    double m_windowMs = 0;
     qint64 m_lastKey = 0;
 };
 
@@ -96,7 +106,7 @@ int main(int argc, char **argv)
     QFloatingCameraViewWgt view;
     view.setBackgroundColor(QColor(0, 0, 0, 1));
     view.setGeometry(100, 100, 640, 360);
-    PaintMeter meter(view.view());
+    PaintMeter meter(&view, view.view());
     QRecordCameraObject camera;
     QObject::connect(&camera, &QRecordCameraObject::emitListenFrame, &view,
         QOverload<const QImage &>::of(&QFloatingCameraViewWgt::OnUpdateFrame));

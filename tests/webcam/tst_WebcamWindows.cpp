@@ -57,6 +57,15 @@ bool morePictures(QRecordCameraObject *source, int count)
     return QTest::qWaitFor([&] { return pictures.count() >= count; }, 10000);
 }
 
+// "IsViewable", "IsUnMapped" or "IsUnviewable", as xwininfo reports the window.
+QString mapState(QWidget *window)
+{
+    const QString info = QString::fromUtf8(
+        testsupport::runTool(QStringLiteral("xwininfo"), { "-id", QString::number(window->winId()) }));
+    const QRegularExpressionMatch state = QRegularExpression(QStringLiteral("Map State: (\\w+)")).match(info);
+    return state.hasMatch() ? state.captured(1) : QString();
+}
+
 bool screenShows(const QPoint &global, const QColor &colour)
 {
     return QTest::qWaitFor([&] { return near(desktop::screenPixel(global), colour, 40); }, 5000);
@@ -244,11 +253,12 @@ void tst_WebcamWindows::floatingViewShowsOnlyWithAPicture()
     m_floating->SetHiddenWaitImage(false);
     QVERIFY(m_floating->isWaitingForImage());
     QVERIFY(!m_floating->isVisible()); // no frame yet: the window waits
-    QVERIFY(desktop::windowsNamed(m_floating->windowTitle()).isEmpty() || !m_floating->isVisible());
+    QCOMPARE(mapState(m_floating.get()), QStringLiteral("IsUnMapped"));
     connect(m_source.get(), &QRecordCameraObject::emitListenFrame, m_floating.get(),
         QOverload<const QImage &>::of(&QFloatingCameraViewWgt::OnUpdateFrame));
     QVERIFY(desktop::waitForShown(m_floating.get(), 10000));
     QVERIFY(m_floating->view()->hasFrame());
+    QCOMPARE(mapState(m_floating.get()), QStringLiteral("IsViewable"));
     QCOMPARE(desktop::xGeometry(m_floating.get()), QRect(200, 150, 320, 180));
     // The top-left quarter of the clip is red, the bottom-left green.
     QVERIFY(screenShows(QPoint(200 + 40, 150 + 45), kTopLeft));
@@ -267,6 +277,7 @@ void tst_WebcamWindows::aPendingShowIsCancelled()
     QVERIFY(QTest::qWaitFor([&] { return m_floating->view()->hasFrame(); }, 10000));
     QVERIFY(morePictures(m_source.get(), 10)); // a third of a second: three looks of the wait timer
     QVERIFY(!m_floating->isVisible());
+    QCOMPARE(mapState(m_floating.get()), QStringLiteral("IsUnMapped"));
     // With a picture there, a show is at once.
     m_floating->SetHiddenWaitImage(false);
     QVERIFY(m_floating->isVisible());
