@@ -34,6 +34,8 @@
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
+#include "webcam/QCameraPreviewWgt.h"
+#include "webcam/QVideoModePreviewWgt.h"
 
 #include <QDir>
 #include <QEvent>
@@ -362,6 +364,7 @@ void QMainWgt::createRecorderAndCamera()
     connect(m_pRecordObject, &QRecordObject::emitFinishRecordFile, this, &QMainWgt::OnRecordFilePath);
     QProjectSetting *s = settings();
     m_pRecordObject->setRecordMode(s ? s->eRecordMode : RecordModeScreen);
+    createWebcamWindows();
 }
 
 void QMainWgt::createFormatManagers()
@@ -386,8 +389,9 @@ QMainWgt::~QMainWgt()
     m_bTearingDown = true;
     // The wait below runs an event loop: nothing may call back into the half-destroyed screen
     // except the capture threads' end reports.
-    for (QObject *sender : std::initializer_list<QObject *> { m_pAreaOverlay, m_pRecordObject, m_pTaskCtrl, m_pWndList,
-             m_pSelectWindow, m_pSelectGame, m_pAreaPanel, m_pInputPanel, m_pCameraDevice, m_pRecordingToolbar })
+    for (QObject *sender :
+        std::initializer_list<QObject *> { m_pAreaOverlay, m_pRecordObject, m_pTaskCtrl, m_pWndList, m_pSelectWindow,
+            m_pSelectGame, m_pAreaPanel, m_pInputPanel, m_pCameraDevice, m_pRecordingToolbar, m_pVideoModePreview })
         if (sender)
             disconnect(sender, nullptr, this, nullptr);
     if (m_pAreaMagnifier)
@@ -439,6 +443,7 @@ QMainWgt::~QMainWgt()
     m_pAreaOverlay = nullptr;
     delete m_pRecordObject;
     m_pRecordObject = nullptr;
+    deleteWebcamWindows();
     delete m_pCameraDevice;
     m_pCameraDevice = nullptr;
     delete m_pAreaMagnifier;
@@ -644,6 +649,7 @@ void QMainWgt::retranslateUi()
         m_pRecordingToolbar->retranslateToolTips();
     if (m_pCameraOpening)
         m_pCameraOpening->retranslateUi();
+    retranslateWebcamWindows();
 }
 
 void QMainWgt::relayout()
@@ -675,6 +681,8 @@ void QMainWgt::placeButtons()
     const int h = height();
     const int rowBottom = kTopBand + kPanelRowHeight;
     m_pAreaPanel->move(kPanelLeft, kTopBand);
+    if (m_pCameraPreview)
+        m_pCameraPreview->move(kPanelLeft, kTopBand);
     m_pCameraDevice->move(kPanelLeft + kNarrowPanelWidth + kPanelGap, kTopBand);
     m_pInputPanel->move(m_pCameraDevice->x() + kNarrowPanelWidth + kPanelGap, kTopBand);
     m_pSelectWindow->setGeometry(kPanelLeft, kTopBand, kNarrowPanelWidth, kPanelRowHeight);

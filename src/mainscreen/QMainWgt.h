@@ -107,6 +107,10 @@ public:
     QTransparentWidget *dimmingLayer() const { return m_pTransparent; }
     QLVColorPickerTool *areaMagnifier() const { return m_pAreaMagnifier; }
     QRecordingToolbarWgt *recordingToolbar() const { return m_pRecordingToolbar; }
+    QCameraPreviewWgt *cameraPreview() const { return m_pCameraPreview; }
+    QVideoModePreviewWgt *videoModePreview() const { return m_pVideoModePreview; }
+    QFloatingCameraViewWgt *floatingCameraView() const { return m_pFloatingCameraView; }
+    QCameraToolbarWgt *cameraToolbar() const { return m_pCameraToolbar; }
     QRecordObject *recordObject() const { return m_pRecordObject; }
     MEDIA_FORMAT::QLVFormatManager *videoFormats() const { return m_pVideoFormats; }
     MEDIA_FORMAT::QLVFormatManager *audioFormats() const { return m_pAudioFormats; }
@@ -239,6 +243,9 @@ private:
     void restartLevelMeters();
     void stopLevelMeters();
     void createRecorderAndCamera();
+    void createWebcamWindows();
+    void deleteWebcamWindows();
+    void retranslateWebcamWindows();
     void createFormatManagers();
     void applyCurrentFormats();
     void placeButtons();

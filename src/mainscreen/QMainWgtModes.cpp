@@ -22,6 +22,7 @@
 #include "ui/controls/QLVColorPickerTool.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/style/QLVBaseButton.h"
+#include "webcam/QCameraPreviewWgt.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -158,6 +159,8 @@ void QMainWgt::updateModePanels(int mode)
 {
     const QProjectSetting *s = settings();
     m_pAreaPanel->setVisible(mode != RecordModeWebcam);
+    if (m_pCameraPreview)
+        m_pCameraPreview->setVisible(mode == RecordModeWebcam);
     m_pAreaPanel->setEnabled(mode == RecordModeScreen);
     m_pCameraDevice->show();
     m_pCameraDevice->setEnabled(mode == RecordModeScreen || mode == RecordModeWebcam || mode == RecordModeGame);

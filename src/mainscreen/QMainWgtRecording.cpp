@@ -29,6 +29,7 @@
 #include "ui/frame/QAskTipDlg.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
+#include "webcam/QCameraPreviewWgt.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -510,6 +511,7 @@ void QMainWgt::switchRecordingUi(bool recording)
     emit sigMainwindowSwitchUI(recording, Record_Mode(mode));
     if (recording) {
         m_pAreaPanel->hide();
+        m_pCameraPreview->hide();
         m_pCameraDevice->hide();
         m_pSelectWindow->hide();
         m_pSelectGame->hide();
@@ -525,6 +527,7 @@ void QMainWgt::switchRecordingUi(bool recording)
         m_pAreaPanel->setVisible(mode == RecordModeScreen || mode == RecordModeAudio);
         m_pSelectWindow->setVisible(mode == RecordModeWindow);
         m_pSelectGame->setVisible(mode == RecordModeGame);
+        m_pCameraPreview->setVisible(mode == RecordModeWebcam);
         m_pCameraDevice->show();
     }
     relayout();
