@@ -274,6 +274,31 @@ void drawGlyph(QPainter &p, const QString &glyph, const QRectF &box, const QColo
         p.drawLine(QPointF(in.left() - s * 0.05, r.center().y()), QPointF(in.right() + s * 0.05, r.center().y()));
         poly({ { 0.3, 0.42 }, { 0.7, 0.42 }, { 0.7, 0.16 }, { 0.3, 0.42 } }, false);
         poly({ { 0.3, 0.58 }, { 0.7, 0.58 }, { 0.7, 0.84 } }, true);
+    } else if (glyph == QLatin1String("flip")) {
+        // Two arrows pointing away from a dashed axis: the picture turned over left to right.
+        p.drawLine(QPointF(r.center().x(), in.top()), QPointF(r.center().x(), in.bottom()));
+        poly({ { 0.4, 0.5 }, { 0.12, 0.5 } }, false);
+        poly({ { 0.12, 0.5 }, { 0.24, 0.38 }, { 0.24, 0.62 } }, true);
+        poly({ { 0.6, 0.5 }, { 0.88, 0.5 } }, false);
+        poly({ { 0.88, 0.5 }, { 0.76, 0.38 }, { 0.76, 0.62 } }, true);
+    } else if (glyph == QLatin1String("hide")) {
+        // An eye struck through.
+        QPainterPath eye;
+        eye.moveTo(r.left() + s * 0.12, r.center().y());
+        eye.quadTo(r.center().x(), r.top() + s * 0.12, r.right() - s * 0.12, r.center().y());
+        eye.quadTo(r.center().x(), r.bottom() - s * 0.12, r.left() + s * 0.12, r.center().y());
+        p.drawPath(eye);
+        p.drawEllipse(r.center(), s * 0.1, s * 0.1);
+        p.drawLine(QPointF(r.left() + s * 0.2, r.bottom() - s * 0.2), QPointF(r.right() - s * 0.2, r.top() + s * 0.2));
+    } else if (glyph == QLatin1String("back")) {
+        // A hooked arrow turning back to the left: return to the main window.
+        QPainterPath hook;
+        hook.moveTo(r.left() + s * 0.3, r.top() + s * 0.38);
+        hook.lineTo(r.left() + s * 0.62, r.top() + s * 0.38);
+        hook.arcTo(QRectF(r.left() + s * 0.45, r.top() + s * 0.38, s * 0.34, s * 0.34), 90, -180);
+        hook.lineTo(r.left() + s * 0.4, r.top() + s * 0.72);
+        p.drawPath(hook);
+        poly({ { 0.16, 0.38 }, { 0.32, 0.24 }, { 0.32, 0.52 } }, true);
     } else if (glyph == QLatin1String("fullscreen")) {
         // Four corner brackets.
         const qreal k = s * 0.14;

@@ -14,10 +14,7 @@
 #include "ui/style/SkinFunctions.h"
 #include "webcam/QProSettingDlg.h"
 
-#if __has_include("webcam/QCameraViewWgt.h")
 #include "webcam/QCameraViewWgt.h"
-#define VIDORRA_HAS_CAMERA_VIEW 1
-#endif
 
 #include <QColorDialog>
 #include <QDebug>
@@ -145,7 +142,6 @@ void QCameraSettingWgt::InitCtrl()
     const int shape = s ? s->camera.eShape : 0;
     m_cmbShape->setCurrentIndex(qMax(0, m_cmbShape->findData(shape)));
 
-#ifdef VIDORRA_HAS_CAMERA_VIEW
     m_wgtPreview = new QCameraViewWgt(this);
     m_wgtPreview->setObjectName(QStringLiteral("m_wgtPreview"));
     m_wgtPreview->setBackgroundColor(kPageColor);
@@ -155,7 +151,6 @@ void QCameraSettingWgt::InitCtrl()
     }
     m_wgtPreview->setShape(shape);
     m_wgtPreview->setSettingsBackground(true);
-#endif
 
     createKeyColorControls();
     initColorPicker();
@@ -454,11 +449,7 @@ void QCameraSettingWgt::OnFrameRateActivated(int index)
 
 void QCameraSettingWgt::OnShapeActivated(int index)
 {
-#ifdef VIDORRA_HAS_CAMERA_VIEW
     m_wgtPreview->setShape(m_cmbShape->itemData(index).toInt());
-#else
-    Q_UNUSED(index)
-#endif
 }
 
 void QCameraSettingWgt::OnBtnFlipH()
@@ -480,18 +471,14 @@ void QCameraSettingWgt::OnBtnRotate()
 
 void QCameraSettingWgt::updatePreviewTransform()
 {
-#ifdef VIDORRA_HAS_CAMERA_VIEW
     m_wgtPreview->setMirror(m_bFlipH, m_bFlipV);
     m_wgtPreview->setRotation(m_nAngle);
-#endif
 }
 
 void QCameraSettingWgt::clearPreview()
 {
     m_lastFrame = QImage();
-#ifdef VIDORRA_HAS_CAMERA_VIEW
     m_wgtPreview->setFrame(nullptr);
-#endif
 }
 
 void QCameraSettingWgt::OnBtnProperty()
@@ -508,10 +495,8 @@ void QCameraSettingWgt::OnBtnProperty()
 void QCameraSettingWgt::OnUpdateFrame(const QImage &image)
 {
     m_lastFrame = image;
-#ifdef VIDORRA_HAS_CAMERA_VIEW
     m_wgtPreview->pushFrame(image);
     m_wgtPreview->update();
-#endif
 }
 
 void QCameraSettingWgt::OnCameraStartResult(bool started)
@@ -856,11 +841,9 @@ void QCameraSettingWgt::relayout()
     m_btnFlipH->move(kControlLeft, m_cmbShape->geometry().bottom() + 1 + 20);
     m_btnRotate->move(m_btnFlipH->geometry().right() + 1 + 20, m_btnFlipH->y());
     labelOn(m_labRotate, m_btnFlipH);
-#ifdef VIDORRA_HAS_CAMERA_VIEW
     const int previewLeft = m_cmbCamera->geometry().right() + 1 + 60;
     m_wgtPreview->setGeometry(QRect(QPoint(previewLeft, m_cmbCamera->y()),
         QPoint(previewLeft + kPreviewWidth - 1, m_cmbShape->geometry().bottom() - 1)));
-#endif
 
     m_chbChromaKey->move(kLabelLeft, m_btnRotate->geometry().bottom() + 1 + 30);
     m_btnColor->move(kKeyControlLeft, m_chbChromaKey->geometry().bottom() + 1 + 18);
