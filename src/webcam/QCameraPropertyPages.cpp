@@ -292,15 +292,17 @@ void QVideoProcAmpWidget::loadExtraControls()
     // device that chooses the frequency itself (3), whose value no item matches.
     const CameraPropertyRange power = propertyOf(QLVCamera::VideoProcAmp_PowerLineFrequency);
     const bool powerUsable = power.propertyId != kAbsent && power.value != 0;
-    const QSignalBlocker quiet(m_cmbPowerLine);
+    // Filling the box is no choice of the user's: nothing is sent meanwhile.
+    m_loadingPowerLine = true;
     m_cmbPowerLine->clear();
     m_cmbPowerLine->setEnabled(powerUsable);
     m_labPowerLine->setEnabled(powerUsable);
-    if (!powerUsable)
-        return;
-    m_cmbPowerLine->addItem(tr("50 Hz"), kPowerLine50Hz);
-    m_cmbPowerLine->addItem(tr("60 Hz"), kPowerLine60Hz);
-    m_cmbPowerLine->setCurrentIndex(power.value - 1 < m_cmbPowerLine->count() ? power.value - 1 : -1);
+    if (powerUsable) {
+        m_cmbPowerLine->addItem(tr("50 Hz"), kPowerLine50Hz);
+        m_cmbPowerLine->addItem(tr("60 Hz"), kPowerLine60Hz);
+        m_cmbPowerLine->setCurrentIndex(power.value - 1 < m_cmbPowerLine->count() ? power.value - 1 : -1);
+    }
+    m_loadingPowerLine = false;
 }
 
 void QVideoProcAmpWidget::connectExtraControls()
@@ -339,7 +341,7 @@ void QVideoProcAmpWidget::OnColorEnableChanged(bool checked)
 
 void QVideoProcAmpWidget::OnPowerLineFrequencyChanged(int index)
 {
-    if (index < 0)
+    if (index < 0 || m_loadingPowerLine)
         return;
     emitProperty(QLVCamera::VideoProcAmp_PowerLineFrequency, m_cmbPowerLine->itemData(index).toInt(), false);
 }

@@ -107,6 +107,7 @@ private:
     QLabel *m_labColorEnable = nullptr;
     QLVSDComboBox *m_cmbPowerLine = nullptr;
     QLabel *m_labPowerLine = nullptr;
+    bool m_loadingPowerLine = false;
 };
 
 class QCameraControlWidget : public QCameraPropertyPage {

@@ -78,12 +78,9 @@ QCameraSettingWgt::QCameraSettingWgt(QLVCamera *camera, QWidget *parent)
     InitCtrl();
 
     // The cameras as the system lists them now; nothing is chosen until the host says.
-    {
-        const QSignalBlocker quiet(m_cmbCamera);
-        for (const CameraInfo &info : getCameraList(true))
-            m_cmbCamera->addItem(info.description(), QVariant::fromValue(info));
-        m_cmbCamera->setCurrentIndex(-1);
-    }
+    for (const CameraInfo &info : getCameraList(true))
+        m_cmbCamera->addItem(info.description(), QVariant::fromValue(info));
+    m_cmbCamera->setCurrentIndex(-1);
     m_nCameraIndex = -1;
 
     if (m_camera)
@@ -324,7 +321,6 @@ void QCameraSettingWgt::retranslateUi()
 
 void QCameraSettingWgt::fillCameraCombo(int index)
 {
-    const QSignalBlocker quiet(m_cmbCamera);
     m_cmbCamera->clear();
     for (const CameraInfo &info : qAsConst(m_cameras))
         m_cmbCamera->addItem(info.description(), QVariant::fromValue(info));
@@ -337,7 +333,6 @@ void QCameraSettingWgt::setCameraList(const QList<CameraInfo> &cameras, int inde
     m_cameras = cameras;
     fillCameraCombo(index);
     if (m_cameras.isEmpty()) {
-        const QSignalBlocker quiet(m_cmbCamera);
         m_cmbCamera->addItem(tr("No Camera"));
         m_cmbCamera->setCurrentIndex(0);
         setControlsEnabled(false);
@@ -379,7 +374,6 @@ QList<CameraSettings> QCameraSettingWgt::matchingFormats() const
 
 void QCameraSettingWgt::fillResolutions()
 {
-    const QSignalBlocker quiet(m_cmbResolution);
     m_cmbResolution->clear();
     QList<QSize> sizes;
     for (const CameraSettings &s : matchingFormats()) {
@@ -395,7 +389,6 @@ void QCameraSettingWgt::fillResolutions()
 
 void QCameraSettingWgt::fillFrameRates()
 {
-    const QSignalBlocker quiet(m_cmbFrameRate);
     m_cmbFrameRate->clear();
     QList<int> rates;
     for (const CameraSettings &s : matchingFormats()) {
@@ -515,23 +508,16 @@ void QCameraSettingWgt::OnUpdateCameraList(const QList<CameraInfo> &cameras, int
 {
     if (cameras.isEmpty()) {
         emit emitQuitPropertySetting();
-        {
-            const QSignalBlocker quietRes(m_cmbResolution);
-            const QSignalBlocker quietRate(m_cmbFrameRate);
-            m_cmbResolution->clear();
-            m_cmbFrameRate->clear();
-        }
+        m_cmbResolution->clear();
+        m_cmbFrameRate->clear();
         m_nResolutionIndex = -1;
         m_nFrameRateIndex = -1;
         m_curSettings = CameraSettings();
         m_lastSettings = CameraSettings();
         m_supportedSettings.clear();
         m_cameras.clear();
-        {
-            const QSignalBlocker quiet(m_cmbCamera);
-            m_cmbCamera->clear();
-            m_cmbCamera->addItem(tr("No Camera"));
-        }
+        m_cmbCamera->clear();
+        m_cmbCamera->addItem(tr("No Camera"));
         setControlsEnabled(false);
         clearPreview();
         return;

@@ -46,7 +46,8 @@ QProSettingDlg::QProSettingDlg(QWidget *parent)
     resize(400, 449);
     styleDialogBg3(this);
     setFixedSize(kDialogSize);
-    setTitleRect(QRect(10, 0, 9, 29));
+    // The title band: 10 px in from the left, 9 px short of the right edge, 29 px high.
+    setTitleRect(QRect(10, 0, kDialogSize.width() - 10 - 9, 29));
     setTitle(tr("Property"));
     setWindowTitle(tr("Property"));
     setUseAppMargins(false);

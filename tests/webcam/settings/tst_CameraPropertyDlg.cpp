@@ -62,6 +62,7 @@ private slots:
     void resetSendsDefaultsIncludingLowLight();
     void noDeviceIgnoresEverything();
     void cameraTakenAwayClosesWithoutRestoring();
+    void galleryPropertyDialog();
 
 private:
     std::unique_ptr<QLVCamera> openCamera();
@@ -186,6 +187,7 @@ void tst_CameraPropertyDlg::powerLineBox()
     QTEST(box->isEnabled(), "enabled");
     QTEST(box->count(), "items");
     QTEST(box->currentText(), "shown");
+    QTEST(box->toolTip(), "shown"); // what the closed box draws
     QVERIFY(m_backend.writes.isEmpty());
 }
 
@@ -383,6 +385,21 @@ void tst_CameraPropertyDlg::cameraTakenAwayClosesWithoutRestoring()
     QVERIFY(!visibleDialog());
     QCOMPARE(m_backend.writes.size(), writesWhenGone);
     QVERIFY(m_backend.value(0, V4L2_CID_BRIGHTNESS) != 100);
+}
+
+void tst_CameraPropertyDlg::galleryPropertyDialog()
+{
+    SKIP_UNLESS_NAMED();
+    const QString folder = desktop::artifactFolder("webcam");
+    auto camera = openCamera();
+    QProSettingDlg dialog;
+    dialog.setCamera(camera.get());
+    QVERIFY(showDialog(dialog));
+    QVERIFY(desktop::waitForPainted(&dialog));
+    QVERIFY(dialog.grab().save(folder + "/camera-property-video.png"));
+    dialog.OnSwitchTag(2);
+    QVERIFY(dialog.grab().save(folder + "/camera-property-camera.png"));
+    qInfo("gallery saved in %s", qPrintable(folder));
 }
 
 QTEST_MAIN(tst_CameraPropertyDlg)

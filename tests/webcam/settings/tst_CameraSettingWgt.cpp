@@ -96,6 +96,7 @@ private slots:
     void withoutCameras();
     void resetWithoutAnyItemDoesNothing();
     void cancelAndResetReachTheDevice();
+    void galleryWebcamPage();
 
 private:
     std::unique_ptr<QCameraSettingWgt> makePage(QLVCamera *camera = nullptr);
@@ -168,6 +169,10 @@ void tst_CameraSettingWgt::formatsByPixelCountAndRatesOfTheCurrentSize()
     QCOMPARE(page->m_cmbResolution->currentData().toSize(), QSize(640, 480));
     QCOMPARE(itemTexts(page->m_cmbFrameRate), (QStringList { "15", "30" }));
     QCOMPARE(page->m_cmbFrameRate->currentData().toInt(), 30);
+    // The closed boxes show their choices too.
+    QCOMPARE(page->m_cmbCamera->toolTip(), QStringLiteral("Fake Webcam"));
+    QCOMPARE(page->m_cmbResolution->toolTip(), QStringLiteral("640x480"));
+    QCOMPARE(page->m_cmbFrameRate->toolTip(), QStringLiteral("30"));
 }
 
 void tst_CameraSettingWgt::choosingFormats()
@@ -490,6 +495,27 @@ void tst_CameraSettingWgt::cancelAndResetReachTheDevice()
     page->ResetDefault();
     QCOMPARE(cameraChosen.count(), 1);
     QCOMPARE(cameraChosen.first().at(0).toInt(), 1);
+}
+
+void tst_CameraSettingWgt::galleryWebcamPage()
+{
+    SKIP_UNLESS_NAMED();
+    const QString folder = desktop::artifactFolder("webcam");
+    auto page = makePage();
+    page->setCameraList({ CameraInfo(m_backend.devices.at(0).description) }, 0);
+    page->setCameraSettings(cameraFormat(640, 480, 30));
+    page->OnRecieveSupportedSettings(formatsOf(m_backend.devices.first()));
+    page->retranslateUi();
+    QVERIFY(showPage(page.get()));
+    page->m_chbChromaKey->click();
+    page->OnChromaColorChange(QColor(30, 200, 60));
+    QDeadlineTimer deadline(5000);
+    while (!page->m_wgtPreview->hasFrame() && !deadline.hasExpired()) {
+        page->OnUpdateFrame(quarterImage(QSize(640, 480)));
+        QTest::qWait(30);
+    }
+    QVERIFY(page->grab().save(folder + "/webcam-settings-page.png"));
+    qInfo("gallery saved in %s", qPrintable(folder));
 }
 
 QTEST_MAIN(tst_CameraSettingWgt)
