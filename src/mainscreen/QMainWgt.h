@@ -27,6 +27,7 @@ class QReciprocalDlg;
 class QProjectSetting;
 class QDateTime;
 class QCameraDeviceWgt;
+class QCameraSettingWgt;
 class QCameraOpeningDlg;
 class QLVBaseButton;
 class QLVColorPickerTool;
@@ -246,6 +247,8 @@ private:
     void createWebcamWindows();
     void deleteWebcamWindows();
     void retranslateWebcamWindows();
+    // The "Webcam" page of the preferences, set up from the webcam panel and fed by the webcam.
+    QCameraSettingWgt *createCameraSettingPage();
     void createFormatManagers();
     void applyCurrentFormats();
     void placeButtons();

@@ -5,11 +5,15 @@
 #include "app/base/Log.h"
 #include "app/base/RunAtLogin.h"
 #include "format/ui/QFormatSettingPages.h"
+#include "mainscreen/QCameraDeviceWgt.h"
 #include "preferences/QGeneralSettingWgt.h"
 #include "preferences/QHotkeySettingWgt.h"
 #include "preferences/QMouseSettingWgt.h"
 #include "preferences/QOutputPathSettingWgt.h"
 #include "preferences/QSettingsDlg.h"
+#include "record/QRecordCameraObject.h"
+#include "record/QRecordObject.h"
+#include "webcam/QCameraSettingWgt.h"
 
 #include <QApplication>
 
@@ -43,6 +47,8 @@ void QMainWgt::OnBtnSetting(const QString &page)
         dialog.addPage(audio, true);
     }
 
+    dialog.addPage(createCameraSettingPage(), true);
+
     auto *mouse = new QMouseSettingWgt;
     mouse->setFixedHeight(485);
     dialog.addPage(mouse, true);
@@ -66,4 +72,34 @@ void QMainWgt::setAutoStart(bool on)
     const QString program = QApplication::applicationFilePath();
     writeLog("AutoStart AppPath %s", program.toUtf8().constData());
     setRunAtLogin(program, on);
+}
+
+QCameraSettingWgt *QMainWgt::createCameraSettingPage()
+{
+    QRecordCameraObject *cameraObject = m_pRecordObject ? m_pRecordObject->getCameraObject() : nullptr;
+    auto *page = new QCameraSettingWgt(cameraObject ? cameraObject->getCamera() : nullptr);
+    page->setFixedHeight(463);
+    if (m_pCameraDevice) {
+        int index = -1;
+        const QList<CameraInfo> cameras = m_pCameraDevice->cameraList(&index);
+        page->setCameraList(cameras, index);
+        page->setCameraSettings(m_pCameraDevice->currentCameraSettings());
+        page->OnRecieveSupportedSettings(m_pCameraDevice->supportedSettings());
+        connect(m_pCameraDevice, &QCameraDeviceWgt::emitUpdateCameraList, page, &QCameraSettingWgt::OnUpdateCameraList);
+    }
+    // What the webcam reports reaches the page; what the page asks of the webcam (another format,
+    // a new key colour, opening the camera) is handed on with the rest of the webcam handling.
+    if (cameraObject) {
+        connect(cameraObject, &QRecordCameraObject::emitListenFrame, page, &QCameraSettingWgt::OnUpdateFrame);
+        connect(
+            cameraObject, &QRecordCameraObject::emitCurrentSettings, page, &QCameraSettingWgt::OnRecieveCameraSettings);
+        connect(cameraObject, &QRecordCameraObject::emitSupportedSettings, page,
+            &QCameraSettingWgt::OnRecieveSupportedSettings);
+        connect(
+            cameraObject, &QRecordCameraObject::emitCameraStartResult, page, &QCameraSettingWgt::OnCameraStartResult);
+        connect(cameraObject, &QRecordCameraObject::emitCameraInstance, page, &QCameraSettingWgt::OnSetCameraInstance);
+        connect(page, &QCameraSettingWgt::emitRequestCameraInstance, cameraObject,
+            &QRecordCameraObject::OnSomeoneRequestCameraInstance);
+    }
+    return page;
 }

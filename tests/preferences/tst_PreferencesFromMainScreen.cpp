@@ -1,7 +1,7 @@
 // The preferences as the user reaches them: the main screen's settings button opens the dialog;
 // values changed there and confirmed with OK reach the settings file at a normal quit (read back
 // by xmllint) and show again in the pages after a restart; the start option writes and removes
-// the autostart entry; Cancel stores nothing.
+// the autostart entry; Cancel stores nothing. The webcam page works over a fake camera back-end.
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 
@@ -14,6 +14,7 @@
 #include "config/QLVShortCutItem.h"
 #include "config/QLVShortcutCombined.h"
 #include "config/QProjectSetting.h"
+#include "mainscreen/QCameraDeviceWgt.h"
 #include "mainscreen/QMainWgt.h"
 #include "preferences/QGeneralSettingWgt.h"
 #include "preferences/QHotkeySettingWgt.h"
@@ -22,7 +23,10 @@
 #include "preferences/QSettingsDlg.h"
 #include "ui/controls/QLVCheckBox.h"
 #include "ui/controls/QLVSDComboBox.h"
+#include "ui/controls/QLVSpinBox.h"
 #include "ui/style/QLVBaseButton.h"
+#include "webcam/QCameraSettingWgt.h"
+#include "webcam/settings/FakeCameraBackend.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -75,6 +79,7 @@ private:
 
     KeyNativeEventFilter m_filter;
     QTemporaryDir m_dir;
+    fakecamera::Backend m_cameras;
 };
 
 void tst_PreferencesFromMainScreen::initTestCase()
@@ -85,6 +90,9 @@ void tst_PreferencesFromMainScreen::initTestCase()
             QSKIP("needs xdotool and xmllint");
     setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
     qApp->installNativeEventFilter(&m_filter);
+    m_cameras.devices = { fakecamera::typicalWebcam(),
+        fakecamera::typicalWebcam(QStringLiteral("/dev/fake1"), QStringLiteral("Second Cam")) };
+    setCameraBackend(&m_cameras);
     // Every run starts from fresh settings, as a first start does (the program's name names its
     // data folder only once the main window has set it up).
     for (const char *name : { "/ProjectDatas.xml", "/shortcut.xml" })
@@ -95,6 +103,7 @@ void tst_PreferencesFromMainScreen::cleanupTestCase()
 {
     qApp->removeNativeEventFilter(&m_filter);
     QLVAppShortcutManager::release();
+    setCameraBackend(nullptr);
 }
 
 std::unique_ptr<MainWindow> tst_PreferencesFromMainScreen::openMainWindow()
@@ -110,6 +119,8 @@ std::unique_ptr<MainWindow> tst_PreferencesFromMainScreen::openMainWindow()
     QLVShortcutCombined *set = QLVAppShortcutManager::instance()->activeSet();
     for (int i = 0; set && i < set->count(); ++i)
         set->itemAt(i)->registerHotKey();
+    // The webcam panel lists the cameras as the main screen's webcam start-up will have it do.
+    window->mainScreen()->cameraPanel()->loadCameraList();
     return window;
 }
 
@@ -156,9 +167,11 @@ void tst_PreferencesFromMainScreen::okStoresAndSurvivesRestart()
         QVERIFY(window);
         QVERIFY(window->mainScreen()->settingButton()->isEnabled());
         QVERIFY(whilePreferencesOpen(window.get(), [&](QSettingsDlg *dialog) {
-            QCOMPARE(dialog->pages().size(), 6); // no Webcam page yet
-            QCOMPARE(dialog->pages().first()->pageTitle(), QStringLiteral("General"));
-            QCOMPARE(dialog->pages().last()->pageTitle(), QStringLiteral("Hotkeys"));
+            QStringList titles;
+            for (QBaseSettingWgt *page : dialog->pages())
+                titles.append(page->pageTitle());
+            QCOMPARE(titles, (QStringList { "General", "Files", "Video", "Audio", "Webcam", "Mouse", "Hotkeys" }));
+            QCOMPARE(pageOf<QCameraSettingWgt>(dialog)->height(), 463);
             auto *general = pageOf<QGeneralSettingWgt>(dialog);
             general->m_cmbSnapshotFormat->setCurrentIndex(1);
             general->m_cmbClose->setCurrentIndex(1);
@@ -199,6 +212,23 @@ void tst_PreferencesFromMainScreen::okStoresAndSurvivesRestart()
             QVERIFY(desktop::pressKeys(QStringLiteral("ctrl+shift+r")));
             QTRY_COMPARE(
                 hotkeys->m_leStart->text(), shortcutDisplayText(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier));
+
+            // The webcam page: the second camera, a quarter turn (then the mirror flips the
+            // picture's vertical axis), the circle and another tolerance.
+            dialog->selectPage(QStringLiteral("Webcam"));
+            auto *webcam = pageOf<QCameraSettingWgt>(dialog);
+            QTRY_VERIFY(webcam->m_btnRotate->isVisible());
+            QCOMPARE(webcam->m_cmbCamera->currentText(), QStringLiteral("Fake Webcam"));
+            webcam->m_cmbCamera->setCurrentIndex(1);
+            emit webcam->m_cmbCamera->activated(1);
+            QVERIFY(desktop::click(desktop::centreOnScreen(webcam->m_btnRotate)));
+            QTRY_COMPARE(webcam->rotation(), 90);
+            QVERIFY(desktop::click(desktop::centreOnScreen(webcam->m_btnFlipH)));
+            QTRY_VERIFY(!webcam->flipV());
+            webcam->m_cmbShape->setCurrentIndex(1);
+            emit webcam->m_cmbShape->activated(1);
+            webcam->m_spinTolerance->setValue(33);
+
             QVERIFY(desktop::click(desktop::centreOnScreen(dialog->okButton())));
             QTRY_VERIFY(!dialog->isVisible());
         }));
@@ -222,6 +252,18 @@ void tst_PreferencesFromMainScreen::okStoresAndSurvivesRestart()
     QCOMPARE(xpathText(project, QStringLiteral("string(//q_mouse.bHighlightLeftClick)")), QStringLiteral("1"));
     QCOMPARE(xpathText(project, QStringLiteral("string(//q_hotkey.strStartStop)")),
         QStringLiteral("%1*%2").arg(int(Qt::ControlModifier | Qt::ShiftModifier)).arg(int(Qt::Key_R)));
+    const std::pair<const char *, const char *> cameraKeys[] = {
+        { "q_camera.nAngle", "90" },
+        { "q_camera.bFlipH", "0" },
+        { "q_camera.bFlipV", "0" },
+        { "q_camera.eShape", "1" },
+        { "q_camera.nTolerace", "33" },
+        { "q_camera.nThickness", "10" },
+        { "q_camera.bUseChroma", "0" },
+        { "q_camera.strInitDeviceID", "/dev/fake1" },
+    };
+    for (const auto &[key, value] : cameraKeys)
+        QCOMPARE(xpathText(project, QStringLiteral("string(//%1)").arg(QLatin1String(key))), QLatin1String(value));
 
     // The next start's pages show them; the start option off removes the entry.
     auto window = openMainWindow();
@@ -250,15 +292,26 @@ void tst_PreferencesFromMainScreen::cancelStoresNothing()
     QProjectSetting *s = currentProjectSetting();
     const QString format = s->general.strSnapshotFormat;
     const bool highlight = s->mouse.bHighlightShow;
+    const CameraSetting camera = s->camera;
     QVERIFY(whilePreferencesOpen(window.get(), [&](QSettingsDlg *dialog) {
         auto *general = pageOf<QGeneralSettingWgt>(dialog);
         general->m_cmbSnapshotFormat->setCurrentIndex(general->m_cmbSnapshotFormat->currentIndex() == 0 ? 1 : 0);
         pageOf<QMouseSettingWgt>(dialog)->m_chkHighlightShow->toggle();
+        auto *webcam = pageOf<QCameraSettingWgt>(dialog);
+        webcam->OnBtnRotate();
+        webcam->OnBtnFlipH();
+        webcam->m_spinTolerance->setValue(camera.nTolerace + 7);
+        webcam->OnCameraActivated(0);
         QVERIFY(desktop::click(desktop::centreOnScreen(dialog->cancelButton())));
         QTRY_VERIFY(!dialog->isVisible());
     }));
     QCOMPARE(s->general.strSnapshotFormat, format);
     QCOMPARE(s->mouse.bHighlightShow, highlight);
+    QCOMPARE(s->camera.nAngle, camera.nAngle);
+    QCOMPARE(s->camera.bFlipH, camera.bFlipH);
+    QCOMPARE(s->camera.bFlipV, camera.bFlipV);
+    QCOMPARE(s->camera.nTolerace, camera.nTolerace);
+    QVERIFY(s->camera.cameraInfo == camera.cameraInfo);
 }
 
 QTEST_MAIN(tst_PreferencesFromMainScreen)

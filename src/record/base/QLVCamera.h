@@ -69,6 +69,8 @@ public:
         CameraControl_Focus,
         CameraControl_AutoExposurePriority,
     };
+    Q_ENUM(LVVideoProcAmpProperty)
+    Q_ENUM(LVCameraControlProperty)
     enum State { NoCamera = 0, Loaded = 1, Started = 2 };
 
     explicit QLVCamera(const CameraInfo &camera, QObject *parent = nullptr);
