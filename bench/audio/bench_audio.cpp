@@ -6,8 +6,12 @@
 // nearest beep's first sample, and the beep's pitch tells which source carried it.
 //
 // Usage: bench_audio [seconds (60)] [output file]
-//        bench_audio [--minutes M | --seconds S] [--hd] [--output file]
+//        bench_audio [--minutes M | --seconds S] [--hd] [--output file] [--sink NAME] [--split S]
 //   --hd: 1920x1080 with system sound and microphone both on (default: 320x240, system sound).
+//   --sink: where the system-sound beeps play (default "speaker"); system sound is always the
+//           default sink's monitor, so this names the default sink.
+//   --split: the mean offsets before S s into the recording against those from S + 2 s on, for
+//            a source whose latency is changed at S s.
 #include "app/base/GlobalHelpers.h"
 #include "engine/nxc_record.h"
 #include "record/QRecordAudioObject.h"
@@ -53,6 +57,8 @@ struct Options {
     int seconds = 60;
     bool hd = false;
     QString output;
+    std::string sink = "speaker";
+    double split = -1;
 };
 
 struct Beeps {
@@ -358,6 +364,20 @@ void printSteps(const char *name, const std::vector<Pair> &pairs, int seconds)
     std::printf("\n");
 }
 
+// The mean before a moment against the mean from two seconds after it (the change settles).
+void printSplit(const char *name, const std::vector<Pair> &pairs, double at)
+{
+    std::vector<double> before, after;
+    for (const Pair &pair : pairs) {
+        if (pair.videoTime < at)
+            before.push_back(pair.offset);
+        else if (pair.videoTime >= at + 2)
+            after.push_back(pair.offset);
+    }
+    std::printf("  %-14s before %zu %6.1f, after %zu %6.1f, difference %6.1f\n", name, before.size(), mean(before),
+        after.size(), mean(after), mean(after) - mean(before));
+}
+
 void printWorst(const char *title, std::vector<Pair> pairs)
 {
     const char *names[] = { "system sound", "microphone" };
@@ -400,6 +420,12 @@ void printFigures(const std::vector<Pair> &pairs, const std::vector<Pair> &paths
     printDrift("pairs", pairs, options.seconds);
     for (int source = 0; source < sources; ++source)
         printDrift(names[source], pairsOf(paths, source), options.seconds);
+    if (options.split >= 0) {
+        std::printf("split at %.1f s (mean offsets), ms:\n", options.split);
+        printSplit("pairs", pairs, options.split);
+        for (int source = 0; source < sources; ++source)
+            printSplit(names[source], pairsOf(paths, source), options.split);
+    }
     std::printf("mean offsets by %d s, ms:\n", options.seconds > 1200 ? 300 : 60);
     printSteps("pairs", pairs, options.seconds);
     for (int source = 0; source < sources; ++source)
@@ -418,6 +444,10 @@ bool parse(int argc, char **argv, Options *options)
             options->seconds = int(std::lround(std::atof(argv[++i]) * 60));
         } else if (arg == "--seconds" && hasValue) {
             options->seconds = std::atoi(argv[++i]);
+        } else if (arg == "--sink" && hasValue) {
+            options->sink = argv[++i];
+        } else if (arg == "--split" && hasValue) {
+            options->split = std::atof(argv[++i]);
         } else if (arg == "--output" && hasValue) {
             options->output = QString::fromLocal8Bit(argv[++i]);
         } else if (arg.rfind("--", 0) != 0 && positional == 0) {
@@ -441,7 +471,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     Options options;
     if (!parse(argc, argv, &options)) {
-        std::fprintf(stderr, "usage: bench_audio [--minutes M | --seconds S] [--hd] [--output file]\n");
+        std::fprintf(stderr,
+            "usage: bench_audio [--minutes M | --seconds S] [--hd] [--output file] [--sink NAME] [--split S]\n");
         return 2;
     }
     const int width = options.hd ? 1920 : 320;
@@ -489,7 +520,8 @@ int main(int argc, char **argv)
     std::vector<std::thread> players;
     // The players stream silence for two seconds first: a stream's latency figure, and so the
     // time a beep plays, settles only once it runs.
-    players.emplace_back(playBeeps, "speaker", kSystemPitch, &g_beeps[0], begin + 2000000, end - 500000, &playFailed);
+    players.emplace_back(
+        playBeeps, options.sink.c_str(), kSystemPitch, &g_beeps[0], begin + 2000000, end - 500000, &playFailed);
     if (options.hd)
         players.emplace_back(
             playBeeps, "mic", kMicrophonePitch, &g_beeps[1], begin + 2500000, end - 500000, &playFailed);
