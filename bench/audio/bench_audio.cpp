@@ -531,11 +531,23 @@ int main(int argc, char **argv)
     nxc_frame *frame = nxc_frame_create();
     nxc_frame_set_pixel_format(frame, NXC_PIXEL_BGRA);
     nxc_frame_set_video_size(frame, width, height);
-    // Pictures every 10 ms, as the recording object's frame tick pushes them.
+    // A tick every 10 ms, as the recording object's frame tick runs, making a picture the way it
+    // does: only when the engine wants one for the current output frame, repeating the last one
+    // when nothing changed, and lending the pixels rather than having them copied. The two
+    // pictures are never written to while lent (there is no overlay to blend into them).
+    nxc_frame_set_owner(
+        frame, [](void *) {}, nullptr);
+    int shown = -1; // the picture last pushed: 1 white, 0 black
     for (int64_t tick = begin; tick < end; tick += 10000) {
         sleepMicroseconds(std::max<int64_t>(0, tick - clockMicroseconds()));
-        nxc_frame_set_plane(frame, 0, flashing(clockMicroseconds()) ? white.data() : black.data(), width * 4);
+        if (!nxc_recorder_wants_video_frame(recorder))
+            continue;
+        const int bright = flashing(clockMicroseconds()) ? 1 : 0;
+        if (bright == shown && nxc_recorder_repeat_video_frame(recorder))
+            continue;
+        nxc_frame_set_plane(frame, 0, bright ? white.data() : black.data(), width * 4);
         nxc_recorder_push_video_frame(recorder, frame);
+        shown = bright;
     }
     for (std::thread &player : players)
         player.join();
