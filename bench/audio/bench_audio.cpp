@@ -364,7 +364,8 @@ void printSteps(const char *name, const std::vector<Pair> &pairs, int seconds)
     std::printf("\n");
 }
 
-// The mean before a moment against the mean from two seconds after it (the change settles).
+// The offsets before a moment against those from two seconds after it (the change settles): means,
+// and medians, which a busy machine's odd late beep does not move.
 void printSplit(const char *name, const std::vector<Pair> &pairs, double at)
 {
     std::vector<double> before, after;
@@ -374,8 +375,14 @@ void printSplit(const char *name, const std::vector<Pair> &pairs, double at)
         else if (pair.videoTime >= at + 2)
             after.push_back(pair.offset);
     }
-    std::printf("  %-14s before %zu %6.1f, after %zu %6.1f, difference %6.1f\n", name, before.size(), mean(before),
-        after.size(), mean(after), mean(after) - mean(before));
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    const double medianBefore = quantile(before, 0.5);
+    const double medianAfter = quantile(after, 0.5);
+    std::printf("  %-14s before %zu %6.1f (median %6.1f), after %zu %6.1f (median %6.1f), difference %6.1f "
+                "(median %6.1f)\n",
+        name, before.size(), mean(before), medianBefore, after.size(), mean(after), medianAfter,
+        mean(after) - mean(before), medianAfter - medianBefore);
 }
 
 void printWorst(const char *title, std::vector<Pair> pairs)

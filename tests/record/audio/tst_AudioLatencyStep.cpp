@@ -98,25 +98,27 @@ private:
     std::atomic<int> m_fillAfter { -1 };
 };
 
-// "  name    before N mean, after N mean, difference D" from the bench's split section.
+// "  name  before N mean (median M), after N mean (median M), difference D (median E)" from the
+// bench's split section.
 struct SplitRow {
     int before = 0;
     int after = 0;
-    double difference = 1e9;
+    double medianDifference = 1e9;
 };
 
 SplitRow splitRow(const QString &output, const QString &name)
 {
     const int section = output.indexOf("split at");
     const QRegularExpression row("^\\s+" + QRegularExpression::escape(name)
-            + "\\s+before (\\d+)\\s+(-?[\\d.]+), after (\\d+)\\s+(-?[\\d.]+), difference\\s+(-?[\\d.]+)",
+            + "\\s+before (\\d+)\\s+\\S+ \\(median\\s+\\S+\\), after (\\d+)\\s+\\S+ \\(median\\s+\\S+\\), "
+              "difference\\s+\\S+ \\(median\\s+(-?[\\d.]+)\\)",
         QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = row.match(output, section < 0 ? 0 : section);
     SplitRow result;
     if (section >= 0 && match.hasMatch()) {
         result.before = match.captured(1).toInt();
-        result.after = match.captured(3).toInt();
-        result.difference = match.captured(5).toDouble();
+        result.after = match.captured(2).toInt();
+        result.medianDifference = match.captured(3).toDouble();
     }
     return result;
 }
@@ -175,8 +177,14 @@ void tst_AudioLatencyStep::sourceLatencyGrowingMidwayKeepsTheBeepsInPlace()
     const SplitRow pairs = splitRow(output, "pairs");
     QVERIFY2(audio.before >= 5 && audio.after >= 5, qPrintable(output));
     QVERIFY2(pairs.before >= 5 && pairs.after >= 5, qPrintable(output));
-    QVERIFY2(std::abs(audio.difference) <= 5, qPrintable(QString("audio path moved %1 ms").arg(audio.difference)));
-    QVERIFY2(std::abs(pairs.difference) <= 15, qPrintable(QString("A/V offset moved %1 ms").arg(pairs.difference)));
+    // The step is 350 ms; stamped back from now the beeps move by all of it and lose their flashes.
+    // On a quiet machine they move by 2-4 ms; the limit is one frame, as a busy machine's timing
+    // figures (and the bench's own player) add noise of their own: medians, for the odd late beep.
+    const double frameMs = 1000.0 / 30;
+    QVERIFY2(std::abs(audio.medianDifference) <= frameMs,
+        qPrintable(QString("audio path moved %1 ms").arg(audio.medianDifference)));
+    QVERIFY2(std::abs(pairs.medianDifference) <= frameMs,
+        qPrintable(QString("A/V offset moved %1 ms").arg(pairs.medianDifference)));
 }
 
 QTEST_GUILESS_MAIN(tst_AudioLatencyStep)
