@@ -6,8 +6,12 @@
 // nearest beep's first sample, and the beep's pitch tells which source carried it.
 //
 // Usage: bench_audio [seconds (60)] [output file]
-//        bench_audio [--minutes M | --seconds S] [--hd] [--output file]
+//        bench_audio [--minutes M | --seconds S] [--hd] [--output file] [--sink NAME] [--split S]
 //   --hd: 1920x1080 with system sound and microphone both on (default: 320x240, system sound).
+//   --sink: where the system-sound beeps play (default "speaker"); system sound is always the
+//           default sink's monitor, so this names the default sink.
+//   --split: the mean offsets before S s into the recording against those from S + 2 s on, for
+//            a source whose latency is changed at S s.
 #include "app/base/GlobalHelpers.h"
 #include "engine/nxc_record.h"
 #include "record/QRecordAudioObject.h"
@@ -53,6 +57,8 @@ struct Options {
     int seconds = 60;
     bool hd = false;
     QString output;
+    std::string sink = "speaker";
+    double split = -1;
 };
 
 struct Beeps {
@@ -358,6 +364,27 @@ void printSteps(const char *name, const std::vector<Pair> &pairs, int seconds)
     std::printf("\n");
 }
 
+// The offsets before a moment against those from two seconds after it (the change settles): means,
+// and medians, which a busy machine's odd late beep does not move.
+void printSplit(const char *name, const std::vector<Pair> &pairs, double at)
+{
+    std::vector<double> before, after;
+    for (const Pair &pair : pairs) {
+        if (pair.videoTime < at)
+            before.push_back(pair.offset);
+        else if (pair.videoTime >= at + 2)
+            after.push_back(pair.offset);
+    }
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    const double medianBefore = quantile(before, 0.5);
+    const double medianAfter = quantile(after, 0.5);
+    std::printf("  %-14s before %zu %6.1f (median %6.1f), after %zu %6.1f (median %6.1f), difference %6.1f "
+                "(median %6.1f)\n",
+        name, before.size(), mean(before), medianBefore, after.size(), mean(after), medianAfter,
+        mean(after) - mean(before), medianAfter - medianBefore);
+}
+
 void printWorst(const char *title, std::vector<Pair> pairs)
 {
     const char *names[] = { "system sound", "microphone" };
@@ -400,6 +427,12 @@ void printFigures(const std::vector<Pair> &pairs, const std::vector<Pair> &paths
     printDrift("pairs", pairs, options.seconds);
     for (int source = 0; source < sources; ++source)
         printDrift(names[source], pairsOf(paths, source), options.seconds);
+    if (options.split >= 0) {
+        std::printf("split at %.1f s (mean offsets), ms:\n", options.split);
+        printSplit("pairs", pairs, options.split);
+        for (int source = 0; source < sources; ++source)
+            printSplit(names[source], pairsOf(paths, source), options.split);
+    }
     std::printf("mean offsets by %d s, ms:\n", options.seconds > 1200 ? 300 : 60);
     printSteps("pairs", pairs, options.seconds);
     for (int source = 0; source < sources; ++source)
@@ -418,6 +451,10 @@ bool parse(int argc, char **argv, Options *options)
             options->seconds = int(std::lround(std::atof(argv[++i]) * 60));
         } else if (arg == "--seconds" && hasValue) {
             options->seconds = std::atoi(argv[++i]);
+        } else if (arg == "--sink" && hasValue) {
+            options->sink = argv[++i];
+        } else if (arg == "--split" && hasValue) {
+            options->split = std::atof(argv[++i]);
         } else if (arg == "--output" && hasValue) {
             options->output = QString::fromLocal8Bit(argv[++i]);
         } else if (arg.rfind("--", 0) != 0 && positional == 0) {
@@ -441,7 +478,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     Options options;
     if (!parse(argc, argv, &options)) {
-        std::fprintf(stderr, "usage: bench_audio [--minutes M | --seconds S] [--hd] [--output file]\n");
+        std::fprintf(stderr,
+            "usage: bench_audio [--minutes M | --seconds S] [--hd] [--output file] [--sink NAME] [--split S]\n");
         return 2;
     }
     const int width = options.hd ? 1920 : 320;
@@ -489,7 +527,8 @@ int main(int argc, char **argv)
     std::vector<std::thread> players;
     // The players stream silence for two seconds first: a stream's latency figure, and so the
     // time a beep plays, settles only once it runs.
-    players.emplace_back(playBeeps, "speaker", kSystemPitch, &g_beeps[0], begin + 2000000, end - 500000, &playFailed);
+    players.emplace_back(
+        playBeeps, options.sink.c_str(), kSystemPitch, &g_beeps[0], begin + 2000000, end - 500000, &playFailed);
     if (options.hd)
         players.emplace_back(
             playBeeps, "mic", kMicrophonePitch, &g_beeps[1], begin + 2500000, end - 500000, &playFailed);
@@ -499,11 +538,23 @@ int main(int argc, char **argv)
     nxc_frame *frame = nxc_frame_create();
     nxc_frame_set_pixel_format(frame, NXC_PIXEL_BGRA);
     nxc_frame_set_video_size(frame, width, height);
-    // Pictures every 10 ms, as the recording object's frame tick pushes them.
+    // A tick every 10 ms, as the recording object's frame tick runs, making a picture the way it
+    // does: only when the engine wants one for the current output frame, repeating the last one
+    // when nothing changed, and lending the pixels rather than having them copied. The two
+    // pictures are never written to while lent (there is no overlay to blend into them).
+    nxc_frame_set_owner(
+        frame, [](void *) {}, nullptr);
+    int shown = -1; // the picture last pushed: 1 white, 0 black
     for (int64_t tick = begin; tick < end; tick += 10000) {
         sleepMicroseconds(std::max<int64_t>(0, tick - clockMicroseconds()));
-        nxc_frame_set_plane(frame, 0, flashing(clockMicroseconds()) ? white.data() : black.data(), width * 4);
+        if (!nxc_recorder_wants_video_frame(recorder))
+            continue;
+        const int bright = flashing(clockMicroseconds()) ? 1 : 0;
+        if (bright == shown && nxc_recorder_repeat_video_frame(recorder))
+            continue;
+        nxc_frame_set_plane(frame, 0, bright ? white.data() : black.data(), width * 4);
         nxc_recorder_push_video_frame(recorder, frame);
+        shown = bright;
     }
     for (std::thread &player : players)
         player.join();

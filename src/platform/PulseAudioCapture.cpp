@@ -239,7 +239,9 @@ bool PulseAudioCapture::open(Kind kind, const QString &chosenSource, int timeout
     attr.maxlength = uint32_t(pa_usec_to_bytes(2000000, &spec));
     attr.fragsize = uint32_t(pa_usec_to_bytes(10000, &spec));
     attr.tlength = attr.prebuf = attr.minreq = uint32_t(-1);
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    // The timing flags keep the stream's latency figure current between the server's updates.
+    const auto flags = pa_stream_flags_t(
+        PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(m_stream, source.constData(), &attr, flags) < 0)
         return fail("pa_stream_connect_record");
     const bool ready = waitUntil(
@@ -252,6 +254,8 @@ bool PulseAudioCapture::open(Kind kind, const QString &chosenSource, int timeout
         return fail("pa_stream_connect_record", ready ? 0 : PA_ERR_TIMEOUT);
     const pa_buffer_attr *actual = pa_stream_get_buffer_attr(m_stream);
     m_fragment = int64_t(pa_bytes_to_usec(actual ? actual->fragsize : attr.fragsize, &spec));
+    m_taken = m_peeked = 0;
+    m_lastTimingRequest = nowMicroseconds();
     return true;
 }
 
@@ -274,6 +278,14 @@ bool PulseAudioCapture::pump(int ms)
 {
     if (!alive())
         return fail(m_stream ? "pa_stream" : "pa_context_connect", PA_ERR_BADSTATE);
+    // The server's own updates come further apart as a stream ages (up to 1.5 s), and a sink's
+    // latency can move in between; asking every 100 ms keeps the figure close to the truth.
+    constexpr int64_t kTimingEvery = 100000;
+    if (nowMicroseconds() - m_lastTimingRequest >= kTimingEvery) {
+        m_lastTimingRequest = nowMicroseconds();
+        if (pa_operation *operation = pa_stream_update_timing_info(m_stream, nullptr, nullptr))
+            pa_operation_unref(operation);
+    }
     const int64_t deadline = nowMicroseconds() + int64_t(ms) * 1000;
     for (int64_t left = int64_t(ms) * 1000; left > 0; left = deadline - nowMicroseconds()) {
         if (!iterate(left))
@@ -300,13 +312,15 @@ bool PulseAudioCapture::peek(const void **data, int *sampleFrames)
     if (bytes == 0)
         return false;
     *sampleFrames = int(bytes / size_t(bytesPerFrame()));
+    m_peeked = *sampleFrames;
     return true;
 }
 
 void PulseAudioCapture::drop()
 {
-    if (m_stream)
-        pa_stream_drop(m_stream);
+    if (m_stream && pa_stream_drop(m_stream) == 0)
+        m_taken += m_peeked;
+    m_peeked = 0;
 }
 
 int64_t PulseAudioCapture::bufferedMicroseconds() const
@@ -317,4 +331,15 @@ int64_t PulseAudioCapture::bufferedMicroseconds() const
     if (bytes == size_t(-1))
         return 0;
     return int64_t(bytes / size_t(bytesPerFrame())) * 1000000 / m_rate;
+}
+
+bool PulseAudioCapture::latencyMicroseconds(int64_t *latency, int64_t *at) const
+{
+    pa_usec_t usec = 0;
+    int negative = 0;
+    if (!m_stream || pa_stream_get_latency(m_stream, &usec, &negative) < 0)
+        return false;
+    *at = nowMicroseconds();
+    *latency = negative ? -int64_t(usec) : int64_t(usec);
+    return true;
 }

@@ -46,6 +46,13 @@ public:
     void drop();
     // How much audio waits to be taken, in microseconds.
     int64_t bufferedMicroseconds() const;
+    // The server's latency of the oldest sample not yet taken: how long ago it was captured, or, on
+    // the monitor of a sink that renders ahead, minus how long until it plays. False until the
+    // server has sent its timing. pump() asks for fresh timing every 100 ms in between. *at is
+    // the monotonic time the figure holds for, taken with it.
+    bool latencyMicroseconds(int64_t *latency, int64_t *at) const;
+    // Sample frames taken off the stream since it opened, gaps included.
+    int64_t takenFrames() const { return m_taken; }
 
     QString sourceName() const { return m_source; }
     int sampleRate() const { return m_rate; }
@@ -75,6 +82,9 @@ private:
     int m_channels = 0;
     uint64_t m_mask = 0;
     int64_t m_fragment = 0;
+    int64_t m_taken = 0;
+    int64_t m_peeked = 0;
+    int64_t m_lastTimingRequest = 0;
     const char *m_failedStep = "";
     int m_errorCode = 0;
 };

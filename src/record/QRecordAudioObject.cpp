@@ -4,6 +4,7 @@
 #include "app/base/Log.h"
 #include "engine/nxc_record.h"
 #include "platform/PulseAudioCapture.h"
+#include "record/AudioStampClock.h"
 #include "record/QAudioFrameBuffer.h"
 
 #include <algorithm>
@@ -211,6 +212,7 @@ bool QRecordAudioObject::capture()
     bool ok = true;
     int64_t lastData = clockMicroseconds();
     std::vector<uint8_t> silence(size_t(bytesPerFrame) * kSilenceFrames, 0);
+    AudioStampClock stamps(device.sampleRate());
     while (!m_stopped) {
         if (!device.pump(kRoundMs)) {
             ok = failStep(device.failedStep(), device.errorCode());
@@ -238,13 +240,27 @@ bool QRecordAudioObject::capture()
             }
         }
 
-        // The newest waiting sample has just arrived (a monitor receives what the sink plays as it
-        // plays it), so the waiting blocks are stamped back from now by their length. The server's
-        // latency figure is no help here: it jumps by hundreds of milliseconds when a player starts.
-        int64_t capturedAt = now - device.bufferedMicroseconds();
+        // The blocks are stamped from the server's account of the stream's latency once it is
+        // steady, so a source whose latency changes mid-way keeps its place against the picture.
+        // Until then the newest waiting sample is taken to have just arrived, and the waiting
+        // blocks are stamped back from now by their length.
+        const int64_t taken = device.takenFrames();
+        const int64_t buffered = device.bufferedMicroseconds();
+        if (taken > 0 || buffered > 0) {
+            int64_t latency = 0;
+            int64_t at = 0;
+            if (device.latencyMicroseconds(&latency, &at))
+                stamps.addReading(at, latency, taken);
+            else
+                stamps.missReading();
+        }
+        const int64_t fallbackStart = now - buffered;
         const void *data = nullptr;
         int sampleFrames = 0;
         while (!m_stopped && device.peek(&data, &sampleFrames)) {
+            const int64_t capturedAt = stamps.isSteady()
+                ? stamps.stampOf(device.takenFrames())
+                : fallbackStart + (device.takenFrames() - taken) * 1000000 / device.sampleRate();
             if (data && sampleFrames > 0) {
                 setBlockFormat(m_frame, device);
                 nxc_frame_set_audio_data(m_frame, data, sampleFrames);
@@ -264,7 +280,6 @@ bool QRecordAudioObject::capture()
                 }
                 lastData = clockMicroseconds();
             }
-            capturedAt += int64_t(sampleFrames) * 1000000 / device.sampleRate();
             device.drop();
         }
     }

@@ -1,0 +1,41 @@
+#include "record/AudioStampClock.h"
+
+#include <algorithm>
+#include <array>
+
+AudioStampClock::AudioStampClock(int sampleRate)
+    : m_rate(sampleRate > 0 ? sampleRate : 1)
+{
+    m_window.reserve(kWindow);
+}
+
+void AudioStampClock::addReading(int64_t now, int64_t latency, int64_t takenFrames)
+{
+    const int64_t reading = now - latency - takenFrames * 1000000 / m_rate;
+    if (m_window.size() < size_t(kWindow)) {
+        m_window.push_back(reading);
+    } else {
+        m_window[m_next] = reading;
+        m_next = (m_next + 1) % m_window.size();
+    }
+    if (m_window.size() < size_t(kWindow))
+        return;
+    std::array<int64_t, kWindow> sorted;
+    std::copy(m_window.begin(), m_window.end(), sorted.begin());
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted[kWindow * 3 / 4 - 1] - sorted[kWindow / 4] > kSteadySpread)
+        return;
+    m_anchor = (sorted[kWindow / 2 - 1] + sorted[kWindow / 2]) / 2;
+    m_anchored = true;
+}
+
+void AudioStampClock::missReading()
+{
+    m_window.clear();
+    m_next = 0;
+}
+
+int64_t AudioStampClock::stampOf(int64_t position) const
+{
+    return m_anchor + position * 1000000 / m_rate;
+}

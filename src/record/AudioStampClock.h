@@ -1,0 +1,49 @@
+// Where a captured stream's samples belong on the monotonic clock, from the sound server's own
+// account of the stream's latency.
+//
+// Each round of the capture loop gives one reading: the server's latency of the oldest sample not
+// yet taken, and how many sample frames were taken before it. A reading names the moment frame 0
+// of the stream belongs to (its anchor); every frame after it follows gaplessly at the stream's
+// rate. A source whose server latency changes (a sink that renders further ahead, a deeper device
+// buffer) moves that latency and the readings together, so the anchor stays put where stamping
+// back from "now" by the waiting audio would step.
+//
+// Readings are trusted only when steady: the anchor is the median of the last readings once their
+// middle half agrees within a few milliseconds. A reading now and then is off by a late wake-up on
+// a busy machine, and falls outside that half. The server's figures swing for a second or so when
+// a stream starts beside an idle sink; such a swing never agrees with itself and is waited out,
+// and a lasting change of latency is taken once it fills three quarters of the window.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class AudioStampClock {
+public:
+    // Readings in the window and how far apart its middle half may lie to count as steady, in
+    // microseconds.
+    static constexpr int kWindow = 24;
+    static constexpr int64_t kSteadySpread = 3000;
+
+    explicit AudioStampClock(int sampleRate);
+
+    // One reading at now: the oldest untaken sample is latency microseconds old (negative when it
+    // is still to be played, as on the monitor of a sink that renders ahead), takenFrames frames
+    // came before it. Give readings only once audio flows: before that they say nothing of it.
+    void addReading(int64_t now, int64_t latency, int64_t takenFrames);
+    // A reading that could not be had (the server has not sent its timing yet): the window starts
+    // again, so only readings in a row count as steady.
+    void missReading();
+
+    bool isSteady() const { return m_anchored; }
+    // The moment frame position of the stream belongs to; only once steady.
+    int64_t stampOf(int64_t position) const;
+    int64_t anchor() const { return m_anchor; }
+
+private:
+    const int m_rate;
+    std::vector<int64_t> m_window;
+    size_t m_next = 0;
+    bool m_anchored = false;
+    int64_t m_anchor = 0;
+};
