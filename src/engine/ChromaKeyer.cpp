@@ -28,29 +28,25 @@ void keyBgra(const uint8_t *source, int sourceStride, uint8_t *target, int targe
     const int kr = int((colour >> 16) & 0xFF);
     const int kg = int((colour >> 8) & 0xFF);
     const int kb = int(colour & 0xFF);
-    const int innerSq = range.inner * range.inner;
-    const int outer = range.inner + range.band;
-    const int outerSq = outer * outer;
+    const float inner = float(range.inner);
+    const float perBand = 1.0f / float(range.band);
     for (int y = 0; y < height; ++y) {
         // One BGRA pixel per little-endian word: blue in the low byte, alpha in the high one.
         const auto *in = reinterpret_cast<const uint32_t *>(source + size_t(y) * sourceStride);
         auto *out = reinterpret_cast<uint32_t *>(target + size_t(y) * targetStride);
+        // Without branches, so the compiler keys several pixels per instruction: within `inner` the
+        // share is 0 (transparent), beyond the band it is exactly 1 (alpha kept), and between it
+        // grows with the distance.
         for (int x = 0; x < width; ++x) {
             const uint32_t pixel = in[x];
             const int db = int(pixel & 0xFF) - kb;
             const int dg = int((pixel >> 8) & 0xFF) - kg;
             const int dr = int((pixel >> 16) & 0xFF) - kr;
-            const int distanceSq = dr * dr + dg * dg + db * db;
-            if (distanceSq >= outerSq) {
-                out[x] = pixel;
-            } else if (distanceSq <= innerSq) {
-                out[x] = pixel & 0x00FFFFFFu;
-            } else {
-                // Inside the soft band only, so the square root stays off the common path.
-                const double share = (std::sqrt(double(distanceSq)) - range.inner) / range.band;
-                const auto alpha = uint32_t(std::lround((pixel >> 24) * std::clamp(share, 0.0, 1.0)));
-                out[x] = (pixel & 0x00FFFFFFu) | (alpha << 24);
-            }
+            const float distance = std::sqrt(float(dr * dr + dg * dg + db * db));
+            const float share = std::min(std::max((distance - inner) * perBand, 0.0f), 1.0f);
+            const auto alpha
+                = uint32_t(int(float(int(pixel >> 24)) * share + 0.5f)); // through int: SSE2 has no float to unsigned
+            out[x] = (pixel & 0x00FFFFFFu) | (alpha << 24);
         }
     }
 }

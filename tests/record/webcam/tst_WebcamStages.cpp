@@ -371,6 +371,40 @@ private slots:
         QVERIFY(picture == before);
     }
 
+    // Tolerance 10 and thickness 20 key everything within 38 of the colour and fade over the next
+    // 41: a column of greens at distance 0 to 100 from pure green, half-transparent alpha 200.
+    void softEdgeFadesWithTheDistance()
+    {
+        QImageExtraProcess stage(8, 101);
+        QKeyColorSetting setting = keying(false, QColor(0, 255, 0));
+        setting.tolerance = 10;
+        setting.edgeThickness = 20;
+        stage.setKeyColorSetting(setting);
+        QImage picture(8, 101, QImage::Format_ARGB32);
+        for (int d = 0; d <= 100; ++d)
+            for (int x = 0; x < 8; ++x)
+                picture.setPixel(x, d, qRgba(0, 255 - d, 0, 200));
+        stage.processImage(picture);
+        struct Expected {
+            int distance;
+            int alpha;
+        };
+        // Inside: 0; at 38 + 41 / 2 the share is a half (100 of 200); beyond 79 alpha is kept.
+        for (const Expected &e : { Expected { 0, 0 }, Expected { 38, 0 }, Expected { 58, 98 }, Expected { 59, 102 },
+                 Expected { 79, 200 }, Expected { 100, 200 } })
+            QVERIFY2(qAbs(alphaAt(picture, 7, e.distance) - e.alpha) <= 1,
+                qPrintable(QString("distance %1: alpha %2, not %3")
+                               .arg(e.distance)
+                               .arg(alphaAt(picture, 7, e.distance))
+                               .arg(e.alpha)));
+        int previous = 0;
+        for (int d = 0; d <= 100; ++d) {
+            QVERIFY(alphaAt(picture, 7, d) >= previous);
+            previous = alphaAt(picture, 7, d);
+            QCOMPARE(qGreen(picture.pixel(7, d)), 255 - d); // colour untouched
+        }
+    }
+
     void resizedStageKeysTheNewSize()
     {
         QImageExtraProcess stage(64, 48);
