@@ -50,6 +50,9 @@ bool Converter::openEncoders()
         settings.codecId = row ? row->id : 0;
         settings.width = m_videoDecoder.codec()->width;
         settings.height = m_videoDecoder.codec()->height;
+        // Pictures in the encoder's own format go to it as decoded: no conversion of each one
+        // (a 4:2:0 source would else be turned into the full-range form screen recordings use).
+        settings.sourcePixelFormat = m_videoDecoder.codec()->pix_fmt;
         AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
         if (rate.num > 0 && rate.den > 0)
             settings.frameRate = rate;

@@ -97,7 +97,9 @@ bool Encoder::tryOpenVideo(const VideoEncoderSettings &settings)
         return false;
     }
     m_frameRate = chooseFrameRate(codec, settings.frameRate);
-    const AVPixelFormat pixelFormat = choosePixelFormat(codec);
+    const AVPixelFormat source = AVPixelFormat(settings.sourcePixelFormat);
+    const AVPixelFormat pixelFormat
+        = source != AV_PIX_FMT_NONE && hasPixelFormat(codec, source) ? source : choosePixelFormat(codec);
     if (pixelFormat == AV_PIX_FMT_NONE) {
         m_muxer.log("%s takes no picture format this engine can make", codec->name);
         return false;

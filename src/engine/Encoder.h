@@ -22,6 +22,9 @@ struct VideoEncoderSettings {
     int profile = 0; // see setVideoOptions
     int quality = 0; // 1..100, 0 when unset
     int bitRate = 0; // bits per second, 0 when unset
+    // The pictures' own format, taken when the encoder takes it so that they need no conversion;
+    // AV_PIX_FMT_NONE (-1) for the engine's usual choice.
+    int sourcePixelFormat = -1;
 };
 
 struct AudioEncoderSettings {

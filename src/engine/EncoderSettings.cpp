@@ -17,17 +17,6 @@ namespace {
 // screen sizes, so the quality setting alone decides.
 constexpr int64_t kVp8BitRateCeiling = 20000000;
 
-bool hasPixelFormat(const AVCodec *codec, AVPixelFormat format)
-{
-    if (!codec->pix_fmts)
-        return format == AV_PIX_FMT_YUV420P;
-    for (const AVPixelFormat *p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
-        if (*p == format)
-            return true;
-    }
-    return false;
-}
-
 // Quality 1..100 (higher is better) on an encoder scale running from best to worst.
 double qualityScale(int quality, double best, double worst)
 {
@@ -92,6 +81,17 @@ const char *x264Profile(int profile)
 }
 
 } // namespace
+
+bool hasPixelFormat(const AVCodec *codec, AVPixelFormat format)
+{
+    if (!codec->pix_fmts)
+        return format == AV_PIX_FMT_YUV420P;
+    for (const AVPixelFormat *p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
+        if (*p == format)
+            return true;
+    }
+    return false;
+}
 
 const AVCodec *firstEncoder(const CodecChoice &choice)
 {

@@ -17,6 +17,8 @@ const AVCodec *firstEncoder(const CodecChoice &choice);
 // 4:2:0 where the encoder takes it (libyuv's fast path), then BGRA, then the nearest format
 // swscale can make; AV_PIX_FMT_NONE when there is none.
 AVPixelFormat choosePixelFormat(const AVCodec *codec);
+// Whether the encoder takes pictures of that format.
+bool hasPixelFormat(const AVCodec *codec, AVPixelFormat format);
 
 // Encoders that take only a few picture sizes get the nearest one.
 void fitCodecSize(AVCodecID id, int *width, int *height);

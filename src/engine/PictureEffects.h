@@ -1,12 +1,15 @@
 // The preview player's picture effects, one libavfilter chain rebuilt when the settings change:
-// crop, rotation, output size (kept aspect on a fill colour, or stretched), an image layer and a
-// text layer. Options are set on each filter by name, never parsed from a text, so a watermark's
-// text or file name cannot change the chain.
+// crop, rotation, output size (kept aspect on a fill colour, or stretched), subtitles (a stream of
+// the file or a subtitle file) and the watermark layers, each an image and a text. Options are set
+// on each filter by name, never parsed from a text, so a watermark's text or a file name cannot
+// change the chain. The box each layer's image and text were drawn in is kept for read-back.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -15,14 +18,10 @@ extern "C" {
 
 namespace nxc {
 
-struct PictureEffectSettings {
-    double crop[4] = { 0, 0, 1, 1 }; // x, y, width, height as fractions of the picture
-    int rotation = 0; // degrees, multiples of 90
-    bool keepAspect = false; // output size: fit and fill with fillArgb, else stretch
-    uint32_t fillArgb = 0xFF000000u;
-    int outputWidth = 0; // 0: the size after crop and rotation
-    int outputHeight = 0;
-    // Text layer: shown when not empty; position as fractions of the output.
+// One watermark layer: an image and a text, each shown when its string is not empty. Positions
+// are fractions of the output picture, scales factors.
+struct WatermarkLayer {
+    int index = 0;
     std::string text;
     std::string fontFamily;
     int fontSize = 28;
@@ -31,7 +30,6 @@ struct PictureEffectSettings {
     double textX = 0;
     double textY = 0;
     double textScale = 1.0;
-    // Image layer: shown when the path is not empty.
     std::string image;
     double imageX = 0;
     double imageY = 0;
@@ -39,8 +37,34 @@ struct PictureEffectSettings {
     double imageScaleY = 1.0;
     int imageAlpha = 255;
 
+    bool operator==(const WatermarkLayer &other) const;
+    bool empty() const { return text.empty() && image.empty(); }
+};
+
+struct PictureEffectSettings {
+    double crop[4] = { 0, 0, 1, 1 }; // x, y, width, height as fractions of the picture
+    int rotation = 0; // degrees, multiples of 90
+    bool keepAspect = false; // output size: fit and fill with fillArgb, else stretch
+    uint32_t fillArgb = 0xFF000000u;
+    int outputWidth = 0; // 0: the size after crop and rotation
+    int outputHeight = 0;
+    // Subtitles: a media file and the index of its subtitle stream among them (-1 the default
+    // one), or a subtitle file (index -1); none when the path is empty.
+    std::string subtitlePath;
+    int subtitleIndex = -1;
+    std::vector<WatermarkLayer> layers; // drawn in this order, each image under its text
+
     bool operator==(const PictureEffectSettings &other) const;
     bool isIdentity() const;
+};
+
+// Where a layer's part was drawn, as fractions of the output picture; drawn false when it was not.
+struct DrawnBox {
+    bool drawn = false;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
 };
 
 class PictureEffects {
@@ -52,13 +76,16 @@ public:
 
     void configure(const PictureEffectSettings &settings);
     // A new frame with the effects, or null when there are none (or the chain does not build, with
-    // a log line): the caller then shows the frame as it is.
-    AVFrame *apply(const AVFrame *frame);
+    // a log line): the caller then shows the frame as it is. The time (microseconds from the start
+    // of the file) places the subtitles.
+    AVFrame *apply(const AVFrame *frame, int64_t time);
+    // The boxes of the layer's text and image in the last chain built; false when no chain for the
+    // settings has been built yet.
+    bool drawnBoxes(int layer, DrawnBox *text, DrawnBox *image);
 
 private:
-    bool build(const AVFrame *frame);
+    bool build(const AVFrame *frame, bool withSubtitles);
     void release();
-    AVFilterContext *add(const char *filter, const char *name);
     bool link(AVFilterContext *from, AVFilterContext *to, int pad = 0);
 
     std::mutex m_mutex;
@@ -71,6 +98,9 @@ private:
     int m_height = 0;
     int m_format = -1;
     bool m_failed = false;
+    bool m_built = false; // the boxes below belong to the settings
+    std::map<int, DrawnBox> m_textBoxes;
+    std::map<int, DrawnBox> m_imageBoxes;
 };
 
 } // namespace nxc

@@ -16,6 +16,19 @@ namespace {
 // gives up; a damaged file may never give one.
 constexpr auto kAnswerTimeout = std::chrono::seconds(5);
 
+// The subtitle streams the container's header names.
+int countSubtitleStreams(const std::string &path)
+{
+    AVFormatContext *context = nullptr;
+    if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0)
+        return 0;
+    int count = 0;
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        count += context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE ? 1 : 0;
+    avformat_close_input(&context);
+    return count;
+}
+
 } // namespace
 
 Playback::Playback(const PlayerOutput &output, std::string path, int width, int height)
@@ -49,6 +62,8 @@ bool Playback::open()
         engineLog("player: nothing to play in \"%s\"", m_path.c_str());
         return false;
     }
+    m_hasAudio = audio;
+    m_subtitleStreams = countSubtitleStreams(m_path);
     m_length = std::max(video ? m_video.length() : 0, audio ? m_audio.length() : 0);
     m_frameDuration = video ? m_video.frameDuration() : 40000;
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -157,6 +172,23 @@ bool Playback::step(int direction)
     m_resyncTarget = shown;
     m_wake.notify_all();
     return true;
+}
+
+void Playback::selectAudioStream(int index)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_audioThread.joinable())
+        return;
+    const int64_t shown = [&] {
+        std::lock_guard<std::mutex> frameLock(m_frameMutex);
+        return hasVideo() ? m_currentTime : m_clock.now();
+    }();
+    ++m_audioChoiceSerial;
+    m_audioChoice = index;
+    moveClock(shown);
+    ++m_resyncSerial;
+    m_resyncTarget = shown;
+    m_wake.notify_all();
 }
 
 void Playback::refresh()

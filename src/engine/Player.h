@@ -74,7 +74,9 @@ public:
     int64_t length() const { return m_length; }
     int64_t frameTime();
     bool hasVideo() const { return m_video.isOpen(); }
-    bool hasAudio() const { return m_audio.isOpen(); }
+    bool hasAudio() const { return m_hasAudio; }
+    // How many subtitle streams the file holds.
+    int subtitleStreams() const { return m_subtitleStreams; }
     int frameWidth() const;
     int frameHeight() const;
     int displayWidth() const;
@@ -85,6 +87,10 @@ public:
     void *grab(int width, int height);
     // The edit effects for the pictures from now on; the picture on show is shown again with them.
     void setEffects(const PictureEffectSettings &settings);
+    bool drawnBoxes(int layer, DrawnBox *text, DrawnBox *image) { return m_effects.drawnBoxes(layer, text, image); }
+    // Plays the file's sound stream of that index among its sound streams (-1 the main one) from
+    // the position on show; the main one when that one does not decode.
+    void selectAudioStream(int index);
 
     void setVolume(int percent) { m_volume = percent; }
     void setRendererVolume(int percent) { m_rendererVolume = percent; }
@@ -118,7 +124,9 @@ private:
     const int m_forcedWidth;
     const int m_forcedHeight;
     MediaDecoder m_video;
-    MediaDecoder m_audio;
+    MediaDecoder m_audio; // the sound thread's alone once it runs
+    bool m_hasAudio = false;
+    int m_subtitleStreams = 0;
     int64_t m_length = 0;
     int64_t m_frameDuration = 40000;
     PlayerClock m_clock;
@@ -139,6 +147,8 @@ private:
     uint64_t m_refreshSerial = 0;
     uint64_t m_resyncSerial = 0; // sound alone goes to m_resyncTarget (after a frame step)
     int64_t m_resyncTarget = 0;
+    uint64_t m_audioChoiceSerial = 0; // the sound thread opens stream m_audioChoice
+    int m_audioChoice = -1;
     bool m_videoEnd = false;
     int64_t m_videoEndTime = 0;
     bool m_audioEnd = false;

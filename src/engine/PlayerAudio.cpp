@@ -148,6 +148,7 @@ void Playback::audioLoop()
     bool sinkPaused = false;
     uint64_t seenSeek = 0;
     uint64_t seenResync = 0;
+    uint64_t seenChoice = 0;
     int64_t skipUntil = 0;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_quit) {
@@ -155,9 +156,20 @@ void Playback::audioLoop()
             const int64_t target = seenSeek != m_seekSerial ? m_seekTarget : m_resyncTarget;
             seenSeek = m_seekSerial;
             seenResync = m_resyncSerial;
+            const bool reopen = seenChoice != m_audioChoiceSerial;
+            seenChoice = m_audioChoiceSerial;
+            const int choice = m_audioChoice;
             lock.unlock();
             if (stream)
                 sink.flush(stream);
+            if (reopen) {
+                m_audio.close();
+                if (!m_audio.open(m_path, AVMEDIA_TYPE_AUDIO, choice)) {
+                    engineLog(
+                        "player: sound stream %d of \"%s\" does not play; the main one does", choice, m_path.c_str());
+                    m_audio.open(m_path, AVMEDIA_TYPE_AUDIO);
+                }
+            }
             m_audio.seek(target);
             sound.resampler.reset();
             sound.samples.clear();

@@ -1,13 +1,40 @@
-// Player operations whose effect belongs to the preview of edit settings (crop, watermark layers,
-// subtitle style, layers, tracks): each keeps its values on the handle by its name, so the preview
-// can read them, and answers as the callers expect.
+// Player operations of the preview of edit settings (crop, watermark layers, subtitles, tracks,
+// subtitle style, layers): each keeps its values on the handle by its name, so the preview and the
+// tests can read them; the watermark layers' values are kept once more under the layer selected
+// when they came. The crop, the layers, the subtitles and the sound track are applied to playback;
+// the others only keep their values.
 #include "engine/Player.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
+#include <set>
 
 using nxc::isValid;
 
 namespace {
+
+constexpr const char *kSelectLayer = "wm_select_layer";
+
+// Values that belong to one watermark layer.
+bool perLayer(const char *name)
+{
+    return (std::strncmp(name, "wm_", 3) == 0 && std::strcmp(name, kSelectLayer) != 0)
+        || std::strcmp(name, "overlay_op_1099") == 0 || std::strcmp(name, "overlay_op_978") == 0;
+}
+
+std::string layerKey(const char *name, int layer)
+{
+    return std::string(name) + "@" + std::to_string(layer);
+}
+
+// Called with the value lock held.
+int selectedLayerLocked(nxc_player *player)
+{
+    auto found = player->values.find(kSelectLayer);
+    return found != player->values.end() && !found->second.empty() ? int(found->second[0]) : 0;
+}
 
 int keep(nxc_player *player, const char *name, std::initializer_list<double> values)
 {
@@ -15,6 +42,8 @@ int keep(nxc_player *player, const char *name, std::initializer_list<double> val
         return 0;
     std::lock_guard<std::mutex> lock(player->valueMutex);
     player->values[name] = values;
+    if (perLayer(name))
+        player->values[layerKey(name, selectedLayerLocked(player))] = values;
     return 1;
 }
 
@@ -24,10 +53,12 @@ int keepText(nxc_player *player, const char *name, const char *text)
         return 0;
     std::lock_guard<std::mutex> lock(player->valueMutex);
     player->texts[name] = text ? text : "";
+    if (perLayer(name))
+        player->texts[layerKey(name, selectedLayerLocked(player))] = text ? text : "";
     return 1;
 }
 
-double kept(nxc_player *player, const char *name, size_t index)
+double keptAt(nxc_player *player, const std::string &name, size_t index)
 {
     if (!isValid(player))
         return 0.0;
@@ -36,21 +67,77 @@ double kept(nxc_player *player, const char *name, size_t index)
     return found != player->values.end() && index < found->second.size() ? found->second[index] : 0.0;
 }
 
-bool has(nxc_player *player, const char *name)
+double kept(nxc_player *player, const char *name, size_t index)
+{
+    return keptAt(player, name, index);
+}
+
+bool has(nxc_player *player, const std::string &name)
 {
     std::lock_guard<std::mutex> lock(player->valueMutex);
     return player->values.count(name) != 0;
 }
 
-std::string keptText(nxc_player *player, const char *name)
+std::string keptText(nxc_player *player, const std::string &name)
 {
     std::lock_guard<std::mutex> lock(player->valueMutex);
     auto found = player->texts.find(name);
     return found != player->texts.end() ? found->second : std::string();
 }
 
-// The picture effects from the values the edit operations kept. A layer whose "shown" value was
-// set to 0 is left out; values never set keep the effects' defaults.
+// The layers any value was kept for.
+std::set<int> layersOf(nxc_player *player)
+{
+    std::set<int> layers;
+    auto note = [&layers](const std::string &key) {
+        const size_t at = key.rfind('@');
+        if (at != std::string::npos)
+            layers.insert(std::atoi(key.c_str() + at + 1));
+    };
+    std::lock_guard<std::mutex> lock(player->valueMutex);
+    for (const auto &entry : player->values)
+        note(entry.first);
+    for (const auto &entry : player->texts)
+        note(entry.first);
+    return layers;
+}
+
+// One watermark layer from its kept values. A part whose "shown" value was set to 0 is left out;
+// values never set keep the defaults.
+nxc::WatermarkLayer layerOf(nxc_player *player, int index)
+{
+    nxc::WatermarkLayer w;
+    w.index = index;
+    auto at = [index](const char *name) { return layerKey(name, index); };
+    if (!has(player, at("wm_op_87")) || keptAt(player, at("wm_op_87"), 0) != 0) {
+        w.text = keptText(player, at("wm_set_text"));
+        w.fontFamily = keptText(player, at("wm_set_text_font"));
+        if (has(player, at("wm_op_752")))
+            w.fontSize = int(keptAt(player, at("wm_op_752"), 0));
+        if (has(player, at("wm_op_859")))
+            w.textArgb = uint32_t(keptAt(player, at("wm_op_859"), 0));
+        if (has(player, at("wm_op_341")))
+            w.textAlpha = int(keptAt(player, at("wm_op_341"), 0));
+        w.textX = keptAt(player, at("wm_set_text_position"), 0);
+        w.textY = keptAt(player, at("wm_set_text_position"), 1);
+        if (keptAt(player, at("wm_set_text_scale"), 1) > 0)
+            w.textScale = keptAt(player, at("wm_set_text_scale"), 1) / 100.0;
+    }
+    if (!has(player, at("wm_op_1081")) || keptAt(player, at("wm_op_1081"), 0) != 0) {
+        w.image = keptText(player, at("wm_op_879"));
+        w.imageX = keptAt(player, at("wm_set_image_position"), 0);
+        w.imageY = keptAt(player, at("wm_set_image_position"), 1);
+        if (keptAt(player, at("overlay_op_1099"), 0) > 0)
+            w.imageScaleX = keptAt(player, at("overlay_op_1099"), 0) / 100.0;
+        if (keptAt(player, at("overlay_op_1099"), 1) > 0)
+            w.imageScaleY = keptAt(player, at("overlay_op_1099"), 1) / 100.0;
+        if (has(player, at("overlay_op_978")))
+            w.imageAlpha = int(keptAt(player, at("overlay_op_978"), 0));
+    }
+    return w;
+}
+
+// The picture effects from the values the edit operations kept.
 nxc::PictureEffectSettings effectsOf(nxc_player *player)
 {
     nxc::PictureEffectSettings s;
@@ -64,32 +151,55 @@ nxc::PictureEffectSettings effectsOf(nxc_player *player)
         s.fillArgb = uint32_t(kept(player, "crop_op_172", 1));
     s.outputWidth = int(kept(player, "set_output_size", 0));
     s.outputHeight = int(kept(player, "set_output_size", 1));
-    if (!has(player, "wm_op_87") || kept(player, "wm_op_87", 0) != 0) {
-        s.text = keptText(player, "wm_set_text");
-        s.fontFamily = keptText(player, "wm_set_text_font");
-        if (has(player, "wm_op_752"))
-            s.fontSize = int(kept(player, "wm_op_752", 0));
-        if (has(player, "wm_op_859"))
-            s.textArgb = uint32_t(kept(player, "wm_op_859", 0));
-        if (has(player, "wm_op_341"))
-            s.textAlpha = int(kept(player, "wm_op_341", 0));
-        s.textX = kept(player, "wm_set_text_position", 0);
-        s.textY = kept(player, "wm_set_text_position", 1);
-        if (kept(player, "wm_set_text_scale", 1) > 0)
-            s.textScale = kept(player, "wm_set_text_scale", 1) / 100.0;
+    for (int index : layersOf(player)) {
+        nxc::WatermarkLayer layer = layerOf(player, index);
+        if (!layer.empty())
+            s.layers.push_back(std::move(layer));
     }
-    if (!has(player, "wm_op_1081") || kept(player, "wm_op_1081", 0) != 0) {
-        s.image = keptText(player, "wm_op_879");
-        s.imageX = kept(player, "wm_set_image_position", 0);
-        s.imageY = kept(player, "wm_set_image_position", 1);
-        if (kept(player, "overlay_op_1099", 0) > 0)
-            s.imageScaleX = kept(player, "overlay_op_1099", 0) / 100.0;
-        if (kept(player, "overlay_op_1099", 1) > 0)
-            s.imageScaleY = kept(player, "overlay_op_1099", 1) / 100.0;
-        if (has(player, "overlay_op_978"))
-            s.imageAlpha = int(kept(player, "overlay_op_978", 0));
+    // Subtitles: the latest choice, a stream of the file that exists or a subtitle file.
+    const std::string choice = keptText(player, "subtitle_choice");
+    if (choice == "file") {
+        s.subtitlePath = keptText(player, "load_subtitle_file");
+    } else if (choice == "stream" && player->playback) {
+        const int index = int(kept(player, "select_subtitle_stream", 0));
+        const int count = player->playback->subtitleStreams();
+        if (count > 0 && index < count) {
+            s.subtitlePath = player->playback->path();
+            s.subtitleIndex = std::max(-1, index);
+        }
     }
     return s;
+}
+
+// The effects again, unless an update is under way (its end pushes them).
+void pushEffects(nxc_player *player)
+{
+    if (player->playback && kept(player, "update", 0) == 0)
+        player->playback->setEffects(effectsOf(player));
+}
+
+// The box the selected layer's text or image was drawn in; without one the kept position and no size.
+nxc::DrawnBox drawnBox(nxc_player *player, bool text)
+{
+    nxc::DrawnBox box;
+    if (!isValid(player))
+        return box;
+    int layer = 0;
+    {
+        std::lock_guard<std::mutex> lock(player->valueMutex);
+        layer = selectedLayerLocked(player);
+    }
+    nxc::DrawnBox textBox, imageBox;
+    if (player->playback && player->playback->drawnBoxes(layer, &textBox, &imageBox)) {
+        box = text ? textBox : imageBox;
+        if (box.drawn)
+            return box;
+    }
+    const char *position = text ? "wm_set_text_position" : "wm_set_image_position";
+    box = nxc::DrawnBox();
+    box.x = keptAt(player, layerKey(position, layer), 0);
+    box.y = keptAt(player, layerKey(position, layer), 1);
+    return box;
 }
 
 } // namespace
@@ -145,8 +255,7 @@ int nxc_player_end_update(nxc_player *player)
 {
     if (!keep(player, "update", { 0 }))
         return 0;
-    if (player->playback)
-        player->playback->setEffects(effectsOf(player));
+    pushEffects(player);
     return 1;
 }
 
@@ -225,38 +334,64 @@ int nxc_player_set_audio_bands(nxc_player *player, const double *first, const do
     return 1;
 }
 
-// Layer geometry: the positions as given; sizes come with the preview that draws the layers.
-double nxc_player_wm_get_text_width(nxc_player *)
+// Layer geometry: the box the selected layer's part was drawn in, as fractions of the output.
+double nxc_player_wm_get_text_width(nxc_player *player)
 {
-    return 0.0;
+    return drawnBox(player, true).width;
 }
-double nxc_player_wm_get_text_height(nxc_player *)
+double nxc_player_wm_get_text_height(nxc_player *player)
 {
-    return 0.0;
+    return drawnBox(player, true).height;
 }
 double nxc_player_wm_get_text_x(nxc_player *player)
 {
-    return kept(player, "wm_set_text_position", 0);
+    return drawnBox(player, true).x;
 }
 double nxc_player_wm_get_text_y(nxc_player *player)
 {
-    return kept(player, "wm_set_text_position", 1);
+    return drawnBox(player, true).y;
 }
-double nxc_player_wm_get_image_width(nxc_player *)
+double nxc_player_wm_get_image_width(nxc_player *player)
 {
-    return 0.0;
+    return drawnBox(player, false).width;
 }
-double nxc_player_wm_get_image_height(nxc_player *)
+double nxc_player_wm_get_image_height(nxc_player *player)
 {
-    return 0.0;
+    return drawnBox(player, false).height;
 }
 double nxc_player_wm_get_image_x(nxc_player *player)
 {
-    return kept(player, "wm_set_image_position", 0);
+    return drawnBox(player, false).x;
 }
 double nxc_player_wm_get_image_y(nxc_player *player)
 {
-    return kept(player, "wm_set_image_position", 1);
+    return drawnBox(player, false).y;
+}
+
+// The sound track plays from the position on show; a file without sound keeps only the value.
+int nxc_player_select_audio_stream(nxc_player *player, int index)
+{
+    if (!keep(player, "select_audio_stream", { double(index) }))
+        return 0;
+    if (player->playback)
+        player->playback->selectAudioStream(index);
+    return 1;
+}
+
+int nxc_player_select_subtitle_stream(nxc_player *player, int index)
+{
+    if (!keep(player, "select_subtitle_stream", { double(index) }) || !keepText(player, "subtitle_choice", "stream"))
+        return 0;
+    pushEffects(player);
+    return 1;
+}
+
+int nxc_player_load_subtitle_file(nxc_player *player, const char *path)
+{
+    if (!keepText(player, "load_subtitle_file", path) || !keepText(player, "subtitle_choice", "file"))
+        return 0;
+    pushEffects(player);
+    return 1;
 }
 
 NXC_KEEP_INT(op_155)
@@ -265,9 +400,6 @@ NXC_KEEP_INT(op_771)
 NXC_KEEP_INT(set_audio_only)
 NXC_KEEP_INT(set_speed)
 NXC_KEEP_INT(set_rate)
-NXC_KEEP_INT(select_audio_stream)
-NXC_KEEP_INT(select_subtitle_stream)
-NXC_KEEP_TEXT(load_subtitle_file)
 NXC_KEEP_INT(overlay_op_1133)
 NXC_KEEP_INT(overlay_op_978)
 NXC_KEEP_DOUBLE(overlay_op_1010)

@@ -158,8 +158,8 @@ void Playback::show(AVFrame *frame)
     av_frame_free(&m_current);
     av_frame_free(&m_effected);
     m_current = frame;
-    m_effected = m_effects.apply(frame);
     m_currentTime = m_video.frameTime(frame);
+    m_effected = m_effects.apply(frame, m_currentTime);
     for (VideoTarget &target : m_targets)
         presentTo(target, m_effected ? m_effected : frame, true);
 }
@@ -171,7 +171,7 @@ void Playback::setEffects(const PictureEffectSettings &settings)
     if (!m_current)
         return;
     av_frame_free(&m_effected);
-    m_effected = m_effects.apply(m_current);
+    m_effected = m_effects.apply(m_current, m_currentTime);
     for (VideoTarget &target : m_targets)
         presentTo(target, m_effected ? m_effected : m_current, true);
 }

@@ -185,6 +185,18 @@ void tst_EngineConverter::cutsAClip()
     QVERIFY2(qAbs(duration - expected) <= 1.0 / 30 + 0.001, qPrintable(QString::number(duration)));
     if (codecs.contains("h264"))
         QVERIFY(firstVideoPacketFlags(file(output)).startsWith('K'));
+    // Pictures keep the source's form (chroma size and range): they need no conversion.
+    auto pictureFormat = [](const QJsonObject &probedFile) {
+        for (const QJsonValue &stream : probedFile.value("streams").toArray()) {
+            const QJsonObject s = stream.toObject();
+            if (s.value("codec_type").toString() == "video"
+                && !s.value("disposition").toObject().value("attached_pic").toInt())
+                return s.value("pix_fmt").toString() + " " + s.value("color_range").toString("tv");
+        }
+        return QString();
+    };
+    if (codecs.contains("h264"))
+        QCOMPARE(pictureFormat(probed), pictureFormat(probe(file(source))));
 }
 
 void tst_EngineConverter::copiedPacketsAreTheSources()
