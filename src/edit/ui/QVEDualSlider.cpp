@@ -14,7 +14,7 @@ enum HandleState { StateNormal = 0, StateHover = 1, StatePressed = 2, StateDisab
 // The slider is at least this high, whatever the track image.
 constexpr int kMinimumHeight = 40;
 // The setters keep the start and end handles this many pixels apart.
-constexpr float kSetterGap = 2.0f;
+constexpr double kSetterGap = 2.0;
 // The range image's column that stretches between its caps.
 constexpr int kRangeFillColumn = 10;
 
@@ -163,7 +163,7 @@ bool QVEDualSlider::setEndHandleImage(const QString &path)
     m_b = m_endHandle->width();
     resize(m_trackWidth + m_a + m_b, std::max(m_trackHeight, kMinimumHeight));
     m_endHandle->move(width() - m_b, m_handleY);
-    m_end = float(width() - m_a - m_b);
+    m_end = double(width() - m_a - m_b);
     return true;
 }
 
@@ -195,41 +195,41 @@ void QVEDualSlider::setTrackCapWidth(int width)
     update();
 }
 
-void QVEDualSlider::setStartPercent(float percent)
+void QVEDualSlider::setStartPercent(double percent)
 {
-    const float length = usableLength();
-    if (float(m_minimum) >= percent)
+    const double length = usableLength();
+    if (double(m_minimum) >= percent)
         m_start = 0;
-    else if (percent >= m_end / length * 100.0f)
+    else if (percent >= m_end / length * 100.0)
         m_start = m_end;
     else
-        m_start = percent * length / 100.0f;
-    m_start = std::max(std::min(m_start, m_end - kSetterGap), 0.0f);
+        m_start = percent * length / 100.0;
+    m_start = std::max(std::min(m_start, m_end - kSetterGap), 0.0);
     if (m_startHandle)
         m_startHandle->move(int(m_start), m_handleY);
     update();
 }
 
-void QVEDualSlider::setEndPercent(float percent)
+void QVEDualSlider::setEndPercent(double percent)
 {
-    const float length = usableLength();
-    if (float(m_maximum) <= percent)
+    const double length = usableLength();
+    if (double(m_maximum) <= percent)
         m_end = length;
-    else if (percent <= m_start / length * 100.0f)
+    else if (percent <= m_start / length * 100.0)
         m_end = m_start;
     else
-        m_end = percent * length / 100.0f;
+        m_end = percent * length / 100.0;
     m_end = std::min(std::max(m_end, m_start + kSetterGap), length);
     if (m_endHandle)
         m_endHandle->move(m_a + int(m_end), m_handleY);
     update();
 }
 
-void QVEDualSlider::setStartEndPercent(float startPercent, float endPercent)
+void QVEDualSlider::setStartEndPercent(double startPercent, double endPercent)
 {
-    const float length = usableLength();
-    m_start = float(m_minimum) >= startPercent ? 0.0f : startPercent * length / 100.0f;
-    m_end = float(m_maximum) <= endPercent ? length : endPercent * length / 100.0f;
+    const double length = usableLength();
+    m_start = double(m_minimum) >= startPercent ? 0.0 : startPercent * length / 100.0;
+    m_end = double(m_maximum) <= endPercent ? length : endPercent * length / 100.0;
     m_start = std::min(m_start, m_end - kSetterGap);
     if (m_startHandle)
         m_startHandle->move(int(m_start), m_handleY);
@@ -238,36 +238,36 @@ void QVEDualSlider::setStartEndPercent(float startPercent, float endPercent)
     update();
 }
 
-void QVEDualSlider::setPlayPercent(float percent, bool notify)
+void QVEDualSlider::setPlayPercent(double percent, bool notify)
 {
-    const float span = float(width() - m_b - m_a);
-    if (float(m_maximum) <= percent)
+    const double span = double(width() - m_b - m_a);
+    if (double(m_maximum) <= percent)
         m_play = span;
-    else if (percent <= float(m_minimum))
+    else if (percent <= double(m_minimum))
         m_play = 0;
     else
-        m_play = percent * span / 100.0f;
-    placePlayHandle(float(m_a) + m_play - float(m_m / 2));
+        m_play = percent * span / 100.0;
+    placePlayHandle(double(m_a) + m_play - double(m_m / 2));
     if (notify)
         emit sendPlayProValue(m_play / usableLength());
 }
 
-float QVEDualSlider::startRatio() const
+double QVEDualSlider::startRatio() const
 {
     return m_start / usableLength();
 }
 
-float QVEDualSlider::endRatio() const
+double QVEDualSlider::endRatio() const
 {
     return m_end / usableLength();
 }
 
-float QVEDualSlider::playRatio() const
+double QVEDualSlider::playRatio() const
 {
     return m_play / usableLength();
 }
 
-void QVEDualSlider::placePlayHandle(float x)
+void QVEDualSlider::placePlayHandle(double x)
 {
     if (m_playHandle)
         m_playHandle->move(int(x), m_playY);
@@ -286,11 +286,11 @@ void QVEDualSlider::btnMouseMove(QMouseEvent *e, int o)
         x = gx - ox - o;
     else
         x = endX - m_a;
-    m_start = float(x);
+    m_start = double(x);
     if (m_startHandle)
         m_startHandle->move(x, m_handleY);
     update();
-    setPlayPercent(m_start / usableLength() * 100.0f, false);
+    setPlayPercent(m_start / usableLength() * 100.0, false);
     emit sendProgressValue(m_start / usableLength());
     emit sendPlayProValue(m_play / usableLength());
 }
@@ -305,17 +305,17 @@ void QVEDualSlider::btnEndMouseMove(QMouseEvent *e, int o)
     int x;
     if (gx - o > ox + startRight && gx - o + m_a < ox + w) {
         x = gx - ox - o;
-        m_end = float(x - m_a - 1);
+        m_end = double(x - m_a - 1);
     } else if (gx - o > ox + startRight) {
         x = w - m_a;
-        m_end = float(w - 2 * m_a);
+        m_end = double(w - 2 * m_a);
     } else {
         x = startRight;
-        m_end = float(startRight - m_a);
+        m_end = double(startRight - m_a);
     }
     if (m_endHandle)
         m_endHandle->move(x, m_handleY);
-    setPlayPercent(m_end / usableLength() * 100.0f, false);
+    setPlayPercent(m_end / usableLength() * 100.0, false);
     emit sendEndProgressValue(m_end / usableLength());
     emit sendPlayProValue(m_play / usableLength());
     update();
@@ -330,14 +330,14 @@ void QVEDualSlider::btnProMouseMove(QMouseEvent *e, int o)
     const int d = gx - o;
     const int f = width() - 1 - h;
     if (ox + m_a - h < d && d + m_a < ox + f) {
-        placePlayHandle(float(gx - ox - o));
-        m_play = float(gx - h - ox - o);
+        placePlayHandle(double(gx - ox - o));
+        m_play = double(gx - h - ox - o);
     } else if (d <= ox + m_a - h) {
-        placePlayHandle(float(m_a - h));
+        placePlayHandle(double(m_a - h));
         m_play = 0;
     } else {
-        placePlayHandle(float(f - m_b));
-        m_play = float(width() - m_b - m_a);
+        placePlayHandle(double(f - m_b));
+        m_play = double(width() - m_b - m_a);
     }
     emit sendPlayProValue(m_play / usableLength());
 }
@@ -354,8 +354,8 @@ void QVEDualSlider::btnMouseRelease(QMouseEvent *, int)
 
 void QVEDualSlider::placePlayAtPointer(int gx, int ox, int)
 {
-    placePlayHandle(float(gx - m_m / 2 - ox));
-    m_play = float(gx - m_a - ox);
+    placePlayHandle(double(gx - m_m / 2 - ox));
+    m_play = double(gx - m_a - ox);
 }
 
 void QVEDualSlider::mousePressEvent(QMouseEvent *event)
@@ -368,11 +368,11 @@ void QVEDualSlider::mousePressEvent(QMouseEvent *event)
     if (gx >= ox + m_a && gx + m_a < ox + f) {
         placePlayAtPointer(gx, ox, f);
     } else if (gx <= ox + m_a - h) {
-        placePlayHandle(float(m_a - h));
+        placePlayHandle(double(m_a - h));
         m_play = 0;
     } else if (gx + m_a >= ox + f) {
-        placePlayHandle(float(f - m_b));
-        m_play = float(width() - m_b - m_a);
+        placePlayHandle(double(f - m_b));
+        m_play = double(width() - m_b - m_a);
     }
     emit sendPlayProValue(m_play / usableLength());
 }
@@ -384,13 +384,13 @@ void QVEDualSlider::mouseMoveEvent(QMouseEvent *event)
     const int h = m_m / 2;
     const int f = width() - 1 - h;
     if (gx < ox + m_a) {
-        placePlayHandle(float(m_a - h));
+        placePlayHandle(double(m_a - h));
         m_play = 0;
     } else if (gx + m_a < ox + f) {
         placePlayAtPointer(gx, ox, f);
     } else {
-        placePlayHandle(float(f - m_b));
-        m_play = float(width() - m_a - m_b);
+        placePlayHandle(double(f - m_b));
+        m_play = double(width() - m_a - m_b);
     }
     emit sendPlayProValue(m_play / usableLength());
 }

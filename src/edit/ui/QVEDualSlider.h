@@ -62,21 +62,21 @@ public:
     void setTrackCapWidth(int width);
 
     // The setters keep the start and end handles at least 2 px apart (dragging does not).
-    void setStartPercent(float percent);
-    void setEndPercent(float percent);
-    void setStartEndPercent(float startPercent, float endPercent);
-    void setPlayPercent(float percent, bool notify);
-    float startRatio() const;
-    float endRatio() const;
-    float playRatio() const;
+    void setStartPercent(double percent);
+    void setEndPercent(double percent);
+    void setStartEndPercent(double startPercent, double endPercent);
+    void setPlayPercent(double percent, bool notify);
+    double startRatio() const;
+    double endRatio() const;
+    double playRatio() const;
 
     QVESliderCtrlBtn *startHandle() const { return m_startHandle; }
     QVESliderCtrlBtn *endHandle() const { return m_endHandle; }
     QVESliderCtrlBtn *playHandle() const { return m_playHandle; }
     // Positions in pixels: s, e and p of the handles.
-    float startPixels() const { return m_start; }
-    float endPixels() const { return m_end; }
-    float playPixels() const { return m_play; }
+    double startPixels() const { return m_start; }
+    double endPixels() const { return m_end; }
+    double playPixels() const { return m_play; }
 
 signals:
     void sendProgressValue(double value);
@@ -104,9 +104,9 @@ protected:
 
 private:
     // The usable length every ratio is divided by.
-    float usableLength() const { return float(width() - 2 * m_a); }
+    double usableLength() const { return double(width() - 2 * m_a); }
     QVESliderCtrlBtn *makeHandle(const QString &path, void (QVEDualSlider::*move)(QMouseEvent *, int));
-    void placePlayHandle(float x);
+    void placePlayHandle(double x);
     void placePlayAtPointer(int gx, int ox, int f);
     void paintSegmentedTrack(QPainter &painter, int y);
 
@@ -120,9 +120,9 @@ private:
     QVESliderCtrlBtn *m_startHandle = nullptr;
     QVESliderCtrlBtn *m_endHandle = nullptr;
     QVESliderCtrlBtn *m_playHandle = nullptr;
-    float m_start = 0;
-    float m_end = 0;
-    float m_play = 0;
+    double m_start = 0;
+    double m_end = 0;
+    double m_play = 0;
     qint64 m_minimum = 0;
     qint64 m_maximum = 100;
     int m_handleY = 0;

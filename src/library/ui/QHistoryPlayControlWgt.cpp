@@ -204,7 +204,7 @@ void QHistoryPlayControlWgt::showPlayOrPause(bool bPlay)
 void QHistoryPlayControlWgt::setPlayProSlider(double value)
 {
     m_sliderProgress->setValue(value);
-    m_sliderTrim->setPlayPercent(float(value), false);
+    m_sliderTrim->setPlayPercent(double(value), false);
 }
 
 void QHistoryPlayControlWgt::setPlayLabelTime(qulonglong playTime, qulonglong duration)
@@ -344,7 +344,7 @@ void QHistoryPlayControlWgt::showTrimRange(const VEEditConfig &config)
     if (m_duration == 0)
         m_sliderTrim->setStartEndPercent(0, 100);
     else
-        m_sliderTrim->setStartEndPercent(float(percentOf(start)), end == 0 ? 100.0f : float(percentOf(end)));
+        m_sliderTrim->setStartEndPercent(double(percentOf(start)), end == 0 ? 100.0 : double(percentOf(end)));
     showTime(m_teStart, start);
     showTime(m_teEnd, end == 0 ? m_duration : end);
     updateDurationLabel();
@@ -367,7 +367,7 @@ void QHistoryPlayControlWgt::on_m_teStart_timeChanged(const QTime &time)
         t = e;
         showTime(m_teStart, t);
     }
-    m_sliderTrim->setStartPercent(float(percentOf(t)));
+    m_sliderTrim->setStartPercent(double(percentOf(t)));
     updateDurationLabel();
     writeTrimStart(t);
 }
@@ -383,7 +383,7 @@ void QHistoryPlayControlWgt::on_m_teEnd_timeChanged(const QTime &time)
         t = m_duration;
         showTime(m_teEnd, t);
     }
-    m_sliderTrim->setEndPercent(m_duration == 0 ? 100.0f : float(percentOf(t)));
+    m_sliderTrim->setEndPercent(m_duration == 0 ? 100.0 : double(percentOf(t)));
     updateDurationLabel();
     writeTrimEnd(t);
 }
@@ -410,7 +410,7 @@ void QHistoryPlayControlWgt::OnSliderChanged(double value)
 {
     emit emitProgressChange(value);
     if (sender() == m_sliderProgress)
-        m_sliderTrim->setPlayPercent(float(value * 100.0), false);
+        m_sliderTrim->setPlayPercent(double(value * 100.0), false);
     else if (sender() == m_sliderTrim)
         m_sliderProgress->setValue(value * 100.0);
 }
@@ -549,9 +549,9 @@ void QHistoryPlayControlWgt::relayout()
     const int spanRight = m_labTime->x() - 13;
     m_sliderProgress->resize(qMax(0, spanRight - spanLeft), 12);
     centreIn(m_sliderProgress, spanLeft, top, rowHeight);
-    const float start = m_sliderTrim->startRatio() * 100.0f;
-    const float end = m_sliderTrim->endRatio() * 100.0f;
-    const float play = m_sliderTrim->playRatio() * 100.0f;
+    const double start = m_sliderTrim->startRatio() * 100.0;
+    const double end = m_sliderTrim->endRatio() * 100.0;
+    const double play = m_sliderTrim->playRatio() * 100.0;
     m_sliderTrim->resize(qMax(0, spanRight - spanLeft), 40);
     centreIn(m_sliderTrim, spanLeft, top, rowHeight);
     m_sliderTrim->setStartEndPercent(start, end);

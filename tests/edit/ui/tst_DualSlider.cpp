@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 #include <QtTest>
 
-using SetterCalls = QList<QPair<int, float>>;
+using SetterCalls = QList<QPair<int, double>>;
 Q_DECLARE_METATYPE(SetterCalls)
 
 namespace {
@@ -73,7 +73,7 @@ private slots:
         SliderFixture f;
         QCOMPARE(f.slider->startHandle()->size(), QSize(10, 28));
         QCOMPARE(f.slider->endHandle()->x(), 410);
-        QCOMPARE(f.slider->endPixels(), 400.0f);
+        QCOMPARE(f.slider->endPixels(), 400.0);
         QCOMPARE(f.slider->playHandle()->x(), 10 - 6);
     }
 
@@ -81,22 +81,21 @@ private slots:
     void settersKeepTwoPixels_data()
     {
         QTest::addColumn<SetterCalls>("calls"); // 0 start, 1 end, 2 both (end = start + 10)
-        QTest::addColumn<float>("start");
-        QTest::addColumn<float>("end");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("end");
         using Calls = SetterCalls;
-        QTest::newRow("start beyond the end stops 2 px short") << Calls { { 1, 50 }, { 0, 80 } } << 198.0f << 200.0f;
-        QTest::newRow("start at the end stops 2 px short") << Calls { { 1, 50 }, { 0, 50 } } << 198.0f << 200.0f;
-        QTest::newRow("end before the start is held 2 px after it")
-            << Calls { { 0, 30 }, { 1, 10 } } << 120.0f << 122.0f;
-        QTest::newRow("100 always reaches L") << Calls { { 0, 99 }, { 1, 100 } } << 396.0f << 400.0f;
-        QTest::newRow("0 always reaches 0") << Calls { { 1, 1 }, { 0, 0 } } << 0.0f << 4.0f;
-        QTest::newRow("both at once, crossed") << Calls { { 2, 60 } } << 236.0f << 238.0f;
+        QTest::newRow("start beyond the end stops 2 px short") << Calls { { 1, 50 }, { 0, 80 } } << 198.0 << 200.0;
+        QTest::newRow("start at the end stops 2 px short") << Calls { { 1, 50 }, { 0, 50 } } << 198.0 << 200.0;
+        QTest::newRow("end before the start is held 2 px after it") << Calls { { 0, 30 }, { 1, 10 } } << 120.0 << 122.0;
+        QTest::newRow("100 always reaches L") << Calls { { 0, 99 }, { 1, 100 } } << 396.0 << 400.0;
+        QTest::newRow("0 always reaches 0") << Calls { { 1, 1 }, { 0, 0 } } << 0.0 << 4.0;
+        QTest::newRow("both at once, crossed") << Calls { { 2, 60 } } << 236.0 << 238.0;
     }
     void settersKeepTwoPixels()
     {
         QFETCH(SetterCalls, calls);
-        QFETCH(float, start);
-        QFETCH(float, end);
+        QFETCH(double, start);
+        QFETCH(double, end);
         SliderFixture f;
         for (const auto &call : calls) {
             if (call.first == 0)
@@ -104,7 +103,7 @@ private slots:
             else if (call.first == 1)
                 f.slider->setEndPercent(call.second);
             else
-                f.slider->setStartEndPercent(call.second, call.second - 0.5f);
+                f.slider->setStartEndPercent(call.second, call.second - 0.5);
         }
         QCOMPARE(f.slider->startPixels(), start);
         QCOMPARE(f.slider->endPixels(), end);
@@ -144,16 +143,16 @@ private slots:
     {
         QTest::addColumn<int>("pointer");
         QTest::addColumn<int>("handleX");
-        QTest::addColumn<float>("end");
-        QTest::newRow("follows") << 303 << 300 << 289.0f; // e = x - a - 1
-        QTest::newRow("far right") << 419 << 410 << 400.0f; // e = W - 2a: the ratio is 1
-        QTest::newRow("onto the start handle") << 50 << 110 << 100.0f; // start at 25 %: S = 110
+        QTest::addColumn<double>("end");
+        QTest::newRow("follows") << 303 << 300 << 289.0; // e = x - a - 1
+        QTest::newRow("far right") << 419 << 410 << 400.0; // e = W - 2a: the ratio is 1
+        QTest::newRow("onto the start handle") << 50 << 110 << 100.0; // start at 25 %: S = 110
     }
     void endDrag()
     {
         QFETCH(int, pointer);
         QFETCH(int, handleX);
-        QFETCH(float, end);
+        QFETCH(double, end);
         SliderFixture f;
         f.slider->setStartPercent(25);
         QMouseEvent move = f.moveAt(pointer);
