@@ -310,6 +310,12 @@ void TestHistoryPlayControl::trimOverARealPlayer()
     // A stream copy starts at a key frame: within one key-frame interval (1 s) of 2.5 s.
     QVERIFY2(seconds >= 2.5 - 0.05 && seconds <= 2.5 + 1.0 + 0.05, qPrintable(QString::number(seconds)));
 
+    // A double click on the picture asks for full screen.
+    QSignalSpy fullScreen(m_player, &QHistoryPlayWgt::emitFullScreen);
+    QVERIFY(desktop::movePointer(desktop::centreOnScreen(m_player)));
+    QVERIFY(desktop::xdotool({ "click", "--repeat", "2", "--delay", "80", "1" }));
+    QVERIFY(fullScreen.count() > 0 || fullScreen.wait(3000));
+
     // Cancel puts back the settings as they were attached.
     QVERIFY(desktop::click(desktop::centreOnScreen(child<QLVBaseButton>(m_bar, "m_btnCancel"))));
     QCOMPARE(configOf(settings).trimStart, quint64(0));
