@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardPaths>
@@ -360,23 +361,18 @@ void QAudioTagForm::onCommentsTextChanged()
 
 bool QAudioTagForm::setCoverImage(const std::string &bytes, int size)
 {
+    // Bytes that are no picture would go into the audio file while the form shows no cover, so
+    // nothing changes for them: the cover shown and stored stays. No bytes at all is the user's
+    // Delete.
+    if (!bytes.empty() && QImage::fromData(reinterpret_cast<const uchar *>(bytes.data()), int(bytes.size())).isNull()) {
+        writeLog("[UI] QAudioTagForm: the chosen cover is not a picture (%d bytes); the cover is kept", size);
+        return false;
+    }
     QLVButtonImageData image;
     image.right = m_btnTagImg->width() - 1;
     image.bottom = m_btnTagImg->height() - 1;
     image.data = bytes;
     const bool loaded = m_btnTagImg->setImageData(std::move(image));
-    // Bytes that are no picture would go into the audio file while the form shows no cover, so
-    // they are not stored: the cover as it was stays. No bytes at all is the user's Delete.
-    if (!loaded && !bytes.empty()) {
-        writeLog("[UI] QAudioTagForm: the chosen cover is not a picture (%d bytes); the cover is kept", size);
-        VEAudioTagInfo kept;
-        if (m_settings) {
-            m_settings->getAudioTagInfo(kept);
-            m_btnTagImg->setImageData({ 0, 0, m_btnTagImg->width() - 1, m_btnTagImg->height() - 1, kept.coverImage });
-        }
-        m_btnDelete->setVisible(m_btnTagImg->hasPicture());
-        return false;
-    }
     m_btnDelete->setVisible(loaded);
     updateTags([&](VEAudioTagInfo &tags) {
         tags.coverImage = bytes;

@@ -194,6 +194,8 @@ private slots:
         QTest::keyClicks(child<QLVLineEdit>(form, "m_editTitle"), QStringLiteral("x"));
         QVERIFY(!form.isModified());
         QVERIFY(form.setCoverImage(pngBytes(8, 8, Qt::red), 0));
+        QVERIFY(!form.setCoverImage("no picture", 10));
+        QVERIFY(form.coverButton()->hasPicture()); // the picture shown stays
     }
 
     void onlyTheFirstShowLoads()
