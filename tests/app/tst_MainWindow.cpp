@@ -7,11 +7,15 @@
 #include "common/TestSupport.h"
 #include "common/TrayHost.h"
 
+#include "UrlRecorder.h"
 #include "app/MainWindow.h"
+#include "app/QLVOnlineService.h"
+#include "app/QLVUpdateChecker.h"
 #include "app/QRecorderMessage.h"
 #include "app/QShowCloseDlg.h"
 #include "app/base/AppPaths.h"
 #include "app/base/Log.h"
+#include "app/base/OnlineConfig.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "engine/Player.h"
@@ -22,6 +26,7 @@
 #include "ui/style/QLVMenu.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
 #include <QtTest>
@@ -94,6 +99,7 @@ private slots:
     void startsAsTheSkinnedPanel();
     void mainMenuAndTheLogSwitch();
     void menuOpensThePreferences();
+    void menuLinksAndTheAutomaticUpdateCheck();
     void closeChoiceAndTheTray();
     void recordingLookBesideTheArea();
     void noRoomOnAnotherScreenPutsItAwayWithANotice();
@@ -220,6 +226,41 @@ void tst_MainWindow::menuOpensThePreferences()
     QTRY_VERIFY_WITH_TIMEOUT(preferences.ran, 10000);
     QVERIFY(opened);
     QTRY_VERIFY(!QApplication::activeModalWidget());
+}
+
+void tst_MainWindow::menuLinksAndTheAutomaticUpdateCheck()
+{
+    UrlRecorder urls;
+    QDesktopServices::setUrlHandler("https", &urls, "open");
+    QJsonObject root;
+    root.insert("productId", "361");
+    root.insert("linkUrl", "https://links.example.test/api/product/redirect?pid=%1&page_type=%2");
+    QVERIFY(testsupport::writeFile(userOnlineConfigPath(), QJsonDocument(root).toJson()));
+    auto window = openMainWindow();
+    QFile::remove(userOnlineConfigPath());
+    QVERIFY(window);
+
+    // Home and Help open the product pages with the interface language.
+    const QString language = CSettingHolder::instance()->languageCode();
+    QVERIFY(!language.isEmpty());
+    const QList<QAction *> entries = window->mainMenu()->actions();
+    entries.at(2)->trigger();
+    entries.at(3)->trigger();
+    QDesktopServices::unsetUrlHandler("https");
+    QCOMPARE(urls.opened.size(), 2);
+    QCOMPARE(urls.opened.at(0).toString(),
+        "https://links.example.test/api/product/redirect?pid=361&page_type=home&lang=" + language);
+    QCOMPARE(urls.opened.at(1).toString(),
+        "https://links.example.test/api/product/redirect?pid=361&page_type=help&lang=" + language);
+
+    // Automatic checks follow bc_auto_update at start and the preferences' switch afterwards.
+    QVERIFY(settings()->bc_auto_update);
+    QLVUpdateChecker *checker = window->onlineService()->updateChecker();
+    QVERIFY(checker->automaticCheck());
+    emit window->mainScreen()->sigAutoUpdate(false);
+    QVERIFY(!checker->automaticCheck());
+    emit window->mainScreen()->sigAutoUpdate(true);
+    QVERIFY(checker->automaticCheck());
 }
 
 void tst_MainWindow::closeChoiceAndTheTray()
