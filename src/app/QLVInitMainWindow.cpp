@@ -314,10 +314,13 @@ void QLVInitMainWindow::openLogFile()
     writeLog("[UI] System Version :%s", osVersionString().toUtf8().constData());
 }
 
+// Logging is off when the process starts, so only a setting that is on changes anything here;
+// a log someone opened before the window (a test, say) stays as it is.
 void QLVInitMainWindow::applyLogSetting()
 {
-    QProjectSetting *settings = currentProjectSetting();
-    setLogEnable(settings && settings->bc_show_logs);
+    const QProjectSetting *settings = currentProjectSetting();
+    if (settings && settings->bc_show_logs)
+        setLogEnable(true);
 }
 
 void QLVInitMainWindow::trayActHideWindows()

@@ -26,6 +26,13 @@ BesideAreaPlace placeBesideArea(const QRect &screen, const QRect &area, const QS
         place = { BesideAreaPlace::Hidden, QPoint() };
     else
         place = { BesideAreaPlace::Over, QPoint(r - w, t) };
+    // Right-aligned with a narrow area near the left edge, or over an area that starts at the
+    // screen's edge, the strip would stick out of the screen with its buttons out of reach: it is
+    // pulled inside.
+    if (place.side != BesideAreaPlace::Hidden) {
+        place.pos.setX(qBound(screen.left(), place.pos.x(), screen.right() + 1 - w));
+        place.pos.setY(qBound(screen.top(), place.pos.y(), screen.bottom() + 1 - h));
+    }
     return place;
 }
 

@@ -16,7 +16,8 @@ struct BesideAreaPlace {
 // The area (relative to the screen's top-left) grown by 3 pixels on every side; the window of the
 // given size goes below it right-aligned, right of it, above it right-aligned or left of it,
 // whichever first fits strictly inside the screen. When none does it goes over the area's top
-// right corner, except on a screen other than the primary one, where it is hidden.
+// right corner, except on a screen other than the primary one, where it is hidden. A place that
+// would leave the screen is pulled inside it.
 BesideAreaPlace placeBesideArea(const QRect &screen, const QRect &area, const QSize &window, const QRect &primary);
 
 // The centre of the screen for a window of that size (integer halves, truncated toward zero).

@@ -367,7 +367,7 @@ void tst_MainWindow::recordingLookBesideTheArea()
     };
     // The default area: below it, right-aligned. The whole screen: over its top right corner.
     const QList<Case> cases { { QRect(0, 0, 640, 480), QRect(42, 483, 600, 44) },
-        { QRect(0, 0, 1920, 1080), QRect(1322, -3, 600, 44) } };
+        { QRect(0, 0, 1920, 1080), QRect(1320, 0, 600, 44) } };
     for (const Case &c : cases) {
         s->record.posRec = c.area.topLeft();
         s->record.szRec = c.area.size();
@@ -378,8 +378,7 @@ void tst_MainWindow::recordingLookBesideTheArea()
         QTRY_COMPARE(window->geometry(), c.expected);
         QVERIFY(!window->closeButton()->isVisible());
         QCOMPARE(screen->geometry(), QRect(0, 0, 600, 44));
-        if (c.expected.top() >= 0)
-            QTRY_COMPARE(desktop::xGeometry(window.get()), c.expected);
+        QTRY_COMPARE(desktop::xGeometry(window.get()), c.expected);
         screen->StopRecord(true);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->isRecording(), 15000);
         QTRY_COMPARE(window->geometry(), QRect(before, QSize(900, 284)));

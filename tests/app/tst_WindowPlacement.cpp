@@ -32,21 +32,28 @@ void tst_WindowPlacement::besideTheArea_data()
     // B = 1030 - 3 + 5 = 1032 leaves 47 below (> 44): still below.
     QTest::newRow("47 px below") << kPrimary << QRect(0, 0, 640, 1030) << int(BesideAreaPlace::Below)
                                  << QPoint(42, 1033);
-    // B = 1035 - 3 + 5 = 1037 leaves 42 below; R = 642 leaves 1277 right: right of it at (R, T).
+    // B = 1035 - 3 + 5 = 1037 leaves 42 below; R = 642 leaves 1277 right: right of it at (R, T),
+    // T = -3 pulled onto the screen.
     QTest::newRow("no room below, right")
-        << kPrimary << QRect(0, 0, 640, 1035) << int(BesideAreaPlace::Right) << QPoint(642, -3);
+        << kPrimary << QRect(0, 0, 640, 1035) << int(BesideAreaPlace::Right) << QPoint(642, 0);
     // Full width (R 1922, no room right or left) and B = 1035: exactly 44 below is not enough, the
-    // tests are strict; nothing else fits either, so over the top right corner (1922 - 600, -3).
+    // tests are strict; nothing else fits either, so over the top right corner (1922 - 600, -3),
+    // pulled onto the screen: (1920 - 600, 0).
     QTest::newRow("44 px below is not enough")
-        << kPrimary << QRect(0, 0, 1920, 1033) << int(BesideAreaPlace::Over) << QPoint(1322, -3);
+        << kPrimary << QRect(0, 0, 1920, 1033) << int(BesideAreaPlace::Over) << QPoint(1320, 0);
     // (10, 60) 1900 x 1020: L 7, T 57, R 1912, B 1082; 7 right of it; T 57 > 44, so above,
     // right-aligned: (1912 - 600, 57 - 44).
     QTest::newRow("above") << kPrimary << QRect(10, 60, 1900, 1020) << int(BesideAreaPlace::Above) << QPoint(1312, 13);
-    // Right part of the screen, full height: L = 1000 - 3 = 997 > 600, left of it at (L - 600, B - 44).
-    QTest::newRow("left") << kPrimary << QRect(1000, 0, 920, 1080) << int(BesideAreaPlace::Left) << QPoint(397, 1038);
-    // Filling the primary screen: nowhere fits; over the top right corner (R - 600, T) = (1322, -3).
+    // Right part of the screen, full height: L = 1000 - 3 = 997 > 600, left of it at (L - 600, B - 44),
+    // B = 1082 pulled onto the screen: y = 1080 - 44.
+    QTest::newRow("left") << kPrimary << QRect(1000, 0, 920, 1080) << int(BesideAreaPlace::Left) << QPoint(397, 1036);
+    // Filling the primary screen: nowhere fits; over the top right corner (R - 600, T) = (1322, -3),
+    // pulled onto the screen.
     QTest::newRow("fills the primary screen")
-        << kPrimary << QRect(0, 0, 1920, 1080) << int(BesideAreaPlace::Over) << QPoint(1322, -3);
+        << kPrimary << QRect(0, 0, 1920, 1080) << int(BesideAreaPlace::Over) << QPoint(1320, 0);
+    // A narrow area at the left edge: below it, right-aligned at 322 - 600 = -278, pulled to 0.
+    QTest::newRow("narrow at the left edge")
+        << kPrimary << QRect(0, 0, 320, 240) << int(BesideAreaPlace::Below) << QPoint(0, 243);
     // Filling another screen: hidden.
     QTest::newRow("fills a second screen")
         << kSecond << QRect(0, 0, 1280, 1024) << int(BesideAreaPlace::Hidden) << QPoint();
