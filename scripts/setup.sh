@@ -26,6 +26,8 @@ PACKAGES=(
   clang-format
   # the watermark editor's picture chooser offers TIFF
   qt5-image-formats-plugins
+  # a system tray for the main window's tray icon in tests (the X11 tray protocol)
+  trayer
   # screenshots of the whole desktop when the program is tried by hand (import -window root)
   imagemagick
 )

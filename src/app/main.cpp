@@ -6,10 +6,8 @@
 #include "app/base/CAppInfo.h"
 #include "app/base/Log.h"
 #include "app/base/LogMessageHandler.h"
-#include "engine/nxc_record.h"
 #include "platform/CrashHandler.h"
 #include "platform/DisplayScale.h"
-#include "platform/EngineOutput.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -73,11 +71,8 @@ int main(int argc, char *argv[])
         return delivered ? 0 : 1;
     }
 
-    // The engine's own lines (and FFmpeg's errors) go to the program's log.
-    nxc_engine_set_log_function([](void *, const char *line) { writeLog("%s", line); }, nullptr);
-    // Players show their pictures in X windows and play their sound on the default sink.
-    installEngineOutput();
-
+    // The window starts the media engine (its log, players' pictures and sound) before anything
+    // else it builds.
     auto *window = new MainWindow;
     app->setActivationWindow(window, true);
     QObject::connect(app, &QtSingleApplication::messageReceived, window, &MainWindow::handleMessage);

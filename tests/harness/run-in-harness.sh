@@ -4,20 +4,23 @@
 # default sink, whose monitor is system sound) and "mic", whose monitor feeds "microphone", the
 # default source (a plain source, as a real microphone is: a monitor is never taken for one).
 # Every process is stopped by its id when the command ends, also on failure or interruption.
-# Usage: run-in-harness.sh [--no-sound] [--no-wm] -- command [args...]
+# With --tray, trayer hosts a system tray (the X11 tray protocol) for tray icons.
+# Usage: run-in-harness.sh [--no-sound] [--no-wm] [--tray] -- command [args...]
 set -uo pipefail
 
 want_sound=1
 want_wm=1
+want_tray=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-sound) want_sound=0; shift ;;
     --no-wm) want_wm=0; shift ;;
+    --tray) want_tray=1; shift ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
-[ $# -gt 0 ] || { echo "usage: $0 [--no-sound] [--no-wm] -- command [args...]" >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: $0 [--no-sound] [--no-wm] [--tray] -- command [args...]" >&2; exit 2; }
 
 state=$(mktemp -d "${TMPDIR:-/tmp}/vidorra-harness.XXXXXX")
 chmod 700 "$state"
@@ -67,6 +70,17 @@ if [ "$want_wm" = 1 ]; then
   # The window manager is up once it has claimed the EWMH check window.
   for _ in $(seq 1 50); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+fi
+
+if [ "$want_tray" = 1 ]; then
+  trayer --edge top --align right --widthtype request --height 24 --transparent false \
+    >"$state/trayer.log" 2>&1 &
+  pids+=($!)
+  # The tray is up once it has mapped its panel window.
+  for _ in $(seq 1 50); do
+    xwininfo -root -tree 2>/dev/null | grep -q '"panel"' && break
     sleep 0.1
   done
 fi

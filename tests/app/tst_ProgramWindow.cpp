@@ -1,0 +1,211 @@
+// The real program's window as a user meets it, driven by xdotool and read back by xwininfo and
+// xmllint: a fresh start shows the 900 x 284 window with its tray icon and makes the output
+// folder; "Exit" fades it out and ends the process; "Minimize to Tray" with "Don't remind me" is
+// remembered, the tray brings the window back, and the tray's Quit ends the process at once with
+// the choice written.
+#include "common/DesktopDriver.h"
+#include "common/TestSupport.h"
+#include "common/TrayHost.h"
+
+#include "app/QShowCloseDlg.h"
+#include "app/base/AppPaths.h"
+#include "app/base/CAppInfo.h"
+#include "ui/controls/QLVCheckBox.h"
+#include "ui/style/QLVBaseButton.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Lumivane Vidorra");
+// The close button: 30 x 30, 9 px inside the window's top right corner.
+const QPoint kCloseButton(900 - 9 - 15, 9 + 15);
+
+// Where the close choice's controls are, from a dialog built here the same way.
+struct ChoicePlaces {
+    QPoint minimize;
+    QPoint note;
+    QPoint ok;
+};
+
+ChoicePlaces choicePlaces()
+{
+    QShowCloseDlg dialog;
+    dialog.relayout();
+    return { dialog.minimizeRadio()->geometry().center(), dialog.noteCheck()->geometry().center(),
+        dialog.okButton()->geometry().center() };
+}
+
+// The program's shown windows of the given size.
+QList<QRect> shownWindowsSized(const QSize &size)
+{
+    QList<QRect> found;
+    for (WId id : desktop::windowsNamed(kTitle)) {
+        const QRect rect = desktop::xGeometry(id);
+        if (rect.size() == size)
+            found << rect;
+    }
+    return found;
+}
+
+QRect waitForWindowSized(const QSize &size, int timeoutMs = 15000)
+{
+    QList<QRect> found;
+    (void)QTest::qWaitFor(
+        [&] {
+            found = shownWindowsSized(size);
+            return !found.isEmpty();
+        },
+        timeoutMs);
+    return found.value(0);
+}
+
+int shownWindowsOf(qint64 pid)
+{
+    const QByteArray out
+        = testsupport::runTool(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--pid", QString::number(pid) });
+    return out.trimmed().isEmpty() ? 0 : out.trimmed().split('\n').size();
+}
+
+bool clickAt(const QPoint &global, int button = 1)
+{
+    return desktop::xdotool({ "mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click",
+        QString::number(button) });
+}
+
+class Program {
+public:
+    Program()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(testsupport::stagedProgram(), QStringList());
+    }
+    ~Program()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    QProcess &process() { return m_process; }
+
+private:
+    QProcess m_process;
+};
+
+QString settingsFile()
+{
+    return appDataPath() + QStringLiteral("/ProjectDatas.xml");
+}
+
+} // namespace
+
+class tst_ProgramWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void freshStartAndExitWithAFade();
+    void trayChoiceIsRememberedAndQuitWritesIt();
+};
+
+void tst_ProgramWindow::initTestCase()
+{
+    SKIP_WITHOUT_DISPLAY();
+    for (const char *tool : { "xdotool", "xwininfo", "xmllint", "trayer" })
+        if (!testsupport::toolExists(QString::fromLatin1(tool)))
+            QSKIP("needs xdotool, xwininfo, xmllint and trayer");
+    initAppIdentity();
+    setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+}
+
+void tst_ProgramWindow::freshStartAndExitWithAFade()
+{
+    TrayHost tray;
+    QVERIFY(tray.isUp());
+    const int iconsBefore = TrayHost::embeddedIcons().size();
+    QFile::remove(settingsFile());
+    const QString converted = documentsDataPath() + QStringLiteral("/Converted");
+    QDir(converted).removeRecursively();
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    const QRect window = waitForWindowSized(QSize(900, 284));
+    QVERIFY2(!window.isEmpty(), "no 900 x 284 window named Lumivane Vidorra");
+    QTRY_VERIFY_WITH_TIMEOUT(TrayHost::embeddedIcons().size() > iconsBefore, 10000);
+    QVERIFY(QFileInfo(converted).isDir());
+    // Screen-area mode with the capture frame up: more of the program's windows are shown.
+    QTRY_VERIFY(shownWindowsOf(program.process().processId()) > 1);
+
+    QVERIFY(clickAt(window.topLeft() + kCloseButton));
+    const QRect choice = waitForWindowSized(QSize(315, 170));
+    QVERIFY2(!choice.isEmpty(), "no 315 x 170 close choice");
+    // "Exit" is chosen already: OK fades out and ends the program.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(clickAt(choice.topLeft() + choicePlaces().ok));
+    QVERIFY(program.process().waitForFinished(2000));
+    QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.process().exitCode(), 0);
+    QCOMPARE(testsupport::xpath(settingsFile(), "string(/Root_Item/COMMON/bc_auto_close_min)"), QString("1"));
+}
+
+void tst_ProgramWindow::trayChoiceIsRememberedAndQuitWritesIt()
+{
+    TrayHost tray;
+    QVERIFY(tray.isUp());
+    const QList<QRect> iconsBefore = TrayHost::embeddedIcons();
+    QFile::remove(settingsFile());
+    const ChoicePlaces places = choicePlaces();
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    const QRect window = waitForWindowSized(QSize(900, 284));
+    QVERIFY(!window.isEmpty());
+    QRect icon;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QRect &rect : TrayHost::embeddedIcons())
+                if (!iconsBefore.contains(rect))
+                    icon = rect;
+            return icon.isValid();
+        }(),
+        10000);
+
+    // "Minimize to Tray" and "Don't remind me": the window goes.
+    QVERIFY(clickAt(window.topLeft() + kCloseButton));
+    const QRect choice = waitForWindowSized(QSize(315, 170));
+    QVERIFY(!choice.isEmpty());
+    QVERIFY(clickAt(choice.topLeft() + places.minimize));
+    QVERIFY(clickAt(choice.topLeft() + places.note));
+    QVERIFY(clickAt(choice.topLeft() + places.ok));
+    QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty() && shownWindowsSized(QSize(315, 170)).isEmpty());
+
+    // A click on the tray icon brings it back; the next close hides it without asking.
+    QVERIFY(clickAt(icon.center()));
+    const QRect back = waitForWindowSized(QSize(900, 284));
+    QVERIFY(!back.isEmpty());
+    QVERIFY(clickAt(back.topLeft() + kCloseButton));
+    QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
+    QVERIFY(shownWindowsSized(QSize(315, 170)).isEmpty());
+
+    // A right click opens only the tray menu (one more shown window); its Quit ends the program
+    // at once.
+    const int shownBefore = shownWindowsOf(program.process().processId());
+    QVERIFY(clickAt(icon.center(), 3));
+    QTRY_VERIFY(shownWindowsOf(program.process().processId()) > shownBefore);
+    QVERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(desktop::xdotool({ "key", "q" }));
+    QVERIFY(program.process().waitForFinished(3000));
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.process().exitCode(), 0);
+    QCOMPARE(testsupport::xpath(settingsFile(),
+                 "concat(/Root_Item/COMMON/bc_pop_close_message, ':', /Root_Item/COMMON/bc_auto_close_min)"),
+        QString("0:0"));
+}
+
+QTEST_MAIN(tst_ProgramWindow)
+#include "tst_ProgramWindow.moc"
