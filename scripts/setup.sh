@@ -28,6 +28,8 @@ PACKAGES=(
   qt5-image-formats-plugins
   # screenshots of the whole desktop when the program is tried by hand (import -window root)
   imagemagick
+  # the screenshot tests read the clipboard's picture
+  xclip
 )
 
 missing=()

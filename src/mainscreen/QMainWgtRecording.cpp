@@ -22,6 +22,7 @@
 #include "schedule/QRecordTaskCtrl.h"
 #include "schedule/QRecordTaskInfo.h"
 #include "schedule/QRecordTaskManager.h"
+#include "screenshot/ui/QDrawScreenWgt.h"
 #include "ui/WindowHelpers.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
@@ -264,9 +265,14 @@ bool QMainWgt::prepareTargetWindow(int mode)
 
 void QMainWgt::setupCaptureExclusion(int mode)
 {
-    // The drawing dialogs and the webcam area preview are not built yet: only the area frame is
-    // left out.
-    m_pRecordObject->setFilterWindows({ m_pAreaOverlay->winId() }, {});
+    // The drawings on the screen belong in the recording; the webcam area preview is not built
+    // yet.
+    QList<WId> include;
+    if (mode == RecordModeScreen)
+        include = { m_pDrawDlgInput->winId(), m_pDrawDlgPassive->winId() };
+    m_pDrawDlgInput->hide();
+    m_pDrawDlgPassive->hide();
+    m_pRecordObject->setFilterWindows({ m_pAreaOverlay->winId() }, include);
     const QProjectSetting *s = settings();
     m_pRecordObject->setExcludeOverlappingWindows(s && s->general.bExcludeToolbar);
     if (!m_pRecordObject->setupWindowFilter() && mode != RecordModeGame && !m_bTaskRecording)
@@ -330,6 +336,9 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
     const QProjectSetting *s = settings();
     if (bShowReciprocal && s && s->general.bShowCount)
         runCountdown();
+    resetDrawing();
+    if (mode == RecordModeScreen)
+        startDrawingLayer();
     if (showsAreaFrame(mode) && s && s->general.bShowBoundary)
         m_pAreaOverlay->show();
     if (m_pMainWindow) {
@@ -444,6 +453,7 @@ void QMainWgt::StopRecord(bool bSuccess)
         m_strLastRecordFile = m_strRecordingFile;
         m_strRecordingFile.clear();
     }
+    resetDrawing();
     switchRecordingUi(false);
     const int mode = currentMode();
     if (showsAreaFrame(mode))

@@ -157,6 +157,29 @@ QLVGraphicsEraserItem::QLVGraphicsEraserItem(const QPainterPath &path, QGraphics
 {
 }
 
+QLVGraphicsEraserItem::~QLVGraphicsEraserItem()
+{
+    tellScene(scene());
+}
+
+void QLVGraphicsEraserItem::tellScene(QGraphicsScene *scene) const
+{
+    if (auto *drawScene = qobject_cast<QLVScreenDrawScene *>(scene))
+        drawScene->eraserChanged();
+}
+
+void QLVGraphicsEraserItem::setStyleInfo(const QLVScreenShotStyleInfo &style)
+{
+    QLVGraphicsPathItem::setStyleInfo(style);
+    tellScene(scene());
+}
+
+void QLVGraphicsEraserItem::updateEndPoint(QPointF point)
+{
+    QLVGraphicsPathItem::updateEndPoint(point);
+    tellScene(scene());
+}
+
 void QLVGraphicsEraserItem::repaintOlderItemsUnder()
 {
     if (QLVScreenDrawScene *s = drawScene())
@@ -167,6 +190,7 @@ void QLVGraphicsEraserItem::updateStartPoint(QPointF point)
 {
     m_startPoint = point;
     QLVGraphicsPathItem::updateStartPoint(point);
+    tellScene(scene());
 }
 
 void QLVGraphicsEraserItem::updateMovePoint(QPointF point)
@@ -181,6 +205,7 @@ void QLVGraphicsEraserItem::updateMovePoint(QPointF point)
         prepareGeometryChange();
         m_path.lineTo(point);
         m_lastPoint = point;
+        tellScene(s);
         repaintOlderItemsUnder();
     } else {
         extendStroke(point, reach);
@@ -190,11 +215,16 @@ void QLVGraphicsEraserItem::updateMovePoint(QPointF point)
 void QLVGraphicsEraserItem::restoreState(const GraphicsItemState &state)
 {
     QLVGraphicsPathItem::restoreState(state);
+    tellScene(scene());
     update();
 }
 
 QVariant QLVGraphicsEraserItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    // The scene it leaves (before the change) and the one it joins (after) both hear of it.
+    if (change == ItemSceneChange || change == ItemSceneHasChanged || change == ItemPositionHasChanged
+        || change == ItemParentHasChanged)
+        tellScene(scene());
     // Both the place it leaves and the place it reaches must repaint the older annotations.
     if (change == ItemPositionChange || change == ItemPositionHasChanged) {
         QLVScreenDrawScene *s = drawScene();

@@ -53,17 +53,23 @@ class QLVGraphicsEraserItem : public QLVGraphicsPathItem {
 public:
     explicit QLVGraphicsEraserItem(QGraphicsItem *parent = nullptr);
     QLVGraphicsEraserItem(const QPainterPath &path, QGraphicsItem *parent = nullptr);
+    ~QLVGraphicsEraserItem() override;
 
     int type() const override { return ScreenDrawItemType::Eraser; }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     void restoreState(const GraphicsItemState &state) override;
+    void setStyleInfo(const QLVScreenShotStyleInfo &style) override;
 
     void updateStartPoint(QPointF point) override;
     void updateMovePoint(QPointF point) override;
+    void updateEndPoint(QPointF point) override;
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
     void repaintOlderItemsUnder();
+    // The scene caches what the erasers cut; every change of this eraser's place or stroke
+    // tells it.
+    void tellScene(QGraphicsScene *scene) const;
 };

@@ -358,6 +358,16 @@ void QLVScreenDrawScene::setDrawEnable(bool bEnable)
 void QLVScreenDrawScene::onViewScaleChange(double scale)
 {
     m_viewScale = scale;
+    if (m_pictureItem)
+        m_pictureItem->onViewScaleChange(scale);
+}
+
+void QLVScreenDrawScene::onClipPicture(bool bClip)
+{
+    if (!m_pictureItem)
+        return;
+    setDrawEnable(!bClip);
+    m_pictureItem->onClipPicture(bClip);
 }
 
 // --- picture and rendering ----------------------------------------------------------------
@@ -388,6 +398,20 @@ void QLVScreenDrawScene::centerPicture()
         area.x() + area.width() / 2 - (image.width() - 1) / 2, area.y() + area.height() / 2 - (image.height() - 1) / 2);
 }
 
+void QLVScreenDrawScene::renderUncached(QPainter *painter, const QRectF &target, const QRectF &source)
+{
+    const QList<QGraphicsItem *> all = items();
+    QVector<QGraphicsItem::CacheMode> cacheModes;
+    cacheModes.reserve(all.size());
+    for (QGraphicsItem *item : all) {
+        cacheModes.append(item->cacheMode());
+        item->setCacheMode(QGraphicsItem::NoCache);
+    }
+    render(painter, target, source, Qt::KeepAspectRatio);
+    for (int i = 0; i < all.size(); ++i)
+        all[i]->setCacheMode(cacheModes[i]);
+}
+
 QImage QLVScreenDrawScene::renderImage()
 {
     if (!m_pictureItem)
@@ -401,22 +425,23 @@ QImage QLVScreenDrawScene::renderImage()
     image.fill(Qt::transparent);
     m_pictureItem->cleanAllSelected();
     m_pictureItem->setRendering(true);
-    // Item caches keep one "exposed" mark for all devices: once the view has repainted an item,
-    // a cache kept for this render would be stale. Render straight from the items instead.
-    const QList<QGraphicsItem *> all = items();
-    QVector<QGraphicsItem::CacheMode> cacheModes;
-    cacheModes.reserve(all.size());
-    for (QGraphicsItem *item : all) {
-        cacheModes.append(item->cacheMode());
-        item->setCacheMode(QGraphicsItem::NoCache);
+    // The crop outline and its handles stay out of the picture; the mode comes back unnoticed.
+    const bool clipMode = m_pictureItem->isClipMode();
+    if (clipMode) {
+        const QSignalBlocker quiet(m_pictureItem);
+        setDrawEnable(true);
+        m_pictureItem->onClipPicture(false);
     }
     {
         QPainter painter(&image);
-        render(&painter, QRectF(0, 0, width, height), source, Qt::KeepAspectRatio);
+        renderUncached(&painter, QRectF(0, 0, width, height), source);
     }
-    for (int i = 0; i < all.size(); ++i)
-        all[i]->setCacheMode(cacheModes[i]);
     m_pictureItem->setRendering(false);
+    if (clipMode) {
+        const QSignalBlocker quiet(m_pictureItem);
+        setDrawEnable(false);
+        m_pictureItem->onClipPicture(true);
+    }
     return image;
 }
 
@@ -473,36 +498,55 @@ QList<QGraphicsItem *> QLVScreenDrawScene::itemsByAge(const QList<QGraphicsItem 
     return sorted;
 }
 
+void QLVScreenDrawScene::refreshEraserCache() const
+{
+    if (m_cachedEraserVersion == m_eraserVersion)
+        return;
+    m_cachedEraserVersion = m_eraserVersion;
+    m_eraserIds.clear();
+    m_eraserShapes.clear();
+    m_clipFromEraser.clear();
+    for (QGraphicsItem *item : itemsByAge(items())) {
+        if (item->type() != ScreenDrawItemType::Eraser)
+            continue;
+        m_eraserIds.append(annotationItemId(item));
+        m_eraserShapes.append(item->shape().translated(item->pos()));
+    }
+}
+
+int QLVScreenDrawScene::firstYoungerEraser(QGraphicsItem *item) const
+{
+    refreshEraserCache();
+    const qint64 id = annotationItemId(item);
+    return int(std::upper_bound(m_eraserIds.begin(), m_eraserIds.end(), id) - m_eraserIds.begin());
+}
+
 QPainterPath QLVScreenDrawScene::eraserClipPath(QGraphicsItem *item) const
 {
+    if (!item || item->scene() != this)
+        return QPainterPath();
+    const int first = firstYoungerEraser(item);
+    if (first >= m_eraserIds.size())
+        return QPainterPath();
+    auto cached = m_clipFromEraser.constFind(first);
+    if (cached != m_clipFromEraser.constEnd())
+        return *cached;
     QPainterPath clip;
-    if (!item)
-        return clip;
-    const QList<QGraphicsItem *> sorted = itemsByAge(items());
-    const int index = sorted.indexOf(item);
-    if (index < 0)
-        return clip;
-    for (int i = index + 1; i < sorted.size(); ++i) {
-        if (sorted[i]->type() == ScreenDrawItemType::Eraser)
-            clip.addPath(sorted[i]->shape().translated(sorted[i]->pos()));
-    }
+    for (int i = first; i < m_eraserShapes.size(); ++i)
+        clip.addPath(m_eraserShapes[i]);
     const Qt::FillRule previous = clip.fillRule();
     clip.setFillRule(Qt::WindingFill);
     clip = clip.simplified();
     clip.setFillRule(previous);
+    m_clipFromEraser.insert(first, clip);
     return clip;
 }
 
 bool QLVScreenDrawScene::hasEraserAbove(QGraphicsItem *item) const
 {
-    if (!item)
+    if (!item || item->scene() != this)
         return false;
-    const QList<QGraphicsItem *> sorted = itemsByAge(items());
-    const int index = sorted.indexOf(item);
-    if (index < 0)
-        return false;
-    return std::any_of(sorted.begin() + index + 1, sorted.end(),
-        [](const QGraphicsItem *other) { return other->type() == ScreenDrawItemType::Eraser; });
+    return firstYoungerEraser(item) < m_eraserIds.size();
 }
 
 void QLVScreenDrawScene::updateItemsUnderEraser(QGraphicsItem *eraser, const QRectF &rect)
