@@ -18,11 +18,23 @@ QLVGraphicsPathItem::QLVGraphicsPathItem(const QPainterPath &path, QGraphicsItem
 
 QPainterPath QLVGraphicsPathItem::widenedStroke() const
 {
+    // The scene asks the shape (and the bounding rectangle built from it) many times per paint;
+    // the stroke is made again only when the path or the widths changed. Comparing an unchanged
+    // path costs nothing: the copy shares its data.
+    const qreal width = pen().widthF() + m_style.frameWidth;
+    if (m_strokeWidth == width && m_strokeCap == pen().capStyle() && m_strokeJoin == pen().joinStyle()
+        && m_strokedPath == m_path)
+        return m_stroke;
     QPainterPathStroker stroker;
-    stroker.setWidth(pen().widthF() + m_style.frameWidth);
+    stroker.setWidth(width);
     stroker.setCapStyle(pen().capStyle());
     stroker.setJoinStyle(pen().joinStyle());
-    return stroker.createStroke(m_path);
+    m_stroke = stroker.createStroke(m_path);
+    m_strokedPath = m_path;
+    m_strokeWidth = width;
+    m_strokeCap = pen().capStyle();
+    m_strokeJoin = pen().joinStyle();
+    return m_stroke;
 }
 
 QPainterPath QLVGraphicsPathItem::shape() const

@@ -32,6 +32,13 @@ protected:
     void paintSelectionOutline(QPainter *painter, bool simplified) const;
 
     QPainterPath m_path;
+
+private:
+    mutable QPainterPath m_stroke;
+    mutable QPainterPath m_strokedPath;
+    mutable qreal m_strokeWidth = -1;
+    mutable Qt::PenCapStyle m_strokeCap = Qt::FlatCap;
+    mutable Qt::PenJoinStyle m_strokeJoin = Qt::MiterJoin;
 };
 
 class QLVGraphicsMarkerItem : public QLVGraphicsPathItem {

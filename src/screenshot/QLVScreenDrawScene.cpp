@@ -505,13 +505,50 @@ void QLVScreenDrawScene::refreshEraserCache() const
     m_cachedEraserVersion = m_eraserVersion;
     m_eraserIds.clear();
     m_eraserShapes.clear();
+    m_eraserBounds.clear();
     m_clipFromEraser.clear();
+    m_clipOfEraserSet.clear();
     for (QGraphicsItem *item : itemsByAge(items())) {
         if (item->type() != ScreenDrawItemType::Eraser)
             continue;
         m_eraserIds.append(annotationItemId(item));
         m_eraserShapes.append(item->shape().translated(item->pos()));
+        m_eraserBounds.append(item->sceneBoundingRect());
     }
+}
+
+QPainterPath QLVScreenDrawScene::eraserClipPathWithin(QGraphicsItem *item, const QRectF &sceneRect) const
+{
+    if (!item || item->scene() != this)
+        return QPainterPath();
+    const int first = firstYoungerEraser(item);
+    const int count = m_eraserIds.size();
+    if (first >= count)
+        return QPainterPath();
+    quint64 set = 0;
+    for (int i = first; i < count && i < 64; ++i) {
+        if (m_eraserBounds[i].intersects(sceneRect))
+            set |= quint64(1) << i;
+    }
+    // Beyond 64 erasers every younger one counts, as in eraserClipPath.
+    if (count > 64)
+        return eraserClipPath(item);
+    if (set == 0)
+        return QPainterPath();
+    auto cached = m_clipOfEraserSet.constFind(set);
+    if (cached != m_clipOfEraserSet.constEnd())
+        return *cached;
+    QPainterPath clip;
+    for (int i = first; i < count; ++i) {
+        if (set & (quint64(1) << i))
+            clip.addPath(m_eraserShapes[i]);
+    }
+    const Qt::FillRule previous = clip.fillRule();
+    clip.setFillRule(Qt::WindingFill);
+    clip = clip.simplified();
+    clip.setFillRule(previous);
+    m_clipOfEraserSet.insert(set, clip);
+    return clip;
 }
 
 int QLVScreenDrawScene::firstYoungerEraser(QGraphicsItem *item) const

@@ -53,6 +53,9 @@ public:
     int nextFreeNumber(int type) const;
 
     QPainterPath eraserClipPath(QGraphicsItem *item) const;
+    // The same, from the younger erasers that reach into the scene rectangle only: what an item
+    // painting inside that rectangle needs. Empty when none does.
+    QPainterPath eraserClipPathWithin(QGraphicsItem *item, const QRectF &sceneRect) const;
     // An eraser came, went, moved or changed its stroke: the cached clip paths are stale.
     void eraserChanged() { ++m_eraserVersion; }
     bool hasEraserAbove(QGraphicsItem *item) const;
@@ -123,6 +126,9 @@ private:
     mutable quint64 m_cachedEraserVersion = 0;
     mutable QVector<qint64> m_eraserIds;
     mutable QVector<QPainterPath> m_eraserShapes;
+    mutable QVector<QRectF> m_eraserBounds; // in scene coordinates
+    // Clip paths of sets of erasers, keyed by the set's bits (for the first 64 erasers).
+    mutable QHash<quint64, QPainterPath> m_clipOfEraserSet;
     // The clip of every item younger than eraser k and older than eraser k + 1 is the same.
     mutable QHash<int, QPainterPath> m_clipFromEraser;
 };
