@@ -23,6 +23,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 
 namespace {
@@ -191,16 +192,23 @@ void QMainWgt::OnDrawScreenEnable(bool bEnable)
     other->setContentWidget(nullptr);
     other->hide();
     m_pCurrentDrawDlg->setContentWidget(m_pDrawWidget);
+    if (bEnable && m_pMainWindow) {
+        // The drawing window is override-redirect, so the window manager cannot keep the main
+        // window (and its Draw button) above it: the drawing window leaves out its rectangle.
+        QRegion taking(QRect(QPoint(0, 0), m_pDrawDlgInput->size()));
+        if (m_pMainWindow->isVisible())
+            taking -= m_pMainWindow->frameGeometry().translated(-m_pDrawDlgInput->geometry().topLeft());
+        m_pDrawDlgInput->setMask(taking);
+    }
     m_pCurrentDrawDlg->show();
     m_pCurrentDrawDlg->raise();
     if (bEnable) {
         // Typing (text, Ctrl+Z) needs the keyboard, which an override-redirect window only gets
-        // when it asks; the tool box and the main window then go back above the drawing.
+        // when it asks; the tool box then goes back above the drawing.
         m_pCurrentDrawDlg->activateWindow();
         if (m_pMainWindow) {
             const QRect window = m_pMainWindow->frameGeometry();
             m_pDrawToolBox->move(window.right() + 1 - m_pDrawToolBox->width(), window.bottom() + 1 + 2);
-            m_pMainWindow->raise();
         }
         m_pDrawToolBox->show();
         m_pDrawToolBox->raise();

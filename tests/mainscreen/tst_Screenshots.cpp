@@ -177,6 +177,8 @@ private:
     // logical = device here); the dialog when it is ready for annotation.
     QLVScreenShotDlg *takeRegion(const QRect &region);
     bool clickWidget(QWidget *widget);
+    // This test function's own folder.
+    QString caseFolder() const { return m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction())); }
     bool chooseTool(QLVScreenShotDlg *dialog, int tool);
 
     QTemporaryDir m_dir;
@@ -220,7 +222,7 @@ bool tst_Screenshots::openMainWindow(const QPoint &at)
         return false;
     m_screen = m_window->mainScreen();
     QProjectSetting *s = settings();
-    s->outputPath.strSnapshotOPath = m_dir.filePath(QStringLiteral("shots"));
+    s->outputPath.strSnapshotOPath = caseFolder() + QStringLiteral("/shots");
     s->general.strSnapshotFormat = QStringLiteral("PNG");
     return true;
 }
@@ -245,7 +247,10 @@ QLVScreenShotDlg *tst_Screenshots::takeRegion(const QRect &region)
         return nullptr;
     const int row = combo->findData(int(RecordModeScreenshot));
     const QRect item = list->visualItemRect(list->item(row));
-    if (!desktop::click(desktop::onScreen(list->viewport(), item.center())))
+    const QPoint at = desktop::onScreen(list->viewport(), item.center());
+    // A release within the double-click time of the opening click counts as that click's.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    if (!desktop::click(at))
         return nullptr;
     QRecordCropDlg *selector = m_screen->screenshotSelector();
     if (!desktop::waitForShown(selector, 10000) || !m_screen->screenshotDialog())
@@ -268,7 +273,7 @@ void tst_Screenshots::savesTheRegionWithItsAnnotations()
     QVERIFY(dialog);
     QCOMPARE(dialog->selectionRect(), region);
     // Below the selection, its right edge 3 pixels left of the selection's.
-    QCOMPARE(dialog->toolBox()->geometry(), QRect(699 - 579 - 3, 509, 580, 80));
+    QCOMPARE(dialog->toolBox()->geometry(), QRect(699 - 579 - 3, 499 + 9, 580, 80));
 
     const QPoint empty(650, 470);
     QVERIFY(chooseTool(dialog, ScreenDrawItemType::Rect));
@@ -364,7 +369,7 @@ void tst_Screenshots::undoGivesBackThePatternAndCopyPutsItOnTheClipboard()
     QCOMPARE(differingPixels(clipboardPng(), expected), 0);
     QTRY_VERIFY(m_screen->screenshotHint()->isVisible());
     QCOMPARE(m_screen->screenshotHint()->hintKind(), int(QScreenShotHintDlg::CopiedKind));
-    QVERIFY(filesUnder(m_dir.path()).isEmpty());
+    QVERIFY(filesUnder(caseFolder()).isEmpty());
 }
 
 void tst_Screenshots::failedSavesKeepTheDialogAndLeaveNoFile()
@@ -372,7 +377,8 @@ void tst_Screenshots::failedSavesKeepTheDialogAndLeaveNoFile()
     QVERIFY(openMainWindow(QPoint(1000, 700)));
     QStringList notices;
     QLVScreenShotDlg::setFailureNotice([&](QWidget *, const QString &text) { notices << text; });
-    const QString blocker = m_dir.filePath(QStringLiteral("a-file"));
+    const QString blocker = caseFolder() + QStringLiteral("/a-file");
+    QVERIFY(QDir().mkpath(caseFolder()));
     QVERIFY(testsupport::writeFile(blocker, "not a folder"));
     QLVScreenShotDlg *dialog = takeRegion(QRect(100, 100, 300, 200));
     QVERIFY(dialog);
@@ -389,7 +395,7 @@ void tst_Screenshots::failedSavesKeepTheDialogAndLeaveNoFile()
     }
     QCOMPARE(saved.count(), 0);
     QCOMPARE(finished.count(), 0);
-    QCOMPARE(filesUnder(m_dir.path()), QStringList({ blocker }));
+    QCOMPARE(filesUnder(caseFolder()), QStringList({ blocker }));
     QCOMPARE(testsupport::readFile(blocker), QByteArray("not a folder"));
 
     // Keys never end the dialog; only its tool box does.
@@ -446,7 +452,7 @@ void tst_Screenshots::drawsOnTheScreenWhileRecording()
 
     QVERIFY(openMainWindow(QPoint(1000, 100)));
     QProjectSetting *s = settings();
-    s->outputPath.strVideoOPath = m_dir.filePath(QStringLiteral("videos"));
+    s->outputPath.strVideoOPath = caseFolder() + QStringLiteral("/videos");
     s->record.posRec = QPoint(100, 400);
     s->record.szRec = QSize(800, 500);
     s->record.bSystemAudio = false;
@@ -503,8 +509,12 @@ void tst_Screenshots::drawsOnTheScreenWhileRecording()
     QTRY_COMPARE(undo->count(), 2);
     QVERIFY(clickWidget(draw));
     QTRY_VERIFY(passive->isVisible() && !input->isVisible());
-    QTRY_VERIFY(!nearColor(desktop::screenPixel(QPoint(400, y)).rgb(), kRed, 60));
-    QVERIFY(nearColor(desktop::screenPixel(QPoint(200, y)).rgb(), kRed, 24));
+    // Where it passed the desktop beneath shows (through the drawing window's nearly invisible
+    // fill); before and after it the stroke stays.
+    QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(400, y)).rgb(), patternAt(400, y), 2)
+            && nearColor(desktop::screenPixel(QPoint(200, y)).rgb(), kRed, 24)
+            && nearColor(desktop::screenPixel(QPoint(600, y)).rgb(), kRed, 24),
+        5000);
 
     QVERIFY(clickWidget(toolbar->m_btnStop));
     QTRY_COMPARE(m_screen->getRecordState(), 0);
