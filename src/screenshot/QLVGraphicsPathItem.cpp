@@ -42,6 +42,21 @@ QPainterPath QLVGraphicsPathItem::shape() const
     return widenedStroke();
 }
 
+void QLVGraphicsPathItem::fillStroke(QPainter *painter, const QPen &strokePen) const
+{
+    const bool sameShape = m_penOutlinePen.widthF() == strokePen.widthF()
+        && m_penOutlinePen.capStyle() == strokePen.capStyle() && m_penOutlinePen.joinStyle() == strokePen.joinStyle()
+        && m_penOutlinePen.miterLimit() == strokePen.miterLimit() && m_penOutlinePath == m_path;
+    if (!sameShape || m_penOutline.isEmpty()) {
+        QPainterPathStroker stroker(strokePen);
+        m_penOutline = stroker.createStroke(m_path);
+        m_penOutline.setFillRule(Qt::WindingFill);
+        m_penOutlinePath = m_path;
+        m_penOutlinePen = strokePen;
+    }
+    painter->fillPath(m_penOutline, strokePen.color());
+}
+
 void QLVGraphicsPathItem::paintSelectionOutline(QPainter *painter, bool simplified) const
 {
     if (!isSelected())
@@ -58,9 +73,7 @@ void QLVGraphicsPathItem::paint(QPainter *painter, const QStyleOptionGraphicsIte
     clipErasedArea(painter);
     painter->setRenderHint(QPainter::Antialiasing, true);
     paintSelectionOutline(painter, false);
-    painter->setPen(pen());
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(m_path);
+    fillStroke(painter, pen());
 }
 
 void QLVGraphicsPathItem::saveState(GraphicsItemState &state) const
@@ -152,9 +165,7 @@ void QLVGraphicsMarkerItem::paint(QPainter *painter, const QStyleOptionGraphicsI
     QColor color = markerPen.color();
     color.setAlpha(120);
     markerPen.setColor(color);
-    painter->setPen(markerPen);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(m_path);
+    fillStroke(painter, markerPen);
     paintSelectionOutline(painter, true);
 }
 

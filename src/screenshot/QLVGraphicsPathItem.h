@@ -30,6 +30,9 @@ protected:
     // The stroke widened by the frame width, as the selection outline shows it.
     QPainterPath widenedStroke() const;
     void paintSelectionOutline(QPainter *painter, bool simplified) const;
+    // The stroke as the pen would draw it, filled instead: a 50-point stroke is outlined once,
+    // not on every paint.
+    void fillStroke(QPainter *painter, const QPen &strokePen) const;
 
     QPainterPath m_path;
 
@@ -39,6 +42,9 @@ private:
     mutable qreal m_strokeWidth = -1;
     mutable Qt::PenCapStyle m_strokeCap = Qt::FlatCap;
     mutable Qt::PenJoinStyle m_strokeJoin = Qt::MiterJoin;
+    mutable QPainterPath m_penOutline;
+    mutable QPainterPath m_penOutlinePath;
+    mutable QPen m_penOutlinePen;
 };
 
 class QLVGraphicsMarkerItem : public QLVGraphicsPathItem {
