@@ -453,11 +453,13 @@ void QMainWgt::StopRecord(bool bSuccess)
         m_strLastRecordFile = m_strRecordingFile;
         m_strRecordingFile.clear();
     }
-    resetDrawing();
     switchRecordingUi(false);
     const int mode = currentMode();
     if (showsAreaFrame(mode))
         showOverlayForRecording(false);
+    // After the main window's own resize and re-show: unmapping the desktop-sized drawing
+    // windows keeps the compositor busy, and the window manager should see the resize first.
+    resetDrawing();
     if (followsWindow(mode)) {
         m_pAreaOverlay->hide();
         m_pTransparent->hide();
