@@ -30,6 +30,8 @@ PACKAGES=(
   trayer
   # screenshots of the whole desktop when the program is tried by hand (import -window root)
   imagemagick
+  # the screenshot tests read the clipboard's picture
+  xclip
 )
 
 missing=()

@@ -185,6 +185,38 @@ void drawGlyph(QPainter &p, const QString &glyph, const QRectF &box, const QColo
         // A pencil lying from the lower left to the upper right, its point at the lower left.
         poly({ { 0.3, 0.82 }, { 0.18, 0.82 }, { 0.18, 0.7 }, { 0.7, 0.18 }, { 0.82, 0.3 }, { 0.3, 0.82 } }, false);
         p.drawLine(QPointF(r.left() + s * 0.6, r.top() + s * 0.28), QPointF(r.left() + s * 0.72, r.top() + s * 0.4));
+    } else if (glyph == QLatin1String("shape-rect")) {
+        p.drawRect(in);
+    } else if (glyph == QLatin1String("shape-ellipse")) {
+        p.drawEllipse(in);
+    } else if (glyph == QLatin1String("shape-line")) {
+        p.drawLine(in.bottomLeft(), in.topRight());
+    } else if (glyph == QLatin1String("shape-arrow")) {
+        p.drawLine(in.bottomLeft(), in.topRight());
+        poly({ { 0.45, 0.25 }, { 0.75, 0.25 }, { 0.75, 0.55 } }, false);
+    } else if (glyph == QLatin1String("shape-text")) {
+        poly({ { 0.25, 0.3 }, { 0.25, 0.22 }, { 0.75, 0.22 }, { 0.75, 0.3 } }, false);
+        p.drawLine(QPointF(r.center().x(), r.top() + s * 0.22), QPointF(r.center().x(), r.top() + s * 0.8));
+    } else if (glyph == QLatin1String("shape-tag")) {
+        p.drawEllipse(in.adjusted(-s * 0.05, -s * 0.05, s * 0.05, s * 0.05));
+        p.drawLine(QPointF(r.center().x(), in.top() + s * 0.05), QPointF(r.center().x(), in.bottom() - s * 0.05));
+    } else if (glyph == QLatin1String("shape-eraser")) {
+        poly({ { 0.2, 0.6 }, { 0.5, 0.3 }, { 0.8, 0.6 }, { 0.6, 0.8 }, { 0.4, 0.8 }, { 0.2, 0.6 } }, false);
+    } else if (glyph == QLatin1String("shape-marker")) {
+        p.setPen(QPen(color, s * 0.2, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(in.left(), r.center().y()), QPointF(in.right(), r.center().y()));
+    } else if (glyph == QLatin1String("crop")) {
+        poly({ { 0.3, 0.15 }, { 0.3, 0.7 }, { 0.85, 0.7 } }, false);
+        poly({ { 0.15, 0.3 }, { 0.7, 0.3 }, { 0.7, 0.85 } }, false);
+    } else if (glyph == QLatin1String("undo")) {
+        p.drawArc(in, 30 * 16, 240 * 16);
+        poly({ { 0.62, 0.2 }, { 0.72, 0.33 }, { 0.56, 0.38 } }, false);
+    } else if (glyph == QLatin1String("copy")) {
+        p.drawRect(in.adjusted(s * 0.1, s * 0.1, 0, 0));
+        poly({ { 0.25, 0.6 }, { 0.25, 0.25 }, { 0.6, 0.25 } }, false);
+    } else if (glyph == QLatin1String("save")) {
+        p.drawRect(in);
+        p.drawRect(QRectF(in.left() + s * 0.1, in.top(), s * 0.3, s * 0.15));
     } else if (glyph == QLatin1String("dot")) {
         p.setBrush(color);
         p.setPen(Qt::NoPen);

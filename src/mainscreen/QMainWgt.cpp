@@ -26,6 +26,10 @@
 #include "schedule/QRecordTaskCtrl.h"
 #include "schedule/QRecordTaskManager.h"
 #include "schedule/ui/QRecordTaskListDlg.h"
+#include "screenshot/ui/QDrawScreenWgt.h"
+#include "screenshot/ui/QLVScreenShotDlg.h"
+#include "screenshot/ui/QScreenShotHintDlg.h"
+#include "screenshot/ui/QScreenToolBox.h"
 #include "ui/WindowHelpers.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
@@ -55,6 +59,8 @@ constexpr int kNarrowPanelWidth = 160;
 constexpr int kAudioPanelWidth = 330;
 constexpr int kComboWidth = 168;
 constexpr int kComboHeight = 28;
+// The screenshot toast stands this far above the recorded screen's bottom.
+constexpr int kShotHintBottomGap = 45;
 
 QProjectSetting *settings()
 {
@@ -105,7 +111,8 @@ void QMainWgt::buildForm()
     m_btnSetting->setCursor(Qt::PointingHandCursor);
     m_btnSchedule = new QLVBaseButton(this);
     m_btnSchedule->setObjectName(QStringLiteral("m_btnSchedule"));
-    m_btnHistory = new QLVBaseButton(this);
+    // The history button shows a dot while the library has something new.
+    m_btnHistory = new QCountButtonEx(this);
     m_btnHistory->setObjectName(QStringLiteral("m_btnHistory"));
     m_btnHistory->setCursor(Qt::PointingHandCursor);
     m_btnWatermark = new QLVBaseButton(this);
@@ -151,6 +158,8 @@ void QMainWgt::initWidgets()
     createLevelMeterAudio();
     createRecorderAndCamera();
     initToolbar();
+    initScreenshot();
+    initDrawing();
     initTasks();
 }
 
@@ -261,9 +270,8 @@ void QMainWgt::initToolbar()
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitCutRecord, this, &QMainWgt::cutRecord);
     connect(
         m_pRecordingToolbar, &QRecordingToolbarWgt::emitAutoStopRecord, this, &QMainWgt::OnShowRecordingAutoStopWgt);
-    // Snapshot and Draw open windows that are not built yet: their buttons show, disabled.
+    // Snapshot opens a window that is not built yet: its button shows, disabled.
     m_pRecordingToolbar->m_btnSnapshot->setEnabled(false);
-    m_pRecordingToolbar->drawButton()->setEnabled(false);
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitMinRecord, this, &QMainWgt::OnBtnMin);
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitPress, this, &QMainWgt::sigPress);
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitMoveOffset, this, &QMainWgt::sigMoveOffset);
@@ -466,8 +474,22 @@ QMainWgt::~QMainWgt()
     setCurrentOutputFormat(nullptr);
     releaseFormatSettingGlobals();
 
+    delete m_pShotDlg;
+    m_pShotDlg = nullptr;
+    delete m_pShotHint;
+    m_pShotHint = nullptr;
     delete m_pShotSelector;
+    m_pShotSelector = nullptr;
     delete m_pShotMagnifier;
+    m_pShotMagnifier = nullptr;
+    // The drawing widget lives in one of the drawing windows or in none.
+    if (m_pDrawWidget)
+        m_pDrawWidget->setParent(nullptr);
+    delete m_pDrawDlgInput;
+    delete m_pDrawDlgPassive;
+    delete m_pDrawWidget;
+    m_pDrawDlgInput = m_pDrawDlgPassive = m_pCurrentDrawDlg = nullptr;
+    m_pDrawWidget = nullptr;
     delete m_pTaskCtrl;
     m_pTaskCtrl = nullptr;
     delete m_pTaskListDlg; // its rows point at the manager's tasks
@@ -526,6 +548,8 @@ void QMainWgt::OnResetOutpath()
 void QMainWgt::OnBtnMin()
 {
     emit sigRecordToolbarMinBtn();
+    if (m_pDrawToolBox && m_pDrawToolBox->isVisible())
+        OnDrawScreenEnable(false);
 }
 
 void QMainWgt::OnShowMainWindow()
@@ -673,6 +697,9 @@ void QMainWgt::relayout()
         const QRect window = m_pMainWindow->frameGeometry();
         m_pRecordingAutoStop->move(window.right() + 1 - m_pRecordingAutoStop->width(), window.bottom() + 1 + 2);
     }
+    if (m_pShotHint && m_rcScreen.isValid())
+        m_pShotHint->move(m_rcScreen.right() + 1 - m_pShotHint->width(),
+            m_rcScreen.bottom() + 1 - kShotHintBottomGap - m_pShotHint->height());
 }
 
 void QMainWgt::placeButtons()

@@ -3,12 +3,12 @@
 // format managers and the scheduled-task controller; it chooses the recording mode, follows the
 // capture area and the targets, and starts and stops recordings.
 //
-// Windows that are not built yet (library, screenshot and drawing windows, preferences,
-// task list, webcam views and toolbar) have their members here, null; every
-// use is guarded, and the buttons that would open them show their images, disabled.
+// Windows that are not built yet (library, webcam views and toolbar) have their members here,
+// null; every use is guarded, and the buttons that would open them show their images, disabled.
 #pragma once
 
 #include "config/RecordMode.h"
+#include "screenshot/ui/QCountButtonEx.h"
 #include "ui/frame/QLVFrameWindows.h"
 
 #include <QElapsedTimer>
@@ -60,12 +60,12 @@ class QCameraToolbarWgt;
 class QFloatingCameraViewWgt;
 class QVideoModePreviewWgt;
 class QVDShortCutDelegate;
+class QRecordTaskListDlg;
 class QLVScreenShotDlg;
 class QScreenShotHintDlg;
 class QDrawScreenWgt;
 class QDrawScreenDlg;
 class QScreenToolBoxDlg;
-class QRecordTaskListDlg;
 
 class QMainWgt : public QLVWidget {
     Q_OBJECT
@@ -93,7 +93,7 @@ public:
     // What the tests and the main window look at.
     QLVComboBox *modeCombo() const { return m_cmbRecordMode; }
     QLVBaseButton *recordButton() const { return m_btnRecorder; }
-    QLVBaseButton *historyButton() const { return m_btnHistory; }
+    QCountButtonEx *historyButton() const { return m_btnHistory; }
     QLVBaseButton *settingButton() const { return m_btnSetting; }
     QLVBaseButton *watermarkButton() const { return m_btnWatermark; }
     QLVBaseButton *autoStopButton() const { return m_btnAutoStop; }
@@ -127,6 +127,13 @@ public:
     QRecordTaskCtrl *taskController() const { return m_pTaskCtrl; }
     QRecordTaskManager *taskManager() const { return m_pTaskManager; }
     QLVMessageBox *gameWaitNotice() const { return m_pGameWaitBox; }
+    QRecordCropDlg *screenshotSelector() const { return m_pShotSelector; }
+    QLVScreenShotDlg *screenshotDialog() const { return m_pShotDlg; }
+    QScreenShotHintDlg *screenshotHint() const { return m_pShotHint; }
+    QDrawScreenWgt *drawWidget() const { return m_pDrawWidget; }
+    QDrawScreenDlg *drawDialogInput() const { return m_pDrawDlgInput; }
+    QDrawScreenDlg *drawDialogPassive() const { return m_pDrawDlgPassive; }
+    QScreenToolBoxDlg *drawToolBox() const { return m_pDrawToolBox; }
     bool isGameWaiting() const { return m_bGameWaiting; }
 
     // Whether the rule ends a recording that has run for elapsed microseconds at local time now:
@@ -224,6 +231,15 @@ public slots:
     void OnRecordingAutoStopWgtEditFinished() { m_bAutoStopPopupShown = false; }
     void OnCloseOtherDlgs();
     void RecordFailed();
+    void OnBtnScreenShot();
+    void OnBtnTest() { OnBtnScreenShot(); }
+    void OnSelectShotRect(const QRect &rect);
+    void OnScreenShotFinished();
+    void OnShotSaveToFile(const QString &path);
+    void OnShotCopyToClip();
+    void OnOpenLocalFile(const QString &path);
+    void OnBtnDrawScreen();
+    void OnDrawScreenEnable(bool bEnable);
     void updateAutoStopButton();
 
 protected:
@@ -240,6 +256,13 @@ private:
     void initOverlay();
     void initToolbar();
     void initTasks();
+    void initScreenshot();
+    void initDrawing();
+    // The recorded screen without the program's own windows, in device pixels.
+    QImage grabRecordScreen();
+    void resetDrawing();
+    // The passive drawing window over the screen with the capture rectangle to draw in.
+    void startDrawingLayer();
     void createLevelMeterAudio();
     void restartLevelMeters();
     void stopLevelMeters();
@@ -286,7 +309,7 @@ private:
 
     QLVBaseButton *m_btnSetting = nullptr;
     QLVBaseButton *m_btnSchedule = nullptr;
-    QLVBaseButton *m_btnHistory = nullptr;
+    QCountButtonEx *m_btnHistory = nullptr;
     QLVBaseButton *m_btnWatermark = nullptr;
     QLVComboBox *m_cmbRecordMode = nullptr;
     QLVBaseButton *m_btnRecorder = nullptr;

@@ -15,6 +15,7 @@
 #include "mainscreen/QShutdownTipsDlg.h"
 #include "record/QRecordObject.h"
 #include "schedule/QRecordTaskCtrl.h"
+#include "screenshot/ui/QScreenToolBox.h"
 #include "ui/WindowHelpers.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
@@ -210,6 +211,10 @@ void QMainWgt::OnShowRecordingAutoStopWgt()
         m_pRecordingAutoStop->move(window.right() + 1 - m_pRecordingAutoStop->width(), window.bottom() + 1 + 2);
     }
     m_bAutoStopPopupShown = !m_pRecordingAutoStop->isVisible();
-    // Drawing on the screen, which the popup would end, is not built yet.
+    // Opening the popup ends drawing on the screen.
+    if (m_bAutoStopPopupShown && m_pDrawToolBox && m_pDrawToolBox->isVisible()) {
+        m_pRecordingToolbar->drawButton()->setChecked(false);
+        OnBtnDrawScreen();
+    }
     m_pRecordingAutoStop->setVisible(!m_pRecordingAutoStop->isVisible());
 }

@@ -116,15 +116,11 @@ void QMainWgt::switchRecordMode(int mode)
         takeTargetArea(mode);
         break;
     }
-    case RecordModeScreenshot: {
-        // The screenshot windows are not built yet: the combo goes back to the stored mode.
+    case RecordModeScreenshot:
+        // The combo goes back to the stored mode when the screenshot is over.
         QGASender::instance()->OnScreenShot();
-        writeLog("[UI] screenshots are not available yet");
-        const int back = m_cmbRecordMode->findData(currentMode());
-        const QSignalBlocker blocker(m_cmbRecordMode);
-        m_cmbRecordMode->setCurrentIndex(back);
+        OnBtnScreenShot();
         break;
-    }
     default:
         break;
     }
@@ -283,47 +279,58 @@ QPoint QMainWgt::magnifierOffset(const QPoint &global, const QRect &screen)
         screen.bottom() < global.y() + kMagnifierJumpY ? -kMagnifierJumpY : kMagnifierGap);
 }
 
+// The magnifier of a selector follows the cursor over the recorded screen.
+static void followWithMagnifier(QLVColorPickerTool *magnifier, const QPoint &global, const QRect &screen)
+{
+    if (!magnifier->isPicking()) {
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        int index = -1;
+        for (int i = 0; i < screens.size(); ++i)
+            if (screens.at(i)->geometry() == screen)
+                index = i;
+        magnifier->setFollowCursor(false);
+        magnifier->startPick(index, false);
+    }
+    magnifier->setPickPoint(global.x(), global.y(), true);
+    const QPoint offset = QMainWgt::magnifierOffset(global, screen);
+    int x = 0, y = 0;
+    magnifier->magnifierOffset(&x, &y);
+    if (QPoint(x, y) != offset)
+        magnifier->setMagnifierOffset(offset.x(), offset.y());
+}
+
 void QMainWgt::OnRefreshMagnifier(const QPoint &pos)
 {
     if (!m_pAreaOverlay->isSelecting())
         return;
-    const QPoint global = pos + m_rcScreen.topLeft();
-    if (!m_pAreaMagnifier->isPicking()) {
-        const QList<QScreen *> screens = QGuiApplication::screens();
-        int index = -1;
-        for (int i = 0; i < screens.size(); ++i)
-            if (screens.at(i)->geometry() == m_rcScreen)
-                index = i;
-        m_pAreaMagnifier->setFollowCursor(false);
-        m_pAreaMagnifier->startPick(index, false);
-    }
-    m_pAreaMagnifier->setPickPoint(global.x(), global.y(), true);
-    const QPoint offset = magnifierOffset(global, m_rcScreen);
-    int x = 0, y = 0;
-    m_pAreaMagnifier->magnifierOffset(&x, &y);
-    if (QPoint(x, y) != offset)
-        m_pAreaMagnifier->setMagnifierOffset(offset.x(), offset.y());
+    followWithMagnifier(m_pAreaMagnifier, pos + m_rcScreen.topLeft(), m_rcScreen);
 }
 
 void QMainWgt::OnRefreshShotMagnifier(const QPoint &pos)
 {
-    Q_UNUSED(pos) // the screenshot selector is not built yet
+    if (!m_pShotSelector || !m_pShotSelector->isSelecting())
+        return;
+    followWithMagnifier(m_pShotMagnifier, pos + m_rcScreen.topLeft(), m_rcScreen);
 }
 
 bool QMainWgt::eventFilter(QObject *watched, QEvent *event)
 {
-    // The magnifier floats over the selector: what it catches belongs to the selector.
-    if (watched == m_pAreaMagnifier && m_pAreaOverlay) {
+    // A magnifier floats over its selector: what it catches belongs to the selector.
+    const bool areaMagnifier = watched == m_pAreaMagnifier && m_pAreaOverlay;
+    const bool shotMagnifier = watched == m_pShotMagnifier && m_pShotSelector;
+    if (areaMagnifier || shotMagnifier) {
+        QRecordCropDlg *selector = areaMagnifier ? m_pAreaOverlay : m_pShotSelector;
+        QLVColorPickerTool *magnifier = areaMagnifier ? m_pAreaMagnifier : m_pShotMagnifier;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            m_pAreaOverlay->dispatchMouseEvent(event);
+            selector->dispatchMouseEvent(event);
             return true;
         case QEvent::MouseButtonRelease:
-            m_pAreaOverlay->dispatchMouseEvent(event);
-            m_pAreaMagnifier->stopPick();
+            selector->dispatchMouseEvent(event);
+            magnifier->stopPick();
             return false;
         case QEvent::MouseMove:
-            m_pAreaOverlay->dispatchMouseEvent(event);
+            selector->dispatchMouseEvent(event);
             return false;
         default:
             break;

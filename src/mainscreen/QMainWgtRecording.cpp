@@ -22,6 +22,7 @@
 #include "schedule/QRecordTaskCtrl.h"
 #include "schedule/QRecordTaskInfo.h"
 #include "schedule/QRecordTaskManager.h"
+#include "screenshot/ui/QDrawScreenWgt.h"
 #include "ui/WindowHelpers.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
@@ -265,9 +266,14 @@ bool QMainWgt::prepareTargetWindow(int mode)
 
 void QMainWgt::setupCaptureExclusion(int mode)
 {
-    // The drawing dialogs and the webcam area preview are not built yet: only the area frame is
-    // left out.
-    m_pRecordObject->setFilterWindows({ m_pAreaOverlay->winId() }, {});
+    // The drawings on the screen belong in the recording; the webcam area preview is not built
+    // yet.
+    QList<WId> include;
+    if (mode == RecordModeScreen)
+        include = { m_pDrawDlgInput->winId(), m_pDrawDlgPassive->winId() };
+    m_pDrawDlgInput->hide();
+    m_pDrawDlgPassive->hide();
+    m_pRecordObject->setFilterWindows({ m_pAreaOverlay->winId() }, include);
     const QProjectSetting *s = settings();
     m_pRecordObject->setExcludeOverlappingWindows(s && s->general.bExcludeToolbar);
     if (!m_pRecordObject->setupWindowFilter() && mode != RecordModeGame && !m_bTaskRecording)
@@ -331,6 +337,9 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
     const QProjectSetting *s = settings();
     if (bShowReciprocal && s && s->general.bShowCount)
         runCountdown();
+    resetDrawing();
+    if (mode == RecordModeScreen)
+        startDrawingLayer();
     if (showsAreaFrame(mode) && s && s->general.bShowBoundary)
         m_pAreaOverlay->show();
     if (m_pMainWindow) {
@@ -449,6 +458,9 @@ void QMainWgt::StopRecord(bool bSuccess)
     const int mode = currentMode();
     if (showsAreaFrame(mode))
         showOverlayForRecording(false);
+    // After the main window's own resize and re-show: unmapping the desktop-sized drawing
+    // windows keeps the compositor busy, and the window manager should see the resize first.
+    resetDrawing();
     if (followsWindow(mode)) {
         m_pAreaOverlay->hide();
         m_pTransparent->hide();

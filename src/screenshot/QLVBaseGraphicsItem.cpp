@@ -126,7 +126,8 @@ void QLVBaseGraphicsItem::clipErasedArea(QPainter *painter)
     QLVScreenDrawScene *s = drawScene();
     if (!painter || !s || !s->hasPicture())
         return;
-    QPainterPath clip = s->eraserClipPath(this).translated(-pos());
+    // Only the erasers that reach into the item's own area can cut it.
+    QPainterPath clip = s->eraserClipPathWithin(this, sceneBoundingRect()).translated(-pos());
     if (clip.elementCount() <= 2)
         return;
     clip.addRect(boundingRect());

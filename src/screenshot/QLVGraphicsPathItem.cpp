@@ -18,16 +18,43 @@ QLVGraphicsPathItem::QLVGraphicsPathItem(const QPainterPath &path, QGraphicsItem
 
 QPainterPath QLVGraphicsPathItem::widenedStroke() const
 {
+    // The scene asks the shape (and the bounding rectangle built from it) many times per paint;
+    // the stroke is made again only when the path or the widths changed. Comparing an unchanged
+    // path costs nothing: the copy shares its data.
+    const qreal width = pen().widthF() + m_style.frameWidth;
+    if (m_strokeWidth == width && m_strokeCap == pen().capStyle() && m_strokeJoin == pen().joinStyle()
+        && m_strokedPath == m_path)
+        return m_stroke;
     QPainterPathStroker stroker;
-    stroker.setWidth(pen().widthF() + m_style.frameWidth);
+    stroker.setWidth(width);
     stroker.setCapStyle(pen().capStyle());
     stroker.setJoinStyle(pen().joinStyle());
-    return stroker.createStroke(m_path);
+    m_stroke = stroker.createStroke(m_path);
+    m_strokedPath = m_path;
+    m_strokeWidth = width;
+    m_strokeCap = pen().capStyle();
+    m_strokeJoin = pen().joinStyle();
+    return m_stroke;
 }
 
 QPainterPath QLVGraphicsPathItem::shape() const
 {
     return widenedStroke();
+}
+
+void QLVGraphicsPathItem::fillStroke(QPainter *painter, const QPen &strokePen) const
+{
+    const bool sameShape = m_penOutlinePen.widthF() == strokePen.widthF()
+        && m_penOutlinePen.capStyle() == strokePen.capStyle() && m_penOutlinePen.joinStyle() == strokePen.joinStyle()
+        && m_penOutlinePen.miterLimit() == strokePen.miterLimit() && m_penOutlinePath == m_path;
+    if (!sameShape || m_penOutline.isEmpty()) {
+        QPainterPathStroker stroker(strokePen);
+        m_penOutline = stroker.createStroke(m_path);
+        m_penOutline.setFillRule(Qt::WindingFill);
+        m_penOutlinePath = m_path;
+        m_penOutlinePen = strokePen;
+    }
+    painter->fillPath(m_penOutline, strokePen.color());
 }
 
 void QLVGraphicsPathItem::paintSelectionOutline(QPainter *painter, bool simplified) const
@@ -46,9 +73,7 @@ void QLVGraphicsPathItem::paint(QPainter *painter, const QStyleOptionGraphicsIte
     clipErasedArea(painter);
     painter->setRenderHint(QPainter::Antialiasing, true);
     paintSelectionOutline(painter, false);
-    painter->setPen(pen());
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(m_path);
+    fillStroke(painter, pen());
 }
 
 void QLVGraphicsPathItem::saveState(GraphicsItemState &state) const
@@ -140,9 +165,7 @@ void QLVGraphicsMarkerItem::paint(QPainter *painter, const QStyleOptionGraphicsI
     QColor color = markerPen.color();
     color.setAlpha(120);
     markerPen.setColor(color);
-    painter->setPen(markerPen);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(m_path);
+    fillStroke(painter, markerPen);
     paintSelectionOutline(painter, true);
 }
 
@@ -157,6 +180,29 @@ QLVGraphicsEraserItem::QLVGraphicsEraserItem(const QPainterPath &path, QGraphics
 {
 }
 
+QLVGraphicsEraserItem::~QLVGraphicsEraserItem()
+{
+    tellScene(scene());
+}
+
+void QLVGraphicsEraserItem::tellScene(QGraphicsScene *scene) const
+{
+    if (auto *drawScene = qobject_cast<QLVScreenDrawScene *>(scene))
+        drawScene->eraserChanged();
+}
+
+void QLVGraphicsEraserItem::setStyleInfo(const QLVScreenShotStyleInfo &style)
+{
+    QLVGraphicsPathItem::setStyleInfo(style);
+    tellScene(scene());
+}
+
+void QLVGraphicsEraserItem::updateEndPoint(QPointF point)
+{
+    QLVGraphicsPathItem::updateEndPoint(point);
+    tellScene(scene());
+}
+
 void QLVGraphicsEraserItem::repaintOlderItemsUnder()
 {
     if (QLVScreenDrawScene *s = drawScene())
@@ -167,6 +213,7 @@ void QLVGraphicsEraserItem::updateStartPoint(QPointF point)
 {
     m_startPoint = point;
     QLVGraphicsPathItem::updateStartPoint(point);
+    tellScene(scene());
 }
 
 void QLVGraphicsEraserItem::updateMovePoint(QPointF point)
@@ -181,6 +228,7 @@ void QLVGraphicsEraserItem::updateMovePoint(QPointF point)
         prepareGeometryChange();
         m_path.lineTo(point);
         m_lastPoint = point;
+        tellScene(s);
         repaintOlderItemsUnder();
     } else {
         extendStroke(point, reach);
@@ -190,11 +238,16 @@ void QLVGraphicsEraserItem::updateMovePoint(QPointF point)
 void QLVGraphicsEraserItem::restoreState(const GraphicsItemState &state)
 {
     QLVGraphicsPathItem::restoreState(state);
+    tellScene(scene());
     update();
 }
 
 QVariant QLVGraphicsEraserItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    // The scene it leaves (before the change) and the one it joins (after) both hear of it.
+    if (change == ItemSceneChange || change == ItemSceneHasChanged || change == ItemPositionHasChanged
+        || change == ItemParentHasChanged)
+        tellScene(scene());
     // Both the place it leaves and the place it reaches must repaint the older annotations.
     if (change == ItemPositionChange || change == ItemPositionHasChanged) {
         QLVScreenDrawScene *s = drawScene();

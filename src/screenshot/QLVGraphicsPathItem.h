@@ -30,8 +30,21 @@ protected:
     // The stroke widened by the frame width, as the selection outline shows it.
     QPainterPath widenedStroke() const;
     void paintSelectionOutline(QPainter *painter, bool simplified) const;
+    // The stroke as the pen would draw it, filled instead: a 50-point stroke is outlined once,
+    // not on every paint.
+    void fillStroke(QPainter *painter, const QPen &strokePen) const;
 
     QPainterPath m_path;
+
+private:
+    mutable QPainterPath m_stroke;
+    mutable QPainterPath m_strokedPath;
+    mutable qreal m_strokeWidth = -1;
+    mutable Qt::PenCapStyle m_strokeCap = Qt::FlatCap;
+    mutable Qt::PenJoinStyle m_strokeJoin = Qt::MiterJoin;
+    mutable QPainterPath m_penOutline;
+    mutable QPainterPath m_penOutlinePath;
+    mutable QPen m_penOutlinePen;
 };
 
 class QLVGraphicsMarkerItem : public QLVGraphicsPathItem {
@@ -53,17 +66,23 @@ class QLVGraphicsEraserItem : public QLVGraphicsPathItem {
 public:
     explicit QLVGraphicsEraserItem(QGraphicsItem *parent = nullptr);
     QLVGraphicsEraserItem(const QPainterPath &path, QGraphicsItem *parent = nullptr);
+    ~QLVGraphicsEraserItem() override;
 
     int type() const override { return ScreenDrawItemType::Eraser; }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     void restoreState(const GraphicsItemState &state) override;
+    void setStyleInfo(const QLVScreenShotStyleInfo &style) override;
 
     void updateStartPoint(QPointF point) override;
     void updateMovePoint(QPointF point) override;
+    void updateEndPoint(QPointF point) override;
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
     void repaintOlderItemsUnder();
+    // The scene caches what the erasers cut; every change of this eraser's place or stroke
+    // tells it.
+    void tellScene(QGraphicsScene *scene) const;
 };

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QObject>
 
+class QLVGraphicsClipRectItem;
+
 class QLVGraphicsPictureItem : public QObject, public QAbstractGraphicsShapeItem {
     Q_OBJECT
 public:
@@ -23,13 +25,19 @@ public:
     void setMaskColor(const QColor &color) { m_maskColor = color; }
     QColor maskColor() const { return m_maskColor; }
     void setRendering(bool rendering);
-    // The area an export takes, in scene coordinates.
+    bool isClipMode() const { return m_clipMode; }
+    // Null until crop mode was first entered.
+    QLVGraphicsClipRectItem *clipRectItem() const { return m_clipRect; }
+    // The area an export takes, in scene coordinates: the crop once there is one.
     QRectF renderRect() const;
 
 public slots:
     void setDrawItemEnbale(bool bEnable);
     void cleanAllSelected();
     void OnItemCountChange(int count);
+    void onClipPicture(bool bClip);
+    void onViewScaleChange(double scale);
+    void OnClipRectChange();
 
 signals:
     void emitHasChanged(bool changed);
@@ -47,4 +55,6 @@ private:
     QColor m_maskColor = QColor(0, 0, 0, 128);
     bool m_rendering = false;
     bool m_draggedSincePress = false;
+    bool m_clipMode = false;
+    QLVGraphicsClipRectItem *m_clipRect = nullptr;
 };

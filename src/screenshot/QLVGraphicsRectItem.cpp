@@ -132,6 +132,19 @@ void QLVGraphicsRectItem::restoreState(const GraphicsItemState &state)
 
 QPainterPath QLVGraphicsRectItem::shape() const
 {
+    // Asked many times per paint (the bounding rectangle comes from it): made again only when
+    // the rectangle, the pen or the selection changed.
+    const ShapeKey key { m_rect, pen().widthF(), m_style.frameWidth, isSelected() };
+    if (m_shapeKey.rect == key.rect && m_shapeKey.penWidth == key.penWidth && m_shapeKey.frameWidth == key.frameWidth
+        && m_shapeKey.selected == key.selected && m_shapeKey.penWidth >= 0)
+        return m_shape;
+    m_shape = outlineShape();
+    m_shapeKey = key;
+    return m_shape;
+}
+
+QPainterPath QLVGraphicsRectItem::outlineShape() const
+{
     QPainterPath outline;
     outline.addRect(m_rect);
     return strokedOutline(outline, pen().widthF() + 3, pen());
@@ -146,7 +159,7 @@ void QLVGraphicsRectItem::paint(QPainter *painter, const QStyleOptionGraphicsIte
     painter->drawRect(m_rect);
 }
 
-QPainterPath QLVGraphicsEllipseItem::shape() const
+QPainterPath QLVGraphicsEllipseItem::outlineShape() const
 {
     QPainterPath outline;
     outline.addEllipse(m_rect);

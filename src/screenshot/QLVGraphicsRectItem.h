@@ -29,11 +29,22 @@ public slots:
 protected:
     // The ellipse reshapes silently; the rectangle (and the crop rectangle) report it.
     virtual bool reportsReshape() const { return true; }
+    // The hit area of the outline, which shape() caches.
+    virtual QPainterPath outlineShape() const;
 
     QRectF m_rect;
 
 private:
     void placeHandles();
+
+    struct ShapeKey {
+        QRectF rect;
+        qreal penWidth = -1;
+        int frameWidth = 0;
+        bool selected = false;
+    };
+    mutable ShapeKey m_shapeKey;
+    mutable QPainterPath m_shape;
 };
 
 class QLVGraphicsEllipseItem : public QLVGraphicsRectItem {
@@ -42,9 +53,9 @@ public:
     using QLVGraphicsRectItem::QLVGraphicsRectItem;
 
     int type() const override { return ScreenDrawItemType::Ellipse; }
-    QPainterPath shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 protected:
     bool reportsReshape() const override { return false; }
+    QPainterPath outlineShape() const override;
 };

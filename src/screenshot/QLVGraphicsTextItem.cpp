@@ -226,12 +226,13 @@ void QLVGraphicsTextItem::paint(QPainter *painter, const QStyleOptionGraphicsIte
 {
     QLVScreenDrawScene *s = drawScene();
     if (s && s->hasPicture()) {
-        QPainterPath clip = s->eraserClipPath(this).translated(-pos());
+        QPainterPath clip = s->eraserClipPathWithin(this, sceneBoundingRect()).translated(-pos());
         if (clip.elementCount() > 2) {
+            // The erasers' union is simple already; the even-odd rule leaves the rest.
             clip.addRect(boundingRect().adjusted(-0.5, -0.5, 0.5, 0.5));
             clip.setFillRule(Qt::OddEvenFill);
             painter->setRenderHint(QPainter::Antialiasing, true);
-            painter->setClipPath(clip.simplified());
+            painter->setClipPath(clip);
         }
     }
     painter->setRenderHint(QPainter::Antialiasing, true);

@@ -358,6 +358,16 @@ void QLVScreenDrawScene::setDrawEnable(bool bEnable)
 void QLVScreenDrawScene::onViewScaleChange(double scale)
 {
     m_viewScale = scale;
+    if (m_pictureItem)
+        m_pictureItem->onViewScaleChange(scale);
+}
+
+void QLVScreenDrawScene::onClipPicture(bool bClip)
+{
+    if (!m_pictureItem)
+        return;
+    setDrawEnable(!bClip);
+    m_pictureItem->onClipPicture(bClip);
 }
 
 // --- picture and rendering ----------------------------------------------------------------
@@ -388,6 +398,20 @@ void QLVScreenDrawScene::centerPicture()
         area.x() + area.width() / 2 - (image.width() - 1) / 2, area.y() + area.height() / 2 - (image.height() - 1) / 2);
 }
 
+void QLVScreenDrawScene::renderUncached(QPainter *painter, const QRectF &target, const QRectF &source)
+{
+    const QList<QGraphicsItem *> all = items();
+    QVector<QGraphicsItem::CacheMode> cacheModes;
+    cacheModes.reserve(all.size());
+    for (QGraphicsItem *item : all) {
+        cacheModes.append(item->cacheMode());
+        item->setCacheMode(QGraphicsItem::NoCache);
+    }
+    render(painter, target, source, Qt::KeepAspectRatio);
+    for (int i = 0; i < all.size(); ++i)
+        all[i]->setCacheMode(cacheModes[i]);
+}
+
 QImage QLVScreenDrawScene::renderImage()
 {
     if (!m_pictureItem)
@@ -401,22 +425,23 @@ QImage QLVScreenDrawScene::renderImage()
     image.fill(Qt::transparent);
     m_pictureItem->cleanAllSelected();
     m_pictureItem->setRendering(true);
-    // Item caches keep one "exposed" mark for all devices: once the view has repainted an item,
-    // a cache kept for this render would be stale. Render straight from the items instead.
-    const QList<QGraphicsItem *> all = items();
-    QVector<QGraphicsItem::CacheMode> cacheModes;
-    cacheModes.reserve(all.size());
-    for (QGraphicsItem *item : all) {
-        cacheModes.append(item->cacheMode());
-        item->setCacheMode(QGraphicsItem::NoCache);
+    // The crop outline and its handles stay out of the picture; the mode comes back unnoticed.
+    const bool clipMode = m_pictureItem->isClipMode();
+    if (clipMode) {
+        const QSignalBlocker quiet(m_pictureItem);
+        setDrawEnable(true);
+        m_pictureItem->onClipPicture(false);
     }
     {
         QPainter painter(&image);
-        render(&painter, QRectF(0, 0, width, height), source, Qt::KeepAspectRatio);
+        renderUncached(&painter, QRectF(0, 0, width, height), source);
     }
-    for (int i = 0; i < all.size(); ++i)
-        all[i]->setCacheMode(cacheModes[i]);
     m_pictureItem->setRendering(false);
+    if (clipMode) {
+        const QSignalBlocker quiet(m_pictureItem);
+        setDrawEnable(false);
+        m_pictureItem->onClipPicture(true);
+    }
     return image;
 }
 
@@ -473,36 +498,92 @@ QList<QGraphicsItem *> QLVScreenDrawScene::itemsByAge(const QList<QGraphicsItem 
     return sorted;
 }
 
-QPainterPath QLVScreenDrawScene::eraserClipPath(QGraphicsItem *item) const
+void QLVScreenDrawScene::refreshEraserCache() const
 {
+    if (m_cachedEraserVersion == m_eraserVersion)
+        return;
+    m_cachedEraserVersion = m_eraserVersion;
+    m_eraserIds.clear();
+    m_eraserShapes.clear();
+    m_eraserBounds.clear();
+    m_clipFromEraser.clear();
+    m_clipOfEraserSet.clear();
+    for (QGraphicsItem *item : itemsByAge(items())) {
+        if (item->type() != ScreenDrawItemType::Eraser)
+            continue;
+        m_eraserIds.append(annotationItemId(item));
+        m_eraserShapes.append(item->shape().translated(item->pos()));
+        m_eraserBounds.append(item->sceneBoundingRect());
+    }
+}
+
+QPainterPath QLVScreenDrawScene::eraserClipPathWithin(QGraphicsItem *item, const QRectF &sceneRect) const
+{
+    if (!item || item->scene() != this)
+        return QPainterPath();
+    const int first = firstYoungerEraser(item);
+    const int count = m_eraserIds.size();
+    if (first >= count)
+        return QPainterPath();
+    quint64 set = 0;
+    for (int i = first; i < count && i < 64; ++i) {
+        if (m_eraserBounds[i].intersects(sceneRect))
+            set |= quint64(1) << i;
+    }
+    // Beyond 64 erasers every younger one counts, as in eraserClipPath.
+    if (count > 64)
+        return eraserClipPath(item);
+    if (set == 0)
+        return QPainterPath();
+    auto cached = m_clipOfEraserSet.constFind(set);
+    if (cached != m_clipOfEraserSet.constEnd())
+        return *cached;
     QPainterPath clip;
-    if (!item)
-        return clip;
-    const QList<QGraphicsItem *> sorted = itemsByAge(items());
-    const int index = sorted.indexOf(item);
-    if (index < 0)
-        return clip;
-    for (int i = index + 1; i < sorted.size(); ++i) {
-        if (sorted[i]->type() == ScreenDrawItemType::Eraser)
-            clip.addPath(sorted[i]->shape().translated(sorted[i]->pos()));
+    for (int i = first; i < count; ++i) {
+        if (set & (quint64(1) << i))
+            clip.addPath(m_eraserShapes[i]);
     }
     const Qt::FillRule previous = clip.fillRule();
     clip.setFillRule(Qt::WindingFill);
     clip = clip.simplified();
     clip.setFillRule(previous);
+    m_clipOfEraserSet.insert(set, clip);
+    return clip;
+}
+
+int QLVScreenDrawScene::firstYoungerEraser(QGraphicsItem *item) const
+{
+    refreshEraserCache();
+    const qint64 id = annotationItemId(item);
+    return int(std::upper_bound(m_eraserIds.begin(), m_eraserIds.end(), id) - m_eraserIds.begin());
+}
+
+QPainterPath QLVScreenDrawScene::eraserClipPath(QGraphicsItem *item) const
+{
+    if (!item || item->scene() != this)
+        return QPainterPath();
+    const int first = firstYoungerEraser(item);
+    if (first >= m_eraserIds.size())
+        return QPainterPath();
+    auto cached = m_clipFromEraser.constFind(first);
+    if (cached != m_clipFromEraser.constEnd())
+        return *cached;
+    QPainterPath clip;
+    for (int i = first; i < m_eraserShapes.size(); ++i)
+        clip.addPath(m_eraserShapes[i]);
+    const Qt::FillRule previous = clip.fillRule();
+    clip.setFillRule(Qt::WindingFill);
+    clip = clip.simplified();
+    clip.setFillRule(previous);
+    m_clipFromEraser.insert(first, clip);
     return clip;
 }
 
 bool QLVScreenDrawScene::hasEraserAbove(QGraphicsItem *item) const
 {
-    if (!item)
+    if (!item || item->scene() != this)
         return false;
-    const QList<QGraphicsItem *> sorted = itemsByAge(items());
-    const int index = sorted.indexOf(item);
-    if (index < 0)
-        return false;
-    return std::any_of(sorted.begin() + index + 1, sorted.end(),
-        [](const QGraphicsItem *other) { return other->type() == ScreenDrawItemType::Eraser; });
+    return firstYoungerEraser(item) < m_eraserIds.size();
 }
 
 void QLVScreenDrawScene::updateItemsUnderEraser(QGraphicsItem *eraser, const QRectF &rect)

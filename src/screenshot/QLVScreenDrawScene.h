@@ -8,7 +8,9 @@
 #include "screenshot/QLVGraphicsPaintObject.h"
 
 #include <QGraphicsScene>
+#include <QHash>
 #include <QList>
+#include <QVector>
 
 class IScreenDrawCanvas;
 class QLVGraphicsPictureItem;
@@ -43,10 +45,19 @@ public:
     void setPicture(const QImage &image);
     void centerPicture();
     QImage renderImage();
+    // Renders the source rectangle of the scene into the target with every item's cache off:
+    // a cache's one "exposed" mark is shared by all devices, so after a view repaint a cache
+    // kept for another device would be stale.
+    void renderUncached(QPainter *painter, const QRectF &target, const QRectF &source);
     QRectF annotationBoundingRect(bool useItemRect) const;
     int nextFreeNumber(int type) const;
 
     QPainterPath eraserClipPath(QGraphicsItem *item) const;
+    // The same, from the younger erasers that reach into the scene rectangle only: what an item
+    // painting inside that rectangle needs. Empty when none does.
+    QPainterPath eraserClipPathWithin(QGraphicsItem *item, const QRectF &sceneRect) const;
+    // An eraser came, went, moved or changed its stroke: the cached clip paths are stale.
+    void eraserChanged() { ++m_eraserVersion; }
     bool hasEraserAbove(QGraphicsItem *item) const;
     void updateItemsUnderEraser(QGraphicsItem *eraser, const QRectF &rect);
     void updateItemsOlderThan(qint64 id, const QRectF &rect);
@@ -64,6 +75,7 @@ public slots:
     void cleanAllSelected();
     void createItemTypeChange();
     void onViewScaleChange(double scale);
+    void onClipPicture(bool bClip);
     void OnSelectedItemChange();
     void OnCreateTextItemFinish();
 
@@ -92,6 +104,10 @@ private:
     // Annotations stack in age order; a re-created item goes back to its place among them.
     void stackByAge(QGraphicsItem *item);
     QList<QGraphicsItem *> itemsByAge(const QList<QGraphicsItem *> &items) const;
+    // The erasers by age with their shapes, read again only after an eraser changed.
+    void refreshEraserCache() const;
+    // Index of the oldest eraser younger than the item; the number of erasers when none is.
+    int firstYoungerEraser(QGraphicsItem *item) const;
 
     QGraphicsItem *m_creatingItem = nullptr;
     QGraphicsItem *m_selectedItem = nullptr;
@@ -106,4 +122,13 @@ private:
     QLVScreenDrawProEditorCtrl *m_editorCtrl = nullptr;
     QLVGraphicsPictureItem *m_pictureItem = nullptr;
     CScreenDrawSetting *m_drawSetting = nullptr;
+    quint64 m_eraserVersion = 1;
+    mutable quint64 m_cachedEraserVersion = 0;
+    mutable QVector<qint64> m_eraserIds;
+    mutable QVector<QPainterPath> m_eraserShapes;
+    mutable QVector<QRectF> m_eraserBounds; // in scene coordinates
+    // Clip paths of sets of erasers, keyed by the set's bits (for the first 64 erasers).
+    mutable QHash<quint64, QPainterPath> m_clipOfEraserSet;
+    // The clip of every item younger than eraser k and older than eraser k + 1 is the same.
+    mutable QHash<int, QPainterPath> m_clipFromEraser;
 };

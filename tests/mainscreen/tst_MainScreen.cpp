@@ -24,6 +24,8 @@
 #include "record/QRecordObject.h"
 #include "record/base/CurrentRecordScreen.h"
 #include "schedule/ui/QRecordTaskListDlg.h"
+#include "screenshot/ui/QLVScreenShotDlg.h"
+#include "screenshot/ui/QScreenToolBox.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
 #include "ui/controls/QCheckboxCombobox.h"
@@ -409,8 +411,17 @@ void tst_MainScreen::recordButtonFollowsTheTargets()
     QVERIFY(screen->recordButton()->isEnabled());
     QTRY_VERIFY(screen->areaOverlay()->isVisible());
 
-    // "Screenshot" is never stored: the combo returns to the mode in use.
+    // "Screenshot" is never stored: it takes a screenshot, and the combo returns to the mode in
+    // use when the screenshot is over.
     chooseMode(screen, RecordModeScreenshot);
+    QCOMPARE(settings()->eRecordMode, int(RecordModeScreen));
+    QVERIFY(desktop::waitForShown(screen->screenshotSelector()));
+    QVERIFY(desktop::drag(QPoint(100, 100), QPoint(300, 250)));
+    QVERIFY(screen->screenshotDialog());
+    QLVBaseButton *close = screen->screenshotDialog()->toolBox()->closeButton();
+    QVERIFY(desktop::waitForShown(close));
+    QVERIFY(desktop::click(desktop::centreOnScreen(close)));
+    QTRY_VERIFY(!screen->screenshotDialog());
     QCOMPARE(settings()->eRecordMode, int(RecordModeScreen));
     QCOMPARE(comboMode(screen), int(RecordModeScreen));
 

@@ -4,7 +4,11 @@
 #include "screenshot/QLVScreenDrawScene.h"
 #include "screenshot/ui/QLVScreenDrawView.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPixmapCache>
+#include <QScreen>
+#include <algorithm>
 
 QLVScreenDrawWidget::QLVScreenDrawWidget(QWidget *parent)
     : QWidget(parent)
@@ -22,7 +26,21 @@ QLVScreenDrawWidget::QLVScreenDrawWidget(QWidget *parent)
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     m_view->show();
+    reservePixmapCache();
     connect(m_view, &QLVScreenDrawView::emitViewScaleChange, m_scene, &QLVScreenDrawScene::onViewScaleChange);
+}
+
+// Every annotation keeps its picture in Qt's pixmap cache, so a repaint only copies it. Hundreds
+// of annotations over a full screen need far more than Qt's default 10 MB; with too little room
+// the pictures push each other out and every repaint draws every stroke again.
+void QLVScreenDrawWidget::reservePixmapCache()
+{
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize();
+    const qreal ratio = qGuiApp->devicePixelRatio();
+    const int screenKb = int(screen.width() * ratio * screen.height() * ratio * 4 / 1024);
+    const int wantedKb = std::max(kMinPixmapCacheKb, kScreensOfPixmapCache * screenKb);
+    if (QPixmapCache::cacheLimit() < wantedKb)
+        QPixmapCache::setCacheLimit(wantedKb);
 }
 
 QLVScreenDrawWidget::~QLVScreenDrawWidget()

@@ -33,6 +33,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static constexpr int kMinPixmapCacheKb = 64 * 1024;
+    static constexpr int kScreensOfPixmapCache = 16;
+    static void reservePixmapCache();
+
     QLVScreenDrawView *m_view;
     QLVScreenDrawScene *m_scene;
     CScreenDrawSetting *m_setting;

@@ -1,6 +1,8 @@
 // The annotation canvas on a real window: every tool draws through mouse events on the view,
 // and the rendered picture carries exactly the expected pixels; every undo restores the image.
+#include "app/base/AppPaths.h"
 #include "common/TestSupport.h"
+#include "screenshot/QLVGraphicsClipRectItem.h"
 #include "screenshot/QLVGraphicsPictureItem.h"
 #include "screenshot/QLVGraphicsSortTagItem.h"
 #include "screenshot/QLVGraphicsTextItem.h"
@@ -8,6 +10,9 @@
 #include "screenshot/QScreenToolBoxCtr.h"
 #include "screenshot/ui/QLVScreenDrawView.h"
 #include "screenshot/ui/QLVScreenDrawWidget.h"
+#include "screenshot/ui/QLVSelectShapeWgt.h"
+#include "screenshot/ui/QScreenToolBox.h"
+#include "ui/style/QLVBaseButton.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -62,6 +67,7 @@ private slots:
     void shouldRestoreExactImageOnEveryUndo();
     void shouldRenderTextTypedOnKeyboard();
     void shouldShowForbiddenCursorOutsidePicture();
+    void shouldExportOnlyTheCropWithItsAnnotations();
 
 private:
     QPoint viewPoint(int x, int y) const;
@@ -366,6 +372,41 @@ void tst_ScreenDrawCanvas::shouldShowForbiddenCursorOutsidePicture()
     QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
     hover(60, 170);
     QCOMPARE(viewport->cursor().shape(), Qt::ForbiddenCursor);
+}
+
+// The image editor's crop: Cut, a drag of the crop's top-left handle, Cut again; the export is
+// exactly that part of the annotated picture, and the crop stays for the next export.
+void tst_ScreenDrawCanvas::shouldExportOnlyTheCropWithItsAnnotations()
+{
+    setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+    QScreenToolBox box(QScreenToolBox::ImageEditMode);
+    box.setController(m_ctrl.get());
+    box.setUndoStack(m_undo.get());
+    connect(&box, &QScreenToolBox::emitOnBtnChilkedCut, m_scene, &QLVScreenDrawScene::onClipPicture);
+    box.resize(700, 80);
+    box.show();
+    const QImage whole = drawWith(ScreenDrawItemType::Rect, { 20, 100 }, { 120, 140 });
+    QLVBaseButton *cut = box.shapeSelector()->toolButton(ScreenDrawItemType::ClipRect);
+
+    QTest::mouseClick(cut, Qt::LeftButton);
+    QVERIFY(m_scene->pictureItem()->isClipMode());
+    QVERIFY(!m_scene->drawEnabled());
+    QLVGraphicsClipRectItem *crop = m_scene->pictureItem()->clipRectItem();
+    QVERIFY(crop && crop->isVisible());
+    QCOMPARE(m_scene->renderImage(), whole);
+    drag({ 0, 0 }, { 10, 90 });
+    QCOMPARE(crop->rect(), QRectF(10, 90, 230, 70));
+    // An export in crop mode already gives the crop and leaves the mode on.
+    QCOMPARE(m_scene->renderImage(), whole.copy(10, 90, 230, 70));
+    QVERIFY(m_scene->pictureItem()->isClipMode());
+
+    QTest::mouseClick(cut, Qt::LeftButton);
+    QVERIFY(!m_scene->pictureItem()->isClipMode());
+    QVERIFY(m_scene->drawEnabled());
+    QVERIFY(!crop->isVisible());
+    QCOMPARE(m_scene->renderImage(), whole.copy(10, 90, 230, 70));
+    // The crop made no undo record.
+    QCOMPARE(m_undo->count(), 1);
 }
 
 QTEST_MAIN(tst_ScreenDrawCanvas)

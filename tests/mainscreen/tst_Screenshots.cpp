@@ -1,0 +1,526 @@
+// Screenshots and drawing on the screen from the main screen, as a user makes them under the
+// harness: the "Screenshot" entry of the mode combo, a region dragged over a window showing a
+// test pattern, shapes and text drawn with the tool box, the picture saved (read back as a PNG by
+// ffprobe and pixel by pixel) or copied (read back by xclip), undo, the failures that keep the
+// dialog, the device-pixel size at a display scale of 2, and drawing over the desktop while a
+// recording runs.
+#include "common/DesktopDriver.h"
+#include "common/TestSupport.h"
+
+#include "app/MainWindow.h"
+#include "app/base/AppPaths.h"
+#include "config/CSettingHolder.h"
+#include "config/QProjectSetting.h"
+#include "mainscreen/QMainWgt.h"
+#include "mainscreen/QRecordingToolbarWgt.h"
+#include "screenshot/QLVScreenDrawScene.h"
+#include "screenshot/ui/QDrawBorderDlg.h"
+#include "screenshot/ui/QDrawScreenWgt.h"
+#include "screenshot/ui/QLVScreenDrawWidget.h"
+#include "screenshot/ui/QLVScreenShotDlg.h"
+#include "screenshot/ui/QLVSelectShapeWgt.h"
+#include "screenshot/ui/QScreenShotHintDlg.h"
+#include "screenshot/ui/QScreenToolBox.h"
+#include "ui/capture/QRecordCropDlg.h"
+#include "ui/controls/QLVComboBox.h"
+#include "ui/style/QLVBaseButton.h"
+
+#include <QListWidget>
+#include <QProcess>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kStage = QStringLiteral(VIDORRA_STAGE_DIR);
+const QRgb kRed = qRgb(255, 0, 0);
+
+QProjectSetting *settings()
+{
+    return currentProjectSetting();
+}
+
+// A colour for every device pixel, never near red, repeating only far apart.
+QRgb patternAt(int x, int y)
+{
+    return qRgb(x % 251, y % 241, 100 + ((x / 251) * 7 + (y / 241) * 13) % 120);
+}
+
+// A frameless window over the whole screen painting the pattern pixel for pixel, at any scale.
+class PatternWindow : public QWidget {
+public:
+    PatternWindow()
+    {
+        setWindowFlags(Qt::FramelessWindowHint);
+        setWindowTitle(QStringLiteral("pattern"));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const qreal ratio = devicePixelRatioF();
+        m_image = QImage(int(screen.width() * ratio), int(screen.height() * ratio), QImage::Format_RGB32);
+        for (int y = 0; y < m_image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(m_image.scanLine(y));
+            for (int x = 0; x < m_image.width(); ++x)
+                line[x] = patternAt(x, y);
+        }
+        m_image.setDevicePixelRatio(ratio);
+        setGeometry(screen);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.drawImage(0, 0, m_image);
+    }
+
+private:
+    QImage m_image;
+};
+
+// The pattern over a device-pixel region.
+QImage patternImage(const QRect &device)
+{
+    QImage image(device.size(), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, patternAt(device.x() + x, device.y() + y));
+    return image;
+}
+
+bool nearColor(QRgb a, QRgb b, int tolerance)
+{
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
+        && qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// Pixels that differ between the two images outside the masked rectangles; -1 for other sizes.
+int differingPixels(const QImage &a, const QImage &b, const QVector<QRect> &masks = {})
+{
+    if (a.size() != b.size())
+        return -1;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QPoint p(x, y);
+            if (std::any_of(masks.begin(), masks.end(), [&](const QRect &m) { return m.contains(p); }))
+                continue;
+            count += (a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff);
+        }
+    return count;
+}
+
+QStringList probe(const QString &file, const QString &entries)
+{
+    int code = -1;
+    const QByteArray out = testsupport::runTool(QStringLiteral("ffprobe"),
+        { "-v", "error", "-show_entries", entries, "-of", "default=noprint_wrappers=1:nokey=1", file }, &code);
+    return code == 0 ? QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+}
+
+// The clipboard's PNG as xclip reads it; the event loop keeps turning meanwhile, since this
+// process owns the selection and must answer xclip's request.
+QImage clipboardPng()
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), { "-selection", "clipboard", "-t", "image/png", "-o" });
+    QElapsedTimer clock;
+    clock.start();
+    while (xclip.state() != QProcess::NotRunning && clock.elapsed() < 15000)
+        QTest::qWait(20);
+    if (xclip.state() != QProcess::NotRunning || xclip.exitCode() != 0)
+        return QImage();
+    return QImage::fromData(xclip.readAllStandardOutput(), "PNG");
+}
+
+// Polls the condition with the event loop turning until it holds or the deadline passes.
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+} // namespace
+
+class tst_Screenshots : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void savesTheRegionWithItsAnnotations();
+    void undoGivesBackThePatternAndCopyPutsItOnTheClipboard();
+    void failedSavesKeepTheDialogAndLeaveNoFile();
+    void savesDevicePixelsAtScaleFactorTwo();
+    void drawsOnTheScreenWhileRecording();
+
+private:
+    bool openMainWindow(const QPoint &at);
+    // Picks "Screenshot" in the mode combo with the pointer and drags the region (global,
+    // logical = device here); the dialog when it is ready for annotation.
+    QLVScreenShotDlg *takeRegion(const QRect &region);
+    bool clickWidget(QWidget *widget);
+    // This test function's own folder.
+    QString caseFolder() const { return m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction())); }
+    bool chooseTool(QLVScreenShotDlg *dialog, int tool);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PatternWindow> m_pattern;
+    std::unique_ptr<MainWindow> m_window;
+    QMainWgt *m_screen = nullptr;
+};
+
+void tst_Screenshots::initTestCase()
+{
+    SKIP_WITHOUT_DISPLAY();
+    for (const char *tool : { "xdotool", "ffprobe", "xclip" })
+        if (!testsupport::toolExists(QString::fromLatin1(tool)))
+            QSKIP("needs xdotool, ffprobe and xclip");
+    setResourceFolder(kStage);
+    QVERIFY(m_dir.isValid());
+}
+
+void tst_Screenshots::init()
+{
+    m_pattern = std::make_unique<PatternWindow>();
+    m_pattern->show();
+    QVERIFY(desktop::waitForPainted(m_pattern.get()));
+    QLVScreenShotDlg::setFailureNotice(nullptr);
+}
+
+void tst_Screenshots::cleanup()
+{
+    QLVScreenShotDlg::setFailureNotice(nullptr);
+    m_window.reset();
+    m_screen = nullptr;
+    m_pattern.reset();
+}
+
+bool tst_Screenshots::openMainWindow(const QPoint &at)
+{
+    m_window = std::make_unique<MainWindow>();
+    m_window->move(at);
+    m_window->show();
+    if (!desktop::waitForShown(m_window.get()) || !QTest::qWaitForWindowExposed(m_window.get()))
+        return false;
+    m_screen = m_window->mainScreen();
+    QProjectSetting *s = settings();
+    s->outputPath.strSnapshotOPath = caseFolder() + QStringLiteral("/shots");
+    s->general.strSnapshotFormat = QStringLiteral("PNG");
+    return true;
+}
+
+bool tst_Screenshots::clickWidget(QWidget *widget)
+{
+    return desktop::waitForShown(widget) && desktop::click(desktop::centreOnScreen(widget));
+}
+
+bool tst_Screenshots::chooseTool(QLVScreenShotDlg *dialog, int tool)
+{
+    return clickWidget(dialog->toolBox()->shapeSelector()->toolButton(tool));
+}
+
+QLVScreenShotDlg *tst_Screenshots::takeRegion(const QRect &region)
+{
+    QLVComboBox *combo = m_screen->modeCombo();
+    if (!clickWidget(combo))
+        return nullptr;
+    QListWidget *list = combo->popupList();
+    if (!waitFor([list] { return list && list->isVisible() && desktop::waitForShown(list, 0); }))
+        return nullptr;
+    const int row = combo->findData(int(RecordModeScreenshot));
+    const QRect item = list->visualItemRect(list->item(row));
+    const QPoint at = desktop::onScreen(list->viewport(), item.center());
+    // A release within the double-click time of the opening click counts as that click's.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    if (!desktop::click(at))
+        return nullptr;
+    QRecordCropDlg *selector = m_screen->screenshotSelector();
+    if (!desktop::waitForShown(selector, 10000) || !m_screen->screenshotDialog())
+        return nullptr;
+    QLVScreenShotDlg *dialog = m_screen->screenshotDialog();
+    if (!desktop::waitForShown(dialog))
+        return nullptr;
+    if (!desktop::drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()), 12))
+        return nullptr;
+    if (!desktop::waitForShown(dialog->toolBox()))
+        return nullptr;
+    return dialog;
+}
+
+void tst_Screenshots::savesTheRegionWithItsAnnotations()
+{
+    QVERIFY(openMainWindow(QPoint(1000, 700)));
+    const QRect region(100, 100, 600, 400);
+    QLVScreenShotDlg *dialog = takeRegion(region);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->selectionRect(), region);
+    // Below the selection, its right edge 3 pixels left of the selection's.
+    QCOMPARE(dialog->toolBox()->geometry(), QRect(699 - 579 - 3, 499 + 9, 580, 80));
+
+    const QPoint empty(650, 470);
+    QVERIFY(chooseTool(dialog, ScreenDrawItemType::Rect));
+    QVERIFY(desktop::drag(QPoint(150, 150), QPoint(350, 300)));
+    QVERIFY(desktop::click(empty));
+    QVERIFY(chooseTool(dialog, ScreenDrawItemType::Arrow));
+    QVERIFY(desktop::drag(QPoint(400, 200), QPoint(600, 350)));
+    QVERIFY(desktop::click(empty));
+    QVERIFY(chooseTool(dialog, ScreenDrawItemType::Text));
+    QVERIFY(desktop::click(QPoint(200, 400)));
+    QVERIFY(desktop::typeText(QStringLiteral("Hi")));
+    QVERIFY(desktop::click(empty));
+    QTRY_COMPARE(dialog->undoStack()->count(), 3);
+
+    QSignalSpy finished(dialog, &QLVScreenShotDlg::emitScreenShotFinished);
+    QVERIFY(clickWidget(dialog->toolBox()->saveButton()));
+    QTRY_COMPARE(finished.count(), 1);
+    const QString folder = settings()->outputPath.strSnapshotOPath;
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^ScreenCapture_\\d{17}\\.png$")).match(files.first()).hasMatch(),
+        qPrintable(files.first()));
+    const QString file = folder + QLatin1Char('/') + files.first();
+    QCOMPARE(probe(file, QStringLiteral("stream=codec_name,width,height")), QStringList({ "png", "600", "400" }));
+
+    const QImage saved(file);
+    QCOMPARE(saved.size(), region.size());
+    // Image coordinates are global ones less the region's corner (100, 100).
+    for (const QPoint &edge : { QPoint(50, 100), QPoint(250, 100), QPoint(150, 50), QPoint(150, 200) })
+        QVERIFY2(nearColor(saved.pixel(edge), kRed, 16), qPrintable(QColor(saved.pixel(edge)).name()));
+    for (double t : { 0.2, 0.4, 0.6 }) {
+        const QPoint along = QPoint(300, 100) + QPoint(int(200 * t), int(150 * t));
+        QVERIFY2(nearColor(saved.pixel(along), kRed, 16), qPrintable(QColor(saved.pixel(along)).name()));
+    }
+    const QImage pattern = patternImage(region);
+    const QRect textBox(95, 295, 80, 40);
+    QVERIFY(differingPixels(saved.copy(textBox), pattern.copy(textBox)) > 20);
+    const QVector<QRect> annotated = { QRect(44, 44, 212, 162), QRect(280, 80, 240, 190), textBox };
+    QCOMPARE(differingPixels(saved, pattern, annotated), 0);
+    // Between the rectangle's edges the pattern is untouched too.
+    QCOMPARE(differingPixels(saved.copy(QRect(56, 56, 188, 138)), pattern.copy(QRect(56, 56, 188, 138))), 0);
+
+    // The toast shows the saved file; the history button its dot; the main window is back.
+    QScreenShotHintDlg *hint = m_screen->screenshotHint();
+    QTRY_VERIFY(hint->isVisible());
+    QCOMPARE(hint->hintKind(), int(QScreenShotHintDlg::SavedKind));
+    QCOMPARE(hint->savedPath(), file);
+    QCOMPARE(m_screen->historyButton()->count(), 1);
+    QTRY_VERIFY(m_window->isVisible());
+    QCOMPARE(m_screen->modeCombo()->currentData().toInt(), int(RecordModeScreen));
+}
+
+void tst_Screenshots::undoGivesBackThePatternAndCopyPutsItOnTheClipboard()
+{
+    QVERIFY(openMainWindow(QPoint(1000, 700)));
+    const QRect region(100, 100, 600, 400);
+    QLVScreenShotDlg *dialog = takeRegion(region);
+    QVERIFY(dialog);
+    const QPoint empty(650, 470);
+    QVERIFY(chooseTool(dialog, ScreenDrawItemType::Rect));
+    QVERIFY(desktop::drag(QPoint(150, 150), QPoint(350, 300)));
+    QVERIFY(desktop::click(empty));
+    QVERIFY(chooseTool(dialog, ScreenDrawItemType::Arrow));
+    QVERIFY(desktop::drag(QPoint(400, 200), QPoint(600, 350)));
+    QVERIFY(desktop::click(empty));
+    QTRY_COMPARE(dialog->undoStack()->count(), 2);
+    QLVBaseButton *undo = dialog->toolBox()->undoButton();
+    QVERIFY(undo->isEnabled());
+
+    // Ctrl+Z until Undo is disabled: the plain pattern again.
+    for (int i = 0; i < 5 && undo->isEnabled(); ++i) {
+        QVERIFY(desktop::pressKeys(QStringLiteral("ctrl+z")));
+        QTest::qWait(0);
+    }
+    QTRY_VERIFY(!undo->isEnabled());
+    QImage composed;
+    dialog->composeImage(composed);
+    QCOMPARE(differingPixels(composed, patternImage(region)), 0);
+
+    // No redo: an edit after an undo discards the undone records.
+    QVERIFY(chooseTool(dialog, ScreenDrawItemType::Rect));
+    QVERIFY(desktop::drag(QPoint(200, 200), QPoint(300, 260)));
+    QVERIFY(desktop::click(empty));
+    QTRY_COMPARE(dialog->undoStack()->count(), 1);
+    QCOMPARE(dialog->undoStack()->index(), 1);
+
+    QImage expected;
+    dialog->composeImage(expected);
+    QVERIFY(differingPixels(expected, patternImage(region)) > 0);
+    QSignalSpy finished(dialog, &QLVScreenShotDlg::emitScreenShotFinished);
+    QVERIFY(clickWidget(dialog->toolBox()->copyButton()));
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(differingPixels(clipboardPng(), expected), 0);
+    QTRY_VERIFY(m_screen->screenshotHint()->isVisible());
+    QCOMPARE(m_screen->screenshotHint()->hintKind(), int(QScreenShotHintDlg::CopiedKind));
+    QVERIFY(filesUnder(caseFolder()).isEmpty());
+}
+
+void tst_Screenshots::failedSavesKeepTheDialogAndLeaveNoFile()
+{
+    QVERIFY(openMainWindow(QPoint(1000, 700)));
+    QStringList notices;
+    QLVScreenShotDlg::setFailureNotice([&](QWidget *, const QString &text) { notices << text; });
+    const QString blocker = caseFolder() + QStringLiteral("/a-file");
+    QVERIFY(QDir().mkpath(caseFolder()));
+    QVERIFY(testsupport::writeFile(blocker, "not a folder"));
+    QLVScreenShotDlg *dialog = takeRegion(QRect(100, 100, 300, 200));
+    QVERIFY(dialog);
+    QSignalSpy saved(dialog, &QLVScreenShotDlg::emitSaveFileFinish);
+    QSignalSpy finished(dialog, &QLVScreenShotDlg::emitScreenShotFinished);
+
+    const QStringList folders = { QString(), blocker + QStringLiteral("/shots") };
+    for (const QString &folder : folders) {
+        settings()->outputPath.strSnapshotOPath = folder;
+        notices.clear();
+        QVERIFY(clickWidget(dialog->toolBox()->saveButton()));
+        QTRY_COMPARE(notices, QStringList({ "Export failed!" }));
+        QVERIFY(dialog->isVisible());
+    }
+    QCOMPARE(saved.count(), 0);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(filesUnder(caseFolder()), QStringList({ blocker }));
+    QCOMPARE(testsupport::readFile(blocker), QByteArray("not a folder"));
+
+    // Keys never end the dialog; only its tool box does.
+    for (const char *key : { "Escape", "Return" }) {
+        QVERIFY(desktop::pressKeys(QString::fromLatin1(key)));
+        QVERIFY(desktop::syncWithX());
+        QVERIFY(dialog->isVisible());
+    }
+    QVERIFY(clickWidget(dialog->toolBox()->closeButton()));
+    QTRY_COMPARE(finished.count(), 1);
+    QTRY_VERIFY(m_window->isVisible());
+    QVERIFY(!m_screen->screenshotHint()->isVisible());
+}
+
+// Run with QT_SCALE_FACTOR=2 (its own ctest entry): logical pixels are two device pixels.
+void tst_Screenshots::savesDevicePixelsAtScaleFactorTwo()
+{
+    if (qgetenv("QT_SCALE_FACTOR") != "2")
+        QSKIP("runs under QT_SCALE_FACTOR=2 only");
+    QVERIFY(openMainWindow(QPoint(30, 250)));
+    auto device = [](const QPoint &logical) { return logical * 2; };
+    m_screen->modeCombo()->setCurrentIndex(m_screen->modeCombo()->findData(int(RecordModeScreenshot)));
+    QRecordCropDlg *selector = m_screen->screenshotSelector();
+    QVERIFY(desktop::waitForShown(selector, 10000));
+    QLVScreenShotDlg *dialog = m_screen->screenshotDialog();
+    QVERIFY(dialog && desktop::waitForShown(dialog));
+    // 300 x 200 logical pixels from (20, 20).
+    QVERIFY(desktop::drag(device(QPoint(20, 20)), device(QPoint(320, 220)), 12));
+    QTRY_COMPARE(dialog->selectionRect(), QRect(20, 20, 300, 200));
+    QLVBaseButton *save = dialog->toolBox()->saveButton();
+    QVERIFY(desktop::waitForShown(save));
+    QSignalSpy finished(dialog, &QLVScreenShotDlg::emitScreenShotFinished);
+    QVERIFY(desktop::click(device(save->mapToGlobal(save->rect().center()))));
+    QTRY_COMPARE(finished.count(), 1);
+    const QString folder = settings()->outputPath.strSnapshotOPath;
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QString file = folder + QLatin1Char('/') + files.first();
+    QCOMPARE(probe(file, QStringLiteral("stream=width,height")), QStringList({ "600", "400" }));
+    QCOMPARE(differingPixels(QImage(file), patternImage(QRect(40, 40, 600, 400))), 0);
+}
+
+void tst_Screenshots::drawsOnTheScreenWhileRecording()
+{
+    const QString probeProgram = testsupport::testBinary(QStringLiteral("click_probe_window"));
+    QProcess clickProbe;
+    clickProbe.start(probeProgram, { "300", "600", "200", "150" });
+    QTRY_VERIFY_WITH_TIMEOUT(clickProbe.canReadLine(), 15000);
+    QVERIFY(clickProbe.readLine().startsWith("window "));
+    auto probeEnd = qScopeGuard([&] {
+        clickProbe.kill();
+        clickProbe.waitForFinished(5000);
+    });
+
+    QVERIFY(openMainWindow(QPoint(1000, 100)));
+    QProjectSetting *s = settings();
+    s->outputPath.strVideoOPath = caseFolder() + QStringLiteral("/videos");
+    s->record.posRec = QPoint(100, 400);
+    s->record.szRec = QSize(800, 500);
+    s->record.bSystemAudio = false;
+    s->record.bMicAudio = false;
+    s->general.bShowCount = false;
+    s->general.bOpenHistory = false;
+    s->autoStop.bAutoStop = false;
+    s->autoStop.eRecordComplete = 0;
+    s->oneOffAutoStop.bOneOffSet = false;
+    m_screen->AreaRectChange();
+    QVERIFY(clickWidget(m_screen->recordButton()));
+    QTRY_COMPARE(m_screen->getRecordState(), 1);
+    QRecordingToolbarWgt *toolbar = m_screen->recordingToolbar();
+    QLVBaseButton *draw = toolbar->drawButton();
+    QTRY_VERIFY(draw->isVisible() && draw->isEnabled());
+    QDrawScreenDlg *passive = m_screen->drawDialogPassive();
+    QDrawScreenDlg *input = m_screen->drawDialogInput();
+    QTRY_VERIFY(passive->isVisible());
+    QCOMPARE(passive->contentWidget(), m_screen->drawWidget());
+
+    // Drawing on: the input window takes the drawing and the mouse; the tool box shows.
+    QVERIFY(clickWidget(draw));
+    QTRY_VERIFY(input->isVisible() && !passive->isVisible());
+    QScreenToolBox *box = m_screen->drawToolBox()->toolBox();
+    QVERIFY(desktop::waitForShown(m_screen->drawToolBox()));
+    QVERIFY(clickWidget(box->shapeSelector()->toolButton(ScreenDrawItemType::Path)));
+    const int y = 500;
+    QVERIFY(desktop::drag(QPoint(150, y), QPoint(650, y), 20));
+    QUndoStack *undo = m_screen->drawWidget()->undoStack();
+    QTRY_COMPARE(undo->count(), 1);
+    // Escape does not end drawing.
+    QVERIFY(desktop::pressKeys(QStringLiteral("Escape")));
+    QVERIFY(desktop::syncWithX());
+    QVERIFY(input->isVisible());
+
+    // Drawing off: the stroke stays on the screen, and a click reaches the window beneath.
+    QVERIFY(clickWidget(draw));
+    QTRY_VERIFY(passive->isVisible() && !input->isVisible());
+    QTRY_VERIFY(!m_screen->drawToolBox()->isVisible());
+    const QList<QPoint> stroke = { QPoint(200, y), QPoint(400, y), QPoint(600, y) };
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(stroke.begin(), stroke.end(),
+                                 [](const QPoint &p) { return nearColor(desktop::screenPixel(p).rgb(), kRed, 24); }),
+        5000);
+    QVERIFY(desktop::click(QPoint(400, 680)));
+    QTRY_VERIFY_WITH_TIMEOUT(clickProbe.canReadLine(), 5000);
+    QCOMPARE(clickProbe.readLine().trimmed(), QByteArray("click 100 80"));
+
+    // Erasing clears the older stroke where the eraser passed.
+    QVERIFY(clickWidget(draw));
+    QTRY_VERIFY(input->isVisible());
+    QVERIFY(desktop::waitForShown(m_screen->drawToolBox()));
+    QVERIFY(clickWidget(box->shapeSelector()->toolButton(ScreenDrawItemType::Eraser)));
+    QVERIFY(desktop::drag(QPoint(300, y), QPoint(500, y), 20));
+    QTRY_COMPARE(undo->count(), 2);
+    QVERIFY(clickWidget(draw));
+    QTRY_VERIFY(passive->isVisible() && !input->isVisible());
+    // Where it passed the desktop beneath shows (through the drawing window's nearly invisible
+    // fill); before and after it the stroke stays.
+    QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(400, y)).rgb(), patternAt(400, y), 2)
+            && nearColor(desktop::screenPixel(QPoint(200, y)).rgb(), kRed, 24)
+            && nearColor(desktop::screenPixel(QPoint(600, y)).rgb(), kRed, 24),
+        5000);
+
+    QVERIFY(clickWidget(toolbar->m_btnStop));
+    QTRY_COMPARE(m_screen->getRecordState(), 0);
+    QTRY_VERIFY(!passive->isVisible() && !input->isVisible());
+    QCOMPARE(undo->count(), 0);
+}
+
+QTEST_MAIN(tst_Screenshots)
+#include "tst_Screenshots.moc"
