@@ -90,7 +90,7 @@ private slots:
         QVERIFY(!entryOf(list, gone));
         // Dropped and saved at once, before anything else changes.
         QCOMPARE(xpath(library, "count(//HISTORY_ITEM)"), QString("4"));
-        QCOMPARE(xpath(library, QString("count(//HISTORY_ITEM[FilePath='%1'])").arg(gone)), QString("0"));
+        QCOMPARE(xpath(library, QString("count(//HISTORY_ITEM[@FilePath='%1'])").arg(gone)), QString("0"));
 
         // Every entry carries edit settings; the MP3's hold its title and cover.
         for (const QHistoryChunk *chunk : list.manager()->chunks())
