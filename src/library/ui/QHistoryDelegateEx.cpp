@@ -49,6 +49,17 @@ QPixmap boxPicture(const QString &path)
     return box;
 }
 
+// One line left-aligned and centred in rect, elided on the right when it does not fit. Drawn at its
+// baseline: the rectangle form of drawText lays the text out anew on every paint.
+void drawLine(QPainter *painter, const QFontMetrics &metrics, const QRect &rect, const QString &text)
+{
+    const QString shown = metrics.horizontalAdvance(text) > rect.width()
+        ? metrics.elidedText(text, Qt::ElideRight, rect.width())
+        : text;
+    painter->drawText(
+        QPoint(rect.left(), rect.top() + (rect.height() - metrics.height()) / 2 + metrics.ascent()), shown);
+}
+
 const QHistoryChunk *entryOf(const QModelIndex &index)
 {
     return index.isValid() ? static_cast<const QHistoryChunk *>(QHistoryModelEx::chunkOf(index)) : nullptr;
@@ -62,6 +73,15 @@ QHistoryDelegateEx::QHistoryDelegateEx(QWidget *parent)
 }
 
 QHistoryDelegateEx::~QHistoryDelegateEx() = default;
+
+const QFontMetrics &QHistoryDelegateEx::metricsFor(const QFont &font) const
+{
+    if (!m_metrics || m_metricsFont != font) {
+        m_metricsFont = font;
+        m_metrics = std::make_unique<QFontMetrics>(font);
+    }
+    return *m_metrics;
+}
 
 void QHistoryDelegateEx::setPlaceholderImage(const QString &path)
 {
@@ -85,6 +105,13 @@ void QHistoryDelegateEx::paint(QPainter *painter, const QStyleOptionViewItem &op
         drawPicture(painter, option, index);
     else if (index.column() == 1)
         drawDetails(painter, option, index);
+}
+
+void QHistoryDelegateEx::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QHistoryDelegate::initStyleOption(option, index);
+    option->text.clear();
+    option->features &= ~QStyleOptionViewItem::HasDisplay;
 }
 
 QRect QHistoryDelegateEx::drawPicture(
@@ -145,27 +172,25 @@ void QHistoryDelegateEx::drawDetails(
     QFont font = index.data(Qt::FontRole).value<QFont>();
     font.setPixelSize(11);
     painter->setFont(font);
-    const QFontMetrics metrics(font);
+    const QFontMetrics &metrics = metricsFor(font);
     const int lineHeight = metrics.height();
-    const int flags = Qt::AlignLeft | Qt::AlignVCenter;
 
     const QRect nameRect(QPoint(L, T + kNameTop), QPoint(R - kRightGap, T + kNameTop + lineHeight - 1));
     painter->setPen(text);
-    const QString name = index.data(Qt::DisplayRole).toString();
-    painter->drawText(nameRect, flags, metrics.elidedText(name, Qt::ElideRight, nameRect.width()));
+    drawLine(painter, metrics, nameRect, index.data(Qt::DisplayRole).toString());
 
     painter->setPen(selected || hovered ? text : kInfoText);
     const QString info = chunk->value(QStringLiteral("MediaType")).toString() == QLatin1String("Image")
         ? chunk->value(QStringLiteral("Resolution")).toString()
         : durationText(chunk->value(QStringLiteral("Duration")).toULongLong(), HistoryTextHoursMinutesSeconds);
     const QRect infoRect(QPoint(L, T + kInfoTop), QPoint(R, T + kInfoTop + lineHeight - 1));
-    painter->drawText(infoRect, flags, metrics.elidedText(info, Qt::ElideRight, infoRect.width()));
+    drawLine(painter, metrics, infoRect, info);
 
     const QString size = fileSizeText(chunk->value(QStringLiteral("FileSize")).toULongLong(), HistoryTextSizeAuto);
     const int sizeWidth = metrics.horizontalAdvance(size);
     const QRect sizeRect(QPoint(R - sizeWidth - kRightGap, T + kInfoTop),
         QPoint(R - kRightGap - 1, T + kInfoTop + cell.height() / 4 - 1));
-    painter->drawText(sizeRect, flags, size);
+    drawLine(painter, metrics, sizeRect, size);
     painter->restore();
 }
 

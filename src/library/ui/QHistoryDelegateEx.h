@@ -5,6 +5,8 @@
 
 #include "library/ui/QHistoryViewBases.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <memory>
 
@@ -35,6 +37,11 @@ public:
         QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void drawGridLine(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) override;
 
+protected:
+    // The name and details are drawn by drawDetails: the base painting draws no text of its own.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+public:
     // The picture box of column 0 (invalid without an entry) and the texts of column 1.
     QRect drawPicture(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void drawDetails(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
@@ -49,4 +56,8 @@ private:
     std::unique_ptr<QImage> m_placeholder;
     std::unique_ptr<QImage> m_newMark;
     std::unique_ptr<QImage> m_errorMark;
+    // The metrics of the last font the details were drawn in (every row uses the same one).
+    const QFontMetrics &metricsFor(const QFont &font) const;
+    mutable QFont m_metricsFont;
+    mutable std::unique_ptr<QFontMetrics> m_metrics;
 };

@@ -155,7 +155,14 @@ void QHistoryListWgtEx::initView()
     m_historyView->setToolTipEnabled(true);
     m_historyView->verticalHeader()->hide();
     m_historyView->horizontalHeader()->hide();
-    m_historyView->setStyleSheet(QStringLiteral("QTableView{border:none;background:%1;}").arg(kPanel.name()));
+    // No frame on the panel's colour, as the style sheet "QTableView{border:none;background:...}"
+    // would give, through the palette: a style sheet puts every cell of a long list through the
+    // style-sheet style's rule look-ups when it paints.
+    m_historyView->setFrameShape(QFrame::NoFrame);
+    QPalette palette = m_historyView->palette();
+    palette.setColor(QPalette::Base, kPanel);
+    palette.setColor(QPalette::Window, kPanel);
+    m_historyView->setPalette(palette);
     m_historyView->setShowGrid(false);
     m_historyView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_historyView->setIconSize(QSize(QHistoryDelegateEx::kPictureWidth, QHistoryDelegateEx::kPictureHeight));
@@ -286,8 +293,9 @@ void QHistoryListWgtEx::sortBy(int key, bool ascending)
 void QHistoryListWgtEx::OnSearchString(const QString &text)
 {
     m_sortModel->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    // The new filter runs over the rows by itself; a reset of the table model on top would sort
+    // every row again and lose the selection at each keystroke.
     m_sortModel->setCustomFilterFixedString(text);
-    m_model.refreshAll();
     updateEmptyState();
 }
 

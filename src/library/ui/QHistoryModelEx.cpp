@@ -182,7 +182,9 @@ Qt::ItemFlags QHistorySortModelEx::flags(const QModelIndex &index) const
 
 bool QHistorySortModelEx::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
-    const QHistoryChunk *chunk = sourceChunk(sourceModel()->index(sourceRow, 0, sourceParent));
+    const bool byType = m_fileType == int(FileType::Video) || m_fileType == int(FileType::Audio)
+        || m_fileType == int(FileType::Image);
+    const QHistoryChunk *chunk = byType ? sourceChunk(sourceModel()->index(sourceRow, 0, sourceParent)) : nullptr;
     if (chunk) {
         const QString type = chunk->value(kMediaType).toString();
         if ((m_fileType == int(FileType::Video) && type != QLatin1String("Video"))

@@ -136,6 +136,9 @@ private slots:
             list.resize(420, 400);
             list.show();
             QVERIFY(desktop::waitForPainted(&list));
+            // Newest first.
+            QCOMPARE(rowOf(list, clip), 0);
+            QCOMPARE(rowOf(list, keep), 1);
 
             // Rename from the menu: the editor shows the name before the last dot; "x" gives x.mp4.
             QVERIFY(chooseFromMenu(list, rowOf(list, clip), "Rename"));
