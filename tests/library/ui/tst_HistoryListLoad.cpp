@@ -10,6 +10,7 @@
 
 #include "LibraryFixtures.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -204,6 +205,50 @@ private slots:
         QVERIFY(list.isListEmpty());
         QVERIFY(list.view()->isHidden());
         QCOMPARE(list.emptyLabel()->text(), QString("Nothing here yet!"));
+    }
+
+    void renameKeepsTheRealSuffixAndRefusesEmptyAndSpecialNames()
+    {
+        const QString plain = m_media.filePath("README");
+        const QString dotted = m_media.filePath("take.v2.mkv");
+        QVERIFY(testsupport::writeFile(plain, "x"));
+        QVERIFY(makeClip(dotted));
+        QVERIFY(writeLibrary(QHistoryListWgtEx::libraryFilePath(), { { plain, "", 2 }, { dotted, "Video", 1 } }));
+        QHistoryListWgtEx list;
+        QSignalSpy refused(&list, &QHistoryListWgtEx::emitChangeNameFailureToolTip);
+        const auto sourceIndexOf = [&](const QString &path) {
+            for (int row = 0; row < list.tableModel()->rowCount(); ++row)
+                if (QHistoryModelEx::chunkOf(list.tableModel()->index(row, 1))->filePath() == path)
+                    return list.tableModel()->index(row, 1);
+            return QModelIndex();
+        };
+        // A name without a dot gets no trailing dot.
+        list.ItemNameChange(sourceIndexOf(plain), "notes");
+        QVERIFY(QFile::exists(m_media.filePath("notes")));
+        QVERIFY(!QFile::exists(m_media.filePath("notes.")));
+        // The last suffix only goes back on; an empty name changes nothing.
+        list.ItemNameChange(sourceIndexOf(dotted), "take.v3");
+        QVERIFY(QFile::exists(m_media.filePath("take.v3.mkv")));
+        const QString renamed = m_media.filePath("take.v3.mkv");
+        list.ItemNameChange(sourceIndexOf(renamed), "   ");
+        QVERIFY(QFile::exists(renamed));
+        QCOMPARE(refused.count(), 0);
+        // Refused: the nine characters and the backslash (reason 0), a name that is taken (1).
+        for (const char *name : { "a/b", "a:b", "a*b", "a\"b", "a<b", "a>b", "a|b", "a?b", "a\\b" })
+            list.ItemNameChange(sourceIndexOf(renamed), name);
+        QCOMPARE(refused.count(), 9);
+        for (const QList<QVariant> &call : refused)
+            QCOMPARE(call.at(1).toInt(), 0);
+        list.ItemNameChange(sourceIndexOf(renamed), "notes"); // "notes.mkv" is free
+        QVERIFY(QFile::exists(m_media.filePath("notes.mkv")));
+        QVERIFY(testsupport::writeFile(m_media.filePath("taken.mkv"), "x"));
+        list.ItemNameChange(sourceIndexOf(m_media.filePath("notes.mkv")), "taken");
+        QCOMPARE(refused.count(), 10);
+        QCOMPARE(refused.last().at(1).toInt(), 1);
+        // The library file follows each rename at once.
+        QCOMPARE(xpath(QHistoryListWgtEx::libraryFilePath(),
+                     QString("count(//HISTORY_ITEM[@FilePath='%1'])").arg(m_media.filePath("notes.mkv"))),
+            QString("1"));
     }
 
     void readingTheTagsOfAMissingOrDamagedFileGivesNone()
