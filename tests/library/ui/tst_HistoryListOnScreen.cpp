@@ -29,18 +29,25 @@ using namespace libraryfixtures;
 
 namespace {
 
-// Once a modal window of kind T is up, runs act on it (from the event loop of its exec).
+// Once a modal window of kind T is up, runs act on it (from the event loop of its exec). The poll
+// stops before it waits for the window, so the nested wait cannot run it twice, and it gives up
+// after 20 s, so it never outlives the test that set it.
 template <class T> void whenModal(std::function<void(T *)> act)
 {
     auto *poll = new QTimer;
     poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+    auto *clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, clock, act] {
         auto *modal = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!modal || !desktop::waitForShown(modal))
+        const bool expired = clock->elapsed() > 20000;
+        if (!modal && !expired)
             return;
         poll->stop();
         poll->deleteLater();
-        act(modal);
+        delete clock;
+        if (modal && desktop::waitForShown(modal))
+            act(modal);
     });
     poll->start();
 }
