@@ -24,6 +24,9 @@ int64_t longestStreamDuration(const AVFormatContext *context)
     return longest;
 }
 
+// The mode of a handle that only reads tags (the library's tag reader).
+constexpr int kTagReadingMode = 2;
+
 int openFile(nxc_info *info, const char *path)
 {
     if (!nxc::isValid(info) || !path)
@@ -40,7 +43,9 @@ int openFile(nxc_info *info, const char *path)
         nxc::engineLog("info: cannot open \"%s\": %s", path, nxc::errorText(result).c_str());
         return 0;
     }
-    result = avformat_find_stream_info(context, nullptr);
+    // Tags, cover and container names are all in the header: a tag reader's handle decodes
+    // nothing, which keeps reading the tags of a long library cheap.
+    result = info->mode == kTagReadingMode ? 0 : avformat_find_stream_info(context, nullptr);
     if (result < 0) {
         nxc::engineLog("info: no stream information in \"%s\": %s", path, nxc::errorText(result).c_str());
         avformat_close_input(&context);

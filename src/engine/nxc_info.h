@@ -9,7 +9,9 @@
 extern "C" {
 #endif
 
-nxc_info *nxc_info_create(int mode); /* the mode is kept; -1 is the usual value */
+/* The mode is kept; -1 is the usual value. Mode 2 reads tags only: the file's header is read and
+ * nothing is decoded, so durations and stream details may be rougher. */
+nxc_info *nxc_info_create(int mode);
 /* Opens a file (UTF-8 path) for reading its description; non-zero when it opened. Opening again
  * closes the file opened before, also when the new one fails. */
 int nxc_info_open(nxc_info *info, const char *path);

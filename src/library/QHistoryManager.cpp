@@ -71,10 +71,14 @@ bool QHistoryManager::load(const QString &path, bool rememberPath)
         return false;
     }
 
-    const int items = root->countChildren(QLatin1String(kItemName));
-    m_chunks.reserve(size_t(items));
-    for (int i = 0; i < items; ++i)
-        m_chunks.push_back(new QHistoryChunk(root->findNthChild(QLatin1String(kItemName), i)));
+    // One walk over the children: a long library would take quadratic time by nth-child look-ups.
+    const QString itemName = QLatin1String(kItemName);
+    m_chunks.reserve(size_t(root->countChildren(itemName)));
+    for (int i = 0, children = root->childCount(); i < children; ++i) {
+        const QXMLElement *item = root->childAt(i);
+        if (item->name() == itemName)
+            m_chunks.push_back(m_chunkFactory ? m_chunkFactory(item) : new QHistoryChunk(item));
+    }
     rebuildCategories();
     emit emitCategoryChange(m_categories);
     emit emitHistoryChange();

@@ -5,9 +5,11 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QHistoryChunk;
+class QXMLElement;
 
 class QHistoryManager : public QObject {
     Q_OBJECT
@@ -18,6 +20,12 @@ public:
     ~QHistoryManager() override;
 
     void setAutoSave(bool on);
+    // Makes the entries that load reads (a list that attaches objects to its entries gives a
+    // class that frees them); plain QHistoryChunk without one.
+    using ChunkFactory = std::function<QHistoryChunk *(const QXMLElement *)>;
+    void setChunkFactory(ChunkFactory factory) { m_chunkFactory = std::move(factory); }
+    // Writes the remembered file now (as every change does while auto-save is on).
+    bool saveNow() { return save(m_path); }
     std::vector<QHistoryChunk *> &chunks() { return m_chunks; }
     int count() const { return int(m_chunks.size()); }
 
@@ -44,6 +52,7 @@ private:
     bool m_autoSave = true;
     std::vector<QHistoryChunk *> m_chunks;
     QSet<QString> m_categories;
+    ChunkFactory m_chunkFactory;
     // A library file that failed to load and stays where it is (a newer version, or a damaged
     // file that could not be moved aside): this manager never writes over it.
     QString m_protectedFile;

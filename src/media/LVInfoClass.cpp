@@ -13,10 +13,10 @@ LVInfoClass::~LVInfoClass()
     }
 }
 
-void LVInfoClass::create()
+void LVInfoClass::create(int mode)
 {
     if (!m_handle)
-        m_handle = nxc_info_create(-1);
+        m_handle = nxc_info_create(mode);
 }
 
 bool LVInfoClass::open(const char *utf8Path)

@@ -11,7 +11,8 @@ public:
     explicit LVInfoClass(QObject *parent = nullptr);
     ~LVInfoClass() override;
 
-    void create();
+    // -1 the usual handle; 2 a tag reader, which reads the header only (see nxc_info_create).
+    void create(int mode = -1);
     bool isValid() const { return m_handle != nullptr; }
     bool open(const char *utf8Path);
     bool openAlt(const char *utf8Path);

@@ -94,13 +94,13 @@ LVInfoManager::~LVInfoManager()
     delete m_info;
 }
 
-void LVInfoManager::createInfoHandle()
+void LVInfoManager::createInfoHandle(int mode)
 {
     if (m_info && m_info->isValid())
         return;
     delete m_info;
     m_info = new LVInfoClass(this);
-    m_info->create();
+    m_info->create(mode);
 }
 
 bool LVInfoManager::openFile(const QString &path, int streamIndex, bool alternate)

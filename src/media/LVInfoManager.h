@@ -20,7 +20,8 @@ public:
     explicit LVInfoManager(QObject *parent = nullptr);
     ~LVInfoManager() override;
 
-    void createInfoHandle();
+    // The mode as LVInfoClass::create takes it.
+    void createInfoHandle(int mode = -1);
     // Opens the file for the readers; the result is whether that stream of it can be used.
     bool openFile(const QString &path, int streamIndex, bool alternate);
     VEAudioTagInfo readAudioTags() const;

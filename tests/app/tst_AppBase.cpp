@@ -121,9 +121,11 @@ private slots:
         QCOMPARE(resourcePath() + "/image/common/dlg_logo.png",
             QCoreApplication::applicationDirPath() + "/image/common/dlg_logo.png");
 
-        // The temporary folder is private to the user, never a shared name in /tmp.
+        // The temporary folder is private to the user, never a shared name in /tmp, and outlives the
+        // session: the cache folder, not the runtime folder that log-out empties.
         const QString temp = tempDataPath();
-        QCOMPARE(temp, qEnvironmentVariable("XDG_RUNTIME_DIR") + "/Lumivane Vidorra");
+        QCOMPARE(temp, QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/Lumivane Vidorra");
+        QVERIFY(!temp.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/"));
         QCOMPARE(QFileInfo(temp).permissions() & (QFile::ReadOther | QFile::ReadGroup | QFile::WriteOther),
             QFile::Permissions());
         QVERIFY(osVersionString().startsWith("Linux "));

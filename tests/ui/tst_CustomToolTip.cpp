@@ -53,7 +53,8 @@ void watchForTip(SeenTip *seen, QElapsedTimer *clock)
         seen->xPos = desktop::xGeometry(tip).topLeft();
         seen->staysOnTop = tip->windowFlags() & Qt::WindowStaysOnTopHint;
         // The darkest pixel of the label is its black text; the box's fill shows at its middle left.
-        const QImage shot = desktop::grabScreen(QRect(desktop::onScreen(tip->label(), QPoint()), seen->labelSize));
+        // Where the X server has the popup: Qt may not have heard yet where it went.
+        const QImage shot = desktop::grabScreen(QRect(desktop::onScreen(tip, tip->label()->pos()), seen->labelSize));
         int darkest = 256;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x) {

@@ -119,12 +119,9 @@ QString documentsDataPath(const QString &name, const QString &suffix)
 
 QString tempDataPath(const QString &name, const QString &suffix)
 {
-    // The runtime folder is private to the user by definition; the cache folder is the fallback.
-    QString base = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-    const QFileInfo runtime(base);
-    if (base.isEmpty() || !runtime.isDir() || !runtime.isWritable() || runtime.ownerId() != getuid())
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    return buildFolder(base, name, suffix, true);
+    // The cache folder, made private: the runtime folder would be emptied at log-out, taking the
+    // library's thumbnails with it.
+    return buildFolder(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation), name, suffix, true);
 }
 
 QString commonAppDataPath(const QString &first, const QString &second)

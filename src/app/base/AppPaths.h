@@ -26,7 +26,8 @@ QString appDataPath(const QString &name = QString(), const QString &suffix = QSt
 QString appConfigPath(const QString &name = QString(), const QString &suffix = QString());
 // The program's folder under the user's Documents.
 QString documentsDataPath(const QString &name = QString(), const QString &suffix = QString());
-// Private temporary folder (mode 0700) under the XDG runtime or cache folder, never in the shared /tmp.
+// Private temporary folder (mode 0700) under the XDG cache folder: it outlives the session (the
+// library keeps its thumbnails there) and is never in the shared /tmp.
 QString tempDataPath(const QString &name = QString(), const QString &suffix = QString());
 // Folder for the log: there is no machine-wide writable folder for a user here, so it lies
 // under the per-user data folder: <data>/<first>/<second>.

@@ -1,0 +1,653 @@
+#include "library/ui/QHistoryListWgtEx.h"
+
+#include "app/base/AppPaths.h"
+#include "app/base/CAppInfo.h"
+#include "app/base/Log.h"
+#include "edit/QVideoEditingSettings.h"
+#include "library/HistoryTexts.h"
+#include "library/QHistoryManager.h"
+#include "library/ui/QHistoryDelegateEx.h"
+#include "library/ui/QTableViewEx.h"
+#include "media/LVInfoManager.h"
+#include "ui/controls/QLVCheckBox.h"
+#include "ui/controls/QLVScrollBar.h"
+#include "ui/frame/QAskTipDlg.h"
+#include "ui/frame/QCustomToolTip.h"
+#include "ui/frame/QLVMessageBox.h"
+#include "ui/frame/ToolkitUtilities.h"
+#include "ui/style/QLVMenu.h"
+#include "ui/style/SkinFunctions.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRegExp>
+
+namespace {
+
+const QString kFilePath = QStringLiteral("FilePath");
+const QString kMediaType = QStringLiteral("MediaType");
+const QString kIsNewFile = QStringLiteral("IsNewFile");
+const QColor kPanel(24, 24, 24);
+// What a file name may not hold, as the Part's dialogs refuse it (also "\").
+const QRegExp kRefusedCharacters(QStringLiteral("[/:*\"<>|?]"), Qt::CaseSensitive);
+// The fixed width of the "remove all" question.
+constexpr int kRemoveAllWidth = 420;
+
+bool isImage(const QHistoryChunk *chunk)
+{
+    return chunk->value(kMediaType).toString() == QLatin1String("Image");
+}
+
+QString productTitle()
+{
+    return CAppInfo::instance()->fullProductName();
+}
+
+} // namespace
+
+QHistoryListWgtEx::QHistoryListWgtEx(QWidget *parent)
+    : QLVWidget(parent)
+    , m_model(nullptr)
+{
+    setObjectName(QStringLiteral("QHistoryListWgtEx"));
+    resize(507, 340);
+    m_labNothing = new QLabel(this);
+    m_labNothing->setObjectName(QStringLiteral("m_labNothing"));
+    m_labNothing->setGeometry(80, 300, 291, 31);
+    m_labNothing->setAlignment(Qt::AlignCenter);
+    m_historyView = new QTableViewEx(this);
+    m_historyView->setObjectName(QStringLiteral("m_historyView"));
+    m_historyView->setGeometry(40, 20, 421, 281);
+    setWindowTitle(tr("Form"));
+
+    setAttribute(Qt::WA_MouseTracking);
+    styleDarkPanel(this);
+    initEmptyLabel();
+    createMenu();
+    initView();
+    loadLibrary();
+}
+
+QHistoryListWgtEx::~QHistoryListWgtEx()
+{
+    freeLegacyRecords();
+    // The view and the sort model must not outlive the table model held by value.
+    m_historyView->setModel(nullptr);
+    delete m_sortModel;
+    delete m_delegate;
+    m_current = m_playing = nullptr;
+    delete m_manager; // saves the library file
+}
+
+void QHistoryListWgtEx::initEmptyLabel()
+{
+    m_labNothing->setText(tr("Nothing here yet!"));
+    setWidgetColor(m_labNothing, QPalette::WindowText, QColor(153, 153, 153));
+    setWidgetFont(m_labNothing, 18);
+}
+
+void QHistoryListWgtEx::createMenu()
+{
+    m_menu = new QLVMenu(this);
+    styleMenu(m_menu);
+    m_actDelete = new QAction(tr("&Delete"), this);
+    m_actDeleteAll = new QAction(tr("Delete All"), this);
+    m_actPlay = new QAction(tr("Play"), this);
+    m_actLocation = new QAction(tr("Open folder"), this);
+    m_actRename = new QAction(tr("Rename"), this);
+    m_actEdit = new QAction(tr("Edit"), this);
+    m_menu->addAction(m_actLocation);
+    m_menu->addAction(m_actRename);
+    m_menu->addAction(m_actEdit);
+    m_menu->addAction(m_actPlay);
+    m_menu->addAction(m_actDelete);
+    m_menu->addSeparator();
+    m_menu->addAction(m_actDeleteAll);
+    connect(m_actDelete, &QAction::triggered, this, &QHistoryListWgtEx::ActDeleteFile);
+    connect(m_actDeleteAll, &QAction::triggered, this, &QHistoryListWgtEx::ActDeleteAll);
+    connect(m_actPlay, &QAction::triggered, this, &QHistoryListWgtEx::ActPlayFile);
+    connect(m_actLocation, &QAction::triggered, this, &QHistoryListWgtEx::OnActLocation);
+    connect(m_actRename, &QAction::triggered, this, &QHistoryListWgtEx::OnActRename);
+    connect(m_actEdit, &QAction::triggered, this, &QHistoryListWgtEx::OnActEdit);
+}
+
+void QHistoryListWgtEx::initView()
+{
+    m_manager = new QHistoryManager(this);
+    m_manager->setAutoSave(true);
+    // Entries read from the library file free their edit settings with them.
+    m_manager->setChunkFactory([](const QXMLElement *element) { return new QHistoryChunkEx(element); });
+
+    m_model.setHeaderLabels({ QString(), QString() });
+    QFont font = m_model.font();
+    font.setPixelSize(11);
+    m_model.setFont(font);
+
+    m_sortModel = new QHistorySortModelEx(m_historyView);
+    m_sortModel->setSourceModel(&m_model);
+    m_sortModel->setDynamicSortFilter(true);
+    m_sortModel->setFilterKeyColumn(-1);
+    m_sortModel->setRowBackgroundColors(kPanel, kPanel);
+    m_sortModel->setHoverColors(QColor(40, 78, 76), QColor(33, 242, 215));
+    m_sortModel->setRowTextColors(Qt::white, Qt::white);
+
+    m_historyView->setModel(m_sortModel);
+    m_historyView->setSortModel(m_sortModel);
+    m_model.setChunks(&m_manager->chunks());
+
+    connect(&m_model, &QHistoryModelEx::emitChangeName, this, &QHistoryListWgtEx::ItemNameChange);
+    connect(this, &QHistoryListWgtEx::emitChangeNameFailureToolTip, this, &QHistoryListWgtEx::changeNameFailureToolTip,
+        Qt::QueuedConnection);
+
+    m_delegate = new QHistoryDelegateEx(m_historyView);
+    m_delegate->setPlaceholderImage(resourcePath() + QStringLiteral("/image/history_dlg/item_icon.png"));
+    m_delegate->setNewMarkImage(resourcePath() + QStringLiteral("/image/history_dlg/new_add.png"));
+    m_delegate->setErrorImage(resourcePath() + QStringLiteral("/image/history_dlg/icon_error.png"));
+    m_historyView->setItemDelegate(m_delegate);
+    m_historyView->setStyleDelegate(m_delegate);
+    m_delegate->setGridLineColor(QColor(68, 68, 68));
+    m_delegate->setGridLineVisible(true);
+    m_delegate->setSelectionColor(QColor(40, 78, 76));
+    m_delegate->setSelectedTextColor(QColor(33, 242, 215));
+
+    m_historyView->setToolTipEnabled(true);
+    m_historyView->verticalHeader()->hide();
+    m_historyView->horizontalHeader()->hide();
+    // No frame on the panel's colour, as the style sheet "QTableView{border:none;background:...}"
+    // would give, through the palette: a style sheet puts every cell of a long list through the
+    // style-sheet style's rule look-ups when it paints.
+    m_historyView->setFrameShape(QFrame::NoFrame);
+    QPalette palette = m_historyView->palette();
+    palette.setColor(QPalette::Base, kPanel);
+    palette.setColor(QPalette::Window, kPanel);
+    m_historyView->setPalette(palette);
+    m_historyView->setShowGrid(false);
+    m_historyView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_historyView->setIconSize(QSize(QHistoryDelegateEx::kPictureWidth, QHistoryDelegateEx::kPictureHeight));
+    m_historyView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_historyView->setColumnWidth(0, 80);
+    m_historyView->setColumnWidth(1, 220);
+    // The header already shows column 0 descending, so setting the indicator alone sorts nothing.
+    m_historyView->sortByColumn(0, Qt::DescendingOrder);
+    m_historyView->horizontalHeader()->setStretchLastSection(true);
+    m_historyView->horizontalHeader()->setMinimumSectionSize(80);
+    m_historyView->verticalHeader()->setDefaultSectionSize(66);
+
+    auto *vertical = new QLVScrollBar(Qt::Vertical, m_historyView);
+    styleScrollBar(vertical);
+    vertical->setMinimumWidth(11);
+    vertical->setMaximumWidth(11);
+    m_historyView->setVerticalScrollBar(vertical);
+    m_historyView->setHorizontalScrollBar(new QLVScrollBar(Qt::Horizontal, m_historyView));
+
+    connect(m_historyView, &QAbstractItemView::entered, this, &QHistoryListWgtEx::showToolTip);
+    connect(m_historyView, &QAbstractItemView::clicked, this, &QHistoryListWgtEx::ClickItemView);
+    connect(m_historyView, &QAbstractItemView::doubleClicked, this, &QHistoryListWgtEx::doubleClickItemView);
+    connect(m_historyView, &QWidget::customContextMenuRequested, this, &QHistoryListWgtEx::showTableMenu);
+    connect(m_historyView, &QLVTableView::emitCurrentChanged, this, &QHistoryListWgtEx::OnCurrentIndexChanged);
+    connect(m_historyView, &QTableViewEx::sigClickInvalidRect, this, &QHistoryListWgtEx::sigClickInvalidRect);
+}
+
+void QHistoryListWgtEx::relayout()
+{
+    m_historyView->setGeometry(0, 0, width(), height());
+}
+
+void QHistoryListWgtEx::paintEvent(QPaintEvent *)
+{
+    paintBackground();
+    m_labNothing->move((width() - m_labNothing->width()) / 2, (height() - m_labNothing->height()) / 2);
+}
+
+QHistoryChunk *QHistoryListWgtEx::entryOfRow(const QModelIndex &proxyIndex) const
+{
+    if (!proxyIndex.isValid() || proxyIndex.model() != m_sortModel)
+        return nullptr;
+    return QHistoryModelEx::chunkOf(m_sortModel->mapToSource(proxyIndex));
+}
+
+QModelIndex QHistoryListWgtEx::rowAtMenuPosition() const
+{
+    return m_historyView->indexAt(m_menuPos);
+}
+
+void QHistoryListWgtEx::updateEmptyState()
+{
+    m_historyView->setVisible(m_sortModel->rowCount() > 0);
+}
+
+bool QHistoryListWgtEx::isListEmpty() const
+{
+    return m_sortModel->rowCount() == 0;
+}
+
+bool QHistoryListWgtEx::hasEntries() const
+{
+    return m_manager->count() > 0;
+}
+
+QVideoEditingSettings *QHistoryListWgtEx::currentEditSettings() const
+{
+    return QHistoryChunkEx::editSettingsOf(entryOfRow(m_historyView->currentIndex()));
+}
+
+void QHistoryListWgtEx::currentFileInfo(QString &path, int &type, bool &supportsTags) const
+{
+    path.clear();
+    type = 0;
+    supportsTags = false;
+    if (const QHistoryChunk *chunk = entryOfRow(m_historyView->currentIndex())) {
+        path = chunk->filePath();
+        type = mediaFileTypeFromText(chunk->value(kMediaType).toString());
+    }
+}
+
+int QHistoryListWgtEx::currentFileType() const
+{
+    const QHistoryChunk *chunk = entryOfRow(m_historyView->currentIndex());
+    return chunk ? mediaFileTypeFromText(chunk->value(kMediaType).toString()) : 0;
+}
+
+bool QHistoryListWgtEx::selectFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    for (int row = 0, rows = m_sortModel->rowCount(); row < rows; ++row) {
+        const QModelIndex index = m_sortModel->index(row, 0);
+        const QHistoryChunk *chunk = entryOfRow(index);
+        // File names are case-sensitive here: only the same path is the same file.
+        if (chunk && chunk->filePath() == path) {
+            m_historyView->setCurrentIndex(index);
+            ClickItemView(index);
+            m_historyView->scrollTo(index, QAbstractItemView::EnsureVisible);
+            return true;
+        }
+    }
+    return false;
+}
+
+void QHistoryListWgtEx::selectRow(int row)
+{
+    if (m_sortModel->rowCount() == 0)
+        return;
+    const QModelIndex index = m_sortModel->index(row, 0);
+    m_historyView->setCurrentIndex(index);
+    ClickItemView(index);
+    m_historyView->scrollTo(index, QAbstractItemView::EnsureVisible);
+}
+
+void QHistoryListWgtEx::sortBy(int key, bool ascending)
+{
+    const QHistoryChunk *current = entryOfRow(m_historyView->currentIndex());
+    const QString path = current ? current->filePath() : QString();
+    m_sortModel->setSortKey(key);
+    const Qt::SortOrder order = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
+    m_historyView->horizontalHeader()->setSortIndicator(1, order);
+    m_sortModel->sort(1, order);
+    m_model.refreshAll();
+    selectFile(path);
+}
+
+void QHistoryListWgtEx::OnSearchString(const QString &text)
+{
+    m_sortModel->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    // The new filter runs over the rows by itself; a reset of the table model on top would sort
+    // every row again and lose the selection at each keystroke.
+    m_sortModel->setCustomFilterFixedString(text);
+    updateEmptyState();
+}
+
+bool QHistoryListWgtEx::showFileType(int type)
+{
+    m_sortModel->setFileType(type);
+    updateEmptyState();
+    if (m_current) {
+        for (int row = 0, rows = m_sortModel->rowCount(); row < rows; ++row) {
+            const QModelIndex index = m_sortModel->index(row, 0);
+            if (entryOfRow(index) == m_current) {
+                m_historyView->setCurrentIndex(index);
+                m_historyView->scrollTo(index, QAbstractItemView::EnsureVisible);
+                break;
+            }
+        }
+    }
+    return m_historyView->currentIndex().isValid();
+}
+
+void QHistoryListWgtEx::makePlaying(QHistoryChunk *chunk)
+{
+    if (m_playing)
+        m_playing->setPlaying(false);
+    chunk->setPlaying(true);
+    m_playing = chunk;
+    m_current = chunk;
+}
+
+void QHistoryListWgtEx::ClickItemView(const QModelIndex &index)
+{
+    QHistoryChunk *chunk = entryOfRow(index);
+    if (!chunk)
+        return;
+    QHistoryChunk *previous = m_playing;
+    makePlaying(chunk);
+    const bool single = m_historyView->selectionModel()->selectedRows(1).size() == 1;
+    emit emitCurrentItemChanged(single, mediaFileTypeFromText(chunk->value(kMediaType).toString()), false);
+    if (chunk == previous)
+        return;
+    const bool exists = QFile::exists(chunk->filePath());
+    chunk->setHighlighted(!exists);
+    emit emitPlayFile(chunk->filePath(), isImage(chunk), false, 0);
+    emit emitEditSettings(QHistoryChunkEx::editSettingsOf(chunk));
+    if (exists || !askRemoveMissing())
+        return;
+    forgetEntry(chunk);
+    m_manager->removeChunk(chunk, true);
+    m_model.refreshAll();
+    updateEmptyState();
+}
+
+bool QHistoryListWgtEx::askRemoveMissing()
+{
+    QLVMessageBox box(parentWidget() ? parentWidget() : this);
+    box.setTitle(productTitle());
+    box.setText(tr("This file might have been renamed, moved, or deleted.Do you\nwant to remove it?"));
+    box.addButton(tr("Remove"), 1, false);
+    box.setIconType(QLVMessageBox::WarningIcon);
+    return box.exec() == 1;
+}
+
+void QHistoryListWgtEx::forgetEntry(QHistoryChunk *chunk)
+{
+    if (m_playing == chunk) {
+        chunk->setPlaying(false);
+        m_playing = nullptr;
+    }
+    if (m_current == chunk) {
+        m_current = nullptr;
+        emit emitClosePlayFile(false);
+        emit emitCancelSelect();
+    }
+}
+
+void QHistoryListWgtEx::doubleClickItemView(const QModelIndex &index)
+{
+    QHistoryChunk *chunk = entryOfRow(index);
+    if (!chunk)
+        return;
+    makePlaying(chunk);
+    if (chunk->isNewFile())
+        chunk->setValue(kIsNewFile, QNodeValue(false));
+    emit emitPlayFile(chunk->filePath(), isImage(chunk), true, 0);
+    emit emitEditSettings(QHistoryChunkEx::editSettingsOf(chunk));
+}
+
+void QHistoryListWgtEx::OnCurrentIndexChanged(const QModelIndex &index)
+{
+    QHistoryChunk *chunk = entryOfRow(index);
+    if (!chunk) {
+        emit emitCancelSelect();
+        return;
+    }
+    if (chunk->isNewFile())
+        chunk->setValue(kIsNewFile, QNodeValue(false));
+}
+
+void QHistoryListWgtEx::showTableMenu(const QPoint &pos)
+{
+    m_menuPos = pos;
+    const bool single = m_historyView->selectionModel()->selectedRows(1).size() == 1;
+    m_actDelete->setEnabled(m_historyView->indexAt(pos).isValid());
+    for (QAction *action : { m_actPlay, m_actLocation, m_actRename, m_actEdit })
+        action->setEnabled(single);
+    m_actDeleteAll->setEnabled(true);
+    m_menu->popup(m_historyView->viewport()->mapToGlobal(pos));
+}
+
+void QHistoryListWgtEx::showToolTip(const QModelIndex &) { }
+
+void QHistoryListWgtEx::ActPlayFile()
+{
+    doubleClickItemView(rowAtMenuPosition());
+}
+
+void QHistoryListWgtEx::OnActRename()
+{
+    OnChangeName(rowAtMenuPosition());
+}
+
+void QHistoryListWgtEx::OnActLocation()
+{
+    sraechItem(rowAtMenuPosition());
+}
+
+void QHistoryListWgtEx::OnActEdit()
+{
+    const QModelIndex index = rowAtMenuPosition();
+    QHistoryChunk *chunk = entryOfRow(index);
+    if (!chunk)
+        return;
+    if (chunk != m_current) {
+        qDebug() << "OnActEdit()    ClickItemView";
+        ClickItemView(index);
+    }
+    if (isImage(chunk))
+        emit emitEditImage();
+    else
+        emit emitEdit();
+}
+
+void QHistoryListWgtEx::OnChangeName(const QModelIndex &index)
+{
+    if (index.isValid())
+        m_historyView->edit(index.sibling(index.row(), 1));
+}
+
+void QHistoryListWgtEx::sraechItem(const QModelIndex &index)
+{
+    if (!index.isValid()) {
+        writeLog("[UI] SortIndex is invalid.");
+        return;
+    }
+    const QModelIndex source = m_sortModel->mapToSource(index);
+    if (!source.isValid()) {
+        writeLog("[UI] SourceIndex is invalid.");
+        return;
+    }
+    const QHistoryChunk *chunk = QHistoryModelEx::chunkOf(source);
+    if (!chunk) {
+        writeLog("[UI] SourceIndex chunk is null.");
+        return;
+    }
+    showFileInExplorer(chunk->filePath().toUtf8());
+}
+
+void QHistoryListWgtEx::OnLocateCurrentItem()
+{
+    const QModelIndexList rows = m_historyView->selectionModel()->selectedRows(1);
+    if (rows.isEmpty()) {
+        writeLog("[UI] no selected item.");
+        return;
+    }
+    sraechItem(rows.first());
+}
+
+int QHistoryListWgtEx::askRemove(const QString &text, bool *deleteFiles, int width, int height)
+{
+    QAskTipDlg box(parentWidget() ? parentWidget() : this);
+    box.setTitle(productTitle());
+    box.setText(text);
+    box.setIconType(QLVMessageBox::HelpIcon);
+    box.addButton(tr("OK"), 1, true);
+    box.addButton(tr("Cancel"), 0, false);
+    box.setCheckBoxText(tr("Delete local file(s) as well"));
+    box.setDontAskResult(deleteFiles);
+    if (width > 0)
+        box.setFixedWidth(width);
+    if (height > 0)
+        box.setFixedHeight(height);
+    return box.exec();
+}
+
+void QHistoryListWgtEx::ActDeleteFile()
+{
+    const QModelIndexList rows = m_historyView->selectionModel()->selectedRows(1);
+    if (rows.isEmpty())
+        return;
+    bool deleteFiles = false;
+    if (askRemove(tr("Are you sure to remove the selected file(s) from the list?"), &deleteFiles, 0, 0) != 1)
+        return;
+    removeRows(rows, deleteFiles);
+}
+
+void QHistoryListWgtEx::ActDeleteAll()
+{
+    const int rowCount = m_sortModel->rowCount();
+    if (rowCount == 0)
+        return;
+    bool deleteFiles = false;
+    if (askRemove(tr("Are you sure to remove all files from the list?"), &deleteFiles, kRemoveAllWidth, 0) != 1)
+        return;
+    QModelIndexList rows;
+    for (int row = 0; row < rowCount; ++row)
+        rows.append(m_sortModel->index(row, 1));
+    removeRows(rows, deleteFiles);
+}
+
+void QHistoryListWgtEx::removeRows(const QModelIndexList &rows, bool deleteFiles)
+{
+    QStringList paths;
+    QList<QHistoryChunk *> chunks;
+    for (const QModelIndex &row : rows) {
+        QHistoryChunk *chunk = entryOfRow(row);
+        if (!chunk)
+            continue;
+        forgetEntry(chunk);
+        paths.append(chunk->filePath());
+        chunks.append(chunk);
+    }
+    // One save for the whole removal rather than one per entry.
+    m_manager->setAutoSave(false);
+    for (QHistoryChunk *chunk : chunks)
+        m_manager->removeChunk(chunk, true);
+    m_manager->setAutoSave(true);
+    m_manager->saveNow();
+    m_model.refreshAll();
+    disposeFile(paths, deleteFiles ? 2 : 1);
+    updateEmptyState();
+}
+
+void QHistoryListWgtEx::disposeFile(const QStringList &pathList, int type)
+{
+    if (type != 2)
+        return;
+    for (const QString &path : pathList) {
+        if (!QFile::exists(path))
+            continue;
+        QFile file(path);
+        if (!file.remove())
+            writeLog(
+                "[UI] Could not delete %s: %s", path.toUtf8().constData(), file.errorString().toUtf8().constData());
+    }
+}
+
+void QHistoryListWgtEx::ItemNameChange(const QModelIndex &index, const QString &newName)
+{
+    if (newName.contains(kRefusedCharacters) || newName.contains(QLatin1Char('\\'))) {
+        emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), NameHasSpecialCharacters);
+        return;
+    }
+    QHistoryChunk *chunk = QHistoryModelEx::chunkOf(index);
+    if (!chunk)
+        return;
+    if (chunk == m_current) {
+        emit emitClosePlayFile(true);
+        const QString path = renameEntryFile(index, newName);
+        emit emitPlayFile(path, isImage(chunk), false, m_playTime);
+        return;
+    }
+    renameEntryFile(index, newName);
+}
+
+QString QHistoryListWgtEx::renameEntryFile(const QModelIndex &index, const QString &newName)
+{
+    QHistoryChunk *chunk = QHistoryModelEx::chunkOf(index);
+    if (!chunk)
+        return QString();
+    const QString oldPath = normalizedPath(chunk->filePath());
+    const int slash = oldPath.lastIndexOf(QLatin1Char('/'));
+    const QString folder = oldPath.left(slash + 1);
+    const QString oldName = oldPath.mid(slash + 1);
+    // The real suffix goes back on (none for a name without a dot); an empty name changes nothing.
+    const int dot = oldName.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? QString() : oldName.mid(dot);
+    if (newName.trimmed().isEmpty())
+        return oldPath;
+    const QString newPath = folder + newName + suffix;
+    if (newPath == oldPath)
+        return oldPath;
+    if (QFile::exists(newPath)) {
+        emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), NameIsDuplicated);
+        return oldPath;
+    }
+    if (!QFile::rename(oldPath, newPath)) {
+        writeLog("[UI] Could not rename %s to %s", oldPath.toUtf8().constData(), newPath.toUtf8().constData());
+        emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), RenameFailed);
+        return oldPath;
+    }
+    chunk->setValue(kFilePath, QNodeValue(newPath));
+    // The file has its new name now: the library says so at once, or a crash would leave an
+    // entry that the next start drops as missing.
+    m_manager->saveNow();
+    m_model.updateRow(index.row());
+    return newPath;
+}
+
+void QHistoryListWgtEx::changeNameFailureToolTip(const QPoint &point, int reason)
+{
+    QString text;
+    switch (reason) {
+    case NameHasSpecialCharacters:
+        text = tr("Edit failed. The file name contains special characters.");
+        break;
+    case NameIsDuplicated:
+        text = tr("Edit failed. The file name is duplicated.");
+        break;
+    case RenameFailed:
+        text = tr("Edit failed. The file may be opened in other application.");
+        break;
+    default:
+        return;
+    }
+    QCustomToolTip::showTip(parentWidget() ? parentWidget() : this, point, text,
+        resourcePath() + QStringLiteral("/image/common/rect.png"), 280, 30);
+}
+
+void QHistoryListWgtEx::OnSetCurrentPlayTime(qint64 nPlayTime)
+{
+    m_playTime = nPlayTime;
+}
+
+void QHistoryListWgtEx::OnShowCurrentItemID3Tag() { }
+
+void QHistoryListWgtEx::saveAudioTags()
+{
+    if (m_playing)
+        writeEntryAudioTags(m_playing);
+}
+
+void QHistoryListWgtEx::writeEntryAudioTags(QHistoryChunk *chunk)
+{
+    const QVideoEditingSettings *settings = QHistoryChunkEx::editSettingsOf(chunk);
+    if (!settings)
+        return;
+    VEAudioTagInfo tags;
+    settings->getAudioTagInfo(tags);
+    LVInfoManager writer;
+    if (writer.writeAudioTags(chunk->filePath(), tags))
+        return;
+    writeLog("[UI] Could not write the tags of %s", chunk->filePath().toUtf8().constData());
+    QLVMessageBox::exec(parentWidget() ? parentWidget() : this, tr("Failed to set audio tag into the file!"),
+        productTitle(), QLVMessageBox::ErrorIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+}

@@ -1,0 +1,147 @@
+// The list of library entries in the library window: it owns the long-lived library manager, the
+// table model, sort model, delegate and view; it turns clicks and its menu into requests to the
+// window's player, removes entries (optionally with their files), renames files in place, opens
+// an entry's folder, filters and sorts the rows and writes edited tags back into the file. At
+// construction it loads the library (and once imports the older history file).
+#pragma once
+
+#include "library/ui/QHistoryModelEx.h"
+#include "media/records/ConvertedInfo.h"
+#include "media/records/VEAudioTagInfo.h"
+#include "ui/frame/QLVFrameWindows.h"
+
+#include <QList>
+#include <QPoint>
+
+class QAction;
+class QHistoryDelegateEx;
+class QHistoryManager;
+class QLabel;
+class QLVMenu;
+class QTableViewEx;
+class QVideoEditingSettings;
+
+class QHistoryListWgtEx : public QLVWidget {
+    Q_OBJECT
+public:
+    using FileType = HistoryFileType;
+    // Reasons of a refused rename.
+    enum RenameFailure { NameHasSpecialCharacters = 0, NameIsDuplicated = 1, RenameFailed = 2 };
+
+    explicit QHistoryListWgtEx(QWidget *parent = nullptr);
+    ~QHistoryListWgtEx() override;
+
+    void relayout() override;
+
+    // The attached edit settings of the entry in the view's current row; null when none.
+    QVideoEditingSettings *currentEditSettings() const;
+    bool isListEmpty() const;
+    bool hasEntries() const;
+    void currentFileInfo(QString &path, int &type, bool &supportsTags) const;
+    int currentFileType() const;
+    // The first row whose file is exactly path (file names are case-sensitive here) becomes
+    // current and is opened; false when none matches.
+    bool selectFile(const QString &path);
+    void selectRow(int row);
+    void sortBy(int key, bool ascending);
+    // Writes the playing entry's edited tags into its file; a failure is reported in a box.
+    void saveAudioTags();
+    void updateEmptyState();
+
+    // The tags of a media file read from its header; empty when it is missing or unreadable.
+    static VEAudioTagInfo readAudioTags(const QString &path);
+    // "RecordHistory.xml" in the per-user data folder.
+    static QString libraryFilePath();
+
+    QHistoryManager *manager() const { return m_manager; }
+    QTableViewEx *view() const { return m_historyView; }
+    QHistoryModelEx *tableModel() { return &m_model; }
+    QHistorySortModelEx *sortModel() const { return m_sortModel; }
+    QHistoryDelegateEx *delegate() const { return m_delegate; }
+    QLVMenu *menu() const { return m_menu; }
+    QLabel *emptyLabel() const { return m_labNothing; }
+    QHistoryChunk *currentEntry() const { return m_current; }
+    QHistoryChunk *playingEntry() const { return m_playing; }
+
+signals:
+    void emitPlayFile(const QString &path, bool bImage, bool bStart, qint64 nSeekTime);
+    void emitClosePlayFile(bool bNeedSeekTime);
+    void emitChangeNameFailureToolTip(const QPoint &point, int reson);
+    void emitCurrentItemChanged(bool bSingle, int type, bool bSupportID3);
+    void emitConvertFinish();
+    void emitEdit();
+    void emitEditImage();
+    void emitEditSettings(QVideoEditingSettings *settings);
+    void emitCancelSelect();
+    void sigClickInvalidRect();
+
+public slots:
+    void OnSearchString(const QString &text);
+    bool showFileType(int type);
+    void ClickItemView(const QModelIndex &index);
+    void doubleClickItemView(const QModelIndex &index);
+    void OnCurrentIndexChanged(const QModelIndex &index);
+    void showTableMenu(const QPoint &pos);
+    void showToolTip(const QModelIndex &index);
+    void ActDeleteFile();
+    void ActDeleteAll();
+    void ActPlayFile();
+    void OnActRename();
+    void OnActLocation();
+    void OnActEdit();
+    void OnChangeName(const QModelIndex &index);
+    void sraechItem(const QModelIndex &index);
+    void OnLocateCurrentItem();
+    void ItemNameChange(const QModelIndex &index, const QString &newName);
+    void changeNameFailureToolTip(const QPoint &point, int reason);
+    void disposeFile(const QStringList &pathList, int type);
+    void OnSetCurrentPlayTime(qint64 nPlayTime);
+    void OnShowCurrentItemID3Tag();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void initEmptyLabel();
+    void createMenu();
+    void initView();
+    void loadLibrary();
+    void dropMissingEntries();
+    void attachEditSettings();
+    void importLegacyHistory();
+    QHistoryChunk *entryFromLegacyRecord(ConvertedInfo &record);
+    void freeLegacyRecords();
+    void openFirstRow();
+
+    // The entry of a row of the sort model; null when it maps to none.
+    QHistoryChunk *entryOfRow(const QModelIndex &proxyIndex) const;
+    QModelIndex rowAtMenuPosition() const;
+    void makePlaying(QHistoryChunk *chunk);
+    // Clears the weak pointers that point at the entry; closes the player for the current one.
+    void forgetEntry(QHistoryChunk *chunk);
+    void removeRows(const QModelIndexList &rows, bool deleteFiles);
+    int askRemove(const QString &text, bool *deleteFiles, int width, int height);
+    bool askRemoveMissing();
+    QString renameEntryFile(const QModelIndex &index, const QString &newName);
+    void writeEntryAudioTags(QHistoryChunk *chunk);
+
+    QHistoryModelEx m_model;
+    QHistorySortModelEx *m_sortModel = nullptr;
+    QList<ConvertedInfo *> *m_legacyRecords = nullptr;
+    QHistoryDelegateEx *m_delegate = nullptr;
+    QHistoryChunk *m_current = nullptr;
+    QHistoryChunk *m_playing = nullptr;
+    QPoint m_menuPos { 1, 1 };
+    QLVMenu *m_menu = nullptr;
+    QAction *m_actDelete = nullptr;
+    QAction *m_actDeleteAll = nullptr;
+    QAction *m_actPlay = nullptr;
+    QAction *m_actLocation = nullptr;
+    QAction *m_actRename = nullptr;
+    QAction *m_actEdit = nullptr;
+    qint64 m_playTime = 0;
+    QHistoryManager *m_manager = nullptr;
+
+    QLabel *m_labNothing = nullptr;
+    QTableViewEx *m_historyView = nullptr;
+};

@@ -1,0 +1,189 @@
+// The library list's loading: the library file, its entries whose files are gone, the edit
+// settings (with the tags of audio files) of every entry, and the one-time import of the older
+// history file.
+#include "library/ui/QHistoryListWgtEx.h"
+
+#include "app/base/AppPaths.h"
+#include "config/LegacyHistoryStore.h"
+#include "edit/QVideoEditingSettings.h"
+#include "engine/nxc_info.h"
+#include "library/QHistoryManager.h"
+#include "library/ui/QTableViewEx.h"
+#include "media/LVInfoManager.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+// The handle modes of the media information: a tag reader reads the file's header only.
+constexpr int kTagReadingMode = 2;
+constexpr int kProbeMode = -1;
+
+const QString kAudio = QStringLiteral("Audio");
+
+QVideoEditingSettings *newEditSettings(const QString &path, bool audio)
+{
+    auto *settings = new QVideoEditingSettings;
+    if (audio)
+        settings->setAudioTagInfo(QHistoryListWgtEx::readAudioTags(path));
+    return settings;
+}
+
+// The container name of a file, from its demuxer names and major brand.
+QString probeFormat(const QString &path)
+{
+    nxc_info *info = nxc_info_create(kProbeMode);
+    if (!info)
+        return QString();
+    QString format;
+    if (nxc_info_open(info, path.toUtf8().constData())) {
+        const auto *demuxer = static_cast<const char *>(nxc_info_get_metadata(info, "ffmpeg_format"));
+        const auto *brand = static_cast<const char *>(nxc_info_get_metadata(info, "major_brand"));
+        format = QString::fromStdString(containerNameFromDemuxer(demuxer ? demuxer : "", brand ? brand : ""));
+        nxc_info_close(info);
+    }
+    nxc_info_release(info);
+    return format;
+}
+
+// "1920*1080" as two numbers; anything that does not split in two gives 0 and 0.
+QSize sizeFromResolutionText(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('*'));
+    if (parts.size() != 2)
+        return QSize(0, 0);
+    return QSize(parts[0].toInt(nullptr, 10), parts[1].toInt(nullptr, 10));
+}
+
+} // namespace
+
+QString QHistoryListWgtEx::libraryFilePath()
+{
+    return appDataPath() + QStringLiteral("/RecordHistory.xml");
+}
+
+VEAudioTagInfo QHistoryListWgtEx::readAudioTags(const QString &path)
+{
+    if (!QFile::exists(path))
+        return VEAudioTagInfo();
+    LVInfoManager info;
+    info.createInfoHandle(kTagReadingMode);
+    info.openFile(path, -1, false);
+    return info.readAudioTags();
+}
+
+void QHistoryListWgtEx::loadLibrary()
+{
+    const QString path = libraryFilePath();
+    // A damaged file is set aside by the load: whether one was there is known only before it.
+    const bool fileExisted = QFileInfo::exists(path);
+    m_manager->load(path, true);
+    if (m_manager->count() == 0) {
+        if (!fileExisted)
+            importLegacyHistory();
+        updateEmptyState();
+        return;
+    }
+    dropMissingEntries();
+    attachEditSettings();
+    openFirstRow();
+    updateEmptyState();
+}
+
+void QHistoryListWgtEx::dropMissingEntries()
+{
+    std::vector<QHistoryChunk *> missing;
+    for (QHistoryChunk *chunk : m_manager->chunks())
+        if (!QFile::exists(chunk->filePath()))
+            missing.push_back(chunk);
+    if (missing.empty())
+        return;
+    // One save after all the drops: a library with many missing files would otherwise be
+    // written once per entry.
+    m_manager->setAutoSave(false);
+    for (QHistoryChunk *chunk : missing)
+        m_manager->removeChunk(chunk, true);
+    m_manager->setAutoSave(true);
+    m_manager->saveNow();
+}
+
+void QHistoryListWgtEx::attachEditSettings()
+{
+    for (QHistoryChunk *chunk : m_manager->chunks())
+        chunk->setAttachedObject(
+            newEditSettings(chunk->filePath(), chunk->value(QStringLiteral("MediaType")).toString() == kAudio));
+}
+
+void QHistoryListWgtEx::openFirstRow()
+{
+    m_model.refreshAll();
+    if (m_sortModel->rowCount() == 0)
+        return;
+    const QModelIndex first = m_sortModel->index(0, 0);
+    m_historyView->setCurrentIndex(first);
+    ClickItemView(first);
+}
+
+void QHistoryListWgtEx::importLegacyHistory()
+{
+    if (!m_legacyRecords) {
+        m_legacyRecords = new QList<ConvertedInfo *>;
+        loadConvertedInfos(m_legacyRecords);
+    }
+    // The older file may list a file more than once; the library keeps one entry per file.
+    QSet<QString> imported;
+    for (int i = m_legacyRecords->size() - 1; i >= 0; --i) {
+        ConvertedInfo &record = *m_legacyRecords->at(i);
+        if (!QFile::exists(record.filePath)) {
+            removeConvertedInfo(record.filePath);
+            continue;
+        }
+        const QString key = normalizedPath(record.filePath);
+        if (imported.contains(key))
+            continue;
+        imported.insert(key);
+        m_manager->chunks().push_back(entryFromLegacyRecord(record));
+    }
+    openFirstRow();
+    freeLegacyRecords();
+}
+
+QHistoryChunk *QHistoryListWgtEx::entryFromLegacyRecord(ConvertedInfo &record)
+{
+    if (record.format.isEmpty()) {
+        record.format = probeFormat(record.filePath);
+        saveConvertedInfo(record);
+    }
+    const QSize size = sizeFromResolutionText(record.resolutionText);
+    const QString mediaType = !record.videoFile ? kAudio
+        : record.imageFile                      ? QStringLiteral("Image")
+                                                : QStringLiteral("Video");
+    auto *chunk = new QHistoryChunkEx;
+    chunk->setValue(QStringLiteral("FilePath"), QNodeValue(record.filePath));
+    chunk->setValue(QStringLiteral("Duration"), QNodeValue(record.duration));
+    chunk->setValue(QStringLiteral("FileSize"), QNodeValue(record.fileSize));
+    chunk->setValue(QStringLiteral("CreateTime"),
+        QNodeValue(quint64(QDateTime::fromMSecsSinceEpoch(record.createTime).toTime_t())));
+    chunk->setValue(QStringLiteral("Title"), QNodeValue(record.title));
+    chunk->setValue(QStringLiteral("Artist"), QNodeValue(record.artist));
+    chunk->setValue(QStringLiteral("Album"), QNodeValue(record.album));
+    chunk->setValue(QStringLiteral("CoverPath"), QNodeValue(record.thumbnailPath));
+    chunk->setValue(QStringLiteral("Width"), QNodeValue(size.width()));
+    chunk->setValue(QStringLiteral("Height"), QNodeValue(size.height()));
+    chunk->setValue(QStringLiteral("FormatType"), QNodeValue(record.format));
+    chunk->setValue(QStringLiteral("MediaType"), QNodeValue(mediaType));
+    chunk->setValue(QStringLiteral("IsNewFile"), QNodeValue(record.newFile));
+    chunk->setAttachedObject(newEditSettings(record.filePath, !record.videoFile));
+    return chunk;
+}
+
+void QHistoryListWgtEx::freeLegacyRecords()
+{
+    if (!m_legacyRecords)
+        return;
+    qDeleteAll(*m_legacyRecords);
+    delete m_legacyRecords;
+    m_legacyRecords = nullptr;
+}

@@ -1,0 +1,266 @@
+// The library list as it starts: the library file read, missing files dropped (saved once), the
+// tags and cover of an MP3 in its edit settings, rows newest first; and the one-time import of
+// the older "History.xml" (backslash paths, duplicates, missing files, a format probed and
+// written back), checked in both files with xmllint.
+#include "app/base/AppPaths.h"
+#include "config/LegacyHistoryStore.h"
+#include "edit/QVideoEditingSettings.h"
+#include "library/ui/QHistoryListWgtEx.h"
+#include "library/ui/QTableViewEx.h"
+
+#include "LibraryFixtures.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace libraryfixtures;
+
+namespace {
+
+QStringList rowNames(QHistoryListWgtEx &list)
+{
+    QStringList names;
+    for (int row = 0; row < list.sortModel()->rowCount(); ++row)
+        names << list.sortModel()->index(row, 1).data().toString();
+    return names;
+}
+
+QStringList managerPaths(QHistoryListWgtEx &list)
+{
+    QStringList paths;
+    for (const QHistoryChunk *chunk : list.manager()->chunks())
+        paths << chunk->filePath();
+    return paths;
+}
+
+const QHistoryChunk *entryOf(QHistoryListWgtEx &list, const QString &path)
+{
+    for (const QHistoryChunk *chunk : list.manager()->chunks())
+        if (chunk->filePath() == path)
+            return chunk;
+    return nullptr;
+}
+
+} // namespace
+
+class TestHistoryListLoad : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_media;
+    QString m_clip1, m_clip2, m_song, m_picture, m_cover;
+
+    void clearLibraryFiles()
+    {
+        QFile::remove(QHistoryListWgtEx::libraryFilePath());
+        QFile::remove(QHistoryListWgtEx::libraryFilePath() + ".bad");
+        QFile::remove(legacyHistoryFilePath());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+        m_clip1 = m_media.filePath("clip1.mp4");
+        m_clip2 = m_media.filePath("clip2.mkv");
+        m_song = m_media.filePath("song.mp3");
+        m_picture = m_media.filePath("shot.png");
+        m_cover = m_media.filePath("cover.png");
+        QVERIFY(makeClip(m_clip1));
+        QVERIFY(makeClip(m_clip2));
+        QVERIFY(makePicture(m_picture));
+        QVERIFY(makePicture(m_cover, "32x32"));
+        QVERIFY(makeTone(m_song));
+        QVERIFY(tagMp3(m_song, QString::fromUtf8("Fixture Söng"), m_cover));
+    }
+
+    void init() { clearLibraryFiles(); }
+
+    void loadsNewestFirstDropsMissingFilesAndReadsTheMp3Tags()
+    {
+        const QString library = QHistoryListWgtEx::libraryFilePath();
+        const QString gone = m_media.filePath("gone.mp4");
+        QVERIFY(writeLibrary(library,
+            { { m_clip1, "Video", 1000 }, { gone, "Video", 5000 }, { m_song, "Audio", 2000 },
+                { m_picture, "Image", 1500 }, { m_clip2, "Video", 3000 } }));
+        QCOMPARE(xpath(library, "count(//HISTORY_ITEM)"), QString("5"));
+
+        QHistoryListWgtEx list;
+        QCOMPARE(rowNames(list), (QStringList { "clip2.mkv", "song.mp3", "shot.png", "clip1.mp4" }));
+        QVERIFY(!entryOf(list, gone));
+        // Dropped and saved at once, before anything else changes.
+        QCOMPARE(xpath(library, "count(//HISTORY_ITEM)"), QString("4"));
+        QCOMPARE(xpath(library, QString("count(//HISTORY_ITEM[@FilePath='%1'])").arg(gone)), QString("0"));
+
+        // Every entry carries edit settings; the MP3's hold its title and cover.
+        for (const QHistoryChunk *chunk : list.manager()->chunks())
+            QVERIFY(QHistoryChunkEx::editSettingsOf(chunk));
+        VEAudioTagInfo tags;
+        QHistoryChunkEx::editSettingsOf(entryOf(list, m_song))->getAudioTagInfo(tags);
+        QCOMPARE(QString::fromStdString(tags.title), QString::fromUtf8("Fixture Söng"));
+        const QByteArray cover = testsupport::readFile(m_cover);
+        QCOMPARE(tags.coverSize, cover.size());
+        QVERIFY(QByteArray::fromStdString(tags.coverImage) == cover);
+        VEAudioTagInfo videoTags;
+        QHistoryChunkEx::editSettingsOf(entryOf(list, m_clip1))->getAudioTagInfo(videoTags);
+        QVERIFY(videoTags.title.empty());
+
+        // The first row is current and playing.
+        QCOMPARE(list.currentEntry(), entryOf(list, m_clip2));
+        QString path;
+        int type = -1;
+        bool tagsSupported = true;
+        list.currentFileInfo(path, type, tagsSupported);
+        QCOMPARE(path, m_clip2);
+        QCOMPARE(type, 1);
+        QVERIFY(!tagsSupported);
+        QVERIFY(!list.emptyLabel()->isHidden() || list.view()->isVisibleTo(&list));
+    }
+
+    void selectFileComparesPathsExactly()
+    {
+        QVERIFY(
+            writeLibrary(QHistoryListWgtEx::libraryFilePath(), { { m_clip1, "Video", 1 }, { m_song, "Audio", 2 } }));
+        QHistoryListWgtEx list;
+        QVERIFY(list.selectFile(m_clip1));
+        QCOMPARE(list.currentEntry(), entryOf(list, m_clip1));
+        QVERIFY(!list.selectFile(m_clip1.toUpper()));
+        QVERIFY(!list.selectFile(QString()));
+    }
+
+    void migratesTheOlderFileOnceInReverseOrder()
+    {
+        const QString legacy = legacyHistoryFilePath();
+        QString backslashed = m_clip1;
+        backslashed.replace('/', '\\');
+        const QString gone = m_media.filePath("gone.avi");
+        const QByteArray xml = QString(R"(<ROOTITEM>
+<Path_item Converted_path_="%1"><CONVERTED_INFO_ Video_file="Y" Image_file="N" New_file="Y" Format_="MP4"
+  Resolutin_="1920*1080" Title_="Old clip" Int_Create_Time="1600000000999" Int_Duration="1000000" Int_File_Size="77"/></Path_item>
+<Path_item Converted_path_="%2"><CONVERTED_INFO_ Video_file="Y" Image_file="N" Format_="MP4" Resolutin_="1920*1080"
+  Int_Create_Time="1600000000999"/></Path_item>
+<Path_item Converted_path_="%3"><CONVERTED_INFO_ Video_file="Y" Format_="AVI"/></Path_item>
+<Path_item Converted_path_="%4"><CONVERTED_INFO_ Video_file="N" Image_file="N" Int_Create_Time="1700000000000"/></Path_item>
+<Path_item Converted_path_="%5"><CONVERTED_INFO_ Video_file="Y" Image_file="Y" Format_="PNG" Resolutin_="640x480"/></Path_item>
+</ROOTITEM>
+)")
+                                   .arg(backslashed, m_clip1, gone, m_song, m_picture)
+                                   .toUtf8();
+        QVERIFY(testsupport::writeFile(legacy, xml));
+
+        {
+            QHistoryListWgtEx list;
+            // Last record first; the missing file and the second record of the same file are left out.
+            QCOMPARE(managerPaths(list), (QStringList { m_picture, m_song, m_clip1 }));
+            const QHistoryChunk *clip = entryOf(list, m_clip1);
+            QCOMPARE(clip->value("Width").toInt(), 1920);
+            QCOMPARE(clip->value("Height").toInt(), 1080);
+            QCOMPARE(clip->value("CreateTime").toULongLong(), quint64(1600000000));
+            QCOMPARE(clip->value("MediaType").toString(), QString("Video"));
+            QCOMPARE(entryOf(list, m_picture)->value("Width").toInt(), 0); // "640x480" does not split at "*"
+            QCOMPARE(entryOf(list, m_picture)->value("MediaType").toString(), QString("Image"));
+            const QHistoryChunk *song = entryOf(list, m_song);
+            QCOMPARE(song->value("MediaType").toString(), QString("Audio"));
+            const QString probed = song->value("FormatType").toString();
+            QVERIFY(!probed.isEmpty());
+            // The probed format went back into the older file; the missing record left it.
+            QCOMPARE(xpath(legacy,
+                         QString("string(//Path_item[@Converted_path_='%1']/CONVERTED_INFO_/@Format_)").arg(m_song)),
+                probed);
+            QCOMPARE(xpath(legacy, QString("count(//Path_item[@Converted_path_='%1'])").arg(gone)), QString("0"));
+            VEAudioTagInfo tags;
+            QHistoryChunkEx::editSettingsOf(song)->getAudioTagInfo(tags);
+            QCOMPARE(QString::fromStdString(tags.title), QString::fromUtf8("Fixture Söng"));
+            QVERIFY(!QFile::exists(QHistoryListWgtEx::libraryFilePath())); // written when the list goes
+        }
+        const QString library = QHistoryListWgtEx::libraryFilePath();
+        QCOMPARE(xpath(library, "count(//HISTORY_ITEM)"), QString("3"));
+
+        // A second start reads the library file and imports nothing again.
+        const QByteArray legacyBefore = testsupport::readFile(legacy);
+        QHistoryListWgtEx again;
+        QCOMPARE(again.manager()->count(), 3);
+        QCOMPARE(testsupport::readFile(legacy), legacyBefore);
+    }
+
+    void onlyAMissingLibraryFileStartsTheImport_data()
+    {
+        QTest::addColumn<QByteArray>("libraryFile");
+        QTest::newRow("empty library") << QByteArray("<ROOTITEM><VERSION>1</VERSION></ROOTITEM>");
+        QTest::newRow("damaged library") << QByteArray("<ROOTITEM><VERSION>1</VER");
+    }
+    void onlyAMissingLibraryFileStartsTheImport()
+    {
+        QFETCH(QByteArray, libraryFile);
+        QVERIFY(testsupport::writeFile(legacyHistoryFilePath(),
+            QString("<ROOTITEM><Path_item Converted_path_=\"%1\"><CONVERTED_INFO_ Video_file=\"Y\" "
+                    "Format_=\"MP4\"/></Path_item></ROOTITEM>")
+                .arg(m_clip1)
+                .toUtf8()));
+        QDir().mkpath(QFileInfo(QHistoryListWgtEx::libraryFilePath()).absolutePath());
+        QVERIFY(testsupport::writeFile(QHistoryListWgtEx::libraryFilePath(), libraryFile));
+        QHistoryListWgtEx list;
+        QCOMPARE(list.manager()->count(), 0);
+        QVERIFY(list.isListEmpty());
+        QVERIFY(list.view()->isHidden());
+        QCOMPARE(list.emptyLabel()->text(), QString("Nothing here yet!"));
+    }
+
+    void renameKeepsTheRealSuffixAndRefusesEmptyAndSpecialNames()
+    {
+        const QString plain = m_media.filePath("README");
+        const QString dotted = m_media.filePath("take.v2.mkv");
+        QVERIFY(testsupport::writeFile(plain, "x"));
+        QVERIFY(makeClip(dotted));
+        QVERIFY(writeLibrary(QHistoryListWgtEx::libraryFilePath(), { { plain, "", 2 }, { dotted, "Video", 1 } }));
+        QHistoryListWgtEx list;
+        QSignalSpy refused(&list, &QHistoryListWgtEx::emitChangeNameFailureToolTip);
+        const auto sourceIndexOf = [&](const QString &path) {
+            for (int row = 0; row < list.tableModel()->rowCount(); ++row)
+                if (QHistoryModelEx::chunkOf(list.tableModel()->index(row, 1))->filePath() == path)
+                    return list.tableModel()->index(row, 1);
+            return QModelIndex();
+        };
+        // A name without a dot gets no trailing dot.
+        list.ItemNameChange(sourceIndexOf(plain), "notes");
+        QVERIFY(QFile::exists(m_media.filePath("notes")));
+        QVERIFY(!QFile::exists(m_media.filePath("notes.")));
+        // The last suffix only goes back on; an empty name changes nothing.
+        list.ItemNameChange(sourceIndexOf(dotted), "take.v3");
+        QVERIFY(QFile::exists(m_media.filePath("take.v3.mkv")));
+        const QString renamed = m_media.filePath("take.v3.mkv");
+        list.ItemNameChange(sourceIndexOf(renamed), "   ");
+        QVERIFY(QFile::exists(renamed));
+        QCOMPARE(refused.count(), 0);
+        // Refused: the nine characters and the backslash (reason 0), a name that is taken (1).
+        for (const char *name : { "a/b", "a:b", "a*b", "a\"b", "a<b", "a>b", "a|b", "a?b", "a\\b" })
+            list.ItemNameChange(sourceIndexOf(renamed), name);
+        QCOMPARE(refused.count(), 9);
+        for (const QList<QVariant> &call : refused)
+            QCOMPARE(call.at(1).toInt(), 0);
+        list.ItemNameChange(sourceIndexOf(renamed), "notes"); // "notes.mkv" is free
+        QVERIFY(QFile::exists(m_media.filePath("notes.mkv")));
+        QVERIFY(testsupport::writeFile(m_media.filePath("taken.mkv"), "x"));
+        list.ItemNameChange(sourceIndexOf(m_media.filePath("notes.mkv")), "taken");
+        QCOMPARE(refused.count(), 10);
+        QCOMPARE(refused.last().at(1).toInt(), 1);
+        // The library file follows each rename at once.
+        QCOMPARE(xpath(QHistoryListWgtEx::libraryFilePath(),
+                     QString("count(//HISTORY_ITEM[@FilePath='%1'])").arg(m_media.filePath("notes.mkv"))),
+            QString("1"));
+    }
+
+    void readingTheTagsOfAMissingOrDamagedFileGivesNone()
+    {
+        QVERIFY(QHistoryListWgtEx::readAudioTags(m_media.filePath("none.mp3")).title.empty());
+        const QString junk = m_media.filePath("junk.mp3");
+        QVERIFY(testsupport::writeFile(junk, QByteArray(4000, 'x')));
+        const VEAudioTagInfo tags = QHistoryListWgtEx::readAudioTags(junk);
+        QVERIFY(tags.title.empty());
+        QCOMPARE(tags.coverSize, 0);
+    }
+};
+
+QTEST_MAIN(TestHistoryListLoad)
+#include "tst_HistoryListLoad.moc"

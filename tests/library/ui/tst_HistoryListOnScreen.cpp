@@ -1,0 +1,285 @@
+// The library list on the test desktop, driven by xdotool as a user drives it: renaming through
+// the menu and the in-place editor (the real suffix kept, refused names shown in the self-closing
+// popup), removal with and without the files, and the tag dialog writing a title that mutagen
+// reads back (Cancel keeps the old one).
+#include "app/base/AppPaths.h"
+#include "edit/QVideoEditingSettings.h"
+#include "library/ui/QAudioID3TagDlg.h"
+#include "library/ui/QHistoryListWgtEx.h"
+#include "library/ui/QTableViewEx.h"
+#include "ui/controls/QLVCheckBox.h"
+#include "ui/controls/QLVLineEdit.h"
+#include "ui/frame/QAskTipDlg.h"
+#include "ui/frame/QCustomToolTip.h"
+#include "ui/style/QLVBaseButton.h"
+#include "ui/style/QLVMenu.h"
+
+#include "LibraryFixtures.h"
+#include "common/DesktopDriver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+using namespace libraryfixtures;
+
+namespace {
+
+// Once a modal window of kind T is up, runs act on it (from the event loop of its exec). The poll
+// stops before it waits for the window, so the nested wait cannot run it twice, and it gives up
+// after 20 s, so it never outlives the test that set it.
+template <class T> void whenModal(std::function<void(T *)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    auto *clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, clock, act] {
+        auto *modal = qobject_cast<T *>(QApplication::activeModalWidget());
+        const bool expired = clock->elapsed() > 20000;
+        if (!modal && !expired)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete clock;
+        if (modal && desktop::waitForShown(modal))
+            act(modal);
+    });
+    poll->start();
+}
+
+QPoint rowPoint(QHistoryListWgtEx &list, int row, int column = 1)
+{
+    QTableViewEx *view = list.view();
+    const QRect cell = view->visualRect(list.sortModel()->index(row, column));
+    return view->viewport()->mapToGlobal(cell.center());
+}
+
+int rowOf(QHistoryListWgtEx &list, const QString &path)
+{
+    for (int row = 0; row < list.sortModel()->rowCount(); ++row) {
+        const QHistoryChunk *chunk
+            = QHistoryModelEx::chunkOf(list.sortModel()->mapToSource(list.sortModel()->index(row, 0)));
+        if (chunk && chunk->filePath() == path)
+            return row;
+    }
+    return -1;
+}
+
+QAction *menuAction(QHistoryListWgtEx &list, const QString &text)
+{
+    for (QAction *action : list.menu()->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// Right-click on the row, then a click on the menu entry.
+bool chooseFromMenu(QHistoryListWgtEx &list, int row, const QString &text)
+{
+    if (!desktop::click(rowPoint(list, row), 1) || !desktop::click(rowPoint(list, row), 3))
+        return false;
+    QLVMenu *menu = list.menu();
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000) || !desktop::waitForShown(menu))
+        return false;
+    QAction *action = menuAction(list, text);
+    return action && desktop::click(menu->mapToGlobal(menu->actionGeometry(action).center()));
+}
+
+QLineEdit *openEditor(QHistoryListWgtEx &list)
+{
+    QLineEdit *editor = nullptr;
+    const bool opened = QTest::qWaitFor(
+        [&] {
+            editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            return editor && editor->parent() != nullptr && editor->isVisible();
+        },
+        5000);
+    return opened ? editor : nullptr;
+}
+
+QLVBaseButton *buttonNamed(QWidget *box, const QString &text)
+{
+    for (QLVBaseButton *button : box->findChildren<QLVBaseButton *>())
+        if (button->text() == text && button->isVisible())
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+class TestHistoryListOnScreen : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_media;
+
+    QString media(const QString &name) const { return m_media.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs the test desktop");
+        setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+    }
+
+    void init() { QFile::remove(QHistoryListWgtEx::libraryFilePath()); }
+
+    void renamesInPlaceKeepingTheRealSuffix()
+    {
+        const QString clip = media("clip.final.mp4");
+        const QString keep = media("take.v2.final.mp4");
+        QVERIFY(makeClip(clip));
+        QVERIFY(makeClip(keep));
+        const QString library = QHistoryListWgtEx::libraryFilePath();
+        QVERIFY(writeLibrary(library, { { clip, "Video", 200 }, { keep, "Video", 100 } }));
+        {
+            QHistoryListWgtEx list;
+            list.resize(420, 400);
+            list.show();
+            QVERIFY(desktop::waitForPainted(&list));
+            // Newest first.
+            QCOMPARE(rowOf(list, clip), 0);
+            QCOMPARE(rowOf(list, keep), 1);
+
+            // Rename from the menu: the editor shows the name before the last dot; "x" gives x.mp4.
+            QVERIFY(chooseFromMenu(list, rowOf(list, clip), "Rename"));
+            QLineEdit *editor = openEditor(list);
+            QVERIFY(editor);
+            QCOMPARE(editor->text(), QString("clip.final"));
+            QVERIFY(desktop::pressKeys("ctrl+a"));
+            QVERIFY(desktop::typeText("x"));
+            QVERIFY(desktop::pressKeys("Return"));
+            QTRY_VERIFY(QFile::exists(media("x.mp4")));
+            QVERIFY(!QFile::exists(clip));
+            QCOMPARE(list.sortModel()->index(rowOf(list, media("x.mp4")), 1).data().toString(), QString("x.mp4"));
+
+            // Confirming a multi-dot name unchanged renames nothing.
+            list.OnChangeName(list.sortModel()->index(rowOf(list, keep), 1));
+            editor = openEditor(list);
+            QVERIFY(editor);
+            QCOMPARE(editor->text(), QString("take.v2.final"));
+            QVERIFY(desktop::pressKeys("Return"));
+            QTRY_VERIFY(!editor->isVisible());
+            QVERIFY(QFile::exists(keep));
+
+            // A refused name shows the popup, which closes itself, and renames nothing.
+            QString shownText;
+            qint64 shownAt = -1;
+            QElapsedTimer clock;
+            whenModal<QCustomToolTip>([&](QCustomToolTip *tip) {
+                shownText = tip->label()->text();
+                shownAt = clock.elapsed();
+            });
+            list.OnChangeName(list.sortModel()->index(rowOf(list, keep), 1));
+            editor = openEditor(list);
+            QVERIFY(editor);
+            QVERIFY(desktop::pressKeys("ctrl+a"));
+            QVERIFY(desktop::typeText("a/b"));
+            clock.start();
+            QVERIFY(desktop::pressKeys("Return"));
+            QTRY_COMPARE(shownText, QString("Edit failed. The file name contains special characters."));
+            // It closes on its own after 1.5 s.
+            QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), 5000);
+            QVERIFY2(clock.elapsed() - shownAt >= QCustomToolTip::kShowMs - 100,
+                qPrintable(QString::number(clock.elapsed() - shownAt)));
+            QVERIFY(QFile::exists(keep));
+            QCOMPARE(QDir(m_media.path()).entryList({ "*.mp4" }, QDir::Files).size(), 2);
+        }
+        // The library file names the new file after the list is gone.
+        QCOMPARE(xpath(library, QString("count(//HISTORY_ITEM[@FilePath='%1'])").arg(media("x.mp4"))), QString("1"));
+        QCOMPARE(xpath(library, QString("count(//HISTORY_ITEM[@FilePath='%1'])").arg(clip)), QString("0"));
+    }
+
+    void removesEntriesWithOrWithoutTheirFiles()
+    {
+        const QString kept = media("kept.mp4");
+        const QString gone = media("deleted.mp4");
+        QVERIFY(makeClip(kept));
+        QVERIFY(makeClip(gone));
+        const QString library = QHistoryListWgtEx::libraryFilePath();
+        QVERIFY(writeLibrary(library, { { kept, "Video", 200 }, { gone, "Video", 100 } }));
+        QHistoryListWgtEx list;
+        list.resize(420, 400);
+        list.show();
+        QVERIFY(desktop::waitForPainted(&list));
+
+        // Without the box ticked: the entry goes, the file stays.
+        bool answered = false;
+        whenModal<QAskTipDlg>(
+            [&](QAskTipDlg *box) { answered = desktop::click(desktop::centreOnScreen(buttonNamed(box, "OK"))); });
+        QVERIFY(chooseFromMenu(list, rowOf(list, kept), "&Delete"));
+        QTRY_VERIFY(answered);
+        QTRY_COMPARE(rowOf(list, kept), -1);
+        QVERIFY(QFile::exists(kept));
+        QCOMPARE(xpath(library, "count(//HISTORY_ITEM)"), QString("1"));
+
+        // Ticked: the file goes too.
+        answered = false;
+        whenModal<QAskTipDlg>([&](QAskTipDlg *box) {
+            QLVCheckBox *check = box->checkBox();
+            answered = desktop::click(desktop::centreOnScreen(check))
+                && QTest::qWaitFor([check] { return check->isChecked(); }, 3000)
+                && desktop::click(desktop::centreOnScreen(buttonNamed(box, "OK")));
+        });
+        QVERIFY(chooseFromMenu(list, rowOf(list, gone), "&Delete"));
+        QTRY_VERIFY(answered);
+        QTRY_VERIFY(!QFile::exists(gone));
+        QVERIFY(list.isListEmpty());
+        QVERIFY(list.view()->isHidden());
+        QCOMPARE(xpath(library, "count(//HISTORY_ITEM)"), QString("0"));
+    }
+
+    void tagDialogWritesTheTypedTitleAndCancelKeepsIt()
+    {
+        const QString song = media("tagged.mp3");
+        const QString cover = media("cover.png");
+        QVERIFY(makeTone(song));
+        QVERIFY(makePicture(cover, "32x32"));
+        QVERIFY(tagMp3(song, "Old Title", cover));
+        QVERIFY(writeLibrary(QHistoryListWgtEx::libraryFilePath(), { { song, "Audio", 100 } }));
+        QHistoryListWgtEx list;
+        QVERIFY(list.selectFile(song));
+        QVideoEditingSettings *settings = list.currentEditSettings();
+        QVERIFY(settings);
+
+        const auto typeTitle = [](QAudioID3TagDlg *dialog, const QString &title, QLVBaseButton *finish) {
+            QLVLineEdit *edit = dialog->tagWidget()->titleEdit();
+            return desktop::click(desktop::centreOnScreen(edit)) && desktop::pressKeys("ctrl+a")
+                && desktop::typeText(title) && desktop::click(desktop::centreOnScreen(finish));
+        };
+        {
+            QAudioID3TagDlg dialog;
+            dialog.setEditSettings(settings);
+            QCOMPARE(dialog.size(), QSize(474, 383));
+            QCOMPARE(dialog.tagWidget()->titleEdit()->text(), QString("Old Title"));
+            bool typed = false;
+            whenModal<QAudioID3TagDlg>([&](QAudioID3TagDlg *d) { typed = typeTitle(d, "New Title", d->okButton()); });
+            QCOMPARE(dialog.exec(), 1);
+            QVERIFY(typed);
+        }
+        list.saveAudioTags();
+        QCOMPARE(mp3Title(song), QString("New Title"));
+        {
+            QAudioID3TagDlg dialog;
+            dialog.setEditSettings(settings);
+            bool typed = false;
+            whenModal<QAudioID3TagDlg>(
+                [&](QAudioID3TagDlg *d) { typed = typeTitle(d, "Discarded", d->cancelButton()); });
+            QCOMPARE(dialog.exec(), 0);
+            QVERIFY(typed);
+        }
+        VEAudioTagInfo tags;
+        settings->getAudioTagInfo(tags);
+        QCOMPARE(QString::fromStdString(tags.title), QString("New Title"));
+        QCOMPARE(mp3Title(song), QString("New Title"));
+    }
+};
+
+QTEST_MAIN(TestHistoryListOnScreen)
+#include "tst_HistoryListOnScreen.moc"
