@@ -170,12 +170,8 @@ private slots:
 
             // A refused name shows the popup, which closes itself, and renames nothing.
             QString shownText;
-            qint64 shownAt = -1;
             QElapsedTimer clock;
-            whenModal<QCustomToolTip>([&](QCustomToolTip *tip) {
-                shownText = tip->label()->text();
-                shownAt = clock.elapsed();
-            });
+            whenModal<QCustomToolTip>([&](QCustomToolTip *tip) { shownText = tip->label()->text(); });
             list.OnChangeName(list.sortModel()->index(rowOf(list, keep), 1));
             editor = openEditor(list);
             QVERIFY(editor);
@@ -184,10 +180,10 @@ private slots:
             clock.start();
             QVERIFY(desktop::pressKeys("Return"));
             QTRY_COMPARE(shownText, QString("Edit failed. The file name contains special characters."));
-            // It closes on its own after 1.5 s.
+            // It closes on its own after 1.5 s. The test notices the popup only at its next look, so
+            // the time is counted from the key that brought it up, which came before it showed.
             QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), 5000);
-            QVERIFY2(clock.elapsed() - shownAt >= QCustomToolTip::kShowMs - 100,
-                qPrintable(QString::number(clock.elapsed() - shownAt)));
+            QVERIFY2(clock.elapsed() >= QCustomToolTip::kShowMs, qPrintable(QString::number(clock.elapsed())));
             QVERIFY(QFile::exists(keep));
             QCOMPARE(QDir(m_media.path()).entryList({ "*.mp4" }, QDir::Files).size(), 2);
         }
