@@ -1,5 +1,7 @@
 #include "mainscreen/QRecordingToolbarWgt.h"
 
+#include "app/base/GlobalHelpers.h"
+
 #include "app/base/AppPaths.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
@@ -134,14 +136,7 @@ QString QRecordingToolbarWgt::timeText() const
 
 QString QRecordingToolbarWgt::clockText(uint64_t microseconds)
 {
-    const qint64 ms = qint64(double(microseconds) / 1000.0);
-    const qint64 hours = ms / 3600000;
-    const qint64 minutes = ms / 60000 - hours * 60;
-    const qint64 seconds = ms / 1000 - (ms / 60000) * 60;
-    return QStringLiteral("%1:%2:%3")
-        .arg(hours, 2, 10, QLatin1Char('0'))
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(seconds, 2, 10, QLatin1Char('0'));
+    return msecsToClockText(qint64(double(microseconds) / 1000.0));
 }
 
 int QRecordingToolbarWgt::channelLevel(const uint16_t *block, uint32_t samples)

@@ -1,5 +1,7 @@
 #include "library/ui/QHistoryPlayControlWgt.h"
 
+#include "app/base/GlobalHelpers.h"
+
 #include "app/base/AppPaths.h"
 #include "app/base/QGASender.h"
 #include "edit/QVideoEditingSettings.h"
@@ -49,14 +51,7 @@ namespace historytime {
 
 QString clockText(qint64 microseconds)
 {
-    const qint64 ms = millisecondsOf(microseconds);
-    const qint64 hours = ms / 3600000;
-    const qint64 minutes = ms / 60000 - hours * 60;
-    const qint64 seconds = ms / 1000 - (ms / 60000) * 60;
-    return QStringLiteral("%1:%2:%3")
-        .arg(hours, 2, 10, QLatin1Char('0'))
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(seconds, 2, 10, QLatin1Char('0'));
+    return msecsToClockText(millisecondsOf(microseconds));
 }
 
 QString durationText(qint64 microseconds)
