@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
@@ -356,6 +357,22 @@ bool saveScreenshot(const QRect &region, const QString &path)
 {
     const QImage shot = grabScreen(region);
     return !shot.isNull() && shot.save(path);
+}
+
+void answerFileDialog(QObject *context, const QString &path, bool *answered, std::function<void()> onShown)
+{
+    QTimer::singleShot(20, context, [=] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !waitForShown(dialog, 100) || !dialog->isActiveWindow()) {
+            answerFileDialog(context, path, answered, onShown);
+            return;
+        }
+        if (onShown)
+            onShown();
+        *answered = typeText(path) && pressKeys(QStringLiteral("Return"));
+        if (!*answered)
+            dialog->reject();
+    });
 }
 
 } // namespace desktop

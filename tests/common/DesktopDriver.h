@@ -12,6 +12,10 @@
 #include <QStringList>
 #include <qwindowdefs.h>
 
+#include <functional>
+
+class QObject;
+
 class QWidget;
 
 namespace desktop {
@@ -65,6 +69,11 @@ QImage grabScreen(const QRect &region);
 QColor screenPixel(const QPoint &global);
 // One pixel of the window as the X server holds it, before composition.
 QColor windowPixel(QWidget *window, const QPoint &pos);
+
+// Answers the next modal file dialog the way a user does: as soon as it is shown and active, types
+// the path into its name field and presses Return (or rejects the dialog when typing fails), and
+// sets *answered. Polls from the event loop while context lives; onShown runs just before typing.
+void answerFileDialog(QObject *context, const QString &path, bool *answered, std::function<void()> onShown = {});
 
 // test-artifacts/<subfolder> beside the test programs, made when missing.
 QString artifactFolder(const QString &subfolder);

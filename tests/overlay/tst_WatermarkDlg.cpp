@@ -80,37 +80,6 @@ bool dragWith(int button, const QPoint &from, const QPoint &to)
     return desktop::releaseButton(button) && moved;
 }
 
-// Answers the next file dialog the way a user does: types the path into its name field and
-// presses Return.
-class FileDialogAnswerer : public QObject {
-public:
-    QString path;
-    bool answered = false;
-    QWidget *overlay = nullptr;
-    bool overlayShownMeanwhile = false; // the overlay lies above every window: it must step aside
-
-    void arm(const QString &answer)
-    {
-        path = answer;
-        answered = false;
-        QTimer::singleShot(0, this, [this] { poll(); });
-    }
-
-private:
-    void poll()
-    {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !desktop::waitForShown(dialog, 100) || !dialog->isActiveWindow()) {
-            QTimer::singleShot(20, this, [this] { poll(); });
-            return;
-        }
-        overlayShownMeanwhile = overlay && overlay->isVisible();
-        answered = desktop::typeText(path) && desktop::pressKeys(QStringLiteral("Return"));
-        if (!answered)
-            dialog->reject();
-    }
-};
-
 } // namespace
 
 class TestWatermarkDlg : public QObject {
@@ -226,12 +195,15 @@ private slots:
         QTRY_VERIFY(page->isVisible());
 
         auto choose = [&](const QString &path) {
-            FileDialogAnswerer answerer;
-            answerer.overlay = dlg.editWindow();
-            answerer.arm(path);
+            // The overlay lies above every window: it must step aside while the dialog is up.
+            bool answered = false;
+            bool overlayShownMeanwhile = false;
+            QWidget *overlay = dlg.editWindow();
+            QObject answering; // the answer is given only while these locals live
+            desktop::answerFileDialog(&answering, path, &answered,
+                [&overlayShownMeanwhile, overlay] { overlayShownMeanwhile = overlay && overlay->isVisible(); });
             const bool clicked = desktop::click(desktop::centreOnScreen(page->m_btnImage));
-            return clicked && QTest::qWaitFor([&] { return answerer.answered; }, 15000)
-                && !answerer.overlayShownMeanwhile
+            return clicked && QTest::qWaitFor([&] { return answered; }, 15000) && !overlayShownMeanwhile
                 && QTest::qWaitFor(
                     [] {
                         return !QApplication::activeModalWidget()

@@ -73,21 +73,6 @@ QRect boundsOf(const QImage &frame, const QRect &region, bool (*test)(QRgb))
     return bounds;
 }
 
-// Types the path into Qt's file dialog and presses Return, as soon as the dialog is up.
-void answerFileDialog(QObject *context, const QString &path, bool *answered)
-{
-    QTimer::singleShot(20, context, [=] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !desktop::waitForShown(dialog, 100) || !dialog->isActiveWindow()) {
-            answerFileDialog(context, path, answered);
-            return;
-        }
-        *answered = desktop::typeText(path) && desktop::pressKeys(QStringLiteral("Return"));
-        if (!*answered)
-            dialog->reject();
-    });
-}
-
 } // namespace
 
 class TestWatermarkRecording : public QObject {
@@ -156,7 +141,8 @@ private slots:
             QVERIFY(desktop::click(desktop::centreOnScreen(dlg.m_btnImage)));
             QTRY_VERIFY(image->isVisible());
             bool answered = false;
-            answerFileDialog(this, picture, &answered);
+            QObject answering; // the answer is given only while these locals live
+            desktop::answerFileDialog(&answering, picture, &answered);
             QVERIFY(desktop::click(desktop::centreOnScreen(image->m_btnImage)));
             QTRY_VERIFY_WITH_TIMEOUT(answered, 15000);
             QTRY_COMPARE(image->imageSetting()->strImagePath, picture);

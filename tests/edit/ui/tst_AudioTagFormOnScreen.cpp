@@ -67,32 +67,6 @@ QByteArray pngFile(const QSize &size, const QColor &color)
     return bytes;
 }
 
-// Answers the next file dialog: types the path into its name field and presses Return.
-class FilePicker : public QObject {
-public:
-    bool answered = false;
-    void arm(const QString &path)
-    {
-        m_path = path;
-        answered = false;
-        QTimer::singleShot(0, this, [this] { poll(); });
-    }
-
-private:
-    void poll()
-    {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !desktop::waitForShown(dialog, 100) || !dialog->isActiveWindow()) {
-            QTimer::singleShot(20, this, [this] { poll(); });
-            return;
-        }
-        answered = desktop::typeText(m_path) && desktop::pressKeys(QStringLiteral("Return"));
-        if (!answered)
-            dialog->reject();
-    }
-    QString m_path;
-};
-
 bool typeInto(QWidget *field, const QString &text)
 {
     return desktop::click(desktop::onScreen(field, QPoint(20, field->height() / 2)))
@@ -175,10 +149,11 @@ void TestAudioTagFormOnScreen::typedTagsReachTheFile()
     QVERIFY(typeInto(
         form.findChild<QLVTextEdit *>(QStringLiteral("m_editComments"))->textEdit(), QStringLiteral("typed comment")));
 
-    FilePicker picker;
-    picker.arm(file("cover.png"));
+    bool answered = false;
+    QObject answering; // the answer is given only while these locals live
+    desktop::answerFileDialog(&answering, file("cover.png"), &answered);
     QVERIFY(desktop::click(desktop::centreOnScreen(form.coverButton())));
-    QVERIFY(QTest::qWaitFor([&] { return picker.answered && !QApplication::activeModalWidget(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return answered && !QApplication::activeModalWidget(); }, 10000));
     QCOMPARE(form.coverImagePath(), file("cover.png"));
     QVERIFY(form.isModified());
 
