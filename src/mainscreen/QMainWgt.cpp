@@ -92,6 +92,8 @@ QMainWgt::QMainWgt(int launchMode, QWidget *mainWindow)
     showAreaOverlay(m_bAreaOverlayShown);
     if (QProjectSetting *s = settings())
         s->nLaunchMode = m_nLaunchMode;
+    setupHotkeys();
+    createTrayRecordingMenu();
 }
 
 void QMainWgt::buildForm()
@@ -261,8 +263,8 @@ void QMainWgt::initToolbar()
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitCutRecord, this, &QMainWgt::cutRecord);
     connect(
         m_pRecordingToolbar, &QRecordingToolbarWgt::emitAutoStopRecord, this, &QMainWgt::OnShowRecordingAutoStopWgt);
-    // Snapshot and Draw open windows that are not built yet: their buttons show, disabled.
-    m_pRecordingToolbar->m_btnSnapshot->setEnabled(false);
+    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitSnapshotRecord, this, &QMainWgt::OnBtnSnapshot);
+    // Draw opens a window that is not built yet: its button shows, disabled.
     m_pRecordingToolbar->drawButton()->setEnabled(false);
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitMinRecord, this, &QMainWgt::OnBtnMin);
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitPress, this, &QMainWgt::sigPress);
@@ -462,6 +464,7 @@ QMainWgt::~QMainWgt()
     m_pGameWaitTimer = nullptr;
     delete m_pTrayRecordingMenu;
     m_pTrayRecordingMenu = nullptr;
+    releaseHotkeys();
 
     setCurrentOutputFormat(nullptr);
     releaseFormatSettingGlobals();

@@ -66,6 +66,8 @@ class QDrawScreenWgt;
 class QDrawScreenDlg;
 class QScreenToolBoxDlg;
 class QRecordTaskListDlg;
+class QAcceptDialog;
+class QLVShortCutItem;
 
 class QMainWgt : public QLVWidget {
     Q_OBJECT
@@ -148,6 +150,12 @@ public:
     // A seam for tests: maps each output path the naming rule gives before the recording opens it.
     static void setOutputPathFilter(std::function<QString(const QString &)> filter);
 
+    // Hotkeys: tests read the defaults from this file instead of the one beside the program.
+    static void setShortcutDefaultsFile(const QString &path);
+    bool hasHotkeyFailed() const { return m_bHotkeyFailed; }
+    bool isHotkeyEditing() const { return m_bHotkeyEditing; }
+    QMenu *trayRecordingMenu() const { return m_pTrayRecordingMenu; }
+
 signals:
     void emitHotkeyHasBeenUsed();
     void sigRecordToolbarMinBtn();
@@ -226,6 +234,19 @@ public slots:
     void RecordFailed();
     void updateAutoStopButton();
 
+    // Hotkeys and the tray menu while recording.
+    void OnHotkeyStartStop();
+    void OnHotkeyPauseResume();
+    void OnHotkeyScreenshot();
+    void OnHotkeyCut();
+    void OnHotkeyShowWebcam();
+    void OnHotkeyShowToolbar();
+    void OnHotkeyEditing(bool enabled);
+    void OnTrayPauseResume();
+    void OnTrayStopRecord();
+    void OnTrayStartRecord();
+    void OnBtnSnapshot();
+
 protected:
     void relayout() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -283,6 +304,16 @@ private:
     void runCompletionAction(int action);
     void openLibraryDialog(int mediaType, const QString &file);
     void stopGameWait();
+
+    // Hotkeys and the tray menu while recording.
+    void setupHotkeys();
+    void releaseHotkeys();
+    bool applyStoredShortcut(const QString &text, QLVShortCutItem *item);
+    bool hotkeyMayAct(const char *slot);
+    void takeHotkeyScreenshot();
+    void createTrayRecordingMenu();
+    void updateTrayMenuTexts(int state);
+    void updateTrayMenu(int state);
 
     QLVBaseButton *m_btnSetting = nullptr;
     QLVBaseButton *m_btnSchedule = nullptr;
@@ -368,4 +399,5 @@ private:
     bool m_bTearingDown = false; // the destructor's wait runs events; the panels are gone by then
     QString m_strRecordingFile; // the file being recorded
     QReciprocalDlg *m_pCountdown = nullptr;
+    QAcceptDialog *m_pAcceptDlg = nullptr; // made with the hotkeys, never shown
 };

@@ -373,6 +373,7 @@ void QMainWgt::PauseRecord()
     if (currentMode() != RecordModeAudio)
         m_pAreaOverlay->setPaused(true);
     m_pRecordingToolbar->setRunning(false);
+    updateTrayMenuTexts(m_nRecordState);
 }
 
 void QMainWgt::ContinueRecord()
@@ -387,6 +388,7 @@ void QMainWgt::ContinueRecord()
     m_pRecordingToolbar->RecordTime(0); // the clock counts the new file
     m_pRecordingToolbar->setRunning(true);
     m_pRecordingToolbar->fallTimer()->stop();
+    updateTrayMenuTexts(m_nRecordState);
 }
 
 // A new file while the recording goes on. After a successful split the recording runs, whether
@@ -428,6 +430,7 @@ void QMainWgt::cutRecord()
     m_pAreaOverlay->setPaused(false);
     m_pRecordingToolbar->setRunning(true);
     m_pRecordingToolbar->fallTimer()->stop();
+    updateTrayMenuTexts(m_nRecordState);
     if (m_pTaskCtrl)
         m_pTaskCtrl->OnRecordResume();
 }
@@ -530,6 +533,7 @@ void QMainWgt::switchRecordingUi(bool recording)
         m_pCameraPreview->setVisible(mode == RecordModeWebcam);
         m_pCameraDevice->show();
     }
+    updateTrayMenu(recording ? m_nRecordState : 0);
     relayout();
 }
 
