@@ -94,6 +94,7 @@ QMainWgt::QMainWgt(int launchMode, QWidget *mainWindow)
         s->nLaunchMode = m_nLaunchMode;
     setupHotkeys();
     createTrayRecordingMenu();
+    connectLibraryHandOver();
 }
 
 void QMainWgt::buildForm()
@@ -396,6 +397,7 @@ QMainWgt::~QMainWgt()
             m_pSelectGame, m_pAreaPanel, m_pInputPanel, m_pCameraDevice, m_pRecordingToolbar, m_pVideoModePreview })
         if (sender)
             disconnect(sender, nullptr, this, nullptr);
+    flushHistoryChunks(); // entries still waiting for the event loop
     if (m_pAreaMagnifier)
         m_pAreaMagnifier->removeEventFilter(this);
     removeEventFilter(this);

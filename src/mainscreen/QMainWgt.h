@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -68,6 +69,7 @@ class QScreenToolBoxDlg;
 class QRecordTaskListDlg;
 class QAcceptDialog;
 class QLVShortCutItem;
+class QHistoryChunk;
 
 class QMainWgt : public QLVWidget {
     Q_OBJECT
@@ -154,6 +156,8 @@ public:
     static void setShortcutDefaultsFile(const QString &path);
     bool hasHotkeyFailed() const { return m_bHotkeyFailed; }
     bool isHotkeyEditing() const { return m_bHotkeyEditing; }
+    // The library file the main screen enters its files into.
+    static QString historyFilePath();
     QMenu *trayRecordingMenu() const { return m_pTrayRecordingMenu; }
 
 signals:
@@ -246,6 +250,9 @@ public slots:
     void OnTrayStopRecord();
     void OnTrayStartRecord();
     void OnBtnSnapshot();
+    // The library hand-over: every finished file and split part, every saved picture.
+    void OnSaveRecordFileInfo();
+    void OnAddSnapshotToXML(const QString &path);
 
 protected:
     void relayout() override;
@@ -314,6 +321,9 @@ private:
     void createTrayRecordingMenu();
     void updateTrayMenuTexts(int state);
     void updateTrayMenu(int state);
+    void connectLibraryHandOver();
+    void queueHistoryChunk(QHistoryChunk *chunk);
+    void flushHistoryChunks();
 
     QLVBaseButton *m_btnSetting = nullptr;
     QLVBaseButton *m_btnSchedule = nullptr;
@@ -400,4 +410,5 @@ private:
     QString m_strRecordingFile; // the file being recorded
     QReciprocalDlg *m_pCountdown = nullptr;
     QAcceptDialog *m_pAcceptDlg = nullptr; // made with the hotkeys, never shown
+    QList<QHistoryChunk *> m_pendingHistory; // library entries waiting for the event loop
 };

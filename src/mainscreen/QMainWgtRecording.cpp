@@ -502,11 +502,6 @@ void QMainWgt::openLibraryDialog(int mediaType, const QString &file)
     Q_UNUSED(file)
 }
 
-void QMainWgt::OnCloseOtherDlgs()
-{
-    writeLog("[UI] closing the other dialogs before a task recording");
-}
-
 void QMainWgt::switchRecordingUi(bool recording)
 {
     const int mode = currentMode();

@@ -20,6 +20,7 @@
 #include "preferences/QHotkeySettingWgt.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/frame/QLVMessageBox.h"
+#include "ui/frame/ShownDialogs.h"
 #include "ui/style/QLVBaseButton.h"
 
 #include <QAction>
@@ -94,6 +95,7 @@ private slots:
     void aHotkeyHeldElsewhereIsReportedOnce(); // with --tray, also its balloon
     void aChangedHotkeyActsAtOnce();
     void trayShowsTheRecordingMenuWhileRecording();
+    void otherDialogsCloseBeforeATask();
 
 private:
     std::unique_ptr<MainWindow> openForRecording(const QString &folder);
@@ -123,6 +125,7 @@ void tst_MainScreenHotkeys::initTestCase()
 void tst_MainScreenHotkeys::init()
 {
     QFile::remove(userFile());
+    QFile::remove(QMainWgt::historyFilePath());
 }
 
 void tst_MainScreenHotkeys::cleanup()
@@ -215,6 +218,10 @@ void tst_MainScreenHotkeys::hotkeysRecordPauseSplitAndStop()
     QVERIFY(pressKey(QStringLiteral("alt+n")));
     QTRY_COMPARE_WITH_TIMEOUT(recordedFiles(folder).size(), 2, 10000);
     QCOMPARE(screen->getRecordState(), 1);
+    // F6 while recording: a picture of the area in the snapshot folder.
+    const QString shots = folder + QStringLiteral("/shots");
+    QVERIFY(pressKey(QStringLiteral("F6")));
+    QTRY_COMPARE_WITH_TIMEOUT(recordedFiles(shots).size(), 1, 10000);
     QTest::qWait(1000); // a second in the second file
     QVERIFY(pressKey(QStringLiteral("F7")));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
@@ -224,6 +231,20 @@ void tst_MainScreenHotkeys::hotkeysRecordPauseSplitAndStop()
     for (const QString &file : files) {
         QVERIFY2(probe(file, QStringLiteral("stream=codec_type")).contains(QStringLiteral("video")), qPrintable(file));
         QCOMPARE(probe(file, QStringLiteral("stream=width")).value(0).toInt(), 320);
+    }
+    const QString shot = recordedFiles(shots).first();
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("/ScreenCapture_\\d{17}\\.jpg$")).match(shot).hasMatch(), qPrintable(shot));
+    QCOMPARE(QImage(shot).size(), QSize(320, 240));
+
+    // The library has the two parts and the picture.
+    const QString history = QMainWgt::historyFilePath();
+    QTRY_VERIFY(QFile::exists(history));
+    QTRY_COMPARE(xpath(history, QStringLiteral("count(/ROOTITEM/HISTORY_ITEM)")), QStringLiteral("3"));
+    for (const QString &file : files + QStringList { shot }) {
+        const QString media = file == shot ? QStringLiteral("Image") : QStringLiteral("Video");
+        QCOMPARE(
+            xpath(history, QStringLiteral("string(/ROOTITEM/HISTORY_ITEM[@FilePath='%1']/@MediaType)").arg(file)), media);
     }
 }
 
@@ -371,6 +392,21 @@ void tst_MainScreenHotkeys::trayShowsTheRecordingMenuWhileRecording()
     const QStringList files = recordedFiles(folder);
     QCOMPARE(files.size(), 1);
     QVERIFY(probe(files.first(), QStringLiteral("stream=codec_type")).contains(QStringLiteral("video")));
+}
+
+// The application object lists the dialogs it sees shown; here they are listed by hand.
+void tst_MainScreenHotkeys::otherDialogsCloseBeforeATask()
+{
+    auto window = std::make_unique<MainWindow>();
+    QMainWgt *screen = window->mainScreen();
+    QDialog first(window.get());
+    QDialog second(window.get());
+    first.show();
+    second.show();
+    shownDialogs() = { &first, &second };
+    screen->OnCloseOtherDlgs();
+    QVERIFY(!first.isVisible() && !second.isVisible());
+    shownDialogs().clear();
 }
 
 QTEST_MAIN(tst_MainScreenHotkeys)
