@@ -4,6 +4,7 @@
 #include "config/QLVShortCutItem.h"
 #include "config/QLVShortcutCombined.h"
 #include "platform/GlobalKeyGrab.h"
+#include "ui/frame/ShownDialogs.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -50,9 +51,9 @@ bool KeyApplication::notify(QObject *receiver, QEvent *event)
     if (type == QEvent::Show || type == QEvent::Hide) {
         if (auto *dialog = qobject_cast<QDialog *>(receiver)) {
             if (type == QEvent::Show)
-                m_openDialogs.append(dialog);
+                shownDialogs().append(dialog);
             else
-                m_openDialogs.removeOne(dialog);
+                shownDialogs().removeOne(dialog);
         }
     }
     return QtSingleApplication::notify(receiver, event);
@@ -60,5 +61,5 @@ bool KeyApplication::notify(QObject *receiver, QEvent *event)
 
 const QList<QDialog *> &KeyApplication::openDialogs() const
 {
-    return m_openDialogs;
+    return shownDialogs();
 }

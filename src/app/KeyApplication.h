@@ -25,6 +25,5 @@ public:
     const QList<QDialog *> &openDialogs() const;
 
 private:
-    QList<QDialog *> m_openDialogs;
     KeyNativeEventFilter *m_filter;
 };

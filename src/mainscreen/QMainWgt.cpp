@@ -98,6 +98,9 @@ QMainWgt::QMainWgt(int launchMode, QWidget *mainWindow)
     showAreaOverlay(m_bAreaOverlayShown);
     if (QProjectSetting *s = settings())
         s->nLaunchMode = m_nLaunchMode;
+    setupHotkeys();
+    createTrayRecordingMenu();
+    connectLibraryHandOver();
 }
 
 void QMainWgt::buildForm()
@@ -270,8 +273,7 @@ void QMainWgt::initToolbar()
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitCutRecord, this, &QMainWgt::cutRecord);
     connect(
         m_pRecordingToolbar, &QRecordingToolbarWgt::emitAutoStopRecord, this, &QMainWgt::OnShowRecordingAutoStopWgt);
-    // Snapshot opens a window that is not built yet: its button shows, disabled.
-    m_pRecordingToolbar->m_btnSnapshot->setEnabled(false);
+    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitSnapshotRecord, this, &QMainWgt::OnBtnSnapshot);
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitMinRecord, this, &QMainWgt::OnBtnMin);
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitPress, this, &QMainWgt::sigPress);
     connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitMoveOffset, this, &QMainWgt::sigMoveOffset);
@@ -402,6 +404,7 @@ QMainWgt::~QMainWgt()
             m_pSelectGame, m_pAreaPanel, m_pInputPanel, m_pCameraDevice, m_pRecordingToolbar, m_pVideoModePreview })
         if (sender)
             disconnect(sender, nullptr, this, nullptr);
+    flushHistoryChunks(); // entries still waiting for the event loop
     if (m_pAreaMagnifier)
         m_pAreaMagnifier->removeEventFilter(this);
     removeEventFilter(this);
@@ -470,6 +473,7 @@ QMainWgt::~QMainWgt()
     m_pGameWaitTimer = nullptr;
     delete m_pTrayRecordingMenu;
     m_pTrayRecordingMenu = nullptr;
+    releaseHotkeys();
 
     setCurrentOutputFormat(nullptr);
     releaseFormatSettingGlobals();

@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -66,6 +67,10 @@ class QScreenShotHintDlg;
 class QDrawScreenWgt;
 class QDrawScreenDlg;
 class QScreenToolBoxDlg;
+class QRecordTaskListDlg;
+class QAcceptDialog;
+class QLVShortCutItem;
+class QHistoryChunk;
 
 class QMainWgt : public QLVWidget {
     Q_OBJECT
@@ -155,6 +160,14 @@ public:
     // A seam for tests: maps each output path the naming rule gives before the recording opens it.
     static void setOutputPathFilter(std::function<QString(const QString &)> filter);
 
+    // Hotkeys: tests read the defaults from this file instead of the one beside the program.
+    static void setShortcutDefaultsFile(const QString &path);
+    bool hasHotkeyFailed() const { return m_bHotkeyFailed; }
+    bool isHotkeyEditing() const { return m_bHotkeyEditing; }
+    // The library file the main screen enters its files into.
+    static QString historyFilePath();
+    QMenu *trayRecordingMenu() const { return m_pTrayRecordingMenu; }
+
 signals:
     void emitHotkeyHasBeenUsed();
     void sigRecordToolbarMinBtn();
@@ -242,6 +255,22 @@ public slots:
     void OnDrawScreenEnable(bool bEnable);
     void updateAutoStopButton();
 
+    // Hotkeys and the tray menu while recording.
+    void OnHotkeyStartStop();
+    void OnHotkeyPauseResume();
+    void OnHotkeyScreenshot();
+    void OnHotkeyCut();
+    void OnHotkeyShowWebcam();
+    void OnHotkeyShowToolbar();
+    void OnHotkeyEditing(bool enabled);
+    void OnTrayPauseResume();
+    void OnTrayStopRecord();
+    void OnTrayStartRecord();
+    void OnBtnSnapshot();
+    // The library hand-over: every finished file and split part, every saved picture.
+    void OnSaveRecordFileInfo();
+    void OnAddSnapshotToXML(const QString &path);
+
 protected:
     void relayout() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -306,6 +335,19 @@ private:
     void runCompletionAction(int action);
     void openLibraryDialog(int mediaType, const QString &file);
     void stopGameWait();
+
+    // Hotkeys and the tray menu while recording.
+    void setupHotkeys();
+    void releaseHotkeys();
+    bool applyStoredShortcut(const QString &text, QLVShortCutItem *item);
+    bool hotkeyMayAct(const char *slot);
+    void takeHotkeyScreenshot();
+    void createTrayRecordingMenu();
+    void updateTrayMenuTexts(int state);
+    void updateTrayMenu(int state);
+    void connectLibraryHandOver();
+    void queueHistoryChunk(QHistoryChunk *chunk);
+    void flushHistoryChunks();
 
     QLVBaseButton *m_btnSetting = nullptr;
     QLVBaseButton *m_btnSchedule = nullptr;
@@ -391,4 +433,6 @@ private:
     bool m_bTearingDown = false; // the destructor's wait runs events; the panels are gone by then
     QString m_strRecordingFile; // the file being recorded
     QReciprocalDlg *m_pCountdown = nullptr;
+    QAcceptDialog *m_pAcceptDlg = nullptr; // made with the hotkeys, never shown
+    QList<QHistoryChunk *> m_pendingHistory; // library entries waiting for the event loop
 };

@@ -56,6 +56,7 @@ void QMainWgt::OnBtnSetting(const QString &page)
     auto *hotkeys = new QHotkeySettingWgt;
     hotkeys->setFixedHeight(323);
     connect(this, &QMainWgt::emitHotkeyHasBeenUsed, hotkeys, &QHotkeySettingWgt::OnDuplicateHotkey);
+    connect(hotkeys, &QHotkeySettingWgt::emitHotkeyEnabled, this, &QMainWgt::OnHotkeyEditing);
     dialog.addPage(hotkeys, true);
 
     dialog.rebuildTabs();

@@ -382,6 +382,7 @@ void QMainWgt::PauseRecord()
     if (currentMode() != RecordModeAudio)
         m_pAreaOverlay->setPaused(true);
     m_pRecordingToolbar->setRunning(false);
+    updateTrayMenuTexts(m_nRecordState);
 }
 
 void QMainWgt::ContinueRecord()
@@ -396,6 +397,7 @@ void QMainWgt::ContinueRecord()
     m_pRecordingToolbar->RecordTime(0); // the clock counts the new file
     m_pRecordingToolbar->setRunning(true);
     m_pRecordingToolbar->fallTimer()->stop();
+    updateTrayMenuTexts(m_nRecordState);
 }
 
 // A new file while the recording goes on. After a successful split the recording runs, whether
@@ -437,6 +439,7 @@ void QMainWgt::cutRecord()
     m_pAreaOverlay->setPaused(false);
     m_pRecordingToolbar->setRunning(true);
     m_pRecordingToolbar->fallTimer()->stop();
+    updateTrayMenuTexts(m_nRecordState);
     if (m_pTaskCtrl)
         m_pTaskCtrl->OnRecordResume();
 }
@@ -511,11 +514,6 @@ void QMainWgt::openLibraryDialog(int mediaType, const QString &file)
     Q_UNUSED(file)
 }
 
-void QMainWgt::OnCloseOtherDlgs()
-{
-    writeLog("[UI] closing the other dialogs before a task recording");
-}
-
 void QMainWgt::switchRecordingUi(bool recording)
 {
     const int mode = currentMode();
@@ -542,6 +540,7 @@ void QMainWgt::switchRecordingUi(bool recording)
         m_pCameraPreview->setVisible(mode == RecordModeWebcam);
         m_pCameraDevice->show();
     }
+    updateTrayMenu(recording ? m_nRecordState : 0);
     relayout();
 }
 

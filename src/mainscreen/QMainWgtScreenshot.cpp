@@ -153,7 +153,7 @@ void QMainWgt::OnScreenShotFinished()
 
 void QMainWgt::OnShotSaveToFile(const QString &path)
 {
-    // The library entry of the saved picture waits for the library itself.
+    OnAddSnapshotToXML(path);
     m_btnHistory->setCount(1);
     m_pShotHint->setHintKind(QScreenShotHintDlg::SavedKind);
     m_pShotHint->setSavedPath(path);

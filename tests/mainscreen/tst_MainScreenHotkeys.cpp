@@ -1,0 +1,413 @@
+// The main screen's global hotkeys pressed with xdotool under the harness: a recording started,
+// paused, resumed, split and stopped by F7, F8 and Alt+N and its files read back by ffprobe; the
+// gates (hotkey page editing, a modal box, the countdown); a hotkey held by another X client
+// reported in the log while the other five still work; the hotkeys of an earlier version's
+// settings taken over and written to "shortcut.xml" (read by xmllint); the tray's recording menu.
+#include "common/DesktopDriver.h"
+#include "common/TestSupport.h"
+#include "common/TrayHost.h"
+
+#include "app/KeyApplication.h"
+#include "app/MainWindow.h"
+#include "app/base/AppPaths.h"
+#include "app/base/Log.h"
+#include "config/CSettingHolder.h"
+#include "config/DefaultSettingStore.h"
+#include "config/QLVAppShortcutManager.h"
+#include "config/QProjectSetting.h"
+#include "mainscreen/QMainWgt.h"
+#include "mainscreen/QReciprocalDlg.h"
+#include "preferences/QHotkeySettingWgt.h"
+#include "ui/controls/QLVComboBox.h"
+#include "ui/frame/QLVMessageBox.h"
+#include "ui/frame/ShownDialogs.h"
+#include "ui/style/QLVBaseButton.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kStage = QStringLiteral(VIDORRA_STAGE_DIR);
+
+QProjectSetting *settings()
+{
+    return currentProjectSetting();
+}
+
+bool pressKey(const QString &combination)
+{
+    int code = -1;
+    testsupport::runTool(QStringLiteral("xdotool"), { QStringLiteral("key"), combination }, &code);
+    return code == 0;
+}
+
+QStringList probe(const QString &file, const QString &entries)
+{
+    int code = -1;
+    const QByteArray out = testsupport::runTool(QStringLiteral("ffprobe"),
+        { "-v", "error", "-show_entries", entries, "-of", "default=noprint_wrappers=1:nokey=1", file }, &code);
+    return code == 0 ? QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+}
+
+QStringList recordedFiles(const QString &folder)
+{
+    QStringList files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
+        files << folder + QLatin1Char('/') + name;
+    return files;
+}
+
+QString xpath(const QString &file, const QString &expression)
+{
+    return QString::fromUtf8(
+        testsupport::runTool(QStringLiteral("xmllint"), { "--xpath", expression, file }).trimmed());
+}
+
+// The balloons Qt's tray icon shows itself when no notification service takes them.
+int balloonCount()
+{
+    int count = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QBalloonTip") && widget->isVisible())
+            ++count;
+    return count;
+}
+
+} // namespace
+
+class tst_MainScreenHotkeys : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void legacySettingsGiveTheHotkeysAndTheUserFile();
+    void hotkeysRecordPauseSplitAndStop();
+    void gatesKeepHotkeysFromActing();
+    void aHotkeyHeldElsewhereIsReportedOnce(); // with --tray, also its balloon
+    void aChangedHotkeyActsAtOnce();
+    void trayShowsTheRecordingMenuWhileRecording();
+    void otherDialogsCloseBeforeATask();
+
+private:
+    std::unique_ptr<MainWindow> openForRecording(const QString &folder);
+    QString userFile() const { return m_home.filePath(QStringLiteral("shortcut.xml")); }
+    QTemporaryDir m_home;
+    QTemporaryDir m_output;
+    KeyNativeEventFilter m_filter;
+};
+
+void tst_MainScreenHotkeys::initTestCase()
+{
+    SKIP_WITHOUT_DISPLAY();
+    for (const char *tool : { "xdotool", "ffprobe", "xmllint", "xwininfo" })
+        if (!testsupport::toolExists(QString::fromLatin1(tool)))
+            QSKIP("needs xdotool, ffprobe, xmllint and xwininfo");
+    setResourceFolder(kStage);
+    QVERIFY(m_home.isValid() && m_output.isValid());
+    QHotkeySettingWgt::setShortcutFilePath(userFile());
+    qApp->installNativeEventFilter(&m_filter);
+    // The program's identity, and with it the per-user data folder, is set by the first window.
+    {
+        MainWindow first;
+    }
+    QLVAppShortcutManager::release();
+}
+
+void tst_MainScreenHotkeys::init()
+{
+    QFile::remove(userFile());
+    QFile::remove(QMainWgt::historyFilePath());
+}
+
+void tst_MainScreenHotkeys::cleanup()
+{
+    QLVAppShortcutManager::release(); // every grab goes with its item
+}
+
+std::unique_ptr<MainWindow> tst_MainScreenHotkeys::openForRecording(const QString &folder)
+{
+    auto window = std::make_unique<MainWindow>();
+    window->move(500, 500);
+    window->show();
+    if (!desktop::waitForShown(window.get()) || !QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    QProjectSetting *s = settings();
+    s->outputPath.strVideoOPath = folder;
+    s->outputPath.strSnapshotOPath = folder + QStringLiteral("/shots");
+    s->record.posRec = QPoint(0, 0);
+    s->record.szRec = QSize(320, 240);
+    s->record.bSystemAudio = true;
+    s->record.bMicAudio = false;
+    s->general.bShowCount = false;
+    s->general.bOpenHistory = false;
+    s->autoStop.bAutoStop = false;
+    s->autoStop.eRecordComplete = 0;
+    s->oneOffAutoStop.bOneOffSet = false;
+    window->mainScreen()->AreaRectChange();
+    QLVComboBox *combo = window->mainScreen()->modeCombo();
+    combo->setCurrentIndex(combo->findData(int(RecordModeScreen)));
+    return window;
+}
+
+// Both starts without "shortcut.xml": with an earlier version's settings their hotkeys are taken
+// over, with none (the empty defaults file every start leaves) the six defaults; the user's file
+// is written either way.
+void tst_MainScreenHotkeys::legacySettingsGiveTheHotkeysAndTheUserFile()
+{
+    struct Case {
+        const char *name;
+        QByteArray legacy;
+        QString startStop;
+        QString pause;
+    };
+    const QList<Case> cases = {
+        { "earlier settings",
+            "<ROOTITEM><SHORTCUT_SET Stop_shortcut=\"0*16777274\" Pause_shortcut=\"67108864*16777275\"/></ROOTITEM>",
+            QStringLiteral("F11"), QStringLiteral("Ctrl + F12") },
+        { "empty defaults file", "", QStringLiteral("F7"), QStringLiteral("F8") },
+    };
+    for (const Case &c : cases) {
+        QFile::remove(userFile());
+        QFile::remove(appDataPath() + QStringLiteral("/ProjectDatas.xml"));
+        QFile legacy(defaultSettingFilePath());
+        QVERIFY(QDir().mkpath(QFileInfo(legacy).path()));
+        QVERIFY(legacy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        legacy.write(c.legacy);
+        legacy.close();
+        {
+            auto window = std::make_unique<MainWindow>();
+            QVERIFY2(!window->mainScreen()->hasHotkeyFailed(), c.name);
+            QCOMPARE(QLVAppShortcutManager::instance()->shortcutText(1), c.startStop);
+            QCOMPARE(QLVAppShortcutManager::instance()->shortcutText(2), c.pause);
+            QCOMPARE(QLVAppShortcutManager::instance()->shortcutText(4), QStringLiteral("Alt + N"));
+            QVERIFY2(window->mainScreen()->findChild<QDialog *>(QStringLiteral("QAcceptDialog")), c.name);
+        }
+        QVERIFY2(QFile::exists(userFile()), c.name);
+        QCOMPARE(xpath(userFile(), QStringLiteral("count(/ROOTITEM/st_item)")), QStringLiteral("6"));
+        QCOMPARE(xpath(userFile(), QStringLiteral("string(/ROOTITEM/st_item[@id='1']/@keyboard)")), c.startStop);
+        QLVAppShortcutManager::release();
+    }
+    QFile::remove(defaultSettingFilePath());
+    QFile::remove(appDataPath() + QStringLiteral("/ProjectDatas.xml"));
+}
+
+void tst_MainScreenHotkeys::hotkeysRecordPauseSplitAndStop()
+{
+    const QString folder = m_output.filePath(QStringLiteral("keys"));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QVERIFY(!screen->hasHotkeyFailed());
+
+    QVERIFY(pressKey(QStringLiteral("F7")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTest::qWait(1000); // a second of picture in the first file
+    QVERIFY(pressKey(QStringLiteral("F8")));
+    QTRY_COMPARE(screen->getRecordState(), 2);
+    QVERIFY(pressKey(QStringLiteral("F8")));
+    QTRY_COMPARE(screen->getRecordState(), 1);
+    QVERIFY(pressKey(QStringLiteral("alt+n")));
+    QTRY_COMPARE_WITH_TIMEOUT(recordedFiles(folder).size(), 2, 10000);
+    QCOMPARE(screen->getRecordState(), 1);
+    // F6 while recording: a picture of the area in the snapshot folder.
+    const QString shots = folder + QStringLiteral("/shots");
+    QVERIFY(pressKey(QStringLiteral("F6")));
+    QTRY_COMPARE_WITH_TIMEOUT(recordedFiles(shots).size(), 1, 10000);
+    QTest::qWait(1000); // a second in the second file
+    QVERIFY(pressKey(QStringLiteral("F7")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+
+    const QStringList files = recordedFiles(folder);
+    QCOMPARE(files.size(), 2);
+    for (const QString &file : files) {
+        QVERIFY2(probe(file, QStringLiteral("stream=codec_type")).contains(QStringLiteral("video")), qPrintable(file));
+        QCOMPARE(probe(file, QStringLiteral("stream=width")).value(0).toInt(), 320);
+    }
+    const QString shot = recordedFiles(shots).first();
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("/ScreenCapture_\\d{17}\\.jpg$")).match(shot).hasMatch(), qPrintable(shot));
+    QCOMPARE(QImage(shot).size(), QSize(320, 240));
+
+    // The library has the two parts and the picture.
+    const QString history = QMainWgt::historyFilePath();
+    QTRY_VERIFY(QFile::exists(history));
+    QTRY_COMPARE(xpath(history, QStringLiteral("count(/ROOTITEM/HISTORY_ITEM)")), QStringLiteral("3"));
+    for (const QString &file : files + QStringList { shot }) {
+        const QString media = file == shot ? QStringLiteral("Image") : QStringLiteral("Video");
+        QCOMPARE(
+            xpath(history, QStringLiteral("string(/ROOTITEM/HISTORY_ITEM[@FilePath='%1']/@MediaType)").arg(file)), media);
+    }
+}
+
+void tst_MainScreenHotkeys::gatesKeepHotkeysFromActing()
+{
+    const QString folder = m_output.filePath(QStringLiteral("gates"));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+
+    // The hotkey page edits (its field has the focus): the hotkey only tells the page.
+    QSignalSpy used(screen, &QMainWgt::emitHotkeyHasBeenUsed);
+    screen->OnHotkeyEditing(false);
+    QVERIFY(pressKey(QStringLiteral("F7")));
+    QTRY_COMPARE(used.count(), 1);
+    screen->OnHotkeyEditing(true);
+
+    // A modal box is open: F7 starts nothing.
+    bool pressedInside = false;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        pressedInside = pressKey(QStringLiteral("F7"));
+        QTest::qWait(500); // the time the press needs to come back, were it to act
+        if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            box->done(0);
+    });
+    QLVMessageBox::exec(
+        screen, QStringLiteral("modal"), QStringLiteral("Vidorra"), QLVMessageBox::NoIcon, QLVMessageBox::OkButton);
+    QVERIFY(pressedInside);
+    QCOMPARE(screen->getRecordState(), 0);
+    QCOMPARE(recordedFiles(folder).size(), 0);
+
+    // During the countdown F7 does not stop: the recording starts when it ends.
+    settings()->general.bShowCount = true;
+    bool pressedInCountdown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!pressedInCountdown && screen->countdownDialog() && screen->countdownDialog()->isVisible())
+            pressedInCountdown = pressKey(QStringLiteral("F7"));
+    });
+    watch.start(50);
+    QVERIFY(pressKey(QStringLiteral("F7")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    watch.stop();
+    QVERIFY(pressedInCountdown);
+    QTest::qWait(500);
+    QCOMPARE(screen->getRecordState(), 1);
+    QVERIFY(pressKey(QStringLiteral("F7")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    QCOMPARE(recordedFiles(folder).size(), 1);
+}
+
+void tst_MainScreenHotkeys::aHotkeyHeldElsewhereIsReportedOnce()
+{
+    const QString log = m_home.filePath(QStringLiteral("hotkeys.log"));
+    QVERIFY(openLogFile(log.toUtf8().constData(), false, true));
+    setLogEnabled(true);
+    QProcess grabber;
+    grabber.start(testsupport::testBinary(QStringLiteral("hotkey_grabber")), { QString::number(0xffc5) }); // F8
+    QVERIFY(grabber.waitForReadyRead(10000));
+    QCOMPARE(grabber.readAllStandardOutput().trimmed(), QByteArray("grabbed"));
+
+    const QString folder = m_output.filePath(QStringLiteral("taken"));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QVERIFY(screen->hasHotkeyFailed());
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()).count(QStringLiteral("[UI] Warning: Some shortcut regist failed.")), 1);
+    // With a tray, one balloon says so; without one the log line is all.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        QTRY_COMPARE(balloonCount(), 1);
+
+    // The other five still act: F7 starts and stops.
+    QVERIFY(pressKey(QStringLiteral("F7")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QVERIFY(pressKey(QStringLiteral("alt+n")));
+    QTRY_COMPARE_WITH_TIMEOUT(recordedFiles(folder).size(), 2, 10000);
+    QVERIFY(pressKey(QStringLiteral("F7")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    setLogEnabled(false);
+
+    grabber.closeWriteChannel();
+    QVERIFY(grabber.waitForFinished(5000));
+}
+
+// A hotkey changed on the Hotkeys page acts at once: F11 instead of F7, F7 no more.
+void tst_MainScreenHotkeys::aChangedHotkeyActsAtOnce()
+{
+    const QString folder = m_output.filePath(QStringLiteral("changed"));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QHotkeySettingWgt page;
+    QVERIFY(page.applyShortcutText(1, QStringLiteral("0*%1").arg(int(Qt::Key_F11))));
+    page.apply();
+    QCOMPARE(QLVAppShortcutManager::instance()->shortcutText(1), QStringLiteral("F11"));
+    QCOMPARE(xpath(userFile(), QStringLiteral("string(/ROOTITEM/st_item[@id='1']/@keyboard)")), QStringLiteral("F11"));
+    QVERIFY(pressKey(QStringLiteral("F11")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QVERIFY(pressKey(QStringLiteral("F11")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    QCOMPARE(recordedFiles(folder).size(), 1);
+}
+
+void tst_MainScreenHotkeys::trayShowsTheRecordingMenuWhileRecording()
+{
+    TrayHost tray;
+    if (!tray.isUp())
+        QSKIP("needs trayer for a system tray");
+    const QString folder = m_output.filePath(QStringLiteral("tray"));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QTRY_VERIFY_WITH_TIMEOUT(!TrayHost::embeddedIcons().isEmpty(), 10000);
+    QSystemTrayIcon *icon = window->findChild<QSystemTrayIcon *>();
+    QVERIFY(icon);
+    QMenu *normal = icon->contextMenu();
+
+    QVERIFY(pressKey(QStringLiteral("F7")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QCOMPARE(icon->contextMenu(), screen->trayRecordingMenu());
+    QStringList texts;
+    for (QAction *action : screen->trayRecordingMenu()->actions())
+        texts << action->text();
+    QCOMPARE(texts,
+        QStringList({ QStringLiteral("Show Recording Toolbar"), QStringLiteral("Pause       F8"),
+            QStringLiteral("Stop        F7") }));
+    QVERIFY(pressKey(QStringLiteral("F8")));
+    QTRY_COMPARE(screen->getRecordState(), 2);
+    QCOMPARE(screen->trayRecordingMenu()->actions().at(1)->text(), QStringLiteral("Resume      F8"));
+    QVERIFY(pressKey(QStringLiteral("F8")));
+    QTRY_COMPARE(screen->getRecordState(), 1);
+
+    // A right click on the icon opens the menu; Down three times and Return stop.
+    const QRect iconRect = TrayHost::embeddedIcons().first();
+    QVERIFY(desktop::click(iconRect.center(), 3));
+    QTRY_VERIFY(screen->trayRecordingMenu()->isVisible());
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(pressKey(QStringLiteral("Down")));
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    QCOMPARE(icon->contextMenu(), normal);
+    const QStringList files = recordedFiles(folder);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(probe(files.first(), QStringLiteral("stream=codec_type")).contains(QStringLiteral("video")));
+}
+
+// The application object lists the dialogs it sees shown; here they are listed by hand.
+void tst_MainScreenHotkeys::otherDialogsCloseBeforeATask()
+{
+    auto window = std::make_unique<MainWindow>();
+    QMainWgt *screen = window->mainScreen();
+    QDialog first(window.get());
+    QDialog second(window.get());
+    first.show();
+    second.show();
+    shownDialogs() = { &first, &second };
+    screen->OnCloseOtherDlgs();
+    QVERIFY(!first.isVisible() && !second.isVisible());
+    shownDialogs().clear();
+}
+
+QTEST_MAIN(tst_MainScreenHotkeys)
+#include "tst_MainScreenHotkeys.moc"
