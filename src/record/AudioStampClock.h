@@ -13,6 +13,12 @@
 // a busy machine, and falls outside that half. The server's figures swing for a second or so when
 // a stream starts beside an idle sink; such a swing never agrees with itself and is waited out,
 // and a lasting change of latency is taken once it fills three quarters of the window.
+//
+// On a loaded machine the figures can stay wider than that for seconds. Until the clock is steady
+// the median of the readings so far stands in for the anchor: a few milliseconds of noise, where
+// stamping back from now would step with every change of the server's latency. A reading that
+// could not be had now and then leaves the window as it is; only a long run of them, where the
+// stream's timing is plainly lost, starts it again.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +30,10 @@ public:
     // microseconds.
     static constexpr int kWindow = 24;
     static constexpr int64_t kSteadySpread = 3000;
+    // Readings needed before their median stands in for the anchor, and how many missed in a row
+    // start the window again.
+    static constexpr int kFirstEstimate = kWindow / 2;
+    static constexpr int kLostAfterMisses = kWindow;
 
     explicit AudioStampClock(int sampleRate);
 
@@ -31,19 +41,25 @@ public:
     // is still to be played, as on the monitor of a sink that renders ahead), takenFrames frames
     // came before it. Give readings only once audio flows: before that they say nothing of it.
     void addReading(int64_t now, int64_t latency, int64_t takenFrames);
-    // A reading that could not be had (the server has not sent its timing yet): the window starts
-    // again, so only readings in a row count as steady.
+    // A reading that could not be had (the server has not sent its timing yet). A long run of
+    // them starts the window again.
     void missReading();
 
     bool isSteady() const { return m_anchored; }
-    // The moment frame position of the stream belongs to; only once steady.
+    // Steady, or enough readings for their median to stand in.
+    bool canStamp() const { return m_anchored || m_estimated; }
+    // The moment frame position of the stream belongs to; only once canStamp().
     int64_t stampOf(int64_t position) const;
-    int64_t anchor() const { return m_anchor; }
+    // The steady anchor, or the stand-in until then.
+    int64_t anchor() const { return m_anchored ? m_anchor : m_estimate; }
 
 private:
     const int m_rate;
     std::vector<int64_t> m_window;
     size_t m_next = 0;
+    int m_missesInRow = 0;
     bool m_anchored = false;
     int64_t m_anchor = 0;
+    bool m_estimated = false;
+    int64_t m_estimate = 0;
 };

@@ -241,9 +241,10 @@ bool QRecordAudioObject::capture()
         }
 
         // The blocks are stamped from the server's account of the stream's latency once it is
-        // steady, so a source whose latency changes mid-way keeps its place against the picture.
-        // Until then the newest waiting sample is taken to have just arrived, and the waiting
-        // blocks are stamped back from now by their length.
+        // steady (until then, from the median of its readings so far), so a source whose latency
+        // changes mid-way keeps its place against the picture. Before the first readings the newest
+        // waiting sample is taken to have just arrived, and the waiting blocks are stamped back from
+        // now by their length.
         const int64_t taken = device.takenFrames();
         const int64_t buffered = device.bufferedMicroseconds();
         if (taken > 0 || buffered > 0) {
@@ -258,7 +259,7 @@ bool QRecordAudioObject::capture()
         const void *data = nullptr;
         int sampleFrames = 0;
         while (!m_stopped && device.peek(&data, &sampleFrames)) {
-            const int64_t capturedAt = stamps.isSteady()
+            const int64_t capturedAt = stamps.canStamp()
                 ? stamps.stampOf(device.takenFrames())
                 : fallbackStart + (device.takenFrames() - taken) * 1000000 / device.sampleRate();
             if (data && sampleFrames > 0) {

@@ -32,6 +32,7 @@ private slots:
     void followsTheServersSteadyAccount_data();
     void followsTheServersSteadyAccount();
     void stampsFramesGaplesslyFromTheAnchor();
+    void standsInWithTheMedianUntilSteady();
 };
 
 void tst_AudioStampClock::followsTheServersSteadyAccount_data()
@@ -54,8 +55,13 @@ void tst_AudioStampClock::followsTheServersSteadyAccount_data()
     QTest::newRow("a lasting change is taken") << QVector<Segment> { { 40, 0 }, { 40, 30 } } << true << 30.0 << 30.0;
     QTest::newRow("noise beyond the spread is never trusted")
         << QVector<Segment> { { 200, 0, 2.5 } } << false << 0.0 << 0.0;
-    QTest::newRow("missed readings start the window again")
-        << QVector<Segment> { { 15, 0 }, { 1, 0, 0, 0, true }, { 15, 0 } } << false << 0.0 << 0.0;
+    // A busy machine misses a reading now and then; that must not keep the clock from settling.
+    QTest::newRow("a missed reading now and then keeps the window")
+        << QVector<Segment> { { 15, 0 }, { 1, 0, 0, 0, true }, { 5, 0 }, { 2, 0, 0, 0, true }, { 10, 0 } } << true
+        << 0.0 << 0.0;
+    QTest::newRow("a long run of missed readings starts the window again")
+        << QVector<Segment> { { 15, 0 }, { AudioStampClock::kLostAfterMisses, 0, 0, 0, true }, { 15, 0 } } << false
+        << 0.0 << 0.0;
     QTest::newRow("a slow drift is followed") << QVector<Segment> { { 2000, 0, 0.5, 0.005 } } << true << 10.0 << 10.5;
 }
 
@@ -107,6 +113,40 @@ void tst_AudioStampClock::stampsFramesGaplesslyFromTheAnchor()
     QCOMPARE(clock.stampOf(0), int64_t(1020000));
     QCOMPARE(clock.stampOf(kRate), int64_t(2020000));
     QCOMPARE(clock.stampOf(int64_t(kRate) * 3600), int64_t(3601020000));
+}
+
+void tst_AudioStampClock::standsInWithTheMedianUntilSteady()
+{
+    // A loaded machine: the figures scatter by 8 ms either way, too wide ever to be steady, missing
+    // one reading in seven, and halfway through the server's latency grows by 350 ms. Stamped back
+    // from now the frames would step by all of it; the stand-in stays with the true anchor.
+    const int64_t trueAnchor = 5000000;
+    AudioStampClock clock(kRate);
+    int64_t now = trueAnchor + 200000;
+    int64_t taken = 0;
+    QVERIFY(!clock.canStamp());
+    double worst = 0;
+    for (int i = 0; i < 600; ++i) {
+        now += kRound;
+        taken += kRate / 100;
+        // The sink renders 350 ms further ahead: its monitor hands that much over at once, and the
+        // oldest untaken frame is that much further still to be played.
+        if (i == 300)
+            taken += kRate * 350 / 1000;
+        if (i % 7 == 6) {
+            clock.missReading();
+        } else {
+            const int64_t jitter = (i * 37 % 17 - 8) * 1000;
+            const int64_t belongsAt = trueAnchor + taken * 1000000 / kRate + jitter;
+            clock.addReading(now, now - belongsAt, taken);
+        }
+        QCOMPARE(clock.isSteady(), false);
+        if (i >= AudioStampClock::kFirstEstimate)
+            QVERIFY(clock.canStamp());
+        if (clock.canStamp())
+            worst = std::max(worst, std::abs(double(clock.stampOf(0) - trueAnchor)) / 1000);
+    }
+    QVERIFY2(worst <= 8.0, qPrintable(QString("a stand-in %1 ms off was used").arg(worst)));
 }
 
 QTEST_GUILESS_MAIN(tst_AudioStampClock)
