@@ -243,8 +243,8 @@ void tst_MainScreenHotkeys::hotkeysRecordPauseSplitAndStop()
     QTRY_COMPARE(xpath(history, QStringLiteral("count(/ROOTITEM/HISTORY_ITEM)")), QStringLiteral("3"));
     for (const QString &file : files + QStringList { shot }) {
         const QString media = file == shot ? QStringLiteral("Image") : QStringLiteral("Video");
-        QCOMPARE(
-            xpath(history, QStringLiteral("string(/ROOTITEM/HISTORY_ITEM[@FilePath='%1']/@MediaType)").arg(file)), media);
+        QCOMPARE(xpath(history, QStringLiteral("string(/ROOTITEM/HISTORY_ITEM[@FilePath='%1']/@MediaType)").arg(file)),
+            media);
     }
 }
 
