@@ -3,6 +3,7 @@
 // area drawn with the pointer, the record button in each mode, a recording made and stopped from
 // the toolbar and read back by ffprobe, the bounded wait for capture threads at exit, and what a
 // clean exit leaves on disk (read by xmllint). The naming and placement rules are table tests.
+#include "QuietRecording.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 
@@ -667,15 +668,7 @@ std::unique_ptr<MainWindow> tst_MainScreen::openForRecording(const QString &fold
     QProjectSetting *s = settings();
     s->outputPath.strVideoOPath = folder;
     s->outputPath.strAudioOPath = folder;
-    s->record.posRec = QPoint(0, 0);
-    s->record.szRec = QSize(320, 240);
-    s->record.bSystemAudio = true;
-    s->record.bMicAudio = false;
-    s->general.bShowCount = false;
-    s->general.bOpenHistory = false;
-    s->autoStop.bAutoStop = false;
-    s->autoStop.eRecordComplete = 0;
-    s->oneOffAutoStop.bOneOffSet = false;
+    setQuietRecording(s, QPoint(0, 0), QSize(320, 240), true);
     window->mainScreen()->AreaRectChange();
     chooseMode(window->mainScreen(), RecordModeScreen);
     return window;

@@ -3,6 +3,7 @@
 // gates (hotkey page editing, a modal box, the countdown); a hotkey held by another X client
 // reported in the log while the other five still work; the hotkeys of an earlier version's
 // settings taken over and written to "shortcut.xml" (read by xmllint); the tray's recording menu.
+#include "QuietRecording.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "common/TrayHost.h"
@@ -143,15 +144,7 @@ std::unique_ptr<MainWindow> tst_MainScreenHotkeys::openForRecording(const QStrin
     QProjectSetting *s = settings();
     s->outputPath.strVideoOPath = folder;
     s->outputPath.strSnapshotOPath = folder + QStringLiteral("/shots");
-    s->record.posRec = QPoint(0, 0);
-    s->record.szRec = QSize(320, 240);
-    s->record.bSystemAudio = true;
-    s->record.bMicAudio = false;
-    s->general.bShowCount = false;
-    s->general.bOpenHistory = false;
-    s->autoStop.bAutoStop = false;
-    s->autoStop.eRecordComplete = 0;
-    s->oneOffAutoStop.bOneOffSet = false;
+    setQuietRecording(s, QPoint(0, 0), QSize(320, 240), true);
     window->mainScreen()->AreaRectChange();
     QLVComboBox *combo = window->mainScreen()->modeCombo();
     combo->setCurrentIndex(combo->findData(int(RecordModeScreen)));

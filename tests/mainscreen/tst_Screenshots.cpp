@@ -4,6 +4,7 @@
 // ffprobe and pixel by pixel) or copied (read back by xclip), undo, the failures that keep the
 // dialog, the device-pixel size at a display scale of 2, and drawing over the desktop while a
 // recording runs.
+#include "QuietRecording.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 
@@ -453,15 +454,7 @@ void tst_Screenshots::drawsOnTheScreenWhileRecording()
     QVERIFY(openMainWindow(QPoint(1000, 100)));
     QProjectSetting *s = settings();
     s->outputPath.strVideoOPath = caseFolder() + QStringLiteral("/videos");
-    s->record.posRec = QPoint(100, 400);
-    s->record.szRec = QSize(800, 500);
-    s->record.bSystemAudio = false;
-    s->record.bMicAudio = false;
-    s->general.bShowCount = false;
-    s->general.bOpenHistory = false;
-    s->autoStop.bAutoStop = false;
-    s->autoStop.eRecordComplete = 0;
-    s->oneOffAutoStop.bOneOffSet = false;
+    setQuietRecording(s, QPoint(100, 400), QSize(800, 500), false);
     m_screen->AreaRectChange();
     QVERIFY(clickWidget(m_screen->recordButton()));
     QTRY_COMPARE(m_screen->getRecordState(), 1);
