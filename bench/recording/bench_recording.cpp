@@ -15,6 +15,7 @@
 //        [--keep: leave the files in the temporary folder it names]
 // (bench_recording --animate and --counter are the pictures it starts for itself).
 #include "app/base/AppPaths.h"
+#include "common/ScreenRecordingSetup.h"
 #include "common/TimedRecordObject.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
@@ -154,27 +155,6 @@ double percentile(std::vector<double> values, double p)
         return 0;
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, size_t(p * values.size()))];
-}
-
-void configure(QProjectSetting &settings)
-{
-    settings.setDefaults();
-    settings.record.posRec = QPoint(0, 0);
-    settings.record.szRec = QSize(kWidth, kHeight);
-    settings.record.bSystemAudio = false;
-    settings.record.bMicAudio = false;
-
-    CurrentFormatParams *format = videoFormatParams();
-    format->format = "MP4";
-    format->suffix = "mp4";
-    format->videoCodec = "H264";
-    format->videoCodecId = NXC_CODEC_H264;
-    format->fps = 30;
-    format->scale = 1;
-    format->quality = -1;
-    format->audioCodec = "AAC";
-    format->audioCodecId = 0x15002;
-    setCurrentOutputFormat(format);
 }
 
 void enableEffects(QProjectSetting &settings)
@@ -373,7 +353,7 @@ int main(int argc, char **argv)
     auto *settings = new QProjectSetting;
     CSettingHolder::instance()->setProjectSetting(settings);
     createFormatSettingGlobals();
-    configure(*settings);
+    configureScreenRecording(*settings, QSize(kWidth, kHeight));
     setCurrentRecordScreenName(QGuiApplication::primaryScreen()->name());
     setCurrentRecordScreenRect(0, 0, kWidth - 1, kHeight - 1);
 

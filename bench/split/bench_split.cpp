@@ -5,6 +5,7 @@
 // Usage: tests/harness/run-in-harness.sh -- build/bench/bench_split [first-part seconds...]
 // (default 10 300) [--repeats N, default 3]
 #include "app/base/AppPaths.h"
+#include "common/ScreenRecordingSetup.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "engine/nxc_record.h"
@@ -48,24 +49,6 @@ double durationOf(const QString &file)
     return probe.readAllStandardOutput().trimmed().toDouble();
 }
 
-void configure(QProjectSetting &settings)
-{
-    settings.setDefaults();
-    settings.record.posRec = QPoint(0, 0);
-    settings.record.szRec = QSize(kWidth, kHeight);
-    settings.record.bSystemAudio = false;
-    settings.record.bMicAudio = false;
-    CurrentFormatParams *format = videoFormatParams();
-    format->format = "MP4";
-    format->suffix = "mp4";
-    format->videoCodec = "H264";
-    format->videoCodecId = NXC_CODEC_H264;
-    format->fps = 30;
-    format->scale = 1;
-    format->quality = -1;
-    setCurrentOutputFormat(format);
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -97,7 +80,7 @@ int main(int argc, char **argv)
     auto *settings = new QProjectSetting;
     CSettingHolder::instance()->setProjectSetting(settings);
     createFormatSettingGlobals();
-    configure(*settings);
+    configureScreenRecording(*settings, QSize(kWidth, kHeight));
     setCurrentRecordScreenName(QGuiApplication::primaryScreen()->name());
     setCurrentRecordScreenRect(0, 0, kWidth - 1, kHeight - 1);
 
