@@ -51,6 +51,19 @@ QImageShowWgt::QImageShowWgt(QWidget *parent)
 
     m_undoStack = new QUndoStack(this);
     setDrawingStyle();
+    makeViewOpaque();
+}
+
+// The canvas's view is see-through for the screen drawing; here it paints the viewer's own
+// background itself, so a zoom repaints the view alone and nothing beneath it.
+void QImageShowWgt::makeViewOpaque()
+{
+    QLVScreenDrawView *view = m_canvas->view();
+    view->setAttribute(Qt::WA_TranslucentBackground, false);
+    view->setAttribute(Qt::WA_NoSystemBackground, false);
+    view->setStyleSheet(QStringLiteral("border:0px"));
+    view->setBackgroundBrush(kBackground);
+    view->viewport()->setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
 QImageShowWgt::~QImageShowWgt()
@@ -165,6 +178,7 @@ void QImageShowWgt::loadImage(const QString &path)
     zoomTo(m_scale);
     QLVScreenDrawScene *scene = m_canvas->scene();
     scene->setPicture(picture);
+    scene->pictureItem()->setCacheMode(QGraphicsItem::NoCache);
     connect(scene->pictureItem(), &QLVGraphicsPictureItem::emitDoubleClick, this, &QImageShowWgt::emitFullScreen);
 }
 

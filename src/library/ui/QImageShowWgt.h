@@ -62,6 +62,7 @@ protected:
 
 private:
     void setDrawingStyle();
+    void makeViewOpaque();
     void placeCanvas();
     // The size of the picture an export would give (the crop once there is one); empty
     // without a picture.

@@ -262,6 +262,12 @@ void tst_ImageViewer::shouldShowLoadedPictureAtItsFit()
     const int slack = int(1.5 * m_viewer->scale());
     QVERIFY2(qAbs(off.x()) <= slack && qAbs(off.y()) <= slack,
         qPrintable(QStringLiteral("picture off the centre by %1,%2").arg(off.x()).arg(off.y())));
+    // On the screen: the picture at four times its size on the viewer's grey.
+    QVERIFY(desktop::waitForPainted(m_host.get()));
+    QTRY_COMPARE(desktop::screenPixel(globalOfPicture(QPoint(10, 10)) + QPoint(2, 2)), QColor(m_picture.pixel(10, 10)));
+    QCOMPARE(desktop::screenPixel(globalOfPicture(QPoint(90, 40))), QColor(m_picture.pixel(90, 40)));
+    for (const QPoint &grey : { QPoint(3, 3), QPoint(kMargin + 20, kMargin + 20), QPoint(kViewerWidth - 12, 200) })
+        QCOMPARE(desktop::screenPixel(desktop::onScreen(m_viewer, grey)), QColor(40, 40, 40));
 }
 
 // ---- The zoom bar ----
