@@ -104,6 +104,9 @@ void QImageControlWgt::setupForm()
     m_btnEdit = new QLVBaseButton(this);
     m_btnEdit->setText(tr("Edit"));
     m_btnEdit->setImagePath(image("/image/ScreenShot/btn_Edit.png"));
+    // Light text on the dark outline, greyed when the bar is disabled (missing file).
+    m_btnEdit->setTextColors(Qt::white, Qt::white, Qt::white, QColor(119, 115, 115));
+    setWidgetFont(m_btnEdit, 12);
 
     // The bar starts at 100 % like its scale.
     {

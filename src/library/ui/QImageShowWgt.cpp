@@ -14,7 +14,6 @@
 #include "screenshot/ui/QScreenToolBox.h"
 #include "ui/frame/QAskTipDlg.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QUndoStack>
 #include <QWheelEvent>
@@ -178,6 +177,8 @@ void QImageShowWgt::loadImage(const QString &path)
     zoomTo(m_scale);
     QLVScreenDrawScene *scene = m_canvas->scene();
     scene->setPicture(picture);
+    // Every zoom would throw a device cache away and fill it again: drawing the exposed part
+    // straight into the view costs less.
     scene->pictureItem()->setCacheMode(QGraphicsItem::NoCache);
     connect(scene->pictureItem(), &QLVGraphicsPictureItem::emitDoubleClick, this, &QImageShowWgt::emitFullScreen);
 }

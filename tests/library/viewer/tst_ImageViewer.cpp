@@ -142,6 +142,7 @@ private slots:
     void shouldExportDrawnPictureWithTheAnswer_data();
     void shouldExportDrawnPictureWithTheAnswer();
     void shouldAskForFullScreen();
+    void galleryImageViewer();
 
 private:
     void loadPicture(const QImage &picture);
@@ -486,6 +487,20 @@ void tst_ImageViewer::shouldAskForFullScreen()
     QVERIFY(
         desktop::click(desktop::centreOnScreen(m_bar->findChild<QLVBaseButton *>(QStringLiteral("m_btnFullScreen")))));
     QCOMPARE(barAsks.count(), 1);
+}
+
+// The viewer at its fit with the zoom bar, then in editing mode with a rectangle drawn.
+void tst_ImageViewer::galleryImageViewer()
+{
+    SKIP_UNLESS_NAMED();
+    const QString folder = desktop::artifactFolder(QStringLiteral("library"));
+    loadPicture(makePicture(400, 200));
+    QVERIFY(desktop::waitForPainted(m_host.get()));
+    QVERIFY(m_host->grab().save(folder + QStringLiteral("/image-viewer.png")));
+    enterEditing();
+    drawRectangle(QPoint(50, 50), QPoint(150, 120));
+    QVERIFY(m_host->grab().save(folder + QStringLiteral("/image-viewer-editing.png")));
+    qInfo("gallery saved in %s", qPrintable(folder));
 }
 
 QTEST_MAIN(tst_ImageViewer)
