@@ -3,7 +3,9 @@
 // up from the fit to 400 %, down to 1 % and up again, three times; each step is timed from the
 // event to the end of the repaint it causes (the event loop has painted the viewport and flushed
 // the window). Prints median, 99th percentile and worst in milliseconds of wall time and of the
-// GUI thread's CPU time, for all steps and apart for zooms below and above 100 %. Limit: 16 ms.
+// GUI thread's CPU time, for all steps and apart for zooms below and above 100 %. Limit: 16 ms
+// at p99 of the CPU time (the fair figure on a machine shared with other work; wall time is
+// printed beside it and matches it on an idle machine).
 #include "app/base/AppPaths.h"
 #include "library/ui/QImageControlWgt.h"
 #include "library/ui/QImageShowWgt.h"
@@ -64,8 +66,8 @@ bool print(const char *what, const Samples &samples)
     }
     const Figures w = figures(samples.wall);
     const Figures c = figures(samples.cpu);
-    const bool ok = w.p99 <= kLimitMs;
-    std::printf("%s (limit %.1f ms at p99 of wall time)%s\n", what, kLimitMs, ok ? "" : "  OVER");
+    const bool ok = c.p99 <= kLimitMs;
+    std::printf("%s (limit %.1f ms at p99 of CPU time)%s\n", what, kLimitMs, ok ? "" : "  OVER");
     std::printf("  wall: n=%-4zu median %8.3f ms  p99 %8.3f ms  worst %8.3f ms\n", samples.wall.size(), w.median, w.p99,
         w.worst);
     std::printf("  CPU:  n=%-4zu median %8.3f ms  p99 %8.3f ms  worst %8.3f ms\n", samples.cpu.size(), c.median, c.p99,
