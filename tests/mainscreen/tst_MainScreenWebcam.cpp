@@ -497,17 +497,23 @@ void tst_MainScreenWebcam::largeViewOpensAndReturns()
     QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(picture, "m_btnCameraDlg"))));
     QCameraToolbarWgt *toolbar = screen->cameraToolbar();
     QFloatingCameraViewWgt *view = screen->floatingCameraView();
-    QVERIFY(desktop::waitForShown(toolbar) && desktop::waitForShown(view));
+    QVERIFY(QTest::qWaitFor([&] { return screen->isCameraLargeView(); }, 5000));
+    QVERIFY(desktop::waitForShown(toolbar));
+    // The view is found on the screen by its picture.
+    QVERIFY(QTest::qWaitFor([&] { return view->isVisible() && view->view()->hasFrame(); }, 10000));
     QVERIFY(screen->isCameraLargeView());
     QVERIFY(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
     const QRect bar = desktop::xGeometry(toolbar);
     QCOMPARE(bar.size(), QSize(600, 44));
     QCOMPARE(bar.topLeft(), main.topLeft() + QPoint((main.width() - 600) / 2, (main.height() - 44) / 2));
-    const QRect large = desktop::xGeometry(view);
+    const QRect large = view->frameGeometry();
     QCOMPARE(large.size(), QSize(453, 340));
     QCOMPARE(large.right(), bar.right());
     QCOMPARE(large.bottom(), bar.top() - 3 - 1);
-    QVERIFY(QTest::qWaitFor([&] { return view->view()->hasFrame(); }, 10000));
+    const QPoint redQuarter = large.topLeft() + QPoint(large.width() / 4, large.height() / 4);
+    const QPoint whiteQuarter = large.topLeft() + QPoint(large.width() * 3 / 4, large.height() * 3 / 4);
+    QVERIFY(QTest::qWaitFor([&] { return near(desktop::screenPixel(redQuarter), kTopLeft, 40); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return near(desktop::screenPixel(whiteQuarter), kBottomRight, 40); }, 5000));
     QVERIFY(
         desktop::saveScreenshot(large.united(bar), desktop::artifactFolder("mainscreen") + "/webcam-large-view.png"));
 
