@@ -600,6 +600,18 @@ void tst_MainScreenWebcam::formatChosenOnTheWebcamPageReopensTheCamera()
     QCOMPARE(settings()->camera.curFormat.resolution, QSize(320, 240));
     QCOMPARE(screen->videoModePreview()->size(), QSize(80, 60));
     QVERIFY(camera->isCameraStarted());
+
+    // A format the camera cannot take: the message, and the stored format is the camera's own.
+    BoxCounter boxes;
+    CameraSettings impossible = camera->getCurrentSettings();
+    impossible.resolution = QSize(999, 777);
+    settings()->camera.curFormat = impossible;
+    screen->OnCameraSettingsChanged(impossible);
+    QVERIFY(QTest::qWaitFor([&] { return formatted.count() == 2; }, 20000));
+    QVERIFY(!formatted.last().at(0).toBool());
+    QCOMPARE(boxes.texts, QStringList { QStringLiteral("Camera setting error!") });
+    QCOMPARE(settings()->camera.curFormat.resolution, QSize(320, 240));
+    QVERIFY(!screen->cameraOpeningIndicator()->isVisible());
     settleCamera(screen);
     window.reset();
     setCameraBackend(nullptr);
