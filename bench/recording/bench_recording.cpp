@@ -299,10 +299,12 @@ void benchWholeRecording(const char *title, const QString &folder, double second
     printLoad("after ");
 
     std::printf("  ours:   %d frames (target %d +- 2, %d distinct pictures), %.2f CPU s; %lld pictures made, %lld "
-                "repeated for an unchanged screen, %lld dropped, longest push %.2f ms\n",
+                "repeated for an unchanged screen (%lld of all frames written as copies without the encoder), %lld "
+                "dropped, longest push %.2f ms\n",
         countFrames(ours), int(seconds * 30 + 0.5), distinctPictures(ours), ourCpu,
         static_cast<long long>(stats.frames_accepted), static_cast<long long>(stats.frames_reused),
-        static_cast<long long>(stats.frames_dropped), stats.max_push_microseconds / 1000.0);
+        static_cast<long long>(stats.frames_copied), static_cast<long long>(stats.frames_dropped),
+        stats.max_push_microseconds / 1000.0);
     std::printf("  ffmpeg: %d frames (%d distinct pictures), %.2f CPU s\n", countFrames(theirs),
         distinctPictures(theirs), theirCpu);
     if (theirCpu > 0)
