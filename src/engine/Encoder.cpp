@@ -50,6 +50,7 @@ void Encoder::close()
     m_stream = nullptr;
     m_copies.stop();
     m_lastKeyPts = 0;
+    m_framesIn = m_packetsOut = 0;
 }
 
 bool Encoder::openVideo(const VideoEncoderSettings &settings)
@@ -219,6 +220,8 @@ bool Encoder::encode(const AVFrame *frame)
             errorText(result).c_str());
         return false;
     }
+    if (frame)
+        ++m_framesIn;
     drain();
     return true;
 }
@@ -255,7 +258,7 @@ bool Encoder::keyFrameDue(int64_t pts) const
 
 bool Encoder::copyLast(int64_t pts)
 {
-    if (!m_copies.makeCopy(m_packet, pts))
+    if (m_framesIn != m_packetsOut || !m_copies.makeCopy(m_packet, pts))
         return false;
     return m_muxer.write(m_packet, m_stream, m_context->time_base);
 }
@@ -275,6 +278,7 @@ bool Encoder::drain()
             m_muxer.fail("%s encoder failed: %s", m_context->codec->name, errorText(result).c_str());
             return false;
         }
+        ++m_packetsOut;
         if (m_copies.isOn()) {
             if (m_packet->flags & AV_PKT_FLAG_KEY)
                 m_lastKeyPts = m_packet->pts;

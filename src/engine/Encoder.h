@@ -92,6 +92,10 @@ private:
     SwrContext *m_sampleConverter = nullptr; // interleaved float to the encoder's sample format
     H264Repeats m_copies;
     int64_t m_lastKeyPts = 0; // of the last key frame written
+    // Frames sent and packets come out: a copy goes only where the two are even, so it can never
+    // land before a frame the encoder still holds.
+    int64_t m_framesIn = 0;
+    int64_t m_packetsOut = 0;
 };
 
 } // namespace nxc
