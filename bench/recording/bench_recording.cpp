@@ -298,15 +298,24 @@ void benchWholeRecording(const char *title, const QString &folder, double second
     const double theirCpu = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cpuSeconds(usage) : -1;
     printLoad("after ");
 
+    const int ourPictures = distinctPictures(ours);
     std::printf("  ours:   %d frames (target %d +- 2, %d distinct pictures), %.2f CPU s; %lld pictures made, %lld "
-                "repeated for an unchanged screen, %lld dropped, longest push %.2f ms\n",
-        countFrames(ours), int(seconds * 30 + 0.5), distinctPictures(ours), ourCpu,
-        static_cast<long long>(stats.frames_accepted), static_cast<long long>(stats.frames_reused),
+                "repeated for an unchanged screen (%lld of all frames written as copies without the encoder), %lld "
+                "dropped, longest push %.2f ms\n",
+        countFrames(ours), int(seconds * 30 + 0.5), ourPictures, ourCpu, static_cast<long long>(stats.frames_accepted),
+        static_cast<long long>(stats.frames_reused), static_cast<long long>(stats.frames_copied),
         static_cast<long long>(stats.frames_dropped), stats.max_push_microseconds / 1000.0);
-    std::printf("  ffmpeg: %d frames (%d distinct pictures), %.2f CPU s\n", countFrames(theirs),
-        distinctPictures(theirs), theirCpu);
+    const int theirPictures = distinctPictures(theirs);
+    std::printf(
+        "  ffmpeg: %d frames (%d distinct pictures), %.2f CPU s\n", countFrames(theirs), theirPictures, theirCpu);
     if (theirCpu > 0)
         std::printf("  CPU ratio ours/ffmpeg: %.2f (target <= %.2f)\n", ourCpu / theirCpu, target);
+    // On a busy machine one capture falls further behind than the other; the CPU spent per
+    // distinct picture then tells more than the ratio (a repeated picture still costs something).
+    if (theirCpu > 0 && ourPictures > 0 && theirPictures > 0)
+        std::printf("  CPU per distinct picture: ours %.1f ms, ffmpeg %.1f ms (ratio %.2f)\n",
+            ourCpu * 1000 / ourPictures, theirCpu * 1000 / theirPictures,
+            (ourCpu / ourPictures) / (theirCpu / theirPictures));
     std::printf("  frame ticks making a picture: median %.2f ms, p99 %.2f ms, longest %.2f ms\n",
         percentile(object.frameTicks, 0.5), percentile(object.frameTicks, 0.99), percentile(object.frameTicks, 1.0));
     if (!cursor)

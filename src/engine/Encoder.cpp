@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -47,6 +48,9 @@ void Encoder::close()
     av_packet_free(&m_packet);
     swr_free(&m_sampleConverter);
     m_stream = nullptr;
+    m_copies.stop();
+    m_lastKeyPts = 0;
+    m_framesIn = m_packetsOut = 0;
 }
 
 bool Encoder::openVideo(const VideoEncoderSettings &settings)
@@ -137,6 +141,10 @@ bool Encoder::tryOpenVideo(const VideoEncoderSettings &settings)
     m_stream = m_muxer.addStream(c);
     if (!m_stream)
         return false;
+    // x264 is opened without delay ("zerolatency"): each frame's packets come out before the next
+    // frame goes in, so a copy written between two frames lands in its place.
+    if (std::string(codec->name) == "libx264")
+        m_copies.start(c);
     m_stream->avg_frame_rate = m_frameRate;
     if (choice->codecTag) {
         const char *t = choice->codecTag;
@@ -212,6 +220,8 @@ bool Encoder::encode(const AVFrame *frame)
             errorText(result).c_str());
         return false;
     }
+    if (frame)
+        ++m_framesIn;
     drain();
     return true;
 }
@@ -241,6 +251,18 @@ bool Encoder::encodeSamples(const float *samples, int sampleFrames, int64_t pts,
     return ok;
 }
 
+bool Encoder::keyFrameDue(int64_t pts) const
+{
+    return m_copies.isOn() && pts - m_lastKeyPts >= m_context->gop_size;
+}
+
+bool Encoder::copyLast(int64_t pts)
+{
+    if (m_framesIn != m_packetsOut || !m_copies.makeCopy(m_packet, pts))
+        return false;
+    return m_muxer.write(m_packet, m_stream, m_context->time_base);
+}
+
 bool Encoder::finish()
 {
     return avcodec_send_frame(m_context, nullptr) == 0 && drain();
@@ -255,6 +277,14 @@ bool Encoder::drain()
         if (result < 0) {
             m_muxer.fail("%s encoder failed: %s", m_context->codec->name, errorText(result).c_str());
             return false;
+        }
+        ++m_packetsOut;
+        if (m_copies.isOn()) {
+            if (m_packet->flags & AV_PKT_FLAG_KEY)
+                m_lastKeyPts = m_packet->pts;
+            if (!m_copies.renumber(m_packet))
+                m_muxer.log("video packet at %lld not renumbered after copied frames; it may not decode",
+                    static_cast<long long>(m_packet->pts));
         }
         if (!m_muxer.write(m_packet, m_stream, m_context->time_base))
             return false;

@@ -3,6 +3,7 @@
 // reported through the muxer, which then writes nothing more.
 #pragma once
 
+#include "engine/H264Repeats.h"
 #include "engine/Muxer.h"
 
 #include <cstdint>
@@ -64,6 +65,15 @@ public:
     // Sends the end of the stream and writes the delayed packets.
     bool finish();
 
+    // Whether the stream can show its last picture again without encoding it (H.264 from x264 with
+    // no delay and no B-frames; see H264Repeats). Then key frames are the caller's to ask for, so
+    // that copies never stretch the distance between them: keyFrameDue says when.
+    bool canCopyLast() const { return m_copies.isOn(); }
+    bool keyFrameDue(int64_t pts) const;
+    // Writes a frame at pts that shows the last picture again, without the encoder. False when the
+    // stream cannot have one: encode the picture then.
+    bool copyLast(int64_t pts);
+
 private:
     // The encoder of a codec-table row of the kind, and the row; null with a log line if none.
     const AVCodec *findEncoder(uint32_t codecId, CodecKind kind, const CodecChoice **row) const;
@@ -80,6 +90,12 @@ private:
     int m_frameSize = 0;
     bool m_fixedFrameSize = false;
     SwrContext *m_sampleConverter = nullptr; // interleaved float to the encoder's sample format
+    H264Repeats m_copies;
+    int64_t m_lastKeyPts = 0; // of the last key frame written
+    // Frames sent and packets come out: a copy goes only where the two are even, so it can never
+    // land before a frame the encoder still holds.
+    int64_t m_framesIn = 0;
+    int64_t m_packetsOut = 0;
 };
 
 } // namespace nxc

@@ -47,7 +47,10 @@ bool Recorder::open(const std::string &path, const char *format, const nxc_param
     m_path = path;
     m_finalTime = 0;
     m_counters.pushed = m_counters.accepted = m_counters.dropped = m_counters.encoded = m_counters.repeated = 0;
-    m_counters.audioDropped = m_counters.maxPush = m_counters.reused = 0;
+    m_counters.audioDropped = m_counters.maxPush = m_counters.reused = m_counters.copied = 0;
+    m_pictureSerial = 0;
+    m_encodedSerial = -1;
+    m_encodedTwice = false;
 
     const bool wantVideo = params.videoCodec != NXC_CODEC_NONE;
     const bool wantAudio = params.audioCodec != 0 && params.audioCodec != NXC_CODEC_NONE;
@@ -243,6 +246,7 @@ void Recorder::stats(nxc_recorder_stats *stats) const
     stats->audio_frames_dropped = m_counters.audioDropped;
     stats->max_push_microseconds = m_counters.maxPush;
     stats->frames_reused = m_counters.reused;
+    stats->frames_copied = m_counters.copied;
     const AudioMixer::Figures &placed = m_mixer.figures();
     const int rate = placed.sampleRate;
     auto microseconds = [rate](int64_t samples) { return rate > 0 ? samples * 1000000 / rate : 0; };

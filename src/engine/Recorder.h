@@ -84,8 +84,10 @@ private:
     PictureItem *claimSlot(SlotUse use, bool *answer);
     void videoLoop();
     AVFrame *convertPicture(PictureItem &item);
-    bool encodeVideo(const AVFrame *picture, int64_t index);
-    void finishVideo(AVFrame *last, int64_t next);
+    // Pictures carry a serial number, which their clones share: the same number is the same
+    // picture again.
+    bool encodeVideo(const AVFrame *picture, int64_t serial, int64_t index);
+    void finishVideo(AVFrame *last, int64_t serial, int64_t next);
 
     // RecorderAudio.cpp
     bool pushAudioItem(int source, const nxc_frame &frame, int64_t recordedTime);
@@ -146,8 +148,13 @@ private:
 
     struct Counters {
         std::atomic<int64_t> pushed { 0 }, accepted { 0 }, dropped { 0 }, encoded { 0 }, repeated { 0 },
-            audioDropped { 0 }, maxPush { 0 }, reused { 0 };
+            audioDropped { 0 }, maxPush { 0 }, reused { 0 }, copied { 0 };
     } m_counters;
+    // The video thread's: the serial of the last picture made and of the one the encoder had last,
+    // and whether it had that one twice (the second pass refines it).
+    int64_t m_pictureSerial = 0;
+    int64_t m_encodedSerial = -1;
+    bool m_encodedTwice = false;
 };
 
 } // namespace nxc

@@ -105,31 +105,37 @@ PictureItem *Recorder::claimSlot(SlotUse use, bool *answer)
 void Recorder::videoLoop()
 {
     AVFrame *last = nullptr;
+    int64_t lastSerial = 0;
     int64_t next = 0;
     while (PictureItem *item = m_videoQueue.take()) {
         AVFrame *picture = nullptr;
-        if (!item->data && last)
+        int64_t serial = 0;
+        if (!item->data && last) {
             picture = av_frame_clone(last); // the screen did not change
-        else if (item->data && !m_muxer.failed())
+            serial = lastSerial;
+        } else if (item->data && !m_muxer.failed()) {
             picture = convertPicture(*item);
+            serial = ++m_pictureSerial;
+        }
         const int64_t index = item->index;
         const int64_t time = item->time;
         m_videoQueue.done();
         if (picture && index >= next) {
             // Slots nobody filled repeat the previous picture: the frame rate stays constant.
             while (next < index) {
-                encodeVideo(last ? last : picture, next++);
+                encodeVideo(last ? last : picture, last ? lastSerial : serial, next++);
                 ++m_counters.repeated;
             }
-            encodeVideo(picture, next++);
+            encodeVideo(picture, serial, next++);
             av_frame_free(&last);
             last = picture;
+            lastSerial = serial;
         } else {
             av_frame_free(&picture);
         }
         fireEvent(NXC_EVENT_FRAME, time);
     }
-    finishVideo(last, next);
+    finishVideo(last, lastSerial, next);
 }
 
 AVFrame *Recorder::convertPicture(PictureItem &item)
@@ -141,15 +147,26 @@ AVFrame *Recorder::convertPicture(PictureItem &item)
     return picture;
 }
 
-bool Recorder::encodeVideo(const AVFrame *picture, int64_t index)
+// A picture the encoder has had twice is shown again by a copy of the last frame, which costs no
+// encoding, until a key frame is due; the key frame is asked for on the frame where it falls.
+bool Recorder::encodeVideo(const AVFrame *picture, int64_t serial, int64_t index)
 {
+    const bool same = serial == m_encodedSerial;
+    const bool keyDue = m_videoEncoder.keyFrameDue(index);
+    if (same && m_encodedTwice && !keyDue && m_videoEncoder.copyLast(index)) {
+        ++m_counters.encoded;
+        ++m_counters.copied;
+        return true;
+    }
     AVFrame *frame = av_frame_clone(picture);
     if (!frame)
         return false;
     frame->pts = index;
-    frame->pict_type = AV_PICTURE_TYPE_NONE;
+    frame->pict_type = keyDue ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     const bool ok = m_videoEncoder.encode(frame);
     av_frame_free(&frame);
+    m_encodedTwice = same;
+    m_encodedSerial = serial;
     if (ok)
         ++m_counters.encoded;
     return ok;
@@ -157,15 +174,17 @@ bool Recorder::encodeVideo(const AVFrame *picture, int64_t index)
 
 // The file's video lasts as long as the recording: the last picture (black if none came) repeats
 // up to the end.
-void Recorder::finishVideo(AVFrame *last, int64_t next)
+void Recorder::finishVideo(AVFrame *last, int64_t serial, int64_t next)
 {
     if (!m_muxer.failed()) {
         const int64_t total
             = av_rescale_q(m_finalTime, AVRational { 1, 1000000 }, av_inv_q(m_videoEncoder.frameRate()));
-        if (!last && next < total)
+        if (!last && next < total) {
             last = m_pictures.blackFrame();
+            serial = ++m_pictureSerial;
+        }
         while (last && next < total) {
-            encodeVideo(last, next++);
+            encodeVideo(last, serial, next++);
             ++m_counters.repeated;
         }
         m_videoEncoder.finish();

@@ -113,6 +113,7 @@ typedef struct nxc_recorder_stats {
     int64_t audio_corrected_microseconds; /* the sizes of those moves added up */
     int64_t audio_late_microseconds; /* audio that came after the mix had passed its place */
     int64_t frames_reused; /* output frames that repeated the last picture for an unchanged screen */
+    int64_t frames_copied; /* output frames written as a copy of the last one, without the encoder */
 } nxc_recorder_stats;
 int nxc_recorder_get_stats(const nxc_recorder *recorder, nxc_recorder_stats *stats);
 

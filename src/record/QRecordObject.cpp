@@ -343,6 +343,7 @@ void QRecordObject::stopRecord()
     killTimers();
     m_capturer->watchChanges(false);
     waitForThumbnail();
+    waitForSnapshot();
     if (m_recorder) {
         const int64_t time = nxc_recorder_get_time(m_recorder);
         if (time != 0)
@@ -766,14 +767,34 @@ void QRecordObject::queueClickSound(bool leftPressed, bool rightPressed)
         setPendingClickSound(mouse.curSoundRightFile);
 }
 
+// The picture goes on to the engine, which may draw into it where it lies: the writer gets a copy
+// of its own, and encodes and writes it on a thread of its own. The signal follows on the GUI
+// thread once the file is there.
 void QRecordObject::saveSnapshot(const QImage &image)
 {
     m_snapshotPending = false;
     const QByteArray format = currentProjectSetting()->general.strSnapshotFormat.toLatin1();
-    if (image.save(m_snapshotPath, format.isEmpty() ? nullptr : format.constData()))
-        emit emitSnapshot(m_snapshotPath);
-    else
-        writeLog("[UI] snapshot could not be saved: %s", m_snapshotPath.toUtf8().constData());
+    const QImage copy = image.copy();
+    const QString path = m_snapshotPath;
+    waitForSnapshot();
+    m_snapshotWrite = std::async(std::launch::async, [this, copy, path, format] {
+        const bool saved = copy.save(path, format.isEmpty() ? nullptr : format.constData());
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, saved] {
+                if (saved)
+                    emit emitSnapshot(path);
+                else
+                    writeLog("[UI] snapshot could not be saved: %s", path.toUtf8().constData());
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void QRecordObject::waitForSnapshot()
+{
+    if (m_snapshotWrite.valid())
+        m_snapshotWrite.get();
 }
 
 void QRecordObject::saveThumbnail(const QImage &image)

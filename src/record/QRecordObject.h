@@ -7,8 +7,8 @@
 // for the pointer and then for the grab without waiting, compose the webcam picture, the
 // watermark and the cursor effects in place into the grabbed picture as the answers come, and
 // lend it to the engine; or, when nothing changed, let the engine repeat the last picture), the
-// 100 ms elapsed-time tick and the 50 ms wave-data tick. The thumbnail is written on a thread of
-// its own. The engine's event callback runs on an engine thread and shares
+// 100 ms elapsed-time tick and the 50 ms wave-data tick. The thumbnail and snapshots are written
+// on threads of their own. The engine's event callback runs on an engine thread and shares
 // only the pending click sound with the GUI side.
 #pragma once
 
@@ -130,6 +130,7 @@ private:
     void saveSnapshot(const QImage &image);
     void saveThumbnail(const QImage &image);
     void waitForThumbnail();
+    void waitForSnapshot();
     void pushFrame(QImage image);
     void loadCursorImages();
     void startTimers();
@@ -169,6 +170,7 @@ private:
     X11CursorImage m_cursor;
     bool m_cursorRead = false;
     std::future<void> m_thumbnailWrite;
+    std::future<void> m_snapshotWrite;
     QString m_outputPath;
     QString m_snapshotPath;
     int64_t m_recordedTime = 0;

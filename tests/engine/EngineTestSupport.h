@@ -194,6 +194,7 @@ struct Clip {
     int sampleRate = 44100;
     int channels = 2;
     int audioBitRate = 0;
+    int videoProfile = 0; // the encoder's own when 0
 };
 
 // One recording driven by a clock the test moves: each 10 ms step pushes a picture and a tone block.
@@ -221,6 +222,8 @@ public:
         nxc_params_set_audio_sample_rate(params, m_clip.sampleRate);
         if (m_clip.audioBitRate)
             nxc_params_set_audio_bit_rate(params, m_clip.audioBitRate);
+        if (m_clip.videoProfile)
+            nxc_params_set_video_profile(params, m_clip.videoProfile);
         if (secondSource)
             nxc_params_op_1025(params, secondSource);
         nxc_source *desc = nxc_source_create_from_path(path.toUtf8().constData(), 1);

@@ -1,5 +1,6 @@
 // A recording in real time that runs until it is killed or its time is up; the crash tests kill it.
 // Usage: recorder_child <output> <format> <video codec id> <audio codec id> <width> <height> <seconds>
+//        [still: a baseline H.264 screen whose picture changes once a second and repeats between]
 // Prints "recorded <microseconds>" after each tenth of a second.
 #include "engine/nxc_record.h"
 
@@ -7,8 +8,26 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// A bar across the picture at position (so that each position is another picture).
+void pushBar(
+    nxc_recorder *recorder, nxc_frame *picture, std::vector<uint8_t> &pixels, int width, int height, int position)
+{
+    const int bar = position % width;
+    for (int y = 0; y < height; ++y) {
+        uint32_t *row = reinterpret_cast<uint32_t *>(pixels.data()) + size_t(y) * width;
+        for (int x = 0; x < width; ++x)
+            row[x] = std::abs(x - bar) < 16 ? 0xFFFFFFFFu : 0xFF203040u + uint32_t(y & 0xFF);
+    }
+    nxc_recorder_push_video_frame(recorder, picture);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -19,7 +38,10 @@ int main(int argc, char **argv)
     const int width = std::atoi(argv[5]);
     const int height = std::atoi(argv[6]);
     const double seconds = std::atof(argv[7]);
+    const bool still = argc > 8 && std::string(argv[8]) == "still";
     nxc_params *params = nxc_params_create();
+    if (still)
+        nxc_params_set_video_profile(params, 66);
     nxc_params_set_video_codec(params, std::strtol(argv[3], nullptr, 0));
     nxc_params_set_audio_codec(params, std::strtol(argv[4], nullptr, 0));
     nxc_params_set_video_size(params, width, height);
@@ -53,14 +75,12 @@ int main(int argc, char **argv)
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin).count());
         if (elapsed > seconds * 1e6)
             break;
-        // A bar that moves across the picture, so every frame differs.
-        const int bar = (tick * 4) % width;
-        for (int y = 0; y < height; ++y) {
-            uint32_t *row = reinterpret_cast<uint32_t *>(pixels.data()) + size_t(y) * width;
-            for (int x = 0; x < width; ++x)
-                row[x] = std::abs(x - bar) < 16 ? 0xFFFFFFFFu : 0xFF203040u + uint32_t(y & 0xFF);
+        if (still && tick % 100 != 0) {
+            if (nxc_recorder_wants_video_frame(recorder))
+                nxc_recorder_repeat_video_frame(recorder);
+        } else {
+            pushBar(recorder, picture, pixels, width, height, still ? tick / 100 * 40 : tick * 4);
         }
-        nxc_recorder_push_video_frame(recorder, picture);
         for (int i = 0; i < 441; ++i, ++sample)
             tone[2 * i] = tone[2 * i + 1] = int16_t(8000 * std::sin(2 * M_PI * 440 * sample / 44100.0));
         nxc_frame_set_time(audio, int64_t(tick) * 10000);

@@ -19,16 +19,26 @@ private:
 void tst_EngineCrash::killedRecordingStaysPlayable_data()
 {
     QTest::addColumn<QString>("format");
-    QTest::newRow("mp4") << "mp4";
-    QTest::newRow("mkv") << "matroska";
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("mp4") << "mp4"
+                         << "moving";
+    QTest::newRow("mkv") << "matroska"
+                         << "moving";
+    // Repeats written as copies of the last frame, the encoder's frames renumbered after them.
+    QTest::newRow("mp4, still screen") << "mp4"
+                                       << "still";
+    QTest::newRow("mkv, still screen") << "matroska"
+                                       << "still";
 }
 
 void tst_EngineCrash::killedRecordingStaysPlayable()
 {
     QFETCH(QString, format);
-    const QString path = m_dir.filePath("killed." + format);
+    QFETCH(QString, screen);
+    const QString path = m_dir.filePath("killed-" + screen + "." + format);
     QProcess child;
-    child.start(testsupport::testBinary("recorder_child"), { path, format, "0x1C", "0x15002", "320", "240", "30" });
+    child.start(
+        testsupport::testBinary("recorder_child"), { path, format, "0x1C", "0x15002", "320", "240", "30", screen });
     QVERIFY(child.waitForStarted());
     // The child reports its recorded time every tenth of a second; kill it past three seconds.
     int64_t recorded = 0;

@@ -44,6 +44,8 @@ private slots:
     void reportsAFullDiskThroughStateAndCallback();
     void wantsOnePicturePerOutputFrame();
     void keepsLentPicturesAndRepeatsTheLastOne();
+    void copiesAnUnchangedPictureWithoutEncodingIt_data();
+    void copiesAnUnchangedPictureWithoutEncodingIt();
 
 private:
     QTemporaryDir m_dir;
@@ -412,6 +414,154 @@ void tst_EngineRecorder::keepsLentPicturesAndRepeatsTheLastOne()
                            .arg(colours[i].red)
                            .arg(colours[i].green)
                            .arg(colours[i].blue)));
+    }
+}
+
+namespace {
+
+// A picture with detail in every block (a still screen's text and edges), in one of two tints.
+std::vector<uint32_t> detailedPicture(int width, int height, bool blue)
+{
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t detail = ((x * 7 + y * 13) ^ (x * y)) & 0x3F;
+            pixels[size_t(y) * width + x] = blue ? 0xFF000000u | (detail << 8) | (0xA0 + detail)
+                                                 : 0xFF000000u | ((0xA0 + detail) << 16) | (detail << 8);
+        }
+    }
+    return pixels;
+}
+
+struct WrittenFrame {
+    bool key = false;
+    int size = 0;
+    QByteArray md5; // of the decoded picture
+};
+
+// The file's video packets in order, with the pictures they decode to; empty with a message when
+// ffmpeg reports anything while decoding.
+QVector<WrittenFrame> writtenFrames(const QString &path, QString *failure)
+{
+    QProcess probe;
+    probe.start("ffprobe",
+        { "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=flags,size", "-of", "csv=p=0", path });
+    QProcess decode;
+    decode.start("ffmpeg", { "-nostdin", "-v", "error", "-i", path, "-map", "0:v", "-f", "framemd5", "-" });
+    probe.waitForFinished(60000);
+    decode.waitForFinished(60000);
+    QVector<WrittenFrame> frames;
+    for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() >= 2)
+            frames.append(WrittenFrame { fields[1].startsWith('K'), fields[0].toInt(), QByteArray() });
+    }
+    int i = 0;
+    for (const QByteArray &line : decode.readAllStandardOutput().split('\n')) {
+        if (line.startsWith('#') || line.trimmed().isEmpty())
+            continue;
+        if (i < frames.size())
+            frames[i].md5 = line.split(',').last().trimmed();
+        ++i;
+    }
+    const QByteArray errors = decode.readAllStandardError();
+    if (!errors.isEmpty() || i != frames.size()) {
+        *failure = QStringLiteral("%1 packets, %2 pictures decoded: %3")
+                       .arg(frames.size())
+                       .arg(i)
+                       .arg(QString::fromUtf8(errors));
+        return {};
+    }
+    return frames;
+}
+
+} // namespace
+
+void tst_EngineRecorder::copiesAnUnchangedPictureWithoutEncodingIt_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("codec");
+    QTest::addColumn<int>("profile");
+    QTest::addColumn<bool>("copies");
+    // Baseline is what a screen recording asks for (no CABAC, no B-frames).
+    QTest::newRow("H.264 baseline in MP4") << QByteArray("mp4") << NXC_CODEC_H264 << 66 << true;
+    QTest::newRow("H.264 baseline in Matroska") << QByteArray("mkv") << NXC_CODEC_H264 << 66 << true;
+    QTest::newRow("H.264 high: encoded every time") << QByteArray("mp4") << NXC_CODEC_H264 << 100 << false;
+    QTest::newRow("HEVC: encoded every time") << QByteArray("mp4") << NXC_CODEC_HEVC << 0 << false;
+}
+
+// A still screen: one picture for 1.5 s, another for 1.5 s, repeated without pushes. Where the
+// stream allows, repeats after the encoder's second pass are copies of the last frame, which
+// decode to exactly the picture before them; key frames stay one second apart, and the file
+// decodes without a complaint.
+void tst_EngineRecorder::copiesAnUnchangedPictureWithoutEncodingIt()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(int, codec);
+    QFETCH(int, profile);
+    QFETCH(bool, copies);
+    Clip clip;
+    clip.format = format;
+    clip.video = codec;
+    clip.videoProfile = profile;
+    clip.audio = 0;
+    Session session(clip);
+    const QString file = m_dir.filePath(QStringLiteral("still-%1-%2.%3").arg(codec).arg(profile).arg(QString(format)));
+    QVERIFY(session.open(file));
+    std::vector<uint32_t> orange = detailedPicture(clip.width, clip.height, false);
+    std::vector<uint32_t> blue = detailedPicture(clip.width, clip.height, true);
+    nxc_frame *frame = nxc_frame_create();
+    nxc_frame_set_pixel_format(frame, NXC_PIXEL_BGRA);
+    nxc_frame_set_video_size(frame, clip.width, clip.height);
+    for (session.clock.now = 0; session.clock.now < 3000000; session.clock.now += 10000) {
+        if (session.clock.now == 0 || session.clock.now == 1500000) {
+            nxc_frame_set_plane(frame, 0, (session.clock.now ? blue : orange).data(), clip.width * 4);
+            QCOMPARE(nxc_recorder_push_video_frame(session.recorder, frame), 1);
+        } else if (nxc_recorder_wants_video_frame(session.recorder)) {
+            QCOMPARE(nxc_recorder_repeat_video_frame(session.recorder), 1);
+        }
+        nxc_recorder_stats stats {};
+        while (nxc_recorder_get_stats(session.recorder, &stats) && stats.frames_waiting > 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    nxc_frame_release(frame);
+    QVERIFY(session.finish());
+    nxc_recorder_stats stats {};
+    nxc_recorder_get_stats(session.recorder, &stats);
+    QCOMPARE(stats.frames_encoded, int64_t(90));
+
+    QString failure;
+    const QVector<WrittenFrame> frames = writtenFrames(file, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(frames.size(), 90);
+    QVector<int> keys;
+    int small = 0;
+    for (int i = 0; i < frames.size(); ++i) {
+        if (frames[i].key)
+            keys << i;
+        // A copy is a few bytes: a slice header and one run of skipped macroblocks.
+        if (frames[i].size < 32 && !frames[i].key) {
+            ++small;
+            QVERIFY2(i > 0 && frames[i].md5 == frames[i - 1].md5, qPrintable(QStringLiteral("frame %1").arg(i)));
+        }
+    }
+    QCOMPARE(frames[44].md5 == frames[45].md5, false); // the second picture shows
+    if (copies) {
+        // Copies never stretch the distance between key frames (a new picture may bring one early).
+        QStringList keyList;
+        for (int key : keys)
+            keyList << QString::number(key);
+        QVERIFY(!keys.isEmpty() && keys.first() == 0);
+        for (int i = 1; i <= keys.size(); ++i) {
+            const int gap = (i < keys.size() ? keys[i] : frames.size()) - keys[i - 1];
+            QVERIFY2(gap <= 30, qPrintable("key frames at " + keyList.join(' ')));
+        }
+        // Each picture and each key frame is encoded twice (the second pass refines it), the
+        // blue picture once more where it falls just before a key frame; the rest are copies.
+        QVERIFY2(stats.frames_copied >= 80, qPrintable(QString::number(stats.frames_copied)));
+        QCOMPARE(small, int(stats.frames_copied));
+    } else {
+        QCOMPARE(stats.frames_copied, int64_t(0));
     }
 }
 
