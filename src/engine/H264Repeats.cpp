@@ -230,7 +230,10 @@ bool H264Repeats::readParameterSets(const uint8_t *data, size_t size)
             m_frameNumBits = int(r.ue()) + 4;
             if (r.ue() != 2) // picture order from the frame number only
                 return false;
-            r.ue(); // max_num_ref_frames
+            // With more than one reference the encoder's later frames could point past the copies
+            // to pictures the copies pushed out of the decoder's window.
+            if (r.ue() != 1) // max_num_ref_frames
+                return false;
             r.bits(1); // gaps_in_frame_num_value_allowed_flag
             const uint32_t widthInMbs = r.ue() + 1;
             const uint32_t heightInMapUnits = r.ue() + 1;

@@ -4,9 +4,9 @@
 //
 // The copies are reference frames, so they take a frame number; the encoder's later slices are
 // renumbered to follow them. That needs a stream this class can write by hand: Annex B packets,
-// CAVLC, picture order by frame number (no B-frames), frames only, one slice group and no
-// weighted prediction (x264's baseline without B-frames). For any other stream it stays off and
-// the caller encodes the repeated picture as before.
+// CAVLC, one reference frame, picture order by frame number (no B-frames), frames only, one slice
+// group and no weighted prediction (x264's baseline without B-frames). For any other stream it
+// stays off and the caller encodes the repeated picture as before.
 #pragma once
 
 #include <cstdint>
