@@ -404,7 +404,7 @@ QMainWgt::~QMainWgt()
             m_pSelectGame, m_pAreaPanel, m_pInputPanel, m_pCameraDevice, m_pRecordingToolbar, m_pVideoModePreview })
         if (sender)
             disconnect(sender, nullptr, this, nullptr);
-    flushHistoryChunks(); // entries still waiting for the event loop
+    finishHistoryWrites(); // entries still waiting for the event loop or being written
     if (m_pAreaMagnifier)
         m_pAreaMagnifier->removeEventFilter(this);
     removeEventFilter(this);

@@ -46,6 +46,7 @@ class QRecordingToolbarWgt;
 class QSelectGameWgt;
 class QSelectWindowWgt;
 class QSystemTrayIcon;
+class QThreadPool;
 class QTimer;
 class QTransparentWidget;
 class QWndSelectWgt;
@@ -348,6 +349,7 @@ private:
     void connectLibraryHandOver();
     void queueHistoryChunk(QHistoryChunk *chunk);
     void flushHistoryChunks();
+    void finishHistoryWrites();
 
     QLVBaseButton *m_btnSetting = nullptr;
     QLVBaseButton *m_btnSchedule = nullptr;
@@ -435,4 +437,5 @@ private:
     QReciprocalDlg *m_pCountdown = nullptr;
     QAcceptDialog *m_pAcceptDlg = nullptr; // made with the hotkeys, never shown
     QList<QHistoryChunk *> m_pendingHistory; // library entries waiting for the event loop
+    QThreadPool *m_pHistoryWriter = nullptr; // loads and saves the library off the GUI thread
 };

@@ -509,6 +509,9 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
 
 void QMainWgt::openLibraryDialog(int mediaType, const QString &file)
 {
+    // The library must not load before the entries of the files just finished are in it, nor
+    // save over them later.
+    finishHistoryWrites();
     // The library dialog is not built yet; when it is, the main window hides while it runs.
     Q_UNUSED(mediaType)
     Q_UNUSED(file)
