@@ -2,11 +2,13 @@
 // library file empty and with 10 000 entries, the two taken in turn split by split. For each
 // split: the gap it leaves between the two files (the wall time from one file's start to the
 // next less the first file's duration read by ffprobe), the time the split holds the GUI thread,
-// and the time of the library write that follows it. Medians, p99 and worst cases are printed.
+// and how long the GUI thread is held by the events right after it, where the library write is
+// handed on (the new file's first frames wait for them). Medians, p99 and worst cases are printed.
 //
-// With --between the library is also loaded and saved inside the split, between the two files,
-// as a hand-over written straight into the file would do; without it the entry waits for the
-// event loop and so follows the next file's start.
+// With --between the library is also loaded and saved on the GUI thread inside the split, between
+// the two files, as a hand-over written straight into the file would do; without it the entry
+// waits for the event loop, so it follows the next file's start, and is written on the main
+// screen's library writer thread.
 // Usage: tests/harness/run-in-harness.sh -- build/bench/bench_library_handover [splits per library,
 // default 40] [--between] [--part ms, default 700]
 #include "app/MainWindow.h"
@@ -239,7 +241,7 @@ int main(int argc, char **argv)
         medians[entries ? 1 : 0] = quantile(gaps, 0.5);
         print("gap between the files", gaps);
         print("split (GUI thread)", cuts);
-        print("library write after", writes);
+        print("GUI held after", writes);
     }
     std::printf("gap medians differ by %.2f frames (at most 2 wanted)\n", (medians[1] - medians[0]) / kFrameMs);
     QFile::remove(library);
