@@ -20,6 +20,7 @@
 #include "mainscreen/SelectRecordInputWgt.h"
 #include "overlay/ui/QWatermarkDlgEx.h"
 #include "record/QRecordAudioObject.h"
+#include "record/QRecordCameraObject.h"
 #include "record/QRecordObject.h"
 #include "record/base/CameraInfo.h"
 #include "record/base/CurrentRecordScreen.h"
@@ -39,6 +40,7 @@
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 #include "webcam/QCameraPreviewWgt.h"
+#include "webcam/QFloatingCameraViewWgt.h"
 #include "webcam/QVideoModePreviewWgt.h"
 
 #include <QDir>
@@ -440,6 +442,8 @@ QMainWgt::~QMainWgt()
         m_pMicMeter->stop();
     if (m_pRecordObject && isRecording())
         m_pRecordObject->stopRecord();
+    if (QRecordCameraObject *camera = cameraObject())
+        camera->releaseCamera();
     waitForCaptureThreads();
     delete m_pWaitDlg;
     m_pWaitDlg = nullptr;
@@ -552,6 +556,8 @@ void QMainWgt::OnResetOutpath()
 void QMainWgt::OnBtnMin()
 {
     emit sigRecordToolbarMinBtn();
+    if (isRecording() && currentMode() == RecordModeWebcam && m_pFloatingCameraView)
+        m_pFloatingCameraView->hide();
     if (m_pDrawToolBox && m_pDrawToolBox->isVisible())
         OnDrawScreenEnable(false);
 }
@@ -563,6 +569,8 @@ void QMainWgt::OnShowMainWindow()
     if (m_pMainWindow->isMinimized())
         m_pMainWindow->showNormal();
     m_pMainWindow->show();
+    if (isRecording() && currentMode() == RecordModeWebcam && m_pFloatingCameraView)
+        m_pFloatingCameraView->show();
 }
 
 void QMainWgt::OnGameTipsDlgExec()
@@ -579,11 +587,17 @@ int QMainWgt::execOverScreen(QDialog &dialog)
     const bool screenArea = currentMode() == RecordModeScreen;
     if (screenArea)
         OnShowAraeRecordDlg();
-    // The webcam area preview (and the picture it would hide here) is not built yet.
+    // The webcam area preview is top-most: its picture steps aside too.
+    const bool previewShown = m_pVideoModePreview && m_pVideoModePreview->isVisible();
+    if (previewShown)
+        m_pVideoModePreview->SetHiddenWaitImage(true);
     centerWidgetOver(&dialog, this);
     const int result = dialog.exec();
     if (screenArea)
         OnShowAraeRecordDlg();
+    if (previewShown && m_pVideoModePreview && m_pCameraDevice && m_pCameraDevice->hasCameras()
+        && m_pCameraDevice->isCameraOn())
+        m_pVideoModePreview->SetHiddenWaitImage(false);
     return result;
 }
 
@@ -636,6 +650,8 @@ void QMainWgt::OnRaiseRecordingWgts()
 {
     if (isRecording() && m_pAreaOverlay && m_pAreaOverlay->isVisible())
         m_pAreaOverlay->raise();
+    if (isRecording() && m_pVideoModePreview && m_pVideoModePreview->isVisible())
+        m_pVideoModePreview->raise();
 }
 
 // The icons are kept in the combo's order (window before game), the modes number game first.
@@ -750,4 +766,5 @@ void QMainWgt::takeScreenFromMainWindow()
     m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
     m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
     m_pAreaPanel->selectCurrentScreen();
+    OnRefreshVideoCameraPreviewPos();
 }

@@ -3,11 +3,13 @@
 // format managers and the scheduled-task controller; it chooses the recording mode, follows the
 // capture area and the targets, and starts and stops recordings.
 //
-// Windows that are not built yet (library, webcam views and toolbar) have their members here,
-// null; every use is guarded, and the buttons that would open them show their images, disabled.
+// Windows that are not built yet (the library) have their members here, null; every use is
+// guarded, and the buttons that would open them show their images, disabled.
 #pragma once
 
 #include "config/RecordMode.h"
+#include "record/base/CameraInfo.h"
+#include "record/base/QKeyColorSetting.h"
 #include "screenshot/ui/QCountButtonEx.h"
 #include "ui/frame/QLVFrameWindows.h"
 
@@ -56,7 +58,7 @@ namespace MEDIA_FORMAT {
 class QLVFormatManager;
 }
 
-// Not built yet: members of these types stay null.
+class QRecordCameraObject;
 class QCameraPreviewWgt;
 class QCameraToolbarWgt;
 class QFloatingCameraViewWgt;
@@ -438,4 +440,70 @@ private:
     QAcceptDialog *m_pAcceptDlg = nullptr; // made with the hotkeys, never shown
     QList<QHistoryChunk *> m_pendingHistory; // library entries waiting for the event loop
     QThreadPool *m_pHistoryWriter = nullptr; // loads and saves the library off the GUI thread
+
+    // ---- Webcam handling: opening, probing and releasing the camera, the area preview's place
+    // and size over the capture area, the large view, the camera's results and the Webcam page.
+public:
+    // Where the area preview of that size goes in the capture rectangle (global) by the
+    // alignment: 0 to 8 the nine cells, row by row; any other value the free position at
+    // (ratioX, ratioY) of the rectangle's size. For a cell the ratios of that place are written
+    // back, so that a later free position starts from it.
+    static QPoint videoPreviewPlace(
+        int alignment, const QRect &area, const QSize &size, double *ratioX, double *ratioY);
+    // The large view's size: the camera picture fitted into 600 x 340, same aspect, rounded.
+    static QSize largeViewSize(const QSize &frame);
+    // Places the area preview in the capture rectangle (relative to the recorded screen).
+    void placeVideoModePreview(const QRect &rect);
+    bool isCameraLargeView() const { return m_bCameraLargeView; }
+    bool isFirstCameraStartPending() const { return m_bFirstCameraStart; }
+    QCameraOpeningDlg *cameraOpeningIndicator() const { return m_pCameraOpening; }
+
+public slots:
+    void OnCameraSettingDlg();
+    void OnExitCameraLargeView();
+    void OnCameraToolbarOrViewActivated();
+    void OnCameraExisted(bool exists);
+    void OnVideoCameraOn(bool on);
+    void OnCurCameraChanged(const CameraInfo &camera, bool open);
+    void OnCameraSettingsChanged(const CameraSettings &settings);
+    void OnKeyColorSettingsChanged(const QKeyColorSetting &setting);
+    void OnCameraStartResult(bool ok);
+    void OnCameraSettingsChangedResult(bool ok);
+    void OnVideoCameraPreviewHidden(bool hidden);
+    void OnVideoCameraPreivewWgtResize();
+    void OnRefreshVideoCameraPreviewPos();
+    void OnMirroredChanged(bool horizontal, bool vertical)
+    {
+        Q_UNUSED(horizontal)
+        Q_UNUSED(vertical)
+    }
+    void OnOpenCameraSetting();
+    void OnCameraBarStartRecord() { OnBtnRecord(); }
+
+private:
+    QRecordCameraObject *cameraObject() const;
+    void showCameraOpening();
+    void hideCameraOpening();
+    // The large view's toolbar centred on the main window and the view above its right end.
+    void placeLargeView();
+    // Whether the area preview's picture belongs on the screen now (screen-area and game mode,
+    // the camera on with its preview wanted).
+    bool wantsVideoModePreview() const;
+    // Webcam mode: the floating view shows the recording (placed as the large view unless that
+    // is open already) and is activated.
+    void showWebcamForRecording();
+    // Screen-area and game mode: the area preview without its buttons while recording, and its
+    // picture hidden when the settings hide the webcam; back afterwards.
+    void setVideoModePreviewRecording(bool recording);
+    // The area preview's picture follows the main window being shown or hidden.
+    void showPreviewWithMainWindow(bool shown);
+    // The Webcam page's part of the preferences: before the dialog and after it.
+    void openCameraForSettings();
+    void applyWebcamSettings(int result);
+
+    // What the camera was last asked to be (open or released); commands run one after the other
+    // on the camera's thread, so this, not the device's state, tells whether a switch is new.
+    bool m_bCameraRequested = false;
+    bool m_bWebcamHadCameras = false; // the panel's state when the preferences opened
+    bool m_bWebcamSwitchWasOn = false;
 };

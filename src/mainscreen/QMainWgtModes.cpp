@@ -15,6 +15,7 @@
 #include "mainscreen/QWndSelectWgt.h"
 #include "mainscreen/SelectRecordAreaWgt.h"
 #include "mainscreen/SelectRecordInputWgt.h"
+#include "record/QRecordCameraObject.h"
 #include "record/QRecordObject.h"
 #include "ui/WindowHelpers.h"
 #include "ui/capture/QRecordCropDlg.h"
@@ -23,6 +24,8 @@
 #include "ui/controls/QLVComboBox.h"
 #include "ui/style/QLVBaseButton.h"
 #include "webcam/QCameraPreviewWgt.h"
+#include "webcam/QFloatingCameraViewWgt.h"
+#include "webcam/QVideoModePreviewWgt.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -80,6 +83,8 @@ void QMainWgt::switchRecordMode(int mode)
     QProjectSetting *s = settings();
     if (mode != RecordModeScreenshot && s)
         s->eRecordMode = mode;
+    if (QRecordCameraObject *camera = cameraObject())
+        camera->setChromaKeyActive(mode != RecordModeWebcam);
     if (m_pGameWaitTimer && m_pGameWaitTimer->isActive()) {
         m_pGameWaitTimer->stop();
         m_bGameWaiting = false;
@@ -126,6 +131,7 @@ void QMainWgt::switchRecordMode(int mode)
     }
     if (m_pRecordObject)
         m_pRecordObject->setRecordMode(currentMode());
+    OnRefreshVideoCameraPreviewPos();
 }
 
 // The target's rectangle becomes the capture area; the screen-area one waits in m_rcSavedArea.
@@ -253,6 +259,7 @@ void QMainWgt::recordDlgToArea(const QRect &rect)
             m_pAreaPanel->setAreaChoiceText(tr("Select area to record"));
     }
     storeCaptureArea(rect);
+    OnRefreshVideoCameraPreviewPos();
 }
 
 void QMainWgt::AreaRectChange()
@@ -266,6 +273,7 @@ void QMainWgt::AreaRectChange()
     m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
     const QProjectSetting *s = settings();
     m_pAreaOverlay->setKeepRatio(s && s->record.bKeepScale);
+    OnRefreshVideoCameraPreviewPos();
 }
 
 void QMainWgt::OnSetSelectingRect(const QRect &rect)
@@ -336,6 +344,12 @@ bool QMainWgt::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
+    // While recording in webcam mode the floating view stays right under the main window.
+    if (watched == this && event->type() == QEvent::WindowActivate && isRecording() && currentMode() == RecordModeWebcam
+        && m_pFloatingCameraView && m_pMainWindow) {
+        m_pFloatingCameraView->raise();
+        m_pMainWindow->raise();
+    }
     return QLVWidget::eventFilter(watched, event);
 }
 
@@ -348,6 +362,7 @@ void QMainWgt::OnScreenChanged(int index, const QRect &rect)
     m_rcScreen = rect;
     m_pTransparent->setGeometry(rect);
     m_pAreaOverlay->setGeometry(rect);
+    OnRefreshVideoCameraPreviewPos();
 }
 
 QPoint QMainWgt::placeInside(const QPoint &position, const QSize &size, const QRect &bounds)
@@ -384,10 +399,13 @@ void QMainWgt::OnSelectWindow(const QString &title, const QRect &rect)
 {
     Q_UNUSED(rect)
     const int mode = currentMode();
-    if (mode == RecordModeWindow)
+    if (mode == RecordModeWindow) {
         m_pSelectWindow->OnSetText(title);
-    else if (mode == RecordModeGame)
+    } else if (mode == RecordModeGame) {
         m_pSelectGame->OnSetText(title);
+        if (m_pCameraDevice->hasCameras() && m_pCameraDevice->isCameraPreviewShown())
+            OnRefreshVideoCameraPreviewPos();
+    }
     m_btnRecorder->setEnabled(true);
 }
 
@@ -397,6 +415,8 @@ void QMainWgt::OnRecordingWindowRectChanged(const QRect &rect)
         m_pAreaOverlay->setFrameRect(rect.x(), rect.y(), rect.width(), rect.height());
         m_pAreaOverlay->update();
     }
+    if (m_pVideoModePreview && m_pVideoModePreview->isVisible())
+        placeVideoModePreview(rect);
 }
 
 void QMainWgt::OnVolumeDeviceStateChanged()
@@ -420,6 +440,7 @@ void QMainWgt::handleMainWindowEvent(int event)
         }
         if (m_bScreenUnknown && m_pMainWindow)
             takeScreenFromMainWindow();
+        showPreviewWithMainWindow(true);
         if (!m_bAreaOverlayShown)
             break;
         if (isRecording() && (mode == RecordModeScreen || followsTarget(mode))) {
@@ -432,6 +453,7 @@ void QMainWgt::handleMainWindowEvent(int event)
         }
         break;
     case 1:
+        showPreviewWithMainWindow(false);
         if (m_bAreaOverlayShown && (mode == RecordModeScreen || followsTarget(mode))) {
             m_pTransparent->hide();
             if (!isRecording())

@@ -22,6 +22,8 @@ void QMainWgt::OnBtnSetting(const QString &page)
     if (m_bSettingsOpen)
         return;
     m_bSettingsOpen = true;
+    m_bWebcamHadCameras = m_pCameraDevice && m_pCameraDevice->hasCameras();
+    m_bWebcamSwitchWasOn = m_pCameraDevice && m_pCameraDevice->isCameraOn();
     QSettingsDlg dialog(this);
 
     auto *general = new QGeneralSettingWgt;
@@ -59,11 +61,13 @@ void QMainWgt::OnBtnSetting(const QString &page)
     connect(hotkeys, &QHotkeySettingWgt::emitHotkeyEnabled, this, &QMainWgt::OnHotkeyEditing);
     dialog.addPage(hotkeys, true);
 
+    openCameraForSettings();
     dialog.rebuildTabs();
     if (!page.isEmpty())
         dialog.selectPage(page);
     const int result = execOverScreen(dialog); // the area frame steps aside meanwhile
     m_bSettingsOpen = false;
+    applyWebcamSettings(result);
     if (result == 1)
         applyCurrentFormats();
 }
@@ -88,8 +92,17 @@ QCameraSettingWgt *QMainWgt::createCameraSettingPage()
         page->OnRecieveSupportedSettings(m_pCameraDevice->supportedSettings());
         connect(m_pCameraDevice, &QCameraDeviceWgt::emitUpdateCameraList, page, &QCameraSettingWgt::OnUpdateCameraList);
     }
-    // What the webcam reports reaches the page; what the page asks of the webcam (another format,
-    // a new key colour, opening the camera) is handed on with the rest of the webcam handling.
+    // What the page chooses reaches the panel and the camera at once; what the webcam reports
+    // reaches the page.
+    if (m_pCameraDevice) {
+        connect(page, &QCameraSettingWgt::emitCurCameraChanged, m_pCameraDevice,
+            QOverload<int>::of(&QCameraDeviceWgt::OnSettingDlgCameraChanged));
+        connect(
+            page, &QCameraSettingWgt::emitCurSettingsChanged, m_pCameraDevice, &QCameraDeviceWgt::OnCurSettingsChanged);
+    }
+    connect(page, &QCameraSettingWgt::emitCurSettingsChanged, this, &QMainWgt::OnCameraSettingsChanged);
+    connect(page, &QCameraSettingWgt::emitKeyColorSettingChanged, this, &QMainWgt::OnKeyColorSettingsChanged);
+    connect(page, &QCameraSettingWgt::emitOpenCamera, this, &QMainWgt::OnVideoCameraOn);
     if (cameraObject) {
         connect(cameraObject, &QRecordCameraObject::emitListenFrame, page, &QCameraSettingWgt::OnUpdateFrame);
         connect(

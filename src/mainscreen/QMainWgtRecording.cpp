@@ -31,6 +31,9 @@
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
 #include "webcam/QCameraPreviewWgt.h"
+#include "webcam/QCameraToolbarWgt.h"
+#include "webcam/QFloatingCameraViewWgt.h"
+#include "webcam/QVideoModePreviewWgt.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -161,8 +164,9 @@ void QMainWgt::OnBtnRecord()
         showError(this, tr("The output path is invalid!"));
         return;
     }
+    if (mode == RecordModeWebcam && m_pCameraToolbar)
+        m_pCameraToolbar->hide();
     if (mode != RecordModeGame) {
-        // The webcam toolbar of webcam mode is not built yet.
         StartRecord(true);
         return;
     }
@@ -266,11 +270,12 @@ bool QMainWgt::prepareTargetWindow(int mode)
 
 void QMainWgt::setupCaptureExclusion(int mode)
 {
-    // The drawings on the screen belong in the recording; the webcam area preview is not built
-    // yet.
+    // The drawings on the screen and the webcam area preview belong in the recording.
     QList<WId> include;
+    if (m_pVideoModePreview)
+        include.append(m_pVideoModePreview->winId());
     if (mode == RecordModeScreen)
-        include = { m_pDrawDlgInput->winId(), m_pDrawDlgPassive->winId() };
+        include += { m_pDrawDlgInput->winId(), m_pDrawDlgPassive->winId() };
     m_pDrawDlgInput->hide();
     m_pDrawDlgPassive->hide();
     m_pRecordObject->setFilterWindows({ m_pAreaOverlay->winId() }, include);
@@ -302,15 +307,24 @@ void QMainWgt::runCountdown()
 {
     if (m_pMainWindow)
         m_pMainWindow->hide();
+    const int mode = currentMode();
+    const bool previewShown = (mode == RecordModeScreen || mode == RecordModeGame) && m_pVideoModePreview
+        && m_pVideoModePreview->isVisible();
+    if (previewShown)
+        m_pVideoModePreview->SetHiddenWaitImage(true);
     QReciprocalDlg countdown;
     countdown.setWindowFlag(Qt::WindowStaysOnTopHint);
-    const QRect over = m_rcScreen.isValid() ? m_rcScreen : screenRectAt(mapToGlobal(QPoint(0, 0)));
+    QRect over = m_rcScreen.isValid() ? m_rcScreen : screenRectAt(mapToGlobal(QPoint(0, 0)));
+    if (mode == RecordModeWebcam && m_pFloatingCameraView)
+        over = m_pFloatingCameraView->geometry();
     countdown.move(over.center() - QPoint(countdown.width() / 2, countdown.height() / 2));
     m_pCountdown = &countdown;
     m_bCountingDown = true;
     countdown.exec();
     m_bCountingDown = false;
     m_pCountdown = nullptr;
+    if (previewShown)
+        m_pVideoModePreview->SetHiddenWaitImage(false);
 }
 
 void QMainWgt::StartRecord(bool bShowReciprocal)
@@ -318,19 +332,25 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
     if (isRecording() || m_bCountingDown)
         return;
     const int mode = currentMode();
-    if (mode == RecordModeWebcam || mode == RecordModeScreenshot) {
-        writeLog("[UI] Recording in mode %d cannot start yet", mode);
+    if (mode == RecordModeScreenshot) {
+        writeLog("[UI] Recording in mode %d cannot start", mode);
         return;
     }
     if (followsWindow(mode) && !prepareTargetWindow(mode))
         return;
+    if ((mode == RecordModeScreen || mode == RecordModeGame) && m_pVideoModePreview && m_pVideoModePreview->isVisible())
+        placeVideoModePreview(storedCaptureArea());
     stopLevelMeters();
+    if (m_bCameraPanelInUse && m_pCameraDevice)
+        m_pCameraDevice->setCameraPolling(false);
     m_nRecordState = 1;
     if (showsAreaFrame(mode)) {
         showOverlayForRecording(true);
         m_pTransparent->hide();
         m_pAreaOverlay->hide();
     }
+    if (mode == RecordModeWebcam)
+        showWebcamForRecording();
     switchRecordingUi(true);
     m_pRecordObject->setRecordMode(mode);
     setupCaptureExclusion(mode);
@@ -350,6 +370,8 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
             m_pMainWindow->setVisible(!showsAreaFrame(mode) || m_bShownBesideArea);
         }
     }
+    if (mode == RecordModeScreen || mode == RecordModeGame)
+        setVideoModePreviewRecording(true);
     m_pRecordingToolbar->setRunning(true);
 
     m_strLastRecordFile.clear();
@@ -468,6 +490,8 @@ void QMainWgt::StopRecord(bool bSuccess)
         m_pAreaOverlay->hide();
         m_pTransparent->hide();
     }
+    if (mode == RecordModeScreen || mode == RecordModeGame)
+        setVideoModePreviewRecording(false);
     m_pAreaOverlay->setPaused(false);
     int action = 0;
     QProjectSetting *s = settings();
@@ -500,9 +524,26 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
     const QProjectSetting *s = settings();
     // The main window steps aside only while the library runs over it: hiding it for nothing
     // would cut short its resize back to the idle size.
-    if (s && s->general.bOpenHistory && bHistory)
+    if (s && s->general.bOpenHistory && bHistory) {
+        if (m_pCameraToolbar)
+            m_pCameraToolbar->hide();
+        if (m_pFloatingCameraView)
+            m_pFloatingCameraView->hide();
         openLibraryDialog(mediaType, m_strLastRecordFile);
+    }
     restartLevelMeters();
+    if (m_bCameraPanelInUse && m_pCameraDevice)
+        m_pCameraDevice->setCameraPolling(true);
+    if (mode == RecordModeWebcam) {
+        // Back to where the recording started from: the large view or the main window.
+        if (m_pMainWindow)
+            m_pMainWindow->setVisible(!m_bCameraLargeView);
+        if (m_pCameraToolbar)
+            m_pCameraToolbar->setVisible(m_bCameraLargeView);
+        if (m_pFloatingCameraView)
+            m_pFloatingCameraView->setVisible(m_bCameraLargeView);
+        return;
+    }
     if (m_pMainWindow)
         m_pMainWindow->show();
 }

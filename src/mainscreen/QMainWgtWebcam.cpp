@@ -1,18 +1,29 @@
-// The main screen's webcam windows: the webcam picture of webcam mode, the preview over the
-// capture area, and the large view with its toolbar, wired to the webcam panel, the camera object
-// and the level meters. Opening the camera, placing the preview and the large view come later:
-// until then the snapshot and large-view buttons stay disabled.
+// The main screen's webcam: the webcam picture of webcam mode, the preview over the capture area,
+// and the large view with its toolbar, wired to the webcam panel, the camera object and the level
+// meters; opening, probing and releasing the camera and what its results do; where the preview
+// goes over the capture area; the Webcam page of the preferences.
 #include "mainscreen/QMainWgt.h"
 
 #include "app/base/AppPaths.h"
+#include "app/base/CAppInfo.h"
+#include "app/base/Log.h"
+#include "config/CSettingHolder.h"
+#include "config/QProjectSetting.h"
 #include "mainscreen/QCameraDeviceWgt.h"
+#include "mainscreen/QCameraOpeningDlg.h"
 #include "record/QRecordAudioObject.h"
 #include "record/QRecordCameraObject.h"
 #include "record/QRecordObject.h"
+#include "record/base/QLVCameraManager.h"
+#include "record/base/QWndInfo.h"
+#include "ui/WindowHelpers.h"
+#include "ui/frame/QLVMessageBox.h"
 #include "webcam/QCameraPreviewWgt.h"
 #include "webcam/QCameraToolbarWgt.h"
 #include "webcam/QFloatingCameraViewWgt.h"
 #include "webcam/QVideoModePreviewWgt.h"
+
+#include <cmath>
 
 namespace {
 
@@ -20,32 +31,86 @@ namespace {
 const QColor kFloatingFrameColor(0, 0, 0, 1);
 // The webcam picture takes the area panel's place in the panel row.
 const QSize kWebcamPictureSize(160, 132);
+// The large view: its toolbar, the box the picture is fitted into, and the gap between them.
+const QSize kLargeViewToolbarSize(600, 44);
+const QSize kLargeViewBox(600, 340);
+constexpr int kLargeViewGap = 3;
+// The picture size assumed while the camera has reported none.
+const QSize kFallbackFrameSize(640, 480);
+
+QProjectSetting *settings()
+{
+    return currentProjectSetting();
+}
+
+int storedMode()
+{
+    const QProjectSetting *s = settings();
+    return s ? s->eRecordMode : RecordModeScreen;
+}
+
+bool overlaysCapture(int mode)
+{
+    return mode == RecordModeScreen || mode == RecordModeGame;
+}
+
+void showWebcamError(QWidget *parent, const QString &text)
+{
+    QLVMessageBox::exec(parent, text, CAppInfo::instance()->fullProductName(), QLVMessageBox::ErrorIcon,
+        QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+}
+
+QSize cameraFrameSize()
+{
+    const QProjectSetting *s = settings();
+    const QSize size = s ? s->camera.curFormat.resolution : QSize();
+    return size.isValid() && !size.isEmpty() ? size : kFallbackFrameSize;
+}
 
 } // namespace
 
+// ---- Creation ----
+
 void QMainWgt::createWebcamWindows()
 {
-    QRecordCameraObject *camera = m_pRecordObject ? m_pRecordObject->getCameraObject() : nullptr;
+    QRecordCameraObject *camera = cameraObject();
     m_pCameraPreview = new QCameraPreviewWgt(this);
     m_pCameraPreview->setSettingsBackground(true);
-    m_pCameraPreview->setSnapshotAvailable(false);
-    m_pCameraPreview->setSettingsDlgAvailable(false);
     m_pCameraPreview->resize(kWebcamPictureSize);
     m_pCameraPreview->hide();
+    connect(m_pCameraPreview, &QCameraPreviewWgt::emitCameraSettingDlg, this, &QMainWgt::OnCameraSettingDlg);
+    connect(m_pCameraPreview, &QCameraPreviewWgt::emitMirrored, this, &QMainWgt::OnMirroredChanged);
+    connect(m_pCameraPreview, &QCameraPreviewWgt::emitSnapshot, this, &QMainWgt::OnBtnSnapshot);
+
+    connect(m_pCameraDevice, &QCameraDeviceWgt::emitCameraDevicesChanged, this, &QMainWgt::OnCameraExisted);
     connect(m_pCameraDevice, &QCameraDeviceWgt::emitCameraDevicesChanged, m_pCameraPreview,
         &QCameraPreviewWgt::OnCameraDeviceChanged);
+    connect(m_pCameraDevice, &QCameraDeviceWgt::emitVideoCameraOn, this, &QMainWgt::OnVideoCameraOn);
+    connect(
+        m_pCameraDevice, &QCameraDeviceWgt::emitCameraAlignChanged, this, &QMainWgt::OnRefreshVideoCameraPreviewPos);
+    connect(m_pCameraDevice, &QCameraDeviceWgt::emitSetCamera, this, &QMainWgt::OnCurCameraChanged);
+    connect(m_pCameraDevice, &QCameraDeviceWgt::emitSettingsChanged, this, &QMainWgt::OnCameraSettingsChanged);
+    connect(m_pCameraDevice, &QCameraDeviceWgt::emitOpenCameraSetting, this, &QMainWgt::OnOpenCameraSetting);
+
     if (camera) {
         connect(camera, &QRecordCameraObject::emitListenFrame, m_pCameraPreview, &QCameraPreviewWgt::OnUpdateFrame);
         connect(camera, &QRecordCameraObject::emitCurrentSettings, m_pCameraDevice,
             &QCameraDeviceWgt::OnRecieveCameraSettings);
         connect(camera, &QRecordCameraObject::emitSupportedSettings, m_pCameraDevice,
             &QCameraDeviceWgt::OnRecieveSupportedSettings);
+        connect(camera, &QRecordCameraObject::emitCameraStartResult, this, &QMainWgt::OnCameraStartResult);
+        connect(camera, &QRecordCameraObject::emitCameraSettingsChangedResult, this,
+            &QMainWgt::OnCameraSettingsChangedResult);
+        connect(camera, &QRecordCameraObject::emitCameraSnapshot, this, &QMainWgt::OnAddSnapshotToXML);
+        connect(camera, &QRecordCameraObject::sigThreadStart, this, &QMainWgt::AddRunningThreadCnt);
+        connect(camera, &QRecordCameraObject::sigThreadStop, this, &QMainWgt::SubRunningThreadCnt);
     }
 
     m_pVideoModePreview = new QVideoModePreviewWgt(nullptr);
     m_pVideoModePreview->setBackgroundColor(kFloatingFrameColor);
     connect(m_pVideoModePreview, &QVideoModePreviewWgt::sigVCameraWgtZOrderChanged, this,
         &QMainWgt::OnRaiseRecordingWgts, Qt::QueuedConnection);
+    connect(m_pCameraDevice, &QCameraDeviceWgt::emitSetVideoPreviewHidden, this, &QMainWgt::OnVideoCameraPreviewHidden);
     connect(m_pVideoModePreview, &QVideoModePreviewWgt::emitHideCameraPreview, m_pCameraDevice,
         &QCameraDeviceWgt::OnShowVideoCameraPreviewBtn);
     connect(m_pVideoModePreview, &QVideoModePreviewWgt::emitMovePos, m_pCameraDevice,
@@ -54,29 +119,37 @@ void QMainWgt::createWebcamWindows()
     m_pCameraToolbar = new QCameraToolbarWgt(nullptr);
     m_pCameraToolbar->setBackgroundImage(
         resourcePath(QStringLiteral("/image/record_tool_dlg/backgroud_recording.png")), true);
-    m_pCameraToolbar->setSnapshotAvailable(false);
     m_pCameraToolbar->hide();
     m_pFloatingCameraView = new QFloatingCameraViewWgt(nullptr);
     m_pFloatingCameraView->setBackgroundColor(kFloatingFrameColor);
     connect(m_pCameraToolbar, &QCameraToolbarWgt::emitRefreshCameraView, m_pFloatingCameraView,
         &QFloatingCameraViewWgt::OnUpdateCameraView);
+    connect(m_pCameraToolbar, &QCameraToolbarWgt::emitSnapshot, this, &QMainWgt::OnBtnSnapshot);
     if (m_pSystemMeter)
         connect(m_pSystemMeter, &QRecordAudioObject::emitVolume, m_pCameraToolbar, &QCameraToolbarWgt::OnSystemVolume);
     if (m_pMicMeter)
         connect(m_pMicMeter, &QRecordAudioObject::emitVolume, m_pCameraToolbar, &QCameraToolbarWgt::OnMicVolume);
-    connect(m_pCameraDevice, &QCameraDeviceWgt::emitCameraDevicesChanged, m_pCameraToolbar,
-        &QCameraToolbarWgt::OnCameraDeviceChanged);
     if (camera) {
         auto frame = QOverload<const QImage &>::of(&QFloatingCameraViewWgt::OnUpdateFrame);
         connect(camera, &QRecordCameraObject::emitListenFrame, m_pVideoModePreview, frame);
         connect(camera, &QRecordCameraObject::emitListenFrame, m_pFloatingCameraView, frame);
         connect(camera, &QRecordCameraObject::emitCaptureFrame, m_pFloatingCameraView, frame);
     }
+    connect(m_pCameraToolbar, &QCameraToolbarWgt::emitExitCameraLargeView, this, &QMainWgt::OnExitCameraLargeView);
+    connect(m_pCameraToolbar, &QCameraToolbarWgt::emitCameraStartRecord, this, &QMainWgt::OnCameraBarStartRecord);
+    connect(m_pCameraDevice, &QCameraDeviceWgt::emitCameraDevicesChanged, m_pCameraToolbar,
+        &QCameraToolbarWgt::OnCameraDeviceChanged);
+    connect(m_pCameraToolbar, &QCameraToolbarWgt::emitWindowActivate, this, &QMainWgt::OnCameraToolbarOrViewActivated);
+    connect(m_pFloatingCameraView, &QFloatingCameraViewWgt::emitCameraLargeViewActivated, this,
+        &QMainWgt::OnCameraToolbarOrViewActivated);
 
-    // The panel lists the cameras; the picture and the toolbar learn whether there is one.
+    // The panel lists the cameras (which opens the chosen one once: the probe, released again
+    // when it reports); the picture and the toolbar learn whether there is one.
+    setCameraProbeEnabled(true);
     m_pCameraDevice->loadCameraList();
     m_pCameraPreview->OnCameraDeviceChanged(m_pCameraDevice->hasCameras());
     m_pCameraToolbar->OnCameraDeviceChanged(m_pCameraDevice->hasCameras());
+    m_pCameraDevice->setCameraPolling(true);
 }
 
 void QMainWgt::deleteWebcamWindows()
@@ -99,4 +172,392 @@ void QMainWgt::retranslateWebcamWindows()
         m_pCameraToolbar->retranslateUi();
     if (m_pVideoModePreview)
         m_pVideoModePreview->retranslateUi();
+}
+
+QRecordCameraObject *QMainWgt::cameraObject() const
+{
+    return m_pRecordObject ? m_pRecordObject->getCameraObject() : nullptr;
+}
+
+// ---- Opening and releasing the camera ----
+
+void QMainWgt::showCameraOpening()
+{
+    if (!m_pCameraOpening)
+        return;
+    setWindowTopMostFlag(m_pCameraOpening, true);
+    m_pCameraOpening->show();
+    m_pCameraOpening->raise();
+}
+
+void QMainWgt::hideCameraOpening()
+{
+    if (m_pCameraOpening)
+        m_pCameraOpening->hide();
+}
+
+void QMainWgt::OnVideoCameraOn(bool on)
+{
+    QRecordCameraObject *camera = cameraObject();
+    if (!camera || m_bCameraRequested == on)
+        return;
+    m_bCameraRequested = on;
+    if (on) {
+        // A start wanted while the start-up probe is on its way makes the probe that start.
+        m_bFirstCameraStart = false;
+        showCameraOpening();
+        camera->startCamera();
+    } else {
+        hideCameraOpening();
+        camera->releaseCamera();
+    }
+}
+
+void QMainWgt::OnCurCameraChanged(const CameraInfo &camera, bool open)
+{
+    QRecordCameraObject *object = cameraObject();
+    if (!object)
+        return;
+    if (open)
+        showCameraOpening();
+    // The new device starts closed; it is open exactly when asked to be.
+    m_bCameraRequested = open;
+    object->setCamera(camera, open);
+}
+
+void QMainWgt::OnCameraSettingsChanged(const CameraSettings &settings)
+{
+    QRecordCameraObject *camera = cameraObject();
+    if (!camera)
+        return;
+    showCameraOpening();
+    camera->OnSetSettings(settings);
+}
+
+void QMainWgt::OnKeyColorSettingsChanged(const QKeyColorSetting &setting)
+{
+    if (QRecordCameraObject *camera = cameraObject())
+        camera->OnSetKeyColorSetting(setting);
+}
+
+void QMainWgt::OnCameraStartResult(bool ok)
+{
+    if (m_bTearingDown)
+        return;
+    hideCameraOpening();
+    if (!ok)
+        m_bCameraRequested = false;
+    const int mode = storedMode();
+    if (overlaysCapture(mode) && m_pVideoModePreview) {
+        OnVideoCameraPreivewWgtResize();
+        const bool hidden = !wantsVideoModePreview() || !ok || m_bSettingsOpen;
+        if (!ok)
+            m_pVideoModePreview->clearFrame();
+        if (!isRecording() || hidden)
+            m_pVideoModePreview->SetHiddenWaitImage(hidden);
+    } else if (mode == RecordModeWebcam) {
+        if (m_pCameraPreview)
+            m_pCameraPreview->OnCameraStartResult(ok);
+        if (!ok && m_pFloatingCameraView)
+            m_pFloatingCameraView->clearFrame();
+    }
+    if (!ok) {
+        writeLog("[UI] The camera did not start");
+        showWebcamError(this, tr("Camera failed to start."));
+    }
+    if (m_bSettingsOpen) {
+        m_bFirstCameraStart = false;
+    } else if (m_bFirstCameraStart) {
+        // The start at program start only probes the camera.
+        m_bFirstCameraStart = false;
+        if (ok && m_bCameraRequested) {
+            m_bCameraRequested = false;
+            if (QRecordCameraObject *camera = cameraObject())
+                camera->releaseCamera();
+        }
+    }
+}
+
+void QMainWgt::OnCameraSettingsChangedResult(bool ok)
+{
+    if (m_bTearingDown)
+        return;
+    hideCameraOpening();
+    if (ok) {
+        OnVideoCameraPreivewWgtResize();
+        return;
+    }
+    // The stored format follows what the camera really uses.
+    QRecordCameraObject *camera = cameraObject();
+    QProjectSetting *s = settings();
+    if (camera && s)
+        s->camera.curFormat = camera->getCurrentSettings();
+    writeLog("[UI] The camera format was not applied");
+    showWebcamError(this, tr("Camera setting error!"));
+}
+
+void QMainWgt::OnCameraExisted(bool exists)
+{
+    if (storedMode() == RecordModeWebcam && !isRecording())
+        m_btnRecorder->setEnabled(exists);
+}
+
+// ---- The area preview over the capture area ----
+
+bool QMainWgt::wantsVideoModePreview() const
+{
+    return overlaysCapture(storedMode()) && m_pCameraDevice && m_pCameraDevice->hasCameras()
+        && m_pCameraDevice->isCameraPreviewShown();
+}
+
+void QMainWgt::showPreviewWithMainWindow(bool shown)
+{
+    if (!m_pVideoModePreview || !wantsVideoModePreview())
+        return;
+    if (!shown) {
+        if (!isRecording() && m_pVideoModePreview->isVisible())
+            m_pVideoModePreview->SetHiddenWaitImage(true);
+        return;
+    }
+    if (!isRecording()) {
+        m_pVideoModePreview->SetHiddenWaitImage(false);
+        return;
+    }
+    const QProjectSetting *s = settings();
+    if (s && s->general.bHideWebcam)
+        return;
+    m_pVideoModePreview->SetHiddenWaitImage(false);
+    m_pVideoModePreview->raise();
+}
+
+void QMainWgt::OnVideoCameraPreviewHidden(bool hidden)
+{
+    if (!m_pVideoModePreview)
+        return;
+    if (!hidden)
+        OnVideoCameraPreivewWgtResize();
+    m_pVideoModePreview->SetHiddenWaitImage(hidden);
+}
+
+void QMainWgt::OnVideoCameraPreivewWgtResize()
+{
+    const QProjectSetting *s = settings();
+    if (!m_pVideoModePreview || !s)
+        return;
+    const QSize frame = cameraFrameSize();
+    const QSize size(int(frame.width() * s->camera.dOverlayScaleW), int(frame.height() * s->camera.dOverlayScaleH));
+    if (size.width() > 0 && size.height() > 0)
+        m_pVideoModePreview->resize(size);
+    OnRefreshVideoCameraPreviewPos();
+}
+
+void QMainWgt::OnRefreshVideoCameraPreviewPos()
+{
+    const int mode = storedMode();
+    if (mode == RecordModeScreen || isRecording()) {
+        placeVideoModePreview(storedCaptureArea());
+        return;
+    }
+    if (mode != RecordModeWindow && mode != RecordModeGame)
+        return;
+    const QProjectSetting *s = settings();
+    const QWndInfo *target = s ? (mode == RecordModeGame ? &s->record.gameWindowInfo : &s->record.windowInfo) : nullptr;
+    // A window closed since it was chosen has no rectangle any more: the stored area stands in.
+    const QRect window = target ? getWindowCaptureRect(target->window()) : QRect();
+    placeVideoModePreview(window.isNull() ? storedCaptureArea() : window.translated(-m_rcScreen.topLeft()));
+}
+
+QPoint QMainWgt::videoPreviewPlace(int alignment, const QRect &area, const QSize &size, double *ratioX, double *ratioY)
+{
+    const int W = area.width();
+    const int H = area.height();
+    const int w = size.width();
+    const int h = size.height();
+    if (alignment < 0 || alignment > 8) {
+        return QPoint(area.x() + int(W * (ratioX ? *ratioX : 0.0)), area.y() + int(H * (ratioY ? *ratioY : 0.0)));
+    }
+    const int column = alignment % 3; // left, centre, right
+    const int row = alignment / 3; // top, middle, bottom
+    const int x = column == 0 ? area.x() : column == 1 ? area.x() + (W - w) / 2 : area.x() + W - w;
+    const int y = row == 0 ? area.y() : row == 1 ? area.y() + (H - h) / 2 : area.y() + H - h;
+    const double share[3] = { 0.0, 0.5, 1.0 };
+    if (ratioX)
+        *ratioX = W > 0 ? (W - w) * share[column] / W : 0.0;
+    if (ratioY)
+        *ratioY = H > 0 ? (H - h) * share[row] / H : 0.0;
+    return QPoint(x, y);
+}
+
+void QMainWgt::placeVideoModePreview(const QRect &rect)
+{
+    QProjectSetting *s = settings();
+    if (!m_pVideoModePreview || !s || rect.isNull())
+        return;
+    const QRect area = rect.translated(m_rcScreen.topLeft());
+    CameraSetting &camera = s->camera;
+    double ratioX = camera.dOverlayLeft;
+    double ratioY = camera.dOverlayTop;
+    m_pVideoModePreview->move(
+        videoPreviewPlace(camera.nAlignment, area, m_pVideoModePreview->size(), &ratioX, &ratioY));
+    camera.dOverlayLeft = ratioX;
+    camera.dOverlayTop = ratioY;
+}
+
+// ---- The large view ----
+
+QSize QMainWgt::largeViewSize(const QSize &frame)
+{
+    if (frame.width() <= 0 || frame.height() <= 0)
+        return kLargeViewBox;
+    const double scale
+        = std::min(double(kLargeViewBox.width()) / frame.width(), double(kLargeViewBox.height()) / frame.height());
+    return QSize(int(std::lround(frame.width() * scale)), int(std::lround(frame.height() * scale)));
+}
+
+void QMainWgt::placeLargeView()
+{
+    if (!m_pCameraToolbar || !m_pFloatingCameraView)
+        return;
+    const QRect over = m_pMainWindow ? m_pMainWindow->frameGeometry() : QRect(mapToGlobal(QPoint(0, 0)), size());
+    const QRect bar(over.x() + (over.width() - kLargeViewToolbarSize.width()) / 2,
+        over.y() + (over.height() - kLargeViewToolbarSize.height()) / 2, kLargeViewToolbarSize.width(),
+        kLargeViewToolbarSize.height());
+    m_pCameraToolbar->setGeometry(bar);
+    const QSize view = largeViewSize(cameraFrameSize());
+    m_pFloatingCameraView->setGeometry(
+        bar.right() + 1 - view.width(), bar.top() - kLargeViewGap - view.height(), view.width(), view.height());
+}
+
+void QMainWgt::OnCameraSettingDlg()
+{
+    if (!m_pCameraToolbar || !m_pFloatingCameraView)
+        return;
+    placeLargeView();
+    m_pFloatingCameraView->OnUpdateCameraView();
+    if (m_pMainWindow)
+        m_pMainWindow->hide();
+    m_pCameraToolbar->show();
+    m_pFloatingCameraView->show();
+    m_bCameraLargeView = true;
+}
+
+void QMainWgt::OnExitCameraLargeView()
+{
+    if (m_pFloatingCameraView)
+        m_pFloatingCameraView->hide();
+    if (m_pCameraToolbar)
+        m_pCameraToolbar->hide();
+    if (m_pMainWindow)
+        m_pMainWindow->show();
+    m_bCameraLargeView = false;
+}
+
+void QMainWgt::showWebcamForRecording()
+{
+    if (!m_pFloatingCameraView)
+        return;
+    if (!m_bCameraLargeView) {
+        placeLargeView();
+        if (m_pCameraToolbar)
+            m_pCameraToolbar->hide();
+        m_pFloatingCameraView->OnUpdateCameraView();
+        m_pFloatingCameraView->show();
+    }
+    m_pFloatingCameraView->activateWindow();
+}
+
+void QMainWgt::setVideoModePreviewRecording(bool recording)
+{
+    if (!m_pVideoModePreview || !m_pCameraDevice)
+        return;
+    m_pVideoModePreview->setButtonsHidden(recording);
+    if (!m_pCameraDevice->hasCameras() || !m_pCameraDevice->isCameraOn())
+        return;
+    const QProjectSetting *s = settings();
+    if (!s || !s->general.bHideWebcam)
+        return;
+    if (recording)
+        m_pVideoModePreview->SetHiddenWaitImage(true);
+    else if (m_pCameraDevice->isCameraPreviewShown())
+        m_pVideoModePreview->SetHiddenWaitImage(false);
+}
+
+void QMainWgt::OnCameraToolbarOrViewActivated()
+{
+    QWidget *activated = qobject_cast<QWidget *>(sender());
+    if (!activated || (activated != m_pCameraToolbar && activated != m_pFloatingCameraView))
+        return;
+    QWidget *partner = activated == m_pCameraToolbar ? static_cast<QWidget *>(m_pFloatingCameraView)
+                                                     : static_cast<QWidget *>(m_pCameraToolbar);
+    if (isRecording()) {
+        if (activated == m_pCameraToolbar)
+            return;
+        if (m_pMainWindow)
+            m_pMainWindow->raise();
+    } else if (storedMode() == RecordModeWebcam && m_bCameraLargeView && partner->isVisible()) {
+        partner->raise();
+    }
+    activated->raise();
+}
+
+// ---- The Webcam page of the preferences ----
+
+void QMainWgt::OnOpenCameraSetting()
+{
+    OnBtnSetting(QStringLiteral("Webcam"));
+}
+
+// Before the dialog, after the pages: the page shows a live picture, so a camera that is off
+// opens for it; the panel's camera and format are what the page starts from.
+void QMainWgt::openCameraForSettings()
+{
+    if (!m_pCameraDevice)
+        return;
+    if (m_bWebcamHadCameras && !m_bWebcamSwitchWasOn)
+        OnVideoCameraOn(true);
+    if (QProjectSetting *s = settings()) {
+        s->camera.cameraInfo = m_pCameraDevice->currentCamera();
+        s->camera.curFormat = m_pCameraDevice->currentCameraSettings();
+    }
+}
+
+// After the dialog: the panel and the camera follow what was stored (OK keeps the page's choice,
+// Cancel goes back to what the panel had), and a camera opened only for the page closes again.
+void QMainWgt::applyWebcamSettings(int result)
+{
+    QProjectSetting *s = settings();
+    QRecordCameraObject *camera = cameraObject();
+    if (camera && s && m_pCameraDevice && m_pCameraDevice->hasCameras()) {
+        const CameraInfo panelCamera = m_pCameraDevice->currentCamera();
+        if (!(s->camera.cameraInfo == panelCamera)) {
+            if (s->camera.cameraInfo.isNull())
+                s->camera.cameraInfo = panelCamera;
+            else
+                m_pCameraDevice->OnSettingDlgCameraChanged(s->camera.cameraInfo);
+        }
+        const CameraSettings panelFormat = m_pCameraDevice->currentCameraSettings();
+        if (!(s->camera.curFormat == panelFormat)) {
+            const QSize size = s->camera.curFormat.resolution;
+            if (size.isValid() && !size.isEmpty()) {
+                const CameraSettings stored = s->camera.curFormat;
+                m_pCameraDevice->OnCurSettingsChanged(stored);
+                OnCameraSettingsChanged(stored);
+            } else {
+                s->camera.curFormat = panelFormat;
+            }
+        }
+        if (!m_bWebcamSwitchWasOn && !m_pCameraDevice->isCameraOn() && m_bCameraRequested)
+            OnVideoCameraOn(false);
+    }
+    if (result == 1) {
+        OnVideoCameraPreivewWgtResize();
+        if (m_pVideoModePreview && camera && !m_bCameraRequested)
+            m_pVideoModePreview->SetHiddenWaitImage(true);
+    }
+    for (QWidget *view : std::initializer_list<QWidget *> { m_pVideoModePreview, m_pFloatingCameraView }) {
+        if (auto *floating = qobject_cast<QFloatingCameraViewWgt *>(view))
+            floating->OnUpdateCameraView();
+    }
+    if (m_pCameraPreview)
+        m_pCameraPreview->OnUpdateCameraView();
 }
