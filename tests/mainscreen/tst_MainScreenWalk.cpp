@@ -30,6 +30,7 @@
 #include "webcam/QCameraAlignWgt.h"
 #include "webcam/QCameraPreviewWgt.h"
 #include "webcam/QCameraToolbarWgt.h"
+#include "webcam/QCameraViewWgt.h"
 #include "webcam/QFloatingCameraViewWgt.h"
 
 #include <QAbstractButton>
@@ -129,6 +130,30 @@ QString describe(QAbstractButton *button)
     return name;
 }
 
+// What is still being wired in elsewhere (the library dialog): found idle it is reported, not
+// failed. Empty once it is in.
+const QStringList kAwaited = { QStringLiteral("m_btnHistory") };
+
+bool awaited(const QString &what)
+{
+    for (const QString &prefix : kAwaited)
+        if (what.contains(prefix))
+            return true;
+    return false;
+}
+
+QStringList withoutAwaited(const QStringList &found)
+{
+    QStringList left;
+    for (const QString &what : found) {
+        if (awaited(what))
+            qInfo("awaited: %s", qPrintable(what));
+        else
+            left << what;
+    }
+    return left;
+}
+
 // The buttons under root that the user can see (in a hidden toolbar: those its mode shows), each
 // found disabled or unheard unless excused says why it is so in this state.
 QStringList idleButtons(QWidget *root, const std::function<bool(QAbstractButton *)> &excused = {})
@@ -148,7 +173,7 @@ QStringList idleButtons(QWidget *root, const std::function<bool(QAbstractButton 
         else if (!reachesASlot(button))
             idle << describe(button) + QStringLiteral(" unheard");
     }
-    return idle;
+    return withoutAwaited(idle);
 }
 
 // Watches for the next modal dialog and, inside its own event loop, notes what it is and whether
@@ -182,32 +207,6 @@ private:
     QTimer m_poll;
     std::function<void(QDialog *)> m_look;
 };
-
-// What is still being wired in elsewhere (the library dialog, the webcam handling): found idle it
-// is reported, not failed. Empty once both are in.
-const QStringList kAwaited = { QStringLiteral("m_btnHistory"), QStringLiteral("QCameraPreviewWgt/m_btnCameraDlg"),
-    QStringLiteral("QCameraPreviewWgt/m_btnSnapshot"), QStringLiteral("QCameraDeviceWgt::emit"),
-    QStringLiteral("QCameraPreviewWgt::emit"), QStringLiteral("QCameraToolbarWgt::emit") };
-
-bool awaited(const QString &what)
-{
-    for (const QString &prefix : kAwaited)
-        if (what.contains(prefix))
-            return true;
-    return false;
-}
-
-QStringList withoutAwaited(const QStringList &found)
-{
-    QStringList left;
-    for (const QString &what : found) {
-        if (awaited(what))
-            qInfo("awaited: %s", qPrintable(what));
-        else
-            left << what;
-    }
-    return left;
-}
 
 struct WindowButton {
     const char *name;
@@ -396,8 +395,7 @@ void tst_MainScreenWalk::mainScreenButtonsInEachMode()
                 return true;
             return button->parentWidget() == camera && !camera->isCameraOn() && button != camera->cameraButton();
         });
-        const QStringList left = withoutAwaited(idle);
-        QVERIFY2(left.isEmpty(), qPrintable(QLatin1String(modeName(mode)) + QStringLiteral(": ") + left.join(", ")));
+        QVERIFY2(idle.isEmpty(), qPrintable(QLatin1String(modeName(mode)) + QStringLiteral(": ") + idle.join(", ")));
         if (needsTarget)
             QVERIFY(!m_screen->recordButton()->isEnabled());
 
@@ -524,29 +522,28 @@ void tst_MainScreenWalk::savedScreenshotsKeepTheHistoryDotUntilTheLibraryOpens()
 // an "Image" entry and whose Return brings the main screen back.
 void tst_MainScreenWalk::webcamButtonsAndTheLargeView()
 {
-    if (awaited(QStringLiteral("QCameraPreviewWgt/m_btnSnapshot")))
-        QSKIP("the webcam handling is not in yet");
     QCameraDeviceWgt *panel = m_screen->cameraPanel();
     QVERIFY(panel->hasCameras());
-    chooseMode(m_screen, RecordModeWebcam);
-    QCameraPreviewWgt *picture = m_screen->cameraPreview();
-    QVERIFY(QTest::qWaitFor([&] { return picture->isVisible(); }, 5000));
-    QRecordCameraObject *camera = m_screen->recordObject()->getCameraObject();
-    QVERIFY(QTest::qWaitFor([&] { return picture->hasFrame(); }, 20000));
-    Q_UNUSED(camera)
-    QStringList idle = idleButtons(m_screen);
-    QVERIFY2(idle.isEmpty(), qPrintable(idle.join(", ")));
 
-    // "Webcam" in the alignment popup: the preferences on the webcam page.
-    chooseMode(m_screen, RecordModeScreen);
-    QTRY_VERIFY(m_screen->areaOverlay()->isVisible());
-    QLVBaseButton *align = panel->findChild<QLVBaseButton *>(QStringLiteral("m_btnAlign"));
-    QVERIFY(align);
+    // Over the area: the webcam switched on, its alignment comes to life, and "Webcam" in the
+    // alignment popup opens the preferences on the webcam page.
+    if (!panel->isCameraOn())
+        QVERIFY(clickButton(panel->cameraButton()));
+    QTRY_VERIFY(panel->isCameraOn());
+    QLVBaseButton *align = panel->alignButton();
+    QTRY_VERIFY(align->isEnabled());
     QVERIFY(clickButton(align));
     QCameraAlignWgt *popup = panel->alignPopup();
     QVERIFY(desktop::waitForShown(popup));
-    idle = idleButtons(popup);
+    // The grid's cell of the alignment in use is the one that cannot be chosen again.
+    int chosenCells = 0;
+    QStringList idle = idleButtons(popup, [&chosenCells](QAbstractButton *button) {
+        const bool chosen = !button->isEnabled() && button->parentWidget()->inherits("QNineGridsAlignmentWgt");
+        chosenCells += chosen ? 1 : 0;
+        return chosen;
+    });
     QVERIFY2(idle.isEmpty(), qPrintable(idle.join(", ")));
+    QVERIFY(chosenCells <= 1);
     QString page;
     opensModally(popup->settingsButton(), QStringLiteral("QSettingsDlg"), RecordModeScreen, [&page](QDialog *dialog) {
         auto *preferences = static_cast<QSettingsDlg *>(dialog);
@@ -557,14 +554,23 @@ void tst_MainScreenWalk::webcamButtonsAndTheLargeView()
     QCOMPARE(page, QStringLiteral("QCameraSettingWgt"));
     popup->hide();
 
-    // The large view and its toolbar.
+    // Webcam mode: the picture's buttons all act.
     chooseMode(m_screen, RecordModeWebcam);
+    QCameraPreviewWgt *picture = m_screen->cameraPreview();
+    QVERIFY(QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, 20000));
+    QRecordCameraObject *camera = m_screen->recordObject()->getCameraObject();
+    idle = idleButtons(m_screen);
+    QVERIFY2(idle.isEmpty(), qPrintable(idle.join(", ")));
+
+    // The large view and its toolbar.
     QVERIFY(QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, 20000));
     QLVBaseButton *large = picture->findChild<QLVBaseButton *>(QStringLiteral("m_btnCameraDlg"));
     QVERIFY(clickButton(large));
     QCameraToolbarWgt *toolbar = m_screen->cameraToolbar();
     QVERIFY(desktop::waitForShown(toolbar, 10000));
-    QVERIFY(desktop::waitForShown(m_screen->floatingCameraView(), 10000));
+    QFloatingCameraViewWgt *view = m_screen->floatingCameraView();
+    QVERIFY(QTest::qWaitFor([&] { return view->isVisible() && view->view()->hasFrame(); }, 10000));
+    QVERIFY(m_screen->isCameraLargeView());
     idle = idleButtons(toolbar);
     QVERIFY2(idle.isEmpty(), qPrintable(idle.join(", ")));
     QVERIFY(desktop::saveScreenshot(
@@ -574,7 +580,8 @@ void tst_MainScreenWalk::webcamButtonsAndTheLargeView()
     QTRY_COMPARE_WITH_TIMEOUT(filesIn(shots).size(), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(entriesOfType(QStringLiteral("Image")), 1, 10000);
     QVERIFY(clickButton(toolbar->findChild<QLVBaseButton *>(QStringLiteral("m_btnReturn"))));
-    QTRY_VERIFY(!toolbar->isVisible());
+    QTRY_VERIFY(!toolbar->isVisible() && !view->isVisible());
+    QVERIFY(!m_screen->isCameraLargeView());
     QVERIFY(desktop::waitForShown(m_window.get()));
 
     // The picture's own Snapshot adds a second one.
