@@ -8,19 +8,15 @@
 #include "library/ui/QHistoryListWgtEx.h"
 #include "library/ui/QHistoryPlayControlWgt.h"
 #include "library/ui/QHistoryPlayWgt.h"
+#include "library/ui/QImageControlWgt.h"
+#include "library/ui/QImageShowWgt.h"
+#include "screenshot/ui/QScreenToolBox.h"
 #include "ui/controls/QBaseAudioDataWidget.h"
 #include "ui/controls/QLVLineEdit.h"
 #include "ui/controls/QLVSDComboBox.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/QLVMenu.h"
 #include "ui/style/SkinFunctions.h"
-
-#if __has_include("library/ui/QImageShowWgt.h")
-#define VIDORRA_HAVE_IMAGE_VIEW 1
-#include "library/ui/QImageControlWgt.h"
-#include "library/ui/QImageShowWgt.h"
-#include "screenshot/ui/QScreenToolBox.h"
-#endif
 
 #include <QAction>
 #include <QCursor>
@@ -144,12 +140,10 @@ void QHistoryDlgEx::setupForm()
     m_wgtPlay->setObjectName(QStringLiteral("m_wgtPlay"));
     m_wgtPlayControl = new QHistoryPlayControlWgt(this);
     m_wgtPlayControl->setObjectName(QStringLiteral("m_wgtPlayControl"));
-#ifdef VIDORRA_HAVE_IMAGE_VIEW
     m_wgtImageView = new QImageShowWgt(this);
     m_wgtImageView->setObjectName(QStringLiteral("m_wgtImageView"));
     m_wgtImageViewCtrl = new QImageControlWgt(this);
     m_wgtImageViewCtrl->setObjectName(QStringLiteral("m_wgtImageViewCtrl"));
-#endif
     QMetaObject::connectSlotsByName(this);
 }
 
@@ -267,12 +261,10 @@ void QHistoryDlgEx::initPlayer()
 
 void QHistoryDlgEx::initImageView()
 {
-#ifdef VIDORRA_HAVE_IMAGE_VIEW
     m_wgtImageView->setBackgroundColor(kViewerColor);
     m_wgtImageView->setMargins(8, 8, 8, 8);
     m_wgtImageView->attachControlBar(m_wgtImageViewCtrl);
     m_wgtImageViewCtrl->setBackgroundColor(kStripColor);
-#endif
 }
 
 void QHistoryDlgEx::connectParts()
@@ -300,25 +292,20 @@ void QHistoryDlgEx::connectParts()
     connect(m_wgtPlay, &QHistoryPlayWgt::emitFullScreen, this, &QHistoryDlgEx::OnFullScreen);
     connect(m_wgtPlayControl, &QHistoryPlayControlWgt::emitTrimMode, this, &QHistoryDlgEx::OnShowTrimMode);
     connect(m_wgtPlayControl, &QHistoryPlayControlWgt::emitFullScreen, this, &QHistoryDlgEx::OnFullScreen);
-#ifdef VIDORRA_HAVE_IMAGE_VIEW
     connect(m_wgtImageView, &QImageShowWgt::emitFullScreen, this, &QHistoryDlgEx::OnFullScreen);
     connect(m_wgtImageViewCtrl, &QImageControlWgt::emitFullScreen, this, &QHistoryDlgEx::OnFullScreen);
-#endif
     connectExports();
 }
 
 // The list's export slots: a player snapshot, a trim range and an edited screenshot become entries.
 void QHistoryDlgEx::connectExports()
 {
-    const QMetaObject *list = m_pHistoryListWgt->metaObject();
-    if (list->indexOfSlot("OnAddSnapshot(QString)") >= 0)
-        connect(m_wgtPlay, SIGNAL(emitScreenShotsPath(QString)), m_pHistoryListWgt, SLOT(OnAddSnapshot(QString)));
-    if (list->indexOfSlot("OnExport(bool)") >= 0)
-        connect(m_wgtPlayControl, SIGNAL(emitExport(bool)), m_pHistoryListWgt, SLOT(OnExport(bool)));
-#ifdef VIDORRA_HAVE_IMAGE_VIEW
-    if (list->indexOfSlot("OnExport(bool,QImage)") >= 0)
-        connect(m_wgtImageView, SIGNAL(emitExport(bool, QImage)), m_pHistoryListWgt, SLOT(OnExport(bool, QImage)));
-#endif
+    QHistoryListWgtEx *list = m_pHistoryListWgt;
+    connect(m_wgtPlay, &QHistoryPlayWgt::emitScreenShotsPath, list, &QHistoryListWgtEx::OnAddSnapshot);
+    connect(
+        m_wgtPlayControl, &QHistoryPlayControlWgt::emitExport, list, QOverload<bool>::of(&QHistoryListWgtEx::OnExport));
+    connect(m_wgtImageView, &QImageShowWgt::emitExport, list,
+        QOverload<bool, const QImage &>::of(&QHistoryListWgtEx::OnExport));
 }
 
 void QHistoryDlgEx::showFirstContent()
@@ -373,10 +360,8 @@ void QHistoryDlgEx::OnCurrentItemChanged(bool bSignle, int type, bool bSupportID
     m_wgtPlayControl->setHidden(image);
     m_wgtPlayControl->setSnapshotEnabled(type == 1 || type == 3);
     m_wgtPlayControl->setEnabled(true);
-    if (QWidget *view = imageViewWidget())
-        view->setHidden(!image);
-    if (QWidget *bar = imageBarWidget())
-        bar->setHidden(!image || m_fullScreen);
+    m_wgtImageView->setHidden(!image);
+    m_wgtImageViewCtrl->setHidden(!image || m_fullScreen);
 }
 
 void QHistoryDlgEx::OnPlayFile(const QString &path, bool bImage, bool bPlay, qint64 nSeekTime)
@@ -385,12 +370,9 @@ void QHistoryDlgEx::OnPlayFile(const QString &path, bool bImage, bool bPlay, qin
     m_wgtPlay->setHidden(bImage || m_fileMissing);
     m_wgtPlayControl->setHidden(bImage && !m_fileMissing);
     m_wgtPlayControl->setEnabled(!m_fileMissing);
-    if (QWidget *view = imageViewWidget())
-        view->setHidden(!bImage || m_fileMissing);
-    if (QWidget *bar = imageBarWidget()) {
-        bar->setHidden(!bImage || m_fileMissing);
-        bar->setEnabled(!m_fileMissing);
-    }
+    m_wgtImageView->setHidden(!bImage || m_fileMissing);
+    m_wgtImageViewCtrl->setHidden(!bImage || m_fileMissing);
+    m_wgtImageViewCtrl->setEnabled(!m_fileMissing);
     if (!bImage)
         m_wgtPlayControl->setTrimMode(false);
     m_trimMode = false;
@@ -400,9 +382,7 @@ void QHistoryDlgEx::OnPlayFile(const QString &path, bool bImage, bool bPlay, qin
         return;
     if (bImage) {
         m_wgtPlay->OnStop();
-#ifdef VIDORRA_HAVE_IMAGE_VIEW
         m_wgtImageView->loadImage(path);
-#endif
         return;
     }
     m_wgtPlay->openMedia(path, 0, 0);
@@ -423,10 +403,8 @@ void QHistoryDlgEx::ClosePlayer(bool bNeedPlayTime)
 
 void QHistoryDlgEx::OnCancelSelect()
 {
-    if (QWidget *view = imageViewWidget())
-        view->hide();
-    if (QWidget *bar = imageBarWidget())
-        bar->hide();
+    m_wgtImageView->hide();
+    m_wgtImageViewCtrl->hide();
     m_wgtPlay->hide();
     m_wgtPlayControl->show();
     m_wgtPlayControl->setEnabled(false);
@@ -472,38 +450,12 @@ void QHistoryDlgEx::OnShowTrimMode(bool bTrim)
 
 void QHistoryDlgEx::OnActEditImage()
 {
-#ifdef VIDORRA_HAVE_IMAGE_VIEW
-    if (m_wgtImageViewCtrl)
-        m_wgtImageViewCtrl->onClickBtnEidt();
-#endif
-}
-
-// The screenshot viewer and its bar as plain widgets, for showing, hiding and placing them.
-QWidget *QHistoryDlgEx::imageViewWidget() const
-{
-#ifdef VIDORRA_HAVE_IMAGE_VIEW
-    return m_wgtImageView;
-#else
-    return nullptr;
-#endif
-}
-
-QWidget *QHistoryDlgEx::imageBarWidget() const
-{
-#ifdef VIDORRA_HAVE_IMAGE_VIEW
-    return m_wgtImageViewCtrl;
-#else
-    return nullptr;
-#endif
+    m_wgtImageViewCtrl->onClickBtnEidt();
 }
 
 bool QHistoryDlgEx::imageBarEditing() const
 {
-#ifdef VIDORRA_HAVE_IMAGE_VIEW
-    return m_wgtImageViewCtrl && m_wgtImageViewCtrl->isEditMode();
-#else
-    return false;
-#endif
+    return m_wgtImageViewCtrl->isEditMode();
 }
 
 // --- Sorting ---
@@ -542,7 +494,7 @@ void QHistoryDlgEx::OnActSort()
 
 QVideoEditingSettings *QHistoryDlgEx::tagEditSettings() const
 {
-    return QHistoryChunkEx::editSettingsOf(m_pHistoryListWgt->playingEntry());
+    return m_pHistoryListWgt->playingEditSettings();
 }
 
 void QHistoryDlgEx::OnBtnAudioTag()
@@ -630,8 +582,7 @@ void QHistoryDlgEx::applyFullScreenVisibility()
         { static_cast<QWidget *>(m_btnDelete), static_cast<QWidget *>(m_btnLocation), static_cast<QWidget *>(m_btnSort),
             static_cast<QWidget *>(m_btnTag), static_cast<QWidget *>(m_pHistoryListWgt) })
         widget->setHidden(m_fullScreen);
-    if (QWidget *bar = imageBarWidget())
-        bar->setHidden(m_fullScreen || imageViewWidget()->isHidden());
+    m_wgtImageViewCtrl->setHidden(m_fullScreen || m_wgtImageView->isHidden());
     m_wgtPlayControl->setHidden(m_fullScreen || m_wgtPlay->isHidden());
     relayout();
     update();
@@ -670,10 +621,8 @@ void QHistoryDlgEx::keyPressEvent(QKeyEvent *event)
         break;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
-#ifdef VIDORRA_HAVE_IMAGE_VIEW
-        if (event->modifiers() == Qt::NoModifier && m_wgtImageViewCtrl && m_wgtImageViewCtrl->toolBox())
+        if (event->modifiers() == Qt::NoModifier && m_wgtImageViewCtrl->toolBox())
             m_wgtImageViewCtrl->toolBox()->OnActDelete();
-#endif
         break;
     default:
         break;
@@ -727,10 +676,8 @@ void QHistoryDlgEx::layoutViewers(int w, int h)
     const int bar = m_trimMode ? kTrimBarHeight : kBarHeight;
     const int imageBar = imageBarEditing() ? bar + kToolBoxHeight : bar;
     if (m_fullScreen) {
-        if (QWidget *view = imageViewWidget())
-            view->setGeometry(0, 0, w, h);
-        if (QWidget *bar = imageBarWidget())
-            bar->setGeometry(0, h - kBarHeight, w, kBarHeight);
+        m_wgtImageView->setGeometry(0, 0, w, h);
+        m_wgtImageViewCtrl->setGeometry(0, h - kBarHeight, w, kBarHeight);
         const int editStrip = imageBarEditing() ? kToolBoxHeight : 0;
         m_wgtPlay->setGeometry(0, 0, w, h - editStrip);
         if (m_wgtPlayControl->isWindow())
@@ -740,10 +687,8 @@ void QHistoryDlgEx::layoutViewers(int w, int h)
     const int right = w - kViewerRightGap;
     m_wgtPlay->setGeometry(QRect(QPoint(0, kCaptionHeight), QPoint(right, h - bar - 1)));
     m_wgtPlayControl->setGeometry(QRect(QPoint(0, h - bar), QPoint(right, h - 1)));
-    if (QWidget *view = imageViewWidget())
-        view->setGeometry(QRect(QPoint(0, kCaptionHeight), QPoint(right, h - imageBar - 1)));
-    if (QWidget *bar = imageBarWidget())
-        bar->setGeometry(QRect(QPoint(0, h - imageBar), QPoint(right, h - 1)));
+    m_wgtImageView->setGeometry(QRect(QPoint(0, kCaptionHeight), QPoint(right, h - imageBar - 1)));
+    m_wgtImageViewCtrl->setGeometry(QRect(QPoint(0, h - imageBar), QPoint(right, h - 1)));
 }
 
 void QHistoryDlgEx::paintEvent(QPaintEvent *event)

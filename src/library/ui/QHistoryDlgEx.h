@@ -104,8 +104,6 @@ private:
     void layoutTitleButtons(int width);
     void layoutListSide(int width, int height);
     void layoutViewers(int width, int height);
-    QWidget *imageViewWidget() const;
-    QWidget *imageBarWidget() const;
     bool imageBarEditing() const;
     void setActionIcon(QAction *action, bool ascending);
     void paintMissingFileNotice(QPainter &painter);
