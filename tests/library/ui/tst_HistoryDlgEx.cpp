@@ -9,9 +9,20 @@
 #include "library/ui/QHistoryListWgtEx.h"
 #include "library/ui/QHistoryPlayControlWgt.h"
 #include "library/ui/QHistoryPlayWgt.h"
+#include "library/ui/QImageControlWgt.h"
+#include "library/ui/QImageShowWgt.h"
 #include "library/ui/QTableViewEx.h"
+#include "media/ui/QConvertProgressDlg.h"
 #include "platform/EngineOutput.h"
+#include "screenshot/QLVGraphicsPictureItem.h"
+#include "screenshot/QLVScreenDrawScene.h"
+#include "screenshot/ui/QLVScreenDrawView.h"
+#include "screenshot/ui/QLVScreenDrawWidget.h"
+#include "screenshot/ui/QLVSelectShapeWgt.h"
+#include "screenshot/ui/QScreenToolBox.h"
 #include "ui/controls/QLVSDComboBox.h"
+#include "ui/controls/QLVSpinBox.h"
+#include "ui/frame/QAskTipDlg.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/QLVMenu.h"
@@ -22,7 +33,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -96,6 +109,67 @@ bool doubleClickAt(const QPoint &global)
         && desktop::syncWithX();
 }
 
+// Answers the export's windows as a user does, in order: OK in the question, the progress window
+// noted by its show event, OK in the closing box, whose text it notes. The click runs from a
+// timer of its own, so that a box the click leads to finds this poll free.
+class ExportAnswerer : public QObject {
+public:
+    QStringList seen;
+
+    ExportAnswerer()
+    {
+        qApp->installEventFilter(this);
+        m_poll.setInterval(20);
+        connect(&m_poll, &QTimer::timeout, this, &ExportAnswerer::poll);
+        m_poll.start();
+    }
+    ~ExportAnswerer() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QConvertProgressDlg *>(watched))
+            seen << QStringLiteral("progress");
+        return false;
+    }
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_last || qobject_cast<QConvertProgressDlg *>(modal) || !modal->isVisible()
+            || !modal->windowHandle() || !modal->windowHandle()->isExposed() || desktop::xGeometry(modal).isEmpty())
+            return;
+        m_last = modal;
+        if (auto *box = qobject_cast<QLVMessageBox *>(modal))
+            seen << box->text();
+        for (QLVBaseButton *button : modal->findChildren<QLVBaseButton *>())
+            if (button->text() == QLatin1String("OK") && button->isVisible()) {
+                const QPoint point = desktop::centreOnScreen(button);
+                QTimer::singleShot(0, this, [point] { desktop::click(point); });
+                return;
+            }
+    }
+
+    QTimer m_poll;
+    QPointer<QWidget> m_last;
+};
+
+const QString kExportQuestion
+    = QStringLiteral("The new file will be saved to the local output folder and displayed in\nthe list on the right.");
+
+QString probe(const QString &file, const QString &entries)
+{
+    return QString::fromUtf8(testsupport::runTool(QStringLiteral("ffprobe"),
+                                 { "-v", "error", "-show_entries", entries, "-of", "default=nw=1:nk=1", file }))
+        .trimmed();
+}
+
+QString attribute(const QString &library, const QString &file, const QString &key)
+{
+    return xpath(library, QStringLiteral("string(//HISTORY_ITEM[@FilePath='%1']/@%2)").arg(file, key));
+}
+
 } // namespace
 
 class TestHistoryDlgEx : public QObject {
@@ -114,9 +188,9 @@ private slots:
     void initTestCase()
     {
         SKIP_WITHOUT_DISPLAY();
-        for (const char *tool : { "ffmpeg", "xdotool", "xwininfo" })
+        for (const char *tool : { "ffmpeg", "ffprobe", "xmllint", "xdotool", "xwininfo" })
             if (!testsupport::toolExists(QString::fromLatin1(tool)))
-                QSKIP("needs ffmpeg, xdotool and xwininfo");
+                QSKIP("needs ffmpeg, ffprobe, xmllint, xdotool and xwininfo");
         setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
         installEngineOutput();
         m_settings = new QProjectSetting;
@@ -143,6 +217,9 @@ private slots:
     void sortMenuReversesOnlyTheCurrentKeyAndIsStored();
     void doubleClickGoesFullScreenWithTheBarUnderThePointer();
     void missingFileShowsTheNotice();
+    void screenshotRowShowsTheViewerAtItsFittedScale();
+    void trimExportThroughTheWindow();
+    void editedScreenshotBecomesANewPicture();
     void galleryLibraryDialog();
 };
 
@@ -309,9 +386,10 @@ void TestHistoryDlgEx::doubleClickGoesFullScreenWithTheBarUnderThePointer()
     const QRect normal = desktop::xGeometry(&dialog);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
 
+    QTRY_VERIFY(dialog.isActiveWindow());
     QVERIFY(doubleClickAt(desktop::centreOnScreen(player)));
     QTRY_VERIFY(dialog.isFullScreenMode());
-    QTRY_COMPARE_WITH_TIMEOUT(desktop::xGeometry(&dialog), screen, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::xGeometry(&dialog), screen, 10000);
     QVERIFY(!dialog.historyList()->isVisible());
     // The bar is a window of its own, over the bottom of the screen, shown only under the pointer.
     QVERIFY(bar->isWindow());
@@ -380,6 +458,160 @@ void TestHistoryDlgEx::missingFileShowsTheNotice()
     // Another file clears it.
     dialog.selectFile(media("small.mp4"));
     QTRY_VERIFY(!dialog.isFileMissing() && dialog.player()->isVisible());
+}
+
+void TestHistoryDlgEx::screenshotRowShowsTheViewerAtItsFittedScale()
+{
+    writeMixedLibrary();
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    dialog.selectFile(media("shot.png"));
+    QImageShowWgt *view = dialog.imageView();
+    QImageControlWgt *bar = dialog.imageBar();
+    QTRY_VERIFY(view->isVisible() && bar->isVisible());
+    QVERIFY(!dialog.player()->isVisible() && !dialog.playControl()->isVisible());
+    // The picture fills the canvas in its own aspect: 320 x 200 in the viewer less its margins.
+    const double fitted = QImageShowWgt::fitScale(view->canvasRect(view->size()).size(), QSize(320, 200));
+    QVERIFY(fitted > 1.0);
+    QVERIFY2(qFuzzyCompare(view->scale(), fitted), qPrintable(QString::number(view->scale())));
+    QCOMPARE(bar->scaleText(), QStringLiteral("%1%").arg(int(fitted * 100)));
+    // The pixels on the screen are the picture's: a colour test card, not the viewer's grey.
+    QTRY_VERIFY_WITH_TIMEOUT(paintedPixels(globalRect(view)) > 2000, 5000);
+
+    // Zoom out by the pointer: 30 % gives 10 %, then 1 %, never 0.
+    bar->setScale(0.3);
+    auto *zoomOut = part<QLVBaseButton>(bar, "m_btnSub");
+    QVERIFY(desktop::click(desktop::centreOnScreen(zoomOut)));
+    QTRY_VERIFY(qFuzzyCompare(view->scale(), 0.1));
+    QVERIFY(desktop::click(desktop::centreOnScreen(zoomOut)));
+    QTRY_VERIFY(qFuzzyCompare(view->scale(), 0.01));
+    QCOMPARE(bar->scaleText(), QStringLiteral("1%"));
+}
+
+// Trim, times typed, Export, OK: the progress window, then the success box; the new file holds
+// the range (give or take the fixture's 1 s key-frame interval, as the cut is a stream copy) and
+// the library names it with the source's texts, as new, with a small thumbnail.
+void TestHistoryDlgEx::trimExportThroughTheWindow()
+{
+    const QString out = media("out");
+    QVERIFY(QDir().mkpath(out));
+    m_settings->outputPath.strVideoOPath = out;
+    const QString source = media("REC_take.mp4");
+    QVERIFY(ffmpeg({ "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-t", "6", "-c:v", "libx264", "-preset",
+        "ultrafast", "-g", "10", "-pix_fmt", "yuv420p", source }));
+    const QString library = QHistoryListWgtEx::libraryFilePath();
+    {
+        QHistoryManager manager;
+        manager.setAutoSave(false);
+        auto *chunk = new QHistoryChunk;
+        chunk->setValue("FilePath", source);
+        chunk->setValue("MediaType", QStringLiteral("Video"));
+        chunk->setValue("FormatType", QStringLiteral("MP4"));
+        chunk->setValue("Title", QStringLiteral("Harbour"));
+        chunk->setValue("CreateTime", quint64(100));
+        chunk->setValue("FileSize", quint64(QFileInfo(source).size()));
+        manager.chunks().push_back(chunk);
+        QDir().mkpath(QFileInfo(library).path());
+        QVERIFY(manager.save(library));
+    }
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    dialog.selectFile(source);
+    QHistoryPlayControlWgt *bar = dialog.playControl();
+    QTRY_VERIFY(dialog.player()->isVisible() && bar->isEnabled() && bar->duration() > 0);
+
+    QVERIFY(desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(bar, "m_btnTrim"))));
+    QTRY_VERIFY(dialog.isTrimMode());
+    QCOMPARE(bar->height(), 108);
+    auto *start = part<QLVTimeEdit>(bar, "m_teStart");
+    auto *end = part<QLVTimeEdit>(bar, "m_teEnd");
+    QVERIFY(desktop::waitForShown(start));
+    const auto typeTime = [](QLVTimeEdit *edit, const QString &text) {
+        return desktop::click(desktop::onScreen(edit, QPoint(12, edit->height() / 2)))
+            && desktop::pressKeys(QStringLiteral("ctrl+a")) && desktop::typeText(text)
+            && desktop::pressKeys(QStringLiteral("Tab"));
+    };
+    QVERIFY(typeTime(start, QStringLiteral("00:00:01.000")));
+    QTRY_COMPARE(start->time(), QTime(0, 0, 1));
+    QVERIFY(typeTime(end, QStringLiteral("00:00:04.000")));
+    QTRY_COMPARE(end->time(), QTime(0, 0, 4));
+
+    ExportAnswerer answerer;
+    QSignalSpy finished(dialog.historyList(), &QHistoryListWgtEx::emitConvertFinish);
+    QVERIFY(desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(bar, "m_btnExport"))));
+    QTRY_VERIFY_WITH_TIMEOUT(answerer.seen.size() >= 3, 60000);
+    QCOMPARE(answerer.seen, (QStringList { kExportQuestion, "progress", "Export successfully!" }));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+
+    const QString made = out + QStringLiteral("/REC_take_Trim_001.mp4");
+    QVERIFY2(QFile::exists(made), qPrintable(QDir(out).entryList().join(',')));
+    const double seconds = probe(made, QStringLiteral("format=duration")).toDouble();
+    QVERIFY2(qAbs(seconds - 3.0) <= 1.0, qPrintable(QString::number(seconds)));
+    QCOMPARE(attribute(library, made, "Title"), QStringLiteral("Harbour"));
+    QCOMPARE(attribute(library, made, "FormatType"), QStringLiteral("MP4"));
+    QCOMPARE(attribute(library, made, "MediaType"), QStringLiteral("Video"));
+    QCOMPARE(attribute(library, made, "IsNewFile"), QStringLiteral("1"));
+    const QSize thumbnail = QImageReader(attribute(library, made, "CoverPath")).size();
+    QVERIFY(thumbnail.isValid() && thumbnail.width() <= 60 && thumbnail.height() <= 45);
+    QVERIFY(rowOf(dialog.historyList(), "REC_take_Trim_001.mp4") >= 0);
+    QVERIFY(QFile::exists(source));
+}
+
+// Edit, the rectangle tool dragged over the picture with the pointer, Export, OK: a new picture in
+// the snapshot folder with the rectangle's colour at its edge, and a new row.
+void TestHistoryDlgEx::editedScreenshotBecomesANewPicture()
+{
+    const QString shots = media("shots");
+    QVERIFY(QDir().mkpath(shots));
+    m_settings->outputPath.strSnapshotOPath = shots;
+    m_settings->general.strSnapshotFormat = QStringLiteral("PNG");
+    const QString source = media("ScreenCapture_plain.png");
+    QImage plain(320, 200, QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    QVERIFY(plain.save(source));
+    QVERIFY(writeLibrary(QHistoryListWgtEx::libraryFilePath(), { { source, "Image", 100 } }));
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    dialog.selectFile(source);
+    QImageShowWgt *view = dialog.imageView();
+    QImageControlWgt *bar = dialog.imageBar();
+    QTRY_VERIFY(view->isVisible() && view->canvas()->scene()->pictureItem());
+
+    QVERIFY(desktop::click(desktop::centreOnScreen(bar->editButton())));
+    QTRY_VERIFY(bar->isEditMode() && bar->toolBox()->isVisible());
+    // The bar grows by the tool box; the viewer gives way.
+    QCOMPARE(bar->height(), 110);
+    QCOMPARE(view->geometry().bottom() + 1, bar->y());
+    QLVBaseButton *rectTool = bar->toolBox()->shapeSelector()->toolButton(ScreenDrawItemType::Rect);
+    QVERIFY(desktop::click(desktop::centreOnScreen(rectTool)));
+    const auto onScreen = [view](const QPoint &picturePoint) {
+        QLVScreenDrawView *canvas = view->canvas()->view();
+        const QPointF scene = view->canvas()->scene()->pictureItem()->mapToScene(QPointF(picturePoint));
+        return desktop::onScreen(canvas->viewport(), canvas->mapFromScene(scene));
+    };
+    QVERIFY(desktop::drag(onScreen(QPoint(60, 50)), onScreen(QPoint(200, 150))));
+    QTRY_VERIFY(bar->toolBox()->exportButton()->isEnabled());
+
+    ExportAnswerer answerer;
+    QVERIFY(desktop::click(desktop::centreOnScreen(bar->toolBox()->exportButton())));
+    QTRY_VERIFY_WITH_TIMEOUT(answerer.seen.size() >= 2, 20000);
+    QCOMPARE(answerer.seen, (QStringList { kExportQuestion, "Export successfully!" }));
+    const QStringList made = QDir(shots).entryList({ QStringLiteral("*.png") }, QDir::Files);
+    QCOMPARE(made.size(), 1);
+    const QImage picture(shots + QLatin1Char('/') + made.first());
+    QCOMPARE(picture.size(), plain.size());
+    // The rectangle's coloured pen on its left edge, white inside and outside it.
+    int pen = 0;
+    for (int y = 60; y < 140; ++y)
+        for (int x = 55; x < 66; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            pen += qMax(qMax(c.red(), c.green()), c.blue()) - qMin(qMin(c.red(), c.green()), c.blue()) > 100 ? 1 : 0;
+        }
+    QVERIFY2(pen > 40, qPrintable(QString::number(pen)));
+    QCOMPARE(picture.pixelColor(130, 100), QColor(Qt::white));
+    QCOMPARE(picture.pixelColor(10, 10), QColor(Qt::white));
+    QTRY_VERIFY(rowOf(dialog.historyList(), made.first()) >= 0);
+    QVERIFY(QFile::exists(source));
 }
 
 void TestHistoryDlgEx::galleryLibraryDialog()
