@@ -57,6 +57,8 @@ Cost runFfmpeg(const std::string &arguments)
 
 Cost runEngine(const std::string &input, const std::string &output)
 {
+    // The engine never writes over a file: the previous round's output goes first.
+    std::remove(output.c_str());
     const double cpu = cpuSeconds(RUSAGE_SELF);
     const double start = now();
     nxc_converter *converter = nxc_converter_create(-1);

@@ -1,8 +1,12 @@
 #include "engine/Converter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -53,6 +57,36 @@ bool pictureSize(AVCodecID id, const std::vector<uint8_t> &bytes, int *width, in
     return ok && *width > 0 && *height > 0;
 }
 
+bool pathExists(const std::string &path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// A name beside the output for the file while it is written, taken by no file yet.
+std::string freeTemporaryPath(const std::string &output)
+{
+    std::string path = output + ".part";
+    for (int n = 1; pathExists(path); ++n)
+        path = output + "." + std::to_string(n) + ".part";
+    return path;
+}
+
+// Gives the finished file its final name unless a file of that name has appeared meanwhile: an
+// export never writes over a file. Falls back to link and unlink where the file system has no
+// renameat2 flags; both refuse an existing target.
+bool renameWithoutReplacing(const std::string &from, const std::string &to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
 } // namespace
 
 Converter::Converter()
@@ -89,9 +123,13 @@ bool Converter::open(const std::string &input, const std::string &output, const 
     // A conversion writes one plain file: fragments only serve a recording that may be cut short.
     m_container = *container;
     m_container.fragmentedMp4 = false;
+    if (pathExists(output)) {
+        engineLog("converter: \"%s\" exists already; an export never writes over a file", output.c_str());
+        return false;
+    }
     m_inputPath = input;
     m_outputPath = output;
-    m_temporaryPath = output + ".part";
+    m_temporaryPath = freeTemporaryPath(output);
     takeLevels(params);
     if (!openInput(input))
         return false;
@@ -291,8 +329,9 @@ void Converter::run()
     bool ok = writeCover() && (m_copy ? runCopy() : runEncode());
     const bool cancelled = m_abortRequested;
     ok = m_muxer.finish() && ok && !cancelled;
-    if (ok && std::rename(m_temporaryPath.c_str(), m_outputPath.c_str()) != 0) {
-        engineLog("converter: cannot rename \"%s\" to \"%s\"", m_temporaryPath.c_str(), m_outputPath.c_str());
+    if (ok && !renameWithoutReplacing(m_temporaryPath, m_outputPath)) {
+        engineLog("converter: cannot rename \"%s\" to \"%s\": %s", m_temporaryPath.c_str(), m_outputPath.c_str(),
+            std::strerror(errno));
         ok = false;
     }
     if (!ok) {

@@ -273,6 +273,8 @@ public slots:
     // The library hand-over: every finished file and split part, every saved picture.
     void OnSaveRecordFileInfo();
     void OnAddSnapshotToXML(const QString &path);
+    // The history button: the library for every type, the dot cleared.
+    void OnHistoryDlg();
 
 protected:
     void relayout() override;

@@ -12,6 +12,7 @@
 #include "media/records/ConvertedInfo.h"
 #include "record/QRecordObject.h"
 #include "record/SnapshotInfo.h"
+#include "screenshot/ui/QCountButtonEx.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
 #include "ui/frame/ShownDialogs.h"
@@ -145,6 +146,17 @@ void QMainWgt::finishHistoryWrites()
     flushHistoryChunks();
     if (m_pHistoryWriter)
         m_pHistoryWriter->waitForDone();
+}
+
+void QMainWgt::OnHistoryDlg()
+{
+    m_btnHistory->setCount(0);
+    const bool mainWindowShown = m_pMainWindow && m_pMainWindow->isVisible();
+    if (m_pMainWindow)
+        m_pMainWindow->hide();
+    openLibraryDialog(0xFFFF, QString());
+    if (m_pMainWindow)
+        m_pMainWindow->setVisible(mainWindowShown);
 }
 
 // Before a scheduled recording starts: every other dialog on the screen closes, the last shown

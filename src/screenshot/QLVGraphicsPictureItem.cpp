@@ -39,14 +39,17 @@ void QLVGraphicsPictureItem::paint(QPainter *painter, const QStyleOptionGraphics
 {
     if (m_image->isNull())
         return;
-    // White shows through transparent pixels on screen; an export keeps them transparent.
-    if (!m_rendering)
+    // White shows through transparent pixels on screen; an export keeps them transparent. An
+    // opaque picture needs no white under it (a zoom repaints the whole view).
+    if (!m_rendering && m_image->hasAlphaChannel())
         painter->fillRect(m_imageRect, Qt::white);
     painter->drawImage(m_imageRect, *m_image);
     // Inside the image and outside the crop is dimmed; without a crop nothing is.
     const QRectF image(m_imageRect.x(), m_imageRect.y(), m_imageRect.right() - m_imageRect.left() + 1,
         m_imageRect.bottom() - m_imageRect.top() + 1);
     const QRectF crop = m_clipRect ? m_clipRect->rect().translated(m_clipRect->pos()) : image;
+    if (crop == image)
+        return;
     QPainterPath mask;
     mask.setFillRule(Qt::OddEvenFill);
     mask.addRect(image);

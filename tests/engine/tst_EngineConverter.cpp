@@ -85,6 +85,7 @@ private slots:
     void writesTagsAndCover();
     void abortLeavesNoFile();
     void refusesWhatCannotBeWritten();
+    void neverWritesOverAFile();
 
 private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -309,6 +310,44 @@ void tst_EngineConverter::refusesWhatCannotBeWritten()
     QCOMPARE(nxc_converter_start(nullptr), 0);
     QCOMPARE(nxc_converter_is_finished(nullptr), 0);
     nxc_converter_release(nullptr);
+}
+
+// An existing output is refused at open; a file that takes the output's name while the job runs
+// ends the job without an output and stays as it was; a file at the temporary name is left alone.
+void tst_EngineConverter::neverWritesOverAFile()
+{
+    const QByteArray mine("the user's own file\n");
+    const QString taken = file("taken.mp4");
+    QVERIFY(testsupport::writeFile(taken, mine));
+    nxc_converter *converter = nxc_converter_create(-1);
+    QCOMPARE(nxc_converter_open(converter, file("clip.mp4").toUtf8(), taken.toUtf8(), "mp4", nullptr), 0);
+    nxc_converter_release(converter);
+    QCOMPARE(testsupport::readFile(taken), mine);
+    QVERIFY(!QFile::exists(taken + ".part"));
+
+    const QString late = file("late.mp4");
+    converter = nxc_converter_create(-1);
+    QCOMPARE(nxc_converter_open(converter, file("clip.mp4").toUtf8(), late.toUtf8(), "mp4", nullptr), 1);
+    QVERIFY(testsupport::writeFile(late, mine));
+    QCOMPARE(nxc_converter_add_input(converter, 0, 2000000), 1);
+    QCOMPARE(nxc_converter_start(converter), 1);
+    QVERIFY(!runToEnd(converter));
+    QCOMPARE(nxc_converter_is_aborted(converter), 1);
+    nxc_converter_release(converter);
+    QCOMPARE(testsupport::readFile(late), mine);
+    QVERIFY(!QFile::exists(late + ".part"));
+
+    const QString beside = file("beside.mp4");
+    QVERIFY(testsupport::writeFile(beside + ".part", mine));
+    converter = nxc_converter_create(-1);
+    QCOMPARE(nxc_converter_open(converter, file("clip.mp4").toUtf8(), beside.toUtf8(), "mp4", nullptr), 1);
+    QCOMPARE(nxc_converter_add_input(converter, 0, 2000000), 1);
+    QCOMPARE(nxc_converter_start(converter), 1);
+    QVERIFY(runToEnd(converter));
+    nxc_converter_release(converter);
+    QVERIFY(QFileInfo(beside).size() > 1000);
+    QCOMPARE(testsupport::readFile(beside + ".part"), mine);
+    QVERIFY(!QFile::exists(beside + ".1.part"));
 }
 
 QTEST_GUILESS_MAIN(tst_EngineConverter)

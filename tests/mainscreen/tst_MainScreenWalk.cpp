@@ -130,30 +130,6 @@ QString describe(QAbstractButton *button)
     return name;
 }
 
-// What is still being wired in elsewhere (the library dialog): found idle it is reported, not
-// failed. Empty once it is in.
-const QStringList kAwaited = { QStringLiteral("m_btnHistory") };
-
-bool awaited(const QString &what)
-{
-    for (const QString &prefix : kAwaited)
-        if (what.contains(prefix))
-            return true;
-    return false;
-}
-
-QStringList withoutAwaited(const QStringList &found)
-{
-    QStringList left;
-    for (const QString &what : found) {
-        if (awaited(what))
-            qInfo("awaited: %s", qPrintable(what));
-        else
-            left << what;
-    }
-    return left;
-}
-
 // The buttons under root that the user can see (in a hidden toolbar: those its mode shows), each
 // found disabled or unheard unless excused says why it is so in this state.
 QStringList idleButtons(QWidget *root, const std::function<bool(QAbstractButton *)> &excused = {})
@@ -173,7 +149,7 @@ QStringList idleButtons(QWidget *root, const std::function<bool(QAbstractButton 
         else if (!reachesASlot(button))
             idle << describe(button) + QStringLiteral(" unheard");
     }
-    return withoutAwaited(idle);
+    return idle;
 }
 
 // Watches for the next modal dialog and, inside its own event loop, notes what it is and whether
@@ -368,7 +344,6 @@ void tst_MainScreenWalk::everySignalOfTheButtonsReachesTheScreen()
             unheard << QStringLiteral("%1::%2").arg(
                 QLatin1String(r.from->metaObject()->className()), QLatin1String(r.signal));
     }
-    unheard = withoutAwaited(unheard);
     QVERIFY2(unheard.isEmpty(), qPrintable(unheard.join(QStringLiteral(", "))));
 }
 
@@ -402,8 +377,6 @@ void tst_MainScreenWalk::mainScreenButtonsInEachMode()
         for (const WindowButton &entry : kWindowButtons) {
             QAbstractButton *button = entry.button(m_screen);
             QVERIFY2(button->isVisible(), entry.name);
-            if (awaited(button->objectName()))
-                continue;
             opensModally(button, QLatin1String(entry.dialogClass), mode);
             if (QTest::currentTestFailed())
                 return;
@@ -511,8 +484,6 @@ void tst_MainScreenWalk::savedScreenshotsKeepTheHistoryDotUntilTheLibraryOpens()
     QCOMPARE(m_screen->historyButton()->count(), 1);
 
     // The library opens: the dot goes.
-    if (awaited(m_screen->historyButton()->objectName()))
-        QSKIP("the library dialog is not in yet");
     opensModally(m_screen->historyButton(), QStringLiteral("QHistoryDlgEx"), RecordModeScreen);
     QCOMPARE(m_screen->historyButton()->count(), 0);
 }

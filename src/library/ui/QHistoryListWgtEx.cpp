@@ -9,6 +9,7 @@
 #include "library/ui/QHistoryDelegateEx.h"
 #include "library/ui/QTableViewEx.h"
 #include "media/LVInfoManager.h"
+#include "media/ui/QConvertProgressDlg.h"
 #include "ui/controls/QLVCheckBox.h"
 #include "ui/controls/QLVScrollBar.h"
 #include "ui/frame/QAskTipDlg.h"
@@ -75,6 +76,7 @@ QHistoryListWgtEx::~QHistoryListWgtEx()
     freeLegacyRecords();
     // The view and the sort model must not outlive the table model held by value.
     m_historyView->setModel(nullptr);
+    delete m_convertDlg;
     delete m_sortModel;
     delete m_delegate;
     m_current = m_playing = nullptr;

@@ -8,12 +8,17 @@
 #include "library/ui/QHistoryModelEx.h"
 #include "media/records/ConvertedInfo.h"
 #include "media/records/VEAudioTagInfo.h"
+#include "media/records/VEEditConfig.h"
 #include "ui/frame/QLVFrameWindows.h"
 
+#include <QImage>
 #include <QList>
 #include <QPoint>
 
+class LVConverterObject;
 class QAction;
+class QConvertProgressDlg;
+struct ConvertTaskInfo;
 class QHistoryDelegateEx;
 class QHistoryManager;
 class QLabel;
@@ -35,6 +40,9 @@ public:
 
     // The attached edit settings of the entry in the view's current row; null when none.
     QVideoEditingSettings *currentEditSettings() const;
+    // The attached edit settings of the entry in the player; null when none. The tag dialog
+    // edits these, and saveAudioTags writes this same entry, wherever the current row has gone.
+    QVideoEditingSettings *playingEditSettings() const;
     bool isListEmpty() const;
     bool hasEntries() const;
     void currentFileInfo(QString &path, int &type, bool &supportsTags) const;
@@ -98,6 +106,17 @@ public slots:
     void OnSetCurrentPlayTime(qint64 nPlayTime);
     void OnShowCurrentItemID3Tag();
 
+    // New entries and exports: a player snapshot, an edited screenshot, a trimmed copy.
+    void OnAddSnapshot(const QString &strFilePath);
+    void OnExport(bool bDelOriginFile, const QImage &newImg);
+    void OnExport(bool bDelOriginFile);
+    void convertFile(const VEEditConfig &editConfig);
+    void getConvertParamConfig(ConvertTaskInfo &task, QHistoryChunk *chunk);
+    void convertedStart();
+    void convertedFinish(bool seccess);
+    void convertProgress(uint pro);
+    void cancelConvert();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -125,6 +144,14 @@ private:
     QString renameEntryFile(const QModelIndex &index, const QString &newName);
     void writeEntryAudioTags(QHistoryChunk *chunk);
 
+    // Exports.
+    void createConverter();
+    void removeExportSource();
+    QHistoryChunk *newEntryFromExport(const QHistoryChunk *source, const QString &path);
+    void showExportSucceeded(const QString &path);
+    void showExportFailed();
+    bool isLibraryEntry(const QHistoryChunk *chunk) const;
+
     QHistoryModelEx m_model;
     QHistorySortModelEx *m_sortModel = nullptr;
     QList<ConvertedInfo *> *m_legacyRecords = nullptr;
@@ -141,6 +168,13 @@ private:
     QAction *m_actEdit = nullptr;
     qint64 m_playTime = 0;
     QHistoryManager *m_manager = nullptr;
+
+    // The trim export: the converter and its progress dialog, made on the first export; the
+    // entry exported, taken when the conversion starts; whether that entry goes when it ends.
+    LVConverterObject *m_converter = nullptr;
+    QConvertProgressDlg *m_convertDlg = nullptr;
+    QHistoryChunk *m_exportSource = nullptr;
+    bool m_delOriginFile = false;
 
     QLabel *m_labNothing = nullptr;
     QTableViewEx *m_historyView = nullptr;

@@ -1,0 +1,379 @@
+// The library list's new entries: a player snapshot becomes an image entry, an edited screenshot a
+// new picture file and entry, and the trim range of the entry in the player a new file made by the
+// converter, with its thumbnail, optionally replacing its source.
+#include "library/ui/QHistoryListWgtEx.h"
+
+#include "app/base/AppPaths.h"
+#include "app/base/CAppInfo.h"
+#include "app/base/CMd5.h"
+#include "app/base/GlobalHelpers.h"
+#include "app/base/Log.h"
+#include "config/CSettingHolder.h"
+#include "config/QProjectSetting.h"
+#include "edit/QVideoEditingSettings.h"
+#include "library/QHistoryManager.h"
+#include "library/ui/QTableViewEx.h"
+#include "media/LVConverterObject.h"
+#include "media/records/MediaDuration.h"
+#include "media/ui/QConvertProgressDlg.h"
+#include "record/SnapshotInfo.h"
+#include "ui/WindowHelpers.h"
+#include "ui/frame/QLVMessageBox.h"
+#include "ui/frame/ToolkitUtilities.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const QString kFilePath = QStringLiteral("FilePath");
+const QString kMediaType = QStringLiteral("MediaType");
+const QString kFormatType = QStringLiteral("FormatType");
+const QString kCoverPath = QStringLiteral("CoverPath");
+// displayText format of a path's file name with its extension.
+constexpr int kFileNameFormat = 7;
+// disposeFile: remove the entry's file from the disk.
+constexpr int kDeleteFiles = 2;
+// The success box: its size and the result of its second button.
+constexpr int kSuccessBoxWidth = 316;
+constexpr int kSuccessBoxHeight = 146;
+constexpr int kOpenFolderResult = 214;
+// Library thumbnails are always JPG pictures under this suffix.
+const QString kThumbnailFormat = QStringLiteral("JPG");
+
+QString productTitle()
+{
+    return CAppInfo::instance()->fullProductName();
+}
+
+const QProjectSetting *settings()
+{
+    return CSettingHolder::instance()->projectSetting();
+}
+
+QString snapshotFolder()
+{
+    return settings() ? settings()->outputPath.strSnapshotOPath : QString();
+}
+
+QString snapshotFormat()
+{
+    return settings() ? settings()->general.strSnapshotFormat : kThumbnailFormat;
+}
+
+// The output folder of an export by the source's media type, with a separator at its end.
+QString exportFolderFor(const QString &mediaType)
+{
+    QString folder;
+    if (const QProjectSetting *setting = settings()) {
+        if (mediaType == QLatin1String("Video"))
+            folder = setting->outputPath.strVideoOPath;
+        else if (mediaType == QLatin1String("Image"))
+            folder = setting->outputPath.strSnapshotOPath;
+        else
+            folder = setting->outputPath.strAudioOPath;
+    }
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+// "<temp>/<md5 of the path>.JPG": where the thumbnail of a new library file goes.
+QString thumbnailPathFor(const QString &mediaPath)
+{
+    CMd5 md5;
+    md5.compute(mediaPath.toUtf8().toStdString());
+    return tempDataPath() + QLatin1Char('/') + QString::fromStdString(md5.hexDigest())
+        + QStringLiteral(".%1").arg(kThumbnailFormat);
+}
+
+// The path itself when no file is there, else the first free "<base>_<n>.<ext>": two pictures
+// exported within one millisecond get two files.
+QString freePathLike(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return path;
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    const bool hasSuffix = dot > slash;
+    const QString base = hasSuffix ? path.left(dot) : path;
+    const QString suffix = hasSuffix ? path.mid(dot) : QString();
+    for (int n = 1;; ++n) {
+        const QString candidate = QStringLiteral("%1_%2%3").arg(base).arg(n).arg(suffix);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+// Writes the picture into a new file at path (never over an existing one); on any failure no
+// file is left and false is returned with a log line.
+bool savePictureAsNewFile(const QImage &picture, const QString &path, const QByteArray &format)
+{
+    if (picture.isNull() || path.isEmpty())
+        return false;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, format.constData(), 100)) {
+        writeLog("[UI] Export: cannot encode the picture as \"%s\"", format.constData());
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        writeLog("[UI] Export: cannot create \"%s\": %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+        return false;
+    }
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        writeLog("[UI] Export: cannot write \"%s\": %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+        file.remove();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QVideoEditingSettings *QHistoryListWgtEx::playingEditSettings() const
+{
+    return QHistoryChunkEx::editSettingsOf(m_playing);
+}
+
+bool QHistoryListWgtEx::isLibraryEntry(const QHistoryChunk *chunk) const
+{
+    const auto &chunks = m_manager->chunks();
+    return chunk && std::find(chunks.begin(), chunks.end(), chunk) != chunks.end();
+}
+
+void QHistoryListWgtEx::OnAddSnapshot(const QString &strFilePath)
+{
+    const ConvertedInfo record = makeSnapshotInfo(strFilePath);
+    auto *chunk = new QHistoryChunkEx;
+    chunk->setValue(kFilePath, QNodeValue(record.filePath));
+    chunk->setValue(QStringLiteral("Duration"), QNodeValue(quint64(record.duration)));
+    chunk->setValue(QStringLiteral("FileSize"), QNodeValue(quint64(record.fileSize)));
+    chunk->setValue(QStringLiteral("CreateTime"), QNodeValue(quint64(record.createTime)));
+    chunk->setValue(QStringLiteral("Title"), QNodeValue(record.title));
+    chunk->setValue(QStringLiteral("Artist"), QNodeValue(record.artist));
+    chunk->setValue(QStringLiteral("Album"), QNodeValue(record.album));
+    chunk->setValue(kCoverPath, QNodeValue(record.thumbnailPath));
+    chunk->setValue(QStringLiteral("Width"), QNodeValue(record.width));
+    chunk->setValue(QStringLiteral("Height"), QNodeValue(record.height));
+    chunk->setValue(kFormatType, QNodeValue(record.format));
+    chunk->setValue(kMediaType, QNodeValue(QStringLiteral("Image")));
+    chunk->setValue(QStringLiteral("IsNewFile"), QNodeValue(record.newFile));
+    chunk->setAttachedObject(new QVideoEditingSettings);
+    m_manager->addChunk(chunk, false);
+    m_model.refreshAll();
+    updateEmptyState();
+}
+
+void QHistoryListWgtEx::OnExport(bool bDelOriginFile, const QImage &newImg)
+{
+    if (!m_playing)
+        return;
+    const QString format = snapshotFormat();
+    const QString path = freePathLike(makeSnapshotPath(snapshotFolder(), QStringLiteral("ScreenCapture"), format));
+    if (!savePictureAsNewFile(newImg, path, format.toUtf8())) {
+        showExportFailed();
+        return;
+    }
+    OnAddSnapshot(path);
+    if (bDelOriginFile && m_playing) {
+        QHistoryChunk *source = m_playing;
+        source->setPlaying(false);
+        m_playing = nullptr;
+        m_current = nullptr;
+        emit emitCancelSelect();
+        const QString sourcePath = source->filePath();
+        m_manager->removeChunk(source, true);
+        disposeFile({ sourcePath }, kDeleteFiles);
+    }
+    m_model.refreshAll();
+    updateEmptyState();
+    showExportSucceeded(path);
+}
+
+void QHistoryListWgtEx::OnExport(bool bDelOriginFile)
+{
+    const QVideoEditingSettings *settings = playingEditSettings();
+    if (!settings)
+        return;
+    VEEditConfig config;
+    settings->getEditConfig(config);
+    if (!config.hasTrim())
+        return;
+    m_delOriginFile = bDelOriginFile;
+    convertFile(config);
+}
+
+void QHistoryListWgtEx::createConverter()
+{
+    if (!m_convertDlg) {
+        m_convertDlg = new QConvertProgressDlg;
+        connect(m_convertDlg, &QConvertProgressDlg::emitCancel, this, &QHistoryListWgtEx::cancelConvert);
+    }
+    if (!m_converter) {
+        m_converter = new LVConverterObject(this);
+        connect(m_converter, &LVConverterObject::emitConvertedStart, this, &QHistoryListWgtEx::convertedStart,
+            Qt::QueuedConnection);
+        connect(m_converter, &LVConverterObject::emitConvertedFinish, this, &QHistoryListWgtEx::convertedFinish,
+            Qt::QueuedConnection);
+        connect(m_converter, &LVConverterObject::emitConvertProgress, this, &QHistoryListWgtEx::convertProgress,
+            Qt::QueuedConnection);
+    }
+}
+
+void QHistoryListWgtEx::convertFile(const VEEditConfig &editConfig)
+{
+    if (!m_playing)
+        return;
+    createConverter();
+    // The source is fixed here: what the view's current row is when the job ends does not matter.
+    m_exportSource = m_playing;
+    ConvertTaskInfo task;
+    getConvertParamConfig(task, m_playing);
+    task.editConfig = editConfig;
+    task.job->trimStart = qint64(editConfig.trimStart);
+    task.job->trimLength = editConfig.trimEnd == 0 ? 0 : qint64(editConfig.trimEnd) - qint64(editConfig.trimStart);
+    task.job->editConfig = editConfig;
+    // A fresh install has no output folder yet; the engine writes only into one that exists.
+    if (!task.outputFolder.isEmpty() && !QDir().mkpath(task.outputFolder))
+        writeLog("[UI] Export: cannot make the folder \"%s\"", qUtf8Printable(task.outputFolder));
+    m_converter->setTask(task);
+    m_converter->startConvert();
+}
+
+void QHistoryListWgtEx::getConvertParamConfig(ConvertTaskInfo &task, QHistoryChunk *chunk)
+{
+    if (!chunk)
+        return;
+    const QString format = chunk->value(kFormatType).toString();
+    qDebug() << "------format:" << format;
+    writeLog("[UI] %s", qUtf8Printable(QStringLiteral("Format:%1").arg(format.toLower())));
+
+    MediaJobParams job;
+    // Null, not empty, when there is no format: the converter then has no container to choose.
+    job.formatName = format.isEmpty() ? QByteArray() : format.toLower().toUtf8();
+    job.alternateOpen = false;
+    job.tagsOnly = true;
+    task.job.reset(new MediaJobParams(job));
+    task.inputPath = chunk->filePath();
+    task.outputFolder = exportFolderFor(chunk->value(kMediaType).toString());
+    task.inputName = chunk->displayText(kFilePath, kFileNameFormat);
+    const int dot = task.inputName.lastIndexOf(QLatin1Char('.'));
+    task.inputExtension = dot >= 0 ? task.inputName.mid(dot + 1) : QString();
+}
+
+void QHistoryListWgtEx::convertedStart()
+{
+    if (!m_convertDlg)
+        return;
+    m_convertDlg->setProgress(0);
+    centerWidgetOver(m_convertDlg, parentWidget() ? parentWidget() : this);
+    m_convertDlg->exec();
+}
+
+void QHistoryListWgtEx::convertProgress(uint pro)
+{
+    if (m_convertDlg)
+        m_convertDlg->setProgress(float(pro));
+}
+
+void QHistoryListWgtEx::cancelConvert()
+{
+    if (m_converter)
+        m_converter->stopConvert();
+}
+
+void QHistoryListWgtEx::convertedFinish(bool seccess)
+{
+    if (m_convertDlg)
+        m_convertDlg->close();
+    const ConvertTaskInfo task = m_converter ? m_converter->task() : ConvertTaskInfo();
+    const QString newPath = task.outputPath;
+    QHistoryChunk *source = isLibraryEntry(m_exportSource) ? m_exportSource : nullptr;
+    m_exportSource = nullptr;
+    if (!seccess) {
+        m_delOriginFile = false;
+        showExportFailed();
+    } else if (source) {
+        // The new entry is in the library before its source goes: a failure in between loses
+        // no recording.
+        m_manager->addChunk(newEntryFromExport(source, newPath), false);
+        if (m_delOriginFile) {
+            m_exportSource = source;
+            removeExportSource();
+        }
+        m_delOriginFile = false;
+        m_model.refreshAll();
+        updateEmptyState();
+        showExportSucceeded(newPath);
+    }
+    emit emitConvertFinish();
+}
+
+QHistoryChunk *QHistoryListWgtEx::newEntryFromExport(const QHistoryChunk *source, const QString &path)
+{
+    QString coverPath;
+    if (source->value(kMediaType).toString() == QLatin1String("Audio")) {
+        coverPath = source->value(kCoverPath).toString();
+    } else {
+        coverPath = thumbnailPathFor(path);
+        if (!QFileInfo::exists(coverPath))
+            saveThumbnailOnce(mediaCoverImage(path), coverPath, kThumbnailFormat);
+    }
+    const QFileInfo file(path);
+    auto *entry = new QHistoryChunkEx(source);
+    entry->setValue(kFilePath, QNodeValue(path));
+    entry->setValue(QStringLiteral("Duration"), QNodeValue(quint64(mediaDurationOfFile(path))));
+    entry->setValue(QStringLiteral("FileSize"), QNodeValue(quint64(file.size())));
+    entry->setValue(QStringLiteral("CreateTime"), QNodeValue(quint64(fileCreationTime(path).toSecsSinceEpoch())));
+    entry->setValue(kCoverPath, QNodeValue(coverPath));
+    entry->setValue(QStringLiteral("IsNewFile"), QNodeValue(true));
+    entry->setAttachedObject(new QVideoEditingSettings);
+    return entry;
+}
+
+// Removes the entry that the export was made from, with its file. The view's current row is not
+// asked: the keyboard may have moved it to another entry while the job ran.
+void QHistoryListWgtEx::removeExportSource()
+{
+    QHistoryChunk *source = m_exportSource;
+    m_exportSource = nullptr;
+    if (!isLibraryEntry(source))
+        return;
+    forgetEntry(source);
+    const QString path = source->filePath();
+    m_manager->removeChunk(source, true);
+    disposeFile({ path }, kDeleteFiles);
+}
+
+void QHistoryListWgtEx::showExportFailed()
+{
+    QLVMessageBox::exec(parentWidget() ? parentWidget() : this, tr("Export failed!"), productTitle(),
+        QLVMessageBox::ErrorIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+}
+
+void QHistoryListWgtEx::showExportSucceeded(const QString &path)
+{
+    QLVMessageBox box(parentWidget() ? parentWidget() : this);
+    MessageBoxConfig config = box.config();
+    config.fixedWidth = kSuccessBoxWidth;
+    config.fixedHeight = kSuccessBoxHeight;
+    box.setConfig(config);
+    box.setTitle(productTitle());
+    box.setText(tr("Export successfully!"));
+    box.setIconType(QLVMessageBox::SuccessIcon);
+    box.addButton(tr("OK"), 1, true);
+    box.addButton(tr("Open folder"), kOpenFolderResult, false);
+    if (box.exec() == kOpenFolderResult)
+        showFileInExplorer(path.toUtf8());
+}

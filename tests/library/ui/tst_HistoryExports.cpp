@@ -1,0 +1,592 @@
+// New library entries on the test desktop: a player snapshot becomes an image entry with its small
+// thumbnail; an edited screenshot is saved as a new picture (its pixels read back) and entry,
+// optionally replacing its source; a trim range is exported through the converter into a file
+// that ffprobe measures, whose entry (read by xmllint) carries the source's texts and a thumbnail
+// named by the MD5 of its path. Boxes and the progress window are answered by clicks, as a user
+// answers them. Failures, refusals and a cancelled job change nothing and leave no file.
+#include "app/base/AppPaths.h"
+#include "config/CSettingHolder.h"
+#include "config/QProjectSetting.h"
+#include "edit/QVideoEditingSettings.h"
+#include "library/QHistoryManager.h"
+#include "library/ui/QHistoryListWgtEx.h"
+#include "library/ui/QTableViewEx.h"
+#include "media/LVConverterObject.h"
+#include "media/ui/QConvertProgressDlg.h"
+#include "ui/frame/QLVMessageBox.h"
+#include "ui/style/QLVBaseButton.h"
+
+#include "LibraryFixtures.h"
+#include "common/DesktopDriver.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+using namespace libraryfixtures;
+
+namespace {
+
+constexpr quint64 kSecond = 1000000;
+// Key frames of the trim fixture every 2 s, as a recording's.
+constexpr double kKeyFrameInterval = 2.0;
+constexpr int kFixtureTimeoutMs = 300000;
+
+// Answers each modal window as it comes up: a message box by the button of the text wanted for
+// it, the progress window by Cancel when asked to. Records what showed, in order: "progress" for
+// the progress window (seen by its show event, however short its life), else the box's text. It
+// never waits inside its poll: a wait there would run the export's next box in a nested loop
+// where the poll could not answer it.
+class ModalAnswerer : public QObject {
+public:
+    QString boxButton = QStringLiteral("OK");
+    bool cancelProgress = false;
+    QStringList seen;
+
+    ModalAnswerer()
+    {
+        qApp->installEventFilter(this);
+        m_poll.setInterval(20);
+        connect(&m_poll, &QTimer::timeout, this, &ModalAnswerer::poll);
+        m_poll.start();
+    }
+    ~ModalAnswerer() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QConvertProgressDlg *>(watched))
+            seen << QStringLiteral("progress");
+        return false;
+    }
+
+private:
+    static bool isUp(QWidget *window)
+    {
+        return window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed()
+            && !desktop::xGeometry(window).isEmpty();
+    }
+
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !isUp(modal))
+            return;
+        if (auto *progress = qobject_cast<QConvertProgressDlg *>(modal)) {
+            // Clicked again while it stays up, as a user would, in case a click came too early.
+            if (cancelProgress && (modal != m_last || m_sinceClick.elapsed() > 500)) {
+                m_last = modal;
+                m_sinceClick.start();
+                clickButton(progress, tr("Cancel"));
+            }
+            return;
+        }
+        if (modal == m_last)
+            return;
+        m_last = modal;
+        if (auto *box = qobject_cast<QLVMessageBox *>(modal)) {
+            seen << box->text();
+            clickButton(box, boxButton);
+        }
+    }
+
+    // The click runs from a timer of its own: the driver's wait for the X server runs events, and
+    // a box that the click leads to must find this poll free to answer it.
+    void clickButton(QWidget *window, const QString &text)
+    {
+        QLVBaseButton *target = nullptr;
+        for (QLVBaseButton *button : window->findChildren<QLVBaseButton *>())
+            if (button->text() == text && button->isVisible())
+                target = button;
+        auto *box = qobject_cast<QDialog *>(window);
+        if (!target) {
+            if (box)
+                box->reject();
+            return;
+        }
+        const QPoint point = desktop::centreOnScreen(target);
+        QTimer::singleShot(0, this, [point] { desktop::click(point); });
+    }
+
+    QTimer m_poll;
+    QPointer<QWidget> m_last;
+    QElapsedTimer m_sinceClick;
+};
+
+struct Entry {
+    QString path;
+    QString mediaType;
+    QString formatType;
+    quint64 createTime;
+    QString title;
+    QString artist;
+    QString album;
+    QString coverPath;
+};
+
+bool writeEntries(const QList<Entry> &entries)
+{
+    QHistoryManager manager;
+    manager.setAutoSave(false);
+    for (const Entry &e : entries) {
+        auto *chunk = new QHistoryChunk;
+        chunk->setValue("FilePath", e.path);
+        chunk->setValue("MediaType", e.mediaType);
+        chunk->setValue("FormatType", e.formatType);
+        chunk->setValue("CreateTime", e.createTime);
+        chunk->setValue("FileSize", quint64(QFileInfo(e.path).size()));
+        chunk->setValue("Title", e.title);
+        chunk->setValue("Artist", e.artist);
+        chunk->setValue("Album", e.album);
+        chunk->setValue("CoverPath", e.coverPath);
+        manager.chunks().push_back(chunk);
+    }
+    const QString file = QHistoryListWgtEx::libraryFilePath();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    return manager.save(file);
+}
+
+QString attribute(const QString &path, const QString &name)
+{
+    return xpath(QHistoryListWgtEx::libraryFilePath(),
+        QStringLiteral("string(//HISTORY_ITEM[@FilePath='%1']/@%2)").arg(path, name));
+}
+
+int entryCount()
+{
+    return xpath(QHistoryListWgtEx::libraryFilePath(), "count(//HISTORY_ITEM)").toInt();
+}
+
+QString md5Thumbnail(const QString &mediaPath)
+{
+    const QByteArray digest = QCryptographicHash::hash(mediaPath.toUtf8(), QCryptographicHash::Md5).toHex();
+    return tempDataPath() + "/" + QString::fromLatin1(digest) + ".JPG";
+}
+
+double probedDuration(const QString &path)
+{
+    const QByteArray out = testsupport::runTool(
+        "ffprobe", { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path });
+    bool ok = false;
+    const double seconds = out.trimmed().toDouble(&ok);
+    return ok ? seconds : -1;
+}
+
+bool rowShows(QHistoryListWgtEx &list, const QString &path)
+{
+    for (int row = 0; row < list.sortModel()->rowCount(); ++row) {
+        const QHistoryChunk *chunk
+            = QHistoryModelEx::chunkOf(list.sortModel()->mapToSource(list.sortModel()->index(row, 0)));
+        if (chunk && chunk->filePath() == path)
+            return true;
+    }
+    return false;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+void setTrim(QHistoryListWgtEx &list, quint64 start, quint64 end)
+{
+    QVideoEditingSettings *settings = list.playingEditSettings();
+    QVERIFY(settings);
+    VEEditConfig config;
+    settings->getEditConfig(config);
+    config.trimStart = start;
+    config.trimEnd = end;
+    settings->setEditConfig(config);
+}
+
+} // namespace
+
+class TestHistoryExports : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_media;
+    QString m_clip; // 10 s, key frames every 2 s
+    QString m_long; // long enough that a re-encode is still running when it is cancelled
+    QString m_tone;
+    QString m_videoOut;
+    QString m_audioOut;
+    QString m_snapshotOut;
+
+    QString media(const QString &name) const { return m_media.filePath(name); }
+    QProjectSetting *settings() const { return CSettingHolder::instance()->projectSetting(); }
+
+    QString copyOf(const QString &fixture, const QString &name) const
+    {
+        const QString path = media(name);
+        QFile::remove(path);
+        return QFile::copy(fixture, path) ? path : QString();
+    }
+
+    // A list on screen with the entries of the library, the one at path in the player.
+    void showList(QHistoryListWgtEx &list, const QString &path)
+    {
+        list.resize(420, 400);
+        list.show();
+        QVERIFY(desktop::waitForPainted(&list));
+        QVERIFY(list.selectFile(path));
+        QVERIFY(list.playingEntry() && list.playingEntry()->filePath() == path);
+    }
+
+    // Runs the trim export of the entry in the player and waits for its end.
+    void exportTrim(QHistoryListWgtEx &list, bool deleteSource, ModalAnswerer &answerer)
+    {
+        Q_UNUSED(answerer);
+        QSignalSpy finished(&list, &QHistoryListWgtEx::emitConvertFinish);
+        list.OnExport(deleteSource);
+        QVERIFY(finished.count() == 1 || finished.wait(120000));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs the test desktop");
+        setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+        QVERIFY(m_media.isValid());
+        auto *setting = new QProjectSetting;
+        setting->useDefaultPath();
+        m_videoOut = media("out/video");
+        m_audioOut = media("out/audio");
+        m_snapshotOut = media("out/snapshots");
+        for (const QString &folder : { m_videoOut, m_audioOut, m_snapshotOut })
+            QVERIFY(QDir().mkpath(folder));
+        CSettingHolder::instance()->setProjectSetting(setting); // loads the stored values
+        setting->outputPath.strVideoOPath = m_videoOut;
+        setting->outputPath.strAudioOPath = m_audioOut;
+        setting->outputPath.strSnapshotOPath = m_snapshotOut;
+
+        m_clip = media("fixture-clip.mp4");
+        int code = -1;
+        testsupport::runTool("ffmpeg",
+            { "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-f", "lavfi", "-i",
+                "sine=frequency=440:sample_rate=48000", "-t", "10", "-c:v", "libx264", "-preset", "ultrafast", "-g",
+                "60", "-keyint_min", "60", "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", m_clip },
+            &code, kFixtureTimeoutMs);
+        QCOMPARE(code, 0);
+        m_long = media("fixture-long.mp4");
+        testsupport::runTool("ffmpeg",
+            { "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=640x480:rate=30", "-t", "60", "-c:v",
+                "libx264", "-preset", "ultrafast", m_long },
+            &code, kFixtureTimeoutMs);
+        QCOMPARE(code, 0);
+        m_tone = media("fixture-tone.mp3");
+        QVERIFY(ffmpeg({ "-f", "lavfi", "-i", "sine=frequency=440:duration=3", m_tone }));
+    }
+
+    void init()
+    {
+        QFile::remove(QHistoryListWgtEx::libraryFilePath());
+        for (const QString &folder : { m_videoOut, m_audioOut, m_snapshotOut })
+            for (const QString &name : filesIn(folder))
+                QFile::remove(folder + "/" + name);
+        settings()->general.strSnapshotFormat = QStringLiteral("JPG");
+    }
+
+    void snapshotBecomesAnImageEntry()
+    {
+        const QString picture = media("Snapshot_1.jpg");
+        QVERIFY(makePicture(picture, "320x240"));
+        QFile::remove(md5Thumbnail(picture));
+        QVERIFY(writeEntries({}));
+        QHistoryListWgtEx list;
+        list.OnAddSnapshot(picture);
+
+        QCOMPARE(xmllintStatusOk(), true);
+        QCOMPARE(attribute(picture, "MediaType"), QString("Image"));
+        QCOMPARE(attribute(picture, "IsNewFile"), QString("1"));
+        QCOMPARE(attribute(picture, "Width"), QString("320"));
+        QCOMPARE(attribute(picture, "FileSize"), QString::number(QFileInfo(picture).size()));
+        const QString thumbnail = attribute(picture, "CoverPath");
+        QCOMPARE(thumbnail, md5Thumbnail(picture));
+        const QSize size = QImageReader(thumbnail).size();
+        QVERIFY2(size.isValid() && size.width() <= 60 && size.height() <= 45, qPrintable(thumbnail));
+        QCOMPARE(size, QSize(60, 45));
+        QVERIFY(rowShows(list, picture));
+    }
+
+    // The edited picture is written as a new file (its own pixels) and entry; with deletion the
+    // source file and entry go, but only once the new entry is in the library.
+    void screenshotExport_data()
+    {
+        QTest::addColumn<bool>("deleteSource");
+        QTest::newRow("keep the source") << false;
+        QTest::newRow("delete the source") << true;
+    }
+    void screenshotExport()
+    {
+        QFETCH(bool, deleteSource);
+        settings()->general.strSnapshotFormat = QStringLiteral("PNG");
+        const QString source = media("ScreenCapture_source.png");
+        QVERIFY(makePicture(source, "200x150"));
+        QVERIFY(writeEntries({ { source, "Image", "png", 100, {}, {}, {}, {} } }));
+
+        QImage edited(200, 150, QImage::Format_RGB32);
+        edited.fill(Qt::white);
+        QPainter(&edited).fillRect(QRect(40, 30, 80, 50), QColor(200, 20, 30));
+
+        QHistoryListWgtEx list;
+        showList(list, source);
+        bool sourceThereWhenAdded = false;
+        connect(list.manager(), &QHistoryManager::emitHistoryInCrease, this,
+            [&] { sourceThereWhenAdded = QFile::exists(source) && entryCount() == 2; });
+        ModalAnswerer answerer;
+        list.OnExport(deleteSource, edited);
+
+        QCOMPARE(answerer.seen, QStringList { "Export successfully!" });
+        const QStringList written = filesIn(m_snapshotOut);
+        QCOMPARE(written.size(), 1);
+        QVERIFY2(written.first().startsWith("ScreenCapture_") && written.first().endsWith(".png"),
+            qPrintable(written.first()));
+        const QString path = m_snapshotOut + "/" + written.first();
+        QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB32), edited);
+        QVERIFY(rowShows(list, path));
+        QCOMPARE(attribute(path, "MediaType"), QString("Image"));
+        QVERIFY(sourceThereWhenAdded);
+        QCOMPARE(QFile::exists(source), !deleteSource);
+        QCOMPARE(rowShows(list, source), !deleteSource);
+        QCOMPARE(entryCount(), deleteSource ? 1 : 2);
+        QCOMPARE(list.playingEntry() == nullptr, deleteSource);
+    }
+
+    void nullPictureFailsAndChangesNothing()
+    {
+        const QString source = media("ScreenCapture_keep.png");
+        QVERIFY(makePicture(source, "200x150"));
+        QVERIFY(writeEntries({ { source, "Image", "png", 100, {}, {}, {}, {} } }));
+        QHistoryListWgtEx list;
+        showList(list, source);
+        ModalAnswerer answerer;
+        list.OnExport(true, QImage());
+        QCOMPARE(answerer.seen, QStringList { "Export failed!" });
+        QVERIFY(filesIn(m_snapshotOut).isEmpty());
+        QVERIFY(QFile::exists(source));
+        QCOMPARE(entryCount(), 1);
+        QCOMPARE(list.playingEntry()->filePath(), source);
+    }
+
+    // A stream-copied cut lasts the range give or take a key-frame interval; the new entry carries
+    // the source's texts and type, is new, and has its thumbnail named by the MD5 of its path, which
+    // is not written again when it is there already.
+    void trimExportMakesANewEntry_data()
+    {
+        QTest::addColumn<bool>("thumbnailThere");
+        QTest::newRow("new thumbnail") << false;
+        QTest::newRow("thumbnail kept") << true;
+    }
+    void trimExportMakesANewEntry()
+    {
+        QFETCH(bool, thumbnailThere);
+        const QString source = copyOf(m_clip, "REC_trim.mp4");
+        QVERIFY(!source.isEmpty());
+        QVERIFY(writeEntries({ { source, "Video", "MP4", 100, "Harbour", "Testers", "Cuts", {} } }));
+        const QString expected = m_videoOut + "/REC_trim_Trim_001.mp4";
+        const QString thumbnail = md5Thumbnail(expected);
+        QFile::remove(thumbnail);
+        QByteArray placedBytes;
+        if (thumbnailThere) {
+            QImage placed(8, 6, QImage::Format_RGB32);
+            placed.fill(Qt::green);
+            QVERIFY(placed.save(thumbnail, "JPG"));
+            placedBytes = testsupport::readFile(thumbnail);
+        }
+
+        QHistoryListWgtEx list;
+        showList(list, source);
+        setTrim(list, 3 * kSecond, 7 * kSecond);
+        ModalAnswerer answerer;
+        exportTrim(list, false, answerer);
+
+        QCOMPARE(answerer.seen, (QStringList { "progress", "Export successfully!" }));
+        QVERIFY(QFile::exists(expected));
+        const double duration = probedDuration(expected);
+        QVERIFY2(std::abs(duration - 4.0) <= kKeyFrameInterval, qPrintable(QString::number(duration)));
+        for (const char *key : { "Title", "Artist", "Album", "FormatType", "MediaType" })
+            QCOMPARE(attribute(expected, key), attribute(source, key));
+        QCOMPARE(attribute(expected, "Title"), QString("Harbour"));
+        QCOMPARE(attribute(expected, "IsNewFile"), QString("1"));
+        QCOMPARE(attribute(expected, "FileSize"), QString::number(QFileInfo(expected).size()));
+        QCOMPARE(attribute(expected, "CoverPath"), thumbnail);
+        if (thumbnailThere) {
+            QCOMPARE(testsupport::readFile(thumbnail), placedBytes);
+        } else {
+            const QSize size = QImageReader(thumbnail).size();
+            QVERIFY2(size.isValid() && size.width() <= 60 && size.height() <= 45, qPrintable(thumbnail));
+        }
+        QVERIFY(rowShows(list, expected));
+        QVERIFY(QFile::exists(source));
+        QCOMPARE(entryCount(), 2);
+    }
+
+    void audioExportKeepsTheSourceCover()
+    {
+        const QString source = copyOf(m_tone, "tone.mp3");
+        const QString cover = media("tone-cover.jpg");
+        QVERIFY(writeEntries({ { source, "Audio", "MP3", 100, "Tone", {}, {}, cover } }));
+        QHistoryListWgtEx list;
+        showList(list, source);
+        setTrim(list, kSecond / 2, 2 * kSecond);
+        ModalAnswerer answerer;
+        exportTrim(list, false, answerer);
+        const QString expected = m_audioOut + "/tone_Trim_001.mp3";
+        QCOMPARE(answerer.seen, (QStringList { "progress", "Export successfully!" }));
+        QVERIFY(QFile::exists(expected));
+        QCOMPARE(attribute(expected, "CoverPath"), cover);
+        QCOMPARE(attribute(expected, "MediaType"), QString("Audio"));
+    }
+
+    void emptyTrimRangeDoesNothing()
+    {
+        const QString source = copyOf(m_clip, "REC_empty.mp4");
+        QVERIFY(writeEntries({ { source, "Video", "MP4", 100, {}, {}, {}, {} } }));
+        QHistoryListWgtEx list;
+        showList(list, source);
+        setTrim(list, 0, 0);
+        QSignalSpy finished(&list, &QHistoryListWgtEx::emitConvertFinish);
+        list.OnExport(true);
+        QCoreApplication::processEvents();
+        QVERIFY(!list.findChild<LVConverterObject *>());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(filesIn(m_videoOut).isEmpty());
+        QVERIFY(QFile::exists(source));
+    }
+
+    // A range with no end runs to the end of the file: the job gets a length of 0.
+    void openEndedRangeRunsToTheEnd()
+    {
+        const QString source = copyOf(m_clip, "REC_open.mp4");
+        QVERIFY(writeEntries({ { source, "Video", "MP4", 100, {}, {}, {}, {} } }));
+        QHistoryListWgtEx list;
+        showList(list, source);
+        setTrim(list, 6 * kSecond, 0);
+        ModalAnswerer answerer;
+        exportTrim(list, false, answerer);
+        auto *converter = list.findChild<LVConverterObject *>();
+        QVERIFY(converter && converter->task().job);
+        QCOMPARE(converter->task().job->trimStart, qint64(6 * kSecond));
+        QCOMPARE(converter->task().job->trimLength, qint64(0));
+        const QString expected = m_videoOut + "/REC_open_Trim_001.mp4";
+        const double duration = probedDuration(expected);
+        QVERIFY2(std::abs(duration - 4.0) <= kKeyFrameInterval, qPrintable(QString::number(duration)));
+    }
+
+    // The keyboard moves the view's current row off the entry in the player before the export:
+    // deleting the source removes the exported entry and its file, not the row the view is on.
+    void deletionAfterAKeyboardMoveDeletesOnlyTheSource()
+    {
+        const QString source = copyOf(m_clip, "REC_source.mp4");
+        const QString other = copyOf(m_clip, "REC_other.mp4");
+        QVERIFY(writeEntries(
+            { { source, "Video", "MP4", 200, {}, {}, {}, {} }, { other, "Video", "MP4", 100, {}, {}, {}, {} } }));
+        QHistoryListWgtEx list;
+        showList(list, source);
+        QTableViewEx *view = list.view();
+        // A click on the playing row gives the view the keyboard; Down moves the current row only.
+        const QRect cell = view->visualRect(list.sortModel()->index(0, 1));
+        QVERIFY(desktop::click(view->viewport()->mapToGlobal(cell.center())));
+        QVERIFY(QTest::qWaitFor([view] { return view->hasFocus(); }, 5000));
+        QVERIFY(desktop::pressKeys("Down"));
+        const auto currentPath = [&] {
+            const QHistoryChunk *chunk = QHistoryModelEx::chunkOf(list.sortModel()->mapToSource(view->currentIndex()));
+            return chunk ? chunk->filePath() : QString();
+        };
+        QVERIFY(QTest::qWaitFor([&] { return currentPath() == other; }, 5000));
+        QCOMPARE(list.playingEntry()->filePath(), source);
+
+        setTrim(list, 2 * kSecond, 4 * kSecond);
+        ModalAnswerer answerer;
+        exportTrim(list, true, answerer);
+
+        const QString expected = m_videoOut + "/REC_source_Trim_001.mp4";
+        QCOMPARE(answerer.seen, (QStringList { "progress", "Export successfully!" }));
+        QVERIFY(QFile::exists(expected));
+        QVERIFY(!QFile::exists(source));
+        QVERIFY(QFile::exists(other));
+        QVERIFY(rowShows(list, other));
+        QVERIFY(!rowShows(list, source));
+        QCOMPARE(attribute(other, "MediaType"), QString("Video"));
+        QCOMPARE(attribute(source, "MediaType"), QString());
+        QCOMPARE(entryCount(), 2);
+    }
+
+    // A source that the engine cannot read, and a cancelled job: "Export failed!", nothing added
+    // or deleted, and no output file, not even a part of one.
+    void failedOrCancelledExportChangesNothing_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("refused by the engine") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void failedOrCancelledExportChangesNothing()
+    {
+        QFETCH(bool, cancel);
+        QString source;
+        if (cancel) {
+            source = copyOf(m_long, "REC_long.mp4");
+        } else {
+            source = media("REC_broken.mp4");
+            QVERIFY(testsupport::writeFile(source, QByteArray("not a recording at all\n").repeated(100)));
+        }
+        // WebM re-encodes, so the long job is still running when Cancel is clicked.
+        QVERIFY(writeEntries({ { source, "Video", cancel ? "WEBM" : "MP4", 100, {}, {}, {}, {} } }));
+        QHistoryListWgtEx list;
+        showList(list, source);
+        setTrim(list, kSecond, 30 * kSecond);
+        ModalAnswerer answerer;
+        answerer.cancelProgress = cancel;
+        exportTrim(list, true, answerer);
+
+        QCOMPARE(answerer.seen.last(), QString("Export failed!"));
+        QVERIFY2(filesIn(m_videoOut).isEmpty(), qPrintable(filesIn(m_videoOut).join(",")));
+        QVERIFY(QFile::exists(source));
+        QCOMPARE(entryCount(), 1);
+        QVERIFY(rowShows(list, source));
+        QCOMPARE(list.sortModel()->rowCount(), 1);
+    }
+
+    // The tag dialog edits the settings of the entry in the player, and the write goes to that
+    // entry, even when the keyboard has moved the view's current row elsewhere.
+    void tagsEditAndWriteTheEntryInThePlayer()
+    {
+        const QString playing = copyOf(m_tone, "tagged.mp3");
+        const QString other = copyOf(m_tone, "untouched.mp3");
+        QVERIFY(writeEntries(
+            { { playing, "Audio", "MP3", 200, {}, {}, {}, {} }, { other, "Audio", "MP3", 100, {}, {}, {}, {} } }));
+        QHistoryListWgtEx list;
+        showList(list, playing);
+        list.view()->setCurrentIndex(list.sortModel()->index(1, 0));
+        QVERIFY(list.currentEditSettings() != list.playingEditSettings());
+
+        QVideoEditingSettings *settings = list.playingEditSettings();
+        QVERIFY(settings);
+        VEAudioTagInfo tags;
+        settings->getAudioTagInfo(tags);
+        tags.title = "Written Here";
+        settings->setAudioTagInfo(tags);
+        list.saveAudioTags();
+        QCOMPARE(mp3Title(playing), QString("Written Here"));
+        QCOMPARE(mp3Title(other), QString());
+    }
+
+private:
+    static bool xmllintStatusOk() { return testsupport::xmllintStatus(QHistoryListWgtEx::libraryFilePath()) == 0; }
+};
+
+QTEST_MAIN(TestHistoryExports)
+#include "tst_HistoryExports.moc"
