@@ -194,7 +194,9 @@ int main(int argc, char **argv)
     for (int i = 0; i < 2 * splitsEach; ++i) {
         Split split;
         split.entries = i % 2 ? kLargeLibrary : 0;
-        // The library the split finds: prepared off the clock, during the part.
+        // The library the split finds: prepared off the clock, during the part, once the entry
+        // of the split before is written.
+        screen->finishHistoryWrites();
         QFile::remove(library);
         if (split.entries)
             QFile::copy(largeLibrary, library);

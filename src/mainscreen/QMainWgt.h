@@ -169,6 +169,8 @@ public:
     bool isHotkeyEditing() const { return m_bHotkeyEditing; }
     // The library file the main screen enters its files into.
     static QString historyFilePath();
+    // Returns once every entry handed over so far is in the library file.
+    void finishHistoryWrites();
     QMenu *trayRecordingMenu() const { return m_pTrayRecordingMenu; }
 
 signals:
@@ -353,7 +355,6 @@ private:
     void connectLibraryHandOver();
     void queueHistoryChunk(QHistoryChunk *chunk);
     void flushHistoryChunks();
-    void finishHistoryWrites();
 
     QLVBaseButton *m_btnSetting = nullptr;
     QLVBaseButton *m_btnSchedule = nullptr;
