@@ -499,7 +499,6 @@ void tst_MainScreenWebcam::largeViewOpensAndReturns()
     QFloatingCameraViewWgt *view = screen->floatingCameraView();
     QVERIFY(QTest::qWaitFor([&] { return screen->isCameraLargeView(); }, 5000));
     QVERIFY(desktop::waitForShown(toolbar));
-    // The view is found on the screen by its picture.
     QVERIFY(QTest::qWaitFor([&] { return view->isVisible() && view->view()->hasFrame(); }, 10000));
     QVERIFY(screen->isCameraLargeView());
     QVERIFY(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
@@ -510,10 +509,16 @@ void tst_MainScreenWebcam::largeViewOpensAndReturns()
     QCOMPARE(large.size(), QSize(453, 340));
     QCOMPARE(large.right(), bar.right());
     QCOMPARE(large.bottom(), bar.top() - 3 - 1);
-    const QPoint redQuarter = large.topLeft() + QPoint(large.width() / 4, large.height() / 4);
-    const QPoint whiteQuarter = large.topLeft() + QPoint(large.width() * 3 / 4, large.height() * 3 / 4);
-    QVERIFY(QTest::qWaitFor([&] { return near(desktop::screenPixel(redQuarter), kTopLeft, 40); }, 5000));
-    QVERIFY(QTest::qWaitFor([&] { return near(desktop::screenPixel(whiteQuarter), kBottomRight, 40); }, 5000));
+    // The picture the view paints (other tests' windows may cover it on the shared screen).
+    const QPoint redQuarter(large.width() / 4, large.height() / 4);
+    const QPoint whiteQuarter(large.width() * 3 / 4, large.height() * 3 / 4);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QImage painted = view->grab().toImage();
+            return near(painted.pixelColor(redQuarter), kTopLeft, 40)
+                && near(painted.pixelColor(whiteQuarter), kBottomRight, 40);
+        },
+        5000));
     QVERIFY(
         desktop::saveScreenshot(large.united(bar), desktop::artifactFolder("mainscreen") + "/webcam-large-view.png"));
 
@@ -595,6 +600,18 @@ void tst_MainScreenWebcam::formatChosenOnTheWebcamPageReopensTheCamera()
     QCOMPARE(settings()->camera.curFormat.resolution, QSize(320, 240));
     QCOMPARE(screen->videoModePreview()->size(), QSize(80, 60));
     QVERIFY(camera->isCameraStarted());
+
+    // A format the camera cannot take: the message, and the stored format is the camera's own.
+    BoxCounter boxes;
+    CameraSettings impossible = camera->getCurrentSettings();
+    impossible.resolution = QSize(999, 777);
+    settings()->camera.curFormat = impossible;
+    screen->OnCameraSettingsChanged(impossible);
+    QVERIFY(QTest::qWaitFor([&] { return formatted.count() == 2; }, 20000));
+    QVERIFY(!formatted.last().at(0).toBool());
+    QCOMPARE(boxes.texts, QStringList { QStringLiteral("Camera setting error!") });
+    QCOMPARE(settings()->camera.curFormat.resolution, QSize(320, 240));
+    QVERIFY(!screen->cameraOpeningIndicator()->isVisible());
     settleCamera(screen);
     window.reset();
     setCameraBackend(nullptr);
