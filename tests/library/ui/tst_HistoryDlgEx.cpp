@@ -429,6 +429,7 @@ void TestHistoryDlgEx::missingFileShowsTheNotice()
     QHistoryDlgEx dialog;
     QVERIFY(open(dialog));
     QVERIFY(QFile::remove(gone));
+    QTRY_VERIFY(dialog.isActiveWindow());
     QHistoryListWgtEx *list = dialog.historyList();
     // The list offers to remove the entry; Escape keeps it.
     QString asked;
@@ -551,8 +552,10 @@ void TestHistoryDlgEx::trimExportThroughTheWindow()
     QCOMPARE(attribute(library, made, "FormatType"), QStringLiteral("MP4"));
     QCOMPARE(attribute(library, made, "MediaType"), QStringLiteral("Video"));
     QCOMPARE(attribute(library, made, "IsNewFile"), QStringLiteral("1"));
-    const QSize thumbnail = QImageReader(attribute(library, made, "CoverPath")).size();
-    QVERIFY(thumbnail.isValid() && thumbnail.width() <= 60 && thumbnail.height() <= 45);
+    QSize thumbnail;
+    QTRY_VERIFY2((thumbnail = QImageReader(attribute(library, made, "CoverPath")).size()).isValid(),
+        qPrintable(attribute(library, made, "CoverPath")));
+    QVERIFY(thumbnail.width() <= 60 && thumbnail.height() <= 45);
     QVERIFY(rowOf(dialog.historyList(), "REC_take_Trim_001.mp4") >= 0);
     QVERIFY(QFile::exists(source));
 }
