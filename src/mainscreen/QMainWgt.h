@@ -2,9 +2,6 @@
 // source panels, the area frame with its dimming layer, the pickers, the recording toolbar, the
 // format managers and the scheduled-task controller; it chooses the recording mode, follows the
 // capture area and the targets, and starts and stops recordings.
-//
-// Windows that are not built yet (the library) have their members here, null; every use is
-// guarded, and the buttons that would open them show their images, disabled.
 #pragma once
 
 #include "config/RecordMode.h"
