@@ -35,6 +35,7 @@ public:
     QLVComboBox *cameraCombo() const { return m_cmbCamera; }
     QLVComboBox *resolutionCombo() const { return m_cmbResolution; }
     QLVBaseButton *cameraButton() const { return m_btnCamera; }
+    QLVBaseButton *alignButton() const { return m_btnAlign; }
     QCameraAlignWgt *alignPopup() const { return m_pAlign; }
 
 signals:

@@ -172,10 +172,9 @@ void QMainWgt::initButtons()
 {
     m_btnRecorder->setImagePath(imagePath(QStringLiteral("btn_recorder.png")));
     connect(m_btnRecorder, &QAbstractButton::clicked, this, &QMainWgt::OnBtnRecord);
-    // The library dialog is not built yet: its button shows, disabled.
     m_btnHistory->setImagePath(imagePath(QStringLiteral("btn_history.png")));
     m_btnSetting->setImagePath(imagePath(QStringLiteral("btn_setting.png")));
-    m_btnHistory->setEnabled(false);
+    connect(m_btnHistory, &QAbstractButton::clicked, this, &QMainWgt::OnHistoryDlg);
     connect(m_btnSetting, &QAbstractButton::clicked, this, QOverload<>::of(&QMainWgt::OnBtnSetting));
     QGASender *analytics = QGASender::instance();
     connect(m_btnHistory, &QAbstractButton::clicked, analytics, &QGASender::OnHistoryClick);
@@ -406,7 +405,7 @@ QMainWgt::~QMainWgt()
             m_pSelectGame, m_pAreaPanel, m_pInputPanel, m_pCameraDevice, m_pRecordingToolbar, m_pVideoModePreview })
         if (sender)
             disconnect(sender, nullptr, this, nullptr);
-    flushHistoryChunks(); // entries still waiting for the event loop
+    finishHistoryWrites(); // entries still waiting for the event loop or being written
     if (m_pAreaMagnifier)
         m_pAreaMagnifier->removeEventFilter(this);
     removeEventFilter(this);

@@ -2,9 +2,6 @@
 // source panels, the area frame with its dimming layer, the pickers, the recording toolbar, the
 // format managers and the scheduled-task controller; it chooses the recording mode, follows the
 // capture area and the targets, and starts and stops recordings.
-//
-// Windows that are not built yet (the library) have their members here, null; every use is
-// guarded, and the buttons that would open them show their images, disabled.
 #pragma once
 
 #include "config/RecordMode.h"
@@ -48,6 +45,7 @@ class QRecordingToolbarWgt;
 class QSelectGameWgt;
 class QSelectWindowWgt;
 class QSystemTrayIcon;
+class QThreadPool;
 class QTimer;
 class QTransparentWidget;
 class QWndSelectWgt;
@@ -168,6 +166,8 @@ public:
     bool isHotkeyEditing() const { return m_bHotkeyEditing; }
     // The library file the main screen enters its files into.
     static QString historyFilePath();
+    // Returns once every entry handed over so far is in the library file.
+    void finishHistoryWrites();
     QMenu *trayRecordingMenu() const { return m_pTrayRecordingMenu; }
 
 signals:
@@ -272,6 +272,8 @@ public slots:
     // The library hand-over: every finished file and split part, every saved picture.
     void OnSaveRecordFileInfo();
     void OnAddSnapshotToXML(const QString &path);
+    // The history button: the library for every type, the dot cleared.
+    void OnHistoryDlg();
 
 protected:
     void relayout() override;
@@ -437,6 +439,7 @@ private:
     QReciprocalDlg *m_pCountdown = nullptr;
     QAcceptDialog *m_pAcceptDlg = nullptr; // made with the hotkeys, never shown
     QList<QHistoryChunk *> m_pendingHistory; // library entries waiting for the event loop
+    QThreadPool *m_pHistoryWriter = nullptr; // loads and saves the library off the GUI thread
 
     // ---- Webcam handling: opening, probing and releasing the camera, the area preview's place
     // and size over the capture area, the large view, the camera's results and the Webcam page.

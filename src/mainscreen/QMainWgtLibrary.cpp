@@ -12,6 +12,7 @@
 #include "media/records/ConvertedInfo.h"
 #include "record/QRecordObject.h"
 #include "record/SnapshotInfo.h"
+#include "screenshot/ui/QCountButtonEx.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
 #include "ui/frame/ShownDialogs.h"
@@ -19,6 +20,7 @@
 #include <QDebug>
 #include <QDialog>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 // The screenshot flow of the idle main screen (selector, editor and toast) is wired in by the
@@ -65,6 +67,18 @@ QHistoryChunk *makeHistoryChunk(const ConvertedInfo &info, const QString &mediaT
     return chunk;
 }
 
+// Loads the library, adds the entries (taking them over) and saves it once.
+void writeHistoryChunks(const QString &path, const QList<QHistoryChunk *> &chunks)
+{
+    QHistoryManager manager;
+    manager.setAutoSave(false);
+    manager.load(path, true);
+    for (QHistoryChunk *chunk : chunks)
+        manager.addChunk(chunk, false);
+    if (!manager.save(path))
+        writeLog("[UI] The library file %s was not saved", path.toUtf8().constData());
+}
+
 } // namespace
 
 QString QMainWgt::historyFilePath()
@@ -74,12 +88,17 @@ QString QMainWgt::historyFilePath()
 
 void QMainWgt::connectLibraryHandOver()
 {
+    // One thread, so the writes reach the file in the order of the entries.
+    m_pHistoryWriter = new QThreadPool(this);
+    m_pHistoryWriter->setMaxThreadCount(1);
     connect(m_pRecordObject, &QRecordObject::sigRecordStopAndSaveFileInfo, this, &QMainWgt::OnSaveRecordFileInfo);
     connect(m_pRecordObject, &QRecordObject::emitSnapshot, this, &QMainWgt::OnAddSnapshotToXML);
 }
 
-// The record is read at once (the next file's start replaces it); loading and saving the whole
-// library waits for the event loop, so that at a split the next file starts first.
+// The record is read at once (the next file's start replaces it). Loading and saving the whole
+// library waits for the event loop, so that at a split the next file starts first, and then runs
+// on the library writer's thread: with thousands of entries it takes longer than many frames, and
+// the GUI thread grabs the frames of the file just started.
 void QMainWgt::OnSaveRecordFileInfo()
 {
     if (!m_pRecordObject)
@@ -112,15 +131,32 @@ void QMainWgt::flushHistoryChunks()
 {
     if (m_pendingHistory.isEmpty())
         return;
+    QList<QHistoryChunk *> chunks;
+    chunks.swap(m_pendingHistory);
     const QString path = historyFilePath();
-    QHistoryManager manager;
-    manager.setAutoSave(false);
-    manager.load(path, true);
-    for (QHistoryChunk *chunk : qAsConst(m_pendingHistory))
-        manager.addChunk(chunk, false);
-    m_pendingHistory.clear();
-    if (!manager.save(path))
-        writeLog("[UI] The library file %s was not saved", path.toUtf8().constData());
+    if (m_pHistoryWriter)
+        m_pHistoryWriter->start([path, chunks] { writeHistoryChunks(path, chunks); });
+    else
+        writeHistoryChunks(path, chunks);
+}
+
+// Whatever reads the library file from here on finds every entry handed over before.
+void QMainWgt::finishHistoryWrites()
+{
+    flushHistoryChunks();
+    if (m_pHistoryWriter)
+        m_pHistoryWriter->waitForDone();
+}
+
+void QMainWgt::OnHistoryDlg()
+{
+    m_btnHistory->setCount(0);
+    const bool mainWindowShown = m_pMainWindow && m_pMainWindow->isVisible();
+    if (m_pMainWindow)
+        m_pMainWindow->hide();
+    openLibraryDialog(0xFFFF, QString());
+    if (m_pMainWindow)
+        m_pMainWindow->setVisible(mainWindowShown);
 }
 
 // Before a scheduled recording starts: every other dialog on the screen closes, the last shown

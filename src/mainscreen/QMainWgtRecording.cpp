@@ -9,6 +9,7 @@
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "format/CurrentFormatParams.h"
+#include "library/ui/QHistoryDlgEx.h"
 #include "mainscreen/QCameraDeviceWgt.h"
 #include "mainscreen/QReciprocalDlg.h"
 #include "mainscreen/QRecordingAutoStopWgt.h"
@@ -529,6 +530,8 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
             m_pCameraToolbar->hide();
         if (m_pFloatingCameraView)
             m_pFloatingCameraView->hide();
+        if (m_pMainWindow)
+            m_pMainWindow->hide();
         openLibraryDialog(mediaType, m_strLastRecordFile);
     }
     restartLevelMeters();
@@ -550,9 +553,30 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
 
 void QMainWgt::openLibraryDialog(int mediaType, const QString &file)
 {
-    // The library dialog is not built yet; when it is, the main window hides while it runs.
-    Q_UNUSED(mediaType)
-    Q_UNUSED(file)
+    // The library must not load before the entries of the files just finished are in it (they may
+    // still wait for the event loop or be on the library writer's thread), nor save over them later.
+    finishHistoryWrites();
+    QHistoryDlgEx dialog;
+    connect(&dialog, &QHistoryDlgEx::sigShowMainWindow, this, &QWidget::show);
+    if (m_pMainWindow)
+        connect(&dialog, &QHistoryDlgEx::sigShowMainWindow, m_pMainWindow, &QWidget::show);
+    QWidget *anchor = m_pMainWindow ? m_pMainWindow : this;
+    centerWidgetOver(&dialog, anchor);
+    const QRect screen = screenRectAt(anchor->pos());
+    if (screen.isValid()) {
+        QPoint at = dialog.pos();
+        if (at.x() + dialog.width() > screen.right())
+            at.setX(screen.right() - dialog.width() - 50);
+        if (at.y() < screen.top())
+            at.setY(screen.top() + 50);
+        if (at != dialog.pos())
+            dialog.move(at);
+    }
+    dialog.showMediaType(mediaType);
+    dialog.selectFile(file);
+    stopLevelMeters();
+    dialog.exec();
+    restartLevelMeters();
 }
 
 void QMainWgt::switchRecordingUi(bool recording)

@@ -15,10 +15,15 @@
 #include "config/CSettingHolder.h"
 #include "config/DefaultSettingStore.h"
 #include "config/QLVAppShortcutManager.h"
+#include "config/QLVShortCutItem.h"
+#include "config/QLVShortcutCombined.h"
 #include "config/QProjectSetting.h"
 #include "mainscreen/QMainWgt.h"
 #include "mainscreen/QReciprocalDlg.h"
 #include "preferences/QHotkeySettingWgt.h"
+#include "screenshot/ui/QLVScreenShotDlg.h"
+#include "screenshot/ui/QScreenToolBox.h"
+#include "ui/capture/QRecordCropDlg.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/frame/ShownDialogs.h"
@@ -93,7 +98,8 @@ private slots:
     void legacySettingsGiveTheHotkeysAndTheUserFile();
     void hotkeysRecordPauseSplitAndStop();
     void gatesKeepHotkeysFromActing();
-    void aHotkeyHeldElsewhereIsReportedOnce(); // with --tray, also its balloon
+    void screenshotHotkeyWhileIdleNeedsTheMainWindowShown();
+    void aHotkeyHeldElsewhereIsReportedOnce();
     void aChangedHotkeyActsAtOnce();
     void trayShowsTheRecordingMenuWhileRecording();
     void otherDialogsCloseBeforeATask();
@@ -290,6 +296,45 @@ void tst_MainScreenHotkeys::gatesKeepHotkeysFromActing()
     QCOMPARE(recordedFiles(folder).size(), 1);
 }
 
+// F6 while idle: with the main window hidden in the tray it takes nothing (no screenshot flow, no
+// picture); shown, the same key opens the screenshot flow, which shows the press gets through.
+void tst_MainScreenHotkeys::screenshotHotkeyWhileIdleNeedsTheMainWindowShown()
+{
+    const QString folder = m_output.filePath(QStringLiteral("idle-shot"));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QLVShortCutItem *screenshotKey = QLVAppShortcutManager::instance()->activeSet()->findItem(3);
+    QVERIFY(screenshotKey && screenshotKey->isRegistered());
+    QSignalSpy pressed(screenshotKey, &QLVShortCutItem::activated);
+    const QString shots = folder + QStringLiteral("/shots");
+
+    window->hide();
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(pressKey(QStringLiteral("F6")));
+    QTRY_COMPARE(pressed.count(), 1);
+    QCoreApplication::processEvents(); // anything the slot queued
+    QVERIFY(!screen->screenshotDialog());
+    QVERIFY(!screen->screenshotSelector() || !screen->screenshotSelector()->isVisible());
+    QVERIFY(!window->isVisible());
+    QCOMPARE(screen->getRecordState(), 0);
+    QCOMPARE(recordedFiles(shots).size(), 0);
+
+    window->show();
+    QVERIFY(desktop::waitForShown(window.get()));
+    QVERIFY(pressKey(QStringLiteral("F6")));
+    QTRY_COMPARE(pressed.count(), 2);
+    QTRY_VERIFY(screen->screenshotDialog());
+    QVERIFY(desktop::waitForShown(screen->screenshotSelector(), 10000));
+    // Out of the flow again by the dialog's close button once a region is picked.
+    QVERIFY(desktop::drag(QPoint(100, 100), QPoint(300, 250)));
+    QLVBaseButton *close = screen->screenshotDialog()->toolBox()->closeButton();
+    QVERIFY(desktop::waitForShown(close));
+    QVERIFY(desktop::click(desktop::centreOnScreen(close)));
+    QTRY_VERIFY(!screen->screenshotDialog());
+    QCOMPARE(recordedFiles(shots).size(), 0);
+}
+
 void tst_MainScreenHotkeys::aHotkeyHeldElsewhereIsReportedOnce()
 {
     const QString log = m_home.filePath(QStringLiteral("hotkeys.log"));
@@ -300,6 +345,11 @@ void tst_MainScreenHotkeys::aHotkeyHeldElsewhereIsReportedOnce()
     QVERIFY(grabber.waitForReadyRead(10000));
     QCOMPARE(grabber.readAllStandardOutput().trimmed(), QByteArray("grabbed"));
 
+    // A tray to show the balloon in, up (its selection seen by Qt) before the main window makes
+    // its icon: an icon made before the tray has no balloon to show.
+    TrayHost tray;
+    if (tray.isUp())
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
     const QString folder = m_output.filePath(QStringLiteral("taken"));
     auto window = openForRecording(folder);
     QVERIFY(window);
@@ -308,7 +358,7 @@ void tst_MainScreenHotkeys::aHotkeyHeldElsewhereIsReportedOnce()
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()).count(QStringLiteral("[UI] Warning: Some shortcut regist failed.")), 1);
-    // With a tray, one balloon says so; without one the log line is all.
+    // With a tray, one balloon says so; without one (no trayer) the log line is all.
     if (QSystemTrayIcon::isSystemTrayAvailable())
         QTRY_COMPARE(balloonCount(), 1);
 

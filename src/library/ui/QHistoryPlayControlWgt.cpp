@@ -256,7 +256,10 @@ bool QHistoryPlayControlWgt::containsCursor(const QPoint &globalPos) const
 {
     if (m_volume->isVisible())
         return true;
-    return QRect(mapToGlobal(QPoint(0, 0)), size()).contains(globalPos);
+    // A bar that is a window of its own (full screen) has its global place as its geometry; its
+    // mapping is stale while it is hidden.
+    const QRect global = isWindow() ? geometry() : QRect(mapToGlobal(QPoint(0, 0)), size());
+    return global.contains(globalPos);
 }
 
 void QHistoryPlayControlWgt::setMaximizedLayout(bool maximized)

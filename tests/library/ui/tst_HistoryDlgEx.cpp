@@ -1,0 +1,634 @@
+// The library window on the test desktop over a library of clips and pictures made by ffmpeg: what
+// the left side shows for each kind of row (a frame of the clip read back from the screen), Space,
+// the type filter, the sort menu driven by the pointer and its stored choice, full screen with the
+// control bar over the full-screen window, and the notice of a file that has gone.
+#include "app/base/AppPaths.h"
+#include "config/CSettingHolder.h"
+#include "config/QProjectSetting.h"
+#include "library/ui/QHistoryDlgEx.h"
+#include "library/ui/QHistoryListWgtEx.h"
+#include "library/ui/QHistoryPlayControlWgt.h"
+#include "library/ui/QHistoryPlayWgt.h"
+#include "library/ui/QImageControlWgt.h"
+#include "library/ui/QImageShowWgt.h"
+#include "library/ui/QTableViewEx.h"
+#include "media/ui/QConvertProgressDlg.h"
+#include "platform/EngineOutput.h"
+#include "screenshot/QLVGraphicsPictureItem.h"
+#include "screenshot/QLVScreenDrawScene.h"
+#include "screenshot/ui/QLVScreenDrawView.h"
+#include "screenshot/ui/QLVScreenDrawWidget.h"
+#include "screenshot/ui/QLVSelectShapeWgt.h"
+#include "screenshot/ui/QScreenToolBox.h"
+#include "ui/controls/QLVSDComboBox.h"
+#include "ui/controls/QLVSpinBox.h"
+#include "ui/frame/QAskTipDlg.h"
+#include "ui/frame/QLVMessageBox.h"
+#include "ui/style/QLVBaseButton.h"
+#include "ui/style/QLVMenu.h"
+
+#include "LibraryFixtures.h"
+#include "common/DesktopDriver.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace libraryfixtures;
+
+namespace {
+
+template <class T> T *part(QWidget *dialog, const char *name)
+{
+    T *widget = dialog->findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no child %s", name);
+    return widget;
+}
+
+QStringList rowFiles(QHistoryListWgtEx *list)
+{
+    QStringList files;
+    QHistorySortModelEx *sort = list->sortModel();
+    for (int row = 0; row < sort->rowCount(); ++row)
+        if (const QHistoryChunk *chunk = QHistoryModelEx::chunkOf(sort->mapToSource(sort->index(row, 0))))
+            files << QFileInfo(chunk->filePath()).fileName();
+    return files;
+}
+
+int rowOf(QHistoryListWgtEx *list, const QString &name)
+{
+    return rowFiles(list).indexOf(name);
+}
+
+// Pixels of the region, as the screen shows it, that are neither the viewer's own grey nor black.
+int paintedPixels(const QRect &global)
+{
+    const QImage shot = desktop::grabScreen(global);
+    int count = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2) {
+            const QColor c = shot.pixelColor(x, y);
+            if (qMax(qMax(c.red(), c.green()), c.blue()) > 60)
+                ++count;
+        }
+    return count;
+}
+
+int pixelsNear(const QImage &shot, const QColor &colour, int tolerance)
+{
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) <= tolerance && qAbs(c.green() - colour.green()) <= tolerance
+                && qAbs(c.blue() - colour.blue()) <= tolerance)
+                ++count;
+        }
+    return count;
+}
+
+QRect globalRect(QWidget *widget)
+{
+    return QRect(desktop::onScreen(widget, QPoint(0, 0)), widget->size());
+}
+
+bool doubleClickAt(const QPoint &global)
+{
+    return desktop::movePointer(global)
+        && desktop::xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+            QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1") })
+        && desktop::syncWithX();
+}
+
+// Answers the export's windows as a user does, in order: OK in the question, the progress window
+// noted by its show event, OK in the closing box, whose text it notes. The click runs from a
+// timer of its own, so that a box the click leads to finds this poll free.
+class ExportAnswerer : public QObject {
+public:
+    QStringList seen;
+
+    ExportAnswerer()
+    {
+        qApp->installEventFilter(this);
+        m_poll.setInterval(20);
+        connect(&m_poll, &QTimer::timeout, this, &ExportAnswerer::poll);
+        m_poll.start();
+    }
+    ~ExportAnswerer() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QConvertProgressDlg *>(watched))
+            seen << QStringLiteral("progress");
+        return false;
+    }
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_last || qobject_cast<QConvertProgressDlg *>(modal) || !modal->isVisible()
+            || !modal->windowHandle() || !modal->windowHandle()->isExposed() || desktop::xGeometry(modal).isEmpty())
+            return;
+        m_last = modal;
+        if (auto *box = qobject_cast<QLVMessageBox *>(modal))
+            seen << box->text();
+        for (QLVBaseButton *button : modal->findChildren<QLVBaseButton *>())
+            if (button->text() == QLatin1String("OK") && button->isVisible()) {
+                const QPoint point = desktop::centreOnScreen(button);
+                QTimer::singleShot(0, this, [point] { desktop::click(point); });
+                return;
+            }
+    }
+
+    QTimer m_poll;
+    QPointer<QWidget> m_last;
+};
+
+const QString kExportQuestion
+    = QStringLiteral("The new file will be saved to the local output folder and displayed in\nthe list on the right.");
+
+QString probe(const QString &file, const QString &entries)
+{
+    return QString::fromUtf8(testsupport::runTool(QStringLiteral("ffprobe"),
+                                 { "-v", "error", "-show_entries", entries, "-of", "default=nw=1:nk=1", file }))
+        .trimmed();
+}
+
+QString attribute(const QString &library, const QString &file, const QString &key)
+{
+    return xpath(library, QStringLiteral("string(//HISTORY_ITEM[@FilePath='%1']/@%2)").arg(file, key));
+}
+
+} // namespace
+
+class TestHistoryDlgEx : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_media;
+    QProjectSetting *m_settings = nullptr;
+    QString media(const QString &name) const { return m_media.filePath(name); }
+    // A clip, a bigger clip, a tone and a picture, newest first in that order of creation times.
+    void writeMixedLibrary();
+    // Opens the dialog shown and painted on the desktop.
+    bool open(QHistoryDlgEx &dialog);
+
+private slots:
+    void initTestCase()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        for (const char *tool : { "ffmpeg", "ffprobe", "xmllint", "xdotool", "xwininfo" })
+            if (!testsupport::toolExists(QString::fromLatin1(tool)))
+                QSKIP("needs ffmpeg, ffprobe, xmllint, xdotool and xwininfo");
+        setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+        installEngineOutput();
+        m_settings = new QProjectSetting;
+        m_settings->useDefaultPath();
+        CSettingHolder::instance()->setProjectSetting(m_settings);
+        QVERIFY(m_media.isValid());
+        QVERIFY(makeClip(media("small.mp4")));
+        QVERIFY(makeClip(media("large.mp4"), QStringLiteral("640x480")));
+        QVERIFY(makeTone(media("tone.mp3")));
+        QVERIFY(makePicture(media("shot.png"), QStringLiteral("320x200")));
+    }
+
+    void init()
+    {
+        QFile::remove(QHistoryListWgtEx::libraryFilePath());
+        m_settings->record.eSortMode = 0;
+        m_settings->record.bSortAscend = false;
+    }
+
+    void videoRowShowsAFrameAndSpaceTogglesPlay();
+    void emptyLibraryShowsNoViewerAndDisabledButtons();
+    void typeFilterFollowsShowMediaType_data();
+    void typeFilterFollowsShowMediaType();
+    void sortMenuReversesOnlyTheCurrentKeyAndIsStored();
+    void doubleClickGoesFullScreenWithTheBarUnderThePointer();
+    void missingFileShowsTheNotice();
+    void screenshotRowShowsTheViewerAtItsFittedScale();
+    void trimExportThroughTheWindow();
+    void editedScreenshotBecomesANewPicture();
+    void galleryLibraryDialog();
+};
+
+void TestHistoryDlgEx::writeMixedLibrary()
+{
+    QVERIFY(writeLibrary(QHistoryListWgtEx::libraryFilePath(),
+        { { media("small.mp4"), "Video", 400 }, { media("large.mp4"), "Video", 300 },
+            { media("tone.mp3"), "Audio", 200 }, { media("shot.png"), "Image", 100 } }));
+}
+
+bool TestHistoryDlgEx::open(QHistoryDlgEx &dialog)
+{
+    dialog.move(40, 40);
+    dialog.show();
+    // Shown, not "painted": the player's picture lies in an X window of its own over the widget.
+    return desktop::waitForShown(&dialog) && QTest::qWaitForWindowExposed(&dialog);
+}
+
+void TestHistoryDlgEx::videoRowShowsAFrameAndSpaceTogglesPlay()
+{
+    writeMixedLibrary();
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    dialog.selectFile(media("large.mp4"));
+    QHistoryPlayWgt *player = dialog.player();
+    QTRY_VERIFY(player->isVisible() && !dialog.playControl()->isHidden() && dialog.playControl()->isEnabled());
+    QVERIFY(!dialog.isFileMissing());
+    // The clip's first picture (ffmpeg's colour test card) reaches the screen, not the grey frame.
+    QTRY_VERIFY_WITH_TIMEOUT(paintedPixels(globalRect(player)) > 2000, 10000);
+    QVERIFY(!player->isPlaying());
+
+    // Space, as a user presses it after a click on the picture, plays and then pauses.
+    QVERIFY(desktop::click(desktop::centreOnScreen(player)));
+    QVERIFY(desktop::pressKeys(QStringLiteral("space")));
+    QTRY_VERIFY(player->isPlaying());
+    QVERIFY(desktop::pressKeys(QStringLiteral("space")));
+    QTRY_VERIFY(!player->isPlaying());
+    QVERIFY(dialog.isVisible()); // Space never reached a button
+}
+
+void TestHistoryDlgEx::emptyLibraryShowsNoViewerAndDisabledButtons()
+{
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    QVERIFY(!dialog.player()->isVisible());
+    if (auto *view = dialog.findChild<QWidget *>(QStringLiteral("m_wgtImageView")))
+        QVERIFY(!view->isVisible());
+    QVERIFY(dialog.playControl()->isVisible());
+    QVERIFY(!dialog.playControl()->isEnabled());
+    for (const char *name : { "m_btnDelete", "m_btnLocation", "m_btnTag", "m_btnSort" })
+        QVERIFY2(!part<QLVBaseButton>(&dialog, name)->isEnabled(), name);
+    QVERIFY(part<QLVBaseButton>(&dialog, "m_btnClose")->isEnabled());
+    QVERIFY(!dialog.isFileMissing());
+}
+
+void TestHistoryDlgEx::typeFilterFollowsShowMediaType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("5 is not a type: all")
+        << 5 << "All" << QStringList { "small.mp4", "large.mp4", "tone.mp3", "shot.png" };
+    QTest::newRow("3 screenshots") << 3 << "Screenshot" << QStringList { "shot.png" };
+    QTest::newRow("2 audio") << 2 << "Audio" << QStringList { "tone.mp3" };
+    QTest::newRow("1 video") << 1 << "Video" << QStringList { "small.mp4", "large.mp4" };
+    QTest::newRow("65535 all") << 65535 << "All" << QStringList { "small.mp4", "large.mp4", "tone.mp3", "shot.png" };
+}
+
+void TestHistoryDlgEx::typeFilterFollowsShowMediaType()
+{
+    QFETCH(int, type);
+    QFETCH(QString, item);
+    QFETCH(QStringList, rows);
+    writeMixedLibrary();
+    QHistoryDlgEx dialog;
+    auto *combo = part<QLVSDComboBox>(&dialog, "m_cmbType");
+    QSignalSpy changes(combo, QOverload<int>::of(&QComboBox::currentIndexChanged));
+    dialog.showMediaType(type);
+    QCOMPARE(combo->currentText(), item);
+    // A new dialog already stands at "All": asking for it again changes nothing.
+    QCOMPARE(changes.count(), item == QLatin1String("All") ? 0 : 1);
+    QCOMPARE(rowFiles(dialog.historyList()), rows);
+    // The current row (the newest clip) is filtered out unless videos show: nothing to act on.
+    const bool clipShown = rows.contains(QStringLiteral("small.mp4"));
+    QCOMPARE(part<QLVBaseButton>(&dialog, "m_btnDelete")->isEnabled(), clipShown);
+    QVERIFY(!part<QLVBaseButton>(&dialog, "m_btnTag")->isEnabled());
+    // The tag button is for a single audio row only.
+    dialog.historyList()->selectRow(rows.indexOf(rows.contains("tone.mp3") ? "tone.mp3" : rows.first()));
+    QCOMPARE(part<QLVBaseButton>(&dialog, "m_btnTag")->isEnabled(), rows.contains(QStringLiteral("tone.mp3")));
+}
+
+void TestHistoryDlgEx::sortMenuReversesOnlyTheCurrentKeyAndIsStored()
+{
+    writeMixedLibrary();
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    QHistoryListWgtEx *list = dialog.historyList();
+    // Stored: date, newest first.
+    QCOMPARE(rowFiles(list), (QStringList { "small.mp4", "large.mp4", "tone.mp3", "shot.png" }));
+
+    QList<qint64> sizes;
+    const auto sizesInRows = [&] {
+        QList<qint64> result;
+        for (const QString &name : rowFiles(list))
+            result << QFileInfo(media(name)).size();
+        return result;
+    };
+    const auto choose = [&](const QString &text) {
+        QLVMenu *menu = dialog.sortMenu();
+        if (!desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(&dialog, "m_btnSort"))))
+            return false;
+        if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000) || !desktop::waitForShown(menu))
+            return false;
+        // The menu opens above the button, its bottom at the button's top.
+        if (menu->geometry().bottom() + 1 > desktop::centreOnScreen(part<QLVBaseButton>(&dialog, "m_btnSort")).y())
+            return false;
+        for (QAction *action : menu->actions())
+            if (action->text() == text)
+                return desktop::click(menu->mapToGlobal(menu->actionGeometry(action).center()))
+                    && QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000);
+        return false;
+    };
+
+    // "File size" starts in its own direction, largest first; chosen again, smallest first.
+    QVERIFY(choose(QStringLiteral("File size")));
+    sizes = sizesInRows();
+    QVERIFY2(std::is_sorted(sizes.rbegin(), sizes.rend()), qPrintable(rowFiles(list).join(',')));
+    QCOMPARE(m_settings->record.eSortMode, 2);
+    QCOMPARE(m_settings->record.bSortAscend, false);
+    QVERIFY(choose(QStringLiteral("File size")));
+    sizes = sizesInRows();
+    QVERIFY2(std::is_sorted(sizes.begin(), sizes.end()), qPrintable(rowFiles(list).join(',')));
+    QVERIFY(sizes.first() < sizes.last());
+    QCOMPARE(m_settings->record.bSortAscend, true);
+
+    // "Date" then keeps its own direction (newest first), not the one size had last.
+    QVERIFY(choose(QStringLiteral("Date")));
+    QCOMPARE(rowFiles(list), (QStringList { "small.mp4", "large.mp4", "tone.mp3", "shot.png" }));
+    QCOMPARE(m_settings->record.eSortMode, 0);
+    QCOMPARE(m_settings->record.bSortAscend, false);
+    // Only the chosen action shows its direction mark.
+    int marked = 0;
+    for (QAction *action : dialog.sortMenu()->actions())
+        marked += action->isIconVisibleInMenu() ? 1 : 0;
+    QCOMPARE(marked, 1);
+
+    // A new dialog starts from the stored choice: file size, smallest first.
+    m_settings->record.eSortMode = 2;
+    m_settings->record.bSortAscend = true;
+    QHistoryDlgEx again;
+    QCOMPARE(again.currentSortKey(), 2);
+    QCOMPARE(rowFiles(again.historyList()).first(), QStringLiteral("shot.png"));
+}
+
+void TestHistoryDlgEx::doubleClickGoesFullScreenWithTheBarUnderThePointer()
+{
+    writeMixedLibrary();
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    dialog.selectFile(media("large.mp4"));
+    QHistoryPlayWgt *player = dialog.player();
+    QHistoryPlayControlWgt *bar = dialog.playControl();
+    QTRY_VERIFY(player->isVisible());
+    const QRect normal = desktop::xGeometry(&dialog);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+
+    QTRY_VERIFY(dialog.isActiveWindow());
+    QVERIFY(doubleClickAt(desktop::centreOnScreen(player)));
+    QTRY_VERIFY(dialog.isFullScreenMode());
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::xGeometry(&dialog), screen, 10000);
+    QVERIFY(!dialog.historyList()->isVisible());
+    // The bar is a window of its own, over the bottom of the screen, shown only under the pointer.
+    QVERIFY(bar->isWindow());
+    QTRY_VERIFY(!bar->isVisible());
+    QVERIFY(desktop::movePointer(QPoint(screen.center().x(), screen.bottom() - 20)));
+    QTRY_VERIFY(bar->isVisible());
+    // The bar's X window, as its window handle has it (the widget's own id may still name the
+    // child window it had before it became a window).
+    const WId barWindow = bar->windowHandle()->winId();
+    QTRY_COMPARE(desktop::xGeometry(barWindow), QRect(screen.left(), screen.bottom() - 59, screen.width(), 60));
+    // On the screen the bar's own grey lies over the full-screen picture: the window manager keeps
+    // it above the focused full-screen window.
+    const QRect strip(screen.left(), screen.bottom() - 59, screen.width(), 60);
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(desktop::grabScreen(strip), QColor(34, 34, 34), 2) > strip.width() * 30, 5000);
+    desktop::saveScreenshot(screen, desktop::artifactFolder("library") + "/full-screen-bar.png");
+    QVERIFY(desktop::movePointer(screen.center()));
+    QTRY_VERIFY(!bar->isVisible());
+
+    // Escape leaves full screen: the dialog, its list and the bar inside it are back.
+    QVERIFY(desktop::pressKeys(QStringLiteral("Escape")));
+    QTRY_VERIFY(!dialog.isFullScreenMode());
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::xGeometry(&dialog).size(), normal.size(), 5000);
+    QVERIFY(!bar->isWindow());
+    QTRY_VERIFY(bar->isVisible() && dialog.historyList()->isVisible());
+    // Escape outside full screen leaves the library open.
+    QVERIFY(desktop::pressKeys(QStringLiteral("Escape")));
+    QVERIFY(desktop::syncWithX());
+    QVERIFY(dialog.isVisible());
+}
+
+void TestHistoryDlgEx::missingFileShowsTheNotice()
+{
+    const QString gone = media("gone.mp4");
+    QVERIFY(makeClip(gone));
+    QVERIFY(writeLibrary(
+        QHistoryListWgtEx::libraryFilePath(), { { media("small.mp4"), "Video", 400 }, { gone, "Video", 300 } }));
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    QVERIFY(QFile::remove(gone));
+    QTRY_VERIFY(dialog.isActiveWindow());
+    QHistoryListWgtEx *list = dialog.historyList();
+    // The list offers to remove the entry; Escape keeps it.
+    QString asked;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QLVMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !desktop::waitForShown(box, 100))
+            return;
+        answer.stop();
+        asked = box->text();
+        desktop::pressKeys(QStringLiteral("Escape"));
+    });
+    answer.start();
+    QVERIFY(desktop::click(list->view()->viewport()->mapToGlobal(
+        list->view()->visualRect(list->sortModel()->index(rowOf(list, "gone.mp4"), 1)).center())));
+    QTRY_VERIFY(dialog.isFileMissing());
+    QTRY_VERIFY(!asked.isEmpty());
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(rowOf(list, "gone.mp4"), 1);
+    QVERIFY(!dialog.player()->isVisible());
+    QVERIFY(dialog.playControl()->isVisible() && !dialog.playControl()->isEnabled());
+    // The notice's grey text in the left area.
+    const QRect left(desktop::onScreen(&dialog, QPoint(0, 30)), QSize(dialog.width() - 302, dialog.height() - 90));
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(desktop::grabScreen(left), QColor(153, 153, 153), 12) > 30, 5000);
+
+    // Another file clears it.
+    dialog.selectFile(media("small.mp4"));
+    QTRY_VERIFY(!dialog.isFileMissing() && dialog.player()->isVisible());
+}
+
+void TestHistoryDlgEx::screenshotRowShowsTheViewerAtItsFittedScale()
+{
+    writeMixedLibrary();
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    dialog.selectFile(media("shot.png"));
+    QImageShowWgt *view = dialog.imageView();
+    QImageControlWgt *bar = dialog.imageBar();
+    QTRY_VERIFY(view->isVisible() && bar->isVisible());
+    QVERIFY(!dialog.player()->isVisible() && !dialog.playControl()->isVisible());
+    // The picture fills the canvas in its own aspect: 320 x 200 in the viewer less its margins.
+    const double fitted = QImageShowWgt::fitScale(view->canvasRect(view->size()).size(), QSize(320, 200));
+    QVERIFY(fitted > 1.0);
+    QVERIFY2(qFuzzyCompare(view->scale(), fitted), qPrintable(QString::number(view->scale())));
+    QCOMPARE(bar->scaleText(), QStringLiteral("%1%").arg(int(fitted * 100)));
+    // The pixels on the screen are the picture's: a colour test card, not the viewer's grey.
+    QTRY_VERIFY_WITH_TIMEOUT(paintedPixels(globalRect(view)) > 2000, 5000);
+
+    // Zoom out by the pointer: 30 % gives 10 %, then 1 %, never 0.
+    bar->setScale(0.3);
+    auto *zoomOut = part<QLVBaseButton>(bar, "m_btnSub");
+    QVERIFY(desktop::click(desktop::centreOnScreen(zoomOut)));
+    QTRY_VERIFY(qFuzzyCompare(view->scale(), 0.1));
+    QVERIFY(desktop::click(desktop::centreOnScreen(zoomOut)));
+    QTRY_VERIFY(qFuzzyCompare(view->scale(), 0.01));
+    QCOMPARE(bar->scaleText(), QStringLiteral("1%"));
+}
+
+// Trim, times typed, Export, OK: the progress window, then the success box; the new file holds
+// the range (give or take the fixture's 1 s key-frame interval, as the cut is a stream copy) and
+// the library names it with the source's texts, as new, with a small thumbnail.
+void TestHistoryDlgEx::trimExportThroughTheWindow()
+{
+    const QString out = media("out");
+    QVERIFY(QDir().mkpath(out));
+    m_settings->outputPath.strVideoOPath = out;
+    const QString source = media("REC_take.mp4");
+    QVERIFY(ffmpeg({ "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-t", "6", "-c:v", "libx264", "-preset",
+        "ultrafast", "-g", "10", "-pix_fmt", "yuv420p", source }));
+    const QString library = QHistoryListWgtEx::libraryFilePath();
+    {
+        QHistoryManager manager;
+        manager.setAutoSave(false);
+        auto *chunk = new QHistoryChunk;
+        chunk->setValue("FilePath", source);
+        chunk->setValue("MediaType", QStringLiteral("Video"));
+        chunk->setValue("FormatType", QStringLiteral("MP4"));
+        chunk->setValue("Title", QStringLiteral("Harbour"));
+        chunk->setValue("CreateTime", quint64(100));
+        chunk->setValue("FileSize", quint64(QFileInfo(source).size()));
+        manager.chunks().push_back(chunk);
+        QDir().mkpath(QFileInfo(library).path());
+        QVERIFY(manager.save(library));
+    }
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    dialog.selectFile(source);
+    QHistoryPlayControlWgt *bar = dialog.playControl();
+    QTRY_VERIFY(dialog.player()->isVisible() && bar->isEnabled() && bar->duration() > 0);
+
+    QVERIFY(desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(bar, "m_btnTrim"))));
+    QTRY_VERIFY(dialog.isTrimMode());
+    QCOMPARE(bar->height(), 108);
+    auto *start = part<QLVTimeEdit>(bar, "m_teStart");
+    auto *end = part<QLVTimeEdit>(bar, "m_teEnd");
+    QVERIFY(desktop::waitForShown(start));
+    const auto typeTime = [](QLVTimeEdit *edit, const QString &text) {
+        return desktop::click(desktop::onScreen(edit, QPoint(12, edit->height() / 2)))
+            && desktop::pressKeys(QStringLiteral("ctrl+a")) && desktop::typeText(text)
+            && desktop::pressKeys(QStringLiteral("Tab"));
+    };
+    QVERIFY(typeTime(start, QStringLiteral("00:00:01.000")));
+    QTRY_COMPARE(start->time(), QTime(0, 0, 1));
+    QVERIFY(typeTime(end, QStringLiteral("00:00:04.000")));
+    QTRY_COMPARE(end->time(), QTime(0, 0, 4));
+
+    ExportAnswerer answerer;
+    QSignalSpy finished(dialog.historyList(), &QHistoryListWgtEx::emitConvertFinish);
+    QVERIFY(desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(bar, "m_btnExport"))));
+    QTRY_VERIFY_WITH_TIMEOUT(answerer.seen.size() >= 3, 60000);
+    QCOMPARE(answerer.seen, (QStringList { kExportQuestion, "progress", "Export successfully!" }));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+
+    const QString made = out + QStringLiteral("/REC_take_Trim_001.mp4");
+    QVERIFY2(QFile::exists(made), qPrintable(QDir(out).entryList().join(',')));
+    const double seconds = probe(made, QStringLiteral("format=duration")).toDouble();
+    QVERIFY2(qAbs(seconds - 3.0) <= 1.0, qPrintable(QString::number(seconds)));
+    QCOMPARE(attribute(library, made, "Title"), QStringLiteral("Harbour"));
+    QCOMPARE(attribute(library, made, "FormatType"), QStringLiteral("MP4"));
+    QCOMPARE(attribute(library, made, "MediaType"), QStringLiteral("Video"));
+    QCOMPARE(attribute(library, made, "IsNewFile"), QStringLiteral("1"));
+    QSize thumbnail;
+    QTRY_VERIFY2((thumbnail = QImageReader(attribute(library, made, "CoverPath")).size()).isValid(),
+        qPrintable(attribute(library, made, "CoverPath")));
+    QVERIFY(thumbnail.width() <= 60 && thumbnail.height() <= 45);
+    QVERIFY(rowOf(dialog.historyList(), "REC_take_Trim_001.mp4") >= 0);
+    QVERIFY(QFile::exists(source));
+}
+
+// Edit, the rectangle tool dragged over the picture with the pointer, Export, OK: a new picture in
+// the snapshot folder with the rectangle's colour at its edge, and a new row.
+void TestHistoryDlgEx::editedScreenshotBecomesANewPicture()
+{
+    const QString shots = media("shots");
+    QVERIFY(QDir().mkpath(shots));
+    m_settings->outputPath.strSnapshotOPath = shots;
+    m_settings->general.strSnapshotFormat = QStringLiteral("PNG");
+    const QString source = media("ScreenCapture_plain.png");
+    QImage plain(320, 200, QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    QVERIFY(plain.save(source));
+    QVERIFY(writeLibrary(QHistoryListWgtEx::libraryFilePath(), { { source, "Image", 100 } }));
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    dialog.selectFile(source);
+    QImageShowWgt *view = dialog.imageView();
+    QImageControlWgt *bar = dialog.imageBar();
+    QTRY_VERIFY(view->isVisible() && view->canvas()->scene()->pictureItem());
+
+    QVERIFY(desktop::click(desktop::centreOnScreen(bar->editButton())));
+    QTRY_VERIFY(bar->isEditMode() && bar->toolBox()->isVisible());
+    // The bar grows by the tool box; the viewer gives way.
+    QCOMPARE(bar->height(), 110);
+    QCOMPARE(view->geometry().bottom() + 1, bar->y());
+    QLVBaseButton *rectTool = bar->toolBox()->shapeSelector()->toolButton(ScreenDrawItemType::Rect);
+    QVERIFY(desktop::click(desktop::centreOnScreen(rectTool)));
+    const auto onScreen = [view](const QPoint &picturePoint) {
+        QLVScreenDrawView *canvas = view->canvas()->view();
+        const QPointF scene = view->canvas()->scene()->pictureItem()->mapToScene(QPointF(picturePoint));
+        return desktop::onScreen(canvas->viewport(), canvas->mapFromScene(scene));
+    };
+    QVERIFY(desktop::drag(onScreen(QPoint(60, 50)), onScreen(QPoint(200, 150))));
+    QTRY_VERIFY(bar->toolBox()->exportButton()->isEnabled());
+
+    ExportAnswerer answerer;
+    QVERIFY(desktop::click(desktop::centreOnScreen(bar->toolBox()->exportButton())));
+    QTRY_VERIFY_WITH_TIMEOUT(answerer.seen.size() >= 2, 20000);
+    QCOMPARE(answerer.seen, (QStringList { kExportQuestion, "Export successfully!" }));
+    const QStringList made = QDir(shots).entryList({ QStringLiteral("*.png") }, QDir::Files);
+    QCOMPARE(made.size(), 1);
+    const QImage picture(shots + QLatin1Char('/') + made.first());
+    QCOMPARE(picture.size(), plain.size());
+    // The rectangle's coloured pen on its left edge, white inside and outside it.
+    int pen = 0;
+    for (int y = 60; y < 140; ++y)
+        for (int x = 55; x < 66; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            pen += qMax(qMax(c.red(), c.green()), c.blue()) - qMin(qMin(c.red(), c.green()), c.blue()) > 100 ? 1 : 0;
+        }
+    QVERIFY2(pen > 40, qPrintable(QString::number(pen)));
+    QCOMPARE(picture.pixelColor(130, 100), QColor(Qt::white));
+    QCOMPARE(picture.pixelColor(10, 10), QColor(Qt::white));
+    QTRY_VERIFY(rowOf(dialog.historyList(), made.first()) >= 0);
+    QVERIFY(QFile::exists(source));
+}
+
+void TestHistoryDlgEx::galleryLibraryDialog()
+{
+    SKIP_UNLESS_NAMED();
+    writeMixedLibrary();
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    dialog.selectFile(media("large.mp4"));
+    QTRY_VERIFY_WITH_TIMEOUT(paintedPixels(globalRect(dialog.player())) > 2000, 10000);
+    const QString folder = desktop::artifactFolder("library");
+    QVERIFY(desktop::saveScreenshot(desktop::xGeometry(&dialog), folder + "/library-dialog.png"));
+    qInfo("gallery saved in %s", qPrintable(folder));
+}
+
+QTEST_MAIN(TestHistoryDlgEx)
+#include "tst_HistoryDlgEx.moc"

@@ -1,0 +1,201 @@
+// The library window opened from the main screen under the harness: by the history button (the
+// main window steps aside, the button's dot goes) and, with "open the library after a recording"
+// on, by the stop of a recording, on the file just made.
+#include "QuietRecording.h"
+#include "common/DesktopDriver.h"
+#include "common/TestSupport.h"
+
+#include "app/MainWindow.h"
+#include "app/base/AppPaths.h"
+#include "config/CSettingHolder.h"
+#include "config/QProjectSetting.h"
+#include "config/RecordMode.h"
+#include "library/QHistoryChunk.h"
+#include "library/QHistoryManager.h"
+#include "library/ui/QHistoryDlgEx.h"
+#include "library/ui/QHistoryListWgtEx.h"
+#include "mainscreen/QMainWgt.h"
+#include "mainscreen/QRecordingToolbarWgt.h"
+#include "screenshot/ui/QCountButtonEx.h"
+#include "ui/controls/QLVComboBox.h"
+#include "ui/controls/QLVSDComboBox.h"
+#include "ui/style/QLVBaseButton.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QProjectSetting *settings()
+{
+    return currentProjectSetting();
+}
+
+// What the library showed while it ran, read from inside its modal run.
+struct LibraryVisit {
+    bool seen = false;
+    bool mainWindowHidden = false;
+    int dotCount = -1;
+    QString typeItem;
+    QString currentFile;
+    int rows = -1;
+    bool closedByButton = false;
+};
+
+// Once the library runs modally, notes what it shows and closes it with its close button, as a
+// user does. Gives up after 20 s.
+void visitLibrary(QWidget *mainWindow, QCountButtonEx *dot, LibraryVisit *visit)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    auto *clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        auto *dialog = qobject_cast<QHistoryDlgEx *>(QApplication::activeModalWidget());
+        const bool expired = clock->elapsed() > 20000;
+        if (!dialog && !expired)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete clock;
+        if (!dialog || !desktop::waitForShown(dialog))
+            return;
+        visit->seen = true;
+        visit->mainWindowHidden = !mainWindow->isVisible();
+        visit->dotCount = dot->count();
+        visit->typeItem = dialog->findChild<QLVSDComboBox *>(QStringLiteral("m_cmbType"))->currentText();
+        visit->rows = dialog->historyList()->sortModel()->rowCount();
+        if (const QHistoryChunk *playing = dialog->historyList()->playingEntry())
+            visit->currentFile = playing->filePath();
+        auto *close = dialog->findChild<QLVBaseButton *>(QStringLiteral("m_btnClose"));
+        visit->closedByButton = desktop::click(desktop::centreOnScreen(close));
+    });
+    poll->start();
+}
+
+} // namespace
+
+class tst_MainScreenLibrary : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void historyButtonOpensTheLibraryAndClearsItsDot();
+    void stopOpensTheLibraryOnTheNewFile();
+
+private:
+    std::unique_ptr<MainWindow> openMainWindow();
+    QTemporaryDir m_output;
+};
+
+void tst_MainScreenLibrary::initTestCase()
+{
+    SKIP_WITHOUT_DISPLAY();
+    for (const char *tool : { "xdotool", "ffmpeg" })
+        if (!testsupport::toolExists(QString::fromLatin1(tool)))
+            QSKIP("needs xdotool and ffmpeg");
+    setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+    QVERIFY(m_output.isValid());
+}
+
+void tst_MainScreenLibrary::init()
+{
+    QFile::remove(QMainWgt::historyFilePath());
+}
+
+std::unique_ptr<MainWindow> tst_MainScreenLibrary::openMainWindow()
+{
+    auto window = std::make_unique<MainWindow>();
+    window->move(500, 500);
+    window->show();
+    if (!desktop::waitForShown(window.get()) || !QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
+}
+
+void tst_MainScreenLibrary::historyButtonOpensTheLibraryAndClearsItsDot()
+{
+    // One picture in the library.
+    const QString picture = m_output.filePath(QStringLiteral("picture.png"));
+    int code = -1;
+    testsupport::runTool(QStringLiteral("ffmpeg"),
+        { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1", picture }, &code);
+    QCOMPARE(code, 0);
+    // The main window names the per-user data folder, where the library file lies.
+    auto window = openMainWindow();
+    QVERIFY(window);
+    {
+        QHistoryManager manager;
+        auto *chunk = new QHistoryChunk;
+        chunk->setValue(QStringLiteral("FilePath"), picture);
+        chunk->setValue(QStringLiteral("MediaType"), QStringLiteral("Image"));
+        manager.chunks().push_back(chunk);
+        QDir().mkpath(QFileInfo(QMainWgt::historyFilePath()).path());
+        QVERIFY(manager.save(QMainWgt::historyFilePath()));
+    }
+    QMainWgt *screen = window->mainScreen();
+    QCountButtonEx *history = screen->historyButton();
+    QVERIFY(history->isEnabled());
+    history->setCount(1); // as after a saved screenshot
+
+    LibraryVisit visit;
+    visitLibrary(window.get(), history, &visit);
+    QVERIFY(desktop::click(desktop::centreOnScreen(history)));
+    QTRY_VERIFY_WITH_TIMEOUT(visit.seen, 20000);
+    QVERIFY(visit.closedByButton);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(visit.mainWindowHidden);
+    QCOMPARE(visit.dotCount, 0);
+    QCOMPARE(visit.typeItem, QStringLiteral("All"));
+    QCOMPARE(visit.rows, 1);
+    QCOMPARE(visit.currentFile, picture);
+    // The main window is back, the dot stays off.
+    QTRY_VERIFY(window->isVisible());
+    QCOMPARE(history->count(), 0);
+}
+
+void tst_MainScreenLibrary::stopOpensTheLibraryOnTheNewFile()
+{
+    const QString folder = m_output.filePath(QStringLiteral("rec"));
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QProjectSetting *s = settings();
+    s->outputPath.strVideoOPath = folder;
+    s->outputPath.strAudioOPath = folder;
+    setQuietRecording(s, QPoint(0, 0), QSize(320, 240), false);
+    s->general.bOpenHistory = true;
+    screen->AreaRectChange();
+    screen->modeCombo()->setCurrentIndex(screen->modeCombo()->findData(int(RecordModeScreen)));
+
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), 10000);
+
+    LibraryVisit visit;
+    visitLibrary(window.get(), screen->historyButton(), &visit);
+    QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
+    QTRY_VERIFY_WITH_TIMEOUT(visit.seen, 30000);
+    QVERIFY(visit.closedByButton);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    s->general.bOpenHistory = false;
+
+    const QStringList made = QDir(folder).entryList({ QStringLiteral("*.mp4") }, QDir::Files);
+    QCOMPARE(made.size(), 1);
+    // A recording of the screen area: the video filter, the new file selected and loaded.
+    QCOMPARE(visit.typeItem, QStringLiteral("Video"));
+    QCOMPARE(visit.currentFile, folder + QLatin1Char('/') + made.first());
+    QTRY_VERIFY(window->isVisible());
+    QCOMPARE(screen->getRecordState(), 0);
+}
+
+QTEST_MAIN(tst_MainScreenLibrary)
+#include "tst_MainScreenLibrary.moc"
