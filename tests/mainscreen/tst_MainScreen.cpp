@@ -223,6 +223,8 @@ std::unique_ptr<MainWindow> tst_MainScreen::openMainWindow()
     window->show();
     if (!desktop::waitForShown(window.get()) || !QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
+    // A stop would otherwise open the library window and wait for it to be closed.
+    settings()->general.bOpenHistory = false;
     return window;
 }
 

@@ -592,6 +592,10 @@ void QHistoryPlayControlWgt::resizeEvent(QResizeEvent *event)
 void QHistoryPlayControlWgt::paintEvent(QPaintEvent *event)
 {
     QBasePlayControl::paintEvent(event);
+    // The box behind the two time edits belongs to the trim row; outside it the edits are not
+    // placed, and a box there would show in the bar's corner.
+    if (m_teStart->isHidden())
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect box(QPoint(m_labStart->x() - 16, m_teStart->y()),
