@@ -535,9 +535,11 @@ void QMainWgt::showHotkeyOccupiedMessage(QSystemTrayIcon *trayIcon, QMenu *trayM
 {
     m_pTrayIcon = trayIcon;
     m_pTrayMenu = trayMenu;
-    if (m_bHotkeyFailed && m_pTrayIcon)
+    if (m_bHotkeyFailed && m_pTrayIcon) {
+        ++m_nHotkeyBalloons;
         m_pTrayIcon->showMessage(QStringLiteral("Vidorra"), tr("Hotkey has been occupied, please change it."),
             QSystemTrayIcon::Information, 10000);
+    }
 }
 
 void QMainWgt::OnResetWarning()

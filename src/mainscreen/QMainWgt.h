@@ -163,6 +163,8 @@ public:
     // Hotkeys: tests read the defaults from this file instead of the one beside the program.
     static void setShortcutDefaultsFile(const QString &path);
     bool hasHotkeyFailed() const { return m_bHotkeyFailed; }
+    // How many times the tray was asked to say that a hotkey is taken.
+    int hotkeyBalloonRequests() const { return m_nHotkeyBalloons; }
     bool isHotkeyEditing() const { return m_bHotkeyEditing; }
     // The library file the main screen enters its files into.
     static QString historyFilePath();
@@ -413,6 +415,7 @@ private:
     bool m_bHotkeysEnabled = true;
     bool m_bHotkeyEditing = false;
     bool m_bHotkeyFailed = false;
+    int m_nHotkeyBalloons = 0;
     QVDShortCutDelegate *m_pShortcutDelegate = nullptr;
     int m_nLaunchMode = 0;
     int m_nVideoPresetMode = 0;

@@ -358,9 +358,13 @@ void tst_MainScreenHotkeys::aHotkeyHeldElsewhereIsReportedOnce()
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()).count(QStringLiteral("[UI] Warning: Some shortcut regist failed.")), 1);
-    // With a tray, one balloon says so; without one (no trayer) the log line is all.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        QTRY_COMPARE(balloonCount(), 1);
+    // With a tray, one balloon is asked for; without one (no trayer) the log line is all. Qt
+    // draws the balloon only once the icon is embedded, which a busy tray host can leave until
+    // after the balloon's time, so what is on screen is checked only for never being two.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        QCOMPARE(screen->hotkeyBalloonRequests(), 1);
+        QVERIFY(balloonCount() <= 1);
+    }
 
     // The other five still act: F7 starts and stops.
     QVERIFY(pressKey(QStringLiteral("F7")));
