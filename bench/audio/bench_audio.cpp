@@ -68,19 +68,22 @@ struct Beeps {
 
 Beeps g_beeps[2];
 
-bool flashing(int64_t now)
+constexpr int64_t kNoBeep = INT64_MIN;
+
+// The start of the latest beep of either source that has started by now, kNoBeep before the first.
+int64_t lastBeepStart(int64_t now)
 {
+    int64_t latest = kNoBeep;
     for (Beeps &beeps : g_beeps) {
         std::lock_guard<std::mutex> lock(beeps.mutex);
         for (auto it = beeps.starts.rbegin(); it != beeps.starts.rend(); ++it) {
             if (now >= *it) {
-                if (now < *it + kBeepLength)
-                    return true;
+                latest = std::max(latest, *it);
                 break;
             }
         }
     }
-    return false;
+    return latest;
 }
 
 // Writes 10 ms blocks to the sink; a block that will start playing at or after the next beep time
@@ -544,17 +547,29 @@ int main(int argc, char **argv)
     // pictures are never written to while lent (there is no overlay to blend into them).
     nxc_frame_set_owner(
         frame, [](void *) {}, nullptr);
+    // Every flash is shown: a beep whose flash was not pushed yet (the engine wanted no picture
+    // while it played, its queue full behind a busy encoder) turns the next picture white even when
+    // the beep is over, so a late picture shows in the figures as a late flash instead of a lost one.
     int shown = -1; // the picture last pushed: 1 white, 0 black
+    int64_t flashShown = kNoBeep; // the beep whose flash was pushed last
+    long lateFlashes = 0;
     for (int64_t tick = begin; tick < end; tick += 10000) {
         sleepMicroseconds(std::max<int64_t>(0, tick - clockMicroseconds()));
         if (!nxc_recorder_wants_video_frame(recorder))
             continue;
-        const int bright = flashing(clockMicroseconds()) ? 1 : 0;
+        const int64_t now = clockMicroseconds();
+        const int64_t beep = lastBeepStart(now);
+        const bool unshown = beep != kNoBeep && beep != flashShown;
+        const int bright = unshown || (beep != kNoBeep && now < beep + kBeepLength) ? 1 : 0;
         if (bright == shown && nxc_recorder_repeat_video_frame(recorder))
             continue;
         nxc_frame_set_plane(frame, 0, bright ? white.data() : black.data(), width * 4);
         nxc_recorder_push_video_frame(recorder, frame);
         shown = bright;
+        if (unshown) {
+            flashShown = beep;
+            lateFlashes += now >= beep + kBeepLength;
+        }
     }
     for (std::thread &player : players)
         player.join();
@@ -600,6 +615,11 @@ int main(int argc, char **argv)
         static_cast<long long>(stats.audio_frames_dropped), stats.audio_late_microseconds / 1000.0,
         static_cast<long long>(stats.audio_jumps), static_cast<long long>(stats.audio_corrections),
         stats.audio_corrected_microseconds / 1000.0);
+    std::printf("pictures pushed %lld, taken %lld, repeated for an unchanged picture %lld, frames encoded %lld "
+                "(%lld filled in); flashes first shown after their beep ended %ld\n",
+        static_cast<long long>(stats.frames_pushed), static_cast<long long>(stats.frames_accepted),
+        static_cast<long long>(stats.frames_reused), static_cast<long long>(stats.frames_encoded),
+        static_cast<long long>(stats.frames_repeated), lateFlashes);
     if (pairs.empty())
         return 1;
     std::vector<Pair> paths, flashes;
