@@ -16,7 +16,8 @@
 //
 // On a loaded machine the figures can stay wider than that for seconds. Until the clock is steady
 // the median of the readings so far stands in for the anchor: a few milliseconds of noise, where
-// stamping back from now would step with every change of the server's latency. A reading that
+// stamping back from now would step with every change of the server's latency. Once anchored, noise
+// about the anchor keeps it, and readings whose middle half has all moved past it take it along. A reading that
 // could not be had now and then leaves the window as it is; only a long run of them, where the
 // stream's timing is plainly lost, starts it again.
 #pragma once
