@@ -1,12 +1,11 @@
 // Where a captured stream's samples belong on the monotonic clock, from the sound server's own
 // account of the stream's latency.
 //
-// Each round of the capture loop gives one reading: the server's latency of the oldest sample not
-// yet taken, and how many sample frames were taken before it. A reading names the moment frame 0
-// of the stream belongs to (its anchor); every frame after it follows gaplessly at the stream's
-// rate. A source whose server latency changes (a sink that renders further ahead, a deeper device
-// buffer) moves that latency and the readings together, so the anchor stays put where stamping
-// back from "now" by the waiting audio would step.
+// Each of the server's timing updates gives one reading: the latency of the oldest sample not yet
+// taken at the moment the server took its figures, and how many sample frames were taken before it. A reading names the
+// moment frame 0 of the stream belongs to (its anchor); every frame after it follows gaplessly at the stream's rate. A
+// source whose server latency changes (a sink that renders further ahead, a deeper device buffer) moves that latency
+// and the readings together, so the anchor stays put where stamping back from "now" by the waiting audio would step.
 //
 // Readings are trusted only when steady: the anchor is the median of the last readings once their
 // middle half agrees within a few milliseconds. A reading now and then is off by a late wake-up on
