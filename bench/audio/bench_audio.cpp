@@ -20,8 +20,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <pulse/error.h>
-#include <pulse/simple.h>
+#include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +33,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -68,35 +69,141 @@ struct Beeps {
 
 Beeps g_beeps[2];
 
-bool flashing(int64_t now)
+constexpr int64_t kNoBeep = INT64_MIN;
+
+// The start of the latest beep of either source that has started by now, kNoBeep before the first.
+int64_t lastBeepStart(int64_t now)
 {
+    int64_t latest = kNoBeep;
     for (Beeps &beeps : g_beeps) {
         std::lock_guard<std::mutex> lock(beeps.mutex);
         for (auto it = beeps.starts.rbegin(); it != beeps.starts.rend(); ++it) {
             if (now >= *it) {
-                if (now < *it + kBeepLength)
-                    return true;
+                latest = std::max(latest, *it);
                 break;
             }
         }
     }
-    return false;
+    return latest;
 }
 
-// Writes 10 ms blocks to the sink; a block that will start playing at or after the next beep time
-// starts the beep, and that playing time is the beep's start.
+// A playback stream on a main loop of its own, turned by its caller. It says when a sample it
+// wrote plays from the server's timing figures as the server took them: the sample the sink took
+// last plays once the sink's latency has passed, and each later one a sample's time after it. The
+// library's interpolation of those figures starts tens of milliseconds off on a sink that renders
+// ahead and takes seconds to settle, which would misplace the first beeps.
+class BeepStream {
+public:
+    ~BeepStream()
+    {
+        if (m_stream) {
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+        }
+        if (m_context) {
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+        if (m_loop)
+            pa_mainloop_free(m_loop);
+    }
+
+    bool open(const char *sink)
+    {
+        const int64_t deadline = clockMicroseconds() + 5000000;
+        m_loop = pa_mainloop_new();
+        m_context = m_loop ? pa_context_new(pa_mainloop_get_api(m_loop), "bench_audio") : nullptr;
+        if (!m_context || pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return false;
+        while (pa_context_get_state(m_context) != PA_CONTEXT_READY) {
+            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)) || clockMicroseconds() > deadline || !turn(10))
+                return false;
+        }
+        m_stream = pa_stream_new(m_context, "beeps", &m_spec, nullptr);
+        pa_buffer_attr attr;
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = uint32_t(pa_usec_to_bytes(30000, &m_spec));
+        attr.prebuf = attr.minreq = attr.fragsize = uint32_t(-1);
+        if (!m_stream
+            || pa_stream_connect_playback(m_stream, sink, &attr,
+                   pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE), nullptr, nullptr)
+                < 0)
+            return false;
+        while (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+            if (!PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)) || clockMicroseconds() > deadline || !turn(10))
+                return false;
+        }
+        return true;
+    }
+
+    // Turns the main loop once, waiting up to ms milliseconds; asks for fresh timing every 50 ms.
+    bool turn(int ms)
+    {
+        if (m_stream && clockMicroseconds() - m_lastTimingRequest >= 50000) {
+            m_lastTimingRequest = clockMicroseconds();
+            if (pa_operation *operation = pa_stream_update_timing_info(m_stream, nullptr, nullptr))
+                pa_operation_unref(operation);
+        }
+        return pa_mainloop_prepare(m_loop, ms * 1000) >= 0 && pa_mainloop_poll(m_loop) >= 0
+            && pa_mainloop_dispatch(m_loop) >= 0 && (!m_stream || PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)));
+    }
+
+    size_t writableSamples() const
+    {
+        if (pa_stream_get_state(m_stream) != PA_STREAM_READY)
+            return 0;
+        const size_t bytes = pa_stream_writable_size(m_stream);
+        return bytes == size_t(-1) ? 0 : bytes / 2;
+    }
+
+    bool write(const std::vector<int16_t> &samples)
+    {
+        if (pa_stream_write(m_stream, samples.data(), samples.size() * 2, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            return false;
+        m_written += int64_t(samples.size());
+        return true;
+    }
+
+    // When the next sample written will play, on the monotonic clock; false until the server has
+    // sent its timing.
+    bool nextPlaysAt(int64_t *at) const
+    {
+        const pa_timing_info *timing = pa_stream_get_timing_info(m_stream);
+        if (!timing || timing->read_index_corrupt)
+            return false;
+        timespec wall;
+        clock_gettime(CLOCK_REALTIME, &wall);
+        const int64_t gap = clockMicroseconds() - (int64_t(wall.tv_sec) * 1000000 + wall.tv_nsec / 1000);
+        const int64_t taken = int64_t(timing->timestamp.tv_sec) * 1000000 + timing->timestamp.tv_usec + gap;
+        *at = taken + int64_t(timing->sink_usec) + (m_written - timing->read_index / 2) * 1000000 / kRate;
+        return true;
+    }
+
+    void drain(int64_t deadline)
+    {
+        pa_operation *operation = pa_stream_drain(m_stream, nullptr, nullptr);
+        while (operation && pa_operation_get_state(operation) == PA_OPERATION_RUNNING && clockMicroseconds() < deadline
+            && turn(10)) { }
+        if (operation)
+            pa_operation_unref(operation);
+    }
+
+private:
+    pa_sample_spec m_spec { PA_SAMPLE_S16LE, kRate, 1 };
+    pa_mainloop *m_loop = nullptr;
+    pa_context *m_context = nullptr;
+    pa_stream *m_stream = nullptr;
+    int64_t m_written = 0; // samples
+    int64_t m_lastTimingRequest = 0;
+};
+
+// Writes 10 ms blocks to the sink as it takes them; a block that will start playing at or after
+// the next beep time starts the beep, and that playing time is the beep's start.
 void playBeeps(const char *sink, int pitch, Beeps *beeps, int64_t firstBeep, int64_t end, std::atomic<bool> *failed)
 {
-    pa_sample_spec spec { PA_SAMPLE_S16LE, kRate, 1 };
-    pa_buffer_attr attr;
-    attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(pa_usec_to_bytes(30000, &spec));
-    attr.prebuf = attr.minreq = attr.fragsize = uint32_t(-1);
-    int error = 0;
-    pa_simple *stream
-        = pa_simple_new(nullptr, "bench_audio", PA_STREAM_PLAYBACK, sink, "beeps", &spec, nullptr, &attr, &error);
-    if (!stream) {
-        std::fprintf(stderr, "cannot play to \"%s\": %s\n", sink, pa_strerror(error));
+    BeepStream stream;
+    if (!stream.open(sink)) {
+        std::fprintf(stderr, "cannot play to \"%s\"\n", sink);
         *failed = true;
         return;
     }
@@ -104,32 +211,36 @@ void playBeeps(const char *sink, int pitch, Beeps *beeps, int64_t firstBeep, int
     std::vector<int16_t> samples(static_cast<size_t>(block));
     int64_t nextBeep = firstBeep;
     long beepSample = -1; // position inside the current beep, -1 when quiet
-    while (clockMicroseconds() < end) {
-        const pa_usec_t latency = pa_simple_get_latency(stream, &error);
-        const int64_t playsAt = clockMicroseconds() + int64_t(latency);
-        if (beepSample < 0 && playsAt >= nextBeep) {
-            beepSample = 0;
-            std::lock_guard<std::mutex> lock(beeps->mutex);
-            beeps->starts.push_back(playsAt);
-            nextBeep += kBeepEvery;
-        }
-        for (int i = 0; i < block; ++i) {
-            if (beepSample >= 0 && beepSample < kRate * kBeepLength / 1000000) {
-                samples[size_t(i)] = int16_t(16000 * std::sin(2 * M_PI * pitch * beepSample / kRate));
-                ++beepSample;
-            } else {
-                samples[size_t(i)] = 0;
-                beepSample = -1;
-            }
-        }
-        if (pa_simple_write(stream, samples.data(), samples.size() * 2, &error) < 0) {
-            std::fprintf(stderr, "playing to \"%s\" failed: %s\n", sink, pa_strerror(error));
+    while (clockMicroseconds() < end && !*failed) {
+        if (!stream.turn(5)) {
+            std::fprintf(stderr, "playing to \"%s\" failed\n", sink);
             *failed = true;
             break;
         }
+        while (stream.writableSamples() >= size_t(block)) {
+            int64_t playsAt = 0;
+            if (beepSample < 0 && stream.nextPlaysAt(&playsAt) && playsAt >= nextBeep) {
+                beepSample = 0;
+                std::lock_guard<std::mutex> lock(beeps->mutex);
+                beeps->starts.push_back(playsAt);
+                nextBeep += kBeepEvery;
+            }
+            for (int i = 0; i < block; ++i) {
+                if (beepSample >= 0 && beepSample < kRate * kBeepLength / 1000000) {
+                    samples[size_t(i)] = int16_t(16000 * std::sin(2 * M_PI * pitch * beepSample / kRate));
+                    ++beepSample;
+                } else {
+                    samples[size_t(i)] = 0;
+                    beepSample = -1;
+                }
+            }
+            if (!stream.write(samples)) {
+                *failed = true;
+                break;
+            }
+        }
     }
-    pa_simple_drain(stream, &error);
-    pa_simple_free(stream);
+    stream.drain(clockMicroseconds() + 2000000);
 }
 
 // Runs a program and hands its standard output to take as it comes, so an hour of decoded audio
@@ -544,17 +655,31 @@ int main(int argc, char **argv)
     // pictures are never written to while lent (there is no overlay to blend into them).
     nxc_frame_set_owner(
         frame, [](void *) {}, nullptr);
+    // Every flash is shown: a beep whose flash was not pushed yet (the engine wanted no picture
+    // while it played, its queue full behind a busy encoder) turns the next picture white even when
+    // the beep is over, so a late picture shows in the figures as a late flash instead of a lost one.
     int shown = -1; // the picture last pushed: 1 white, 0 black
+    int64_t flashShown = kNoBeep; // the beep whose flash was pushed last
+    long lateFlashes = 0;
     for (int64_t tick = begin; tick < end; tick += 10000) {
         sleepMicroseconds(std::max<int64_t>(0, tick - clockMicroseconds()));
         if (!nxc_recorder_wants_video_frame(recorder))
             continue;
-        const int bright = flashing(clockMicroseconds()) ? 1 : 0;
+        const int64_t now = clockMicroseconds();
+        const int64_t beep = lastBeepStart(now);
+        const bool unshown = beep != kNoBeep && beep != flashShown;
+        // A beep that comes while the last flash is still up (the engine took no picture in
+        // between) gets a black picture first, so that its flash starts on a picture of its own.
+        const int bright = unshown ? (shown == 1 ? 0 : 1) : (beep != kNoBeep && now < beep + kBeepLength ? 1 : 0);
         if (bright == shown && nxc_recorder_repeat_video_frame(recorder))
             continue;
         nxc_frame_set_plane(frame, 0, bright ? white.data() : black.data(), width * 4);
         nxc_recorder_push_video_frame(recorder, frame);
         shown = bright;
+        if (unshown && bright) {
+            flashShown = beep;
+            lateFlashes += now >= beep + kBeepLength;
+        }
     }
     for (std::thread &player : players)
         player.join();
@@ -600,6 +725,11 @@ int main(int argc, char **argv)
         static_cast<long long>(stats.audio_frames_dropped), stats.audio_late_microseconds / 1000.0,
         static_cast<long long>(stats.audio_jumps), static_cast<long long>(stats.audio_corrections),
         stats.audio_corrected_microseconds / 1000.0);
+    std::printf("pictures pushed %lld, taken %lld, repeated for an unchanged picture %lld, frames encoded %lld "
+                "(%lld filled in); flashes first shown after their beep ended %ld\n",
+        static_cast<long long>(stats.frames_pushed), static_cast<long long>(stats.frames_accepted),
+        static_cast<long long>(stats.frames_reused), static_cast<long long>(stats.frames_encoded),
+        static_cast<long long>(stats.frames_repeated), lateFlashes);
     if (pairs.empty())
         return 1;
     std::vector<Pair> paths, flashes;

@@ -279,8 +279,9 @@ bool PulseAudioCapture::pump(int ms)
     if (!alive())
         return fail(m_stream ? "pa_stream" : "pa_context_connect", PA_ERR_BADSTATE);
     // The server's own updates come further apart as a stream ages (up to 1.5 s), and a sink's
-    // latency can move in between; asking every 100 ms keeps the figure close to the truth.
-    constexpr int64_t kTimingEvery = 100000;
+    // latency can move in between; asking every 50 ms keeps the figure close to the truth and gives
+    // the stamp clock a reading each time.
+    constexpr int64_t kTimingEvery = 50000;
     if (nowMicroseconds() - m_lastTimingRequest >= kTimingEvery) {
         m_lastTimingRequest = nowMicroseconds();
         if (pa_operation *operation = pa_stream_update_timing_info(m_stream, nullptr, nullptr))
@@ -335,11 +336,22 @@ int64_t PulseAudioCapture::bufferedMicroseconds() const
 
 bool PulseAudioCapture::latencyMicroseconds(int64_t *latency, int64_t *at) const
 {
-    pa_usec_t usec = 0;
-    int negative = 0;
-    if (!m_stream || pa_stream_get_latency(m_stream, &usec, &negative) < 0)
+    // The server's own figures as it last sent them, at the moment it took them: its write index
+    // (what it has queued for us), the audio still in the device, and on a monitor how far ahead
+    // the sink has rendered. The figure the library interpolates from them between updates starts
+    // far off (by hundreds of milliseconds on a sink that renders ahead) and takes seconds to
+    // settle; these hold from the first update.
+    const pa_timing_info *timing = m_stream ? pa_stream_get_timing_info(m_stream) : nullptr;
+    if (!timing || timing->write_index_corrupt || timing->write_index < 0 || m_rate <= 0)
         return false;
-    *at = nowMicroseconds();
-    *latency = negative ? -int64_t(usec) : int64_t(usec);
+    // The timestamp is on the wall clock; moved onto the monotonic clock by the two clocks' gap now.
+    timespec wall;
+    clock_gettime(CLOCK_REALTIME, &wall);
+    const int64_t gap = nowMicroseconds() - (int64_t(wall.tv_sec) * 1000000 + wall.tv_nsec / 1000);
+    *at = int64_t(timing->timestamp.tv_sec) * 1000000 + timing->timestamp.tv_usec + gap;
+    // The stream position being captured at that moment, in microseconds of the stream.
+    const int64_t written = int64_t(timing->write_index / bytesPerFrame()) * 1000000 / m_rate;
+    const int64_t capturing = written + int64_t(timing->source_usec) - int64_t(timing->sink_usec);
+    *latency = capturing - m_taken * 1000000 / m_rate;
     return true;
 }

@@ -48,8 +48,9 @@ public:
     int64_t bufferedMicroseconds() const;
     // The server's latency of the oldest sample not yet taken: how long ago it was captured, or, on
     // the monitor of a sink that renders ahead, minus how long until it plays. False until the
-    // server has sent its timing. pump() asks for fresh timing every 100 ms in between. *at is
-    // the monotonic time the figure holds for, taken with it.
+    // server has sent its timing. *at is the monotonic time the figure held for: the moment the
+    // server took its last timing update, which pump() asks for every 50 ms; the figure is the
+    // same until the next one comes.
     bool latencyMicroseconds(int64_t *latency, int64_t *at) const;
     // Sample frames taken off the stream since it opened, gaps included.
     int64_t takenFrames() const { return m_taken; }

@@ -29,9 +29,15 @@ void AudioStampClock::addReading(int64_t now, int64_t latency, int64_t takenFram
     }
     if (count < size_t(kWindow))
         return;
-    if (sorted[kWindow * 3 / 4 - 1] - sorted[kWindow / 4] > kSteadySpread)
+    const int64_t median = (sorted[kWindow / 2 - 1] + sorted[kWindow / 2]) / 2;
+    if (sorted[kWindow * 3 / 4 - 1] - sorted[kWindow / 4] > kSteadySpread) {
+        // Too wide to settle on. Noise about the anchor keeps it; readings whose middle half has
+        // all moved past it (the server's figures still drifting on a busy machine) take it along.
+        if (m_anchored && (m_anchor < sorted[kWindow / 4] || m_anchor > sorted[kWindow * 3 / 4 - 1]))
+            m_anchor = median;
         return;
-    m_anchor = (sorted[kWindow / 2 - 1] + sorted[kWindow / 2]) / 2;
+    }
+    m_anchor = median;
     m_anchored = true;
 }
 

@@ -1,12 +1,12 @@
 // Where a captured stream's samples belong on the monotonic clock, from the sound server's own
 // account of the stream's latency.
 //
-// Each round of the capture loop gives one reading: the server's latency of the oldest sample not
-// yet taken, and how many sample frames were taken before it. A reading names the moment frame 0
-// of the stream belongs to (its anchor); every frame after it follows gaplessly at the stream's
-// rate. A source whose server latency changes (a sink that renders further ahead, a deeper device
-// buffer) moves that latency and the readings together, so the anchor stays put where stamping
-// back from "now" by the waiting audio would step.
+// Each of the server's timing updates gives one reading: the latency of the oldest sample not yet
+// taken at the moment the server took its figures, and how many sample frames were taken before
+// it. A reading names the moment frame 0 of the stream belongs to (its anchor); every frame after
+// it follows gaplessly at the stream's rate. A source whose server latency changes (a sink that
+// renders further ahead, a deeper device buffer) moves that latency and the readings together, so
+// the anchor stays put where stamping back from "now" by the waiting audio would step.
 //
 // Readings are trusted only when steady: the anchor is the median of the last readings once their
 // middle half agrees within a few milliseconds. A reading now and then is off by a late wake-up on
@@ -16,9 +16,11 @@
 //
 // On a loaded machine the figures can stay wider than that for seconds. Until the clock is steady
 // the median of the readings so far stands in for the anchor: a few milliseconds of noise, where
-// stamping back from now would step with every change of the server's latency. A reading that
-// could not be had now and then leaves the window as it is; only a long run of them, where the
-// stream's timing is plainly lost, starts it again.
+// stamping back from now would step with every change of the server's latency. Once anchored,
+// noise about the anchor keeps it, and readings whose middle half has all moved past it take it
+// along: a device's clock runs some tens of parts per million off the monotonic clock, which a
+// held anchor would fall behind by. A reading that could not be had now and then leaves the window
+// as it is; only a long run of them, where the stream's timing is plainly lost, starts it again.
 #pragma once
 
 #include <cstdint>

@@ -213,6 +213,7 @@ bool QRecordAudioObject::capture()
     int64_t lastData = clockMicroseconds();
     std::vector<uint8_t> silence(size_t(bytesPerFrame) * kSilenceFrames, 0);
     AudioStampClock stamps(device.sampleRate());
+    int64_t lastReadingAt = 0; // each of the server's timing updates is one reading
     while (!m_stopped) {
         if (!device.pump(kRoundMs)) {
             ok = failStep(device.failedStep(), device.errorCode());
@@ -250,10 +251,11 @@ bool QRecordAudioObject::capture()
         if (taken > 0 || buffered > 0) {
             int64_t latency = 0;
             int64_t at = 0;
-            if (device.latencyMicroseconds(&latency, &at))
-                stamps.addReading(at, latency, taken);
-            else
+            if (!device.latencyMicroseconds(&latency, &at))
                 stamps.missReading();
+            else if (at != lastReadingAt)
+                stamps.addReading(at, latency, taken);
+            lastReadingAt = at;
         }
         const int64_t fallbackStart = now - buffered;
         const void *data = nullptr;

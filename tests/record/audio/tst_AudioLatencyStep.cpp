@@ -5,98 +5,21 @@
 // monitor hands the audio over that much earlier, and the sound server reports the sink's latency
 // grown by as much. The recording is the A/V bench's (flashes and beeps, measured from the file),
 // which prints the mean offsets before and after the change.
+#include "PipeSpeaker.h"
 #include "common/PrivatePulseServer.h"
 
 #include <QtTest>
 
-#include <atomic>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr int kBytesPerSecond = 44100 * 2 * 4; // the sink's float stereo
-constexpr int kSmallPipe = 8192;
-constexpr int kLargePipe = 131072;
+using audiotest::kBytesPerSecond;
+using audiotest::kSmallPipe;
+using audiotest::PipeSpeaker;
+
 constexpr int kSeconds = 20;
 constexpr int kSplit = 10;
-
-// Reads the pipe at the real rate; at growAt seconds lets the pipe hold kLargePipe. Notes how full
-// the pipe was just before and well after.
-class PipeSpeaker {
-public:
-    explicit PipeSpeaker(const QString &path)
-        : m_fd(::open(path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
-    {
-        if (m_fd >= 0)
-            m_sizeSet = ::fcntl(m_fd, F_SETPIPE_SZ, kSmallPipe) >= kSmallPipe;
-    }
-    ~PipeSpeaker()
-    {
-        stop();
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool isOpen() const { return m_fd >= 0 && m_sizeSet; }
-
-    void start(double growAt)
-    {
-        m_thread = std::thread([this, growAt] { run(growAt); });
-    }
-    void stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    bool grew() const { return m_grew; }
-    int fillBefore() const { return m_fillBefore; }
-    int fillAfter() const { return m_fillAfter; }
-
-private:
-    static int fill(int fd)
-    {
-        int bytes = 0;
-        return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
-    }
-
-    void run(double growAt)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        std::vector<char> buffer(65536);
-        int64_t taken = 0;
-        while (!m_stop) {
-            const int64_t due = clock.nsecsElapsed() / 1000 * kBytesPerSecond / 1000000 / 8 * 8;
-            while (taken < due) {
-                const ssize_t got = ::read(m_fd, buffer.data(), size_t(std::min<int64_t>(due - taken, 65536)));
-                if (got <= 0)
-                    break;
-                taken += got;
-            }
-            const double seconds = clock.elapsed() / 1000.0;
-            if (!m_grew && seconds >= growAt) {
-                m_fillBefore = fill(m_fd);
-                m_grew = ::fcntl(m_fd, F_SETPIPE_SZ, kLargePipe) >= kLargePipe;
-            }
-            if (m_grew && seconds < growAt + 3)
-                m_fillAfter = fill(m_fd);
-            QThread::usleep(5000);
-        }
-    }
-
-    const int m_fd;
-    bool m_sizeSet = false;
-    std::thread m_thread;
-    std::atomic<bool> m_stop { false };
-    std::atomic<bool> m_grew { false };
-    std::atomic<int> m_fillBefore { -1 };
-    std::atomic<int> m_fillAfter { -1 };
-};
 
 // "  name  before N mean (median M), after N mean (median M), difference D (median E)" from the
 // bench's split section.

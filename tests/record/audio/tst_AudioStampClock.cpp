@@ -62,6 +62,10 @@ void tst_AudioStampClock::followsTheServersSteadyAccount_data()
     QTest::newRow("a long run of missed readings starts the window again")
         << QVector<Segment> { { 15, 0 }, { AudioStampClock::kLostAfterMisses, 0, 0, 0, true }, { 15, 0 } } << false
         << 0.0 << 0.0;
+    // Settled early, then the figures scatter too wide to settle again while they drift 60 ms
+    // away: the anchor trails it by no more than the scatter instead of staying where it was.
+    QTest::newRow("a drift under wide noise is followed")
+        << QVector<Segment> { { 40, 0 }, { 300, 0, 4, 0.2 }, { 1, 60 } } << true << 56.0 << 60.0;
     QTest::newRow("a slow drift is followed") << QVector<Segment> { { 2000, 0, 0.5, 0.005 } } << true << 10.0 << 10.5;
 }
 
