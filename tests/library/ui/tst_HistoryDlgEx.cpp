@@ -437,16 +437,22 @@ void TestHistoryDlgEx::missingFileShowsTheNotice()
     answer.setInterval(20);
     connect(&answer, &QTimer::timeout, [&] {
         auto *box = qobject_cast<QLVMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !desktop::waitForShown(box, 100))
+        // Escape goes to the focused window: wait until the box has the focus.
+        if (!box || !desktop::waitForShown(box, 100) || !box->isActiveWindow())
             return;
         answer.stop();
         asked = box->text();
         desktop::pressKeys(QStringLiteral("Escape"));
     });
     answer.start();
-    QVERIFY(desktop::click(list->view()->viewport()->mapToGlobal(
-        list->view()->visualRect(list->sortModel()->index(rowOf(list, "gone.mp4"), 1)).center())));
-    QTRY_VERIFY(dialog.isFileMissing());
+    // A click the busy test desktop loses is made again; a second one on the chosen row changes
+    // nothing, and the question, once up, keeps it from the list.
+    for (int attempt = 0; attempt < 3 && !dialog.isFileMissing(); ++attempt) {
+        QVERIFY(desktop::click(list->view()->viewport()->mapToGlobal(
+            list->view()->visualRect(list->sortModel()->index(rowOf(list, "gone.mp4"), 1)).center())));
+        QTest::qWaitFor([&] { return dialog.isFileMissing(); }, 5000);
+    }
+    QVERIFY(dialog.isFileMissing());
     QTRY_VERIFY(!asked.isEmpty());
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(rowOf(list, "gone.mp4"), 1);
