@@ -28,6 +28,7 @@
 #include "ui/style/QLVMenu.h"
 
 #include "LibraryFixtures.h"
+#include "ModalAnswerer.h"
 #include "common/DesktopDriver.h"
 
 #include <QAction>
@@ -108,52 +109,6 @@ bool doubleClickAt(const QPoint &global)
             QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1") })
         && desktop::syncWithX();
 }
-
-// Answers the export's windows as a user does, in order: OK in the question, the progress window
-// noted by its show event, OK in the closing box, whose text it notes. The click runs from a
-// timer of its own, so that a box the click leads to finds this poll free.
-class ExportAnswerer : public QObject {
-public:
-    QStringList seen;
-
-    ExportAnswerer()
-    {
-        qApp->installEventFilter(this);
-        m_poll.setInterval(20);
-        connect(&m_poll, &QTimer::timeout, this, &ExportAnswerer::poll);
-        m_poll.start();
-    }
-    ~ExportAnswerer() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<QConvertProgressDlg *>(watched))
-            seen << QStringLiteral("progress");
-        return false;
-    }
-
-private:
-    void poll()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_last || qobject_cast<QConvertProgressDlg *>(modal) || !modal->isVisible()
-            || !modal->windowHandle() || !modal->windowHandle()->isExposed() || desktop::xGeometry(modal).isEmpty())
-            return;
-        m_last = modal;
-        if (auto *box = qobject_cast<QLVMessageBox *>(modal))
-            seen << box->text();
-        for (QLVBaseButton *button : modal->findChildren<QLVBaseButton *>())
-            if (button->text() == QLatin1String("OK") && button->isVisible()) {
-                const QPoint point = desktop::centreOnScreen(button);
-                QTimer::singleShot(0, this, [point] { desktop::click(point); });
-                return;
-            }
-    }
-
-    QTimer m_poll;
-    QPointer<QWidget> m_last;
-};
 
 const QString kExportQuestion
     = QStringLiteral("The new file will be saved to the local output folder and displayed in\nthe list on the right.");
@@ -450,7 +405,7 @@ void TestHistoryDlgEx::missingFileShowsTheNotice()
     for (int attempt = 0; attempt < 3 && !dialog.isFileMissing(); ++attempt) {
         QVERIFY(desktop::click(list->view()->viewport()->mapToGlobal(
             list->view()->visualRect(list->sortModel()->index(rowOf(list, "gone.mp4"), 1)).center())));
-        QTest::qWaitFor([&] { return dialog.isFileMissing(); }, 5000);
+        (void)QTest::qWaitFor([&] { return dialog.isFileMissing(); }, 5000);
     }
     QVERIFY(dialog.isFileMissing());
     QTRY_VERIFY(!asked.isEmpty());
@@ -543,7 +498,7 @@ void TestHistoryDlgEx::trimExportThroughTheWindow()
     QVERIFY(typeTime(end, QStringLiteral("00:00:04.000")));
     QTRY_COMPARE(end->time(), QTime(0, 0, 4));
 
-    ExportAnswerer answerer;
+    ModalAnswerer answerer;
     QSignalSpy finished(dialog.historyList(), &QHistoryListWgtEx::emitConvertFinish);
     QVERIFY(desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(bar, "m_btnExport"))));
     QTRY_VERIFY_WITH_TIMEOUT(answerer.seen.size() >= 3, 60000);
@@ -601,7 +556,7 @@ void TestHistoryDlgEx::editedScreenshotBecomesANewPicture()
     QVERIFY(desktop::drag(onScreen(QPoint(60, 50)), onScreen(QPoint(200, 150))));
     QTRY_VERIFY(bar->toolBox()->exportButton()->isEnabled());
 
-    ExportAnswerer answerer;
+    ModalAnswerer answerer;
     QVERIFY(desktop::click(desktop::centreOnScreen(bar->toolBox()->exportButton())));
     QTRY_VERIFY_WITH_TIMEOUT(answerer.seen.size() >= 2, 20000);
     QCOMPARE(answerer.seen, (QStringList { kExportQuestion, "Export successfully!" }));
