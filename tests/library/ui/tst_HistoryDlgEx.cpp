@@ -383,6 +383,9 @@ void TestHistoryDlgEx::missingFileShowsTheNotice()
         QHistoryListWgtEx::libraryFilePath(), { { media("small.mp4"), "Video", 400 }, { gone, "Video", 300 } }));
     QHistoryDlgEx dialog;
     QVERIFY(open(dialog));
+    // The other file in the player, so that a click on the missing one changes the entry shown.
+    dialog.selectFile(media("small.mp4"));
+    QTRY_VERIFY(dialog.player()->isVisible());
     QVERIFY(QFile::remove(gone));
     QTRY_VERIFY(dialog.isActiveWindow());
     QHistoryListWgtEx *list = dialog.historyList();
@@ -407,7 +410,11 @@ void TestHistoryDlgEx::missingFileShowsTheNotice()
             list->view()->visualRect(list->sortModel()->index(rowOf(list, "gone.mp4"), 1)).center())));
         (void)QTest::qWaitFor([&] { return dialog.isFileMissing(); }, 5000);
     }
-    QVERIFY(dialog.isFileMissing());
+    QVERIFY2(dialog.isFileMissing(),
+        qPrintable(QStringLiteral("row %1 of %2, active window %3")
+                       .arg(rowOf(list, "gone.mp4"))
+                       .arg(list->sortModel()->rowCount())
+                       .arg(QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : "none")));
     QTRY_VERIFY(!asked.isEmpty());
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(rowOf(list, "gone.mp4"), 1);
