@@ -9,14 +9,9 @@
 #include <QPoint>
 #include <QSize>
 
-inline void configureScreenRecording(QProjectSetting &settings, const QSize &size)
+// H.264 MP4 at 30 fps with the engine's own quality, AAC sound.
+inline void configureMp4Recording()
 {
-    settings.setDefaults();
-    settings.record.posRec = QPoint(0, 0);
-    settings.record.szRec = size;
-    settings.record.bSystemAudio = false;
-    settings.record.bMicAudio = false;
-
     CurrentFormatParams *format = videoFormatParams();
     format->format = "MP4";
     format->suffix = "mp4";
@@ -28,4 +23,15 @@ inline void configureScreenRecording(QProjectSetting &settings, const QSize &siz
     format->audioCodec = "AAC";
     format->audioCodecId = 0x15002;
     setCurrentOutputFormat(format);
+}
+
+inline void configureScreenRecording(QProjectSetting &settings, const QSize &size)
+{
+    settings.setDefaults();
+    settings.record.posRec = QPoint(0, 0);
+    settings.record.szRec = size;
+    settings.record.bSystemAudio = false;
+    settings.record.bMicAudio = false;
+
+    configureMp4Recording();
 }

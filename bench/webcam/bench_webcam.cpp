@@ -9,6 +9,7 @@
 //     picture over it (a 1280x720 file camera, default quarter size, round), as median, p99 and
 //     worst; needs the harness's display.
 // Usage: tests/harness/run-in-harness.sh -- build/bench/bench_webcam [--stages | --tick]
+#include "common/ScreenRecordingSetup.h"
 #include "common/TimedRecordObject.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
@@ -308,17 +309,7 @@ int main(int argc, char **argv)
     settings->setDefaults();
     CSettingHolder::instance()->setProjectSetting(settings);
     createFormatSettingGlobals();
-    CurrentFormatParams *format = videoFormatParams();
-    format->format = "MP4";
-    format->suffix = "mp4";
-    format->videoCodec = "H264";
-    format->videoCodecId = NXC_CODEC_H264;
-    format->fps = 30;
-    format->scale = 1;
-    format->quality = -1;
-    format->audioCodec = "AAC";
-    format->audioCodecId = 0x15002;
-    setCurrentOutputFormat(format);
+    configureMp4Recording();
     settings->record.bSystemAudio = false;
     settings->record.bMicAudio = false;
     QString name;
