@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <thread>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -131,7 +132,17 @@ bool Encoder::tryOpenVideo(const VideoEncoderSettings &settings)
     setCommon(c, codec, m_muxer);
     AVDictionary *options = nullptr;
     setVideoOptions(c, codec, *choice, settings.profile, settings.quality, settings.bitRate, &options);
-    const int result = avcodec_open2(c, codec, &options);
+    int result = 0;
+    if (settings.lowerPriority) {
+        // The encoder starts its threads as it opens, and they take the opening thread's priority:
+        // it opens on a thread of its own, lowered first, so the caller keeps its own.
+        std::thread([&] {
+            lowerEncodingPriority();
+            result = avcodec_open2(c, codec, &options);
+        }).join();
+    } else {
+        result = avcodec_open2(c, codec, &options);
+    }
     av_dict_free(&options);
     if (result < 0) {
         m_muxer.log(

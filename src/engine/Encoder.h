@@ -26,6 +26,8 @@ struct VideoEncoderSettings {
     // The pictures' own format, taken when the encoder takes it so that they need no conversion;
     // AV_PIX_FMT_NONE (-1) for the engine's usual choice.
     int sourcePixelFormat = -1;
+    // The encoder's own threads run below the program's others (see lowerEncodingPriority).
+    bool lowerPriority = false;
 };
 
 struct AudioEncoderSettings {

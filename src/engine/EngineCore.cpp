@@ -2,13 +2,19 @@
 #include "engine/Handles.h"
 #include "engine/nxc_record.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -34,6 +40,10 @@ EngineSettings &settings()
 }
 
 std::atomic<int> g_threadCount { 0 };
+
+// How far a recording's video encoding runs below the program's other threads, in nice steps
+// (each step weighs 1.25 times less with the scheduler when the processor is short).
+constexpr int kEncodingSteps = 5;
 
 int storeEngineOp(int op, int a, int b)
 {
@@ -94,6 +104,16 @@ int64_t monotonicMicroseconds()
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+void lowerEncodingPriority()
+{
+    // Linux keeps the nice value per thread; new threads take their creator's.
+    const auto thread = id_t(syscall(SYS_gettid));
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, thread, std::min(nice + kEncodingSteps, 19));
 }
 
 nxc_wave_buffer *allocateWaveBuffer(uint32_t sampleCount, uint32_t channels)

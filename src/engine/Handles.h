@@ -49,6 +49,11 @@ inline int bitsPerSecond(int value)
 
 int64_t monotonicMicroseconds();
 
+// Moves the calling thread (and the threads it starts from now on) a few steps below the others in
+// the scheduler's favour: a recording's encoding yields to the capture on the GUI thread and to the
+// user's programs when the processor is short, and its queue takes up the wait.
+void lowerEncodingPriority();
+
 // Whoever reads a track (a recorder mixing it in, a player showing it) registers as its sink.
 class TrackSink {
 public:

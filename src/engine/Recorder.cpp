@@ -120,6 +120,7 @@ bool Recorder::openVideo(const nxc_params &params)
     settings.profile = params.videoProfile;
     settings.quality = params.videoQuality;
     settings.bitRate = bitsPerSecond(params.videoBitRate);
+    settings.lowerPriority = true;
     if (!m_videoEncoder.openVideo(settings))
         return false;
     const AVCodecContext *encoder = m_videoEncoder.context();

@@ -104,6 +104,7 @@ PictureItem *Recorder::claimSlot(SlotUse use, bool *answer)
 
 void Recorder::videoLoop()
 {
+    lowerEncodingPriority();
     AVFrame *last = nullptr;
     int64_t lastSerial = 0;
     int64_t next = 0;

@@ -2,7 +2,15 @@
 // inserted sounds, wave data, the Vorbis bit-rate clamp and failures.
 #include "EngineTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
+
+#include <algorithm>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace enginetest;
 
@@ -46,6 +54,7 @@ private slots:
     void keepsLentPicturesAndRepeatsTheLastOne();
     void copiesAnUnchangedPictureWithoutEncodingIt_data();
     void copiesAnUnchangedPictureWithoutEncodingIt();
+    void encodesBelowTheCallersPriority();
 
 private:
     QTemporaryDir m_dir;
@@ -567,3 +576,47 @@ void tst_EngineRecorder::copiesAnUnchangedPictureWithoutEncodingIt()
 
 QTEST_GUILESS_MAIN(tst_EngineRecorder)
 #include "tst_EngineRecorder.moc"
+
+namespace {
+
+// The nice value of each of this process's threads, by thread id.
+QMap<int, int> threadNiceValues()
+{
+    QMap<int, int> values;
+    for (const QString &task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/self/task/" + task + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue; // the thread ended meanwhile
+        // The name in parentheses may hold spaces: the fields are counted after it (nice is the 19th).
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 16)
+            values.insert(task.toInt(), fields[16].toInt());
+    }
+    return values;
+}
+
+} // namespace
+
+// A recording's video encoding (its thread and the encoder's own threads) runs a few nice steps
+// below the caller, whose own priority stays; when the recording ends, none of them is left.
+void tst_EngineRecorder::encodesBelowTheCallersPriority()
+{
+    const int caller = int(syscall(SYS_gettid));
+    const int before = threadNiceValues().value(caller);
+    if (before >= 19)
+        QSKIP("this test already runs at the lowest priority");
+    Clip clip;
+    clip.width = 640;
+    clip.height = 480;
+    Session session(clip);
+    QVERIFY(session.open(m_dir.filePath("priority.mp4")));
+    session.run(300000);
+    const QMap<int, int> during = threadNiceValues();
+    QCOMPARE(during.value(caller), before);
+    const int lowered = int(std::count(during.begin(), during.end(), std::min(before + 5, 19)));
+    QVERIFY2(lowered >= 1, qPrintable(QString("no thread below the caller's nice %1").arg(before)));
+    QVERIFY(session.finish());
+    const QMap<int, int> after = threadNiceValues();
+    QCOMPARE(int(std::count_if(after.begin(), after.end(), [&](int nice) { return nice > before; })), 0);
+}
