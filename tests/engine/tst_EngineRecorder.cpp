@@ -509,6 +509,11 @@ void tst_EngineRecorder::copiesAnUnchangedPictureWithoutEncodingIt()
     QFETCH(int, codec);
     QFETCH(int, profile);
     QFETCH(bool, copies);
+    // The encoder's slices follow its thread count, which follows the processors unless set.
+    struct FixedThreads {
+        FixedThreads() { nxc_engine_set_thread_count(4); }
+        ~FixedThreads() { nxc_engine_set_thread_count(0); }
+    } fixedThreads;
     Clip clip;
     clip.format = format;
     clip.video = codec;
@@ -548,8 +553,9 @@ void tst_EngineRecorder::copiesAnUnchangedPictureWithoutEncodingIt()
     for (int i = 0; i < frames.size(); ++i) {
         if (frames[i].key)
             keys << i;
-        // A copy is a few bytes: a slice header and one run of skipped macroblocks.
-        if (frames[i].size < 32 && !frames[i].key) {
+        // A copy is a few bytes: one slice header and one run of skipped macroblocks. The encoder
+        // writes an unchanged picture small too, but in one slice per thread.
+        if (frames[i].size <= 16 && !frames[i].key) {
             ++small;
             QVERIFY2(i > 0 && frames[i].md5 == frames[i - 1].md5, qPrintable(QStringLiteral("frame %1").arg(i)));
         }

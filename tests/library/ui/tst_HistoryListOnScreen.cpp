@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -149,7 +150,8 @@ private slots:
 
             // Rename from the menu: the editor shows the name before the last dot; "x" gives x.mp4.
             QVERIFY(chooseFromMenu(list, rowOf(list, clip), "Rename"));
-            QLineEdit *editor = openEditor(list);
+            // The view deletes a closed editor later: the test holds it by a guarded pointer.
+            QPointer<QLineEdit> editor = openEditor(list);
             QVERIFY(editor);
             QCOMPARE(editor->text(), QString("clip.final"));
             QVERIFY(desktop::pressKeys("ctrl+a"));
@@ -165,7 +167,7 @@ private slots:
             QVERIFY(editor);
             QCOMPARE(editor->text(), QString("take.v2.final"));
             QVERIFY(desktop::pressKeys("Return"));
-            QTRY_VERIFY(!editor->isVisible());
+            QTRY_VERIFY(!editor || !editor->isVisible());
             QVERIFY(QFile::exists(keep));
 
             // A refused name shows the popup, which closes itself, and renames nothing.
