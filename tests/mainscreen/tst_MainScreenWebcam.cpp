@@ -251,8 +251,11 @@ bool tst_MainScreenWebcam::switchCameraOn(QMainWgt *screen)
     QCameraDeviceWgt *panel = screen->cameraPanel();
     if (panel->isCameraOn())
         return true;
+    // The "opening" notice stays up until the camera's answer arrives; a popup opened while it is
+    // up closes when the window manager activates the notice.
     return desktop::click(desktop::centreOnScreen(panel->cameraButton()))
-        && QTest::qWaitFor([&] { return panel->isCameraOn(); }, 5000);
+        && QTest::qWaitFor([&] { return panel->isCameraOn(); }, 5000)
+        && QTest::qWaitFor([&] { return !screen->cameraOpeningIndicator()->isVisible(); }, 20000);
 }
 
 void tst_MainScreenWebcam::webcamModeShowsThePictureInThePreviewPanel()

@@ -88,14 +88,16 @@ public:
         if (m_status == QCamera::UnloadedStatus)
             m_status = QCamera::LoadedStatus;
     }
+    // The program starts and stops cameras from a thread of their own; the frames come from the
+    // thread the session was made in, as a real device's come from its own.
     void start() override
     {
         m_status = QCamera::ActiveStatus;
-        m_timer.start();
+        QMetaObject::invokeMethod(&m_timer, [this] { m_timer.start(); });
     }
     void stop() override
     {
-        m_timer.stop();
+        QMetaObject::invokeMethod(&m_timer, [this] { m_timer.stop(); });
         m_status = QCamera::LoadedStatus;
     }
     QList<QCameraViewfinderSettings> supportedViewfinderSettings() const override;
