@@ -580,9 +580,6 @@ void tst_EngineRecorder::copiesAnUnchangedPictureWithoutEncodingIt()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_EngineRecorder)
-#include "tst_EngineRecorder.moc"
-
 namespace {
 
 // The nice value of each of this process's threads, by thread id.
@@ -626,3 +623,6 @@ void tst_EngineRecorder::encodesBelowTheCallersPriority()
     const QMap<int, int> after = threadNiceValues();
     QCOMPARE(int(std::count_if(after.begin(), after.end(), [&](int nice) { return nice > before; })), 0);
 }
+
+QTEST_GUILESS_MAIN(tst_EngineRecorder)
+#include "tst_EngineRecorder.moc"
