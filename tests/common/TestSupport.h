@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,15 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The files in the folder (not its subfolders) as full paths, by name.
+inline QStringList filesIn(const QString &folder)
+{
+    QStringList files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
+        files << folder + QLatin1Char('/') + name;
+    return files;
 }
 
 // xmllint's answer to an XPath expression over the file, trimmed; "<xmllint failed>" when it fails.

@@ -62,14 +62,6 @@ QStringList probe(const QString &file, const QString &entries)
     return code == 0 ? QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
 }
 
-QStringList recordedFiles(const QString &folder)
-{
-    QStringList files;
-    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
-        files << folder + QLatin1Char('/') + name;
-    return files;
-}
-
 QString xpath(const QString &file, const QString &expression)
 {
     return QString::fromUtf8(
@@ -215,23 +207,23 @@ void tst_MainScreenHotkeys::hotkeysRecordPauseSplitAndStop()
     QVERIFY(pressKey(QStringLiteral("F8")));
     QTRY_COMPARE(screen->getRecordState(), 1);
     QVERIFY(pressKey(QStringLiteral("alt+n")));
-    QTRY_COMPARE_WITH_TIMEOUT(recordedFiles(folder).size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::filesIn(folder).size(), 2, 10000);
     QCOMPARE(screen->getRecordState(), 1);
     // F6 while recording: a picture of the area in the snapshot folder.
     const QString shots = folder + QStringLiteral("/shots");
     QVERIFY(pressKey(QStringLiteral("F6")));
-    QTRY_COMPARE_WITH_TIMEOUT(recordedFiles(shots).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::filesIn(shots).size(), 1, 10000);
     QTest::qWait(1000); // a second in the second file
     QVERIFY(pressKey(QStringLiteral("F7")));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
 
-    const QStringList files = recordedFiles(folder);
+    const QStringList files = testsupport::filesIn(folder);
     QCOMPARE(files.size(), 2);
     for (const QString &file : files) {
         QVERIFY2(probe(file, QStringLiteral("stream=codec_type")).contains(QStringLiteral("video")), qPrintable(file));
         QCOMPARE(probe(file, QStringLiteral("stream=width")).value(0).toInt(), 320);
     }
-    const QString shot = recordedFiles(shots).first();
+    const QString shot = testsupport::filesIn(shots).first();
     QVERIFY2(
         QRegularExpression(QStringLiteral("/ScreenCapture_\\d{17}\\.jpg$")).match(shot).hasMatch(), qPrintable(shot));
     QCOMPARE(QImage(shot).size(), QSize(320, 240));
@@ -274,7 +266,7 @@ void tst_MainScreenHotkeys::gatesKeepHotkeysFromActing()
         screen, QStringLiteral("modal"), QStringLiteral("Vidorra"), QLVMessageBox::NoIcon, QLVMessageBox::OkButton);
     QVERIFY(pressedInside);
     QCOMPARE(screen->getRecordState(), 0);
-    QCOMPARE(recordedFiles(folder).size(), 0);
+    QCOMPARE(testsupport::filesIn(folder).size(), 0);
 
     // During the countdown F7 does not stop: the recording starts when it ends.
     settings()->general.bShowCount = true;
@@ -293,7 +285,7 @@ void tst_MainScreenHotkeys::gatesKeepHotkeysFromActing()
     QCOMPARE(screen->getRecordState(), 1);
     QVERIFY(pressKey(QStringLiteral("F7")));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
-    QCOMPARE(recordedFiles(folder).size(), 1);
+    QCOMPARE(testsupport::filesIn(folder).size(), 1);
 }
 
 // F6 while idle: with the main window hidden in the tray it takes nothing (no screenshot flow, no
@@ -318,7 +310,7 @@ void tst_MainScreenHotkeys::screenshotHotkeyWhileIdleNeedsTheMainWindowShown()
     QVERIFY(!screen->screenshotSelector() || !screen->screenshotSelector()->isVisible());
     QVERIFY(!window->isVisible());
     QCOMPARE(screen->getRecordState(), 0);
-    QCOMPARE(recordedFiles(shots).size(), 0);
+    QCOMPARE(testsupport::filesIn(shots).size(), 0);
 
     window->show();
     QVERIFY(desktop::waitForShown(window.get()));
@@ -332,7 +324,7 @@ void tst_MainScreenHotkeys::screenshotHotkeyWhileIdleNeedsTheMainWindowShown()
     QVERIFY(desktop::waitForShown(close));
     QVERIFY(desktop::click(desktop::centreOnScreen(close)));
     QTRY_VERIFY(!screen->screenshotDialog());
-    QCOMPARE(recordedFiles(shots).size(), 0);
+    QCOMPARE(testsupport::filesIn(shots).size(), 0);
 }
 
 void tst_MainScreenHotkeys::aHotkeyHeldElsewhereIsReportedOnce()
@@ -370,7 +362,7 @@ void tst_MainScreenHotkeys::aHotkeyHeldElsewhereIsReportedOnce()
     QVERIFY(pressKey(QStringLiteral("F7")));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
     QVERIFY(pressKey(QStringLiteral("alt+n")));
-    QTRY_COMPARE_WITH_TIMEOUT(recordedFiles(folder).size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::filesIn(folder).size(), 2, 10000);
     QVERIFY(pressKey(QStringLiteral("F7")));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
     setLogEnabled(false);
@@ -395,7 +387,7 @@ void tst_MainScreenHotkeys::aChangedHotkeyActsAtOnce()
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
     QVERIFY(pressKey(QStringLiteral("F11")));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
-    QCOMPARE(recordedFiles(folder).size(), 1);
+    QCOMPARE(testsupport::filesIn(folder).size(), 1);
 }
 
 void tst_MainScreenHotkeys::trayShowsTheRecordingMenuWhileRecording()
@@ -436,7 +428,7 @@ void tst_MainScreenHotkeys::trayShowsTheRecordingMenuWhileRecording()
     QVERIFY(pressKey(QStringLiteral("Return")));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
     QCOMPARE(icon->contextMenu(), normal);
-    const QStringList files = recordedFiles(folder);
+    const QStringList files = testsupport::filesIn(folder);
     QCOMPARE(files.size(), 1);
     QVERIFY(probe(files.first(), QStringLiteral("stream=codec_type")).contains(QStringLiteral("video")));
 }

@@ -69,18 +69,8 @@ const char *modeName(int mode)
     return "?";
 }
 
-QStringList filesIn(const QString &folder)
-{
-    QStringList files;
-    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
-        files << folder + QLatin1Char('/') + name;
-    return files;
-}
-
-QString xpath(const QString &file, const QString &expression)
-{
-    return testsupport::xpath(file, expression);
-}
+using testsupport::filesIn;
+using testsupport::xpath;
 
 int entriesOfType(const QString &type)
 {
