@@ -67,10 +67,9 @@ public:
     // Sends the end of the stream and writes the delayed packets.
     bool finish();
 
-    // Whether the stream can show its last picture again without encoding it (H.264 from x264 with
-    // no delay and no B-frames; see H264Repeats). Then key frames are the caller's to ask for, so
-    // that copies never stretch the distance between them: keyFrameDue says when.
-    bool canCopyLast() const { return m_copies.isOn(); }
+    // A stream that can show its last picture again without encoding it (H.264 from x264 with no
+    // delay and no B-frames; see H264Repeats) leaves key frames to the caller, so that copies never
+    // stretch the distance between them: keyFrameDue says when one is due (never in other streams).
     bool keyFrameDue(int64_t pts) const;
     // Writes a frame at pts that shows the last picture again, without the encoder. False when the
     // stream cannot have one: encode the picture then.

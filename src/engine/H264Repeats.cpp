@@ -1,5 +1,6 @@
 #include "engine/H264Repeats.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace nxc {
@@ -13,6 +14,10 @@ constexpr unsigned kPSlice = 5;
 constexpr uint8_t kCopyNalHeader = (2 << 5) | kSlice;
 // Longer headers are nothing these streams hold.
 constexpr int kMaxFrameNumBits = 16;
+// A slice header up to its frame number fits in these (first macroblock, slice type, parameter
+// set and a frame number of at most 16 bits, for pictures of up to 2^20 macroblocks).
+constexpr size_t kSliceHeaderBytes = 16;
+constexpr uint8_t kStartCode[] = { 0, 0, 0, 1 };
 
 class BitReader {
 public:
@@ -155,8 +160,7 @@ void unescape(const uint8_t *data, size_t size, std::vector<uint8_t> &rbsp)
 // Appends a start code, the NAL header and the escaped payload.
 void appendNal(std::vector<uint8_t> &out, uint8_t header, const uint8_t *rbsp, size_t size)
 {
-    static const uint8_t kStartCode[] = { 0, 0, 0, 1 };
-    out.insert(out.end(), kStartCode, kStartCode + 4);
+    out.insert(out.end(), kStartCode, kStartCode + sizeof kStartCode);
     out.push_back(header);
     int zeros = 0;
     for (size_t i = 0; i < size; ++i) {
@@ -270,19 +274,22 @@ bool H264Repeats::renumber(AVPacket *packet)
 {
     if (!m_on)
         return true;
+    // Until a copy is written the encoder's frame numbers stand: only the slice headers are read
+    // (to know the last one), and the packet is neither rebuilt nor replaced.
+    const bool rewrite = m_shift != 0;
     m_out.clear();
     bool changed = false;
     const bool read = forEachNal(packet->data, size_t(packet->size), [&](const uint8_t *nal, size_t length) {
         const int type = nal[0] & 0x1f;
         if (type == kSlice || type == kIdrSlice) {
-            unescape(nal + 1, length - 1, m_rbsp);
+            unescape(nal + 1, rewrite ? length - 1 : std::min(length - 1, kSliceHeaderBytes), m_rbsp);
             if (!renumberSlice(m_rbsp, type == kIdrSlice, (nal[0] >> 5) != 0))
                 return false;
-            appendNal(m_out, nal[0], m_rbsp.data(), m_rbsp.size());
+            if (rewrite)
+                appendNal(m_out, nal[0], m_rbsp.data(), m_rbsp.size());
             changed = changed || m_shift != 0;
-        } else {
-            static const uint8_t kStartCode[] = { 0, 0, 0, 1 };
-            m_out.insert(m_out.end(), kStartCode, kStartCode + 4);
+        } else if (rewrite) {
+            m_out.insert(m_out.end(), kStartCode, kStartCode + sizeof kStartCode);
             m_out.insert(m_out.end(), nal, nal + length);
         }
         return true;
