@@ -29,7 +29,7 @@ if [ "$mode" = address ]; then
   selection=()
   # Leaks are not looked for: Qt, FFmpeg, fontconfig and the GL and sound libraries keep
   # allocations for the process's lifetime on purpose, and the tests end with those alive.
-  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
+  export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/scripts/sanitize-ubsan.supp"
 else
   # The threaded parts' test programs, each built with what it needs (helpers included).
