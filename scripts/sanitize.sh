@@ -4,7 +4,8 @@
 #   scripts/sanitize.sh address   AddressSanitizer and UndefinedBehaviorSanitizer, whole suite
 #   scripts/sanitize.sh thread    ThreadSanitizer, the engine, recording, audio, webcam and
 #                                 platform tests (the threaded parts)
-# Extra arguments go to ctest (e.g. -R Engine). JOBS sets the build's parallel jobs.
+# Extra arguments go to ctest (e.g. -R Engine). JOBS sets the build's parallel jobs, TEST_JOBS the
+# tests'.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-}
@@ -23,7 +24,7 @@ fi
 # Sanitized programs run a few times slower than plain ones.
 cmake -S . -B "$build" -DVIDORRA_SANITIZE="$sanitizers" -DVIDORRA_TEST_TIMEOUT_SCALE=3 >/dev/null
 
-jobs=$(( $(nproc) > 2 ? $(nproc) : 2 ))
+jobs=${TEST_JOBS:-$(( $(nproc) > 2 ? $(nproc) : 2 ))}
 if [ "$mode" = address ]; then
   cmake --build "$build" --parallel "${JOBS:-$(nproc)}"
   selection=()
