@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   # build
   build-essential cmake ninja-build pkg-config ccache git
+  lld # links the test programs in about half the default linker's time
   qtbase5-dev qtmultimedia5-dev libqt5x11extras5-dev libqt5opengl5-dev
   libcurl4-openssl-dev libtinyxml-dev libogg-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev

@@ -16,6 +16,7 @@
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -235,7 +236,7 @@ bool CTagFileStream::open(const char *utf8Path)
     char *resolved = ::realpath(utf8Path, nullptr);
     const int fd = resolved ? ::open(resolved, O_RDWR | O_CLOEXEC) : -1;
     if (fd < 0) {
-        writeLog("Tag writer cannot open %s: %s", utf8Path, std::strerror(errno));
+        writeLog("Tag writer cannot open %s: %s", utf8Path, std::generic_category().message(errno).c_str());
         std::free(resolved);
         return false;
     }
@@ -263,7 +264,8 @@ int CTagFileStream::read(void *buffer, int n)
         if (done >= 0)
             return int(done);
         if (errno != EINTR) {
-            writeLog("Tag writer failed to read %s: %s", m_path.c_str(), std::strerror(errno));
+            writeLog(
+                "Tag writer failed to read %s: %s", m_path.c_str(), std::generic_category().message(errno).c_str());
             return -1;
         }
     }
@@ -274,7 +276,7 @@ int CTagFileStream::write(const void *buffer, int n)
     if (m_fd < 0 || n < 0)
         return -1;
     if (!writeAllAt(m_fd, buffer, n, -1)) {
-        writeLog("Tag writer failed to write %s: %s", m_path.c_str(), std::strerror(errno));
+        writeLog("Tag writer failed to write %s: %s", m_path.c_str(), std::generic_category().message(errno).c_str());
         return -1;
     }
     return n;
@@ -291,7 +293,8 @@ int64_t CTagFileStream::size()
 int64_t CTagFileStream::truncate(int64_t position)
 {
     if (m_fd < 0 || position < 0 || ::ftruncate(m_fd, off_t(position)) != 0) {
-        writeLog("Tag writer failed to set the size of %s: %s", m_path.c_str(), std::strerror(errno));
+        writeLog("Tag writer failed to set the size of %s: %s", m_path.c_str(),
+            std::generic_category().message(errno).c_str());
         return -1;
     }
     return seek(position);
@@ -354,7 +357,8 @@ void CTagFileStream::removeStaleCopies() const
     if (!dir)
         return;
     const int dirFd = ::dirfd(dir);
-    while (const dirent *entry = ::readdir(dir)) {
+    // The stream is this function's own: glibc's readdir is safe on streams not shared.
+    while (const dirent *entry = ::readdir(dir)) { // NOLINT(concurrency-mt-unsafe)
         const std::string name = entry->d_name;
         if (name.compare(0, prefix.size(), prefix) != 0)
             continue;
@@ -390,7 +394,8 @@ int CTagFileStream::createCopy(int64_t position, int64_t oldLength, int64_t newL
     removeStaleCopies();
     const int copy = openCopy(st.st_mode & 07777);
     if (copy < 0) {
-        writeLog("Tag writer cannot create a copy beside %s: %s", m_path.c_str(), std::strerror(errno));
+        writeLog("Tag writer cannot create a copy beside %s: %s", m_path.c_str(),
+            std::generic_category().message(errno).c_str());
         return -1;
     }
     // The lock tells a later save that this copy's writer is alive. Where the file system has no
@@ -398,12 +403,13 @@ int CTagFileStream::createCopy(int64_t position, int64_t oldLength, int64_t newL
     ::flock(copy, LOCK_EX | LOCK_NB);
     bool ok = ::fchmod(copy, st.st_mode & 07777) == 0;
     if (ok && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(copy, st.st_uid, st.st_gid) != 0)
-        writeLog("Tag writer cannot keep the owner of %s: %s", m_path.c_str(), std::strerror(errno));
+        writeLog("Tag writer cannot keep the owner of %s: %s", m_path.c_str(),
+            std::generic_category().message(errno).c_str());
     ok = ok && ::ftruncate(copy, off_t(newSize)) == 0 && copyRange(m_fd, 0, copy, 0, position)
         && copyRange(m_fd, tail, copy, position + newLength, st.st_size - tail)
         && ::lseek(copy, off_t(position), SEEK_SET) == off_t(position);
     if (!ok) {
-        writeLog("Tag writer failed to rewrite %s: %s", m_path.c_str(), std::strerror(errno));
+        writeLog("Tag writer failed to rewrite %s: %s", m_path.c_str(), std::generic_category().message(errno).c_str());
         ::close(copy);
         if (!m_copyPath.empty())
             ::unlink(m_copyPath.c_str());
@@ -443,7 +449,7 @@ int CTagFileStream::commit()
     if (!hasCopy() || m_holdCommit)
         return 0;
     if (::fsync(m_fd) != 0 || !replaceByCopy()) {
-        writeLog("Tag writer failed to replace %s: %s", m_path.c_str(), std::strerror(errno));
+        writeLog("Tag writer failed to replace %s: %s", m_path.c_str(), std::generic_category().message(errno).c_str());
         rollback();
         return -1;
     }

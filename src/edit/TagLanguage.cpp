@@ -233,11 +233,13 @@ std::string commentLanguageForCode(const std::string &iso639_1)
 std::string defaultCommentLanguage()
 {
     for (const char *variable : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
-        const char *value = std::getenv(variable);
-        if (!value || !*value)
+        // Qt's reading holds the lock its own setters take, so another thread's qputenv cannot
+        // pull the string away.
+        const QByteArray value = qgetenv(variable);
+        if (value.isEmpty())
             continue;
-        const size_t length = std::strcspn(value, "_.@");
-        return commentLanguageForCode(std::string(value, length));
+        const size_t length = std::strcspn(value.constData(), "_.@");
+        return commentLanguageForCode(std::string(value.constData(), length));
     }
     return std::string();
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 extern "C" {
@@ -331,7 +332,7 @@ void Converter::run()
     ok = m_muxer.finish() && ok && !cancelled;
     if (ok && !renameWithoutReplacing(m_temporaryPath, m_outputPath)) {
         engineLog("converter: cannot rename \"%s\" to \"%s\": %s", m_temporaryPath.c_str(), m_outputPath.c_str(),
-            std::strerror(errno));
+            std::generic_category().message(errno).c_str());
         ok = false;
     }
     if (!ok) {

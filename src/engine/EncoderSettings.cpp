@@ -55,9 +55,7 @@ void setVideoQuality(AVCodecContext *context, const AVCodec *codec, int quality,
         } else {
             context->bit_rate = bitRate;
         }
-    } else if (codec->capabilities & AV_CODEC_CAP_EXPERIMENTAL) {
-        context->bit_rate = bitRate;
-    } else if (bitRate > 0 && !qualitySet) {
+    } else if ((codec->capabilities & AV_CODEC_CAP_EXPERIMENTAL) || (bitRate > 0 && !qualitySet)) {
         context->bit_rate = bitRate;
     } else if (name == "mpeg4" || name == "msmpeg4" || name == "libxvid" || name == "wmv1" || name == "wmv2"
         || name == "flv" || name == "h263" || name == "mpeg1video" || name == "mpeg2video" || name == "mjpeg") {

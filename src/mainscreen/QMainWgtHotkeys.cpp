@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDebug>
 #include <QDialog>
 #include <QFile>
 #include <QMenu>
@@ -212,10 +213,9 @@ void QMainWgt::OnHotkeyScreenshot()
              << (m_pMainWindow ? int(m_pMainWindow->windowState()) : 0);
     const int mode = currentMode();
     if (isRecording() || otherDialogs || !mainVisible) {
-        if (mode == RecordModeWebcam)
-            OnBtnSnapshot();
-        else if (isRecording() && !m_bCountingDown
-            && (mode == RecordModeScreen || mode == RecordModeGame || mode == RecordModeWindow))
+        if (mode == RecordModeWebcam
+            || (isRecording() && !m_bCountingDown
+                && (mode == RecordModeScreen || mode == RecordModeGame || mode == RecordModeWindow)))
             OnBtnSnapshot();
         return;
     }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <system_error>
 #include <xcb/damage.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -140,12 +141,12 @@ std::shared_ptr<XScreenGrabber::Segment> XScreenGrabber::freeSegment(std::size_t
     auto segment = std::make_shared<Segment>();
     const int shmId = m_allocateSegment(size);
     if (shmId < 0) {
-        qWarning("Screen grabber: shmget failed: %s", strerror(errno));
+        qWarning("Screen grabber: shmget failed: %s", std::generic_category().message(errno).c_str());
         return nullptr;
     }
     void *address = shmat(shmId, nullptr, 0);
     if (address == reinterpret_cast<void *>(-1)) {
-        qWarning("Screen grabber: shmat failed: %s", strerror(errno));
+        qWarning("Screen grabber: shmat failed: %s", std::generic_category().message(errno).c_str());
         shmctl(shmId, IPC_RMID, nullptr);
         return nullptr;
     }

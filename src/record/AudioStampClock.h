@@ -23,6 +23,7 @@
 // as it is; only a long run of them, where the stream's timing is plainly lost, starts it again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -2,10 +2,10 @@
 // turned as the camera settings say, in a rectangle or the circle inscribed in it.
 #pragma once
 
+#include <QImage>
 #include <QRect>
 
 class CameraSetting;
-class QImage;
 
 // The shapes of the picture (eShape).
 enum WebcamShape { WebcamRectangle = 0, WebcamCircle = 1 };

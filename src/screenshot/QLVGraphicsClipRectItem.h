@@ -6,6 +6,8 @@
 #include "screenshot/CScreenDrawSetting.h"
 #include "screenshot/QLVGraphicsRectItem.h"
 
+#include <QPen>
+
 class QLVGraphicsClipRectItem : public QLVGraphicsRectItem {
     Q_OBJECT
 public:

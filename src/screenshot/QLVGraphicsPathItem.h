@@ -5,6 +5,7 @@
 #include "screenshot/QLVBaseGraphicsItem.h"
 
 #include <QPainterPath>
+#include <QPen>
 
 class QLVGraphicsPathItem : public QLVBaseGraphicsItem {
     Q_OBJECT

@@ -119,7 +119,7 @@ void QScreenToolBoxCtr::setCurSelectItme(QGraphicsItem *item)
 {
     m_currentItem = item;
     emit emitHaveSelectItem(item != nullptr);
-    if (QLVGraphicsPaintObject *paintObject = paintObjectOf(item)) {
+    if (QLVGraphicsPaintObject *paintObject = item ? paintObjectOf(item) : nullptr) {
         const int type = item->type();
         m_currentType = type;
         m_pro.itemType = type;

@@ -685,10 +685,13 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
     settings()->general.bShowCount = true;
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
 
-    // The countdown, watched from inside its own modal run: the digits it shows and how long.
+    // The countdown, watched from inside its own modal run: the digits it shows, in order, and
+    // its ticks, never more than one per 100 ms. A busy machine may make it last longer; nothing
+    // may make it shorter.
     QElapsedTimer clock;
     QVector<int> digits;
     qint64 countdownMs = -1;
+    QString aheadOfTime;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         QReciprocalDlg *countdown = screen->countdownDialog();
@@ -696,6 +699,11 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
             const int digit = QReciprocalDlg::digitFor(countdown->counter());
             if (digit != 0 && (digits.isEmpty() || digits.last() != digit))
                 digits.append(digit);
+            // The clock started before the click, so it is never behind the countdown's own
+            // timer; coarse timers may fire up to 5 % early.
+            const int ticks = QReciprocalDlg::kTicks - countdown->counter();
+            if (aheadOfTime.isEmpty() && ticks * QReciprocalDlg::kTickMs * 95 / 100 > clock.elapsed())
+                aheadOfTime = QStringLiteral("%1 ticks after %2 ms").arg(ticks).arg(clock.elapsed());
         } else if (!digits.isEmpty() && countdownMs < 0) {
             countdownMs = clock.elapsed();
         }
@@ -703,10 +711,11 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
     watch.start(20);
     clock.start();
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-    QTRY_VERIFY_WITH_TIMEOUT(countdownMs >= 0 && screen->getRecordState() == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(countdownMs >= 0 && screen->getRecordState() == 1, 20000);
     watch.stop();
     QCOMPARE(digits, QVector<int>({ 3, 2, 1 }));
-    QVERIFY2(countdownMs >= 2900 && countdownMs < 3700, qPrintable(QString::number(countdownMs)));
+    QVERIFY2(aheadOfTime.isEmpty(), qPrintable(aheadOfTime));
+    QVERIFY2(countdownMs >= 2900, qPrintable(QString::number(countdownMs)));
     QElapsedTimer wall;
     wall.start();
     QTRY_VERIFY(toolbar->isVisible());

@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -57,7 +58,8 @@ void writeHeldLocked()
 {
     for (const std::string &line : g_log.held) {
         if (fwrite(line.data(), 1, line.size(), g_log.file) != line.size()) {
-            fprintf(stderr, "Failed to write to log file. errno:%s message:%s", strerror(errno), line.c_str());
+            fprintf(stderr, "Failed to write to log file. errno:%s message:%s",
+                std::generic_category().message(errno).c_str(), line.c_str());
             break;
         }
     }
@@ -126,7 +128,8 @@ bool writeBufferLocked(long count)
             return false;
     }
     if (fwrite(g_buffer, 1, static_cast<size_t>(count), g_log.file) != static_cast<size_t>(count)) {
-        fprintf(stderr, "Failed to write to log file. errno:%s message:%s", strerror(errno), g_buffer);
+        fprintf(stderr, "Failed to write to log file. errno:%s message:%s",
+            std::generic_category().message(errno).c_str(), g_buffer);
         return false;
     }
     if (g_log.flush)

@@ -15,11 +15,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     const bool open = file.open(QIODevice::WriteOnly);
     if (opened)
         *opened = open;
-    if (!open)
-        why = file.errorString();
-    else if (file.write(data) != data.size())
-        why = file.errorString();
-    else if (!file.commit())
+    if (!open || file.write(data) != data.size() || !file.commit())
         why = file.errorString();
     if (why.isEmpty())
         return true;

@@ -9,6 +9,7 @@
 class QGestureEditWindow;
 class QGestureSubject;
 class QImageWatermarkWgt;
+class QLabel;
 class QLVBaseButton;
 class QLVRadioButton;
 class QTextWatermarkWgt;

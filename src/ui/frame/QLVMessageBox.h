@@ -17,7 +17,8 @@ class QLVBaseButton;
 class QLVCheckBox;
 
 // The look of a message box. A process-wide customiser adjusts every new box's record.
-struct MessageBoxConfig {
+// clang-tidy takes the index clang gives the implicit copy of the colour arrays for ours.
+struct MessageBoxConfig { // NOLINT(bugprone-reserved-identifier)
     MessageBoxConfig();
 
     QString okText;
