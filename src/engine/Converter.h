@@ -116,9 +116,7 @@ private:
 
 } // namespace nxc
 
-struct nxc_converter {
-    static constexpr uint32_t kTag = 0x4E584341; // "NXCA"
-    uint32_t tag = kTag;
+struct nxc_converter : nxc::LiveHandle<nxc_converter> {
     int mode = -1;
     nxc::Converter job;
 };

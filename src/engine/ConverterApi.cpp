@@ -72,6 +72,6 @@ void nxc_converter_release(nxc_converter *converter)
 {
     if (!isValid(converter))
         return;
-    converter->tag = 0;
+    converter->retire();
     delete converter;
 }

@@ -130,7 +130,8 @@ nxc_wave_buffer *allocateWaveBuffer(uint32_t sampleCount, uint32_t channels)
 
 void freeWaveBuffer(nxc_wave_buffer *buffer)
 {
-    buffer->tag = 0;
+    buffer->retire();
+    buffer->~nxc_wave_buffer();
     std::free(buffer);
 }
 
@@ -234,7 +235,7 @@ void nxc_source_release(nxc_source *source)
 {
     if (!isValid(source))
         return;
-    source->tag = 0;
+    source->retire();
     delete source;
 }
 

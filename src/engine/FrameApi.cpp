@@ -16,7 +16,7 @@ void nxc_frame_release(nxc_frame *frame)
 {
     if (!isValid(frame))
         return;
-    frame->tag = 0;
+    frame->retire();
     delete frame;
 }
 
@@ -221,7 +221,7 @@ void nxc_blob_release(nxc_blob *blob)
 {
     if (!isValid(blob))
         return;
-    blob->tag = 0;
+    blob->retire();
     delete blob;
 }
 

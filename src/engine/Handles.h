@@ -7,27 +7,63 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace nxc {
 
-// Each handle starts with a tag of its kind; a release clears it, so a stale or foreign pointer is
-// refused by the checks below instead of being used.
-enum HandleTag : uint32_t {
-    kSourceTag = 0x4E585331,
-    kParamsTag = 0x4E585032,
-    kRecorderTag = 0x4E585233,
-    kFrameTag = 0x4E584634,
-    kTrackTag = 0x4E585435,
-    kBlobTag = 0x4E584236,
-    kWaveTag = 0x4E585737,
-    kEventTag = 0x4E584538,
-    kInfoTag = 0x4E584939,
+// Every handle derives from LiveHandle: while it lives its address is in the set of live handles
+// of its kind, and each function looks the handle up there before using it. A released, foreign
+// or never-made pointer is refused without being read. (A new handle that happens to get a
+// released one's address is live again; only its owner can tell them apart.)
+template <typename T> class LiveHandle {
+public:
+    static bool isLive(const T *handle)
+    {
+        if (!handle)
+            return false;
+        Registry &r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        return r.live.count(static_cast<const void *>(handle)) != 0;
+    }
+
+    // Refused from now on: a release calls it first, so nothing reaches a handle being torn down.
+    void retire()
+    {
+        Registry &r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.live.erase(key());
+    }
+
+protected:
+    LiveHandle() { add(); }
+    // A copied handle (a frame handed to a callback by value) is a handle of its own.
+    LiveHandle(const LiveHandle &) { add(); }
+    LiveHandle &operator=(const LiveHandle &) { return *this; }
+    ~LiveHandle() { retire(); }
+
+private:
+    struct Registry {
+        std::mutex mutex;
+        std::unordered_set<const void *> live;
+    };
+    static Registry &registry()
+    {
+        static Registry instance;
+        return instance;
+    }
+    const void *key() const { return static_cast<const void *>(static_cast<const T *>(this)); }
+    void add()
+    {
+        Registry &r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.live.insert(key());
+    }
 };
 
 template <typename T> bool isValid(const T *handle)
 {
-    return handle && handle->tag == T::kTag;
+    return LiveHandle<T>::isLive(handle);
 }
 
 // Engine log; lines go to the function set with nxc_engine_set_log_function, else to stderr.
@@ -79,9 +115,7 @@ struct TrackCore {
 
 } // namespace nxc
 
-struct nxc_source {
-    static constexpr uint32_t kTag = nxc::kSourceTag;
-    uint32_t tag = kTag;
+struct nxc_source : nxc::LiveHandle<nxc_source> {
     std::string path;
     int mode = 0;
     std::vector<uint8_t> bytes;
@@ -89,9 +123,7 @@ struct nxc_source {
     uint32_t key = 0;
 };
 
-struct nxc_params {
-    static constexpr uint32_t kTag = nxc::kParamsTag;
-    uint32_t tag = kTag;
+struct nxc_params : nxc::LiveHandle<nxc_params> {
     int32_t videoCodec = NXC_CODEC_NONE;
     int32_t audioCodec = 0;
     int videoProfile = 0;
@@ -121,9 +153,7 @@ struct nxc_params {
     std::map<int, int> numbered; // numbered settings by operation number
 };
 
-struct nxc_frame {
-    static constexpr uint32_t kTag = nxc::kFrameTag;
-    uint32_t tag = kTag;
+struct nxc_frame : nxc::LiveHandle<nxc_frame> {
     int pixelFormat = -1;
     int width = 0;
     int height = 0;
@@ -140,30 +170,22 @@ struct nxc_frame {
     int sampleFrames = 0;
 };
 
-struct nxc_track {
-    static constexpr uint32_t kTag = nxc::kTrackTag;
-    uint32_t tag = kTag;
+struct nxc_track : nxc::LiveHandle<nxc_track> {
     std::shared_ptr<nxc::TrackCore> core = std::make_shared<nxc::TrackCore>();
 };
 
-struct nxc_blob {
-    static constexpr uint32_t kTag = nxc::kBlobTag;
-    uint32_t tag = kTag;
+struct nxc_blob : nxc::LiveHandle<nxc_blob> {
     std::vector<uint8_t> bytes;
 };
 
 // Followed in the same allocation by the 16-bit values, dataOffset bytes from its start.
-struct nxc_wave_buffer {
-    static constexpr uint32_t kTag = nxc::kWaveTag;
-    uint32_t tag = kTag;
+struct nxc_wave_buffer : nxc::LiveHandle<nxc_wave_buffer> {
     uint32_t dataOffset = 0;
     uint32_t sampleCount = 0;
     uint32_t channels = 0;
 };
 
-struct nxc_event {
-    static constexpr uint32_t kTag = nxc::kEventTag;
-    uint32_t tag = kTag;
+struct nxc_event : nxc::LiveHandle<nxc_event> {
     int64_t time = 0;
 };
 

@@ -106,7 +106,7 @@ void nxc_info_release(nxc_info *info)
     if (!nxc::isValid(info))
         return;
     nxc_info_close(info);
-    info->tag = 0;
+    info->retire();
     delete info;
 }
 

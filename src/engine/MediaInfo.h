@@ -12,9 +12,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-struct nxc_info {
-    static constexpr uint32_t kTag = nxc::kInfoTag;
-    uint32_t tag = kTag;
+struct nxc_info : nxc::LiveHandle<nxc_info> {
     int mode = 0;
     AVFormatContext *context = nullptr;
     std::string path;

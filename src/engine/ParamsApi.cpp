@@ -15,7 +15,7 @@ void nxc_params_release(nxc_params *params)
 {
     if (!isValid(params))
         return;
-    params->tag = 0;
+    params->retire();
     delete params;
 }
 

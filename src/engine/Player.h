@@ -23,8 +23,6 @@
 
 namespace nxc {
 
-enum : uint32_t { kPlayerTag = 0x4E58503A };
-
 // The presenter and sink registered at engine start, as a player takes them when it opens.
 struct PlayerOutput {
     nxc_video_presenter presenter {};
@@ -177,9 +175,7 @@ private:
 
 } // namespace nxc
 
-struct nxc_player {
-    static constexpr uint32_t kTag = nxc::kPlayerTag;
-    uint32_t tag = kTag;
+struct nxc_player : nxc::LiveHandle<nxc_player> {
     int mode = -1;
     std::unique_ptr<nxc::Playback> playback;
     std::unique_ptr<nxc::ChromaKeyer> keyer; // mode 1 only: keys pictures fed by a track

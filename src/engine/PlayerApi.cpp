@@ -107,7 +107,7 @@ void nxc_player_release(nxc_player *player)
     if (!isValid(player))
         return;
     player->playback.reset();
-    player->tag = 0;
+    player->retire();
     delete player;
 }
 

@@ -17,9 +17,7 @@ Recorder::~Recorder()
 
 void Recorder::setEventCallback(nxc_event_callback callback, void *user)
 {
-    std::lock_guard<std::mutex> lock(m_callbackMutex);
-    m_callback = callback;
-    m_callbackUser = user;
+    m_callback.set(EventCallback { callback, user });
 }
 
 bool Recorder::setClock(nxc_clock_function clock, void *user)
@@ -217,18 +215,12 @@ void Recorder::onFailure()
 
 void Recorder::fireEvent(int event, int64_t time)
 {
-    nxc_event_callback callback;
-    void *user;
-    {
-        std::lock_guard<std::mutex> lock(m_callbackMutex);
-        callback = m_callback;
-        user = m_callbackUser;
-    }
-    if (!callback)
+    const EventCallback callback = m_callback.get();
+    if (!callback.function)
         return;
     nxc_event object;
     object.time = time;
-    callback(user, m_handle, event, &object);
+    callback.function(callback.user, m_handle, event, &object);
 }
 
 void Recorder::notePushTime(int64_t microseconds)

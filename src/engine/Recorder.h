@@ -13,11 +13,22 @@
 // Recorder.cpp holds set-up, time and the end of a recording; RecorderVideo.cpp and
 // RecorderAudio.cpp each stream's pushes and thread (pictures wait in a PictureRing, which shares
 // no lock with the video thread); RecorderApi.cpp the C face.
+//
+// Lock order. A thread holding one of these takes only those below it, never one above:
+//   1. m_pushGate: shared by every push, alone by stop (stop holds nothing else when it takes it).
+//   2. the attached track's TrackCore::mutex: held while the track hands a block to trackFrame.
+//   3. m_pushMutex: the video pushes, one at a time.
+//   4. m_timeMutex: the clock, pauses and final time.
+//   5. m_audioMutex (the audio queue), m_sounds, m_callback, and the Muxer's write lock: leaves,
+//      each taken alone and released before anything else is taken (a write that fails lets its
+//      lock go before it reports, and the report reads the time and then the callback).
+// The video and audio threads hold none of 1-4 while they convert, mix or encode.
 #pragma once
 
 #include "engine/AudioMixer.h"
 #include "engine/CodecTable.h"
 #include "engine/Encoder.h"
+#include "engine/Guarded.h"
 #include "engine/Handles.h"
 #include "engine/Muxer.h"
 #include "engine/PictureConverter.h"
@@ -99,9 +110,11 @@ private:
     std::atomic<int> m_state { NXC_STATE_IDLE };
     mutable std::shared_mutex m_pushGate; // pushes share it; stop takes it alone, so no push outlives the pipeline
 
-    std::mutex m_callbackMutex;
-    nxc_event_callback m_callback = nullptr;
-    void *m_callbackUser = nullptr;
+    struct EventCallback {
+        nxc_event_callback function = nullptr;
+        void *user = nullptr;
+    };
+    Guarded<EventCallback> m_callback;
     nxc_clock_function m_clock = nullptr;
     void *m_clockUser = nullptr;
 
@@ -142,9 +155,12 @@ private:
     std::thread m_audioThread;
     std::shared_ptr<TrackCore> m_track;
 
-    std::mutex m_soundMutex;
-    std::string m_soundFile;
-    std::vector<std::pair<int64_t, std::string>> m_soundRequests;
+    // The click sound file and the insertions asked for, taken by the audio thread.
+    struct SoundRequests {
+        std::string file;
+        std::vector<std::pair<int64_t, std::string>> pending;
+    };
+    Guarded<SoundRequests> m_sounds;
 
     struct Counters {
         std::atomic<int64_t> pushed { 0 }, accepted { 0 }, dropped { 0 }, encoded { 0 }, repeated { 0 },
@@ -159,9 +175,7 @@ private:
 
 } // namespace nxc
 
-struct nxc_recorder {
-    static constexpr uint32_t kTag = nxc::kRecorderTag;
-    uint32_t tag = kTag;
+struct nxc_recorder : nxc::LiveHandle<nxc_recorder> {
     int kind = -1;
     int option = 0; // nxc_recorder_set_option: kept, not interpreted
     nxc::Recorder recorder { this };

@@ -14,7 +14,7 @@ void nxc_recorder_destroy(nxc_recorder *recorder)
 {
     if (!isValid(recorder))
         return;
-    recorder->tag = 0;
+    recorder->retire();
     delete recorder;
 }
 

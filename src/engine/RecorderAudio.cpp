@@ -81,8 +81,7 @@ bool Recorder::pushAudioItem(int source, const nxc_frame &frame, int64_t recorde
 
 bool Recorder::setSoundFile(const char *path)
 {
-    std::lock_guard<std::mutex> lock(m_soundMutex);
-    m_soundFile = path;
+    m_sounds.lock()->file = path;
     return true;
 }
 
@@ -90,10 +89,10 @@ bool Recorder::insertSound(int64_t time)
 {
     if (m_state != NXC_STATE_RUNNING || !m_audioEncoder.isOpen() || time < 0)
         return false;
-    std::lock_guard<std::mutex> lock(m_soundMutex);
-    if (m_soundFile.empty())
+    const auto sounds = m_sounds.lock();
+    if (sounds->file.empty())
         return false;
-    m_soundRequests.emplace_back(time, m_soundFile);
+    sounds->pending.emplace_back(time, sounds->file);
     return true;
 }
 
@@ -139,10 +138,7 @@ void Recorder::audioLoop()
 void Recorder::insertRequestedSounds()
 {
     std::vector<std::pair<int64_t, std::string>> requests;
-    {
-        std::lock_guard<std::mutex> lock(m_soundMutex);
-        requests.swap(m_soundRequests);
-    }
+    requests.swap(m_sounds.lock()->pending);
     for (const auto &request : requests)
         m_mixer.insertSound(request.second, request.first);
 }

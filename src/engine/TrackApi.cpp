@@ -17,7 +17,7 @@ void nxc_track_release(nxc_track *track)
 {
     if (!isValid(track))
         return;
-    track->tag = 0;
+    track->retire();
     // A reader still attached keeps the core alive and simply receives nothing more.
     delete track;
 }

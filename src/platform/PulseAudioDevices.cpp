@@ -223,8 +223,8 @@ bool PulseAudioDevices::start(int timeoutMs)
     pa_threaded_mainloop_unlock(m_loop);
     if (pa_threaded_mainloop_start(m_loop) < 0)
         return false;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_published.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_ready; });
+    return m_published.waitFor(
+        m_publishedSignal, std::chrono::milliseconds(timeoutMs), [](const Published &p) { return p.ready; });
 }
 
 void PulseAudioDevices::connectContext()
@@ -298,13 +298,13 @@ void PulseAudioDevices::requestRefresh()
 void PulseAudioDevices::publish(Snapshot snapshot)
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_ready && !snapshot.sameListAs(m_snapshot))
-            m_changed = true;
-        m_snapshot = std::move(snapshot);
-        m_ready = true;
+        const auto published = m_published.lock();
+        if (published->ready && !snapshot.sameListAs(published->snapshot))
+            published->changed = true;
+        published->snapshot = std::move(snapshot);
+        published->ready = true;
     }
-    m_published.notify_all();
+    m_publishedSignal.notify_all();
 }
 
 void PulseAudioDevices::serverLost()
@@ -315,10 +315,10 @@ void PulseAudioDevices::serverLost()
         m_collecting = nullptr;
     }
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_snapshot.devices.empty() || !m_snapshot.defaultSink.isEmpty())
-            m_changed = true;
-        m_snapshot = Snapshot();
+        const auto published = m_published.lock();
+        if (!published->snapshot.devices.empty() || !published->snapshot.defaultSink.isEmpty())
+            published->changed = true;
+        published->snapshot = Snapshot();
     }
     if (m_stopping || m_retry)
         return;
@@ -328,19 +328,19 @@ void PulseAudioDevices::serverLost()
     m_retry = api->time_new(api, &when, onRetry, this);
 }
 
-const PulseAudioDevices::Input *PulseAudioDevices::inputAt(int device, int input) const
+const PulseAudioDevices::Input *PulseAudioDevices::inputAt(const Snapshot &snapshot, int device, int input)
 {
-    if (device < 0 || size_t(device) >= m_snapshot.devices.size())
+    if (device < 0 || size_t(device) >= snapshot.devices.size())
         return nullptr;
-    const auto &inputs = m_snapshot.devices[size_t(device)].inputs;
+    const auto &inputs = snapshot.devices[size_t(device)].inputs;
     if (input < 0 || size_t(input) >= inputs.size())
         return nullptr;
     return &inputs[size_t(input)];
 }
 
-PulseAudioDevices::Input *PulseAudioDevices::inputAt(int device, int input)
+PulseAudioDevices::Input *PulseAudioDevices::inputAt(Snapshot &snapshot, int device, int input)
 {
-    return const_cast<Input *>(static_cast<const PulseAudioDevices *>(this)->inputAt(device, input));
+    return const_cast<Input *>(inputAt(static_cast<const Snapshot &>(snapshot), device, input));
 }
 
 template <typename Send> int PulseAudioDevices::sendLocked(Send send)
@@ -359,37 +359,42 @@ template <typename Send> int PulseAudioDevices::sendLocked(Send send)
 
 int PulseAudioDevices::deviceCount() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return int(m_snapshot.devices.size());
+    const auto published = m_published.lock();
+    const auto &snapshot = published->snapshot;
+    return int(snapshot.devices.size());
 }
 
 int PulseAudioDevices::inputCount(int device) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (device < 0 || size_t(device) >= m_snapshot.devices.size())
+    const auto published = m_published.lock();
+    const auto &snapshot = published->snapshot;
+    if (device < 0 || size_t(device) >= snapshot.devices.size())
         return 0;
-    return int(m_snapshot.devices[size_t(device)].inputs.size());
+    return int(snapshot.devices[size_t(device)].inputs.size());
 }
 
 QString PulseAudioDevices::deviceName(int device) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (device < 0 || size_t(device) >= m_snapshot.devices.size())
+    const auto published = m_published.lock();
+    const auto &snapshot = published->snapshot;
+    if (device < 0 || size_t(device) >= snapshot.devices.size())
         return QString();
-    return m_snapshot.devices[size_t(device)].name;
+    return snapshot.devices[size_t(device)].name;
 }
 
 QString PulseAudioDevices::inputName(int device, int input) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const Input *found = inputAt(device, input);
+    const auto published = m_published.lock();
+    const auto &snapshot = published->snapshot;
+    const Input *found = inputAt(snapshot, device, input);
     return found ? found->description : QString();
 }
 
 int PulseAudioDevices::getSystemSoundDevice(int *device, int *input) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_snapshot.defaultSink.isEmpty())
+    const auto published = m_published.lock();
+    const auto &snapshot = published->snapshot;
+    if (snapshot.defaultSink.isEmpty())
         return -1;
     *device = -1;
     *input = 0;
@@ -398,11 +403,12 @@ int PulseAudioDevices::getSystemSoundDevice(int *device, int *input) const
 
 int PulseAudioDevices::getDefaultRecorder(int *device, int *input) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (size_t i = 0; i < m_snapshot.devices.size(); ++i) {
-        const auto &inputs = m_snapshot.devices[i].inputs;
+    const auto published = m_published.lock();
+    const auto &snapshot = published->snapshot;
+    for (size_t i = 0; i < snapshot.devices.size(); ++i) {
+        const auto &inputs = snapshot.devices[i].inputs;
         for (size_t j = 0; j < inputs.size(); ++j) {
-            if (inputs[j].source == m_snapshot.defaultSource) {
+            if (inputs[j].source == snapshot.defaultSource) {
                 *device = int(i);
                 *input = int(j);
                 return 0;
@@ -416,12 +422,13 @@ int PulseAudioDevices::setDefaultRecorder(int device, int input)
 {
     QByteArray name;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const Input *found = inputAt(device, input);
+        const auto published = m_published.lock();
+        auto &snapshot = published->snapshot;
+        const Input *found = inputAt(snapshot, device, input);
         if (!found)
             return -1;
         name = found->source.toUtf8();
-        m_snapshot.defaultSource = found->source;
+        snapshot.defaultSource = found->source;
     }
     return sendLocked([&](pa_context *context) {
         return pa_context_set_default_source(context, name.constData(), nullptr, nullptr);
@@ -430,27 +437,31 @@ int PulseAudioDevices::setDefaultRecorder(int device, int input)
 
 int PulseAudioDevices::getSystemVolume(int device, int) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return device == -1 && !m_snapshot.defaultSink.isEmpty() ? m_snapshot.sinkVolume : -1;
+    const auto published = m_published.lock();
+    const auto &snapshot = published->snapshot;
+    return device == -1 && !snapshot.defaultSink.isEmpty() ? snapshot.sinkVolume : -1;
 }
 
 int PulseAudioDevices::getMicVolume(int device, int input) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const Input *found = inputAt(device, input);
+    const auto published = m_published.lock();
+    const auto &snapshot = published->snapshot;
+    const Input *found = inputAt(snapshot, device, input);
     return found ? found->volume : -1;
 }
 
 int PulseAudioDevices::getSystemMute(int device, int) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return device == -1 ? m_snapshot.sinkMute : 0;
+    const auto published = m_published.lock();
+    const auto &snapshot = published->snapshot;
+    return device == -1 ? snapshot.sinkMute : 0;
 }
 
 int PulseAudioDevices::getMicMute(int device, int input) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const Input *found = inputAt(device, input);
+    const auto published = m_published.lock();
+    const auto &snapshot = published->snapshot;
+    const Input *found = inputAt(snapshot, device, input);
     return found ? found->mute : 0;
 }
 
@@ -459,12 +470,13 @@ int PulseAudioDevices::setSystemVolume(int device, int, int volume)
     QByteArray sink;
     pa_cvolume levels;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (device != -1 || m_snapshot.defaultSink.isEmpty())
+        const auto published = m_published.lock();
+        auto &snapshot = published->snapshot;
+        if (device != -1 || snapshot.defaultSink.isEmpty())
             return -1;
-        sink = m_snapshot.defaultSink.toUtf8();
-        levels = volumeOf(m_snapshot.sinkChannels, volume);
-        m_snapshot.sinkVolume = percentOf(levels);
+        sink = snapshot.defaultSink.toUtf8();
+        levels = volumeOf(snapshot.sinkChannels, volume);
+        snapshot.sinkVolume = percentOf(levels);
     }
     return sendLocked([&](pa_context *context) {
         return pa_context_set_sink_volume_by_name(context, sink.constData(), &levels, nullptr, nullptr);
@@ -476,8 +488,9 @@ int PulseAudioDevices::setMicVolume(int device, int input, int volume)
     QByteArray source;
     pa_cvolume levels;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Input *found = inputAt(device, input);
+        const auto published = m_published.lock();
+        auto &snapshot = published->snapshot;
+        Input *found = inputAt(snapshot, device, input);
         if (!found)
             return -1;
         source = found->source.toUtf8();
@@ -493,11 +506,12 @@ int PulseAudioDevices::setSystemMute(int device, int, int mute)
 {
     QByteArray sink;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (device != -1 || m_snapshot.defaultSink.isEmpty())
+        const auto published = m_published.lock();
+        auto &snapshot = published->snapshot;
+        if (device != -1 || snapshot.defaultSink.isEmpty())
             return -1;
-        sink = m_snapshot.defaultSink.toUtf8();
-        m_snapshot.sinkMute = mute ? 1 : 0;
+        sink = snapshot.defaultSink.toUtf8();
+        snapshot.sinkMute = mute ? 1 : 0;
     }
     return sendLocked([&](pa_context *context) {
         return pa_context_set_sink_mute_by_name(context, sink.constData(), mute ? 1 : 0, nullptr, nullptr);
@@ -508,8 +522,9 @@ int PulseAudioDevices::setMicMute(int device, int input, int mute)
 {
     QByteArray source;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Input *found = inputAt(device, input);
+        const auto published = m_published.lock();
+        auto &snapshot = published->snapshot;
+        Input *found = inputAt(snapshot, device, input);
         if (!found)
             return -1;
         source = found->source.toUtf8();
@@ -522,14 +537,14 @@ int PulseAudioDevices::setMicMute(int device, int input, int mute)
 
 int PulseAudioDevices::isDeviceListChanged() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_changed ? 1 : 0;
+    const auto published = m_published.lock();
+    return published->changed ? 1 : 0;
 }
 
 void PulseAudioDevices::acknowledgeDeviceListChange()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_changed = false;
+    const auto published = m_published.lock();
+    published->changed = false;
 }
 
 std::unique_ptr<AudioDeviceEnumerator> createAudioDeviceEnumerator(int timeoutMs)

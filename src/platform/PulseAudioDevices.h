@@ -8,11 +8,11 @@
 // default sink, reported as device -1 and input 0 (it is no recording input).
 #pragma once
 
+#include "engine/Guarded.h"
 #include "platform/AudioDeviceEnumerator.h"
 
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 struct pa_threaded_mainloop;
@@ -79,8 +79,14 @@ public:
     void serverLost();
 
 private:
-    const Input *inputAt(int device, int input) const; // under m_mutex
-    Input *inputAt(int device, int input);
+    // What the loop thread last published, as the other threads read it.
+    struct Published {
+        Snapshot snapshot;
+        bool ready = false;
+        bool changed = false;
+    };
+    static const Input *inputAt(const Snapshot &snapshot, int device, int input);
+    static Input *inputAt(Snapshot &snapshot, int device, int input);
     template <typename Send> int sendLocked(Send send);
 
     pa_threaded_mainloop *m_loop = nullptr;
@@ -90,9 +96,6 @@ private:
     bool m_refreshAgain = false;
     bool m_stopping = false;
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_published;
-    Snapshot m_snapshot;
-    bool m_ready = false;
-    bool m_changed = false;
+    Guarded<Published> m_published;
+    std::condition_variable m_publishedSignal;
 };

@@ -52,26 +52,29 @@ SystemctlOutcome systemctl(const QStringList &arguments)
     return runner() ? runner()(arguments) : runSystemctl(arguments);
 }
 
+// What the user manager made of a call.
+enum class ManagerAnswer { Done, Failed, Absent };
+
 // Tells a running user manager about changed units: the environment the program needs on the
 // display, a reload, then the given call. Without a manager only a log line is written.
-bool tellUserManager(const QStringList &call)
+ManagerAnswer tellUserManager(const QStringList &call)
 {
     const SystemctlOutcome probe
         = systemctl({ QStringLiteral("import-environment"), QStringLiteral("DISPLAY"), QStringLiteral("XAUTHORITY") });
     if (!probe.started || probe.exitCode != 0) {
         qInfo().noquote() << "No user service manager answers; the timer files are written and run once one starts";
-        return false;
+        return ManagerAnswer::Absent;
     }
-    bool done = true;
+    ManagerAnswer answer = ManagerAnswer::Done;
     for (const QStringList &arguments : { QStringList { QStringLiteral("daemon-reload") }, call }) {
         const SystemctlOutcome outcome = systemctl(arguments);
         if (!outcome.started || outcome.exitCode != 0) {
             qWarning().noquote() << "systemctl --user" << arguments.join(QLatin1Char(' '))
                                  << "failed:" << QString::fromLocal8Bit(outcome.output).trimmed();
-            done = false;
+            answer = ManagerAnswer::Failed;
         }
     }
-    return done;
+    return answer;
 }
 
 QString timerFile(const QString &baseName)
@@ -102,8 +105,11 @@ bool writeUnitFile(const QString &path, const QString &text)
 bool setLink(const QString &baseName, bool enabled)
 {
     const QString link = wantsLink(baseName);
-    if (QFileInfo(link).isSymLink() || QFileInfo::exists(link))
-        QFile::remove(link);
+    // While the link stays, the timer starts with every login: a link that cannot go is a failure.
+    if ((QFileInfo(link).isSymLink() || QFileInfo::exists(link)) && !QFile::remove(link)) {
+        qWarning().noquote() << "Cannot remove the link" << link << "of the timer" << baseName;
+        return false;
+    }
     if (!enabled)
         return true;
     if (!QDir().mkpath(QFileInfo(link).path()) || !QFile::link(timerFile(baseName), link)) {
@@ -250,16 +256,25 @@ bool installUserTimer(const QString &baseName, const UserTimerUnit &unit, bool e
 
 bool setUserTimerEnabled(const QString &baseName, bool enabled)
 {
-    if (!QFileInfo::exists(timerFile(baseName)))
+    if (!userTimerExists(baseName))
         return false;
     const bool linked = setLink(baseName, enabled);
-    tellUserManager({ enabled ? QStringLiteral("start") : QStringLiteral("stop"), timerUnitName(baseName) });
-    return linked;
+    // A timer the manager could not stop keeps firing until the next login.
+    const ManagerAnswer answer
+        = tellUserManager({ enabled ? QStringLiteral("start") : QStringLiteral("stop"), timerUnitName(baseName) });
+    return linked && answer != ManagerAnswer::Failed;
+}
+
+bool userTimerExists(const QString &baseName)
+{
+    return QFileInfo::exists(timerFile(baseName));
 }
 
 bool removeUserTimer(const QString &baseName)
 {
-    setLink(baseName, false);
+    // A link that stays keeps the timer wanted: its files stay too, so it is left whole.
+    if (!setLink(baseName, false))
+        return false;
     bool removed = true;
     for (const QString &path : { timerFile(baseName), serviceFile(baseName) }) {
         if (QFileInfo::exists(path) && !QFile::remove(path)) {
@@ -267,6 +282,8 @@ bool removeUserTimer(const QString &baseName)
             removed = false;
         }
     }
+    // With its files gone an idle timer is no longer loaded, and the manager refuses to stop it:
+    // only what stays on disk makes a removal fail.
     tellUserManager({ QStringLiteral("stop"), timerUnitName(baseName) });
     return removed;
 }

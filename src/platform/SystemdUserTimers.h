@@ -59,6 +59,11 @@ QString serviceUnitText(const UserTimerUnit &unit);
 // load it and start (enabled) or stop (disabled) it. False when a file could not be written.
 bool installUserTimer(const QString &baseName, const UserTimerUnit &unit, bool enabled);
 // Sets or removes the link of an existing timer; a timer without files is left alone (false).
+// False as well when the link could not be changed or a running user manager refused the start
+// or stop: the timer is then not in the state asked for.
 bool setUserTimerEnabled(const QString &baseName, bool enabled);
-// Stops the timer and removes its files and link.
+// The timer's file is there.
+bool userTimerExists(const QString &baseName);
+// Stops the timer and removes its files and link. False when a file or the link stays (a link
+// that cannot be removed leaves the timer untouched).
 bool removeUserTimer(const QString &baseName);

@@ -1,10 +1,10 @@
 #include "record/QCameraFrameTransformThread.h"
 
 #include "app/base/GlobalHelpers.h"
+#include "config/WatermarkSetting.h"
 #include "overlay/QWatermarkPainter.h"
 #include "record/WebcamPicture.h"
 
-#include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
@@ -100,51 +100,76 @@ QCameraFrameTransformThread::QCameraFrameTransformThread(QObject *parent)
 
 void QCameraFrameTransformThread::setTransformSettings(const CameraTransformSettings &settings)
 {
-    QMutexLocker lock(&m_transformMutex);
-    m_settings = settings;
+    m_settings.set(settings);
 }
 
 CameraTransformSettings QCameraFrameTransformThread::getTransformSettings() const
 {
-    QMutexLocker lock(&m_transformMutex);
-    return m_settings;
+    return m_settings.get();
 }
 
 bool QCameraFrameTransformThread::processItem(QImage &image)
 {
-    if (image.isNull()) {
-        msleep(kFrameQueueIdleMs);
+    if (image.isNull())
         return false;
-    }
-    QMutexLocker lock(&m_transformMutex);
-    m_current = image;
-    image = transform(m_current);
-    m_current = QImage();
+    image = transform(image);
     return true;
 }
 
 QImage QCameraFrameTransformThread::transform(const QImage &picture)
 {
-    return previewTransform(picture, m_settings);
+    return previewTransform(picture, m_settings.get());
 }
+
+struct QCameraRecordingImageTransformThread::OwnWatermark {
+    WatermarkImageSetting image;
+    WatermarkTextSetting text;
+    QWatermarkPainter painter;
+};
 
 QCameraRecordingImageTransformThread::QCameraRecordingImageTransformThread(QObject *parent)
     : QCameraFrameTransformThread(parent)
 {
 }
 
+QCameraRecordingImageTransformThread::~QCameraRecordingImageTransformThread()
+{
+    stopProcessing();
+}
+
 void QCameraRecordingImageTransformThread::setWatermarkPainter(QWatermarkPainter *painter)
 {
-    QMutexLocker lock(&m_transformMutex);
-    m_watermarkPainter = painter;
+    m_watermark.set(Watermark { painter, nullptr });
+}
+
+void QCameraRecordingImageTransformThread::setWatermark(
+    double scale, const WatermarkImageSetting &image, const WatermarkTextSetting &text)
+{
+    auto own = std::make_shared<OwnWatermark>();
+    own->image = image;
+    own->text = text;
+    own->painter.setScale(scale);
+    own->painter.setImageSetting(&own->image);
+    own->painter.setTextSetting(&own->text);
+    own->painter.loadWatermarkImage();
+    QWatermarkPainter *painter = &own->painter;
+    m_watermark.set(Watermark { painter, std::move(own) });
+}
+
+void QCameraRecordingImageTransformThread::clearWatermark()
+{
+    m_watermark.set(Watermark());
 }
 
 QImage QCameraRecordingImageTransformThread::transform(const QImage &picture)
 {
-    QImage result = recordingTransform(picture, m_settings);
-    if (m_watermarkPainter && !result.isNull()) {
-        m_watermarkPainter->setPaintDevice(&result);
-        m_watermarkPainter->OnDrawWatermarkEx();
+    QImage result = recordingTransform(picture, m_settings.get());
+    if (result.isNull())
+        return result;
+    const auto watermark = m_watermark.lock();
+    if (watermark->painter) {
+        watermark->painter->setPaintDevice(&result);
+        watermark->painter->OnDrawWatermarkEx();
     }
     return result;
 }
@@ -156,17 +181,11 @@ QCameraOverlayTransformThread::QCameraOverlayTransformThread(QObject *parent)
 
 void QCameraOverlayTransformThread::setLook(const WebcamOverlayLook &look)
 {
-    QMutexLocker lock(&m_lookMutex);
-    m_look = look;
+    m_look.set(look);
 }
 
 bool QCameraOverlayTransformThread::processItem(QImage &image)
 {
-    WebcamOverlayLook look;
-    {
-        QMutexLocker lock(&m_lookMutex);
-        look = m_look;
-    }
-    image = webcamOverlayPicture(image, look);
+    image = webcamOverlayPicture(image, m_look.get());
     return !image.isNull();
 }

@@ -3,12 +3,17 @@
 // watermarked).
 #pragma once
 
+#include "engine/Guarded.h"
 #include "record/QueueProcessThread.h"
 #include "record/WebcamPicture.h"
 
 #include <QRect>
 
+#include <memory>
+
 class QWatermarkPainter;
+class WatermarkImageSetting;
+class WatermarkTextSetting;
 
 struct CameraTransformSettings {
     QRect target; // null: the picture's own size
@@ -33,25 +38,37 @@ public:
 
 protected:
     bool processItem(QImage &image) override;
+    // One picture with the settings in force now.
     virtual QImage transform(const QImage &picture);
 
-    CameraTransformSettings m_settings;
-    QImage m_current;
-    mutable QMutex m_transformMutex;
+    Guarded<CameraTransformSettings> m_settings;
 };
 
 class QCameraRecordingImageTransformThread : public QCameraFrameTransformThread {
     Q_OBJECT
 public:
     explicit QCameraRecordingImageTransformThread(QObject *parent = nullptr);
-    // Not owned; the screen path uses the same renderer, never at the same time.
+    ~QCameraRecordingImageTransformThread() override;
+    // Not owned; whoever sets it keeps it for this stage alone (a benchmark's own painter).
     void setWatermarkPainter(QWatermarkPainter *painter);
+    // This stage's own painter over copies of the settings taken now: the frame tick's painter
+    // and the records the user edits are never touched from the worker. A change applies from
+    // the next picture.
+    void setWatermark(double scale, const WatermarkImageSetting &image, const WatermarkTextSetting &text);
+    void clearWatermark();
 
 protected:
     QImage transform(const QImage &picture) override;
 
 private:
-    QWatermarkPainter *m_watermarkPainter = nullptr;
+    // The painter and the settings it reads, owned together.
+    struct OwnWatermark;
+    struct Watermark {
+        QWatermarkPainter *painter = nullptr; // the own one's, or one set from outside
+        std::shared_ptr<OwnWatermark> own;
+    };
+    // Held while a picture is painted, so a new watermark waits for the picture in hand.
+    Guarded<Watermark> m_watermark;
 };
 
 // Makes each camera picture into the overlay a screen recording lays over its frames (sized,
@@ -67,6 +84,5 @@ protected:
     bool processItem(QImage &image) override;
 
 private:
-    WebcamOverlayLook m_look;
-    mutable QMutex m_lookMutex;
+    Guarded<WebcamOverlayLook> m_look;
 };

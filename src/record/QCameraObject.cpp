@@ -25,8 +25,9 @@ void QCameraObject::setCamera(const CameraInfo &camera, bool open)
     delete m_device;
     m_device = new QLVCamera(camera);
     connect(m_device, &QLVCamera::emitCaptureFrame, this, &QCameraObject::emitFrame, Qt::DirectConnection);
+    m_currentSettings.set(m_device->getCurrentSettings());
     emit emitSupportedSettings(m_device->supportedSettings());
-    if (open && m_device)
+    if (open)
         runCommand(OpenCommand);
 }
 
@@ -60,7 +61,7 @@ bool QCameraObject::isCameraStarted() const
 
 CameraSettings QCameraObject::getCurrentSettings() const
 {
-    return m_device ? m_device->getCurrentSettings() : CameraSettings();
+    return m_device ? m_currentSettings.get() : CameraSettings();
 }
 
 void QCameraObject::runCommand(int command)
@@ -81,8 +82,9 @@ void QCameraObject::run()
     switch (m_command) {
     case OpenCommand: {
         const bool ok = m_device->startCamera();
+        m_currentSettings.set(m_device->getCurrentSettings());
         if (ok)
-            emit emitCurrentSettings(m_device->getCurrentSettings());
+            emit emitCurrentSettings(m_currentSettings.get());
         emit emitCameraStartResult(ok);
         break;
     }
@@ -92,6 +94,7 @@ void QCameraObject::run()
         break;
     case FormatCommand: {
         const bool ok = m_device->SetCurrentSettings(m_pendingFormat);
+        m_currentSettings.set(m_device->getCurrentSettings());
         if (!ok) {
             writeLog("[UI] [Error] Change camera settings failed. The settings follow:");
             writeLog("[UI] format: %d", m_pendingFormat.pixelFormat);

@@ -1,8 +1,11 @@
 // Opening, stopping and reconfiguring a webcam can take long, so each runs as one command on
 // this thread, one at a time and in the order asked; outcomes come back by signal. The device's
-// frames bypass the thread and leave on whichever thread the device presents them.
+// frames bypass the thread and leave on whichever thread the device presents them. Apart from
+// setCamera (which first waits for the running command), the device is called only from the
+// commands; what other threads ask is answered from what the last command published.
 #pragma once
 
+#include "engine/Guarded.h"
 #include "record/base/CameraInfo.h"
 
 #include <QList>
@@ -24,6 +27,7 @@ public:
     void openCamera();
     void closeCamera();
     bool isCameraStarted() const;
+    // The format the device reported after the last command (no device call).
     CameraSettings getCurrentSettings() const;
     QLVCamera *camera() const { return m_device; }
     // Waits for the running command, then runs this one on a fresh run of the thread.
@@ -48,4 +52,5 @@ private:
     QLVCamera *m_device = nullptr;
     int m_command = OpenCommand;
     CameraSettings m_pendingFormat;
+    Guarded<CameraSettings> m_currentSettings;
 };

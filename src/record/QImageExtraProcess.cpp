@@ -3,8 +3,6 @@
 #include "engine/nxc_player.h"
 #include "engine/nxc_record.h"
 
-#include <QMutexLocker>
-
 #include <cstring>
 
 namespace {
@@ -29,86 +27,81 @@ QImageExtraProcess::QImageExtraProcess(int width, int height, QObject *parent)
     : QueueProcessThread(parent)
 {
     registerKeyColorSettingType();
-    m_track = nxc_track_create(NXC_MEDIA_VIDEO);
-    nxc_track_set_format(m_track, kPictureTrackFormat);
-    nxc_track_set_sample_format(m_track, NXC_PIXEL_BGRA);
-    setFrameSize(width, height);
+    const auto keyer = m_keyer.lock();
+    keyer->track = nxc_track_create(NXC_MEDIA_VIDEO);
+    nxc_track_set_format(keyer->track, kPictureTrackFormat);
+    nxc_track_set_sample_format(keyer->track, NXC_PIXEL_BGRA);
+    setFrameSize(*keyer, width, height);
 }
 
 QImageExtraProcess::~QImageExtraProcess()
 {
     stopProcessing();
-    if (m_player) {
-        nxc_player_close(m_player);
-        nxc_player_release(m_player);
+    const auto keyer = m_keyer.lock();
+    if (keyer->player) {
+        nxc_player_close(keyer->player);
+        nxc_player_release(keyer->player);
     }
-    if (m_track)
-        nxc_track_release(m_track);
+    if (keyer->track)
+        nxc_track_release(keyer->track);
 }
 
-void QImageExtraProcess::setFrameSize(int width, int height)
+void QImageExtraProcess::setFrameSize(Keyer &keyer, int width, int height)
 {
-    if (!m_player) {
-        m_player = nxc_player_create(NXC_PLAYER_KEYER);
-        nxc_player_op_170(m_player, -1, -1);
-        nxc_player_op_677(m_player, 1, 30, 2);
-        nxc_player_set_speed(m_player, 0);
+    if (!keyer.player) {
+        keyer.player = nxc_player_create(NXC_PLAYER_KEYER);
+        nxc_player_op_170(keyer.player, -1, -1);
+        nxc_player_op_677(keyer.player, 1, 30, 2);
+        nxc_player_set_speed(keyer.player, 0);
     } else {
-        nxc_player_close(m_player);
+        nxc_player_close(keyer.player);
     }
-    nxc_track_set_video_size(m_track, width, height);
-    nxc_player_open_track(m_player, m_track, 0, 0);
+    nxc_track_set_video_size(keyer.track, width, height);
+    nxc_player_open_track(keyer.player, keyer.track, 0, 0);
 }
 
 void QImageExtraProcess::setCameraSettings(const CameraSettings &settings)
 {
-    QMutexLocker lock(&m_settingsMutex);
-    setFrameSize(settings.resolution.width(), settings.resolution.height());
+    setFrameSize(*m_keyer.lock(), settings.resolution.width(), settings.resolution.height());
 }
 
 void QImageExtraProcess::setKeyColorSetting(const QKeyColorSetting &setting)
 {
-    QMutexLocker lock(&m_settingsMutex);
-    m_mode = setting.enabled ? (setting.automatic ? kModeAutomatic : kModeFixed) : kModeOff;
+    const auto keyer = m_keyer.lock();
+    keyer->mode = setting.enabled ? (setting.automatic ? kModeAutomatic : kModeFixed) : kModeOff;
     const QColor &c = setting.keyColor;
-    m_keyColor = quint32(c.red()) * 65536 + quint32(c.green()) * 256 + quint32(c.blue());
-    m_thicknessWord = packedKeyWord(setting.edgeThickness);
-    m_toleranceWord = packedKeyWord(setting.tolerance);
-    nxc_player_set_chroma_key(m_player, m_mode, m_keyColor, m_thicknessWord, m_toleranceWord);
+    keyer->keyColor = quint32(c.red()) * 65536 + quint32(c.green()) * 256 + quint32(c.blue());
+    keyer->thicknessWord = packedKeyWord(setting.edgeThickness);
+    keyer->toleranceWord = packedKeyWord(setting.tolerance);
+    nxc_player_set_chroma_key(keyer->player, keyer->mode, keyer->keyColor, keyer->thicknessWord, keyer->toleranceWord);
 }
 
 void QImageExtraProcess::setActive(bool active)
 {
-    QMutexLocker lock(&m_queueMutex);
     m_active = active;
 }
 
 bool QImageExtraProcess::processItem(QImage &image)
 {
-    QMutexLocker lock(&m_settingsMutex);
     processImage(image);
     return true;
 }
 
 void QImageExtraProcess::processImage(QImage &image)
 {
-    {
-        QMutexLocker lock(&m_queueMutex);
-        if (!m_active)
-            return;
-    }
-    if (image.isNull())
+    if (!m_active || image.isNull())
         return;
     if (image.format() != QImage::Format_ARGB32)
         image = image.convertToFormat(QImage::Format_ARGB32);
-    if (!m_track)
+    const auto keyer = m_keyer.lock();
+    if (!keyer->track)
         return;
-    feedImage(image);
-    if (m_mode == kModeAutomatic)
-        nxc_player_set_chroma_key(
-            m_player, kModeFixed, autoKeyColor(image, kRingInset, kRingThickness), m_thicknessWord, m_toleranceWord);
-    nxc_player_step_frame(m_player, 1);
-    nxc_frame *out = nxc_player_get_output_frame(m_player);
+    feedImage(*keyer, image);
+    if (keyer->mode == kModeAutomatic)
+        nxc_player_set_chroma_key(keyer->player, kModeFixed, autoKeyColor(image, kRingInset, kRingThickness),
+            keyer->thicknessWord, keyer->toleranceWord);
+    nxc_player_step_frame(keyer->player, 1);
+    nxc_frame *out = nxc_player_get_output_frame(keyer->player);
     if (!out)
         return;
     const auto *src = static_cast<const uchar *>(nxc_frame_get_plane_data(out, 0));
@@ -122,14 +115,14 @@ void QImageExtraProcess::processImage(QImage &image)
     nxc_frame_release(out);
 }
 
-void QImageExtraProcess::feedImage(const QImage &image)
+void QImageExtraProcess::feedImage(Keyer &keyer, const QImage &image)
 {
     nxc_frame *frame = nxc_frame_create();
     nxc_frame_set_time(frame, 0);
     nxc_frame_set_pixel_format(frame, NXC_PIXEL_BGRA);
     nxc_frame_set_video_size(frame, image.width(), image.height());
     nxc_frame_set_plane(frame, 0, image.constBits(), int(image.bytesPerLine()));
-    nxc_track_push_frame(m_track, frame);
+    nxc_track_push_frame(keyer.track, frame);
     nxc_frame_release(frame);
 }
 

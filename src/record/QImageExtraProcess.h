@@ -2,9 +2,12 @@
 // single-frame keyer, which makes the key colour (a green screen) transparent.
 #pragma once
 
+#include "engine/Guarded.h"
 #include "record/QueueProcessThread.h"
 #include "record/base/CameraInfo.h"
 #include "record/base/QKeyColorSetting.h"
+
+#include <atomic>
 
 struct nxc_player;
 struct nxc_track;
@@ -35,15 +38,19 @@ protected:
     bool processItem(QImage &image) override;
 
 private:
-    void setFrameSize(int width, int height);
-    void feedImage(const QImage &image);
+    // The engine's keyer and the key it applies; a picture is keyed under its lock, so a change
+    // of size or key waits for the picture in hand.
+    struct Keyer {
+        nxc_player *player = nullptr;
+        nxc_track *track = nullptr;
+        int mode = 1;
+        quint32 keyColor = 0xFF000000;
+        quint32 thicknessWord = 5;
+        quint32 toleranceWord = 100;
+    };
+    static void setFrameSize(Keyer &keyer, int width, int height);
+    static void feedImage(Keyer &keyer, const QImage &image);
 
-    nxc_player *m_player = nullptr;
-    nxc_track *m_track = nullptr;
-    bool m_active = true; // under the queue mutex
-    int m_mode = 1;
-    quint32 m_keyColor = 0xFF000000;
-    quint32 m_thicknessWord = 5;
-    quint32 m_toleranceWord = 100;
-    QMutex m_settingsMutex;
+    std::atomic<bool> m_active { true };
+    Guarded<Keyer> m_keyer;
 };

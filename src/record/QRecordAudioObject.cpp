@@ -72,20 +72,17 @@ void QRecordAudioObject::setActive(bool active)
 
 void QRecordAudioObject::setPausedTime(int64_t pausedTime)
 {
-    QMutexLocker lock(&m_mutex);
-    m_pausedTime = pausedTime;
+    m_pausedTime.set(pausedTime);
 }
 
 void QRecordAudioObject::setSourceName(const QString &name)
 {
-    QMutexLocker lock(&m_mutex);
-    m_sourceName = name;
+    m_sourceName.set(name);
 }
 
 QString QRecordAudioObject::sourceName() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_sourceName;
+    return m_sourceName.get();
 }
 
 void QRecordAudioObject::setVolume(float volume)
@@ -277,8 +274,7 @@ bool QRecordAudioObject::capture()
                     if (m_frameBuffer->count() > kBufferedBlocks)
                         drainOne(m_frame, bytesPerFrame);
                 } else if (!recorder && m_active) {
-                    QMutexLocker lock(&m_mutex);
-                    nxc_frame_set_time(m_frame, elapsed - m_pausedTime);
+                    nxc_frame_set_time(m_frame, elapsed - m_pausedTime.get());
                     nxc_track_push_frame(m_track, m_frame);
                 }
                 lastData = clockMicroseconds();

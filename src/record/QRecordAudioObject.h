@@ -7,9 +7,9 @@
 // engine only while the object is active; they are metered for the level meters in any case.
 #pragma once
 
+#include "engine/Guarded.h"
 #include "record/base/QUtilThread.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -91,7 +91,6 @@ private:
     std::atomic<int64_t> m_startTime { 0 };
     std::unique_ptr<QAudioFrameBuffer> m_frameBuffer;
     float m_volume = 100.0f;
-    mutable QMutex m_mutex; // guards m_pausedTime and m_sourceName
-    int64_t m_pausedTime = 0;
-    QString m_sourceName;
+    Guarded<int64_t> m_pausedTime;
+    Guarded<QString> m_sourceName;
 };

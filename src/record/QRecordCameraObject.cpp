@@ -7,12 +7,12 @@
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "engine/nxc_record.h"
-#include "overlay/QWatermarkPainter.h"
 #include "record/QCameraFrameTransformThread.h"
 #include "record/QCameraObject.h"
 #include "record/QImageExtraProcess.h"
 #include "record/QVFrameCvtImgThread.h"
 #include "record/WebcamPicture.h"
+#include "record/base/QLVCamera.h"
 
 #include <QFileInfo>
 #include <QTransform>
@@ -108,15 +108,22 @@ void QRecordCameraObject::requestSnapshot(const QString &path)
     m_snapshotPending = true;
 }
 
-void QRecordCameraObject::setWatermarkPainter(QWatermarkPainter *painter)
+void QRecordCameraObject::setWatermarkEnabled(bool enabled)
 {
-    m_watermarkPainter = painter;
-    m_recordingTransform->setWatermarkPainter(painter);
+    m_watermarkEnabled = enabled;
+    if (!enabled)
+        m_recordingTransform->clearWatermark();
 }
 
 QLVCamera *QRecordCameraObject::getCamera() const
 {
     return m_cameraThread ? m_cameraThread->camera() : nullptr;
+}
+
+bool QRecordCameraObject::hasDevice() const
+{
+    const QLVCamera *camera = getCamera();
+    return camera && camera->hasDevice();
 }
 
 bool QRecordCameraObject::isCameraStarted() const
@@ -134,20 +141,28 @@ bool QRecordCameraObject::startRecording()
     if (!m_cameraThread)
         return false;
     QProjectSetting *settings = currentProjectSetting();
-    if (m_watermarkPainter && settings) {
+    if (m_watermarkEnabled && settings) {
         const QSize size = settings->camera.curFormat.resolution;
         const QRect box = fitSizeInRect(kWatermarkPreview, size.width(), size.height());
-        if (box.width() > 0)
-            m_watermarkPainter->setScale(double(size.width()) / box.width());
-        m_watermarkPainter->setImageSetting(&settings->imageWatermark);
-        m_watermarkPainter->setTextSetting(&settings->textWatermark);
-        m_watermarkPainter->loadWatermarkImage();
+        const double scale = box.width() > 0 ? double(size.width()) / box.width() : 1.0;
+        m_recordingTransform->setWatermark(scale, settings->imageWatermark, settings->textWatermark);
     }
     m_recording = true;
     m_thumbnailTaken = false;
+    if (hasDevice())
+        setPipelineRunning(true);
     if (!isCameraStarted())
         m_cameraThread->openCamera();
     return true;
+}
+
+void QRecordCameraObject::logDroppedPictures() const
+{
+    writeLog("[Record] webcam pictures dropped by full queues: conversion %llu, key %llu, recording %llu, overlay %llu",
+        static_cast<unsigned long long>(m_converter->droppedCount()),
+        static_cast<unsigned long long>(m_chromaKey->droppedCount()),
+        static_cast<unsigned long long>(m_recordingTransform->droppedCount()),
+        static_cast<unsigned long long>(m_overlayTransform->droppedCount()));
 }
 
 void QRecordCameraObject::pauseRecording()
@@ -172,8 +187,8 @@ void QRecordCameraObject::setCamera(const CameraInfo &camera, bool open)
     if (!m_cameraThread)
         return;
     m_cameraThread->setCamera(camera, open);
-    if (open)
-        setPipelineRunning(true);
+    // The stages' threads run only while a camera can feed them.
+    setPipelineRunning(open && hasDevice());
 }
 
 void QRecordCameraObject::startCamera()
@@ -181,7 +196,8 @@ void QRecordCameraObject::startCamera()
     if (!m_cameraThread)
         return;
     m_lastImage = QImage();
-    setPipelineRunning(true);
+    if (hasDevice())
+        setPipelineRunning(true);
     m_cameraThread->openCamera();
 }
 

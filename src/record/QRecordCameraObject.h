@@ -20,7 +20,6 @@ class QCameraRecordingImageTransformThread;
 class QImageExtraProcess;
 class QLVCamera;
 class QVFrameCvtImgThread;
-class QWatermarkPainter;
 
 class QRecordCameraObject : public QObject {
     Q_OBJECT
@@ -34,9 +33,12 @@ public:
     QString thumbnailPath() const { return m_thumbnailPath; }
     // The next processed picture is saved there.
     void requestSnapshot(const QString &path);
-    void setWatermarkPainter(QWatermarkPainter *painter);
+    // Webcam recordings get the watermark of the settings as they are when the recording starts.
+    void setWatermarkEnabled(bool enabled);
 
     QLVCamera *getCamera() const;
+    // A camera is set and its device could be opened.
+    bool hasDevice() const;
     bool isCameraStarted() const;
     // The device's current format; (-1, -1, 0, 0) without a device.
     CameraSettings getCurrentSettings() const;
@@ -51,6 +53,8 @@ public:
     void pauseRecording();
     void resumeRecording();
     bool isRecording() const { return m_recording; }
+    // One log line with what each stage dropped since it started.
+    void logDroppedPictures() const;
 
     void setChromaKeyActive(bool active);
     void setCamera(const CameraInfo &camera, bool open);
@@ -98,7 +102,7 @@ private:
     QImage m_lastOverlay;
     QCameraOverlayTransformThread *m_overlayTransform = nullptr;
     QString m_outputPath;
-    QWatermarkPainter *m_watermarkPainter = nullptr;
+    bool m_watermarkEnabled = false;
     QCameraObject *m_cameraThread = nullptr;
     QString m_snapshotPath;
     bool m_snapshotPending = false;

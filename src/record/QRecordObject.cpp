@@ -86,7 +86,7 @@ QRecordObject::QRecordObject(QObject *parent)
     m_capturer = new QAutoCapturer(this);
     m_windowEnumerator = new QWindowEnumerator(this);
     m_camera = new QRecordCameraObject(this);
-    m_camera->setWatermarkPainter(m_watermarkPainter);
+    m_camera->setWatermarkEnabled(true);
 }
 
 QRecordObject::~QRecordObject()
@@ -338,6 +338,8 @@ void QRecordObject::continueRecord()
 void QRecordObject::stopRecord()
 {
     m_camera->pauseRecording();
+    if (m_recorder && m_camera->hasDevice())
+        m_camera->logDroppedPictures();
     m_camera->setOverlayWanted(false);
     stopAudio();
     killTimers();
@@ -400,26 +402,6 @@ void QRecordObject::fillRecordFileInfo(ConvertedInfo &info)
     info.videoFile = m_withVideo;
     info.newFile = true;
     info.imageFile = false;
-}
-
-QString QRecordObject::PendingClickSound::get() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_path;
-}
-
-void QRecordObject::PendingClickSound::set(const QString &path)
-{
-    QMutexLocker lock(&m_mutex);
-    m_path = path;
-}
-
-QString QRecordObject::PendingClickSound::take()
-{
-    QMutexLocker lock(&m_mutex);
-    QString path;
-    path.swap(m_path);
-    return path;
 }
 
 QString QRecordObject::pendingClickSound() const

@@ -12,6 +12,7 @@
 // only the pending click sound with the GUI side.
 #pragma once
 
+#include "engine/Guarded.h"
 #include "platform/X11Pointer.h"
 #include "record/ClickEffects.h"
 #include "record/FrameReuse.h"
@@ -192,17 +193,7 @@ private:
     // The click sound waiting for the engine callback: the frame tick sets it, the engine thread
     // takes it. The path is reached only under its lock, and taking reads and clears it in one
     // step, so a click queued while the previous one is handed over waits for the next frame.
-    class PendingClickSound {
-    public:
-        QString get() const;
-        void set(const QString &path);
-        QString take();
-
-    private:
-        mutable QMutex m_mutex;
-        QString m_path;
-    };
-    PendingClickSound m_pendingClickSound;
+    Guarded<QString> m_pendingClickSound;
     QRecordCameraObject *m_camera = nullptr;
     // The picture size of the current recording and its format's container and file suffix,
     // kept for the description of the finished file.

@@ -1,7 +1,5 @@
 #include "record/QVFrameCvtImgThread.h"
 
-#include <QMutexLocker>
-
 #include <libyuv.h>
 
 namespace {
@@ -85,7 +83,7 @@ QImage videoFrameToImage(const QVideoFrame &source)
 }
 
 QVFrameCvtImgThread::QVFrameCvtImgThread(QObject *parent)
-    : QThread(parent)
+    : FrameQueueStage<QVideoFrame>(parent)
 {
 }
 
@@ -94,50 +92,7 @@ QVFrameCvtImgThread::~QVFrameCvtImgThread()
     stopProcessing();
 }
 
-void QVFrameCvtImgThread::pushFrame(const QVideoFrame &frame)
+void QVFrameCvtImgThread::process(QVideoFrame &frame)
 {
-    QMutexLocker lock(&m_queueMutex);
-    if (m_queue.size() < kFrameQueueCapacity)
-        m_queue.append(frame);
-}
-
-void QVFrameCvtImgThread::startProcessing()
-{
-    if (!m_stop)
-        return;
-    {
-        QMutexLocker lock(&m_queueMutex);
-        m_queue.clear();
-    }
-    m_stop = false;
-    start(QThread::InheritPriority);
-}
-
-void QVFrameCvtImgThread::stopProcessing()
-{
-    if (m_stop)
-        return;
-    m_stop = true;
-    wait();
-}
-
-bool QVFrameCvtImgThread::takeFirst(QVideoFrame *frame)
-{
-    QMutexLocker lock(&m_queueMutex);
-    if (m_queue.isEmpty())
-        return false;
-    *frame = m_queue.takeFirst();
-    return true;
-}
-
-void QVFrameCvtImgThread::run()
-{
-    while (!m_stop) {
-        QVideoFrame frame;
-        if (!takeFirst(&frame)) {
-            msleep(kFrameQueueIdleMs);
-            continue;
-        }
-        emit sigWebcamImage(videoFrameToImage(frame));
-    }
+    emit sigWebcamImage(videoFrameToImage(frame));
 }

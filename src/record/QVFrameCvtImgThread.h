@@ -3,34 +3,25 @@
 // (I420, YV12, NV12, NV21, YUYV, UYVY) are converted to 32-bit BGRA.
 #pragma once
 
-#include "record/QueueProcessThread.h"
+#include "record/FrameQueueStage.h"
 
+#include <QImage>
 #include <QVideoFrame>
 
 // The frame as a deep-copied picture; a null image for a layout with no conversion.
 QImage videoFrameToImage(const QVideoFrame &frame);
 
-class QVFrameCvtImgThread : public QThread {
+class QVFrameCvtImgThread : public FrameQueueStage<QVideoFrame> {
     Q_OBJECT
 public:
     explicit QVFrameCvtImgThread(QObject *parent = nullptr);
     ~QVFrameCvtImgThread() override;
 
-    void pushFrame(const QVideoFrame &frame);
-    void startProcessing();
-    void stopProcessing();
-    bool isProcessing() const { return !m_stop; }
+    void pushFrame(const QVideoFrame &frame) { pushItem(frame); }
 
 signals:
     void sigWebcamImage(const QImage &image);
 
-protected:
-    void run() override;
-
 private:
-    bool takeFirst(QVideoFrame *frame);
-
-    std::atomic<bool> m_stop { true };
-    QList<QVideoFrame> m_queue;
-    QMutex m_queueMutex;
+    void process(QVideoFrame &frame) override;
 };

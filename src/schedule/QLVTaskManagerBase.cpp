@@ -37,36 +37,51 @@ void QLVTaskManagerBase::addTask(QLVTaskBaseInfo *task)
     saveAndNotify();
 }
 
-void QLVTaskManagerBase::enableTask(QLVTaskBaseInfo *task)
+bool QLVTaskManagerBase::enableTask(QLVTaskBaseInfo *task)
 {
-    if (!task || task->name.isEmpty())
-        return;
-    task->state = TaskStateOn;
-    setScheduledTaskEnabled(task->name, true);
-    saveAndNotify();
+    return switchTask(task, true);
 }
 
-void QLVTaskManagerBase::disableTask(QLVTaskBaseInfo *task)
+bool QLVTaskManagerBase::disableTask(QLVTaskBaseInfo *task)
 {
-    if (!task || task->name.isEmpty())
-        return;
-    task->state = TaskStateOff;
-    setScheduledTaskEnabled(task->name, false);
-    saveAndNotify();
+    return switchTask(task, false);
 }
 
-void QLVTaskManagerBase::removeTask(QLVTaskBaseInfo *task)
+bool QLVTaskManagerBase::switchTask(QLVTaskBaseInfo *task, bool on)
 {
     if (!task || task->name.isEmpty())
-        return;
+        return false;
+    const int before = task->state;
+    task->state = on ? TaskStateOn : TaskStateOff;
+    // A timer whose files went missing is made anew in the state asked for.
+    const bool switched = scheduledTaskExists(task->name) ? setScheduledTaskEnabled(task->name, on)
+                                                          : registerScheduledTask(movedEarlier(*task, m_reciprocal));
+    if (!switched) {
+        task->state = before;
+        writeLog("[Schedule] the timer of task \"%s\" could not be switched %s; the task stays as it was",
+            task->name.toUtf8().constData(), on ? "on" : "off");
+    }
+    saveAndNotify();
+    return switched;
+}
+
+bool QLVTaskManagerBase::removeTask(QLVTaskBaseInfo *task)
+{
+    if (!task || task->name.isEmpty())
+        return false;
     const auto it = std::find(m_tasks.begin(), m_tasks.end(), task);
     if (it == m_tasks.end())
-        return;
+        return false;
+    if (!deleteScheduledTask(task->name)) {
+        writeLog("[Schedule] the timer of task \"%s\" could not be deleted; the task stays in the list",
+            task->name.toUtf8().constData());
+        saveAndNotify();
+        return false;
+    }
     m_tasks.erase(it);
-    const QString name = task->name;
     delete task;
-    deleteScheduledTask(name);
     saveAndNotify();
+    return true;
 }
 
 void QLVTaskManagerBase::modifyTask(QLVTaskBaseInfo *task)

@@ -17,10 +17,13 @@ public:
 
     // The manager takes the task; an empty name gets defaultTaskName.
     virtual void addTask(QLVTaskBaseInfo *task);
-    virtual void enableTask(QLVTaskBaseInfo *task);
-    virtual void disableTask(QLVTaskBaseInfo *task);
-    // Takes the task out of the list and deletes it.
-    virtual void removeTask(QLVTaskBaseInfo *task);
+    // Switches the task and its timer. When the timer cannot be switched, the task keeps the
+    // state its timer really has, a log line says why, and the result is false.
+    virtual bool enableTask(QLVTaskBaseInfo *task);
+    virtual bool disableTask(QLVTaskBaseInfo *task);
+    // Takes the task out of the list and deletes it. When its timer cannot be deleted the task
+    // stays in the list (its timer may still fire) and the result is false.
+    virtual bool removeTask(QLVTaskBaseInfo *task);
     // Registers a task that the caller has changed in place again.
     virtual void modifyTask(QLVTaskBaseInfo *task);
     // Writes the list file (when the list has one) and emits emitTaskListChange.
@@ -61,6 +64,7 @@ signals:
 private:
     // Creates or replaces the task's timer, due the reciprocal before the task.
     void registerTask(const QLVTaskBaseInfo *task) const;
+    bool switchTask(QLVTaskBaseInfo *task, bool on);
 
     std::vector<QLVTaskBaseInfo *> m_tasks;
     qint64 m_reciprocal = 0;

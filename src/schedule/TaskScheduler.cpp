@@ -74,6 +74,11 @@ bool deleteScheduledTask(const QString &name)
     return removeUserTimer(userTimerBaseName(name));
 }
 
+bool scheduledTaskExists(const QString &name)
+{
+    return userTimerExists(userTimerBaseName(name));
+}
+
 bool setScheduledTaskEnabled(const QString &name, bool enabled)
 {
     return setUserTimerEnabled(userTimerBaseName(name), enabled);

@@ -15,6 +15,7 @@ bool registerScheduledTask(QLVTaskBaseInfo task);
 bool deleteScheduledTask(const QString &name);
 // Switches an existing timer; a name without a timer changes nothing.
 bool setScheduledTaskEnabled(const QString &name, bool enabled);
+bool scheduledTaskExists(const QString &name);
 
 // Local date and time "yyyy-MM-ddThh:mm:ss".
 QString scheduleTimeText(qint64 ms);

@@ -307,6 +307,11 @@ void tst_EngineConverter::refusesWhatCannotBeWritten()
         QVERIFY(!QFile::exists(c.output + ".part"));
     }
     // Stale and null handles are refused.
+    nxc_converter *released = nxc_converter_create(-1);
+    nxc_converter_release(released);
+    QCOMPARE(nxc_converter_start(released), 0);
+    QCOMPARE(nxc_converter_is_finished(released), 0);
+    nxc_converter_release(released);
     QCOMPARE(nxc_converter_start(nullptr), 0);
     QCOMPARE(nxc_converter_is_finished(nullptr), 0);
     nxc_converter_release(nullptr);

@@ -2,8 +2,11 @@
 // frames, audio conversion for meters, tracks and blobs.
 #include "EngineTestSupport.h"
 #include "engine/CodecTable.h"
+#include "engine/Handles.h"
 
 #include <QSet>
+
+#include <cstdlib>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -67,6 +70,30 @@ void tst_EngineInterface::refusesMissingAndForeignHandles()
     nxc_recorder_destroy(recorder);
     nxc_frame_release(frame);
     nxc_params_release(params);
+
+    // A released handle is refused even when its memory already holds something that looks like
+    // a live handle of its kind: the allocator hands the newest free block of a size out again
+    // at once, here filled with the words of a frame 1234 pixels wide.
+    nxc_frame *stale = nxc_frame_create();
+    QVERIFY(nxc_frame_set_video_size(stale, 64, 48));
+    nxc_frame_release(stale);
+    void *reused = std::malloc(sizeof(nxc_frame));
+    const bool sameBlock = reused == static_cast<void *>(stale);
+    if (sameBlock) {
+        auto *words = static_cast<uint32_t *>(reused);
+        for (size_t i = 0; i < sizeof(nxc_frame) / sizeof(uint32_t); ++i)
+            words[i] = i == 0 ? 0x4E584634u : 1234u;
+        QCOMPARE(nxc_frame_get_width(stale), 0);
+        QCOMPARE(nxc_frame_set_time(stale, 5), 0);
+    }
+    std::free(reused);
+    // A released handle whose block was not reused is refused as well.
+    nxc_params *released = nxc_params_create();
+    nxc_params_release(released);
+    QCOMPARE(nxc_params_set_video_codec(released, 28), 0);
+    nxc_params_release(released);
+    if (!sameBlock)
+        qInfo("the allocator kept the released block (a sanitizer's quarantine): the reuse case did not run");
 }
 
 void tst_EngineInterface::checksArguments()

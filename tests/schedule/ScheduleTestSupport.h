@@ -69,10 +69,12 @@ inline QRecordTaskInfo *makeTask(const QString &name, qint64 startMs, int repeat
     return task;
 }
 
-// Records every call; answers as a running user manager would, or as none.
+// Records every call; answers as a running user manager would, or as none. A running manager
+// refuses the calls whose first word is refusedVerb.
 struct RecordingSystemctl {
     QList<QStringList> calls;
     bool managerRuns = false;
+    QString refusedVerb;
 
     void install()
     {
@@ -84,6 +86,10 @@ struct RecordingSystemctl {
             outcome.exitCode = managerRuns ? 0 : 1;
             if (!managerRuns)
                 outcome.output = "Failed to connect to bus: No medium found";
+            else if (!refusedVerb.isEmpty() && arguments.value(0) == refusedVerb) {
+                outcome.exitCode = 1;
+                outcome.output = "Failed: Access denied";
+            }
             return outcome;
         });
     }

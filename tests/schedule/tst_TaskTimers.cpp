@@ -131,6 +131,7 @@ private slots:
     {
         m_systemctl.calls.clear();
         m_systemctl.managerRuns = false;
+        m_systemctl.refusedVerb.clear();
     }
 
     void timerElapsesTenSecondsBeforeTheTask_data()
@@ -226,6 +227,53 @@ private slots:
         // Switching a name without a timer makes none.
         QVERIFY(!setScheduledTaskEnabled(QStringLiteral("unknown"), true));
         QCOMPARE(filesBelow(home()) - before, QSet<QString>());
+    }
+
+    // A timer that cannot be switched or deleted is reported, and the task stays as its timer
+    // really is: on while the timer still fires, in the list while its timer is there.
+    void failedSwitchesAndRemovalsLeaveTheTaskAsItIs()
+    {
+        m_systemctl.managerRuns = true;
+        QRecordTaskManager manager;
+        const QString listFile = home() + QStringLiteral("/failed-switch.xml");
+        manager.setTaskFilePath(listFile);
+        QRecordTaskInfo *task = makeTask(QStringLiteral("stuck"), localMs(QStringLiteral("2030-01-01 10:00:00")));
+        const QString link = linkPath(task->name);
+        QDir(link).removeRecursively(); // what an interrupted run may have left
+        manager.addTask(task);
+        QVERIFY(QFileInfo(link).isSymLink());
+
+        // The link cannot be removed: a folder with a file in it stands where the link was.
+        QVERIFY(QFile::remove(link));
+        QVERIFY(QDir().mkpath(link));
+        QVERIFY(testsupport::writeFile(link + QStringLiteral("/kept"), "x"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot remove the link")));
+        QVERIFY(!setUserTimerEnabled(userTimerBaseName(task->name), false));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot remove the link")));
+        QVERIFY(!manager.disableTask(task));
+        QCOMPARE(task->state, int(TaskStateOn));
+        QVERIFY(QString::fromUtf8(testsupport::readFile(listFile)).contains(QStringLiteral("stuck")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Cannot remove the link")));
+        QVERIFY(!manager.removeTask(task));
+        QCOMPARE(manager.taskCount(), 1);
+        QVERIFY(QFileInfo::exists(unitPath(task->name, ".timer")));
+        QVERIFY(QDir(link).removeRecursively());
+
+        // The manager refuses to stop the timer: it keeps firing, so the task stays on.
+        QVERIFY(manager.enableTask(task));
+        m_systemctl.refusedVerb = QStringLiteral("stop");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^systemctl --user stop .* failed:")));
+        QVERIFY(!manager.disableTask(task));
+        QCOMPARE(task->state, int(TaskStateOn));
+
+        // Once the manager answers again, the same switch and the removal go through.
+        m_systemctl.refusedVerb.clear();
+        QVERIFY(manager.disableTask(task));
+        QCOMPARE(task->state, int(TaskStateOff));
+        QVERIFY(manager.removeTask(task));
+        QCOMPARE(manager.taskCount(), 0);
+        QVERIFY(!QFileInfo::exists(unitPath(QStringLiteral("stuck"), ".timer")));
+        QFile::remove(listFile);
     }
 
     void withoutManagerTheFilesAreWrittenAndALineSaysSo()

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QVideoFrame>
 
+#include <atomic>
 #include <memory>
 
 class CameraSession;
@@ -78,7 +79,9 @@ public:
 
     bool startCamera();
     bool stopCamera();
+    // Read from any thread; only the thread that runs the device calls changes it.
     int state() const { return m_state; }
+    bool hasDevice() const { return m_session != nullptr; }
     CameraSettings getCurrentSettings();
     bool SetCurrentSettings(const CameraSettings &settings);
     QList<CameraSettings> supportedSettings() const { return m_supportedSettings; }
@@ -113,7 +116,7 @@ private:
     QList<QVideoFrame::PixelFormat> m_supportedPixelFormats;
     QList<int> m_supportedFrameRates;
     QList<CameraSettings> m_supportedSettings;
-    int m_state = NoCamera;
+    std::atomic<int> m_state { NoCamera };
     QVideoFrame m_lastFrame;
     QMap<int, CameraPropertyRange> m_videoProcAmp;
     QMap<int, CameraPropertyRange> m_cameraControl;

@@ -376,7 +376,11 @@ void QRecordTaskListDlg::OnBtnDeleteTask(const QModelIndex &index)
             project ? &project->general.bWarningDeleteTask : nullptr, tr("Are you sure to remove the task(s)?")))
         return;
     IBaseChunk *row = rowOfTask(task);
-    m_manager->removeTask(task);
+    // A task whose timer could not be deleted stays listed: its timer may still start a recording.
+    if (!m_manager->removeTask(task)) {
+        m_model->refreshAll();
+        return;
+    }
     m_rows.erase(std::remove(m_rows.begin(), m_rows.end(), row), m_rows.end());
     delete row;
     m_model->refreshAll();

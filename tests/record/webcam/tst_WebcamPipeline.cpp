@@ -4,14 +4,20 @@
 
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
+#include "config/WatermarkSetting.h"
+#include "overlay/QWatermarkPainter.h"
+#include "record/QCameraFrameTransformThread.h"
 #include "record/QCameraObject.h"
 #include "record/QRecordCameraObject.h"
 #include "record/base/FileCamera.h"
 #include "record/base/QLVCamera.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
 
 using namespace webcamtest;
 
@@ -50,6 +56,83 @@ private:
     mutable QMutex m_mutex;
     QStringList m_entries;
 };
+
+// Passes every call on to the file camera and counts those made from the GUI thread while
+// watched: the device belongs to the command thread.
+class WatchedSession : public CameraSession {
+public:
+    WatchedSession(std::unique_ptr<CameraSession> inner, std::atomic<bool> *watching, std::atomic<int> *guiCalls)
+        : m_inner(std::move(inner))
+        , m_watching(watching)
+        , m_guiCalls(guiCalls)
+    {
+    }
+    QCamera::Status status() const override { return (note(), m_inner->status()); }
+    void load() override { note(), m_inner->load(); }
+    void start() override { note(), m_inner->start(); }
+    void stop() override { note(), m_inner->stop(); }
+    QList<QCameraViewfinderSettings> supportedViewfinderSettings() const override
+    {
+        return (note(), m_inner->supportedViewfinderSettings());
+    }
+    QList<QVideoFrame::PixelFormat> supportedPixelFormats() const override
+    {
+        return (note(), m_inner->supportedPixelFormats());
+    }
+    QList<QSize> supportedResolutions() const override { return (note(), m_inner->supportedResolutions()); }
+    QList<QCamera::FrameRateRange> supportedFrameRateRanges() const override
+    {
+        return (note(), m_inner->supportedFrameRateRanges());
+    }
+    QCameraViewfinderSettings viewfinderSettings() const override { return (note(), m_inner->viewfinderSettings()); }
+    void setViewfinderSettings(const QCameraViewfinderSettings &settings) override
+    {
+        note(), m_inner->setViewfinderSettings(settings);
+    }
+    void setViewfinder(QAbstractVideoSurface *surface) override { note(), m_inner->setViewfinder(surface); }
+    bool hasControls() const override { return (note(), m_inner->hasControls()); }
+    bool queryControl(quint32 id, V4L2ControlRange *range) const override
+    {
+        return (note(), m_inner->queryControl(id, range));
+    }
+    bool readControl(quint32 id, qint32 *value) const override { return (note(), m_inner->readControl(id, value)); }
+    bool writeControl(quint32 id, qint32 value) override { return (note(), m_inner->writeControl(id, value)); }
+
+private:
+    void note() const
+    {
+        if (*m_watching && QThread::currentThread() == qApp->thread())
+            ++*m_guiCalls;
+    }
+    std::unique_ptr<CameraSession> m_inner;
+    std::atomic<bool> *m_watching;
+    std::atomic<int> *m_guiCalls;
+};
+
+class WatchedBackend : public CameraBackend {
+public:
+    explicit WatchedBackend(CameraBackend *inner)
+        : m_inner(inner)
+    {
+    }
+    QList<CameraDescription> availableCameras() override { return m_inner->availableCameras(); }
+    CameraDescription defaultCamera() override { return m_inner->defaultCamera(); }
+    std::unique_ptr<CameraSession> open(const CameraDescription &camera) override
+    {
+        return std::make_unique<WatchedSession>(m_inner->open(camera), &watching, &guiCalls);
+    }
+    std::atomic<bool> watching { false };
+    std::atomic<int> guiCalls { 0 };
+
+private:
+    CameraBackend *m_inner;
+};
+
+// The threads of this process, as the kernel lists them.
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
 
 bool waitForPicture(QSignalSpy &spy, int count = 1)
 {
@@ -171,6 +254,127 @@ private slots:
         camera.closeCamera(); // no device: nothing at all
         camera.wait();
         QCOMPARE(log.entries().size(), 2);
+    }
+
+    // The GUI thread asks what a recording start asks (is the camera on, its format) while the
+    // command thread opens, reformats and stops the camera: the answers come from what the
+    // commands published, and the device is never called from the GUI thread meanwhile.
+    void guiQuestionsDuringCommandsNeverReachTheDevice()
+    {
+        WatchedBackend watched(m_backend.get());
+        setCameraBackend(&watched);
+        {
+            QCameraObject camera;
+            camera.setCamera(kFileCamera, false);
+            camera.wait();
+            const CameraSettings yuv { QSize(320, 240), 25, int(QVideoFrame::Format_YUV420P) };
+            const CameraSettings rgb { QSize(320, 240), 25, int(QVideoFrame::Format_RGB32) };
+            watched.watching = true;
+            int asked = 0;
+            for (int round = 0; round < 12; ++round) {
+                switch (round % 3) {
+                case 0:
+                    camera.openCamera();
+                    break;
+                case 1:
+                    camera.OnSetSettings(round % 2 ? yuv : rgb);
+                    break;
+                default:
+                    camera.closeCamera();
+                    break;
+                }
+                do {
+                    (void)camera.isCameraStarted();
+                    (void)camera.getCurrentSettings();
+                    ++asked;
+                } while (camera.isRunning());
+            }
+            camera.wait();
+            QVERIFY(asked >= 12);
+            QCOMPARE(watched.guiCalls.load(), 0);
+            // The format read on the GUI thread is the one the last format command set.
+            camera.OnSetSettings(yuv);
+            camera.wait();
+            QCOMPARE(camera.getCurrentSettings(), yuv);
+            QCOMPARE(watched.guiCalls.load(), 0);
+            watched.watching = false;
+        }
+        setCameraBackend(m_backend.get());
+    }
+
+    // No camera: the stages' threads never start, and asking to open the camera still answers.
+    void withoutADeviceNoStageThreadRuns()
+    {
+        FileCameraBackend missing(m_dir.filePath("no-such-clip.mp4"));
+        setCameraBackend(&missing);
+        {
+            const int before = threadCount();
+            QRecordCameraObject pipeline;
+            QSignalSpy started(&pipeline, &QRecordCameraObject::emitCameraStartResult);
+            pipeline.setCamera(CameraInfo(), true);
+            pipeline.startCamera();
+            QTRY_COMPARE(started.count(), 2);
+            QVERIFY(!started.at(1).at(0).toBool());
+            // Only the command thread ran, and it has ended.
+            QTRY_VERIFY(threadCount() <= before);
+        }
+        setCameraBackend(m_backend.get());
+    }
+
+    // The webcam recording stage paints with its own painter from the settings as they were when
+    // it was given them, while the GUI thread edits those records and paints the frame tick's
+    // watermark from them at the same time.
+    void recordingStageKeepsTheWatermarkItStartedWith()
+    {
+        WatermarkImageSetting image;
+        WatermarkTextSetting text;
+        text.strText = QStringLiteral("MMMM");
+        text.strFontName = QStringLiteral("DejaVu Sans");
+        text.dPointSize = 40;
+        text.colorText = Qt::red;
+        text.setting.alpha = 255;
+        text.bTiled = true;
+        const QFontMetricsF metrics(QFont(text.strFontName, int(text.dPointSize)));
+        text.nWidth = int(metrics.horizontalAdvance(text.strText) + 0.5);
+        text.nHeight = int(metrics.height() + 0.5);
+
+        QCameraRecordingImageTransformThread stage;
+        stage.setWatermark(1.0, image, text);
+        QList<QImage> results;
+        QObject receiver;
+        connect(
+            &stage, &QueueProcessThread::emitProcessFinish, &receiver,
+            [&](const QImage &picture) { results.append(picture); }, Qt::QueuedConnection);
+        stage.startProcessing();
+        QWatermarkPainter tick;
+        tick.setTextSetting(&text);
+        tick.setImageSetting(&image);
+        QImage black(320, 240, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        constexpr int kPictures = 24;
+        for (int n = 0; n < kPictures; ++n) {
+            stage.pushImage(black);
+            text.colorText = n % 2 ? QColor(Qt::blue) : QColor(Qt::green);
+            text.strText = n % 2 ? QStringLiteral("WW") : QStringLiteral("MMMMMMMM");
+            QImage screen = black;
+            tick.setPaintDevice(&screen);
+            QVERIFY(tick.OnDrawWatermarkEx());
+            QTRY_COMPARE(results.size(), n + 1);
+        }
+        stage.stopProcessing();
+        for (const QImage &picture : results) {
+            int red = 0;
+            int other = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QRgb p = picture.pixel(x, y);
+                    red += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+                    other += qGreen(p) > 100 || qBlue(p) > 100;
+                }
+            }
+            QVERIFY2(red > 1000, qPrintable(QString::number(red)));
+            QCOMPARE(other, 0);
+        }
     }
 
     void bothFrameLayoutsGiveTheSamePicture_data()

@@ -15,6 +15,8 @@
 #include <QTest>
 
 #include <cstring>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace webcamtest;
 
@@ -25,20 +27,31 @@ class HeldQueue : public QueueProcessThread {
 public:
     QSemaphore entered;
     QSemaphore release;
-    QList<QImage> waiting() const
-    {
-        QMutexLocker lock(&m_queueMutex);
-        return m_queue;
-    }
+    std::atomic<long> workerId { 0 };
+    QList<QImage> waiting() const { return queuedItems(); }
 
 protected:
     bool processItem(QImage &) override
     {
+        workerId = long(syscall(SYS_gettid));
         entered.release();
         release.acquire();
         return true;
     }
 };
+
+// The times the kernel put a thread of this process to sleep at its own request.
+qint64 voluntarySwitches(long threadId)
+{
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(threadId));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return -1;
+}
 
 QImage numbered(int n)
 {
@@ -134,6 +147,35 @@ private slots:
         QCOMPARE(waiting.size(), kFrameQueueCapacity);
         for (int n = 0; n < waiting.size(); ++n)
             QCOMPARE(waiting.at(n).width(), n + 1);
+        QCOMPARE(queue.droppedCount(), quint64(1));
+        queue.pushImage(numbered(10));
+        QCOMPARE(queue.droppedCount(), quint64(2));
+        // A start begins a new count.
+        queue.startProcessing();
+        QCOMPARE(queue.droppedCount(), quint64(0));
+        queue.release.release(1);
+        queue.stopProcessing();
+    }
+
+    // An idle worker sleeps until a picture arrives: in a third of a second with nothing queued it
+    // wakes a few times at most (a worker polling every millisecond would wake hundreds of times).
+    void idleWorkerSleepsUntilAPush()
+    {
+        HeldQueue queue;
+        QSignalSpy finished(&queue, &QueueProcessThread::emitProcessFinish);
+        queue.startProcessing();
+        queue.release.release(2);
+        queue.pushImage(numbered(0));
+        QTRY_COMPARE(finished.count(), 1);
+        const long worker = queue.workerId;
+        const qint64 before = voluntarySwitches(worker);
+        QVERIFY(before >= 0);
+        QTest::qWait(300);
+        const qint64 woken = voluntarySwitches(worker) - before;
+        QVERIFY2(woken <= 5, qPrintable(QString::number(woken)));
+        queue.pushImage(numbered(1));
+        QTRY_COMPARE(finished.count(), 2);
+        queue.stopProcessing();
     }
 
     void startingARunningWorkerAndStoppingAStoppedOneDoNothing()
