@@ -62,3 +62,6 @@ bool installUserTimer(const QString &baseName, const UserTimerUnit &unit, bool e
 bool setUserTimerEnabled(const QString &baseName, bool enabled);
 // Stops the timer and removes its files and link.
 bool removeUserTimer(const QString &baseName);
+// The base names of every timer of ours in the unit folder: those with a ".timer" or ".service"
+// file or an enabling link, sorted. The user's other units are never listed.
+QStringList userTimerBaseNames();

@@ -5,6 +5,7 @@
 #include "platform/SystemdUserTimers.h"
 
 #include <QDateTime>
+#include <QSet>
 
 namespace {
 
@@ -72,6 +73,22 @@ bool registerScheduledTask(QLVTaskBaseInfo task)
 bool deleteScheduledTask(const QString &name)
 {
     return removeUserTimer(userTimerBaseName(name));
+}
+
+int removeTimersOtherThan(const QStringList &names)
+{
+    QSet<QString> wanted;
+    for (const QString &name : names)
+        wanted.insert(userTimerBaseName(name));
+    int removed = 0;
+    for (const QString &baseName : userTimerBaseNames()) {
+        if (wanted.contains(baseName))
+            continue;
+        writeLog("[UI] Timer %s names no task; it is removed", baseName.toUtf8().constData());
+        removeUserTimer(baseName);
+        ++removed;
+    }
+    return removed;
 }
 
 bool setScheduledTaskEnabled(const QString &name, bool enabled)
