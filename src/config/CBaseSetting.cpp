@@ -79,11 +79,15 @@ bool CBaseSetting::load(const QString &path)
 {
     if (path.isEmpty())
         return false;
-    QXMLElement *root = QXMLElement::loadFromFile(path);
+    bool damaged = false;
+    QXMLElement *root = QXMLElement::loadFromFile(path, &damaged);
     if (!root) {
-        const QFileInfo info(path);
-        if (info.isFile() && info.size() > 0 && info.isReadable()) {
-            writeLog("[UI] Settings file %s does not parse; its keys keep their defaults", path.toUtf8().constData());
+        if (damaged) {
+            // Settings are read before the log is open: the line waits for it.
+            writeLogOrHold(QStringLiteral("[UI] Settings file %1 does not parse; its keys keep their defaults")
+                               .arg(path)
+                               .toUtf8()
+                               .constData());
             keepDamagedFile(path);
         }
         return false;

@@ -28,7 +28,7 @@ QDomDocument emptyDocument()
 bool openStore(const QString &path, QDomDocument &document)
 {
     if (QFile::exists(path))
-        return isValidFile(path, document);
+        return isValidFile(path, document, nullptr, kMaxDefaultSettingFileSize);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.close();
@@ -95,7 +95,7 @@ void writeSettingValue(const QString &section, const QString &key, const QString
 {
     const QString file = storePath(path);
     QDomDocument document;
-    if (!isValidFile(file, document))
+    if (!isValidFile(file, document, nullptr, kMaxDefaultSettingFileSize))
         return;
     for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (node.isElement() && node.toElement().tagName() == section)

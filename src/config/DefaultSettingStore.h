@@ -15,6 +15,10 @@ struct RecordRegionInfo {
     bool operator==(const RecordRegionInfo &other) const { return text == other.text && rect == other.rect; }
 };
 
+// The file holds a few sections and at most 50 regions, a few kilobytes; since every call parses
+// it whole, a larger one is taken as damaged rather than read again and again at start.
+constexpr qint64 kMaxDefaultSettingFileSize = 1024 * 1024;
+
 // The per-user defaults file: the data folder + "/VideoDefaultSetting.xml".
 QString defaultSettingFilePath();
 

@@ -2,6 +2,7 @@
 
 #include "app/base/AppPaths.h"
 #include "app/base/Log.h"
+#include "app/base/SafeFile.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -42,22 +43,14 @@ void GameFilterSetting::loadGameLists()
 void GameFilterSetting::loadGameList(const QString &fileName, QList<GameFilterItem> &list)
 {
     const QString path = resourcePath() + QLatin1Char('/') + fileName;
-    QFile file(path);
-    if (!file.exists()) {
+    if (!QFile::exists(path)) {
         writeLog("[UI] xml file does not exist!");
         return;
     }
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        writeLog("[UI] xml file open failed!");
-        return;
-    }
+    // The reasons a file is not read are logged by the reader.
     QDomDocument document;
-    QString error;
-    if (!document.setContent(&file, false, &error)) {
-        writeLog("[UI] %s", QStringLiteral("Xml Path:%1").arg(path).toUtf8().constData());
-        writeLog("[UI] %s", error.toUtf8().constData());
+    if (!readXmlFile(path, document))
         return;
-    }
     list.clear();
     for (QDomElement item = document.documentElement().firstChildElement(QStringLiteral("Item")); !item.isNull();
          item = item.nextSiblingElement(QStringLiteral("Item"))) {

@@ -86,9 +86,10 @@ void writeRecord(QDomElement &info, const ConvertedInfo &record)
 }
 
 // The file opened as every "ROOTITEM" file is; false when it is missing or cannot be opened.
+// It holds a whole library, so it may be as large as the library file.
 bool openExisting(const QString &path, QDomDocument &document)
 {
-    return QFileInfo(path).isFile() && isValidFile(path, document);
+    return QFileInfo::exists(path) && isValidFile(path, document, nullptr, kMaxLibraryFileSize);
 }
 
 } // namespace
@@ -123,7 +124,7 @@ bool saveConvertedInfo(const ConvertedInfo &record, const QString &path)
 {
     QDomDocument document;
     if (QFileInfo::exists(path)) {
-        if (!isValidFile(path, document))
+        if (!isValidFile(path, document, nullptr, kMaxLibraryFileSize))
             return false;
     } else {
         document.appendChild(document.createElement(kRoot));

@@ -1,6 +1,7 @@
 #include "config/QLVAppShortcutManager.h"
 
 #include "app/base/AppPaths.h"
+#include "app/base/Log.h"
 #include "config/QLVShortCutItem.h"
 #include "config/QLVShortcutCombined.h"
 
@@ -41,9 +42,15 @@ void QLVAppShortcutManager::loadShortcuts(const QString &userPath, const QString
         = defaultsPath.isEmpty() ? resourcePath() + QStringLiteral("/shortcutDefault.xml") : defaultsPath;
 
     deleteSets();
-    m_userSet = QLVShortcutXmlConfig::readFile(user);
+    bool userDamaged = false;
+    m_userSet = QLVShortcutXmlConfig::readFile(user, &userDamaged);
     m_activeSet = QLVShortcutXmlConfig::readFile(defaults);
     m_defaultSet = QLVShortcutXmlConfig::readFile(defaults);
+    // The damaged file was kept aside and emptied: the defaults take its place at once, so the
+    // file is whole again even if no shortcut is ever changed.
+    if (userDamaged && m_activeSet && QLVShortcutXmlConfig::writeFile(user, m_activeSet, false))
+        writeLogOrHold(
+            QStringLiteral("[UI] Shortcuts %1 written anew with the default keys").arg(user).toUtf8().constData());
 
     if (m_activeSet && m_userSet) {
         for (int i = 0; i < m_activeSet->count(); ++i) {

@@ -53,21 +53,25 @@ QLVShortCutItem *QLVShortcutCombined::findConflict(
     return nullptr;
 }
 
-bool QLVShortcutXmlConfig::isValidFile(const QString &path, QDomDocument &document)
+bool QLVShortcutXmlConfig::isValidFile(const QString &path, QDomDocument &document, bool *damaged)
 {
-    bool damaged = false;
-    const bool opened = ::isValidFile(path, document, &damaged);
-    if (damaged)
+    bool kept = false;
+    const bool opened = ::isValidFile(path, document, &kept);
+    if (kept)
         qWarning("Warning QLVShortcutXmlConfig::isValidFile: %s", path.toLocal8Bit().constData());
+    if (damaged)
+        *damaged = kept;
     return opened;
 }
 
-QLVShortcutCombined *QLVShortcutXmlConfig::readFile(const QString &path)
+QLVShortcutCombined *QLVShortcutXmlConfig::readFile(const QString &path, bool *damaged)
 {
+    if (damaged)
+        *damaged = false;
     if (!QFileInfo::exists(path))
         return nullptr;
     QDomDocument document;
-    if (!isValidFile(path, document))
+    if (!isValidFile(path, document, damaged))
         return nullptr;
     auto *set = new QLVShortcutCombined;
     for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {

@@ -42,10 +42,10 @@ public:
     // Opens and parses the file. A file that does not parse is logged, kept aside as ".bad" and
     // replaced by an empty one, and the document gets an empty "ROOTITEM": the result is then
     // true. False only when the file cannot be opened.
-    static bool isValidFile(const QString &path, QDomDocument &document);
+    static bool isValidFile(const QString &path, QDomDocument &document, bool *damaged = nullptr);
     // A new set with one item per child node of the root; null when the file is missing or
-    // unreadable.
-    static QLVShortcutCombined *readFile(const QString &path);
+    // unreadable. damaged (when given) says the file was kept aside and the set is empty.
+    static QLVShortcutCombined *readFile(const QString &path, bool *damaged = nullptr);
     // Writes the set's current (or, with useEdit, edit) pairs; the old file stays whole when
     // the write fails. False on failure, or without a set or path.
     static bool writeFile(const QString &path, const QLVShortcutCombined *set, bool useEdit);

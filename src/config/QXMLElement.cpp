@@ -2,8 +2,6 @@
 
 #include "app/base/SafeFile.h"
 
-#include <QFile>
-#include <cstdio>
 #include <tinyxml.h>
 
 namespace {
@@ -201,21 +199,49 @@ QXMLElement *QXMLElement::fromTiXml(const TiXmlElement *source)
     return element;
 }
 
-QXMLElement *QXMLElement::loadFromFile(const QString &path)
+QString QXMLElement::xmlCharactersOnly(const QString &text)
 {
-    if (!QFile::exists(path))
+    QString kept;
+    kept.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            kept.append(c).append(text.at(++i));
+            continue;
+        }
+        const ushort u = c.unicode();
+        const bool allowed
+            = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xD800) || (u > 0xDFFF && u < 0xFFFE);
+        if (allowed)
+            kept.append(c);
+    }
+    return kept;
+}
+
+QXMLElement *QXMLElement::loadFromFile(const QString &path, bool *damaged, qint64 maxSize)
+{
+    if (damaged)
+        *damaged = false;
+    QByteArray bytes;
+    const DataFileRead read = readDataFile(path, bytes, maxSize);
+    if (read != DataFileRead::Read) {
+        if (damaged)
+            *damaged = read == DataFileRead::Damaged;
         return nullptr;
-    FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file)
-        return nullptr;
-    // TinyXML reads the whole file, turns CR LF and lone CR into LF and condenses white space.
+    }
+    // Line ends become LF as TinyXML's own file loading makes them; it then condenses white space.
+    bytes.replace("\r\n", "\n");
+    bytes.replace('\r', '\n');
     TiXmlDocument document;
-    const bool parsed = document.LoadFile(file);
-    std::fclose(file);
-    if (!parsed)
+    document.Parse(bytes.constData(), nullptr, TIXML_DEFAULT_ENCODING);
+    const TiXmlElement *root = document.Error() ? nullptr : document.RootElement();
+    if (!root) {
+        // An empty file is no damage: it is where a file will be written.
+        if (damaged)
+            *damaged = !bytes.isEmpty();
         return nullptr;
-    const TiXmlElement *root = document.RootElement();
-    return root ? fromTiXml(root) : nullptr;
+    }
+    return fromTiXml(root);
 }
 
 void QXMLElement::writeAttributes(TiXmlElement *target) const
@@ -223,9 +249,10 @@ void QXMLElement::writeAttributes(TiXmlElement *target) const
     for (const QXMLElement *child : m_children) {
         if (child->isValueLeaf()) {
             if (isValidName(child->name()))
-                target->SetAttribute(child->name().toUtf8().constData(), child->m_value.text().toUtf8().constData());
+                target->SetAttribute(
+                    child->name().toUtf8().constData(), xmlCharactersOnly(child->m_value.text()).toUtf8().constData());
         } else if (child->name().isEmpty() && !child->m_value.isEmpty()) {
-            target->LinkEndChild(new TiXmlText(child->m_value.text().toUtf8().constData()));
+            target->LinkEndChild(new TiXmlText(xmlCharactersOnly(child->m_value.text()).toUtf8().constData()));
         }
     }
 }

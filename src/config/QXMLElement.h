@@ -3,6 +3,7 @@
 // is a child element. Files are parsed and printed with TinyXML.
 #pragma once
 
+#include "app/base/SafeFile.h"
 #include "config/QNodeValue.h"
 
 #include <QList>
@@ -34,6 +35,10 @@ public:
     bool hasValueChild(const QString &name) const;
     bool isValueLeaf() const;
     static bool isValidName(const QString &name);
+    // The text without the characters XML 1.0 cannot hold (control characters other than tab,
+    // line feed and carriage return, U+FFFE, U+FFFF, unpaired surrogates): written as character
+    // references they make the file unreadable to every strict parser.
+    static QString xmlCharactersOnly(const QString &text);
 
     bool appendChild(QXMLElement *child, bool copy = false);
     QXMLElement *addChild(const QString &name, const QNodeValue &value);
@@ -43,8 +48,9 @@ public:
     void clearChildren();
 
     // A new tree of the file's root element, owned by the caller; null when the file is
-    // missing, unreadable, empty or does not parse.
-    static QXMLElement *loadFromFile(const QString &path);
+    // missing, empty, damaged or does not parse. damaged (when given) tells the last two from the
+    // first two; the reason is in the log. See readDataFile for the checks and maxSize.
+    static QXMLElement *loadFromFile(const QString &path, bool *damaged = nullptr, qint64 maxSize = kMaxDataFileSize);
     // Writes this element as the root of a new document (CR LF line ends, four spaces per
     // level) through a temporary file, so a failed write leaves the old file as it was.
     bool saveToFile(const QString &path) const;

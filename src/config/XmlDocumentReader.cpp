@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-bool isValidFile(const QString &path, QDomDocument &document, bool *damaged)
+bool isValidFile(const QString &path, QDomDocument &document, bool *damaged, qint64 maxSize)
 {
     bool unparsed = false;
-    const bool parsed = readXmlFile(path, document, &unparsed);
+    const bool parsed = readXmlFile(path, document, &unparsed, maxSize);
     if (damaged)
         *damaged = unparsed;
     if (!unparsed)
@@ -18,7 +18,7 @@ bool isValidFile(const QString &path, QDomDocument &document, bool *damaged)
     // next write. When it cannot be moved it stays as it is rather than being emptied.
     keepDamagedFile(path);
     const QFileInfo info(path);
-    if (!info.exists() || info.size() == 0) {
+    if (!info.exists() || (info.isFile() && info.size() == 0)) {
         QFile empty(path);
         if (empty.open(QIODevice::WriteOnly | QIODevice::Truncate))
             empty.close();

@@ -122,6 +122,8 @@ bool Muxer::write(AVPacket *packet, const AVStream *stream, AVRational timeBase)
             return false;
         }
         result = av_interleaved_write_frame(m_output, packet);
+        if (result >= 0 && m_flushEachPacket)
+            result = flushBufferedLocked();
         if (result >= 0 && m_output->pb && m_output->pb->error < 0)
             result = m_output->pb->error;
     }
@@ -130,6 +132,31 @@ bool Muxer::write(AVPacket *packet, const AVStream *stream, AVRational timeBase)
         return false;
     }
     return true;
+}
+
+int Muxer::flushBufferedLocked()
+{
+    // Muxers that cut fragments or clusters write the one in progress on a null packet.
+    if (!m_headerWritten || !(m_output->oformat->flags & AVFMT_ALLOW_FLUSH))
+        return 0;
+    const int result = av_write_frame(m_output, nullptr);
+    return result < 0 ? result : 0;
+}
+
+void Muxer::flushFromNowOn()
+{
+    int result;
+    {
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        if (m_failed || !m_output)
+            return;
+        m_flushEachPacket = true;
+        result = flushBufferedLocked();
+        if (result >= 0 && m_output->pb && m_output->pb->error < 0)
+            result = m_output->pb->error;
+    }
+    if (result < 0)
+        fail("writing \"%s\" failed: %s", m_path.c_str(), errorText(result).c_str());
 }
 
 void Muxer::fail(const char *format, ...)
@@ -186,6 +213,7 @@ void Muxer::discard()
         m_output = nullptr;
     }
     m_headerWritten = false;
+    m_flushEachPacket = false;
 }
 
 } // namespace nxc

@@ -44,6 +44,11 @@ public:
     void log(const char *format, ...) const __attribute__((format(printf, 2, 3)));
     bool failed() const { return m_failed; }
 
+    // From the stop on: what the muxer holds in memory (the fragment or cluster in progress) goes
+    // to the file now, and every packet after it as soon as it is written, so a process killed
+    // while the encoders drain leaves the media it had. Thread-safe.
+    void flushFromNowOn();
+
     // Writes the trailer (a failed recording too, so what was written plays), closes the file and
     // makes a fragmented MP4 regular. False when anything failed, now or before.
     bool finish();
@@ -51,6 +56,9 @@ public:
     void discard();
 
 private:
+    // Writes what the muxer buffers; 0 or an FFmpeg error. With m_writeMutex held.
+    int flushBufferedLocked();
+
     std::string m_owner;
     FailureHandler m_onFailure;
     std::string m_path;
@@ -59,6 +67,7 @@ private:
     bool m_headerWritten = false;
     std::atomic<bool> m_failed { false };
     std::mutex m_writeMutex;
+    bool m_flushEachPacket = false; // under m_writeMutex
 };
 
 } // namespace nxc

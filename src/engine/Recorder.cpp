@@ -274,6 +274,8 @@ bool Recorder::stop()
     if (state != NXC_STATE_RUNNING && state != NXC_STATE_FAILED)
         return false;
     if (m_videoThread.joinable() || m_audioThread.joinable()) {
+        // Before anything else: what was recorded so far reaches the file while the rest drains.
+        m_muxer.flushFromNowOn();
         {
             std::lock_guard<std::mutex> lock(m_timeMutex);
             m_finalTime = recordedAt(clockNow());

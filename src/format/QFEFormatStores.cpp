@@ -50,11 +50,11 @@ QString triple(const QString &categorie, const QString &mediaType, const QString
 
 QXMLElement *loadFormatStoreFile(const QString &path)
 {
-    QXMLElement *root = QXMLElement::loadFromFile(path);
+    bool damaged = false;
+    QXMLElement *root = QXMLElement::loadFromFile(path, &damaged);
     if (root)
         return root;
-    const QFileInfo info(path);
-    if (info.isFile() && info.size() > 0 && info.isReadable()) {
+    if (damaged) {
         writeLog("[UI] Format store %s does not parse; it starts empty", utf8(path).constData());
         keepDamagedFile(path);
     }

@@ -52,7 +52,7 @@ bool QHistoryManager::load(const QString &path, bool rememberPath)
     if (!m_protectedFile.isEmpty() && absolute(m_protectedFile) == absolute(path))
         m_protectedFile.clear();
 
-    const ElementTree root(QXMLElement::loadFromFile(path));
+    const ElementTree root(QXMLElement::loadFromFile(path, nullptr, kMaxLibraryFileSize));
     if (!root || root->name() != QLatin1String(kRootName) || !root->findChild(QLatin1String(kVersionKey))) {
         setAsideDamagedFile(path);
         return false;
@@ -88,8 +88,8 @@ bool QHistoryManager::load(const QString &path, bool rememberPath)
 void QHistoryManager::setAsideDamagedFile(const QString &path)
 {
     const QFileInfo info(path);
-    // A missing or empty file holds nothing to keep.
-    if (!info.isFile() || info.size() == 0)
+    // A missing or empty file holds nothing to keep; a folder in its place is moved aside.
+    if (!info.exists() || (info.isFile() && info.size() == 0))
         return;
     writeLog("[UI] Library file %s does not load; an empty library starts", path.toUtf8().constData());
     // When it cannot be moved aside it must not be written over either.

@@ -300,7 +300,11 @@ void QMainWgt::initTasks()
 {
     m_pTaskCtrl = new QRecordTaskCtrl(this);
     m_pTaskManager = new QRecordTaskManager;
-    m_pTaskManager->loadTaskList(appDataPath() + QStringLiteral("/record_Task.xml"));
+    const QString taskFile = appDataPath() + QStringLiteral("/record_Task.xml");
+    const bool hadTaskFile = QFileInfo::exists(taskFile);
+    // A damaged list is kept aside for the user: the timers of its tasks stay with it.
+    if (m_pTaskManager->loadTaskList(taskFile) || !hadTaskFile)
+        m_pTaskManager->removeOrphanTimers();
     m_pTaskManager->setReciprocal(10000);
     connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskInfo, this, &QMainWgt::StartRecordTask);
     connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskCut, this, &QMainWgt::cutRecord);

@@ -148,6 +148,7 @@ void QMainWgt::WndRecordStopAccidently()
     if (m_pTaskCtrl)
         m_pTaskCtrl->OnRecordEnd();
     m_pRecordObject->stopRecord();
+    finishHistoryWrites(); // the file is final: its entry is written at once
     m_nRecordState = 0;
     if (!m_strRecordingFile.isEmpty()) {
         m_strLastRecordFile = m_strRecordingFile;

@@ -287,3 +287,19 @@ bool removeUserTimer(const QString &baseName)
     tellUserManager({ QStringLiteral("stop"), timerUnitName(baseName) });
     return removed;
 }
+
+QStringList userTimerBaseNames()
+{
+    const QStringList patterns { kNamePrefix + QStringLiteral("*"), kDigestPrefix + QStringLiteral("*") };
+    QStringList names;
+    for (const QString &folder : { userUnitFolder(), userUnitFolder() + QStringLiteral("/timers.target.wants") }) {
+        const QFileInfoList entries = QDir(folder).entryInfoList(patterns, QDir::Files | QDir::System | QDir::Hidden);
+        for (const QFileInfo &entry : entries) {
+            if (entry.suffix() == QLatin1String("timer") || entry.suffix() == QLatin1String("service"))
+                names.append(entry.completeBaseName());
+        }
+    }
+    names.sort();
+    names.removeDuplicates();
+    return names;
+}

@@ -67,3 +67,6 @@ bool userTimerExists(const QString &baseName);
 // Stops the timer and removes its files and link. False when a file or the link stays (a link
 // that cannot be removed leaves the timer untouched).
 bool removeUserTimer(const QString &baseName);
+// The base names of every timer of ours in the unit folder: those with a ".timer" or ".service"
+// file or an enabling link, sorted. The user's other units are never listed.
+QStringList userTimerBaseNames();

@@ -30,11 +30,26 @@ void QLVTaskManagerBase::addTask(QLVTaskBaseInfo *task)
 {
     if (!task)
         return;
+    task->name = QXMLElement::xmlCharactersOnly(task->name);
     if (task->name.isEmpty())
         task->name = defaultTaskName();
     m_tasks.push_back(task);
+    // The file first: killed between the two, the program leaves a task whose timer is missing,
+    // never a timer that no task names.
+    if (!m_filePath.isEmpty())
+        saveTaskList(m_filePath);
     registerTask(task);
-    saveAndNotify();
+    emit emitTaskListChange();
+}
+
+int QLVTaskManagerBase::removeOrphanTimers() const
+{
+    QStringList names;
+    for (const QLVTaskBaseInfo *task : m_tasks) {
+        if (task && !task->name.isEmpty())
+            names.append(task->name);
+    }
+    return removeTimersOtherThan(names);
 }
 
 bool QLVTaskManagerBase::enableTask(QLVTaskBaseInfo *task)

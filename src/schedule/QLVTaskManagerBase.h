@@ -42,6 +42,9 @@ public:
     // Appends the file's tasks and makes it the file the list is saved to. A file that does not
     // parse is moved aside as a ".bad" file first, so the next save cannot overwrite it.
     bool loadTaskList(const QString &path);
+    // Removes the timers of ours that no task of the list names; run at start, after the list
+    // loaded. Returns how many went.
+    int removeOrphanTimers() const;
     // False for an empty path or a failed write (the old file stays, a log line says why).
     bool saveTaskList(const QString &path) const;
     QString taskFilePath() const { return m_filePath; }

@@ -5,6 +5,7 @@
 #include "platform/SystemdUserTimers.h"
 
 #include <QDateTime>
+#include <QSet>
 
 namespace {
 
@@ -77,6 +78,22 @@ bool deleteScheduledTask(const QString &name)
 bool scheduledTaskExists(const QString &name)
 {
     return userTimerExists(userTimerBaseName(name));
+}
+
+int removeTimersOtherThan(const QStringList &names)
+{
+    QSet<QString> wanted;
+    for (const QString &name : names)
+        wanted.insert(userTimerBaseName(name));
+    int removed = 0;
+    for (const QString &baseName : userTimerBaseNames()) {
+        if (wanted.contains(baseName))
+            continue;
+        writeLog("[UI] Timer %s names no task; it is removed", baseName.toUtf8().constData());
+        if (removeUserTimer(baseName))
+            ++removed;
+    }
+    return removed;
 }
 
 bool setScheduledTaskEnabled(const QString &name, bool enabled)

@@ -16,6 +16,10 @@ bool deleteScheduledTask(const QString &name);
 // Switches an existing timer; a name without a timer changes nothing.
 bool setScheduledTaskEnabled(const QString &name, bool enabled);
 bool scheduledTaskExists(const QString &name);
+// Removes every timer of ours that none of the names has: left behind when the program was
+// killed between writing a timer and the task list, they would start it for no task. Returns
+// how many went.
+int removeTimersOtherThan(const QStringList &names);
 
 // Local date and time "yyyy-MM-ddThh:mm:ss".
 QString scheduleTimeText(qint64 ms);

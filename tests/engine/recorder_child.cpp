@@ -1,18 +1,39 @@
 // A recording in real time that runs until it is killed or its time is up; the crash tests kill it.
 // Usage: recorder_child <output> <format> <video codec id> <audio codec id> <width> <height> <seconds>
-//        [still: a baseline H.264 screen whose picture changes once a second and repeats between]
+//        [still: a baseline H.264 screen whose picture changes once a second and repeats between |
+//         hold-at-stop: the stop halts at its first look at the clock, after saying "stopping", so
+//         the test can kill the process at that moment]
 // Prints "recorded <microseconds>" after each tenth of a second.
 #include "engine/nxc_record.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+std::atomic<bool> g_holdAtStop { false };
+std::thread::id g_mainThread;
+
+// The real monotonic clock, until the main thread asks for the time while stopping.
+int64_t holdingClock(void *)
+{
+    if (g_holdAtStop && std::this_thread::get_id() == g_mainThread) {
+        std::printf("stopping\n");
+        std::fflush(stdout);
+        for (;;)
+            pause();
+    }
+    return int64_t(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
 
 // A bar across the picture at position (so that each position is another picture).
 void pushBar(
@@ -39,6 +60,8 @@ int main(int argc, char **argv)
     const int height = std::atoi(argv[6]);
     const double seconds = std::atof(argv[7]);
     const bool still = argc > 8 && std::string(argv[8]) == "still";
+    const bool holdAtStop = argc > 8 && std::string(argv[8]) == "hold-at-stop";
+    g_mainThread = std::this_thread::get_id();
     nxc_params *params = nxc_params_create();
     if (still)
         nxc_params_set_video_profile(params, 66);
@@ -48,6 +71,8 @@ int main(int argc, char **argv)
     nxc_params_set_output_size(params, width, height);
     nxc_params_set_frame_rate(params, 30, 1);
     nxc_recorder *recorder = nxc_recorder_create(-1);
+    if (holdAtStop)
+        nxc_recorder_set_clock(recorder, holdingClock, nullptr);
     nxc_source *desc = nxc_source_create_from_path(argv[1], 1);
     if (!nxc_recorder_open(recorder, desc, argv[2], params))
         return 1;
@@ -90,6 +115,7 @@ int main(int argc, char **argv)
             std::fflush(stdout);
         }
     }
+    g_holdAtStop = holdAtStop;
     nxc_recorder_stop(recorder);
     const int closed = nxc_recorder_close(recorder);
     nxc_frame_release(picture);

@@ -1,4 +1,5 @@
-// A recording killed with SIGKILL midway leaves a file that opens and plays up to near the kill.
+// A recording killed with SIGKILL midway leaves a file that opens and plays up to near the kill;
+// one killed as its stop begins keeps what was recorded, even when that is less than a fragment.
 #include "EngineTestSupport.h"
 
 #include <QTemporaryDir>
@@ -11,6 +12,8 @@ class tst_EngineCrash : public QObject {
 private slots:
     void killedRecordingStaysPlayable_data();
     void killedRecordingStaysPlayable();
+    void killedAsTheStopBeginsKeepsTheMedia_data();
+    void killedAsTheStopBeginsKeepsTheMedia();
 
 private:
     QTemporaryDir m_dir;
@@ -61,6 +64,38 @@ void tst_EngineCrash::killedRecordingStaysPlayable()
     // Up to about a second may be lost: the last fragment or cluster in progress.
     QVERIFY2(file.played >= recorded / 1e6 - 1.5, qPrintable(QString("%1 of %2").arg(file.played).arg(recorded)));
     QCOMPARE(file.decodeErrors, QByteArray());
+}
+
+void tst_EngineCrash::killedAsTheStopBeginsKeepsTheMedia_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("mp4") << "mp4";
+    QTest::newRow("mkv") << "matroska";
+}
+
+void tst_EngineCrash::killedAsTheStopBeginsKeepsTheMedia()
+{
+    QFETCH(QString, format);
+    const QString path = m_dir.filePath("stopped-" + format + "." + format);
+    // Shorter than one fragment or cluster: before the stop, all of it is in the muxer's memory.
+    QProcess child;
+    child.start(testsupport::testBinary("recorder_child"),
+        { path, format, "0x1C", "0x15002", "320", "240", "0.8", "hold-at-stop" });
+    QVERIFY(child.waitForStarted());
+    bool stopping = false;
+    while (!stopping) {
+        QVERIFY2(child.canReadLine() || child.waitForReadyRead(20000), "the recording child never reached its stop");
+        while (child.canReadLine())
+            stopping = stopping || child.readLine().trimmed() == "stopping";
+    }
+    child.kill();
+    QVERIFY(child.waitForFinished());
+
+    const Inspection file = inspect(path);
+    QVERIFY2(!file.probed.isEmpty(), "ffprobe does not open the recording killed at its stop");
+    QCOMPARE(streamOf(file.probed, "video").value("codec_name").toString(), QString("h264"));
+    // The frames encoded by the stop are in the file: most of the 0.8 seconds.
+    QVERIFY2(file.played >= 0.4, qPrintable(QString("%1 s in the file").arg(file.played)));
 }
 
 QTEST_GUILESS_MAIN(tst_EngineCrash)

@@ -88,6 +88,7 @@ private slots:
     void init();
     void historyButtonOpensTheLibraryAndClearsItsDot();
     void stopOpensTheLibraryOnTheNewFile();
+    void stopWritesTheEntryBeforeItReturns();
 
 private:
     std::unique_ptr<MainWindow> openMainWindow();
@@ -195,6 +196,35 @@ void tst_MainScreenLibrary::stopOpensTheLibraryOnTheNewFile()
     QCOMPARE(visit.currentFile, folder + QLatin1Char('/') + made.first());
     QTRY_VERIFY(window->isVisible());
     QCOMPARE(screen->getRecordState(), 0);
+}
+
+// A kill at any moment after the stop returns finds the new file's entry in the library file:
+// the check runs before the event loop turns again.
+void tst_MainScreenLibrary::stopWritesTheEntryBeforeItReturns()
+{
+    const QString folder = m_output.filePath(QStringLiteral("kept"));
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QProjectSetting *s = settings();
+    s->outputPath.strVideoOPath = folder;
+    setQuietRecording(s, QPoint(0, 0), QSize(320, 240), false);
+    s->general.bOpenHistory = false;
+    screen->AreaRectChange();
+    screen->modeCombo()->setCurrentIndex(screen->modeCombo()->findData(int(RecordModeScreen)));
+
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
+    screen->StopRecord(true);
+
+    const QStringList made = QDir(folder).entryList({ QStringLiteral("*.mp4") }, QDir::Files);
+    QCOMPARE(made.size(), 1);
+    const QString file = folder + QLatin1Char('/') + made.first();
+    QCOMPARE(testsupport::xpath(QMainWgt::historyFilePath(),
+                 QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file)),
+        QStringLiteral("1"));
+    QTRY_VERIFY(window->isVisible());
 }
 
 QTEST_MAIN(tst_MainScreenLibrary)

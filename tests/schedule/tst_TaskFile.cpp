@@ -242,6 +242,43 @@ private slots:
         QCOMPARE(xpath(file, QStringLiteral("string(/TaskList/Task/@Name)")), QStringLiteral("new"));
     }
 
+    // Names with characters XML 1.0 cannot hold keep only the others, in memory and in the file,
+    // and the file stays one that every XML reader accepts.
+    void namesKeepOnlyCharactersXmlCanHold_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("control characters")
+            << QString("a") + QChar(0x01) + "b" + QChar(0x1f) + QChar(0x7f) << QString("ab") + QChar(0x7f);
+        QTest::newRow("escape and null") << QString("x") + QChar(0x1b) + QChar(0) + "y" << QStringLiteral("xy");
+        QTest::newRow("non-characters") << QString("n") + QChar(0xFFFE) + QChar(0xFFFF) << QStringLiteral("n");
+        QTest::newRow("lone surrogate") << QString("s") + QChar(0xD800) + "t" << QStringLiteral("st");
+        QTest::newRow("emoji stays") << QString::fromUtf8("u \xF0\x9F\x8E\xA5")
+                                     << QString::fromUtf8("u \xF0\x9F\x8E\xA5");
+    }
+
+    void namesKeepOnlyCharactersXmlCanHold()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        const QString file = path(QStringLiteral("names-%1.xml").arg(QTest::currentDataTag()).replace(' ', '-'));
+        QRecordTaskManager manager;
+        manager.loadTaskList(file);
+        QRecordTaskInfo *task = makeTask(typed, QDateTime::currentMSecsSinceEpoch() + 3600000);
+        task->title = typed;
+        manager.addTask(task);
+        QCOMPARE(task->name, kept);
+        QCOMPARE(testsupport::xmllintStatus(file), 0);
+        QRecordTaskManager reader;
+        QVERIFY(reader.loadTaskList(file));
+        reader.setTaskFilePath(QString());
+        QCOMPARE(reader.taskCount(), 1);
+        const auto *read = dynamic_cast<const QRecordTaskInfo *>(reader.tasks().front());
+        QVERIFY(read);
+        QCOMPARE(read->name, kept);
+        QCOMPARE(read->title, kept);
+    }
+
     void failedWriteKeepsTheListAndSaysSo()
     {
         const QString logPath = path(QStringLiteral("task.log"));

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace scheduletest;
@@ -274,6 +275,64 @@ private slots:
         QCOMPARE(manager.taskCount(), 0);
         QVERIFY(!QFileInfo::exists(unitPath(QStringLiteral("stuck"), ".timer")));
         QFile::remove(listFile);
+    }
+
+    // A kill at the moment a new task's timer is handed to systemd (the first systemctl call,
+    // its unit files already written) finds the task in the file already.
+    void taskFileIsWrittenBeforeItsTimer()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("record_Task.xml"));
+        QRecordTaskManager manager;
+        manager.loadTaskList(file);
+        const QString name = QStringLiteral("Vidorra{ordered}");
+        QStringList fileAtTimer;
+        setSystemctlRunner([&](const QStringList &) {
+            if (fileAtTimer.isEmpty() && QFileInfo::exists(unitPath(name, ".timer")))
+                fileAtTimer << testsupport::xpath(file, "string(/TaskList/Task/@Name)");
+            return SystemctlOutcome();
+        });
+        manager.addTask(makeTask(name, localMs(QStringLiteral("2030-01-01 10:00:00"))));
+        m_systemctl.install();
+        QCOMPARE(fileAtTimer, QStringList { name });
+        manager.removeTask(manager.tasks().front());
+    }
+
+    // At start the timers of ours that no task of the file names go, files and link; those of
+    // the tasks and the user's own units stay.
+    void timersWithoutTaskAreRemovedAtStart()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("record_Task.xml"));
+        const QString kept = QStringLiteral("Vidorra{kept}");
+        const QStringList orphans
+            = { QStringLiteral("Vidorra{orphan}"), QStringLiteral("o/../x") + QString(300, QLatin1Char('y')) };
+        {
+            QRecordTaskManager writer;
+            writer.loadTaskList(file);
+            writer.addTask(makeTask(kept, localMs(QStringLiteral("2030-01-01 10:00:00"))));
+            writer.setTaskFilePath(QString());
+        }
+        for (const QString &orphan : orphans)
+            QVERIFY(registerScheduledTask(namedTask(orphan)));
+        const QString foreign = userUnitFolder() + QStringLiteral("/backup.timer");
+        QVERIFY(testsupport::writeFile(foreign, "[Timer]\nOnCalendar=daily\n"));
+
+        QRecordTaskManager manager;
+        QVERIFY(manager.loadTaskList(file));
+        QCOMPARE(manager.removeOrphanTimers(), orphans.size());
+        for (const QString &orphan : orphans) {
+            QVERIFY(!QFileInfo::exists(unitPath(orphan, ".timer")));
+            QVERIFY(!QFileInfo::exists(unitPath(orphan, ".service")));
+            QVERIFY(!QFileInfo(linkPath(orphan)).isSymLink());
+        }
+        QVERIFY(QFileInfo::exists(unitPath(kept, ".timer")));
+        QVERIFY(QFileInfo(linkPath(kept)).isSymLink());
+        QVERIFY(QFileInfo::exists(foreign));
+        QCOMPARE(manager.removeOrphanTimers(), 0);
+        manager.setTaskFilePath(QString());
+        manager.removeAllTasks();
+        QFile::remove(foreign);
     }
 
     void withoutManagerTheFilesAreWrittenAndALineSaysSo()

@@ -342,7 +342,7 @@ void QHistoryListWgtEx::ClickItemView(const QModelIndex &index)
     chunk->setHighlighted(!exists);
     emit emitPlayFile(chunk->filePath(), isImage(chunk), false, 0);
     emit emitEditSettings(QHistoryChunkEx::editSettingsOf(chunk));
-    if (exists || !askRemoveMissing())
+    if (exists || m_openingFirstRow || !askRemoveMissing())
         return;
     forgetEntry(chunk);
     m_manager->removeChunk(chunk, true);

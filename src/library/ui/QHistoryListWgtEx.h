@@ -125,7 +125,7 @@ private:
     void createMenu();
     void initView();
     void loadLibrary();
-    void dropMissingEntries();
+    void markMissingEntries();
     void attachEditSettings();
     void importLegacyHistory();
     QHistoryChunk *entryFromLegacyRecord(ConvertedInfo &record);
@@ -175,6 +175,8 @@ private:
     QConvertProgressDlg *m_convertDlg = nullptr;
     QHistoryChunk *m_exportSource = nullptr;
     bool m_delOriginFile = false;
+    // While the list opens its first row: a missing file there is marked, not asked about.
+    bool m_openingFirstRow = false;
 
     QLabel *m_labNothing = nullptr;
     QTableViewEx *m_historyView = nullptr;

@@ -86,27 +86,18 @@ void QHistoryListWgtEx::loadLibrary()
         updateEmptyState();
         return;
     }
-    dropMissingEntries();
+    markMissingEntries();
     attachEditSettings();
     openFirstRow();
     updateEmptyState();
 }
 
-void QHistoryListWgtEx::dropMissingEntries()
+// An entry whose file is missing stays, marked, until the user removes it: the file may be on a
+// disk that is not mounted now, and the entry would otherwise be lost with the next save.
+void QHistoryListWgtEx::markMissingEntries()
 {
-    std::vector<QHistoryChunk *> missing;
     for (QHistoryChunk *chunk : m_manager->chunks())
-        if (!QFile::exists(chunk->filePath()))
-            missing.push_back(chunk);
-    if (missing.empty())
-        return;
-    // One save after all the drops: a library with many missing files would otherwise be
-    // written once per entry.
-    m_manager->setAutoSave(false);
-    for (QHistoryChunk *chunk : missing)
-        m_manager->removeChunk(chunk, true);
-    m_manager->setAutoSave(true);
-    m_manager->saveNow();
+        chunk->setHighlighted(!QFile::exists(chunk->filePath()));
 }
 
 void QHistoryListWgtEx::attachEditSettings()
@@ -123,7 +114,9 @@ void QHistoryListWgtEx::openFirstRow()
         return;
     const QModelIndex first = m_sortModel->index(0, 0);
     m_historyView->setCurrentIndex(first);
+    m_openingFirstRow = true;
     ClickItemView(first);
+    m_openingFirstRow = false;
 }
 
 void QHistoryListWgtEx::importLegacyHistory()

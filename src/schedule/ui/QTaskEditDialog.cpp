@@ -4,6 +4,7 @@
 #include "app/base/GlobalHelpers.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
+#include "config/QXMLElement.h"
 #include "record/base/CurrentRecordScreen.h"
 #include "record/base/QLVCameraManager.h"
 #include "record/base/QMultiMonitorEnumerator.h"
@@ -332,7 +333,8 @@ void QTaskEditDialog::saveToTask(QRecordTaskInfo *task) const
 {
     if (!task)
         return;
-    task->title = m_editName->text();
+    // The name goes into the task file: only what XML can hold is kept.
+    task->title = QXMLElement::xmlCharactersOnly(m_editName->text());
     task->recordType = (m_chkScreen->isChecked() ? QRecordTaskInfo::RecordScreen : 0)
         | (m_chkAuido->isChecked() ? QRecordTaskInfo::RecordSound : 0)
         | (m_chkWebcam->isChecked() ? QRecordTaskInfo::RecordWebcam : 0);
@@ -399,7 +401,7 @@ void QTaskEditDialog::renewStopMinimum()
 QString QTaskEditDialog::refusalText() const
 {
     const QString nameRefused = tr("Task name cannot be empty or the same as the existing task.");
-    const QString name = m_editName->text().trimmed();
+    const QString name = QXMLElement::xmlCharactersOnly(m_editName->text()).trimmed();
     if (name.isEmpty())
         return nameRefused;
     const int stopType = m_stopGroup->checkedId();

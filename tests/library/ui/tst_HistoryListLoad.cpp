@@ -1,4 +1,4 @@
-// The library list as it starts: the library file read, missing files dropped (saved once), the
+// The library list as it starts: the library file read, missing files kept and marked, the
 // tags and cover of an MP3 in its edit settings, rows newest first; and the one-time import of
 // the older "History.xml" (backslash paths, duplicates, missing files, a format probed and
 // written back), checked in both files with xmllint.
@@ -77,21 +77,25 @@ private slots:
 
     void init() { clearLibraryFiles(); }
 
-    void loadsNewestFirstDropsMissingFilesAndReadsTheMp3Tags()
+    void loadsNewestFirstKeepsMissingFilesMarkedAndReadsTheMp3Tags()
     {
         const QString library = QHistoryListWgtEx::libraryFilePath();
         const QString gone = m_media.filePath("gone.mp4");
         QVERIFY(writeLibrary(library,
-            { { m_clip1, "Video", 1000 }, { gone, "Video", 5000 }, { m_song, "Audio", 2000 },
+            { { m_clip1, "Video", 1000 }, { gone, "Video", 500 }, { m_song, "Audio", 2000 },
                 { m_picture, "Image", 1500 }, { m_clip2, "Video", 3000 } }));
         QCOMPARE(xpath(library, "count(//HISTORY_ITEM)"), QString("5"));
 
         QHistoryListWgtEx list;
-        QCOMPARE(rowNames(list), (QStringList { "clip2.mkv", "song.mp3", "shot.png", "clip1.mp4" }));
-        QVERIFY(!entryOf(list, gone));
-        // Dropped and saved at once, before anything else changes.
-        QCOMPARE(xpath(library, "count(//HISTORY_ITEM)"), QString("4"));
-        QCOMPARE(xpath(library, QString("count(//HISTORY_ITEM[@FilePath='%1'])").arg(gone)), QString("0"));
+        QCOMPARE(rowNames(list), (QStringList { "clip2.mkv", "song.mp3", "shot.png", "clip1.mp4", "gone.mp4" }));
+        // The missing file's entry stays with the missing-file mark, in the list and in the file
+        // (it may be on a disk that is not mounted now); the others are not marked.
+        QVERIFY(entryOf(list, gone));
+        for (const QHistoryChunk *chunk : list.manager()->chunks())
+            QCOMPARE(chunk->isHighlighted(), chunk->filePath() == gone);
+        list.manager()->saveNow();
+        QCOMPARE(xpath(library, "count(//HISTORY_ITEM)"), QString("5"));
+        QCOMPARE(xpath(library, QString("count(//HISTORY_ITEM[@FilePath='%1'])").arg(gone)), QString("1"));
 
         // Every entry carries edit settings; the MP3's hold its title and cover.
         for (const QHistoryChunk *chunk : list.manager()->chunks())
@@ -116,6 +120,41 @@ private slots:
         QCOMPARE(type, 1);
         QVERIFY(!tagsSupported);
         QVERIFY(!list.emptyLabel()->isHidden() || list.view()->isVisibleTo(&list));
+    }
+
+    // A long library with a tenth of its files on a disk that is not mounted, the newest among
+    // them: every entry comes back, marked where its file is missing, no question stops the
+    // opening, and the file keeps them all.
+    void missingFilesOfALongLibraryAreAllKept()
+    {
+        const QString library = QHistoryListWgtEx::libraryFilePath();
+        QList<EntrySpec> entries;
+        for (int i = 0; i < 2000; ++i) {
+            const bool missing = i % 10 == 0;
+            entries.append({ missing ? QString("/media/unmounted/clip%1.mp4").arg(i) : m_clip1, "Video",
+                quint64(missing ? 100000 - i : 1000 + i) });
+        }
+        QVERIFY(writeLibrary(library, entries));
+        // A question box would wait for an answer here; one that comes up is noted and closed.
+        bool asked = false;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                asked = true;
+                modal->close();
+            }
+        });
+        closer.start(50);
+
+        QHistoryListWgtEx list;
+        QVERIFY(!asked);
+        QCOMPARE(int(list.manager()->chunks().size()), 2000);
+        int marked = 0;
+        for (const QHistoryChunk *chunk : list.manager()->chunks())
+            marked += chunk->isHighlighted() ? 1 : 0;
+        QCOMPARE(marked, 200);
+        QVERIFY(list.manager()->saveNow());
+        QCOMPARE(xpath(library, "count(//HISTORY_ITEM)"), QString("2000"));
     }
 
     void selectFileComparesPathsExactly()
