@@ -1,4 +1,5 @@
 // The C face of the recorder: each function checks its handle and hands over to nxc::Recorder.
+#include "engine/Finalise.h"
 #include "engine/Recorder.h"
 
 using nxc::isValid;
@@ -134,6 +135,11 @@ int nxc_recorder_stop(nxc_recorder *recorder)
 int nxc_recorder_close(nxc_recorder *recorder)
 {
     return isValid(recorder) && recorder->recorder.close() ? 1 : 0;
+}
+
+void nxc_recorder_wait_files(void)
+{
+    nxc::waitForRegularMp4s();
 }
 
 int nxc_recorder_set_sound_file(nxc_recorder *recorder, const char *path)

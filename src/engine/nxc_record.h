@@ -93,6 +93,9 @@ int nxc_recorder_pause(nxc_recorder *recorder);
 int64_t nxc_recorder_resume(nxc_recorder *recorder); /* total paused time so far */
 int nxc_recorder_stop(nxc_recorder *recorder);
 int nxc_recorder_close(nxc_recorder *recorder); /* finalises the file */
+/* Blocks until every closed recording's file is in its final form: a fragmented MP4 is made
+   regular after the close, and its size and contents change then. */
+void nxc_recorder_wait_files(void);
 int nxc_recorder_set_sound_file(nxc_recorder *recorder, const char *path);
 /* Mixes the current sound file into the recording from the recorded time given. */
 int nxc_recorder_insert_sound(nxc_recorder *recorder, int64_t time, int a, int b);

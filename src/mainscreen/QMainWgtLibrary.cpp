@@ -7,6 +7,7 @@
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
+#include "engine/nxc_record.h"
 #include "library/QHistoryChunk.h"
 #include "library/QHistoryManager.h"
 #include "media/records/ConvertedInfo.h"
@@ -19,6 +20,7 @@
 
 #include <QDebug>
 #include <QDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -73,8 +75,15 @@ void writeHistoryChunks(const QString &path, const QList<QHistoryChunk *> &chunk
     QHistoryManager manager;
     manager.setAutoSave(false);
     manager.load(path, true);
-    for (QHistoryChunk *chunk : chunks)
+    // The engine may still be putting a recording's final file in place (an MP4 is made regular
+    // after its stop): the size the entry shows is the final file's.
+    nxc_recorder_wait_files();
+    for (QHistoryChunk *chunk : chunks) {
+        const QFileInfo file(chunk->filePath());
+        if (file.exists())
+            chunk->setValue(QStringLiteral("FileSize"), qint64(file.size()));
         manager.addChunk(chunk, false);
+    }
     if (!manager.save(path))
         writeLog("[UI] The library file %s was not saved", path.toUtf8().constData());
 }

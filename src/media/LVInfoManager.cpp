@@ -82,6 +82,29 @@ QString chapterTime(quint64 microseconds)
     return msecsToClockText(qint64(double(microseconds) / 1000.0));
 }
 
+// The engine's reader takes no ASF value longer than 65535 bytes, and writers keep such a value (a
+// long comment most often) in the Metadata Library: the WMA file's own tag has every text whole,
+// and gives those the engine left empty.
+void addAsfTextsOfFile(const QString &path, VEAudioTagInfo &tags)
+{
+    const QByteArray utf8Path = path.toUtf8();
+    if (audioFileTypeOfPath(utf8Path.constData()) != AudioFileWma)
+        return;
+    CAudioTagEditor editor;
+    if (editor.open(utf8Path.constData()) != 0)
+        return;
+    if (CTagHandler *asf = editor.handler(TagFormatAsf)) {
+        const CTagItemList &items = asf->itemList();
+        for (int i = 0; i < items.count(); ++i) {
+            const TagItem &item = items.at(i);
+            auto *text = const_cast<std::string *>(textOfKind(tags, item.kind));
+            if (!item.isBinary && text && text->empty())
+                *text = wideToUtf8(item.text());
+        }
+    }
+    editor.close();
+}
+
 } // namespace
 
 LVInfoManager::LVInfoManager(QObject *parent)
@@ -136,6 +159,7 @@ VEAudioTagInfo LVInfoManager::readAudioTags() const
         tags.coverImage.assign(bytes ? bytes : "", bytes ? nxc_blob_size(cover) : 0);
         tags.coverSize = int(tags.coverImage.size());
     }
+    addAsfTextsOfFile(m_path, tags);
     if (tags.year.empty())
         tags.year = tags.date;
     if (tags.date.empty())

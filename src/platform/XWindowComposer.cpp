@@ -3,6 +3,7 @@
 #include "platform/X11Connection.h"
 
 #include <QDebug>
+#include <QRegion>
 #include <QSet>
 
 #include <cstdlib>
@@ -25,6 +26,9 @@ XWindowComposer::XWindowComposer(const char *displayName)
 XWindowComposer::~XWindowComposer()
 {
     releaseTarget();
+    releaseBackdrop();
+    if (m_screenPicture && m_grabber.connection())
+        xcb_render_free_picture(m_grabber.connection(), m_screenPicture);
 }
 
 bool XWindowComposer::init()
@@ -52,7 +56,14 @@ bool XWindowComposer::init()
     }
     if (!redirectWhenNoCompositor())
         return false;
-    m_rootPixmapAtom = m_grabber.atom("_XROOTPMAP_ID");
+    // Desktop programs (hsetroot, feh, the desktops' own) publish their background under these
+    // names, the first the common one; compositors paint the root from it.
+    m_rootPixmapAtoms[0] = m_grabber.atom("_XROOTPMAP_ID");
+    m_rootPixmapAtoms[1] = m_grabber.atom("ESETROOT_PMAP_ID");
+    m_screenPicture = xcb_generate_id(c);
+    const uint32_t includeInferiors = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
+    xcb_render_create_picture(
+        c, m_screenPicture, m_grabber.rootWindow(), m_rootFormat, XCB_RENDER_CP_SUBWINDOW_MODE, &includeInferiors);
     m_initialised = true;
     return true;
 }
@@ -65,8 +76,13 @@ bool XWindowComposer::findPictureFormats()
         return false;
     QHash<uint32_t, bool> alphaOfFormat;
     for (auto it = xcb_render_query_pict_formats_formats_iterator(formats.get()); it.rem;
-         xcb_render_pictforminfo_next(&it))
+         xcb_render_pictforminfo_next(&it)) {
         alphaOfFormat.insert(it.data->id, it.data->direct.alpha_mask != 0);
+        const xcb_render_directformat_t &direct = it.data->direct;
+        if (it.data->type == XCB_RENDER_PICT_TYPE_DIRECT && it.data->depth == 8 && direct.alpha_mask == 0xff
+            && !direct.red_mask && !direct.green_mask && !direct.blue_mask)
+            m_maskFormat = it.data->id;
+    }
     for (auto screen = xcb_render_query_pict_formats_screens_iterator(formats.get()); screen.rem;
          xcb_render_pictscreen_next(&screen)) {
         for (auto depth = xcb_render_pictscreen_depths_iterator(screen.data); depth.rem;
@@ -256,27 +272,116 @@ void XWindowComposer::releaseTarget()
     m_targetSize = QSize();
 }
 
-// Black, then the desktop's background pixmap where a desktop program has published one.
-void XWindowComposer::paintBackground(const QRect &area)
+// The desktop's published background pixmap when it is one of the screen's depth, else 0.
+uint32_t XWindowComposer::backgroundPixmap()
+{
+    xcb_connection_t *c = m_grabber.connection();
+    for (uint32_t atom : m_rootPixmapAtoms) {
+        auto property = xcbReply(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, m_grabber.rootWindow(), atom, XCB_ATOM_PIXMAP, 0, 1), nullptr));
+        if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) < 4)
+            continue;
+        const xcb_pixmap_t pixmap = *static_cast<const xcb_pixmap_t *>(xcb_get_property_value(property.get()));
+        auto geometry = xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), nullptr));
+        if (geometry && geometry->depth == m_grabber.rootDepth())
+            return pixmap;
+    }
+    return 0;
+}
+
+bool XWindowComposer::ensureBackdrop()
+{
+    const QSize size = screenRect().size();
+    if (m_backdrop && m_backdropSize == size)
+        return true;
+    releaseBackdrop();
+    if (!m_maskFormat || size.isEmpty())
+        return false;
+    xcb_connection_t *c = m_grabber.connection();
+    m_backdrop = xcb_generate_id(c);
+    m_backdropPicture = xcb_generate_id(c);
+    m_backdropMask = xcb_generate_id(c);
+    m_backdropMaskPicture = xcb_generate_id(c);
+    const auto width = static_cast<uint16_t>(size.width());
+    const auto height = static_cast<uint16_t>(size.height());
+    xcb_create_pixmap(
+        c, static_cast<uint8_t>(m_grabber.rootDepth()), m_backdrop, m_grabber.rootWindow(), width, height);
+    xcb_create_pixmap(c, 8, m_backdropMask, m_grabber.rootWindow(), width, height);
+    xcb_render_create_picture(c, m_backdropPicture, m_backdrop, m_rootFormat, 0, nullptr);
+    xcb_generic_error_t *error = xcb_request_check(
+        c, xcb_render_create_picture_checked(c, m_backdropMaskPicture, m_backdropMask, m_maskFormat, 0, nullptr));
+    if (error) {
+        qWarning() << "Window composer: no room to remember the desktop, error" << error->error_code;
+        free(error);
+        releaseBackdrop();
+        return false;
+    }
+    // Nothing seen yet.
+    const xcb_render_color_t clear = { 0, 0, 0, 0 };
+    const xcb_rectangle_t whole = { 0, 0, width, height };
+    xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, m_backdropMaskPicture, clear, 1, &whole);
+    m_backdropSize = size;
+    return true;
+}
+
+void XWindowComposer::releaseBackdrop()
+{
+    xcb_connection_t *c = m_grabber.connection();
+    if (!c || !m_backdrop)
+        return;
+    xcb_render_free_picture(c, m_backdropPicture);
+    xcb_render_free_picture(c, m_backdropMaskPicture);
+    xcb_free_pixmap(c, m_backdrop);
+    xcb_free_pixmap(c, m_backdropMask);
+    m_backdrop = m_backdropPicture = m_backdropMask = m_backdropMaskPicture = 0;
+    m_backdropSize = QSize();
+}
+
+// What the screen shows behind the windows. Where no window covers the area the screen itself is
+// read (whoever painted it: the server from the root's background, a compositor, a desktop
+// program), and remembered. Under the windows: the published background pixmap, tiled from the
+// screen's corner as compositors paint it; without one, what the screen showed there before; black
+// where nothing is known.
+void XWindowComposer::paintBackground(const QRect &area, const QVector<TopWindow> &stack)
 {
     xcb_connection_t *c = m_grabber.connection();
     const xcb_render_color_t black = { 0, 0, 0, 0xffff };
-    const xcb_rectangle_t whole = { 0, 0, static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()) };
+    const auto width = static_cast<uint16_t>(area.width());
+    const auto height = static_cast<uint16_t>(area.height());
+    const xcb_rectangle_t whole = { 0, 0, width, height };
     xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, m_targetPicture, black, 1, &whole);
 
-    auto property = xcbReply(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, m_grabber.rootWindow(), m_rootPixmapAtom, XCB_ATOM_PIXMAP, 0, 1), nullptr));
-    if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) < 4)
-        return;
-    const xcb_pixmap_t background = *static_cast<const xcb_pixmap_t *>(xcb_get_property_value(property.get()));
-    auto geometry = xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, background), nullptr));
-    if (!geometry || geometry->depth != m_grabber.rootDepth())
-        return;
-    const xcb_render_picture_t picture = xcb_generate_id(c);
-    xcb_render_create_picture(c, picture, background, m_rootFormat, 0, nullptr);
-    xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, picture, XCB_NONE, m_targetPicture, area.x(), area.y(), 0, 0, 0, 0,
-        whole.width, whole.height);
-    xcb_render_free_picture(c, picture);
+    QRegion uncovered(area);
+    for (const TopWindow &window : stack) {
+        if (window.viewable)
+            uncovered -= window.rect;
+    }
+    const bool remembering = ensureBackdrop();
+    if (const uint32_t background = backgroundPixmap()) {
+        const xcb_render_picture_t picture = xcb_generate_id(c);
+        const uint32_t repeat = XCB_RENDER_REPEAT_NORMAL;
+        xcb_render_create_picture(c, picture, background, m_rootFormat, XCB_RENDER_CP_REPEAT, &repeat);
+        xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, picture, XCB_NONE, m_targetPicture, area.x(), area.y(), 0, 0, 0,
+            0, width, height);
+        xcb_render_free_picture(c, picture);
+    } else if (remembering) {
+        xcb_render_composite(c, XCB_RENDER_PICT_OP_OVER, m_backdropPicture, m_backdropMaskPicture, m_targetPicture,
+            area.x(), area.y(), area.x(), area.y(), 0, 0, width, height);
+    }
+    const xcb_render_color_t seen = { 0, 0, 0, 0xffff };
+    for (const QRect &part : uncovered) {
+        const auto partWidth = static_cast<uint16_t>(part.width());
+        const auto partHeight = static_cast<uint16_t>(part.height());
+        xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, m_screenPicture, XCB_NONE, m_targetPicture, part.x(), part.y(),
+            0, 0, part.x() - area.x(), part.y() - area.y(), partWidth, partHeight);
+        if (!remembering)
+            continue;
+        xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, m_screenPicture, XCB_NONE, m_backdropPicture, part.x(),
+            part.y(), 0, 0, part.x(), part.y(), partWidth, partHeight);
+        const xcb_rectangle_t mark
+            = { static_cast<int16_t>(part.x()), static_cast<int16_t>(part.y()), partWidth, partHeight };
+        xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, m_backdropMaskPicture, seen, 1, &mark);
+    }
 }
 
 bool XWindowComposer::paintWindows(const QRect &area, const QVector<TopWindow> &windows)
@@ -349,7 +454,7 @@ QImage XWindowComposer::compose(const QRect &area, const QVector<WId> &excluded)
         if (window.viewable && !skipped.contains(window.id) && window.rect.intersects(area))
             shown.append(window);
     }
-    paintBackground(area);
+    paintBackground(area, stack);
     const bool complete = paintWindows(area, shown);
     discardEvents();
     if (!complete)

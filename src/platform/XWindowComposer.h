@@ -1,5 +1,8 @@
 // Composes a screen area from the top-level windows' own pixmaps (XComposite and XRender), bottom
-// window first, over the root's background pixmap or black, so that chosen windows can be left out.
+// window first, so that chosen windows can be left out. Behind the windows lies what the screen
+// shows where no window is: read from the screen itself wherever the desktop shows, and under the
+// windows taken from the desktop's published background pixmap, else from what the screen showed
+// there before (a compositor's own painting or the root's background colour cannot be asked for).
 // Works with or without a compositing manager: when none is running it redirects the windows itself
 // (automatic mode, so the screen still shows them).
 #pragma once
@@ -55,7 +58,10 @@ private:
     QVector<TopWindow> stackedWindows();
     bool ensureTarget(const QSize &size);
     void releaseTarget();
-    void paintBackground(const QRect &area);
+    void paintBackground(const QRect &area, const QVector<TopWindow> &stack);
+    uint32_t backgroundPixmap();
+    bool ensureBackdrop();
+    void releaseBackdrop();
     bool paintWindows(const QRect &area, const QVector<TopWindow> &windows);
     void discardEvents();
 
@@ -63,7 +69,15 @@ private:
     bool m_initialised = false;
     QHash<uint32_t, Format> m_formats; // by visual
     uint32_t m_rootFormat = 0;
-    uint32_t m_rootPixmapAtom = 0;
+    uint32_t m_rootPixmapAtoms[2] = {};
+    uint32_t m_maskFormat = 0; // 8-bit alpha
+    uint32_t m_screenPicture = 0; // the root window with what its children show
+    // What the screen showed behind the windows, with an alpha mask of the pixels seen.
+    uint32_t m_backdrop = 0;
+    uint32_t m_backdropPicture = 0;
+    uint32_t m_backdropMask = 0;
+    uint32_t m_backdropMaskPicture = 0;
+    QSize m_backdropSize;
     uint32_t m_target = 0;
     uint32_t m_targetPicture = 0;
     QSize m_targetSize;

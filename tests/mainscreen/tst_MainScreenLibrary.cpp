@@ -43,6 +43,7 @@ struct LibraryVisit {
     int dotCount = -1;
     QString typeItem;
     QString currentFile;
+    quint64 currentFileSize = 0;
     int rows = -1;
     bool closedByButton = false;
 };
@@ -70,8 +71,10 @@ void visitLibrary(QWidget *mainWindow, QCountButtonEx *dot, LibraryVisit *visit)
         visit->dotCount = dot->count();
         visit->typeItem = dialog->findChild<QLVSDComboBox *>(QStringLiteral("m_cmbType"))->currentText();
         visit->rows = dialog->historyList()->sortModel()->rowCount();
-        if (const QHistoryChunk *playing = dialog->historyList()->playingEntry())
+        if (const QHistoryChunk *playing = dialog->historyList()->playingEntry()) {
             visit->currentFile = playing->filePath();
+            visit->currentFileSize = playing->value(QStringLiteral("FileSize")).toULongLong();
+        }
         auto *close = dialog->findChild<QLVBaseButton *>(QStringLiteral("m_btnClose"));
         visit->closedByButton = desktop::click(desktop::centreOnScreen(close));
     });
@@ -194,6 +197,15 @@ void tst_MainScreenLibrary::stopOpensTheLibraryOnTheNewFile()
     // A recording of the screen area: the video filter, the new file selected and loaded.
     QCOMPARE(visit.typeItem, QStringLiteral("Video"));
     QCOMPARE(visit.currentFile, folder + QLatin1Char('/') + made.first());
+    // The size of the finished file (an MP4 is made regular after the stop), in the row and in the
+    // library file.
+    const QString madePath = folder + QLatin1Char('/') + made.first();
+    screen->finishHistoryWrites();
+    const qint64 finalSize = QFileInfo(madePath).size();
+    QCOMPARE(visit.currentFileSize, quint64(finalSize));
+    QCOMPARE(testsupport::xpath(QMainWgt::historyFilePath(),
+                 QStringLiteral("string(//HISTORY_ITEM[@FilePath='%1']/@FileSize)").arg(madePath)),
+        QString::number(finalSize));
     QTRY_VERIFY(window->isVisible());
     QCOMPARE(screen->getRecordState(), 0);
 }

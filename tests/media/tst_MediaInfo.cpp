@@ -46,6 +46,8 @@ private slots:
     void scalesCovers_data();
     void scalesCovers();
     void writesTagsThatMutagenReads();
+    void readsAsfTextsWhole_data();
+    void readsAsfTextsWhole();
     void refusesMissingFiles();
     void checksUtf8_data();
     void checksUtf8();
@@ -221,6 +223,55 @@ void tst_MediaInfo::writesTagsThatMutagenReads()
     manager.createInfoHandle();
     QVERIFY(manager.openFile(file("written.mp3"), 0, false));
     QCOMPARE(manager.readAudioTags().title, tags.title);
+}
+
+// Another writer's texts in a WMA file, long ones in its Metadata Library (where the engine's
+// reader takes no value over 65535 bytes): read whole, as mutagen reads them.
+void tst_MediaInfo::readsAsfTextsWhole_data()
+{
+    QTest::addColumn<QString>("name"); // the ASF attribute
+    QTest::addColumn<int>("characters");
+    QTest::addColumn<int>("slot"); // the text's index in VEAudioTagTexts
+    const auto slotOf = [](const char *key) {
+        for (int i = 0; i < VEAudioTagTexts::Count; ++i)
+            if (qstrcmp(VEAudioTagTexts::keyAt(i), key) == 0)
+                return i;
+        return -1;
+    };
+    QTest::newRow("short comment") << "Description" << 40 << slotOf("comment");
+    QTest::newRow("70000-character comment") << "Description" << 70000 << slotOf("comment");
+    QTest::newRow("40000-character title") << "Title" << 40000 << slotOf("title");
+    QTest::newRow("40000-character album") << "WM/AlbumTitle" << 40000 << slotOf("album");
+}
+
+void tst_MediaInfo::readsAsfTextsWhole()
+{
+    QFETCH(QString, name);
+    QFETCH(int, characters);
+    QFETCH(int, slot);
+    const QString path = file(QStringLiteral("other-%1.wma").arg(QString::fromLatin1(QTest::currentDataTag())));
+    make({ "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "wmav2", "-metadata", "artist=Their artist", path });
+    int code = -1;
+    const QByteArray written = testsupport::runTool("/usr/bin/python3",
+        { "-c",
+            "import sys\n"
+            "from mutagen.asf import ASF\n"
+            "n = int(sys.argv[3]); text = ''\n"
+            "while len(text) < n: text += 'Zeichen \u00fcber %d, ' % len(text)\n"
+            "t = ASF(sys.argv[1]); t[sys.argv[2]] = text[:n]; t.save()\n"
+            "sys.stdout.buffer.write(str(ASF(sys.argv[1])[sys.argv[2]][0]).encode('utf-8'))\n",
+            path, name, QString::number(characters) },
+        &code);
+    QCOMPARE(code, 0);
+    QCOMPARE(QString::fromUtf8(written).size(), characters);
+
+    LVInfoManager manager;
+    manager.createInfoHandle(2); // as the library reads an entry's tags
+    manager.openFile(path, -1, false);
+    const VEAudioTagInfo tags = manager.readAudioTags();
+    QCOMPARE(QString::fromStdString(tags.textAt(slot)).size(), characters);
+    QCOMPARE(QByteArray::fromStdString(tags.textAt(slot)), written);
+    QCOMPARE(tags.artist, std::string("Their artist"));
 }
 
 void tst_MediaInfo::refusesMissingFiles()

@@ -21,9 +21,12 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QRegExp>
+
+#include <algorithm>
 
 namespace {
 
@@ -647,8 +650,16 @@ void QHistoryListWgtEx::writeEntryAudioTags(QHistoryChunk *chunk)
     VEAudioTagInfo tags;
     settings->getAudioTagInfo(tags);
     LVInfoManager writer;
-    if (writer.writeAudioTags(chunk->filePath(), tags))
+    if (writer.writeAudioTags(chunk->filePath(), tags)) {
+        // The tags change the file's length: the row and the library file show the new one.
+        chunk->setValue(QStringLiteral("FileSize"), QNodeValue(quint64(QFileInfo(chunk->filePath()).size())));
+        m_manager->saveNow();
+        const auto &chunks = m_manager->chunks();
+        const auto at = std::find(chunks.begin(), chunks.end(), chunk);
+        if (at != chunks.end())
+            m_model.updateRow(int(at - chunks.begin()));
         return;
+    }
     writeLog("[UI] Could not write the tags of %s", chunk->filePath().toUtf8().constData());
     QLVMessageBox::exec(parentWidget() ? parentWidget() : this, tr("Failed to set audio tag into the file!"),
         productTitle(), QLVMessageBox::ErrorIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);

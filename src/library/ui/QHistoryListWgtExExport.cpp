@@ -15,6 +15,7 @@
 #include "library/ui/QTableViewEx.h"
 #include "media/LVConverterObject.h"
 #include "media/records/MediaDuration.h"
+#include "media/records/MediaJobParams.h"
 #include "media/ui/QConvertProgressDlg.h"
 #include "record/SnapshotInfo.h"
 #include "ui/WindowHelpers.h"
@@ -139,6 +140,23 @@ bool savePictureAsNewFile(const QImage &picture, const QString &path, const QByt
     return true;
 }
 
+// The tag block of an export. The converter leaves the new file with this block's tags only, so it
+// carries the entry's tags as the tag dialog shows and saves them; an entry whose tags were never
+// read (a video) gives the source file's own.
+AudioTagParams exportTagBlock(const VEAudioTagInfo &entryTags, const QString &sourcePath)
+{
+    VEAudioTagInfo tags = entryTags;
+    bool any = !tags.coverImage.empty();
+    for (int i = 0; i < VEAudioTagTexts::Count && !any; ++i)
+        any = !tags.textAt(i).empty();
+    if (!any)
+        tags = QHistoryListWgtEx::readAudioTags(sourcePath);
+    AudioTagParams block;
+    static_cast<VEAudioTagTexts &>(block) = tags;
+    block.coverSize = qBound(0, tags.coverSize, int(tags.coverImage.size()));
+    return block;
+}
+
 } // namespace
 
 QVideoEditingSettings *QHistoryListWgtEx::playingEditSettings() const
@@ -244,6 +262,7 @@ void QHistoryListWgtEx::convertFile(const VEEditConfig &editConfig)
     task.job->trimStart = qint64(editConfig.trimStart);
     task.job->trimLength = editConfig.trimEnd == 0 ? 0 : qint64(editConfig.trimEnd) - qint64(editConfig.trimStart);
     task.job->editConfig = editConfig;
+    task.job->tags = exportTagBlock(editConfig.tags, task.inputPath);
     // A fresh install has no output folder yet; the engine writes only into one that exists.
     if (!task.outputFolder.isEmpty() && !QDir().mkpath(task.outputFolder))
         writeLog("[UI] Export: cannot make the folder \"%s\"", qUtf8Printable(task.outputFolder));

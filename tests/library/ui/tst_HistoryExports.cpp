@@ -504,6 +504,92 @@ private slots:
         QCOMPARE(mp3Title(other), QString());
     }
 
+    // Tagged as a user tags it (title, artist, album, year and a PNG cover through the entry's tag
+    // settings and save), then trimmed: the new MP3 carries the same tags and cover as mutagen and
+    // ffprobe read them, and its entry the size of the finished file.
+    void trimmedMp3KeepsItsTagsAndCover()
+    {
+        const QString source = copyOf(m_tone, "tagged_tone.mp3");
+        QVERIFY(writeEntries({ { source, "Audio", "MP3", 100, {}, {}, {}, {} } }));
+        const QString coverPath = media("tag-cover.png");
+        QVERIFY(makePicture(coverPath, "40x30"));
+        const QByteArray cover = testsupport::readFile(coverPath);
+        QHistoryListWgtEx list;
+        showList(list, source);
+        QVideoEditingSettings *settings = list.playingEditSettings();
+        QVERIFY(settings);
+        VEAudioTagInfo tags;
+        settings->getAudioTagInfo(tags);
+        tags.title = "Harbour at Dusk";
+        tags.artist = "The Testers";
+        tags.album = "Cuts";
+        tags.year = "2021";
+        tags.coverImage.assign(cover.constData(), size_t(cover.size()));
+        tags.coverSize = cover.size();
+        settings->setAudioTagInfo(tags);
+        list.saveAudioTags();
+        QCOMPARE(mp3Title(source), QString("Harbour at Dusk"));
+
+        setTrim(list, kSecond / 2, 2 * kSecond);
+        ModalAnswerer answerer;
+        exportTrim(list, false, answerer);
+        const QString expected = m_audioOut + "/tagged_tone_Trim_001.mp3";
+        QCOMPARE(answerer.seen, (QStringList { "progress", "Export successfully!" }));
+        QVERIFY(QFile::exists(expected));
+        const QString read = mutagen(QStringLiteral("import sys, hashlib\n"
+                                                    "from mutagen.id3 import ID3\n"
+                                                    "t = ID3(sys.argv[1])\n"
+                                                    "p = t.getall('APIC')\n"
+                                                    "print('|'.join([str(t.get(k, '')) for k in "
+                                                    "('TIT2', 'TPE1', 'TALB', 'TDRC')] + [p[0].mime if p else '', "
+                                                    "hashlib.sha1(p[0].data).hexdigest() if p else '']))\n"),
+            { expected });
+        const QString coverSha1
+            = QString::fromLatin1(QCryptographicHash::hash(cover, QCryptographicHash::Sha1).toHex());
+        QCOMPARE(read, "Harbour at Dusk|The Testers|Cuts|2021|image/png|" + coverSha1);
+        const QJsonObject probed
+            = QJsonDocument::fromJson(testsupport::runTool("ffprobe",
+                                          { "-v", "error", "-show_entries", "format_tags:stream=codec_name,disposition",
+                                              "-of", "json", expected }))
+                  .object();
+        const QJsonObject probedTags = probed.value("format").toObject().value("tags").toObject();
+        QCOMPARE(probedTags.value("title").toString(), QString("Harbour at Dusk"));
+        QCOMPARE(probedTags.value("artist").toString(), QString("The Testers"));
+        QCOMPARE(probedTags.value("album").toString(), QString("Cuts"));
+        QCOMPARE(attribute(expected, "FileSize"), QString::number(QFileInfo(expected).size()));
+    }
+
+    // A tag save changes the file's length: the entry's size follows it, in the list and in the
+    // library file, so a restart shows it too.
+    void tagSaveUpdatesTheEntrySize()
+    {
+        const QString source = copyOf(m_tone, "sized.mp3");
+        QVERIFY(writeEntries({ { source, "Audio", "MP3", 100, {}, {}, {}, {} } }));
+        const qint64 before = QFileInfo(source).size();
+        const QString coverPath = media("size-cover.png");
+        QVERIFY(makePicture(coverPath, "120x90"));
+        const QByteArray cover = testsupport::readFile(coverPath);
+        {
+            QHistoryListWgtEx list;
+            showList(list, source);
+            QVideoEditingSettings *settings = list.playingEditSettings();
+            VEAudioTagInfo tags;
+            settings->getAudioTagInfo(tags);
+            tags.title = "A title that makes the file longer";
+            tags.coverImage.assign(cover.constData(), size_t(cover.size()));
+            tags.coverSize = cover.size();
+            settings->setAudioTagInfo(tags);
+            list.saveAudioTags();
+            const qint64 after = QFileInfo(source).size();
+            QVERIFY(after > before);
+            QCOMPARE(list.playingEntry()->value("FileSize").toULongLong(), quint64(after));
+            QCOMPARE(attribute(source, "FileSize"), QString::number(after));
+        }
+        QHistoryListWgtEx restarted;
+        showList(restarted, source);
+        QCOMPARE(restarted.playingEntry()->value("FileSize").toULongLong(), quint64(QFileInfo(source).size()));
+    }
+
 private:
     static bool xmllintStatusOk() { return testsupport::xmllintStatus(QHistoryListWgtEx::libraryFilePath()) == 0; }
 };

@@ -2,11 +2,13 @@
 // windows that the X server paints itself from their background pixel, at exact places.
 #pragma once
 
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QRgb>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -85,24 +87,50 @@ public:
         return window;
     }
 
-    // Publishes a pixmap of one colour as the desktop background, as desktop programs do.
-    void setRootPixmap(QRgb colour)
+    // Makes the picture the desktop background as desktop programs (hsetroot, feh) do: the root's
+    // background pixmap, shown at once, and published under both names compositors read.
+    void setRootPicture(const QImage &picture)
     {
+        const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
         const uint32_t pixmap = xcb_generate_id(m_connection);
         const uint32_t gc = xcb_generate_id(m_connection);
-        xcb_create_pixmap(m_connection, m_screen->root_depth, pixmap, m_screen->root, m_screen->width_in_pixels,
-            m_screen->height_in_pixels);
-        const uint32_t foreground = colour & 0xffffff;
-        xcb_create_gc(m_connection, gc, pixmap, XCB_GC_FOREGROUND, &foreground);
-        const xcb_rectangle_t whole = { 0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels };
-        xcb_poly_fill_rectangle(m_connection, pixmap, gc, 1, &whole);
+        xcb_create_pixmap(m_connection, m_screen->root_depth, pixmap, m_screen->root,
+            static_cast<uint16_t>(pixels.width()), static_cast<uint16_t>(pixels.height()));
+        xcb_create_gc(m_connection, gc, pixmap, 0, nullptr);
+        // A few rows per request keep each within the core protocol's request size.
+        constexpr int kRows = 16;
+        for (int y = 0; y < pixels.height(); y += kRows) {
+            const int rows = std::min(kRows, pixels.height() - y);
+            xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<uint16_t>(pixels.width()),
+                static_cast<uint16_t>(rows), 0, static_cast<int16_t>(y), 0, m_screen->root_depth,
+                static_cast<uint32_t>(pixels.bytesPerLine() * rows), pixels.constScanLine(y));
+        }
         xcb_free_gc(m_connection, gc);
-        const char name[] = "_XROOTPMAP_ID";
-        auto *atom = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, strlen(name), name), nullptr);
-        xcb_change_property(
-            m_connection, XCB_PROP_MODE_REPLACE, m_screen->root, atom->atom, XCB_ATOM_PIXMAP, 32, 1, &pixmap);
-        free(atom);
+        xcb_change_window_attributes(m_connection, m_screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
+        xcb_clear_area(m_connection, 0, m_screen->root, 0, 0, 0, 0);
+        for (const char *name : { "_XROOTPMAP_ID", "ESETROOT_PMAP_ID" }) {
+            auto *atom
+                = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, strlen(name), name), nullptr);
+            xcb_change_property(
+                m_connection, XCB_PROP_MODE_REPLACE, m_screen->root, atom->atom, XCB_ATOM_PIXMAP, 32, 1, &pixmap);
+            free(atom);
+        }
         sync();
+    }
+
+    // Whether a compositing manager holds the screen's selection.
+    bool compositorRunning()
+    {
+        const char name[] = "_NET_WM_CM_S0";
+        auto *atom = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, strlen(name), name), nullptr);
+        if (!atom)
+            return false;
+        auto *owner
+            = xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, atom->atom), nullptr);
+        const bool running = owner && owner->owner != XCB_NONE;
+        free(owner);
+        free(atom);
+        return running;
     }
 
     void sync() { free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }

@@ -39,7 +39,8 @@ class TestXCapture : public QObject {
 private slots:
     void shouldGrabAndLeaveWindowsOut_data();
     void shouldGrabAndLeaveWindowsOut();
-    void shouldComposeOverRootBackgroundOrBlack();
+    void shouldComposeOverWhatTheScreenShows_data();
+    void shouldComposeOverWhatTheScreenShows();
     void shouldGrabTheScreenWhenNothingIsLeftOut();
     void shouldPadAndClipToScreen();
     void shouldNotInitialiseWithoutComposite();
@@ -103,26 +104,94 @@ void TestXCapture::shouldGrabAndLeaveWindowsOut()
     QCOMPARE(firstMismatch(held, both), QString());
 }
 
-void TestXCapture::shouldComposeOverRootBackgroundOrBlack()
+void TestXCapture::shouldComposeOverWhatTheScreenShows_data()
+{
+    QTest::addColumn<QString>("background"); // "solid", "picture" or "compositor"
+    QTest::newRow("solid colour by xsetroot") << "solid";
+    QTest::newRow("picture as hsetroot and feh set it") << "picture";
+    QTest::newRow("harness, compositor's own fill") << "compositor";
+}
+
+// A recording of an empty part of the desktop, leaving out a window of its own: the picture is the
+// desktop exactly as ffmpeg's x11grab shows it there, under the left-out window too, with the other
+// windows on it. The backgrounds: a root colour and a root picture painted by the server (private
+// servers), and the harness's compositing manager painting the root itself.
+void TestXCapture::shouldComposeOverWhatTheScreenShows()
 {
     SKIP_WITHOUT_DISPLAY();
+    QFETCH(QString, background);
+    for (const char *tool : { "ffmpeg", "xsetroot" })
+        if (!testsupport::toolExists(QString::fromLatin1(tool)))
+            QSKIP("needs ffmpeg and xsetroot");
     PrivateXServer xvfb;
-    QVERIFY(xvfb.start({}));
-    SolidWindows windows(xvfb.display());
-    const QRect greenRect(100, 100, 50, 40);
-    windows.add(greenRect, kGreen);
-    // Leaving out a window elsewhere makes the area a composition of the windows.
-    const WId elsewhere = windows.add(QRect(400, 300, 20, 20), kBlue);
-    XWindowComposer composer(xvfb.display());
+    const char *displayName = nullptr;
+    // The harness's desktop is shared: its bottom right corner is out of the other tests' way.
+    QRect area(1700, 900, 200, 150);
+    if (background != "compositor") {
+        QVERIFY(xvfb.start({}));
+        displayName = xvfb.display();
+        area = QRect(100, 100, 200, 150);
+    }
+    const QString display = QString::fromLatin1(displayName ? displayName : qgetenv("DISPLAY").constData());
+    SolidWindows windows(displayName);
+    QVERIFY(windows.isConnected());
+    QImage picture(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 80 + 40));
+    if (background == "solid") {
+        int code = -1;
+        testsupport::runTool("xsetroot", { "-display", display, "-solid", "#3060a0" }, &code);
+        QCOMPARE(code, 0);
+    } else if (background == "picture") {
+        windows.setRootPicture(picture);
+    }
+    XScreenGrabber grabber(displayName);
+    QVERIFY(grabber.isConnected());
+    const auto screen = [&] { return grabber.grab(area, area.size()).convertToFormat(QImage::Format_RGB32); };
+    const QRgb backgroundAtCorner = background == "picture" ? picture.pixel(area.topLeft())
+        : background == "solid"                             ? qRgb(0x30, 0x60, 0xa0)
+                                                            : screen().pixel(0, 0);
+    QVERIFY(background != "compositor" || qGray(backgroundAtCorner) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(screen().pixel(0, 0) & 0xffffff, backgroundAtCorner & 0xffffff, 10000);
+    const QByteArray raw = testsupport::runTool("ffmpeg",
+        { "-v", "error", "-f", "x11grab", "-video_size", QStringLiteral("%1x%2").arg(area.width()).arg(area.height()),
+            "-i", QStringLiteral("%1+%2,%3").arg(display).arg(area.x()).arg(area.y()), "-frames:v", "1", "-f",
+            "rawvideo", "-pix_fmt", "bgra", "-" });
+    QCOMPARE(raw.size(), area.width() * area.height() * 4);
+    const QImage desktop
+        = QImage(reinterpret_cast<const uchar *>(raw.constData()), area.width(), area.height(), QImage::Format_RGB32)
+              .copy();
+    QCOMPARE(desktop, screen());
+    if (background == "picture")
+        QCOMPARE(desktop, picture.copy(area));
+
+    XWindowComposer composer(displayName);
     QVERIFY(composer.init());
-    const QRect area(80, 90, 100, 60);
-    const auto greenOver = [&](QRgb background) {
-        return [&, background](
-                   int x, int y) { return greenRect.contains(area.topLeft() + QPoint(x, y)) ? kGreen : background; };
+    const uint32_t elsewhere = windows.add(QRect(area.topLeft() - QPoint(60, 60), QSize(20, 20)), kBlue);
+    QCOMPARE(firstMismatch(composer.compose(area, { elsewhere }), [&](int x, int y) { return desktop.pixel(x, y); }),
+        QString());
+
+    // A window of the program's own inside the area, left out, and another window reaching into it.
+    const QRect ownRect(area.topLeft() + QPoint(100, 50), QSize(60, 40));
+    const QRect greenRect(area.topLeft() - QPoint(40, 20), QSize(100, 60));
+    const uint32_t own = windows.add(ownRect, kRed);
+    windows.add(greenRect, kGreen);
+    QTRY_COMPARE_WITH_TIMEOUT(screen().pixel(greenRect.bottomRight() - area.topLeft()), kGreen, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen().pixel(ownRect.center() - area.topLeft()), kRed, 10000);
+    const QImage shown = screen();
+    const auto expected = [&](int x, int y) {
+        const QPoint at = area.topLeft() + QPoint(x, y);
+        return greenRect.contains(at) ? kGreen : desktop.pixel(x, y);
     };
-    QCOMPARE(firstMismatch(composer.compose(area, { elsewhere }), greenOver(qRgb(0, 0, 0))), QString());
-    windows.setRootPixmap(kBlue);
-    QCOMPARE(firstMismatch(composer.compose(area, { elsewhere }), greenOver(kBlue)), QString());
+    const QImage composed = composer.compose(area, { own });
+    QCOMPARE(firstMismatch(composed, expected), QString());
+    // Beside the left-out window the recording and the screen agree pixel for pixel.
+    QCOMPARE(firstMismatch(composed,
+                 [&](int x, int y) {
+                     return ownRect.contains(area.topLeft() + QPoint(x, y)) ? expected(x, y) : shown.pixel(x, y);
+                 }),
+        QString());
 }
 
 // With nothing to leave out the composition is the screen as it is shown, whatever the root's
