@@ -116,6 +116,12 @@ void QMainWgt::OnSaveRecordFileInfo()
     m_pRecordObject->fillRecordFileInfo(info);
     if (info.filePath.isEmpty())
         return;
+    // A recording that failed before anything reached its file, or whose file went with its
+    // folder, leaves nothing to play: no entry.
+    if (!QFileInfo(info.filePath).isFile() || info.fileSize <= 0) {
+        writeLog("[UI] No library entry for %s: the file is missing or empty", info.filePath.toUtf8().constData());
+        return;
+    }
     m_strLastRecordFile = info.filePath;
     const QString mediaType = info.imageFile ? QStringLiteral("Image")
         : info.videoFile                     ? QStringLiteral("Video")

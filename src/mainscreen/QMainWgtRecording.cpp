@@ -41,6 +41,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryFile>
 #include <QTimer>
 
 namespace {
@@ -135,7 +136,12 @@ bool QMainWgt::ensureOutputFolder(int mode) const
     if (mode > RecordModeScreenshot)
         return true;
     const QString folder = outputFolder(mode);
-    return !folder.isEmpty() && QDir().mkpath(folder);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    // A folder that takes no file (a read-only disk, no permission) is refused now, before the
+    // countdown, rather than when the first frame is written.
+    QTemporaryFile probe(folder + QStringLiteral("/.vidorra-write-test-XXXXXX"));
+    return probe.open();
 }
 
 bool QMainWgt::buildOutputFilePath(QString &path) const
@@ -161,7 +167,7 @@ void QMainWgt::OnBtnRecord()
         return;
     }
     if (!ensureOutputFolder(mode)) {
-        writeLog("[UI] The output folder of mode %d cannot be made", mode);
+        writeLog("[UI] The output folder of mode %d cannot be made or written", mode);
         showError(this, tr("The output path is invalid!"));
         return;
     }
@@ -476,6 +482,9 @@ void QMainWgt::StopRecord(bool bSuccess)
     if (m_pTaskCtrl)
         m_pTaskCtrl->OnRecordEnd();
     m_pRecordObject->stopRecord();
+    // The file is final now; its entry reaches the library file before anything else runs, so
+    // a kill from here on loses neither.
+    finishHistoryWrites();
     if (!m_strRecordingFile.isEmpty()) {
         m_strLastRecordFile = m_strRecordingFile;
         m_strRecordingFile.clear();

@@ -460,6 +460,14 @@ void QRecordObject::onTimeTick()
         }
         return;
     }
+    // A file deleted with its folder takes every write without an error, into nothing: the
+    // recording fails as a full disk does.
+    if (!m_failReported && !m_outputPath.isEmpty() && !QFileInfo::exists(m_outputPath)) {
+        m_failReported = true;
+        writeLog("[UI] the file %s is gone while recording into it", m_outputPath.toUtf8().constData());
+        emit emitRecordFail();
+        return;
+    }
     const int64_t time = nxc_recorder_get_time(m_recorder);
     if (time != 0) {
         m_recordedTime = time;

@@ -885,6 +885,16 @@ void tst_MainScreen::failuresEndTheRecordingCleanly()
         QCOMPARE(screen->getRecordState(), 0);
         QVERIFY(!screen->recordingToolbar()->isVisible());
     }
+    // A folder that exists but takes no file, even for root: refused before the countdown too.
+    settings()->outputPath.strVideoOPath = QStringLiteral("/proc/self");
+    {
+        BoxAnswer box;
+        QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+        QTRY_VERIFY_WITH_TIMEOUT(box.ran, 10000);
+        QCOMPARE(box.text, QStringLiteral("The output path is invalid!"));
+        QCOMPARE(screen->getRecordState(), 0);
+        QVERIFY(!screen->recordingToolbar()->isVisible());
+    }
 
     // A write that fails mid-recording (the always-full device): the engine's failure stops the
     // recording with the message, and the screen is idle again.
@@ -902,6 +912,35 @@ void tst_MainScreen::failuresEndTheRecordingCleanly()
     }
     QMainWgt::setOutputPathFilter(nullptr);
     QVERIFY(recordedFiles(folder).isEmpty());
+
+    // The output folder deleted during the recording: the writes would go on into nothing, so
+    // the recording fails as on a full disk, the log says why, and the library gets no entry.
+    QTemporaryDir logDir;
+    const QString logPath = logDir.filePath(QStringLiteral("log.txt"));
+    setLogEnabled(true);
+    QVERIFY(openLogFile(logPath.toLocal8Bit().constData(), false, true));
+    const QString doomed = m_output.filePath(QStringLiteral("doomed"));
+    settings()->outputPath.strVideoOPath = doomed;
+    {
+        BoxAnswer box;
+        QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
+        QVERIFY(QDir(doomed).removeRecursively());
+        QTRY_VERIFY_WITH_TIMEOUT(box.ran, 20000);
+        QCOMPARE(box.text, QStringLiteral("Recording failed!"));
+        QTRY_COMPARE(screen->getRecordState(), 0);
+    }
+    closeLogFile();
+    setLogEnabled(false);
+    const QByteArray log = testsupport::readFile(logPath);
+    QVERIFY2(log.contains("is gone while recording into it"), log.constData());
+    const QString history = QMainWgt::historyFilePath();
+    for (const QString &gone : { QStringLiteral("/dev/full"), doomed }) {
+        QCOMPARE(testsupport::xpath(
+                     history, QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[starts-with(@FilePath,'%1')])").arg(gone)),
+            QFileInfo::exists(history) ? QStringLiteral("0") : QStringLiteral("<xmllint failed>"));
+    }
 }
 
 void tst_MainScreen::closedWindowTargetStopsWithTheWarning()
