@@ -148,7 +148,7 @@ void QMainWgt::WndRecordStopAccidently()
     if (m_pTaskCtrl)
         m_pTaskCtrl->OnRecordEnd();
     m_pRecordObject->stopRecord();
-    finishHistoryWrites(); // the file is final: its entry is written at once
+    flushHistoryChunks(); // written by the library writer as soon as the file is final
     m_nRecordState = 0;
     if (!m_strRecordingFile.isEmpty()) {
         m_strLastRecordFile = m_strRecordingFile;

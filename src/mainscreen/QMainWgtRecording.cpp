@@ -482,9 +482,10 @@ void QMainWgt::StopRecord(bool bSuccess)
     if (m_pTaskCtrl)
         m_pTaskCtrl->OnRecordEnd();
     m_pRecordObject->stopRecord();
-    // The file is final now; its entry reaches the library file before anything else runs, so
-    // a kill from here on loses neither.
-    finishHistoryWrites();
+    // The entry goes to the library writer now, not on a later turn of the event loop: the
+    // writer adds it as soon as the engine has made the file final. Waiting here would hold the
+    // window for as long as a long MP4 takes to be made regular.
+    flushHistoryChunks();
     if (!m_strRecordingFile.isEmpty()) {
         m_strLastRecordFile = m_strRecordingFile;
         m_strRecordingFile.clear();
