@@ -22,6 +22,7 @@
 #include "preferences/QOutputPathSettingWgt.h"
 #include "preferences/QSettingsDlg.h"
 #include "ui/controls/QLVCheckBox.h"
+#include "ui/controls/QLVComboBox.h"
 #include "ui/controls/QLVSDComboBox.h"
 #include "ui/controls/QLVSpinBox.h"
 #include "ui/style/QLVBaseButton.h"
@@ -70,6 +71,8 @@ private slots:
     void cleanupTestCase();
     void okStoresAndSurvivesRestart();
     void cancelStoresNothing();
+    void okWritesTheFileAtOnce();
+    void openingWarnsOfNoMissingStyle();
 
 private:
     std::unique_ptr<MainWindow> openMainWindow();
@@ -312,6 +315,55 @@ void tst_PreferencesFromMainScreen::cancelStoresNothing()
     QCOMPARE(s->camera.bFlipV, camera.bFlipV);
     QCOMPARE(s->camera.nTolerace, camera.nTolerace);
     QVERIFY(s->camera.cameraInfo == camera.cameraInfo);
+}
+
+// OK keeps the change in the file at once: a crash or a kill afterwards loses nothing. So does a
+// choice on the main screen (the record mode here), once the burst of changes is over.
+void tst_PreferencesFromMainScreen::okWritesTheFileAtOnce()
+{
+    const QString project = appDataPath(QStringLiteral("Lumivane Vidorra")) + QStringLiteral("/ProjectDatas.xml");
+    auto window = openMainWindow();
+    QVERIFY(window);
+    // Whatever start-up wrote goes; only what follows counts.
+    QTest::qWait(kSettingsSaveDelayMs * 2);
+    QFile::remove(project);
+    QString chosen;
+    QVERIFY(whilePreferencesOpen(window.get(), [&](QSettingsDlg *dialog) {
+        auto *general = pageOf<QGeneralSettingWgt>(dialog);
+        general->m_cmbSnapshotFormat->setCurrentIndex(general->m_cmbSnapshotFormat->currentIndex() == 0 ? 1 : 0);
+        chosen = general->m_cmbSnapshotFormat->currentText();
+        QVERIFY(desktop::click(desktop::centreOnScreen(dialog->okButton())));
+        QTRY_VERIFY(!dialog->isVisible());
+        // Before the dialog's loop has even returned.
+        QCOMPARE(xpathText(project, QStringLiteral("string(//q_general.strSnapshotFormat)")), chosen);
+    }));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(testsupport::xmllintStatus(project), 0);
+
+    QMainWgt *screen = window->mainScreen();
+    const int other = currentProjectSetting()->eRecordMode == RecordModeAudio ? RecordModeScreen : RecordModeAudio;
+    screen->modeCombo()->setCurrentIndex(screen->modeCombo()->findData(other));
+    QTRY_COMPARE(xpathText(project, QStringLiteral("string(//eRecordMode)")), QString::number(other));
+}
+
+// Every style the pages ask the registry for is there: no "StyleFun not configured" warning.
+void tst_PreferencesFromMainScreen::openingWarnsOfNoMissingStyle()
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+              if (type == QtWarningMsg && message.contains(QLatin1String("StyleFun not configured")))
+                  warnings << message;
+          });
+    auto window = openMainWindow();
+    bool shown = false;
+    if (window)
+        shown = whilePreferencesOpen(window.get(), [](QSettingsDlg *dialog) { dialog->cancelButton()->click(); });
+    qInstallMessageHandler(previous);
+    QVERIFY(shown);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
 }
 
 QTEST_MAIN(tst_PreferencesFromMainScreen)
