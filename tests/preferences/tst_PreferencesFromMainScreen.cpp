@@ -16,13 +16,13 @@
 #include "config/QProjectSetting.h"
 #include "mainscreen/QCameraDeviceWgt.h"
 #include "mainscreen/QMainWgt.h"
+#include "mainscreen/SelectRecordInputWgt.h"
 #include "preferences/QGeneralSettingWgt.h"
 #include "preferences/QHotkeySettingWgt.h"
 #include "preferences/QMouseSettingWgt.h"
 #include "preferences/QOutputPathSettingWgt.h"
 #include "preferences/QSettingsDlg.h"
 #include "ui/controls/QLVCheckBox.h"
-#include "ui/controls/QLVComboBox.h"
 #include "ui/controls/QLVSDComboBox.h"
 #include "ui/controls/QLVSpinBox.h"
 #include "ui/style/QLVBaseButton.h"
@@ -318,7 +318,7 @@ void tst_PreferencesFromMainScreen::cancelStoresNothing()
 }
 
 // OK keeps the change in the file at once: a crash or a kill afterwards loses nothing. So does a
-// choice on the main screen (the record mode here), once the burst of changes is over.
+// choice on the main screen (the system sound switch here), once the burst of changes is over.
 void tst_PreferencesFromMainScreen::okWritesTheFileAtOnce()
 {
     const QString project = appDataPath(QStringLiteral("Lumivane Vidorra")) + QStringLiteral("/ProjectDatas.xml");
@@ -341,10 +341,11 @@ void tst_PreferencesFromMainScreen::okWritesTheFileAtOnce()
         return;
     QCOMPARE(testsupport::xmllintStatus(project), 0);
 
-    QMainWgt *screen = window->mainScreen();
-    const int other = currentProjectSetting()->eRecordMode == RecordModeAudio ? RecordModeScreen : RecordModeAudio;
-    screen->modeCombo()->setCurrentIndex(screen->modeCombo()->findData(other));
-    QTRY_COMPARE(xpathText(project, QStringLiteral("string(//eRecordMode)")), QString::number(other));
+    // The system sound switch of the main screen's input panel.
+    const bool systemSound = currentProjectSetting()->record.bSystemAudio;
+    window->mainScreen()->inputPanel()->OnBtnSystemAudio();
+    QTRY_COMPARE(
+        xpathText(project, QStringLiteral("string(//q_record.bSystemAudio)")), QString::number(systemSound ? 0 : 1));
 }
 
 // Every style the pages ask the registry for is there: no "StyleFun not configured" warning.
