@@ -2,14 +2,36 @@
 
 #include "app/QLVUpdateChecker.h"
 #include "app/base/AppVersion.h"
+#include "app/base/Log.h"
 #include "config/CSettingHolder.h"
+#include "ui/frame/QLVMessageBox.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+
+void showServiceNotConfigured(QWidget *boxParent, const QString &entry)
+{
+    const QString file = onlineConfigPath();
+    writeLog(
+        "[UI] %s is not configured: %s gives no address for it", entry.toUtf8().constData(), file.toUtf8().constData());
+    auto tr = [](const char *text) { return QCoreApplication::translate("QLVOnlineService", text); };
+    auto *box = new QLVMessageBox(boxParent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIconType(QLVMessageBox::WarningIcon);
+    const QString title = tr("Not Configured");
+    box->setTitle(title);
+    box->setWindowTitle(title);
+    box->setText(tr("\"%1\" is not configured: no web address is set for it in\n%2").arg(entry, file));
+    box->setButtonKind(QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+    box->createButtons();
+    box->show();
+}
 
 QLVOnlineService::QLVOnlineService(QWidget *boxParent, QObject *parent)
     : QObject(parent)
     , m_config(OnlineConfig::load())
     , m_updateChecker(new QLVUpdateChecker(this))
+    , m_boxParent(boxParent)
 {
     m_updateChecker->setBoxParent(boxParent);
 }
@@ -52,14 +74,19 @@ void QLVOnlineService::ActOnUpdates()
 
 void QLVOnlineService::ActOnHome()
 {
-    const QUrl url = pageUrl(QStringLiteral("home"));
-    if (!url.isEmpty())
-        QDesktopServices::openUrl(url);
+    openPage(QStringLiteral("home"), tr("Home"));
 }
 
 void QLVOnlineService::ActOnHelp()
 {
-    const QUrl url = pageUrl(QStringLiteral("help"));
-    if (!url.isEmpty())
+    openPage(QStringLiteral("help"), tr("Help"));
+}
+
+void QLVOnlineService::openPage(const QString &pageType, const QString &entry)
+{
+    const QUrl url = pageUrl(pageType);
+    if (url.isEmpty())
+        showServiceNotConfigured(m_boxParent, entry);
+    else
         QDesktopServices::openUrl(url);
 }

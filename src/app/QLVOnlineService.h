@@ -6,11 +6,16 @@
 #include "app/base/OnlineConfig.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 class QLVUpdateChecker;
 class QWidget;
+
+// Tells the user, in a box of its own, that the service behind a menu entry has no address in
+// the online services file, and logs it. The box is not modal: the window goes on.
+void showServiceNotConfigured(QWidget *boxParent, const QString &entry);
 
 class QLVOnlineService : public QObject {
     Q_OBJECT
@@ -39,7 +44,10 @@ public slots:
     void ActOnHelp();
 
 private:
+    void openPage(const QString &pageType, const QString &entry);
+
     OnlineConfig m_config;
     QLVUpdateChecker *m_updateChecker;
+    QPointer<QWidget> m_boxParent;
     QString m_languageCode;
 };

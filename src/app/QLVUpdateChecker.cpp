@@ -1,5 +1,6 @@
 #include "app/QLVUpdateChecker.h"
 
+#include "app/QLVOnlineService.h"
 #include "app/base/AppVersion.h"
 #include "app/base/CAppInfo.h"
 #include "app/base/Log.h"
@@ -128,9 +129,9 @@ void QLVUpdateChecker::checkWithUi()
 void QLVUpdateChecker::startCheck(bool userAsked)
 {
     if (m_url.isEmpty()) {
-        // No update service is configured: nothing to ask.
+        // No update service is configured: nothing to ask, and nothing the network is to blame for.
         if (userAsked)
-            showOutcome(CheckFailed, AppcastItem());
+            showServiceNotConfigured(m_boxParent, tr("Check for Updates"));
         emit checkFinished(CheckFailed, QString(), userAsked);
         return;
     }

@@ -207,6 +207,7 @@ void QVDBaseMainWindow::OnClose()
         if (dialog.isDontRemindChecked())
             settings->bc_pop_close_message = false;
         settings->bc_auto_close_min = dialog.isExitChecked();
+        saveProjectSetting();
         if (dialog.isExitChecked())
             quitWithFade();
         else
@@ -232,6 +233,14 @@ void QVDBaseMainWindow::OnExit()
     if (m_pMainWgt)
         m_pMainWgt->setHiddenWaitImage(true);
     quitWithFade();
+}
+
+void QVDBaseMainWindow::endOnSignal(int signalNumber)
+{
+    writeLog("[UI] Signal %d: the program ends", signalNumber);
+    if (m_pMainWgt)
+        m_pMainWgt->stopRecordingForExit();
+    QCoreApplication::quit();
 }
 
 void QVDBaseMainWindow::hideToTray()

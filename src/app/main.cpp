@@ -1,5 +1,5 @@
-// Process entry: Qt messages into the log, crash reports, display scale, one instance per user,
-// the main window.
+// Process entry: Qt messages into the log, crash reports, display scale, one instance per user
+// and display, the main window, and the system's end signals.
 #include "app/KeyApplication.h"
 #include "app/MainWindow.h"
 #include "app/base/AppPaths.h"
@@ -8,6 +8,7 @@
 #include "app/base/LogMessageHandler.h"
 #include "platform/CrashHandler.h"
 #include "platform/DisplayScale.h"
+#include "platform/EndSignalWatcher.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -71,13 +72,22 @@ int main(int argc, char *argv[])
         return delivered ? 0 : 1;
     }
 
+    // From here on a log-out or shut-down ends the program as Exit does; a signal that comes
+    // while the window is being built waits in the watcher until the event loop runs.
+    auto *endSignals = new EndSignalWatcher;
+
     // The window starts the media engine (its log, players' pictures and sound) before anything
     // else it builds.
     auto *window = new MainWindow;
     app->setActivationWindow(window, true);
     QObject::connect(app, &QtSingleApplication::messageReceived, window, &MainWindow::handleMessage);
+    QObject::connect(endSignals, &EndSignalWatcher::endRequested, window, &MainWindow::endOnSignal);
     window->show();
     const int result = app->exec();
+    // The program ends now anyway: a signal during the teardown must neither reach the window
+    // being destroyed nor kill the process before the settings are saved at exit, so the watcher
+    // is left to the end of the process.
+    QObject::disconnect(endSignals, nullptr, window, nullptr);
 
     delete window;
     delete app;

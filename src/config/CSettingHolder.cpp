@@ -5,6 +5,9 @@
 #include "app/base/Log.h"
 #include "config/QProjectSetting.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 namespace {
 
 CSettingHolder *g_holder = nullptr;
@@ -39,13 +42,33 @@ QProjectSetting *currentProjectSetting()
     return g_holder ? g_holder->projectSetting() : nullptr;
 }
 
+bool saveProjectSetting()
+{
+    QProjectSetting *setting = currentProjectSetting();
+    if (!setting || setting->save())
+        return true;
+    writeLog("[UI] Settings could not be saved to %s", setting->filePath().toUtf8().constData());
+    return false;
+}
+
+void saveProjectSettingSoon()
+{
+    static bool pending = false;
+    if (pending || !QCoreApplication::instance())
+        return;
+    pending = true;
+    QTimer::singleShot(kSettingsSaveDelayMs, QCoreApplication::instance(), [] {
+        pending = false;
+        saveProjectSetting();
+    });
+}
+
 void CSettingHolder::release()
 {
     if (!g_holder)
         return;
     if (QProjectSetting *setting = g_holder->m_projectSetting) {
-        if (!setting->save())
-            writeLog("[UI] Settings could not be saved to %s", setting->filePath().toUtf8().constData());
+        saveProjectSetting();
         delete setting;
         g_holder->m_projectSetting = nullptr;
     }

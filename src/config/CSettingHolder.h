@@ -1,5 +1,6 @@
 // The process-wide holder of the settings object and the interface language list. It loads the
-// settings object when it is handed over and saves it once, at normal process exit.
+// settings object when it is handed over and saves it at normal process exit, and whenever the
+// user confirms a change.
 #pragma once
 
 #include "config/QLVProLanguageSetting.h"
@@ -33,6 +34,14 @@ private:
 
 // The running program's settings object; null before it is handed over and after exit.
 QProjectSetting *currentProjectSetting();
+
+// Writes the settings object to its file now, atomically as at exit, so that a change the user
+// made survives a crash or a kill; a failure is logged. True when written or nothing is held.
+bool saveProjectSetting();
+// The same once the current burst of changes is over (a drag of the area moves it many times):
+// one write at most every kSettingsSaveDelayMs.
+void saveProjectSettingSoon();
+constexpr int kSettingsSaveDelayMs = 300;
 
 // The full path of the log file, set when the log starts; empty before.
 void setLogFilePath(const QString &path);

@@ -151,6 +151,7 @@ bool QAutoStopWgt::apply()
         s->oneOffAutoStop = s->autoStop;
         s->oneOffAutoStop.bOneOffSet = false;
     }
+    saveProjectSettingSoon();
     return true;
 }
 

@@ -41,11 +41,12 @@ QGameTipsDlg::QGameTipsDlg(QWidget *parent)
     connect(m_chkRemind, &QAbstractButton::clicked, this, &QGameTipsDlg::OnDontRemind);
 }
 
-// Written into the settings object at once; the settings are saved with the rest at exit.
 void QGameTipsDlg::OnDontRemind(bool bDontRemind)
 {
-    if (QProjectSetting *s = currentProjectSetting())
+    if (QProjectSetting *s = currentProjectSetting()) {
         s->general.bWarningGameRecording = !bDontRemind;
+        saveProjectSettingSoon();
+    }
 }
 
 void QGameTipsDlg::relayout()

@@ -170,6 +170,10 @@ public:
     static QString historyFilePath();
     // Returns once every entry handed over so far is in the library file.
     void finishHistoryWrites();
+    // The program is about to end (asked by the system): a recording under way stops as its Stop
+    // does, without the completion action or the library window, a countdown starts nothing, and
+    // the library holds the file's entry when this returns.
+    void stopRecordingForExit();
     QMenu *trayRecordingMenu() const { return m_pTrayRecordingMenu; }
 
 signals:
@@ -438,6 +442,7 @@ private:
     bool m_bTaskRecording = false;
     bool m_bSavedAutoStop = false;
     bool m_bTearingDown = false; // the destructor's wait runs events; the panels are gone by then
+    bool m_bEnding = false; // the program ends: no recording starts, no library window opens
     QString m_strRecordingFile; // the file being recorded
     QReciprocalDlg *m_pCountdown = nullptr;
     QAcceptDialog *m_pAcceptDlg = nullptr; // made with the hotkeys, never shown

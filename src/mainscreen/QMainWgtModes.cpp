@@ -68,6 +68,7 @@ void QMainWgt::storeCaptureArea(const QRect &rect)
     if (QProjectSetting *s = settings()) {
         s->record.posRec = rect.topLeft();
         s->record.szRec = rect.size();
+        saveProjectSettingSoon();
     }
 }
 
@@ -81,8 +82,10 @@ void QMainWgt::OnRecordModeChanged(int index)
 void QMainWgt::switchRecordMode(int mode)
 {
     QProjectSetting *s = settings();
-    if (mode != RecordModeScreenshot && s)
+    if (mode != RecordModeScreenshot && s) {
         s->eRecordMode = mode;
+        saveProjectSettingSoon();
+    }
     if (QRecordCameraObject *camera = cameraObject())
         camera->setChromaKeyActive(mode != RecordModeWebcam);
     if (m_pGameWaitTimer && m_pGameWaitTimer->isActive()) {
@@ -185,8 +188,10 @@ void QMainWgt::updateModePanels(int mode)
 
 void QMainWgt::setMainWindowTopMost(bool on)
 {
-    if (QProjectSetting *s = settings())
+    if (QProjectSetting *s = settings()) {
         s->record.bDlgTop = on;
+        saveProjectSettingSoon();
+    }
     if (!m_pMainWindow)
         return;
     if (m_pMainWindow->isVisible())

@@ -4,6 +4,7 @@
 
 #include "app/base/Log.h"
 #include "app/base/RunAtLogin.h"
+#include "config/CSettingHolder.h"
 #include "format/ui/QFormatSettingPages.h"
 #include "mainscreen/QCameraDeviceWgt.h"
 #include "preferences/QGeneralSettingWgt.h"
@@ -68,8 +69,11 @@ void QMainWgt::OnBtnSetting(const QString &page)
     const int result = execOverScreen(dialog); // the area frame steps aside meanwhile
     m_bSettingsOpen = false;
     applyWebcamSettings(result);
-    if (result == 1)
+    if (result == 1) {
         applyCurrentFormats();
+        // What the main screen took over from the pages (camera, formats) is kept too.
+        saveProjectSetting();
+    }
 }
 
 void QMainWgt::setAutoStart(bool on)

@@ -306,8 +306,10 @@ void QMainWgt::OnFilterWindowFail()
     bool dontRemind = false;
     box.setDontAskResult(&dontRemind);
     centerWidgetOver(&box, this);
-    if (box.exec() == 1)
+    if (box.exec() == 1) {
         s->general.bWarningExcludeFailed = !dontRemind;
+        saveProjectSettingSoon();
+    }
 }
 
 void QMainWgt::runCountdown()
@@ -364,6 +366,11 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
     const QProjectSetting *s = settings();
     if (bShowReciprocal && s && s->general.bShowCount)
         runCountdown();
+    if (m_bEnding) {
+        // The program was asked to end during the countdown.
+        StopRecord(false);
+        return;
+    }
     resetDrawing();
     if (mode == RecordModeScreen)
         startDrawingLayer();
@@ -528,6 +535,16 @@ void QMainWgt::StopRecord(bool bSuccess)
     runCompletionAction(action);
 }
 
+void QMainWgt::stopRecordingForExit()
+{
+    m_bEnding = true;
+    if (m_bCountingDown && m_pCountdown)
+        m_pCountdown->reject(); // StartRecord stops once the countdown's loop has returned
+    else if (isRecording())
+        StopRecord(false);
+    finishHistoryWrites();
+}
+
 void QMainWgt::FinishRecordPreview(bool bHistory)
 {
     const int mode = currentMode();
@@ -535,7 +552,7 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
     const QProjectSetting *s = settings();
     // The main window steps aside only while the library runs over it: hiding it for nothing
     // would cut short its resize back to the idle size.
-    if (s && s->general.bOpenHistory && bHistory) {
+    if (s && s->general.bOpenHistory && bHistory && !m_bEnding) {
         if (m_pCameraToolbar)
             m_pCameraToolbar->hide();
         if (m_pFloatingCameraView)

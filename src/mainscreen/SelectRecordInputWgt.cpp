@@ -187,8 +187,10 @@ void SelectRecordInputWgt::setMicSwitchChecked(bool checked)
 
 void SelectRecordInputWgt::setMicrophoneAudio(bool on)
 {
-    if (RecordSetting *rec = record())
+    if (RecordSetting *rec = record()) {
         rec->bMicAudio = on;
+        saveProjectSettingSoon();
+    }
     m_btnMicDevice->setToolTip(on ? tr("Microphone Audio On") : tr("Microphone Audio Off"));
     MicAudioChange();
     if (m_btnSwitchMic->isChecked() != on)
@@ -211,6 +213,7 @@ void SelectRecordInputWgt::OnBtnSystemAudio()
     if (!rec)
         return;
     rec->bSystemAudio = !rec->bSystemAudio;
+    saveProjectSettingSoon();
     m_btnSystemAudio->setToolTip(rec->bSystemAudio ? tr("System Audio On") : tr("System Audio Off"));
     SystemAudioChange();
     if (sender() != m_btnSwitchSystem)
@@ -224,6 +227,7 @@ void SelectRecordInputWgt::OnBtnMicAudio()
     if (!rec)
         return;
     rec->bMicAudio = !rec->bMicAudio;
+    saveProjectSettingSoon();
     m_btnMicDevice->setToolTip(rec->bMicAudio ? tr("Microphone Audio On") : tr("Microphone Audio Off"));
     MicAudioChange();
     if (sender() != m_btnSwitchMic)

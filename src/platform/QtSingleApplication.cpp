@@ -114,8 +114,28 @@ QString QtSingleApplication::socketNameFromId(const QString &id, bool treatAsPat
     letters.truncate(6);
     const QByteArray bytes = key.toUtf8();
     const quint16 checksum = qChecksum(bytes.constData(), uint(bytes.size()));
-    // The user id takes the place of a desktop session id: one instance per user.
-    return QStringLiteral("qtsingleapp-%1-%2-%3").arg(letters).arg(checksum, 0, 16).arg(qulonglong(getuid()), 0, 16);
+    return QStringLiteral("qtsingleapp-%1-%2-%3").arg(letters).arg(checksum, 0, 16).arg(desktopSessionId());
+}
+
+// A desktop session is a user on one X display: two displays of one user (a second seat, a
+// remote desktop) each run their own copy, while ":0" and ":0.0" are the same session.
+QString QtSingleApplication::desktopSessionId()
+{
+    const QString user = QString::number(qulonglong(getuid()), 16);
+    QString display = QString::fromLocal8Bit(qgetenv("DISPLAY")).trimmed();
+    const int colon = display.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return user;
+    QString host = display.left(colon);
+    if (host == QLatin1String("unix"))
+        host.clear();
+    const QString number = display.mid(colon + 1).section(QLatin1Char('.'), 0, 0);
+    // Only letters and digits reach the file name: a host may carry "/", "[" or ":".
+    QString id = host.isEmpty() ? number : host + QLatin1Char('_') + number;
+    for (QChar &c : id)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128))
+            c = QLatin1Char('_');
+    return user + QLatin1Char('-') + id;
 }
 
 QString QtSingleApplication::socketNameForPath(const QString &path)

@@ -1,4 +1,4 @@
-// One running instance per user and executable. The first process takes a lock file and
+// One running instance per user, X display and executable. The first process takes a lock file and
 // listens on a local socket; a later one sends its message there and exits. A message is a
 // 32-bit big-endian byte count followed by the UTF-8 text; the receiver answers "ack".
 // Socket and lock live in the user's private runtime folder (else the temporary folder, with
@@ -25,8 +25,11 @@ public:
     void setActivationWindow(QWidget *window, bool activateOnMessage = true);
     QWidget *activationWindow() const;
 
-    // "qtsingleapp-<prefix>-<checksum>-<uid>" for an id (the executable's path when empty).
+    // "qtsingleapp-<prefix>-<checksum>-<session>" for an id (the executable's path when empty).
     static QString socketNameFromId(const QString &id, bool treatAsPath);
+    // The session part of the names: the user id in hexadecimal, then "-" and the X display
+    // ("1" for ":1.0", "host_10" for "host:10"); without DISPLAY the user id alone.
+    static QString desktopSessionId();
     static QString socketNameForPath(const QString &path);
     // The file-system address a socket name is served at.
     static QString socketAddress(const QString &socketName);

@@ -169,6 +169,8 @@ void QSettingsDlg::OnBtnOK()
     }
     for (QBaseSettingWgt *page : qAsConst(m_pages))
         page->apply();
+    // Confirmed changes are kept from here on, whatever ends the program later.
+    saveProjectSetting();
     m_accepted = true;
     accept();
 }

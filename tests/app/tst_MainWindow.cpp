@@ -22,6 +22,7 @@
 #include "mainscreen/QMainWgt.h"
 #include "preferences/QSettingsDlg.h"
 #include "ui/controls/QLVCheckBox.h"
+#include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/QLVMenu.h"
 
@@ -29,6 +30,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -100,6 +102,7 @@ private slots:
     void mainMenuAndTheLogSwitch();
     void menuOpensThePreferences();
     void menuLinksAndTheAutomaticUpdateCheck();
+    void menuSaysWhatItCannotDo();
     void closeChoiceAndTheTray();
     void recordingLookBesideTheArea();
     void noRoomOnAnotherScreenPutsItAwayWithANotice();
@@ -261,6 +264,43 @@ void tst_MainWindow::menuLinksAndTheAutomaticUpdateCheck()
     QVERIFY(!checker->automaticCheck());
     emit window->mainScreen()->sigAutoUpdate(true);
     QVERIFY(checker->automaticCheck());
+}
+
+// With the shipped online settings and no file manager on the desktop, the menu's entries still
+// answer: Home says it is not configured, Show Logs... where the log is; both leave a log line.
+void tst_MainWindow::menuSaysWhatItCannotDo()
+{
+    QFile::remove(userOnlineConfigPath());
+    QTemporaryDir tools;
+    QVERIFY(testsupport::writeFile(tools.filePath("xdg-open"), "#!/bin/sh\nexit 3\n"));
+    QFile(tools.filePath("xdg-open")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", tools.path().toUtf8() + ":" + oldPath);
+    auto window = openMainWindow();
+    QVERIFY(window);
+    window->setLogEnable(true);
+    const QString log = logFilePath();
+    auto shownBox = [](const QString &title) -> QWidget * {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->windowTitle() == title)
+                return widget;
+        return nullptr;
+    };
+
+    window->mainMenu()->actions().at(2)->trigger(); // Home
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("Not Configured").size(), 1, 10000);
+    QVERIFY(testsupport::readFile(log).contains("[UI] Home is not configured"));
+    shownBox("Not Configured")->close();
+
+    window->showLogAction()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("No File Manager").size(), 1, 10000);
+    auto *box = qobject_cast<QLVMessageBox *>(shownBox("No File Manager"));
+    QVERIFY(box);
+    QVERIFY2(box->text().contains(log), qPrintable(box->text()));
+    QVERIFY(testsupport::readFile(log).contains("[UI] showFileInExplorer: no file manager for " + log.toUtf8()));
+    box->close();
+    qputenv("PATH", oldPath);
+    window->setLogEnable(false);
 }
 
 void tst_MainWindow::closeChoiceAndTheTray()

@@ -2,7 +2,8 @@
 // xmllint: a fresh start shows the 900 x 284 window with its tray icon and makes the output
 // folder; "Exit" fades it out and ends the process; "Minimize to Tray" with "Don't remind me" is
 // remembered, the tray brings the window back, and the tray's Quit ends the process at once with
-// the choice written.
+// the choice written; SIGTERM in the middle of a recording ends the program as Exit does, with
+// the recording finished, entered in the library, and the session's choice kept.
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "common/TrayHost.h"
@@ -10,10 +11,13 @@
 #include "app/QShowCloseDlg.h"
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
+#include "config/OutputPathSetting.h"
 #include "ui/controls/QLVCheckBox.h"
 #include "ui/style/QLVBaseButton.h"
 
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -106,6 +110,7 @@ private slots:
     void initTestCase();
     void freshStartAndExitWithAFade();
     void trayChoiceIsRememberedAndQuitWritesIt();
+    void terminateFinishesTheRecordingAndKeepsTheSession();
 };
 
 void tst_ProgramWindow::initTestCase()
@@ -202,6 +207,84 @@ void tst_ProgramWindow::trayChoiceIsRememberedAndQuitWritesIt()
     QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.process().exitCode(), 0);
+    QCOMPARE(testsupport::xpath(settingsFile(),
+                 "concat(/Root_Item/COMMON/bc_pop_close_message, ':', /Root_Item/COMMON/bc_auto_close_min)"),
+        QString("0:0"));
+}
+
+// What log-out or shut-down does to the program: SIGTERM. Before it, the user made a choice
+// (hide to the tray, don't ask again) and started a recording with the Start/Stop key.
+void tst_ProgramWindow::terminateFinishesTheRecordingAndKeepsTheSession()
+{
+    if (!testsupport::toolExists("ffprobe"))
+        QSKIP("needs ffprobe");
+    TrayHost tray;
+    QVERIFY(tray.isUp());
+    const QList<QRect> iconsBefore = TrayHost::embeddedIcons();
+    QFile::remove(settingsFile());
+    const QString library = appDataPath() + QStringLiteral("/RecordHistory.xml");
+    QFile::remove(library);
+    const QString videos = OutputPathSetting::defaultVideoPath();
+    QDir(videos).removeRecursively();
+    const ChoicePlaces places = choicePlaces();
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    const QRect window = waitForWindowSized(QSize(900, 284));
+    QVERIFY(!window.isEmpty());
+    QRect icon;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QRect &rect : TrayHost::embeddedIcons())
+                if (!iconsBefore.contains(rect))
+                    icon = rect;
+            return icon.isValid();
+        }(),
+        10000);
+    QVERIFY(clickAt(window.topLeft() + kCloseButton));
+    const QRect choice = waitForWindowSized(QSize(315, 170));
+    QVERIFY(!choice.isEmpty());
+    QVERIFY(clickAt(choice.topLeft() + places.minimize));
+    QVERIFY(clickAt(choice.topLeft() + places.note));
+    QVERIFY(clickAt(choice.topLeft() + places.ok));
+    QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
+    QVERIFY(clickAt(icon.center()));
+    QVERIFY(!waitForWindowSized(QSize(900, 284)).isEmpty());
+
+    // F7 starts the recording after its countdown; the file grows.
+    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    QString file;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QDirIterator it(videos, { "*.mp4" }, QDir::Files, QDirIterator::Subdirectories);
+            file = it.hasNext() ? it.next() : QString();
+            return !file.isEmpty() && QFileInfo(file).size() > 0;
+        }(),
+        20000);
+    // A second and more of pictures and sound in the file.
+    QTest::qWait(1500);
+
+    ::kill(pid_t(program.process().processId()), SIGTERM);
+    QVERIFY(program.process().waitForFinished(30000));
+    QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.process().exitCode(), 0);
+
+    // The file decodes to its end: a regular MP4 with a duration, every packet read without error.
+    int code = -1;
+    const QByteArray duration = testsupport::runTool(
+        "ffprobe", { "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", file }, &code);
+    QCOMPARE(code, 0);
+    QVERIFY2(duration.trimmed().toDouble() > 0.5, duration.constData());
+    QProcess decode;
+    decode.start("ffmpeg", { "-v", "error", "-i", file, "-f", "null", "-" });
+    QVERIFY(decode.waitForFinished(60000));
+    QCOMPARE(decode.exitCode(), 0);
+    QCOMPARE(decode.readAllStandardError(), QByteArray());
+
+    // The library has the file; the choice of the session is in the settings the next start reads.
+    QCOMPARE(testsupport::xpath(library, "count(/ROOTITEM/HISTORY_ITEM)"), QString("1"));
+    QCOMPARE(testsupport::xpath(library, "string(/ROOTITEM/HISTORY_ITEM/@MediaType)"), QString("Video"));
+    QCOMPARE(testsupport::xpath(library, "string(/ROOTITEM/HISTORY_ITEM/@FilePath)"), file);
     QCOMPARE(testsupport::xpath(settingsFile(),
                  "concat(/Root_Item/COMMON/bc_pop_close_message, ':', /Root_Item/COMMON/bc_auto_close_min)"),
         QString("0:0"));

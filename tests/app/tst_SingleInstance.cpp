@@ -1,8 +1,10 @@
-// One instance per user: socket names, a second start forwarding its argument, a peer
-// speaking the framing by hand, and recovery after the first instance was killed.
+// One instance per user and X display: socket names, a second start forwarding its argument, a
+// peer speaking the framing by hand, recovery after the first instance was killed, and a second
+// display of the same user getting its own window.
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "platform/QtSingleApplication.h"
+#include "record/capture/XTestDisplay.h"
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -24,6 +26,34 @@ int coloursOf(const QImage &shot)
 }
 
 const QString kTitle = QStringLiteral("Lumivane Vidorra");
+
+// The program's windows that xdotool finds on the display.
+QList<QByteArray> windowsOnDisplay(const QByteArray &display)
+{
+    QProcess search;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    search.setProcessEnvironment(environment);
+    search.start(QStringLiteral("xdotool"), { "search", "--name", "^" + kTitle + "$" });
+    if (!search.waitForFinished(10000))
+        return {};
+    const QByteArray out = search.readAllStandardOutput().trimmed();
+    return out.isEmpty() ? QList<QByteArray>() : out.split('\n');
+}
+
+// Sets DISPLAY for one scope, as another desktop session would have it.
+class DisplayScope {
+public:
+    explicit DisplayScope(const QByteArray &display)
+        : m_old(qgetenv("DISPLAY"))
+    {
+        qputenv("DISPLAY", display);
+    }
+    ~DisplayScope() { qputenv("DISPLAY", m_old); }
+
+private:
+    QByteArray m_old;
+};
 
 } // namespace
 
@@ -54,11 +84,32 @@ private slots:
         QFETCH(QString, prefix);
         QFETCH(QString, checked);
         const QByteArray bytes = checked.toUtf8();
-        const QString expected = QStringLiteral("qtsingleapp-%1-%2-%3")
+        DisplayScope display(":7.0");
+        const QString expected = QStringLiteral("qtsingleapp-%1-%2-%3-7")
                                      .arg(prefix)
                                      .arg(qChecksum(bytes.constData(), uint(bytes.size())), 0, 16)
                                      .arg(qulonglong(getuid()), 0, 16);
         QCOMPARE(QtSingleApplication::socketNameFromId(id, asPath), expected);
+    }
+
+    // The session part: the user, then the display without its screen number.
+    void sessionIsTheUserOnOneDisplay_data()
+    {
+        QTest::addColumn<QByteArray>("display");
+        QTest::addColumn<QString>("display_part");
+        QTest::newRow("local") << QByteArray(":0") << "-0";
+        QTest::newRow("screen number dropped") << QByteArray(":0.1") << "-0";
+        QTest::newRow("unix socket host") << QByteArray("unix:12") << "-12";
+        QTest::newRow("remote host") << QByteArray("localhost:10.0") << "-localhost_10";
+        QTest::newRow("odd host characters") << QByteArray("[::1]:3") << "-___1__3";
+        QTest::newRow("no display") << QByteArray() << "";
+    }
+    void sessionIsTheUserOnOneDisplay()
+    {
+        QFETCH(QByteArray, display);
+        QFETCH(QString, display_part);
+        DisplayScope scope(display);
+        QCOMPARE(QtSingleApplication::desktopSessionId(), QString::number(qulonglong(getuid()), 16) + display_part);
     }
 
     void emptyIdIsTheExecutablePath()
@@ -139,6 +190,45 @@ private slots:
         QVERIFY(!next.waitForFinished(500)); // it stays: it is the instance now
         next.terminate();
         QVERIFY(next.waitForFinished(5000));
+    }
+
+    // The same user logged in on another display (its own X server) gets a window there, while a
+    // copy runs on this one; a second start on that display again only forwards.
+    void anotherDisplayRunsItsOwnCopy()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        if (!testsupport::toolExists("Xvfb") || !testsupport::toolExists("xdotool"))
+            QSKIP("needs Xvfb and xdotool");
+        PrivateXServer other;
+        QVERIFY(other.start({}));
+
+        QProcess here;
+        here.start(testsupport::stagedProgram(), QStringList());
+        QVERIFY(here.waitForStarted());
+        QCOMPARE(desktop::waitForWindowsNamed(kTitle, 1).size(), 1);
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(other.display()));
+        QProcess there;
+        there.setProcessEnvironment(environment);
+        there.start(testsupport::stagedProgram(), QStringList());
+        QVERIFY(there.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(windowsOnDisplay(other.display()).isEmpty(), false, 20000);
+        QCOMPARE(there.state(), QProcess::Running);
+        QCOMPARE(desktop::windowsNamed(kTitle).size(), 1);
+
+        QProcess again;
+        again.setProcessEnvironment(environment);
+        again.start(testsupport::stagedProgram(), QStringList());
+        QVERIFY(again.waitForFinished(10000));
+        QCOMPARE(again.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(again.exitCode(), 0);
+        QCOMPARE(there.state(), QProcess::Running);
+
+        for (QProcess *copy : { &there, &here }) {
+            ::kill(pid_t(copy->processId()), SIGKILL);
+            QVERIFY(copy->waitForFinished(5000));
+        }
     }
 };
 

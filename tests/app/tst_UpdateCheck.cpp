@@ -11,11 +11,15 @@
 #include "app/base/AppPaths.h"
 #include "app/base/AppVersion.h"
 #include "app/base/CAppInfo.h"
+#include "app/base/Log.h"
 #include "app/base/OnlineConfig.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
 
 #include <QDesktopServices>
+#include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -65,6 +69,7 @@ private slots:
     void availableBoxOpensThePage();
     void automaticChecksFollowTheSetting();
     void noAddressNoRequest();
+    void unconfiguredEntriesSaySoAndLog();
 
 private:
     void configure(const QString &base);
@@ -211,9 +216,46 @@ void tst_UpdateCheck::noAddressNoRequest()
     service.setAutoUpdate(true);
     service.ActOnUpdates();
     QCOMPARE(finished.size(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("Update Check Failed").size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("Not Configured").size(), 1, 10000);
+    QCOMPARE(desktop::windowsNamed("Update Check Failed").size(), 0);
     QCOMPARE(visibleBoxes(), 1);
     QCOMPARE(m_server.requests.size(), 0);
+}
+
+// The shipped file leaves every address empty: Home, Help and Check for Updates each say plainly
+// that they are not configured (not a network fault) and leave a line in the log.
+void tst_UpdateCheck::unconfiguredEntriesSaySoAndLog()
+{
+    QTemporaryDir logFolder;
+    setLogEnabled(true);
+    QVERIFY(initLog(logFolder.path().toUtf8().constData(), "log.txt"));
+    const QString log = logFolder.filePath("log.txt");
+    const QString file = onlineConfigPath();
+    QVERIFY(file.startsWith(QStringLiteral(VIDORRA_STAGE_DIR)));
+
+    QLVOnlineService service;
+    service.initUpdateCheck();
+    const QList<std::pair<QString, std::function<void()>>> entries {
+        { "Home", [&] { service.ActOnHome(); } },
+        { "Help", [&] { service.ActOnHelp(); } },
+        { "Check for Updates", [&] { service.ActOnUpdates(); } },
+    };
+    for (const auto &[entry, trigger] : entries) {
+        trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("Not Configured").size(), 1, 10000);
+        QLVMessageBox *box = openBox("Not Configured");
+        QVERIFY(box);
+        QVERIFY2(box->text().contains("\"" + entry + "\" is not configured"), qPrintable(box->text()));
+        QVERIFY2(box->text().contains(file), qPrintable(box->text()));
+        QVERIFY(testsupport::readFile(log).contains(
+            QString("[UI] %1 is not configured: %2 gives no address for it").arg(entry, file).toUtf8()));
+        box->close();
+        QTRY_COMPARE(visibleBoxes(), 0);
+    }
+    QCOMPARE(m_urls.opened.size(), 0);
+    QCOMPARE(m_server.requests.size(), 0);
+    closeLogFile();
+    setLogEnabled(false);
 }
 
 QTEST_MAIN(tst_UpdateCheck)

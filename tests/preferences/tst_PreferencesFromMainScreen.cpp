@@ -16,6 +16,7 @@
 #include "config/QProjectSetting.h"
 #include "mainscreen/QCameraDeviceWgt.h"
 #include "mainscreen/QMainWgt.h"
+#include "mainscreen/SelectRecordInputWgt.h"
 #include "preferences/QGeneralSettingWgt.h"
 #include "preferences/QHotkeySettingWgt.h"
 #include "preferences/QMouseSettingWgt.h"
@@ -70,6 +71,8 @@ private slots:
     void cleanupTestCase();
     void okStoresAndSurvivesRestart();
     void cancelStoresNothing();
+    void okWritesTheFileAtOnce();
+    void openingWarnsOfNoMissingStyle();
 
 private:
     std::unique_ptr<MainWindow> openMainWindow();
@@ -312,6 +315,56 @@ void tst_PreferencesFromMainScreen::cancelStoresNothing()
     QCOMPARE(s->camera.bFlipV, camera.bFlipV);
     QCOMPARE(s->camera.nTolerace, camera.nTolerace);
     QVERIFY(s->camera.cameraInfo == camera.cameraInfo);
+}
+
+// OK keeps the change in the file at once: a crash or a kill afterwards loses nothing. So does a
+// choice on the main screen (the system sound switch here), once the burst of changes is over.
+void tst_PreferencesFromMainScreen::okWritesTheFileAtOnce()
+{
+    const QString project = appDataPath(QStringLiteral("Lumivane Vidorra")) + QStringLiteral("/ProjectDatas.xml");
+    auto window = openMainWindow();
+    QVERIFY(window);
+    // Whatever start-up wrote goes; only what follows counts.
+    QTest::qWait(kSettingsSaveDelayMs * 2);
+    QFile::remove(project);
+    QString chosen;
+    QVERIFY(whilePreferencesOpen(window.get(), [&](QSettingsDlg *dialog) {
+        auto *general = pageOf<QGeneralSettingWgt>(dialog);
+        general->m_cmbSnapshotFormat->setCurrentIndex(general->m_cmbSnapshotFormat->currentIndex() == 0 ? 1 : 0);
+        chosen = general->m_cmbSnapshotFormat->currentText();
+        QVERIFY(desktop::click(desktop::centreOnScreen(dialog->okButton())));
+        QTRY_VERIFY(!dialog->isVisible());
+        // Before the dialog's loop has even returned.
+        QCOMPARE(xpathText(project, QStringLiteral("string(//q_general.strSnapshotFormat)")), chosen);
+    }));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(testsupport::xmllintStatus(project), 0);
+
+    // The system sound switch of the main screen's input panel.
+    const bool systemSound = currentProjectSetting()->record.bSystemAudio;
+    window->mainScreen()->inputPanel()->OnBtnSystemAudio();
+    QTRY_COMPARE(
+        xpathText(project, QStringLiteral("string(//q_record.bSystemAudio)")), QString::number(systemSound ? 0 : 1));
+}
+
+// Every style the pages ask the registry for is there: no "StyleFun not configured" warning.
+void tst_PreferencesFromMainScreen::openingWarnsOfNoMissingStyle()
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+              if (type == QtWarningMsg && message.contains(QLatin1String("StyleFun not configured")))
+                  warnings << message;
+          });
+    auto window = openMainWindow();
+    bool shown = false;
+    if (window)
+        shown = whilePreferencesOpen(window.get(), [](QSettingsDlg *dialog) { dialog->cancelButton()->click(); });
+    qInstallMessageHandler(previous);
+    QVERIFY(shown);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
 }
 
 QTEST_MAIN(tst_PreferencesFromMainScreen)

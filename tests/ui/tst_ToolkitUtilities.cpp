@@ -4,31 +4,51 @@
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
 #include "ui/WindowHelpers.h"
+#include "ui/frame/QLVMessageBox.h"
 #include "ui/frame/ToolkitUtilities.h"
 
 #include "common/TestSupport.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 
-// Stands in for the desktop's file manager on the session bus.
-class FakeFileManager : public QObject {
+// Stands in for the desktop's file manager on the session bus; one that refuses answers every
+// call with an error, as a service that cannot start its window does.
+class FakeFileManager : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
 public:
     QStringList shown;
+    bool refuses = false;
 public slots:
     void ShowItems(const QStringList &uris, const QString &startupId)
     {
         Q_UNUSED(startupId)
         shown += uris;
+        if (refuses)
+            sendErrorReply(QDBusError::Failed, QStringLiteral("cannot open a window"));
     }
 };
+
+namespace {
+
+// The shown message box with that title, if any.
+QLVMessageBox *shownBox(const QString &title)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QLVMessageBox *>(widget); box && box->isVisible() && box->windowTitle() == title)
+            return box;
+    return nullptr;
+}
+
+} // namespace
 
 class TestToolkitUtilities : public QObject {
     Q_OBJECT
@@ -217,6 +237,47 @@ private slots:
         qputenv("PATH", oldPath);
 
         QVERIFY(!showFileInExplorer(QByteArray("/no/such/file.mp4")));
+    }
+
+    // No file manager answers: xdg-open finds nothing to open the folder with, alone or after the
+    // service refused. The user is told where the file is.
+    void saysWhereTheFileIsWhenNoFileManagerAnswers()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/REC 2.mp4";
+        QVERIFY(testsupport::writeFile(path, "x"));
+        QFile script(dir.path() + "/xdg-open");
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        // What xdg-open does on a desktop without any file manager: status 3, no tool found.
+        script.write("#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", dir.path().toUtf8() + ":" + oldPath);
+
+        FakeFileManager manager;
+        manager.refuses = true;
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "refusing-file-manager");
+        for (bool withService : { false, true }) {
+            if (withService) {
+                if (!bus.isConnected())
+                    break;
+                QVERIFY(bus.registerObject("/org/freedesktop/FileManager1", &manager, QDBusConnection::ExportAllSlots));
+                QVERIFY(bus.registerService("org.freedesktop.FileManager1"));
+            }
+            QVERIFY(showFileInExplorer(path.toUtf8()));
+            QTRY_VERIFY_WITH_TIMEOUT(shownBox("No File Manager"), 10000);
+            QLVMessageBox *box = shownBox("No File Manager");
+            QVERIFY2(box->text().contains(path), qPrintable(box->text()));
+            box->close();
+            QTRY_VERIFY(!shownBox("No File Manager"));
+        }
+        if (bus.isConnected()) {
+            QCOMPARE(manager.shown, QStringList(QUrl::fromLocalFile(path).toString()));
+            bus.unregisterService("org.freedesktop.FileManager1");
+        }
+        QDBusConnection::disconnectFromBus("refusing-file-manager");
+        qputenv("PATH", oldPath);
     }
 
     void showsFileThroughTheFileManagerService()

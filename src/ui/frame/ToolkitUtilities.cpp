@@ -1,10 +1,13 @@
 #include "ui/frame/ToolkitUtilities.h"
 
 #include "app/base/Log.h"
+#include "ui/frame/QLVMessageBox.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
@@ -131,6 +134,49 @@ bool fuzzyEqual(double a, double b)
     return d > -0.000001 && d < 0.000001;
 }
 
+namespace {
+
+// The last word when nothing could show the file: the user still learns where it is.
+void reportNoFileManager(const QString &path)
+{
+    writeLog("[UI] showFileInExplorer: no file manager for %s", path.toUtf8().constData());
+    auto tr = [](const char *text) { return QCoreApplication::translate("showFileInExplorer", text); };
+    auto *box = new QLVMessageBox(QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIconType(QLVMessageBox::WarningIcon);
+    const QString title = tr("No File Manager");
+    box->setTitle(title);
+    box->setWindowTitle(title);
+    box->setText(tr("No file manager could be opened. The file is here:\n%1").arg(path));
+    box->setButtonKind(QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+    box->createButtons();
+    box->show();
+}
+
+// xdg-open ends with a status other than 0 when it finds nothing to open a folder with. On some
+// desktops it runs as long as the file manager it started, so its end is awaited, never waited for.
+void openFolderWithXdgOpen(const QString &file, const QString &folder)
+{
+    auto *process = new QProcess(QCoreApplication::instance());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
+        [process, file](int code, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit || code != 0)
+                reportNoFileManager(file);
+            process->deleteLater();
+        });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, file](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        reportNoFileManager(file);
+        process->deleteLater();
+    });
+    // The folder is handed over as one argument, never through a shell.
+    process->start(QStringLiteral("xdg-open"), { folder });
+}
+
+} // namespace
+
 bool showFileInExplorer(const QByteArray &utf8Path)
 {
     QString path = QString::fromUtf8(utf8Path);
@@ -140,6 +186,8 @@ bool showFileInExplorer(const QByteArray &utf8Path)
         writeLog("[UI] showFileInExplorer: no such file: %s", utf8Path.constData());
         return false;
     }
+    const QString file = info.absoluteFilePath();
+    const QString folder = info.absolutePath();
     const QString service = QStringLiteral("org.freedesktop.FileManager1");
     QDBusConnection bus = QDBusConnection::sessionBus();
     QDBusConnectionInterface *busInterface = bus.isConnected() ? bus.interface() : nullptr;
@@ -148,14 +196,20 @@ bool showFileInExplorer(const QByteArray &utf8Path)
             || busInterface->activatableServiceNames().value().contains(service))) {
         QDBusMessage call = QDBusMessage::createMethodCall(
             service, QStringLiteral("/org/freedesktop/FileManager1"), service, QStringLiteral("ShowItems"));
-        call << QStringList(QUrl::fromLocalFile(info.absoluteFilePath()).toString()) << QString();
-        // The file manager may take its time to start; nothing waits for its answer.
-        if (bus.send(call))
-            return true;
-    }
-    // The folder is handed over as one argument, never through a shell.
-    if (QProcess::startDetached(QStringLiteral("xdg-open"), { info.absolutePath() }))
+        call << QStringList(QUrl::fromLocalFile(file).toString()) << QString();
+        // The file manager may take its time to start: its answer is awaited in the event loop,
+        // and only a refusal (it could not be started, say) falls back to xdg-open.
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, file, folder] {
+            if (watcher->isError()) {
+                writeLog("[UI] showFileInExplorer: the file manager refused %s: %s", file.toUtf8().constData(),
+                    watcher->error().message().toUtf8().constData());
+                openFolderWithXdgOpen(file, folder);
+            }
+            watcher->deleteLater();
+        });
         return true;
-    writeLog("[UI] showFileInExplorer: no file manager for %s", utf8Path.constData());
-    return false;
+    }
+    openFolderWithXdgOpen(file, folder);
+    return true;
 }

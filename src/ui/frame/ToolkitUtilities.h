@@ -31,6 +31,7 @@ QString wrapText(const QString &text, const QFont &font, int maxWidth);
 bool fuzzyEqual(double a, double b);
 
 // Opens the file manager on the folder holding the file, with the file selected
-// (org.freedesktop.FileManager1 over D-Bus); without that service, opens the folder with
-// xdg-open. Returns false when neither could be started.
+// (org.freedesktop.FileManager1 over D-Bus); without that service, or when it refuses, opens the
+// folder with xdg-open. When that fails too, a message box gives the file's path. Returns false
+// only when the file does not exist; the rest is learnt in the event loop.
 bool showFileInExplorer(const QByteArray &utf8Path);

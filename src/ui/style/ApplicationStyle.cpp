@@ -34,6 +34,9 @@ void initApplicationStyle(QWidget *mainWindow)
     styles->registerStyle(StyleLabel, styleLabelCommon);
     styles->registerStyle(StyleDropDownList, styleSDComboBoxCommon);
     styles->registerStyle(StyleLineEdit, styleLineEditCommon);
+    // Without it every opening of the preferences warned once per quality choice, and the
+    // choices stood unskinned in the dark pages.
+    styles->registerStyle(StyleRadioButton, styleRadioButtonCommon);
 }
 
 void installMessageBoxStyle()

@@ -713,3 +713,8 @@ void styleLineEditCommon(QWidget *edit)
 {
     styleLineEdit(qobject_cast<QLVLineEdit *>(edit), 0, 0);
 }
+
+void styleRadioButtonCommon(QWidget *button)
+{
+    styleRadioButton(qobject_cast<QLVRadioButton *>(button));
+}

@@ -104,3 +104,5 @@ void styleLabelCommon(QWidget *label);
 void styleSDComboBoxCommon(QWidget *combo);
 // styleLineEdit with width 0 and height 0 (type 12).
 void styleLineEditCommon(QWidget *edit);
+// styleRadioButton (type 4): the quality choices of the output-format pages ask for it.
+void styleRadioButtonCommon(QWidget *button);

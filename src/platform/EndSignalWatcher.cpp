@@ -1,0 +1,75 @@
+#include "platform/EndSignalWatcher.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const int kEndSignals[] = { SIGTERM, SIGINT, SIGHUP };
+// Read end and write end of the pipe; one watcher per process.
+int g_pipe[2] = { -1, -1 };
+
+void onEndSignal(int sig)
+{
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(sig);
+    // The pipe is non-blocking: should it ever be full, the signals already in it do the job.
+    (void)!write(g_pipe[1], &number, 1);
+    errno = saved;
+}
+
+void restoreDefaults()
+{
+    for (int sig : kEndSignals)
+        signal(sig, SIG_DFL);
+}
+
+} // namespace
+
+EndSignalWatcher::EndSignalWatcher(QObject *parent)
+    : QObject(parent)
+{
+    if (g_pipe[0] >= 0 || pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qWarning("End signals: cannot watch them (%s)", g_pipe[0] >= 0 ? "already watched" : strerror(errno));
+        return;
+    }
+    struct sigaction action { };
+    action.sa_handler = onEndSignal;
+    // A second signal of the same kind ends the process at once, should the orderly end hang.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int sig : kEndSignals) {
+        if (sigaction(sig, &action, nullptr) != 0) {
+            qWarning("End signals: cannot handle signal %d (%s)", sig, strerror(errno));
+            restoreDefaults();
+            return;
+        }
+    }
+    m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &EndSignalWatcher::readSignals);
+}
+
+EndSignalWatcher::~EndSignalWatcher()
+{
+    if (!m_notifier)
+        return;
+    restoreDefaults();
+    delete m_notifier;
+    close(g_pipe[0]);
+    close(g_pipe[1]);
+    g_pipe[0] = g_pipe[1] = -1;
+}
+
+void EndSignalWatcher::readSignals()
+{
+    unsigned char numbers[16];
+    ssize_t count;
+    while ((count = read(g_pipe[0], numbers, sizeof(numbers))) > 0)
+        for (ssize_t i = 0; i < count; ++i)
+            emit endRequested(numbers[i]);
+}

@@ -1,0 +1,30 @@
+// The signals by which the system asks the program to end: SIGTERM (log-out, shut-down, kill),
+// SIGINT (Ctrl+C in its terminal) and SIGHUP (its terminal went away). Their handler only writes
+// the signal's number into a pipe; a socket notifier reads it on the GUI thread, so the program
+// ends in its own event loop, with everything a normal exit does.
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+class EndSignalWatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit EndSignalWatcher(QObject *parent = nullptr);
+    // Puts the signals back to their default action.
+    ~EndSignalWatcher() override;
+
+    // False when the pipe or a handler could not be set up (the signals then end the process
+    // at once, as without the watcher).
+    bool isWatching() const { return m_notifier != nullptr; }
+
+signals:
+    // On the thread that made the watcher; once per signal that arrived.
+    void endRequested(int signalNumber);
+
+private:
+    void readSignals();
+
+    QSocketNotifier *m_notifier = nullptr;
+};
