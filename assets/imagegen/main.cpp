@@ -155,6 +155,15 @@ void drawGlyph(QPainter &p, const QString &glyph, const QRectF &box, const QColo
     } else if (glyph == QLatin1String("reset")) {
         p.drawArc(in, 60 * 16, 280 * 16);
         poly({ { 0.62, 0.2 }, { 0.7, 0.3 }, { 0.58, 0.36 } }, false);
+    } else if (glyph == QLatin1String("timer")) {
+        // A stopwatch: a dial with its crown on top and a hand, not the square of Stop.
+        const QPointF centre(r.center().x(), r.top() + s * 0.56);
+        p.drawEllipse(centre, s * 0.3, s * 0.3);
+        p.drawLine(QPointF(centre.x(), r.top() + s * 0.12), QPointF(centre.x(), r.top() + s * 0.24));
+        p.drawLine(
+            QPointF(centre.x() - s * 0.08, r.top() + s * 0.12), QPointF(centre.x() + s * 0.08, r.top() + s * 0.12));
+        p.drawLine(centre, QPointF(centre.x(), centre.y() - s * 0.18));
+        p.drawLine(centre, QPointF(centre.x() + s * 0.13, centre.y()));
     } else if (glyph == QLatin1String("ring")) {
         p.drawEllipse(r.center(), s * 0.35, s * 0.35);
     } else if (glyph == QLatin1String("move")) {
@@ -484,8 +493,14 @@ QImage drawStrip(int w, int h, const Options &o)
             p.drawPath(oneSideRounded(box, radius, round == QLatin1String("left")));
         else
             p.drawRoundedRect(box, radius, radius);
-        if (!glyph.isEmpty())
-            drawGlyph(p, glyph, box.adjusted(cell * inset, h * inset, -cell * inset, -h * inset), look.ink);
+        if (glyph.isEmpty())
+            continue;
+        // glyphleft=N: the glyph in a square of the strip's height N pixels from the cell's left
+        // edge, leaving the rest of the cell to the button's text.
+        const QString left = o.value(QStringLiteral("glyphleft"));
+        const QRectF glyphBox = left.isEmpty() ? box : QRectF(box.left() + left.toDouble(), box.top(), h - 1, h - 1);
+        const qreal across = left.isEmpty() ? cell : h;
+        drawGlyph(p, glyph, glyphBox.adjusted(across * inset, h * inset, -across * inset, -h * inset), look.ink);
     }
     return img;
 }

@@ -23,6 +23,7 @@
 class QAction;
 class AutoStopSetting;
 class QDialog;
+class QKeyEvent;
 class QReciprocalDlg;
 class QProjectSetting;
 class QDateTime;
@@ -133,6 +134,7 @@ public:
     QRecordTaskManager *taskManager() const { return m_pTaskManager; }
     QLVMessageBox *gameWaitNotice() const { return m_pGameWaitBox; }
     QRecordCropDlg *screenshotSelector() const { return m_pShotSelector; }
+    QLVColorPickerTool *screenshotMagnifier() const { return m_pShotMagnifier; }
     QLVScreenShotDlg *screenshotDialog() const { return m_pShotDlg; }
     QScreenShotHintDlg *screenshotHint() const { return m_pShotHint; }
     QDrawScreenWgt *drawWidget() const { return m_pDrawWidget; }
@@ -297,6 +299,11 @@ private:
     void initTasks();
     void initScreenshot();
     void initDrawing();
+    // Ends a screenshot whose region is still being chosen: nothing is taken, the main window
+    // comes back.
+    void cancelScreenshot();
+    // Escape or the screenshot hotkey, which leave the region selection.
+    bool leavesScreenshotSelection(const QKeyEvent *event) const;
     // The recorded screen without the program's own windows, in device pixels.
     QImage grabRecordScreen();
     void resetDrawing();

@@ -200,6 +200,11 @@ void QMainWgt::OnHotkeyScreenshot()
 {
     if (!hotkeyMayAct("QMainWgt::OnHotkeyScreenshot"))
         return;
+    // Pressed again while the region is chosen, the hotkey leaves the screenshot.
+    if (!m_bScreenshotReady && m_pShotSelector && m_pShotSelector->isVisible()) {
+        cancelScreenshot();
+        return;
+    }
     QStringList others;
     for (QDialog *dialog : shownDialogs()) {
         if (dialog == m_pMainWindow || dialog == static_cast<QWidget *>(m_pAreaOverlay)

@@ -15,6 +15,7 @@
 #include "mainscreen/QWndSelectWgt.h"
 #include "mainscreen/SelectRecordAreaWgt.h"
 #include "mainscreen/SelectRecordInputWgt.h"
+#include "record/QRecordAudioObject.h"
 #include "record/QRecordCameraObject.h"
 #include "record/QRecordObject.h"
 #include "ui/WindowHelpers.h"
@@ -345,9 +346,21 @@ bool QMainWgt::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseMove:
             selector->dispatchMouseEvent(event);
             return false;
+        case QEvent::KeyPress:
+            // The magnifier holds the keyboard while the region is chosen.
+            if (shotMagnifier && leavesScreenshotSelection(static_cast<QKeyEvent *>(event))) {
+                cancelScreenshot();
+                return true;
+            }
+            break;
         default:
             break;
         }
+    }
+    if (watched == m_pShotSelector && event->type() == QEvent::KeyPress
+        && leavesScreenshotSelection(static_cast<QKeyEvent *>(event))) {
+        cancelScreenshot();
+        return true;
     }
     // While recording in webcam mode the floating view stays right under the main window.
     if (watched == this && event->type() == QEvent::WindowActivate && isRecording() && currentMode() == RecordModeWebcam
@@ -429,6 +442,14 @@ void QMainWgt::OnVolumeDeviceStateChanged()
     const QProjectSetting *s = settings();
     if (currentMode() == RecordModeAudio)
         m_btnRecorder->setEnabled(s && (s->record.bSystemAudio || s->record.bMicAudio));
+    // The microphone's meter listens from the moment the microphone is ticked, not from the
+    // next time the meters start (after a recording).
+    if (m_pMicMeter && !isRecording()) {
+        if (s && s->record.bMicAudio)
+            m_pMicMeter->start();
+        else
+            m_pMicMeter->stop();
+    }
 }
 
 void QMainWgt::handleMainWindowEvent(int event)

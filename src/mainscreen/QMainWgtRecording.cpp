@@ -324,8 +324,13 @@ void QMainWgt::runCountdown()
     QReciprocalDlg countdown;
     countdown.setWindowFlag(Qt::WindowStaysOnTopHint);
     QRect over = m_rcScreen.isValid() ? m_rcScreen : screenRectAt(mapToGlobal(QPoint(0, 0)));
-    if (mode == RecordModeWebcam && m_pFloatingCameraView)
+    if (mode == RecordModeWebcam && m_pFloatingCameraView) {
         over = m_pFloatingCameraView->geometry();
+        // The floating view bypasses the window manager and so lies above every window it
+        // manages: the countdown over it bypasses it too, and, shown last, lies above the view.
+        if (m_pFloatingCameraView->isVisible())
+            countdown.setWindowFlag(Qt::BypassWindowManagerHint);
+    }
     countdown.move(over.center() - QPoint(countdown.width() / 2, countdown.height() / 2));
     m_pCountdown = &countdown;
     m_bCountingDown = true;
@@ -349,7 +354,6 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
         return;
     if ((mode == RecordModeScreen || mode == RecordModeGame) && m_pVideoModePreview && m_pVideoModePreview->isVisible())
         placeVideoModePreview(storedCaptureArea());
-    stopLevelMeters();
     if (m_bCameraPanelInUse && m_pCameraDevice)
         m_pCameraDevice->setCameraPolling(false);
     m_nRecordState = 1;
@@ -402,6 +406,10 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
         return;
     }
     m_strRecordingFile = path;
+    // The meters' capture ends only now that the recording's own runs: while a sound source has
+    // no low-latency reader, the server renders the sink's sound up to two seconds ahead, and a
+    // reader that joins then hears nothing until its own time catches up with that.
+    stopLevelMeters();
     // The task controller counts its periods from a recording that really started.
     if (m_pTaskCtrl)
         m_pTaskCtrl->OnRecordStart();
@@ -462,6 +470,9 @@ void QMainWgt::cutRecord()
         return;
     if (m_pTaskCtrl)
         m_pTaskCtrl->OnRecordPause();
+    // The meters read the sources while the recording's capture closes and opens again, so the
+    // new part's capture hears the sound at once (see StartRecord).
+    restartLevelMeters();
     m_pRecordObject->stopRecord();
     if (!m_strRecordingFile.isEmpty())
         m_strLastRecordFile = m_strRecordingFile;
@@ -471,6 +482,7 @@ void QMainWgt::cutRecord()
         showOverlayForRecording(true);
     if (!startIntoNewFile())
         return;
+    stopLevelMeters();
     m_nRecordState = 1;
     m_pAreaOverlay->setPaused(false);
     m_pRecordingToolbar->setRunning(true);

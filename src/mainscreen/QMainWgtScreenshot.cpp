@@ -6,6 +6,9 @@
 #include "app/base/AppPaths.h"
 #include "app/base/Log.h"
 #include "app/base/QGASender.h"
+#include "config/QLVAppShortcutManager.h"
+#include "config/QLVShortCutItem.h"
+#include "config/QLVShortcutCombined.h"
 #include "mainscreen/QRecordingAutoStopWgt.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
 #include "record/QAutoCapturer.h"
@@ -23,6 +26,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QRegion>
 #include <QScreen>
 
@@ -41,6 +45,8 @@ void QMainWgt::initScreenshot()
     connect(m_pShotHint, &QScreenShotHintDlg::emitOpenLocalFile, this, &QMainWgt::OnOpenLocalFile);
     m_pShotMagnifier = new QLVColorPickerTool(nullptr);
     initMagnifier(m_pShotMagnifier);
+    // The selector swallows Escape itself; the main screen ends the screenshot on it.
+    m_pShotSelector->installEventFilter(this);
 }
 
 void QMainWgt::initDrawing()
@@ -128,8 +134,40 @@ void QMainWgt::OnSelectShotRect(const QRect &rect)
         m_pShotMagnifier->stopPick();
     m_pShotSelector->hide();
     m_pShotSelector->disconnect(this);
+    // A click (or right-click) where no window is gives no region: the dialog would then lie
+    // over the whole screen taking every click, with its tool box out of sight.
+    if (rect.isEmpty()) {
+        writeLog("[UI] The screenshot ends: no region was chosen");
+        OnScreenShotFinished();
+        return;
+    }
     if (m_pShotDlg)
         m_pShotDlg->selectRegion(rect);
+}
+
+void QMainWgt::cancelScreenshot()
+{
+    if (m_bScreenshotReady || !m_pShotSelector->isVisible())
+        return;
+    writeLog("[UI] The screenshot is cancelled while its region is chosen");
+    if (m_pShotMagnifier->isPicking())
+        m_pShotMagnifier->stopPick();
+    m_pShotMagnifier->hide();
+    m_pShotSelector->setSelecting(false);
+    m_pShotSelector->hide();
+    m_pShotSelector->disconnect(this);
+    OnScreenShotFinished();
+}
+
+bool QMainWgt::leavesScreenshotSelection(const QKeyEvent *event) const
+{
+    if (event->key() == Qt::Key_Escape)
+        return true;
+    const QLVShortcutCombined *keys = QLVAppShortcutManager::instance()->activeSet();
+    const QLVShortCutItem *shot = keys ? keys->findItem(3) : nullptr;
+    const Qt::KeyboardModifiers modifiers
+        = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    return shot && shot->matchesShortcut(event->key(), modifiers, false);
 }
 
 void QMainWgt::OnScreenShotFinished()
@@ -146,8 +184,12 @@ void QMainWgt::OnScreenShotFinished()
         m_pMainWindow->activateWindow();
         m_pMainWindow->setFocus();
     }
-    const QSignalBlocker blocker(m_cmbRecordMode);
-    m_cmbRecordMode->setCurrentIndex(m_cmbRecordMode->findData(currentMode()));
+    {
+        const QSignalBlocker blocker(m_cmbRecordMode);
+        m_cmbRecordMode->setCurrentIndex(m_cmbRecordMode->findData(currentMode()));
+    }
+    // The face follows the current text through a signal, blocked above with the mode switch.
+    m_cmbRecordMode->showText(m_cmbRecordMode->currentText());
     m_bScreenshotReady = true;
 }
 

@@ -54,6 +54,7 @@ public:
     static int micCode(int device, int input) { return (device << 16) + input; }
 
     QLVComboBox *micCombo() const { return m_cmbMicDevice; }
+    QLVBaseButton *micButton() const { return m_btnMicDevice; }
     QSliderDisabled *micSlider() const { return m_sliderVolume; }
     QSliderDisabled *systemSlider() const { return m_sliderSysVolume; }
 

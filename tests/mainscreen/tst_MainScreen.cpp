@@ -6,12 +6,14 @@
 #include "QuietRecording.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
+#include "record/audio/AudioTestSupport.h"
 
 #include "app/MainWindow.h"
 #include "app/base/AppPaths.h"
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
+#include "engine/nxc_record.h"
 #include "mainscreen/QMainWgt.h"
 #include "mainscreen/QReciprocalDlg.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
@@ -19,6 +21,7 @@
 #include "mainscreen/QShutdownTipsDlg.h"
 #include "mainscreen/QWndSelectWgt.h"
 #include "mainscreen/SelectRecordAreaWgt.h"
+#include "mainscreen/SelectRecordInputWgt.h"
 #include "overlay/ui/QTextWatermarkWgt.h"
 #include "overlay/ui/QWatermarkDlgEx.h"
 #include "platform/PowerControl.h"
@@ -173,6 +176,36 @@ double durationOf(const QString &file)
     return probe(file, QStringLiteral("format=duration")).value(0).toDouble();
 }
 
+// Where ffmpeg's silencedetect finds quiet stretches (below -40 dB for 50 ms or more) in a file's
+// sound, as (start, end) in seconds of the stream; an end of -1 when the quiet lasts to the end.
+QVector<QPair<double, double>> silences(const QString &file)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        { "-nostdin", "-v", "info", "-i", file, "-vn", "-af", "silencedetect=n=-40dB:d=0.05", "-f", "null", "-" });
+    ffmpeg.waitForFinished(60000);
+    QVector<QPair<double, double>> found;
+    const QRegularExpression start(QStringLiteral("silence_start: (-?[0-9.]+)"));
+    const QRegularExpression end(QStringLiteral("silence_end: (-?[0-9.]+)"));
+    for (const QString &line : QString::fromUtf8(ffmpeg.readAllStandardError()).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch began = start.match(line);
+        if (began.hasMatch())
+            found.append({ began.captured(1).toDouble(), -1 });
+        const QRegularExpressionMatch ended = end.match(line);
+        if (ended.hasMatch() && !found.isEmpty())
+            found.last().second = ended.captured(1).toDouble();
+    }
+    return found;
+}
+
+QString describe(const QVector<QPair<double, double>> &stretches)
+{
+    QStringList texts;
+    for (const auto &stretch : stretches)
+        texts << QStringLiteral("%1-%2").arg(stretch.first).arg(stretch.second);
+    return texts.join(QLatin1String(", "));
+}
+
 } // namespace
 
 class tst_MainScreen : public QObject {
@@ -198,6 +231,9 @@ private slots:
     void afterRecordingAction();
     void failuresEndTheRecordingCleanly();
     void closedWindowTargetStopsWithTheWarning();
+    void soundRunsFromTheFirstFrameAndAcrossASplit_data();
+    void soundRunsFromTheFirstFrameAndAcrossASplit();
+    void microphoneMeterMovesOnceTicked();
 
 private:
     std::unique_ptr<MainWindow> openMainWindow();
@@ -974,6 +1010,92 @@ void tst_MainScreen::closedWindowTargetStopsWithTheWarning()
     QCOMPARE(files.size(), 1);
     QVERIFY(durationOf(folder + QLatin1Char('/') + files.first()) > 1.5);
     chooseMode(screen, RecordModeScreen);
+}
+
+void tst_MainScreen::soundRunsFromTheFirstFrameAndAcrossASplit_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("screen area, MP4") << int(RecordModeScreen);
+    QTest::newRow("audio, MP3") << int(RecordModeAudio);
+}
+
+// A tone plays all through; the countdown runs, as it does for a new user. Both parts of a split
+// recording hold the tone from their first moment.
+void tst_MainScreen::soundRunsFromTheFirstFrameAndAcrossASplit()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the harness's sound server");
+    QFETCH(int, mode);
+    QTemporaryDir tones;
+    const audiotest::Player tone(QStringLiteral("speaker"), audiotest::makeTone(tones, 440, 60));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+    const QString folder = m_output.filePath(QStringLiteral("sound%1").arg(mode));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    chooseMode(screen, mode);
+    settings()->general.bShowCount = true;
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+
+    // The engine's own clock of the file being recorded, in seconds.
+    const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->getRecordState() == 1 && !screen->countdownDialog(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(recorded() >= 3.0, 15000);
+    QVERIFY(desktop::waitForShown(toolbar->m_btnCut));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnCut)));
+    QTRY_VERIFY_WITH_TIMEOUT(recordedFiles(folder).size() == 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(recorded() >= 3.0, 15000);
+    QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
+    QTRY_COMPARE(screen->getRecordState(), 0);
+
+    const QStringList files = recordedFiles(folder);
+    QCOMPARE(files.size(), 2);
+    for (const QString &name : files) {
+        const QString file = folder + QLatin1Char('/') + name;
+        const double duration = durationOf(file);
+        QVERIFY2(duration > 2.5, qPrintable(QStringLiteral("%1: %2 s").arg(name).arg(duration)));
+        // The sound starts with the picture.
+        if (mode == RecordModeScreen) {
+            const double video = probe(file, QStringLiteral("stream=start_time")).value(0).toDouble();
+            const double audio = probe(file, QStringLiteral("stream=start_time")).value(1).toDouble();
+            QVERIFY2(
+                qAbs(audio - video) < 0.05, qPrintable(QStringLiteral("%1 %2 %3").arg(name).arg(video).arg(audio)));
+        }
+        // The file begins with the tone: no quiet stretch at its start (a busy machine may drop a
+        // moment later on, which is not what this is about).
+        const auto quiet = silences(file);
+        const bool begins
+            = std::none_of(quiet.begin(), quiet.end(), [](const QPair<double, double> &q) { return q.first < 0.25; });
+        QVERIFY2(
+            begins, qPrintable(QStringLiteral("%1 (%2 s): quiet %3").arg(name).arg(duration).arg(describe(quiet))));
+    }
+}
+
+// A tone plays into the microphone; its meter moves as soon as the microphone is ticked.
+void tst_MainScreen::microphoneMeterMovesOnceTicked()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the harness's sound server");
+    QTemporaryDir tones;
+    const audiotest::Player tone(QStringLiteral("mic"), audiotest::makeTone(tones, 1000, 30));
+    auto window = openMainWindow();
+    QVERIFY(window);
+    SelectRecordInputWgt *panel = window->mainScreen()->inputPanel();
+    QVERIFY(desktop::waitForShown(panel->micButton()));
+    if (settings()->record.bMicAudio) {
+        QVERIFY(desktop::click(desktop::centreOnScreen(panel->micButton())));
+        QTRY_VERIFY(!settings()->record.bMicAudio);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->micLevel(), 0, 5000);
+    }
+    QVERIFY(desktop::click(desktop::centreOnScreen(panel->micButton())));
+    QTRY_VERIFY(settings()->record.bMicAudio);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->micLevel() > 0, 5000);
+    // Unticked, it falls still again.
+    QVERIFY(desktop::click(desktop::centreOnScreen(panel->micButton())));
+    QTRY_VERIFY(!settings()->record.bMicAudio);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->micLevel(), 0, 5000);
 }
 
 QTEST_MAIN(tst_MainScreen)

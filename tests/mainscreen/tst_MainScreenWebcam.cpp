@@ -15,6 +15,7 @@
 #include "mainscreen/QCameraDeviceWgt.h"
 #include "mainscreen/QCameraOpeningDlg.h"
 #include "mainscreen/QMainWgt.h"
+#include "mainscreen/QReciprocalDlg.h"
 #include "mainscreen/SelectRecordAreaWgt.h"
 #include "preferences/QSettingsDlg.h"
 #include "record/QRecordCameraObject.h"
@@ -38,6 +39,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -137,6 +139,7 @@ private slots:
     void previewFollowsTheCaptureArea();
     void largeViewOpensAndReturns();
     void formatChosenOnTheWebcamPageReopensTheCamera();
+    void countdownShowsAboveTheLargeView();
 
 private:
     std::unique_ptr<MainWindow> openMainWindow();
@@ -618,6 +621,52 @@ void tst_MainScreenWebcam::formatChosenOnTheWebcamPageReopensTheCamera()
     settleCamera(screen);
     window.reset();
     setCameraBackend(nullptr);
+}
+
+// The 3-2-1 countdown is centred on the large view: it must show above the picture, not under it.
+void tst_MainScreenWebcam::countdownShowsAboveTheLargeView()
+{
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QProjectSetting *s = settings();
+    s->outputPath.strVideoOPath = m_dir.filePath(QStringLiteral("countdown"));
+    setQuietRecording(s, QPoint(0, 0), QSize(320, 240), false);
+    s->general.bShowCount = true;
+    chooseMode(screen, RecordModeWebcam);
+    QCameraPreviewWgt *picture = screen->cameraPreview();
+    QVERIFY(QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, 20000));
+    QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(picture, "m_btnCameraDlg"))));
+    QCameraToolbarWgt *toolbar = screen->cameraToolbar();
+    QFloatingCameraViewWgt *view = screen->floatingCameraView();
+    QVERIFY(desktop::waitForShown(toolbar));
+    QVERIFY(QTest::qWaitFor([&] { return view->isVisible() && view->view()->hasFrame(); }, 10000));
+
+    // Watched from inside the countdown's own modal run: the screen at its centre shows its face.
+    int looks = 0;
+    int seen = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QReciprocalDlg *countdown = screen->countdownDialog();
+        if (!countdown || !countdown->isVisible() || looks >= 5)
+            return;
+        const QPoint centre = countdown->rect().center();
+        const QColor face = countdown->grab().toImage().pixelColor(centre);
+        ++looks;
+        seen += near(desktop::screenPixel(countdown->mapToGlobal(centre)), face, 12);
+    });
+    watch.start(300);
+    QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(toolbar, "m_btnRec"))));
+    QVERIFY(QTest::qWaitFor([&] { return screen->isRecording() && !screen->countdownDialog(); }, 15000));
+    watch.stop();
+    QVERIFY(looks >= 3);
+    QVERIFY2(seen >= looks - 1, qPrintable(QStringLiteral("%1 of %2").arg(seen).arg(looks)));
+    screen->StopRecord(true);
+    QVERIFY(QTest::qWaitFor([&] { return toolbar->isVisible() && view->isVisible(); }, 5000));
+    QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(toolbar, "m_btnReturn"))));
+    QVERIFY(QTest::qWaitFor([&] { return window->isVisible() && !view->isVisible(); }, 5000));
+    chooseMode(screen, RecordModeScreen);
+    settleCamera(screen);
 }
 
 QTEST_MAIN(tst_MainScreenWebcam)

@@ -285,6 +285,33 @@ private slots:
         }
         s.taskCompletionPending = false;
     }
+
+    // Stop and Auto-stop stand side by side on the toolbar: their faces must differ. The window
+    // list's Refresh icon stays left of the button's text, which starts at x 28.
+    void iconsDoNotStandForEachOther()
+    {
+        QRecordingToolbarWgt toolbar;
+        const QImage stop = toolbar.m_btnStop->grab().toImage();
+        const QImage autoStop = toolbar.m_btnAutoStop->grab().toImage();
+        QCOMPARE(stop.size(), autoStop.size());
+        int differing = 0;
+        for (int y = 0; y < stop.height(); ++y)
+            for (int x = 0; x < stop.width(); ++x)
+                differing += stop.pixel(x, y) != autoStop.pixel(x, y);
+        QVERIFY2(differing > stop.width() * stop.height() / 20, qPrintable(QString::number(differing)));
+
+        const QImage refresh(resourcePath(QStringLiteral("/image/WindowListWgt/btn_refresh.png")));
+        QCOMPARE(refresh.size(), QSize(288, 15));
+        int iconLeft = 0, iconUnderText = 0;
+        for (int state = 0; state < 4; ++state)
+            for (int y = 0; y < 15; ++y)
+                for (int x = 0; x < 72; ++x) {
+                    const bool ink = qAlpha(refresh.pixel(state * 72 + x, y)) > 40;
+                    (x < 28 ? iconLeft : iconUnderText) += ink;
+                }
+        QVERIFY(iconLeft > 20);
+        QCOMPARE(iconUnderText, 0);
+    }
 };
 
 QTEST_MAIN(tst_RecordingControls)

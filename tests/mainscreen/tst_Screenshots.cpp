@@ -23,9 +23,11 @@
 #include "screenshot/ui/QScreenShotHintDlg.h"
 #include "screenshot/ui/QScreenToolBox.h"
 #include "ui/capture/QRecordCropDlg.h"
+#include "ui/controls/QLVColorPickerTool.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/style/QLVBaseButton.h"
 
+#include <QGraphicsTextItem>
 #include <QListWidget>
 #include <QProcess>
 #include <QUndoStack>
@@ -171,12 +173,19 @@ private slots:
     void failedSavesKeepTheDialogAndLeaveNoFile();
     void savesDevicePixelsAtScaleFactorTwo();
     void drawsOnTheScreenWhileRecording();
+    void annotationsShowOverTheFrozenPictureAsTheyAreDrawn();
+    void textAfterAShapeIsKeptAndSavedWithoutItsFrame_data();
+    void textAfterAShapeIsKeptAndSavedWithoutItsFrame();
+    void everyWayOutOfTheRegionChoiceEndsTheScreenshot_data();
+    void everyWayOutOfTheRegionChoiceEndsTheScreenshot();
 
 private:
     bool openMainWindow(const QPoint &at);
     // Picks "Screenshot" in the mode combo with the pointer and drags the region (global,
     // logical = device here); the dialog when it is ready for annotation.
     QLVScreenShotDlg *takeRegion(const QRect &region);
+    // Picks "Screenshot" in the mode combo; the dialog once the region selector shows over it.
+    QLVScreenShotDlg *openFromModeList();
     bool clickWidget(QWidget *widget);
     // This test function's own folder.
     QString caseFolder() const { return m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction())); }
@@ -240,6 +249,18 @@ bool tst_Screenshots::chooseTool(QLVScreenShotDlg *dialog, int tool)
 
 QLVScreenShotDlg *tst_Screenshots::takeRegion(const QRect &region)
 {
+    QLVScreenShotDlg *dialog = openFromModeList();
+    if (!dialog)
+        return nullptr;
+    if (!desktop::drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()), 12))
+        return nullptr;
+    if (!desktop::waitForShown(dialog->toolBox()))
+        return nullptr;
+    return dialog;
+}
+
+QLVScreenShotDlg *tst_Screenshots::openFromModeList()
+{
     QLVComboBox *combo = m_screen->modeCombo();
     if (!clickWidget(combo))
         return nullptr;
@@ -258,10 +279,6 @@ QLVScreenShotDlg *tst_Screenshots::takeRegion(const QRect &region)
         return nullptr;
     QLVScreenShotDlg *dialog = m_screen->screenshotDialog();
     if (!desktop::waitForShown(dialog))
-        return nullptr;
-    if (!desktop::drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()), 12))
-        return nullptr;
-    if (!desktop::waitForShown(dialog->toolBox()))
         return nullptr;
     return dialog;
 }
@@ -513,6 +530,162 @@ void tst_Screenshots::drawsOnTheScreenWhileRecording()
     QTRY_COMPARE(m_screen->getRecordState(), 0);
     QTRY_VERIFY(!passive->isVisible() && !input->isVisible());
     QCOMPARE(undo->count(), 0);
+}
+
+// The desktop changes under the frozen picture: what the screen shows is the frozen picture with
+// the annotations on it, never the live desktop.
+void tst_Screenshots::annotationsShowOverTheFrozenPictureAsTheyAreDrawn()
+{
+    QVERIFY(openMainWindow(QPoint(1000, 700)));
+    const QRect region(100, 100, 600, 400);
+    QLVScreenShotDlg *dialog = takeRegion(region);
+    QVERIFY(dialog);
+    m_pattern->hide();
+    QVERIFY(desktop::syncWithX());
+    const QPoint inside(620, 150);
+    const QPoint outside(900, 300);
+    // Inside the region the frozen picture as it was, outside it dimmed by half.
+    QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(inside).rgb(), patternAt(620, 150), 3), 5000);
+    const QRgb frozen = patternAt(outside.x(), outside.y());
+    const QRgb dimmed = qRgb(qRed(frozen) / 2, qGreen(frozen) / 2, qBlue(frozen) / 2);
+    QTRY_VERIFY2_WITH_TIMEOUT(nearColor(desktop::screenPixel(outside).rgb(), dimmed, 4),
+        qPrintable(desktop::screenPixel(outside).name() + QLatin1Char(' ') + QColor(dimmed).name()), 5000);
+
+    QVERIFY(chooseTool(dialog, ScreenDrawItemType::Rect));
+    QVERIFY(desktop::drag(QPoint(150, 150), QPoint(350, 300)));
+    QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(250, 150)).rgb(), kRed, 24), 5000);
+    QVERIFY(nearColor(desktop::screenPixel(QPoint(250, 220)).rgb(), patternAt(250, 220), 3));
+    QVERIFY(chooseTool(dialog, ScreenDrawItemType::Text));
+    QVERIFY(desktop::click(QPoint(200, 400)));
+    QVERIFY(desktop::typeText(QStringLiteral("Hi")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [] {
+            int changed = 0;
+            for (int y = 395; y < 440; ++y)
+                for (int x = 195; x < 260; ++x)
+                    changed += !nearColor(desktop::screenPixel(QPoint(x, y)).rgb(), patternAt(x, y), 8);
+            return changed > 20;
+        }(),
+        5000);
+}
+
+void tst_Screenshots::textAfterAShapeIsKeptAndSavedWithoutItsFrame_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("saved while typing") << QStringLiteral("Hi");
+    QTest::newRow("saved with an empty text box") << QString();
+}
+
+// A rectangle, then at once the text tool, a click and typing (no click between), then Save.
+void tst_Screenshots::textAfterAShapeIsKeptAndSavedWithoutItsFrame()
+{
+    QFETCH(QString, typed);
+    QVERIFY(openMainWindow(QPoint(1000, 700)));
+    settings()->outputPath.strSnapshotOPath = caseFolder() + (typed.isEmpty() ? "/empty" : "/typed");
+    const QRect region(100, 100, 600, 400);
+    QLVScreenShotDlg *dialog = takeRegion(region);
+    QVERIFY(dialog);
+    QVERIFY(chooseTool(dialog, ScreenDrawItemType::Rect));
+    QVERIFY(desktop::drag(QPoint(150, 150), QPoint(350, 300)));
+    QTRY_COMPARE(dialog->undoStack()->count(), 1);
+    QVERIFY(chooseTool(dialog, ScreenDrawItemType::Text));
+    QVERIFY(desktop::click(QPoint(200, 400)));
+    QGraphicsItem *text = nullptr;
+    QTRY_VERIFY([&] {
+        for (QGraphicsItem *item : dialog->canvas()->scene()->items())
+            if (item->type() == ScreenDrawItemType::Text)
+                text = item;
+        return text != nullptr;
+    }());
+    if (!typed.isEmpty()) {
+        QVERIFY(desktop::typeText(typed));
+        QTRY_COMPARE(static_cast<QGraphicsTextItem *>(text)->toPlainText(), typed);
+    }
+    // The text box's outline, in image coordinates (the region starts at (100, 100)).
+    const QRect box = text->sceneBoundingRect().toAlignedRect().translated(-region.topLeft());
+    QSignalSpy finished(dialog, &QLVScreenShotDlg::emitScreenShotFinished);
+    QVERIFY(clickWidget(dialog->toolBox()->saveButton()));
+    QTRY_COMPARE(finished.count(), 1);
+    const QString folder = settings()->outputPath.strSnapshotOPath;
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QImage saved(folder + QLatin1Char('/') + files.first());
+    const QImage pattern = patternImage(region);
+    QVERIFY(!saved.isNull());
+    const QRect rectangle(44, 44, 212, 162);
+    const QRect frame = box.adjusted(-2, -2, 2, 2);
+    if (typed.isEmpty()) {
+        // Only the rectangle: no box, no caret.
+        QCOMPARE(differingPixels(saved, pattern, { rectangle }), 0);
+    } else {
+        QVERIFY(differingPixels(saved.copy(box), pattern.copy(box)) > 20);
+        // The box's edges and the band just inside them hold no dotted frame.
+        const QRect inner = box.adjusted(3, 3, -3, -3);
+        QImage outlineOnly = saved.copy(frame);
+        QImage patternOutline = pattern.copy(frame);
+        QPainter(&outlineOnly).fillRect(inner.translated(-frame.topLeft()), Qt::black);
+        QPainter(&patternOutline).fillRect(inner.translated(-frame.topLeft()), Qt::black);
+        QCOMPARE(differingPixels(outlineOnly, patternOutline), 0);
+        QCOMPARE(differingPixels(saved, pattern, { rectangle, frame }), 0);
+    }
+}
+
+void tst_Screenshots::everyWayOutOfTheRegionChoiceEndsTheScreenshot_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("right-click on the empty desktop") << "right-click";
+    QTest::newRow("click on the empty desktop") << "click";
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("the screenshot hotkey again") << "F6";
+}
+
+// Nothing under the pointer: the desktop is empty where the region would be chosen.
+void tst_Screenshots::everyWayOutOfTheRegionChoiceEndsTheScreenshot()
+{
+    QFETCH(QString, way);
+    m_pattern.reset();
+    QVERIFY(openMainWindow(QPoint(1000, 700)));
+    QLVComboBox *combo = m_screen->modeCombo();
+    const QImage face = combo->grab().toImage();
+    QVERIFY(openFromModeList());
+    const QPoint empty(300, 300);
+    QVERIFY(desktop::movePointer(empty));
+    // The magnifier follows the pointer and holds the keyboard while the region is chosen.
+    QTRY_VERIFY(m_screen->screenshotMagnifier()->isPicking());
+
+    if (way == "right-click")
+        QVERIFY(desktop::click(empty, 3));
+    else if (way == "click")
+        QVERIFY(desktop::click(empty));
+    else
+        QVERIFY(desktop::pressKeys(way));
+    QTRY_VERIFY(!m_screen->screenshotDialog());
+    QTRY_VERIFY(m_window->isVisible());
+    QVERIFY(!m_screen->screenshotSelector()->isVisible());
+    QVERIFY(!m_screen->screenshotMagnifier()->isPicking());
+
+    // Clicks reach the desktop's windows again.
+    QWidget target(nullptr, Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    target.setGeometry(200, 200, 200, 150);
+    class PressSpy : public QObject {
+    public:
+        int presses = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            presses += event->type() == QEvent::MouseButtonPress;
+            return false;
+        }
+    } spy;
+    target.installEventFilter(&spy);
+    target.show();
+    QVERIFY(desktop::waitForPainted(&target));
+    QVERIFY(desktop::click(QPoint(300, 275)));
+    QTRY_COMPARE(spy.presses, 1);
+
+    // The mode list shows the stored mode again, as it did before the screenshot.
+    QCOMPARE(combo->currentData().toInt(), int(RecordModeScreen));
+    QTRY_COMPARE(combo->grab().toImage(), face);
+    QVERIFY(filesUnder(caseFolder()).isEmpty());
 }
 
 QTEST_MAIN(tst_Screenshots)

@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 QProjectSetting *settings()
@@ -177,6 +179,29 @@ private slots:
             QVERIFY2(qAbs(s.dScaleY / doubled - 1) < 0.01, qPrintable(QString::number(s.dScaleY)));
             QCOMPARE(s.nAlign, -1);
         }
+        dlg.reject();
+    }
+
+    // What is typed shows light on the box's dark ground, whatever colour the watermark has.
+    void typedTextIsReadableInItsBox()
+    {
+        QWatermarkDlgEx dlg(m_host.get());
+        QVERIFY(showDialog(dlg));
+        QTextWatermarkWgt *page = dlg.m_wgtTextWMParams;
+        page->textSetting()->colorText = QColor(20, 40, 200);
+        QVERIFY(desktop::click(desktop::centreOnScreen(page->m_teText)));
+        QVERIFY(desktop::typeText(QStringLiteral("HHHH")));
+        QTRY_COMPARE(page->textSetting()->strText, QStringLiteral("HHHH"));
+        auto count = [&](const std::function<bool(const QColor &)> &test) {
+            const QImage face = page->m_teText->grab().toImage();
+            int found = 0;
+            for (int y = 0; y < face.height(); ++y)
+                for (int x = 0; x < face.width(); ++x)
+                    found += test(face.pixelColor(x, y));
+            return found;
+        };
+        QTRY_VERIFY(count([](const QColor &c) { return c.lightness() > 200; }) > 20);
+        QCOMPARE(count([](const QColor &c) { return c.lightness() < 12; }), 0);
         dlg.reject();
     }
 

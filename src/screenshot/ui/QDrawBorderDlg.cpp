@@ -69,9 +69,9 @@ void QDrawBorderDlg::setMovable(bool movable)
 void QDrawBorderDlg::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // Blended, so the frozen picture and the annotations beneath stay: replacing the pixels
+    // with transparent ones would show the live desktop through the whole dialog.
     painter.fillRect(rect(), QColor(0, 0, 0, 0));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const int grow = (kPenWidth + 1) / 2;
     const QRect grown = borderRect().adjusted(-grow, -grow, grow, grow);

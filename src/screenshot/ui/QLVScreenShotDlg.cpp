@@ -65,6 +65,9 @@ QLVScreenShotDlg::QLVScreenShotDlg(QWidget *parent)
 
     QLVScreenDrawScene *scene = m_canvas->scene();
     connect(m_toolBox, &QScreenToolBox::emitDrawShapeChanged, scene, &QLVScreenDrawScene::createItemTypeChange);
+    // A new tool draws at the next press: the shape just drawn (still selected) or the text
+    // still being typed would otherwise take that press for themselves.
+    connect(m_toolBox, &QScreenToolBox::emitDrawShapeChanged, this, &QLVScreenShotDlg::endEditing);
     connect(m_toolBox, &QScreenToolBox::emitOnBtnSaveFile, this, &QLVScreenShotDlg::OnBtnSaveFile);
     connect(m_toolBox, &QScreenToolBox::emitOnBtnClose, this, &QLVScreenShotDlg::emitScreenShotFinished);
     connect(m_toolBox, &QScreenToolBox::emitOnBtnSaveClip, this, &QLVScreenShotDlg::OnBtnCopyClip);
@@ -220,10 +223,20 @@ void QLVScreenShotDlg::composeImage(QImage &out)
     out = m_frozen->copy(crop);
     if (out.isNull())
         return;
-    scene->cleanAllSelected();
+    endEditing();
     m_canvas->repaint();
     QPainter painter(&out);
     scene->renderUncached(&painter, QRectF(0, 0, out.width(), out.height()), QRectF(r));
+}
+
+void QLVScreenShotDlg::endEditing()
+{
+    QLVScreenDrawScene *scene = m_canvas ? m_canvas->scene() : nullptr;
+    if (!scene)
+        return;
+    // A text loses its caret and dotted frame with the focus; an empty one goes.
+    scene->setFocusItem(nullptr);
+    scene->cleanAllSelected();
 }
 
 void QLVScreenShotDlg::showFailure()

@@ -52,6 +52,8 @@ public slots:
     void OnEndChangeBorder();
     void OnBtnSaveFile();
     void OnBtnCopyClip();
+    // Ends the typing of a text and deselects every annotation.
+    void endEditing();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

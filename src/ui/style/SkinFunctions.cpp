@@ -493,6 +493,10 @@ void styleTextEdit(QLVTextEdit *edit)
     edit->textEdit()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetFont(edit, 11);
     setWidgetColor(edit, QPalette::Text, kWhite);
+    // The frame gave the inner editor a style sheet (for its clear ground), and a widget with a
+    // style sheet no longer takes its parent's palette: the text colour goes into the sheet too.
+    edit->textEdit()->setStyleSheet(
+        QStringLiteral("QTextEdit {background-color:transparent;border:none;color:%1}").arg(kWhite.name()));
     edit->setFocusPolicy(Qt::ClickFocus);
     edit->textEdit()->setFocusPolicy(Qt::ClickFocus);
 }
