@@ -173,6 +173,7 @@ void QHistoryListWgtEx::OnAddSnapshot(const QString &strFilePath)
     m_manager->addChunk(chunk, false);
     m_model.refreshAll();
     updateEmptyState();
+    reselectPlayingRow();
 }
 
 void QHistoryListWgtEx::OnExport(bool bDelOriginFile, const QImage &newImg)
@@ -198,6 +199,7 @@ void QHistoryListWgtEx::OnExport(bool bDelOriginFile, const QImage &newImg)
     }
     m_model.refreshAll();
     updateEmptyState();
+    reselectPlayingRow();
     showExportSucceeded(path);
 }
 
@@ -315,6 +317,7 @@ void QHistoryListWgtEx::convertedFinish(bool seccess)
         m_delOriginFile = false;
         m_model.refreshAll();
         updateEmptyState();
+        reselectPlayingRow();
         showExportSucceeded(newPath);
     }
     emit emitConvertFinish();
