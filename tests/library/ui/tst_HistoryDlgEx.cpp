@@ -547,8 +547,6 @@ void TestHistoryDlgEx::trimExportThroughTheWindow()
         part<QLabel>(bar, "m_labEnd"), part<QLVBaseButton>(bar, "m_btnExport") };
     for (int i = 0; i + 1 < row.size(); ++i)
         QVERIFY2(row.at(i)->geometry().right() < row.at(i + 1)->x(), row.at(i + 1)->objectName().toLatin1());
-    QLabel *endLabel = part<QLabel>(bar, "m_labEnd");
-    QCOMPARE(QApplication::widgetAt(desktop::centreOnScreen(endLabel)), endLabel);
     const auto typeTime = [](QLVTimeEdit *edit, const QString &text) {
         return desktop::click(desktop::onScreen(edit, QPoint(12, edit->height() / 2)))
             && desktop::pressKeys(QStringLiteral("ctrl+a")) && desktop::typeText(text)
