@@ -321,7 +321,10 @@ void QVDBaseMainWindow::OnSwitchUI(bool recording, Record_Mode mode)
             m_pMainWgt->setGeometry(QRect(QPoint(0, 0), kRecordingSize));
     } else {
         setBackgroundImage(resourcePath() + QStringLiteral("/image/background.png"), false);
+        // Loading the logo sizes its rectangle to the image; the caption keeps its small logo.
+        const QRect iconRect = titleIconRect();
         setTitleIcon(resourcePath() + QStringLiteral("/image/common/dlg_logo.png"));
+        setTitleIconRect(iconRect);
         setTitle(QStringLiteral("Lumivane Vidorra"));
         if (mode == RecordModeWebcam) {
             QFont large = font();

@@ -408,6 +408,8 @@ void tst_MainWindow::recordingLookBesideTheArea()
     // The default area: below it, right-aligned. The whole screen: over its top right corner.
     const QList<Case> cases { { QRect(0, 0, 640, 480), QRect(42, 483, 600, 44) },
         { QRect(0, 0, 1920, 1080), QRect(1320, 0, 600, 44) } };
+    // The logo's place and size in the caption band before any recording.
+    const QRect iconRect = window->titleIconRect();
     for (const Case &c : cases) {
         s->record.posRec = c.area.topLeft();
         s->record.szRec = c.area.size();
@@ -425,6 +427,8 @@ void tst_MainWindow::recordingLookBesideTheArea()
         QTRY_COMPARE(desktop::xGeometry(window.get()), QRect(before, QSize(900, 284)));
         QCOMPARE(screen->geometry(), QRect(8, 38, 884, 238));
         QTRY_VERIFY(window->closeButton()->isVisible());
+        // The logo is back at its small size beside the title, not drawn large over it.
+        QCOMPARE(window->titleIconRect(), iconRect);
     }
 }
 

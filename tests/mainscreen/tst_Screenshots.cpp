@@ -170,6 +170,7 @@ private slots:
     void cleanup();
     void savesTheRegionWithItsAnnotations();
     void undoGivesBackThePatternAndCopyPutsItOnTheClipboard();
+    void toolBoxStaysOnTheScreenBesideANarrowSelection();
     void failedSavesKeepTheDialogAndLeaveNoFile();
     void savesDevicePixelsAtScaleFactorTwo();
     void drawsOnTheScreenWhileRecording();
@@ -388,6 +389,32 @@ void tst_Screenshots::undoGivesBackThePatternAndCopyPutsItOnTheClipboard()
     QTRY_VERIFY(m_screen->screenshotHint()->isVisible());
     QCOMPARE(m_screen->screenshotHint()->hintKind(), int(QScreenShotHintDlg::CopiedKind));
     QVERIFY(filesUnder(caseFolder()).isEmpty());
+}
+
+void tst_Screenshots::toolBoxStaysOnTheScreenBesideANarrowSelection()
+{
+    QVERIFY(openMainWindow(QPoint(1000, 700)));
+    // From (100, 100) to (400, 300): the box, 580 wide, would end 3 pixels left of 400.
+    QLVScreenShotDlg *dialog = takeRegion(QRect(100, 100, 300, 200));
+    QVERIFY(dialog);
+    const QRect screen = dialog->screen()->geometry();
+    const QRect box(desktop::onScreen(dialog->toolBox(), QPoint(0, 0)), dialog->toolBox()->size());
+    QVERIFY2(screen.contains(box),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+    // Every drawing tool is taken by a click on it, and draws.
+    int items = 0;
+    for (int tool : { ScreenDrawItemType::Rect, ScreenDrawItemType::Ellipse, ScreenDrawItemType::Line,
+             ScreenDrawItemType::Arrow }) {
+        QLVBaseButton *button = dialog->toolBox()->shapeSelector()->toolButton(tool);
+        QVERIFY(clickWidget(button));
+        QTRY_VERIFY2(button->isChecked(), qPrintable(QString::number(tool, 16)));
+        const int y = 130 + 40 * items;
+        QVERIFY(desktop::drag(QPoint(130, y), QPoint(250, y + 30)));
+        QVERIFY(chooseTool(dialog, tool));
+        ++items;
+        QTRY_COMPARE(dialog->undoStack()->count(), items);
+    }
+    QVERIFY(clickWidget(dialog->toolBox()->closeButton()));
 }
 
 void tst_Screenshots::failedSavesKeepTheDialogAndLeaveNoFile()

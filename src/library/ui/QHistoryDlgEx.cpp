@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -271,6 +272,12 @@ void QHistoryDlgEx::connectParts()
 {
     QHistoryListWgtEx *list = m_pHistoryListWgt;
     connect(m_btnClose, &QAbstractButton::clicked, this, &QHistoryDlgEx::OnBtnClose);
+    // The list and the sliders take focus on a click and keep Space to themselves, so the key
+    // would play only after a click in the picture. As a window shortcut it plays wherever the
+    // focus is; a text field claims its Space first and gets its blank.
+    auto *space = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    space->setContext(Qt::WindowShortcut);
+    connect(space, &QShortcut::activated, this, &QHistoryDlgEx::togglePlay);
     connect(m_btnMin, &QAbstractButton::clicked, this, &QWidget::showMinimized);
     connect(m_btnMax, &QAbstractButton::clicked, this, &QHistoryDlgEx::OnMaxShow);
     connect(m_btnRestore, &QAbstractButton::clicked, this, &QHistoryDlgEx::OnRestoreShow);
@@ -464,7 +471,10 @@ void QHistoryDlgEx::OnBtnSort()
 {
     if (!m_sortMenu)
         return;
-    m_sortMenu->popup(mapToGlobal(QPoint(m_btnSort->x() - 20, m_btnSort->y() - m_sortMenu->height())));
+    // A menu never shown yet has a window's default height, not its own: its size hint is what
+    // it will have once open.
+    const int height = m_sortMenu->sizeHint().height();
+    m_sortMenu->popup(mapToGlobal(QPoint(m_btnSort->x() - 20, m_btnSort->y() - height)));
 }
 
 void QHistoryDlgEx::OnActSort()
@@ -614,10 +624,7 @@ void QHistoryDlgEx::keyPressEvent(QKeyEvent *event)
             leaveFullScreen();
         break;
     case Qt::Key_Space:
-        if (m_wgtPlay->isPlaying())
-            m_wgtPlay->OnPause();
-        else
-            m_wgtPlay->OnPlay();
+        togglePlay();
         break;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
@@ -628,6 +635,14 @@ void QHistoryDlgEx::keyPressEvent(QKeyEvent *event)
         break;
     }
     event->accept();
+}
+
+void QHistoryDlgEx::togglePlay()
+{
+    if (m_wgtPlay->isPlaying())
+        m_wgtPlay->OnPause();
+    else
+        m_wgtPlay->OnPlay();
 }
 
 // --- Layout and painting ---

@@ -107,6 +107,7 @@ private:
     bool imageBarEditing() const;
     void setActionIcon(QAction *action, bool ascending);
     void paintMissingFileNotice(QPainter &painter);
+    void togglePlay();
 
     QLVBaseButton *m_btnClose = nullptr;
     QLVBaseButton *m_btnLocation = nullptr;

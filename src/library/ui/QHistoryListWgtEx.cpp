@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QRegExp>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -186,6 +187,15 @@ void QHistoryListWgtEx::initView()
     vertical->setMaximumWidth(11);
     m_historyView->setVerticalScrollBar(vertical);
     m_historyView->setHorizontalScrollBar(new QLVScrollBar(Qt::Horizontal, m_historyView));
+    // The list never scrolls sideways: once the vertical bar takes its 11 pixels the two columns
+    // are a pixel wider than the view, and a click on a row would bring its cell into view by
+    // scrolling, cutting off the pictures and their marks. No bar, and no range to scroll in.
+    m_historyView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollBar *sideways = m_historyView->horizontalScrollBar();
+    connect(sideways, &QAbstractSlider::rangeChanged, sideways, [sideways](int, int maximum) {
+        if (maximum != 0)
+            sideways->setRange(0, 0);
+    });
 
     connect(m_historyView, &QAbstractItemView::entered, this, &QHistoryListWgtEx::showToolTip);
     connect(m_historyView, &QAbstractItemView::clicked, this, &QHistoryListWgtEx::ClickItemView);
@@ -302,6 +312,23 @@ void QHistoryListWgtEx::OnSearchString(const QString &text)
     // every row again and lose the selection at each keystroke.
     m_sortModel->setCustomFilterFixedString(text);
     updateEmptyState();
+    reselectPlayingRow();
+}
+
+void QHistoryListWgtEx::reselectPlayingRow()
+{
+    if (!m_playing || m_historyView->selectionModel()->hasSelection())
+        return;
+    for (int row = 0, rows = m_sortModel->rowCount(); row < rows; ++row) {
+        const QModelIndex index = m_sortModel->index(row, 0);
+        if (entryOfRow(index) != m_playing)
+            continue;
+        m_historyView->setCurrentIndex(index);
+        m_current = m_playing;
+        const bool single = m_historyView->selectionModel()->selectedRows(1).size() == 1;
+        emit emitCurrentItemChanged(single, mediaFileTypeFromText(m_playing->value(kMediaType).toString()), false);
+        return;
+    }
 }
 
 bool QHistoryListWgtEx::showFileType(int type)

@@ -136,6 +136,9 @@ private:
     QHistoryChunk *entryOfRow(const QModelIndex &proxyIndex) const;
     QModelIndex rowAtMenuPosition() const;
     void makePlaying(QHistoryChunk *chunk);
+    // After the rows were rebuilt or filtered, with nothing selected: the row of the file in the
+    // player is selected again, and the window hears of it (Delete and Open folder follow it).
+    void reselectPlayingRow();
     // Clears the weak pointers that point at the entry; closes the player for the current one.
     void forgetEntry(QHistoryChunk *chunk);
     void removeRows(const QModelIndexList &rows, bool deleteFiles);

@@ -191,6 +191,7 @@ void QHistoryListWgtEx::OnAddSnapshot(const QString &strFilePath)
     m_manager->addChunk(chunk, false);
     m_model.refreshAll();
     updateEmptyState();
+    reselectPlayingRow();
 }
 
 void QHistoryListWgtEx::OnExport(bool bDelOriginFile, const QImage &newImg)
@@ -216,6 +217,7 @@ void QHistoryListWgtEx::OnExport(bool bDelOriginFile, const QImage &newImg)
     }
     m_model.refreshAll();
     updateEmptyState();
+    reselectPlayingRow();
     showExportSucceeded(path);
 }
 
@@ -334,6 +336,7 @@ void QHistoryListWgtEx::convertedFinish(bool seccess)
         m_delOriginFile = false;
         m_model.refreshAll();
         updateEmptyState();
+        reselectPlayingRow();
         showExportSucceeded(newPath);
     }
     emit emitConvertFinish();

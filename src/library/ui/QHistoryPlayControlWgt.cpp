@@ -25,6 +25,8 @@ namespace {
 constexpr int kRowHeight = 60;
 constexpr int kTrimRowHeight = 48;
 constexpr int kTrimBarHeight = 108;
+// Where the end field stands when the bar is wide enough and not maximised.
+constexpr int kEndFieldX = 378;
 constexpr int kEdge = 20;
 // A ratio this close to 1 is the end of the file.
 constexpr double kWholeEnd = 0.00001;
@@ -564,7 +566,10 @@ void QHistoryPlayControlWgt::relayout()
     centreIn(m_labEnd, m_btnExport->x() - 72 - m_labEnd->width(), rowTop, second);
     centreIn(m_labStart, m_btnPlay->x() + 16, rowTop, second);
     centreIn(m_teStart, 80, rowTop, second);
-    centreIn(m_teEnd, m_maximized ? m_labEnd->x() - 22 - m_teEnd->width() : 378, rowTop, second);
+    // At x 378 the end field reaches over "End" in a bar narrower than a maximised one; there it
+    // stands 22 px left of the label, as when maximised.
+    const int besideEnd = m_labEnd->x() - 22 - m_teEnd->width();
+    centreIn(m_teEnd, m_maximized ? besideEnd : qMin(kEndFieldX, besideEnd), rowTop, second);
     const int gapLeft = m_teStart->geometry().right() + 1;
     centreIn(m_labDuration, gapLeft + (m_teEnd->x() - gapLeft - m_labDuration->width()) / 2, rowTop, second);
     update();

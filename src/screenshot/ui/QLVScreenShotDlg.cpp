@@ -185,11 +185,15 @@ QPoint QLVScreenShotDlg::toolBoxPlace(const QRect &s, const QRect &d, const QSiz
     const int w = toolBox.width();
     const int h = toolBox.height();
     const int a = h / 2 + 9;
+    QPoint place(d.right() - (w - 1) - 3, 0);
     if (d.bottom() - s.bottom() > a)
-        return QPoint(s.right() - (w - 1) - 3, s.bottom() + 9);
-    if (s.top() - d.top() > a)
-        return QPoint(s.right() - (w - 1) - 3, s.top() - a + 9);
-    return QPoint(d.right() - (w - 1) - 3, 0);
+        place = QPoint(s.right() - (w - 1) - 3, s.bottom() + 9);
+    else if (s.top() - d.top() > a)
+        place = QPoint(s.right() - (w - 1) - 3, s.top() - a + 9);
+    // Beside a selection narrower than the box near the left edge, the box would start off the
+    // screen and its first tools could not be clicked: it starts at the screen's left edge.
+    place.setX(qMax(d.left(), place.x()));
+    return place;
 }
 
 void QLVScreenShotDlg::OnEndChangeBorder()

@@ -4,6 +4,7 @@
 #include "ui/itemviews/QLVBaseSortModel.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCursor>
 #include <QTimer>
 #include <QToolTip>
@@ -105,6 +106,10 @@ void ViewHoverTracker::leave()
 bool ViewHoverTracker::toolTipDue()
 {
     if (m_toolTipShown || !m_lastMove.isValid() || m_lastMove.elapsed() <= m_delay)
+        return false;
+    // A menu opened on the row (a right-click before the tip was due) keeps it: the tip would
+    // stand over the menu's first entries.
+    if (QApplication::activePopupWidget())
         return false;
     m_toolTipShown = true;
     return true;

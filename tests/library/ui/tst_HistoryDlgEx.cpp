@@ -21,6 +21,7 @@
 #include "screenshot/ui/QLVSelectShapeWgt.h"
 #include "screenshot/ui/QScreenToolBox.h"
 #include "ui/controls/QLVSDComboBox.h"
+#include "ui/controls/QLVScrollBar.h"
 #include "ui/controls/QLVSpinBox.h"
 #include "ui/frame/QAskTipDlg.h"
 #include "ui/frame/QLVMessageBox.h"
@@ -36,8 +37,10 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -95,6 +98,27 @@ int pixelsNear(const QImage &shot, const QColor &colour, int tolerance)
                 ++count;
         }
     return count;
+}
+
+// The row of the named file is the selected one, and the buttons that act on it are enabled.
+bool playingRowIsSelected(QHistoryDlgEx &dialog, const char *name)
+{
+    QHistoryListWgtEx *list = dialog.historyList();
+    const bool selected = QTest::qWaitFor(
+        [&] {
+            const int row = rowOf(list, QLatin1String(name));
+            return row >= 0 && list->view()->selectionModel()->isRowSelected(row, QModelIndex())
+                && list->view()->selectionModel()->selectedRows(1).size() == 1;
+        },
+        5000);
+    for (const char *button : { "m_btnDelete", "m_btnLocation" })
+        if (!part<QLVBaseButton>(&dialog, button)->isEnabled()) {
+            qWarning() << button << "disabled";
+            return false;
+        }
+    if (!selected)
+        qWarning() << name << "not selected";
+    return selected;
 }
 
 QRect globalRect(QWidget *widget)
@@ -175,6 +199,8 @@ private slots:
     void screenshotRowShowsTheViewerAtItsFittedScale();
     void trimExportThroughTheWindow();
     void editedScreenshotBecomesANewPicture();
+    void longListScrollsOnlyUpAndDown();
+    void searchAndSnapshotKeepThePlayingRowSelected();
     void galleryLibraryDialog();
 };
 
@@ -213,6 +239,31 @@ void TestHistoryDlgEx::videoRowShowsAFrameAndSpaceTogglesPlay()
     QVERIFY(desktop::pressKeys(QStringLiteral("space")));
     QTRY_VERIFY(!player->isPlaying());
     QVERIFY(dialog.isVisible()); // Space never reached a button
+
+    // The same after a click on the file's row and on the progress bar, which take the focus.
+    QHistoryListWgtEx *list = dialog.historyList();
+    const QModelIndex row = list->sortModel()->index(rowOf(list, QStringLiteral("large.mp4")), 1);
+    QTableView *view = list->view();
+    QWidget *progress = part<QWidget>(dialog.playControl(), "m_sliderProgress");
+    const QList<std::pair<const char *, QPoint>> places = {
+        { "row", desktop::onScreen(view->viewport(), view->visualRect(row).center()) },
+        { "progress bar", desktop::onScreen(progress, QPoint(4, progress->height() / 2)) },
+    };
+    for (const auto &place : places) {
+        QVERIFY2(desktop::click(place.second), place.first);
+        QTRY_VERIFY2(QApplication::focusWidget() != nullptr, place.first);
+        QVERIFY(desktop::pressKeys(QStringLiteral("space")));
+        QTRY_VERIFY2(player->isPlaying(), place.first);
+        QVERIFY(desktop::pressKeys(QStringLiteral("space")));
+        QTRY_VERIFY2(!player->isPlaying(), place.first);
+    }
+    // In the search field Space is a blank, not play.
+    auto *search = part<QLineEdit>(&dialog, "m_leSearch");
+    QVERIFY(desktop::click(desktop::centreOnScreen(search)));
+    QTRY_VERIFY(search->hasFocus());
+    QVERIFY(desktop::typeText(QStringLiteral("a b")));
+    QTRY_COMPARE(search->text(), QStringLiteral("a b"));
+    QVERIFY(!player->isPlaying());
 }
 
 void TestHistoryDlgEx::emptyLibraryShowsNoViewerAndDisabledButtons()
@@ -288,9 +339,13 @@ void TestHistoryDlgEx::sortMenuReversesOnlyTheCurrentKeyAndIsStored()
             return false;
         if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000) || !desktop::waitForShown(menu))
             return false;
-        // The menu opens above the button, its bottom at the button's top.
-        if (menu->geometry().bottom() + 1 > desktop::centreOnScreen(part<QLVBaseButton>(&dialog, "m_btnSort")).y())
+        // The menu opens above the button, its bottom at the button's top, from the first time on.
+        const QPoint buttonTop = desktop::onScreen(part<QLVBaseButton>(&dialog, "m_btnSort"), QPoint(0, 0));
+        const QRect shown = desktop::xGeometry(menu);
+        if (shown.bottom() + 1 != buttonTop.y() || shown.left() != buttonTop.x() - 20) {
+            qWarning() << "sort menu at" << shown << "button at" << buttonTop;
             return false;
+        }
         for (QAction *action : menu->actions())
             if (action->text() == text)
                 return desktop::click(menu->mapToGlobal(menu->actionGeometry(action).center()))
@@ -487,6 +542,11 @@ void TestHistoryDlgEx::trimExportThroughTheWindow()
     auto *start = part<QLVTimeEdit>(bar, "m_teStart");
     auto *end = part<QLVTimeEdit>(bar, "m_teEnd");
     QVERIFY(desktop::waitForShown(start));
+    // At the window's normal size the second row's parts stand side by side, "End" uncovered.
+    const QList<QWidget *> row = { part<QLabel>(bar, "m_labStart"), start, part<QLabel>(bar, "m_labDuration"), end,
+        part<QLabel>(bar, "m_labEnd"), part<QLVBaseButton>(bar, "m_btnExport") };
+    for (int i = 0; i + 1 < row.size(); ++i)
+        QVERIFY2(row.at(i)->geometry().right() < row.at(i + 1)->x(), row.at(i + 1)->objectName().toLatin1());
     const auto typeTime = [](QLVTimeEdit *edit, const QString &text) {
         return desktop::click(desktop::onScreen(edit, QPoint(12, edit->height() / 2)))
             && desktop::pressKeys(QStringLiteral("ctrl+a")) && desktop::typeText(text)
@@ -518,6 +578,7 @@ void TestHistoryDlgEx::trimExportThroughTheWindow()
     QVERIFY(thumbnail.width() <= 60 && thumbnail.height() <= 45);
     QVERIFY(rowOf(dialog.historyList(), "REC_take_Trim_001.mp4") >= 0);
     QVERIFY(QFile::exists(source));
+    QVERIFY(playingRowIsSelected(dialog, "REC_take.mp4"));
 }
 
 // Edit, the rectangle tool dragged over the picture with the pointer, Export, OK: a new picture in
@@ -575,6 +636,72 @@ void TestHistoryDlgEx::editedScreenshotBecomesANewPicture()
     QCOMPARE(picture.pixelColor(10, 10), QColor(Qt::white));
     QTRY_VERIFY(rowOf(dialog.historyList(), made.first()) >= 0);
     QVERIFY(QFile::exists(source));
+    QVERIFY(playingRowIsSelected(dialog, "ScreenCapture_plain.png"));
+}
+
+void TestHistoryDlgEx::searchAndSnapshotKeepThePlayingRowSelected()
+{
+    const QString shots = media("snaps");
+    QVERIFY(QDir().mkpath(shots));
+    m_settings->outputPath.strSnapshotOPath = shots;
+    m_settings->general.strSnapshotFormat = QStringLiteral("PNG");
+    writeMixedLibrary();
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    QHistoryListWgtEx *list = dialog.historyList();
+    QTableViewEx *view = list->view();
+    const QModelIndex large = list->sortModel()->index(rowOf(list, QStringLiteral("large.mp4")), 1);
+    QVERIFY(desktop::click(desktop::onScreen(view->viewport(), view->visualRect(large).center())));
+    QHistoryPlayControlWgt *bar = dialog.playControl();
+    QTRY_VERIFY(dialog.player()->isVisible() && bar->isEnabled() && bar->duration() > 0);
+    QVERIFY(playingRowIsSelected(dialog, "large.mp4"));
+
+    // A search that hides the playing row, then cleared.
+    auto *search = part<QLineEdit>(&dialog, "m_leSearch");
+    QVERIFY(desktop::click(desktop::centreOnScreen(search)));
+    QVERIFY(desktop::typeText(QStringLiteral("tone")));
+    QTRY_COMPARE(rowFiles(list), QStringList { "tone.mp3" });
+    QVERIFY(desktop::pressKeys(QStringLiteral("ctrl+a")));
+    QVERIFY(desktop::pressKeys(QStringLiteral("BackSpace")));
+    QTRY_COMPARE(rowFiles(list).size(), 4);
+    QVERIFY(playingRowIsSelected(dialog, "large.mp4"));
+
+    // A snapshot of the player adds a row; the playing one stays selected.
+    QLVBaseButton *snapshot = part<QLVBaseButton>(bar, "m_btnSnapshot");
+    QVERIFY(desktop::movePointer(desktop::centreOnScreen(bar)));
+    QVERIFY(desktop::waitForShown(snapshot));
+    QVERIFY(desktop::click(desktop::centreOnScreen(snapshot)));
+    QTRY_COMPARE_WITH_TIMEOUT(rowFiles(list).size(), 5, 10000);
+    QVERIFY(playingRowIsSelected(dialog, "large.mp4"));
+}
+
+void TestHistoryDlgEx::longListScrollsOnlyUpAndDown()
+{
+    // Twelve pictures: more rows than the list shows at the library's normal size.
+    QList<EntrySpec> entries;
+    for (int i = 0; i < 12; ++i) {
+        const QString copy = media(QStringLiteral("long-%1.png").arg(i));
+        QVERIFY(QFile::exists(copy) || QFile::copy(media("shot.png"), copy));
+        entries.append({ copy, QStringLiteral("Image"), quint64(1000 - i) });
+    }
+    QVERIFY(writeLibrary(QHistoryListWgtEx::libraryFilePath(), entries));
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    QHistoryListWgtEx *list = dialog.historyList();
+    QTableViewEx *view = list->view();
+    QTRY_VERIFY(view->verticalScrollBar()->isVisible());
+    QVERIFY(qobject_cast<QLVScrollBar *>(view->verticalScrollBar()));
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+    // A click on a row's name leaves the rows where they stand, pictures at the left edge.
+    for (int row : { 3, 5 }) {
+        const QModelIndex name = list->sortModel()->index(row, 1);
+        QVERIFY(desktop::click(desktop::onScreen(view->viewport(), view->visualRect(name).center())));
+        QTRY_COMPARE(view->currentIndex().row(), row);
+        QVERIFY(desktop::syncWithX());
+        QCOMPARE(view->horizontalScrollBar()->value(), 0);
+        QCOMPARE(view->visualRect(list->sortModel()->index(row, 0)).left(), 0);
+        QVERIFY(!view->horizontalScrollBar()->isVisible());
+    }
 }
 
 void TestHistoryDlgEx::galleryLibraryDialog()

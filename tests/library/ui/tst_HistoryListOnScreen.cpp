@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 #include <functional>
 
@@ -192,6 +193,39 @@ private slots:
         // The library file names the new file after the list is gone.
         QCOMPARE(xpath(library, QString("count(//HISTORY_ITEM[@FilePath='%1'])").arg(media("x.mp4"))), QString("1"));
         QCOMPARE(xpath(library, QString("count(//HISTORY_ITEM[@FilePath='%1'])").arg(clip)), QString("0"));
+    }
+
+    // A right-click before a row's tip is due opens the menu; the tip never comes over it.
+    void rowMenuIsNotCoveredByTheToolTip()
+    {
+        const QString first = media("tip-first.mp4");
+        const QString second = media("tip-second.mp4");
+        QVERIFY(makeClip(first));
+        QVERIFY(makeClip(second));
+        QVERIFY(
+            writeLibrary(QHistoryListWgtEx::libraryFilePath(), { { first, "Video", 200 }, { second, "Video", 100 } }));
+        QHistoryListWgtEx list;
+        list.resize(420, 400);
+        list.show();
+        QVERIFY(desktop::waitForPainted(&list));
+        // Resting on a row brings its tip.
+        QVERIFY(desktop::movePointer(rowPoint(list, 1)));
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+        // On to the other row, and its menu at once.
+        QVERIFY(desktop::movePointer(rowPoint(list, 0)));
+        QVERIFY(desktop::clickButton(3));
+        QLVMenu *menu = list.menu();
+        QTRY_VERIFY(menu->isVisible());
+        // Well past the tip's delay (1 s, looked at every 100 ms), the menu is still alone.
+        QElapsedTimer open;
+        open.start();
+        while (open.elapsed() < 2500) {
+            QTest::qWait(50);
+            QVERIFY2(!QToolTip::isVisible(), qPrintable(QString::number(open.elapsed())));
+        }
+        QVERIFY(menu->isVisible());
+        QVERIFY(desktop::pressKeys("Escape"));
+        QTRY_VERIFY(!menu->isVisible());
     }
 
     void removesEntriesWithOrWithoutTheirFiles()

@@ -68,6 +68,10 @@ void tst_ScreenshotTools::toolBoxPlacement_data()
     QTest::newRow("50 below") << QRect(600, 630, 600, 400) << QPoint(1199 - 582, 1029 + 9);
     // Neither: the top of the screen at its right edge.
     QTest::newRow("no room") << QRect(0, 40, 1920, 1000) << QPoint(1919 - 582, 0);
+    // Narrower than the box near the left edge: 400 - 582 would start off the screen, so the box
+    // starts at its left edge, below or above the selection as before.
+    QTest::newRow("narrow at the left") << QRect(100, 100, 301, 201) << QPoint(0, 300 + 9);
+    QTest::newRow("narrow at the left, room above") << QRect(20, 700, 200, 360) << QPoint(0, 700 - 40);
 }
 
 void tst_ScreenshotTools::toolBoxPlacement()
