@@ -22,6 +22,7 @@
 #include "ui/style/QLVBaseButton.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -45,11 +46,12 @@ struct LibraryVisit {
     QString currentFile;
     int rows = -1;
     bool closedByButton = false;
+    bool trayIconShown = true;
 };
 
 // Once the library runs modally, notes what it shows and closes it with its close button, as a
 // user does. Gives up after 20 s.
-void visitLibrary(QWidget *mainWindow, QCountButtonEx *dot, LibraryVisit *visit)
+void visitLibrary(QWidget *mainWindow, QCountButtonEx *dot, LibraryVisit *visit, QSystemTrayIcon *tray = nullptr)
 {
     auto *poll = new QTimer;
     poll->setInterval(20);
@@ -67,6 +69,7 @@ void visitLibrary(QWidget *mainWindow, QCountButtonEx *dot, LibraryVisit *visit)
             return;
         visit->seen = true;
         visit->mainWindowHidden = !mainWindow->isVisible();
+        visit->trayIconShown = tray && tray->isVisible();
         visit->dotCount = dot->count();
         visit->typeItem = dialog->findChild<QLVSDComboBox *>(QStringLiteral("m_cmbType"))->currentText();
         visit->rows = dialog->historyList()->sortModel()->rowCount();
@@ -179,8 +182,10 @@ void tst_MainScreenLibrary::stopOpensTheLibraryOnTheNewFile()
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
     QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), 10000);
 
+    QSystemTrayIcon *tray = window->trayIcon();
+    QVERIFY(tray && tray->isVisible());
     LibraryVisit visit;
-    visitLibrary(window.get(), screen->historyButton(), &visit);
+    visitLibrary(window.get(), screen->historyButton(), &visit, tray);
     QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
     QTRY_VERIFY_WITH_TIMEOUT(visit.seen, 30000);
@@ -195,6 +200,9 @@ void tst_MainScreenLibrary::stopOpensTheLibraryOnTheNewFile()
     QCOMPARE(visit.currentFile, folder + QLatin1Char('/') + made.first());
     QTRY_VERIFY(window->isVisible());
     QCOMPARE(screen->getRecordState(), 0);
+    // The tray icon is away while the library runs, so that its menu starts nothing meanwhile.
+    QVERIFY(!visit.trayIconShown);
+    QVERIFY(tray->isVisible());
 }
 
 QTEST_MAIN(tst_MainScreenLibrary)
