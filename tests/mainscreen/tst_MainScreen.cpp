@@ -1004,17 +1004,10 @@ void tst_MainScreen::taskRecordingGivesTheUserSettingsBack()
     };
 
     for (const bool closeDuringTask : { false, true }) {
-        // The user's settings as the program reads them at start (a first window loads them).
-        if (!settings())
-            QVERIFY(openMainWindow());
-        QProjectSetting *atStart = settings();
-        atStart->outputPath.strVideoOPath = folder;
-        atStart->outputPath.strAudioOPath = folder;
-        setQuietRecording(atStart, QPoint(0, 0), QSize(320, 240), true);
-        userSettings();
-        auto window = openMainWindow();
+        auto window = openForRecording(folder);
         QVERIFY(window);
         QMainWgt *screen = window->mainScreen();
+        userSettings();
         screen->AreaRectChange();
         chooseMode(screen, RecordModeScreen);
         QVERIFY2(hasUserSettings(),
