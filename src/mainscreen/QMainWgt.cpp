@@ -229,6 +229,11 @@ void QMainWgt::initPanels()
         &QMainWgt::OnVolumeDeviceStateChanged);
     QProjectSetting *s = settings();
     m_bMicSwitch = s && s->record.bMicAudio;
+    // Only the user's own toggles count: a task's sources are put back when it ends.
+    connect(m_pInputPanel, &SelectRecordInputWgt::emitVolumeDeviceStateChanged, this, [this] {
+        if (const QProjectSetting *setting = settings())
+            m_bMicSwitch = setting->record.bMicAudio;
+    });
     m_pCameraDevice = new QCameraDeviceWgt(this);
     m_pAreaPanel->resize(kNarrowPanelWidth, kPanelRowHeight);
     m_pCameraDevice->resize(kNarrowPanelWidth, kPanelRowHeight);
@@ -436,6 +441,10 @@ QMainWgt::~QMainWgt()
     m_pAreaPanel = nullptr;
     delete m_pRecordingToolbar;
     m_pRecordingToolbar = nullptr;
+    // An exit during a task's recording leaves the user's own settings to be saved, and the
+    // microphone switch as the user last set it.
+    restoreUserRecordSetting();
+    m_pInputPanel->setMicrophoneAudio(m_bMicSwitch);
     delete m_pInputPanel;
     m_pInputPanel = nullptr;
 
@@ -610,7 +619,10 @@ void QMainWgt::OnBtnTask()
 {
     if (!m_pTaskListDlg)
         return;
+    // Window-modal: the list blocks the main window only, not the area frame or the webcam views.
+    m_pTaskListDlg->setWindowModality(Qt::WindowModal);
     writeLog("[UI] QMainWgt::OnBtnTask() modality %d", int(m_pTaskListDlg->windowModality()));
+    m_bTaskListPreviewShown = m_pVideoModePreview && m_pVideoModePreview->isVisible();
     execOverScreen(*m_pTaskListDlg);
 }
 
@@ -619,6 +631,8 @@ void QMainWgt::OnTaskListEditFinish()
     setEnabled(true);
     if (currentMode() == RecordModeScreen)
         OnShowAraeRecordDlg();
+    if (m_bTaskListPreviewShown && m_pVideoModePreview)
+        m_pVideoModePreview->SetHiddenWaitImage(false);
 }
 
 void QMainWgt::OnBtnTaskChecked(bool haveValidTask)

@@ -19,8 +19,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QAction;
+class RecordSetting;
 class AutoStopSetting;
 class QDialog;
 class QKeyEvent;
@@ -87,8 +89,8 @@ public:
     int getRecordState() const { return m_nRecordState; }
     bool isRecording() const { return m_nRecordState == 1 || m_nRecordState == 2; }
     bool isCompactLayout() const { return m_bCompactLayout; }
-    void setHiddenWaitImage(bool hidden) { Q_UNUSED(hidden) }
-    QPoint getCameraToolbarPos() const { return QPoint(); }
+    void setHiddenWaitImage(bool hidden);
+    QPoint getCameraToolbarPos() const;
     void setShownBesideArea(bool shown) { m_bShownBesideArea = shown; }
     bool isTaskRecording() const { return m_bTaskRecording; }
     // 0 shown, 1 hidden, 2 moved.
@@ -352,6 +354,10 @@ private:
     void runCompletionAction(int action);
     void openLibraryDialog(int mediaType, const QString &file);
     void stopGameWait();
+    // The settings' camera switch and the webcam panel's, shown as the mode shows it.
+    void setCameraSwitch(bool on);
+    // After a task's recording: the user's area, audio sources and camera switch come back.
+    void restoreUserRecordSetting();
 
     // Hotkeys and the tray menu while recording.
     void setupHotkeys();
@@ -448,6 +454,10 @@ private:
     QRecordTaskListDlg *m_pTaskListDlg = nullptr;
     bool m_bTaskRecording = false;
     bool m_bSavedAutoStop = false;
+    bool m_bTaskListPreviewShown = false; // the area preview showed when the task list opened
+    // The user's recording settings and camera switch while a task's recording runs.
+    std::unique_ptr<RecordSetting> m_pSavedRecordSetting;
+    bool m_bSavedCameraOn = false;
     bool m_bTearingDown = false; // the destructor's wait runs events; the panels are gone by then
     bool m_bEnding = false; // the program ends: no recording starts, no library window opens
     QString m_strRecordingFile; // the file being recorded

@@ -44,6 +44,9 @@ void QMainWgt::OnBtnSnapshot()
         return;
     }
     m_pRecordObject->takeSnapshot(path);
+    // The frame around the recorded area flicks so that the user sees the picture was taken.
+    if (m_pAreaOverlay && m_pAreaOverlay->isVisible())
+        m_pAreaOverlay->OnFlick();
 }
 
 namespace {

@@ -18,6 +18,8 @@
 #include "record/QRecordAudioObject.h"
 #include "record/QRecordCameraObject.h"
 #include "record/QRecordObject.h"
+#include "screenshot/ui/QScreenShotHintDlg.h"
+#include "screenshot/ui/QScreenToolBox.h"
 #include "ui/WindowHelpers.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
@@ -226,6 +228,9 @@ void QMainWgt::KeepScaleChange(bool keep)
 
 void QMainWgt::ShowPointAreaDlg()
 {
+    // The last screenshot's toast would lie over the area being picked.
+    if (m_pShotHint)
+        m_pShotHint->closeHint();
     m_pTransparent->setClearRect(0, 0, m_pTransparent->width() - 1, m_pTransparent->height() - 1);
     showAreaOverlay(false);
     if (m_pMainWindow)
@@ -467,16 +472,24 @@ void QMainWgt::handleMainWindowEvent(int event)
         if (m_bScreenUnknown && m_pMainWindow)
             takeScreenFromMainWindow();
         showPreviewWithMainWindow(true);
-        if (!m_bAreaOverlayShown)
-            break;
-        if (isRecording() && (mode == RecordModeScreen || followsTarget(mode))) {
-            const QProjectSetting *s = settings();
-            m_pAreaOverlay->setVisible(s && s->general.bShowBoundary);
-        } else if (!isRecording() && mode == RecordModeScreen) {
-            m_pTransparent->show();
-            m_pAreaOverlay->show();
-            m_pMainWindow->raise();
+        if (m_bAreaOverlayShown) {
+            if (isRecording() && (mode == RecordModeScreen || followsTarget(mode))) {
+                const QProjectSetting *s = settings();
+                m_pAreaOverlay->setVisible(s && s->general.bShowBoundary);
+            } else if (!isRecording() && mode == RecordModeScreen) {
+                m_pTransparent->show();
+                m_pAreaOverlay->show();
+                m_pMainWindow->raise();
+            }
         }
+        // What went away with the main window (the minimise button, the show-toolbar hotkey)
+        // comes back with it.
+        if (isRecording() && mode == RecordModeWebcam && m_pFloatingCameraView) {
+            m_pFloatingCameraView->show();
+            m_pFloatingCameraView->activateWindow();
+        }
+        if (isRecording() && m_bAutoStopPopupShown)
+            m_pRecordingAutoStop->show();
         break;
     case 1:
         showPreviewWithMainWindow(false);
@@ -493,6 +506,8 @@ void QMainWgt::handleMainWindowEvent(int event)
             const QRect window = m_pMainWindow->frameGeometry();
             m_pCameraOpening->move(window.topLeft() + QPoint((window.width() - 151) / 2, (window.height() - 35) / 2));
             m_pRecordingAutoStop->move(window.right() + 1 - m_pRecordingAutoStop->width(), window.bottom() + 1 + 2);
+            if (m_pDrawToolBox)
+                m_pDrawToolBox->move(window.right() + 1 - m_pDrawToolBox->width(), window.bottom() + 1 + 2);
         }
         break;
     default:

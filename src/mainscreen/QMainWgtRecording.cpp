@@ -8,6 +8,7 @@
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
+#include "config/RecordSetting.h"
 #include "format/CurrentFormatParams.h"
 #include "library/ui/QHistoryDlgEx.h"
 #include "mainscreen/QCameraDeviceWgt.h"
@@ -24,6 +25,7 @@
 #include "schedule/QRecordTaskInfo.h"
 #include "schedule/QRecordTaskManager.h"
 #include "screenshot/ui/QDrawScreenWgt.h"
+#include "screenshot/ui/QScreenShotHintDlg.h"
 #include "ui/WindowHelpers.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
@@ -41,6 +43,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -352,6 +355,9 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
     }
     if (followsWindow(mode) && !prepareTargetWindow(mode))
         return;
+    // The last screenshot's toast would stay over the recorded area for up to its 8 seconds.
+    if (m_pShotHint)
+        m_pShotHint->closeHint();
     if ((mode == RecordModeScreen || mode == RecordModeGame) && m_pVideoModePreview && m_pVideoModePreview->isVisible())
         placeVideoModePreview(storedCaptureArea());
     if (m_bCameraPanelInUse && m_pCameraDevice)
@@ -540,6 +546,7 @@ void QMainWgt::StopRecord(bool bSuccess)
             s->taskCompletionPending = false;
         }
         updateAutoStopButton();
+        restoreUserRecordSetting();
     }
     m_bTaskRecording = false;
     m_bAutoStopPopupShown = false;
@@ -562,6 +569,11 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
     const int mode = currentMode();
     const int mediaType = mode == RecordModeAudio ? 2 : followsWindow(mode) ? 0xFFFF : 1;
     const QProjectSetting *s = settings();
+    // The tray icon goes while the screen is put back (and while the library runs), so that its
+    // menu cannot start or stop anything in between.
+    const bool trayShown = m_pTrayIcon && m_pTrayIcon->isVisible();
+    if (trayShown)
+        m_pTrayIcon->hide();
     // The main window steps aside only while the library runs over it: hiding it for nothing
     // would cut short its resize back to the idle size.
     if (s && s->general.bOpenHistory && bHistory && !m_bEnding) {
@@ -576,6 +588,8 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
     restartLevelMeters();
     if (m_bCameraPanelInUse && m_pCameraDevice)
         m_pCameraDevice->setCameraPolling(true);
+    if (trayShown)
+        m_pTrayIcon->show();
     if (mode == RecordModeWebcam) {
         // Back to where the recording started from: the large view or the main window.
         if (m_pMainWindow)
@@ -670,6 +684,9 @@ void QMainWgt::StartRecordTask(QRecordTaskInfo *info)
         writeLog("[UI] none of the task's sources can be recorded now");
         return;
     }
+    // The task's area, audio and camera are for its recording only: the user's come back after.
+    m_pSavedRecordSetting = std::make_unique<RecordSetting>(s->record);
+    m_bSavedCameraOn = s->camera.bCameraOn;
     const int mode = (sources & QRecordTaskInfo::RecordScreen) ? RecordModeScreen
         : (sources & QRecordTaskInfo::RecordWebcam)            ? RecordModeWebcam
                                                                : RecordModeAudio;
@@ -708,8 +725,13 @@ void QMainWgt::StartRecordTask(QRecordTaskInfo *info)
         s->record.bMicAudio = info->recordAudio != QRecordTaskInfo::AudioSystem;
     }
     m_pInputPanel->setSystemSwitchChecked(s->record.bSystemAudio);
-    m_pInputPanel->setMicSwitchChecked(s->record.bMicAudio);
+    m_pInputPanel->SystemAudioChange();
+    m_pInputPanel->setMicrophoneAudio(s->record.bMicAudio);
     OnVolumeDeviceStateChanged();
+    setCameraSwitch(sources & QRecordTaskInfo::RecordWebcam);
+    if ((sources & QRecordTaskInfo::RecordWebcam) && !m_pCameraDevice->selectCamera(info->webcamId, info->webcamName))
+        writeLog(
+            "[UI] The task's camera %s is not listed; the current one records", info->webcamName.toUtf8().constData());
     m_pTaskCtrl->setExecTask(info, -1);
 
     m_bSavedAutoStop = s->autoStop.bAutoStop;
@@ -731,5 +753,47 @@ void QMainWgt::StartRecordTask(QRecordTaskInfo *info)
         s->oneOffAutoStop.bOneOffSet = false;
         s->taskCompletionPending = false;
         m_bTaskRecording = false;
+        restoreUserRecordSetting();
     }
+}
+
+void QMainWgt::setCameraSwitch(bool on)
+{
+    if (QProjectSetting *s = settings())
+        s->camera.bCameraOn = on;
+    m_pCameraDevice->setCameraSwitchChecked(on);
+    const int mode = currentMode();
+    m_pCameraDevice->setCameraOn(
+        mode == RecordModeWebcam || ((mode == RecordModeScreen || mode == RecordModeGame) && on));
+}
+
+void QMainWgt::restoreUserRecordSetting()
+{
+    QProjectSetting *s = settings();
+    if (!m_pSavedRecordSetting || !s)
+        return;
+    RecordSetting &record = s->record;
+    // The task's region stays among the recent ones, and the devices' state is today's.
+    const QList<RecordRegionInfo> recent = record.lstRecent;
+    const bool systemUsable = record.bSystemAudioUsable;
+    const bool micUsable = record.bMicAudioUsable;
+    record = *m_pSavedRecordSetting;
+    m_pSavedRecordSetting.reset();
+    record.lstRecent = recent;
+    record.bSystemAudioUsable = systemUsable;
+    record.bMicAudioUsable = micUsable;
+    if (m_bTearingDown) {
+        s->camera.bCameraOn = m_bSavedCameraOn;
+        return;
+    }
+    const QRect area = storedCaptureArea();
+    m_pAreaPanel->setAreaSize(area.width(), area.height());
+    m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
+    m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
+    m_pInputPanel->setSystemSwitchChecked(record.bSystemAudio);
+    m_pInputPanel->SystemAudioChange();
+    m_pInputPanel->setMicrophoneAudio(record.bMicAudio);
+    OnVolumeDeviceStateChanged();
+    if (s->camera.bCameraOn != m_bSavedCameraOn)
+        setCameraSwitch(m_bSavedCameraOn);
 }

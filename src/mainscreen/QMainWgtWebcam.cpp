@@ -181,6 +181,19 @@ QRecordCameraObject *QMainWgt::cameraObject() const
 
 // ---- Opening and releasing the camera ----
 
+void QMainWgt::setHiddenWaitImage(bool hidden)
+{
+    if (m_pVideoModePreview)
+        m_pVideoModePreview->SetHiddenWaitImage(hidden);
+}
+
+// The main window takes this place while a webcam recording runs, over the hidden large-view
+// toolbar (placed when the recording started).
+QPoint QMainWgt::getCameraToolbarPos() const
+{
+    return m_pCameraToolbar ? m_pCameraToolbar->pos() : QPoint();
+}
+
 void QMainWgt::showCameraOpening()
 {
     if (!m_pCameraOpening)

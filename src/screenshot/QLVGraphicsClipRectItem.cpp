@@ -45,7 +45,7 @@ void QLVGraphicsClipRectItem::OnViewScaleChange(double scale)
     outline.setJoinStyle(Qt::MiterJoin);
     setPen(outline);
     for (QLVGraphicsPointItem *handle : qAsConst(m_handles)) {
-        handle->setHandleStyle(m_handleBorderColor, m_handleFillColor, m_scaledHandle, m_scaledHandle, border);
+        handle->setHandleStyle(m_handleFillColor, m_handleBorderColor, m_scaledHandle, m_scaledHandle, border);
         handle->update();
     }
 }

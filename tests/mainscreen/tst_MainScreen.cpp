@@ -2,7 +2,9 @@
 // area frame and dimming layer up, the window above the others and still clickable), the capture
 // area drawn with the pointer, the record button in each mode, a recording made and stopped from
 // the toolbar and read back by ffprobe, the bounded wait for capture threads at exit, and what a
-// clean exit leaves on disk (read by xmllint). The naming and placement rules are table tests.
+// clean exit leaves on disk (read by xmllint), the frame's flick on a snapshot, the auto-stop
+// popup following the main window, and a scheduled task giving the user's settings back. The
+// naming and placement rules are table tests.
 #include "QuietRecording.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
@@ -16,6 +18,7 @@
 #include "engine/nxc_record.h"
 #include "mainscreen/QMainWgt.h"
 #include "mainscreen/QReciprocalDlg.h"
+#include "mainscreen/QRecordingAutoStopWgt.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
 #include "mainscreen/QSelectWindowWgt.h"
 #include "mainscreen/QShutdownTipsDlg.h"
@@ -27,12 +30,14 @@
 #include "platform/PowerControl.h"
 #include "record/QRecordObject.h"
 #include "record/base/CurrentRecordScreen.h"
+#include "schedule/QRecordTaskInfo.h"
 #include "schedule/ui/QRecordTaskListDlg.h"
 #include "screenshot/ui/QLVScreenShotDlg.h"
 #include "screenshot/ui/QScreenToolBox.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
 #include "ui/controls/QCheckboxCombobox.h"
+#include "ui/controls/QLVBaseProgress.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/controls/QLVTextEdit.h"
 #include "ui/controls/QLumpProgress.h"
@@ -234,6 +239,8 @@ private slots:
     void soundRunsFromTheFirstFrameAndAcrossASplit_data();
     void soundRunsFromTheFirstFrameAndAcrossASplit();
     void microphoneMeterMovesOnceTicked();
+    void snapshotFlicksTheFrameAndThePopupReturnsWithTheWindow();
+    void taskRecordingGivesTheUserSettingsBack();
 
 private:
     std::unique_ptr<MainWindow> openMainWindow();
@@ -1096,6 +1103,110 @@ void tst_MainScreen::microphoneMeterMovesOnceTicked()
     QVERIFY(desktop::click(desktop::centreOnScreen(panel->micButton())));
     QTRY_VERIFY(!settings()->record.bMicAudio);
     QTRY_COMPARE_WITH_TIMEOUT(panel->micLevel(), 0, 5000);
+}
+
+// While a screen-area recording runs: a snapshot makes the frame around the area flick; the
+// auto-stop popup goes with the main window (the show-toolbar hotkey) and comes back with it.
+void tst_MainScreen::snapshotFlicksTheFrameAndThePopupReturnsWithTheWindow()
+{
+    const QString folder = m_output.filePath(QStringLiteral("flick"));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QProjectSetting *s = settings();
+    s->general.bShowBoundary = true;
+    s->general.bHideToolBar = false;
+    s->outputPath.strSnapshotOPath = folder + QStringLiteral("/shots");
+    s->general.strSnapshotFormat = QStringLiteral("PNG");
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    QRecordCropDlg *frame = screen->areaOverlay();
+    QTRY_VERIFY(frame->isVisible() && frame->flickVisible());
+
+    QVERIFY(desktop::waitForShown(toolbar->m_btnSnapshot));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnSnapshot)));
+    QTRY_VERIFY_WITH_TIMEOUT(!frame->flickVisible(), 3000);
+    QTRY_VERIFY(frame->flickVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(folder + QStringLiteral("/shots")).entryList({ "*.png" }).size(), 1, 10000);
+
+    QVERIFY(desktop::waitForShown(toolbar->m_btnAutoStop));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnAutoStop)));
+    QWidget *popup = screen->recordingAutoStopPopup();
+    QTRY_VERIFY(popup->isVisible());
+    screen->OnHotkeyShowToolbar();
+    QTRY_VERIFY(!window->isVisible());
+    QTRY_VERIFY(!popup->isVisible());
+    screen->OnHotkeyShowToolbar();
+    QTRY_VERIFY(window->isVisible());
+    QTRY_VERIFY(popup->isVisible());
+    const QRect main = window->frameGeometry();
+    QCOMPARE(popup->frameGeometry().right(), main.right());
+    QCOMPARE(popup->frameGeometry().top(), main.bottom() + 1 + 2);
+
+    screen->StopRecord(true);
+    QTRY_VERIFY(!popup->isVisible());
+}
+
+// A scheduled task of the full screen without sound records just that; the user's 640 x 480 area,
+// system sound and camera switch come back when it stops, and when the program closes during it.
+void tst_MainScreen::taskRecordingGivesTheUserSettingsBack()
+{
+    const QString folder = m_output.filePath(QStringLiteral("task"));
+    QRecordTaskInfo task;
+    task.name = QStringLiteral("VidorraTest{00000000000000000000000000000060}");
+    task.recordType = QRecordTaskInfo::RecordScreen;
+    task.screenDisplay = QGuiApplication::primaryScreen()->name();
+    task.screenFull = true;
+    task.stopType = QRecordTaskInfo::StopByHand;
+    const QRect user(40, 30, 640, 480);
+    auto userSettings = [&] {
+        QProjectSetting *s = settings();
+        s->record.posRec = user.topLeft();
+        s->record.szRec = user.size();
+        s->record.bSystemAudio = true;
+        s->camera.bCameraOn = false;
+    };
+    auto hasUserSettings = [&] {
+        const QProjectSetting *s = settings();
+        return QRect(s->record.posRec, s->record.szRec) == user && s->record.bSystemAudio && !s->camera.bCameraOn;
+    };
+
+    for (const bool closeDuringTask : { false, true }) {
+        auto window = openForRecording(folder);
+        QVERIFY(window);
+        QMainWgt *screen = window->mainScreen();
+        userSettings();
+        screen->AreaRectChange();
+        chooseMode(screen, RecordModeScreen);
+        QVERIFY2(hasUserSettings(),
+            qPrintable(QStringLiteral("%1,%2 %3x%4 system %5 mic %6 camera %7")
+                           .arg(settings()->record.posRec.x())
+                           .arg(settings()->record.posRec.y())
+                           .arg(settings()->record.szRec.width())
+                           .arg(settings()->record.szRec.height())
+                           .arg(settings()->record.bSystemAudio)
+                           .arg(settings()->record.bMicAudio)
+                           .arg(settings()->camera.bCameraOn)));
+        screen->StartRecordTask(&task);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+        QVERIFY(screen->isTaskRecording());
+        const QProjectSetting *s = settings();
+        QCOMPARE(QRect(s->record.posRec, s->record.szRec), QRect(QPoint(0, 0), screen->recordScreen().size()));
+        QVERIFY(!s->record.bSystemAudio && !s->record.bMicAudio);
+        QTest::qWait(500); // the recording runs
+        if (closeDuringTask) {
+            window.reset();
+            QVERIFY2(hasUserSettings(), "closed during the task");
+            continue;
+        }
+        screen->StopRecord(true);
+        QCOMPARE(screen->getRecordState(), 0);
+        QVERIFY2(hasUserSettings(), "after the task");
+        // The screen shows them again: the clear rectangle, the system sound's volume.
+        QCOMPARE(screen->dimmingLayer()->clearRect(), user);
+        QVERIFY(screen->inputPanel()->systemSlider()->isEnabled());
+    }
 }
 
 QTEST_MAIN(tst_MainScreen)

@@ -24,6 +24,7 @@
 #include <QThread>
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -48,11 +49,12 @@ struct LibraryVisit {
     quint64 currentFileSize = 0;
     int rows = -1;
     bool closedByButton = false;
+    bool trayIconShown = true;
 };
 
 // Once the library runs modally, notes what it shows and closes it with its close button, as a
 // user does. Gives up after 20 s.
-void visitLibrary(QWidget *mainWindow, QCountButtonEx *dot, LibraryVisit *visit)
+void visitLibrary(QWidget *mainWindow, QCountButtonEx *dot, LibraryVisit *visit, QSystemTrayIcon *tray = nullptr)
 {
     auto *poll = new QTimer;
     poll->setInterval(20);
@@ -70,6 +72,7 @@ void visitLibrary(QWidget *mainWindow, QCountButtonEx *dot, LibraryVisit *visit)
             return;
         visit->seen = true;
         visit->mainWindowHidden = !mainWindow->isVisible();
+        visit->trayIconShown = tray && tray->isVisible();
         visit->dotCount = dot->count();
         visit->typeItem = dialog->findChild<QLVSDComboBox *>(QStringLiteral("m_cmbType"))->currentText();
         visit->rows = dialog->historyList()->sortModel()->rowCount();
@@ -185,8 +188,10 @@ void tst_MainScreenLibrary::stopOpensTheLibraryOnTheNewFile()
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
     QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), 10000);
 
+    QSystemTrayIcon *tray = window->trayIcon();
+    QVERIFY(tray && tray->isVisible());
     LibraryVisit visit;
-    visitLibrary(window.get(), screen->historyButton(), &visit);
+    visitLibrary(window.get(), screen->historyButton(), &visit, tray);
     QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
     QTRY_VERIFY_WITH_TIMEOUT(visit.seen, 30000);
@@ -210,6 +215,9 @@ void tst_MainScreenLibrary::stopOpensTheLibraryOnTheNewFile()
         QString::number(finalSize));
     QTRY_VERIFY(window->isVisible());
     QCOMPARE(screen->getRecordState(), 0);
+    // The tray icon is away while the library runs, so that its menu starts nothing meanwhile.
+    QVERIFY(!visit.trayIconShown);
+    QVERIFY(tray->isVisible());
 }
 
 // A kill at any moment after the stop returns finds the new file's entry in the library file:

@@ -2,7 +2,8 @@
 // as the machine's camera (the file camera, a fake camera with several formats, or a file camera
 // whose file is missing, which never starts): the probe at start, switching the camera on, the
 // failure message, the area preview's place over the capture area, the large view of webcam mode,
-// webcam snapshots entering the library, and a format chosen on the Webcam page.
+// webcam snapshots entering the library, a format chosen on the Webcam page, a webcam recording
+// started from the main window, a webcam task's own camera, and the task list over the preview.
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "record/webcam/WebcamTestSupport.h"
@@ -16,12 +17,15 @@
 #include "mainscreen/QCameraOpeningDlg.h"
 #include "mainscreen/QMainWgt.h"
 #include "mainscreen/QReciprocalDlg.h"
+#include "mainscreen/QRecordingToolbarWgt.h"
 #include "mainscreen/SelectRecordAreaWgt.h"
 #include "preferences/QSettingsDlg.h"
 #include "record/QRecordCameraObject.h"
 #include "record/QRecordObject.h"
 #include "record/base/FileCamera.h"
 #include "record/base/QWndInfo.h"
+#include "schedule/QRecordTaskInfo.h"
+#include "schedule/ui/QRecordTaskListDlg.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/controls/QLVSDComboBox.h"
 #include "ui/frame/QLVMessageBox.h"
@@ -140,6 +144,9 @@ private slots:
     void largeViewOpensAndReturns();
     void formatChosenOnTheWebcamPageReopensTheCamera();
     void countdownShowsAboveTheLargeView();
+    void webcamRecordingKeepsTheStripAndTheViewTogether();
+    void webcamTaskRecordsItsOwnCamera();
+    void taskListGivesThePreviewBack();
 
 private:
     std::unique_ptr<MainWindow> openMainWindow();
@@ -665,6 +672,136 @@ void tst_MainScreenWebcam::countdownShowsAboveTheLargeView()
     QVERIFY(QTest::qWaitFor([&] { return toolbar->isVisible() && view->isVisible(); }, 5000));
     QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(toolbar, "m_btnReturn"))));
     QVERIFY(QTest::qWaitFor([&] { return window->isVisible() && !view->isVisible(); }, 5000));
+    chooseMode(screen, RecordModeScreen);
+    settleCamera(screen);
+}
+
+// A webcam recording from the main window: the window becomes the recording strip where the
+// large view's toolbar would stand (centred on where the window was), the floating view above
+// it; minimised with the strip's button the view goes too, and both come back when the window
+// manager restores the window.
+void tst_MainScreenWebcam::webcamRecordingKeepsTheStripAndTheViewTogether()
+{
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QProjectSetting *s = settings();
+    s->outputPath.strVideoOPath = m_dir.filePath(QStringLiteral("strip"));
+    setQuietRecording(s, QPoint(0, 0), QSize(320, 240), false);
+    s->general.bHideToolBar = false;
+    chooseMode(screen, RecordModeWebcam);
+    QCameraPreviewWgt *picture = screen->cameraPreview();
+    QVERIFY(QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, 20000));
+    QVERIFY(!screen->isCameraLargeView());
+
+    const QRect main = window->frameGeometry();
+    const QPoint strip = main.topLeft() + QPoint((main.width() - 600) / 2, (main.height() - 44) / 2);
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QVERIFY(QTest::qWaitFor([&] { return screen->isRecording(); }, 10000));
+    QFloatingCameraViewWgt *view = screen->floatingCameraView();
+    QVERIFY(QTest::qWaitFor([&] { return view->isVisible(); }, 5000));
+    QCOMPARE(screen->getCameraToolbarPos(), strip);
+    QVERIFY2(QTest::qWaitFor([&] { return window->isVisible() && window->frameGeometry().topLeft() == strip; }, 5000),
+        qPrintable(QStringLiteral("%1,%2").arg(window->frameGeometry().x()).arg(window->frameGeometry().y())));
+    const QRect large = view->frameGeometry();
+    QCOMPARE(large.right(), strip.x() + 600 - 1);
+    QCOMPARE(large.bottom(), strip.y() - 3 - 1);
+
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    QVERIFY(desktop::waitForShown(toolbar->m_btnMin));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnMin)));
+    QVERIFY(QTest::qWaitFor([&] { return window->isMinimized() && !view->isVisible(); }, 5000));
+    testsupport::runTool(QStringLiteral("xdotool"), { "windowactivate", QString::number(window->winId()) });
+    QVERIFY(QTest::qWaitFor([&] { return !window->isMinimized(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return view->isVisible(); }, 5000));
+
+    screen->StopRecord(true);
+    QVERIFY(!screen->isRecording());
+    chooseMode(screen, RecordModeScreen);
+    settleCamera(screen);
+}
+
+// A webcam task names its camera: the panel selects it and the recording is that camera's
+// (here the second camera, the only one with 320 x 240), not the one the user had chosen.
+void tst_MainScreenWebcam::webcamTaskRecordsItsOwnCamera()
+{
+    fakecamera::Backend fake;
+    fakecamera::Device second
+        = fakecamera::typicalWebcam(QStringLiteral("/dev/fake1"), QStringLiteral("Second Webcam"));
+    second.formats = { fakecamera::format(320, 240, 30) };
+    fake.devices = { fakecamera::typicalWebcam(), second };
+    setCameraBackend(&fake);
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, 20000));
+    settleCamera(screen);
+    QCOMPARE(screen->cameraPanel()->currentCamera().deviceName(), QStringLiteral("/dev/fake0"));
+    QProjectSetting *s = settings();
+    const QString folder = m_dir.filePath(QStringLiteral("task-camera"));
+    s->outputPath.strVideoOPath = folder;
+    setQuietRecording(s, QPoint(0, 0), QSize(320, 240), false);
+
+    QRecordTaskInfo task;
+    task.name = QStringLiteral("VidorraTest{00000000000000000000000000000061}");
+    task.recordType = QRecordTaskInfo::RecordWebcam;
+    task.webcamId = QStringLiteral("/dev/fake1");
+    task.webcamName = QStringLiteral("Second Webcam");
+    task.stopType = QRecordTaskInfo::StopByHand;
+    screen->StartRecordTask(&task);
+    QVERIFY(QTest::qWaitFor([&] { return screen->isRecording(); }, 10000));
+    QCOMPARE(screen->cameraPanel()->currentCamera().deviceName(), QStringLiteral("/dev/fake1"));
+    QRecordCameraObject *camera = screen->recordObject()->getCameraObject();
+    QSignalSpy recorded(camera, &QRecordCameraObject::emitCaptureFrame);
+    QVERIFY(QTest::qWaitFor([&] { return recorded.count() >= 15; }, 20000));
+    screen->StopRecord(true);
+    const QString file = screen->lastRecordFile();
+    QVERIFY(QFile::exists(file));
+    const QStringList stream = QString::fromUtf8(testsupport::runTool(QStringLiteral("ffprobe"),
+                                                     { "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                         "stream=width,height", "-of", "csv=p=0", file }))
+                                   .trimmed()
+                                   .split(QLatin1Char(','));
+    QCOMPARE(stream, (QStringList { "320", "240" }));
+    chooseMode(screen, RecordModeScreen);
+    settleCamera(screen);
+    window.reset();
+    setCameraBackend(nullptr);
+}
+
+// The area preview steps aside while the task list is open; the list's "finished" brings it back.
+void tst_MainScreenWebcam::taskListGivesThePreviewBack()
+{
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, 20000));
+    QVERIFY(switchCameraOn(screen));
+    QVideoModePreviewWgt *preview = screen->videoModePreview();
+    QVERIFY(QTest::qWaitFor([&] { return preview->isVisible(); }, 20000));
+
+    bool ran = false;
+    bool hiddenWhileOpen = false;
+    bool backAfterFinish = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QRecordTaskListDlg *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        ran = true;
+        hiddenWhileOpen = !preview->isVisible();
+        emit dialog->emitFinish();
+        backAfterFinish = QTest::qWaitFor([&] { return preview->isVisible(); }, 5000);
+        dialog->reject();
+    });
+    poll.start(50);
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->taskButton())));
+    QVERIFY(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 20000));
+    QVERIFY(hiddenWhileOpen);
+    QVERIFY(backAfterFinish);
+    QVERIFY(QTest::qWaitFor([&] { return preview->isVisible(); }, 5000));
+    settings()->camera.bCameraOn = false;
     chooseMode(screen, RecordModeScreen);
     settleCamera(screen);
 }

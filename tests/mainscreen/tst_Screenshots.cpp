@@ -2,8 +2,8 @@
 // harness: the "Screenshot" entry of the mode combo, a region dragged over a window showing a
 // test pattern, shapes and text drawn with the tool box, the picture saved (read back as a PNG by
 // ffprobe and pixel by pixel) or copied (read back by xclip), undo, the failures that keep the
-// dialog, the device-pixel size at a display scale of 2, and drawing over the desktop while a
-// recording runs.
+// dialog, the device-pixel size at a display scale of 2, drawing over the desktop while a
+// recording runs, and the toast closing when a recording or the picking of an area starts.
 #include "QuietRecording.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
@@ -14,6 +14,7 @@
 #include "config/QProjectSetting.h"
 #include "mainscreen/QMainWgt.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
+#include "mainscreen/SelectRecordAreaWgt.h"
 #include "screenshot/QLVScreenDrawScene.h"
 #include "screenshot/ui/QDrawBorderDlg.h"
 #include "screenshot/ui/QDrawScreenWgt.h"
@@ -26,6 +27,7 @@
 #include "ui/controls/QLVColorPickerTool.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/style/QLVBaseButton.h"
+#include "ui/style/QLVMenu.h"
 
 #include <QGraphicsTextItem>
 #include <QListWidget>
@@ -179,6 +181,7 @@ private slots:
     void textAfterAShapeIsKeptAndSavedWithoutItsFrame();
     void everyWayOutOfTheRegionChoiceEndsTheScreenshot_data();
     void everyWayOutOfTheRegionChoiceEndsTheScreenshot();
+    void toastClosesWhenARecordingOrAreaPickingStarts();
 
 private:
     bool openMainWindow(const QPoint &at);
@@ -524,6 +527,19 @@ void tst_Screenshots::drawsOnTheScreenWhileRecording()
     QVERIFY(desktop::pressKeys(QStringLiteral("Escape")));
     QVERIFY(desktop::syncWithX());
     QVERIFY(input->isVisible());
+    // The tool box follows the main window: right edges aligned, 2 pixels below it; there and
+    // back, as the drawing window leaves out the main window's place of when drawing began.
+    const QPoint home = m_window->pos();
+    for (const QPoint &at : { home + QPoint(-120, 60), home }) {
+        m_window->move(at);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QRect main = m_window->frameGeometry();
+                const QRect tools = m_screen->drawToolBox()->frameGeometry();
+                return m_window->pos() == at && tools.right() == main.right() && tools.top() == main.bottom() + 1 + 2;
+            }(),
+            5000);
+    }
 
     // Drawing off: the stroke stays on the screen, and a click reaches the window beneath.
     QVERIFY(clickWidget(draw));
@@ -713,6 +729,54 @@ void tst_Screenshots::everyWayOutOfTheRegionChoiceEndsTheScreenshot()
     QCOMPARE(combo->currentData().toInt(), int(RecordModeScreen));
     QTRY_COMPARE(combo->grab().toImage(), face);
     QVERIFY(filesUnder(caseFolder()).isEmpty());
+}
+
+// The toast of the last screenshot lies over the screen for 8 seconds; a recording or the
+// picking of a new area closes it at once.
+void tst_Screenshots::toastClosesWhenARecordingOrAreaPickingStarts()
+{
+    QVERIFY(openMainWindow(QPoint(1000, 100)));
+    QProjectSetting *s = settings();
+    s->outputPath.strVideoOPath = caseFolder() + QStringLiteral("/videos");
+    setQuietRecording(s, QPoint(100, 400), QSize(320, 240), false);
+    m_screen->AreaRectChange();
+    QScreenShotHintDlg *hint = m_screen->screenshotHint();
+    auto showToast = [&] {
+        hint->setHintKind(QScreenShotHintDlg::SavedKind);
+        hint->setSavedPath(caseFolder() + QStringLiteral("/shot.png"));
+        hint->showHint();
+        return desktop::waitForShown(hint);
+    };
+
+    QVERIFY(showToast());
+    QVERIFY(clickWidget(m_screen->recordButton()));
+    QTRY_COMPARE(m_screen->getRecordState(), 1);
+    QVERIFY(!hint->isVisible());
+    QVERIFY(hint->savedPath().isEmpty());
+    QRecordingToolbarWgt *toolbar = m_screen->recordingToolbar();
+    QVERIFY(clickWidget(toolbar->m_btnStop));
+    QTRY_COMPARE(m_screen->getRecordState(), 0);
+
+    // "Select area to record" in the area panel's size menu.
+    QTRY_VERIFY(m_window->isVisible());
+    QVERIFY(showToast());
+    SelectRecordAreaWgt *panel = m_screen->areaPanel();
+    QVERIFY(clickWidget(panel->sizeButton()));
+    QLVMenu *menu = panel->sizeMenu();
+    QTRY_VERIFY(menu->isVisible());
+    QAction *select = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QLatin1String("Select area to record"))
+            select = action;
+    QVERIFY(select);
+    QVERIFY(desktop::click(menu->mapToGlobal(menu->actionGeometry(select).center())));
+    QTRY_VERIFY(m_screen->areaOverlay()->isSelecting() && m_screen->areaOverlay()->isVisible());
+    QVERIFY(!hint->isVisible());
+    QVERIFY(desktop::waitForShown(m_screen->areaOverlay()));
+    const QPoint origin = m_screen->recordScreen().topLeft();
+    QVERIFY(desktop::drag(origin + QPoint(300, 200), origin + QPoint(100, 50)));
+    QTRY_VERIFY(!m_screen->areaOverlay()->isSelecting());
+    QTRY_VERIFY(m_window->isVisible());
 }
 
 QTEST_MAIN(tst_Screenshots)

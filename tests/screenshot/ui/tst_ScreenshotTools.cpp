@@ -7,6 +7,7 @@
 #include "app/base/AppPaths.h"
 #include "screenshot/QLVGraphicsClipRectItem.h"
 #include "screenshot/QLVGraphicsPictureItem.h"
+#include "screenshot/QLVGraphicsPointItem.h"
 #include "screenshot/QLVScreenDrawScene.h"
 #include "screenshot/ui/QCountButtonEx.h"
 #include "screenshot/ui/QDrawBorderDlg.h"
@@ -49,6 +50,7 @@ private slots:
     void cropRectangleKeepsItsScreenSize_data();
     void cropRectangleKeepsItsScreenSize();
     void pictureReportsChangesOnlyOutsideCropMode();
+    void cropHandlesRingTheirFillAroundTheBorderColour();
     void toastElidesALongPathAndEmitsItOnClick();
     void countButtonShowsItsDotForAnyNonZeroCount_data();
     void countButtonShowsItsDotForAnyNonZeroCount();
@@ -415,6 +417,40 @@ void tst_ScreenshotTools::countButtonShowsItsDotForAnyNonZeroCount()
     // The dot is 8 x 8 at (width - 9, 1): its centre pixel.
     const QColor centre = button.grab().toImage().pixelColor(35, 5);
     QCOMPARE(centre == QColor(245, 52, 45), dot);
+}
+
+// Each handle of the crop rectangle is a ring of the style's handle fill colour around a dot of
+// its handle border colour (white around red by default).
+void tst_ScreenshotTools::cropHandlesRingTheirFillAroundTheBorderColour()
+{
+    QLVScreenDrawScene scene;
+    scene.setSceneRect(0, 0, 400, 300);
+    QImage picture(200, 100, QImage::Format_ARGB32);
+    picture.fill(Qt::gray);
+    scene.setPicture(picture);
+    scene.onClipPicture(true);
+    QLVGraphicsClipRectItem *crop = scene.pictureItem()->clipRectItem();
+    QVERIFY(crop);
+    int painted = 0;
+    for (QGraphicsItem *child : crop->childItems()) {
+        auto *handle = dynamic_cast<QLVGraphicsPointItem *>(child);
+        if (!handle)
+            continue;
+        const QRectF bounds = handle->boundingRect();
+        QCOMPARE(bounds.size(), QSizeF(10, 10));
+        QImage image(10, 10, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            painter.translate(-bounds.topLeft());
+            handle->paint(&painter, nullptr, nullptr);
+        }
+        // The ring is 2 pixels wide: its middle on the left edge, then the centre.
+        QCOMPARE(image.pixelColor(1, 5), QColor(255, 255, 255));
+        QCOMPARE(image.pixelColor(5, 5), QColor(255, 0, 0));
+        ++painted;
+    }
+    QCOMPARE(painted, 8);
 }
 
 QTEST_MAIN(tst_ScreenshotTools)
