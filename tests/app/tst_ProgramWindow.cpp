@@ -102,6 +102,29 @@ QString settingsFile()
     return appDataPath() + QStringLiteral("/ProjectDatas.xml");
 }
 
+// The program's window and then its new tray icon appear; the close button's choice "Minimize to
+// Tray" with "Don't remind me" makes the window go. The icon's place is given back for clicks.
+void hideToTrayRemembered(const QList<QRect> &iconsBefore, const ChoicePlaces &places, QRect *icon)
+{
+    const QRect window = waitForWindowSized(QSize(900, 284));
+    QVERIFY(!window.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QRect &rect : TrayHost::embeddedIcons())
+                if (!iconsBefore.contains(rect))
+                    *icon = rect;
+            return icon->isValid();
+        }(),
+        10000);
+    QVERIFY(clickAt(window.topLeft() + kCloseButton));
+    const QRect choice = waitForWindowSized(QSize(315, 170));
+    QVERIFY(!choice.isEmpty());
+    QVERIFY(clickAt(choice.topLeft() + places.minimize));
+    QVERIFY(clickAt(choice.topLeft() + places.note));
+    QVERIFY(clickAt(choice.topLeft() + places.ok));
+    QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty() && shownWindowsSized(QSize(315, 170)).isEmpty());
+}
+
 } // namespace
 
 class tst_ProgramWindow : public QObject {
@@ -165,26 +188,11 @@ void tst_ProgramWindow::trayChoiceIsRememberedAndQuitWritesIt()
 
     Program program;
     QVERIFY(program.process().waitForStarted());
-    const QRect window = waitForWindowSized(QSize(900, 284));
-    QVERIFY(!window.isEmpty());
     QRect icon;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (const QRect &rect : TrayHost::embeddedIcons())
-                if (!iconsBefore.contains(rect))
-                    icon = rect;
-            return icon.isValid();
-        }(),
-        10000);
-
     // "Minimize to Tray" and "Don't remind me": the window goes.
-    QVERIFY(clickAt(window.topLeft() + kCloseButton));
-    const QRect choice = waitForWindowSized(QSize(315, 170));
-    QVERIFY(!choice.isEmpty());
-    QVERIFY(clickAt(choice.topLeft() + places.minimize));
-    QVERIFY(clickAt(choice.topLeft() + places.note));
-    QVERIFY(clickAt(choice.topLeft() + places.ok));
-    QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty() && shownWindowsSized(QSize(315, 170)).isEmpty());
+    hideToTrayRemembered(iconsBefore, places, &icon);
+    if (QTest::currentTestFailed())
+        return;
 
     // A click on the tray icon brings it back; the next close hides it without asking.
     QVERIFY(clickAt(icon.center()));
@@ -230,24 +238,10 @@ void tst_ProgramWindow::terminateFinishesTheRecordingAndKeepsTheSession()
 
     Program program;
     QVERIFY(program.process().waitForStarted());
-    const QRect window = waitForWindowSized(QSize(900, 284));
-    QVERIFY(!window.isEmpty());
     QRect icon;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (const QRect &rect : TrayHost::embeddedIcons())
-                if (!iconsBefore.contains(rect))
-                    icon = rect;
-            return icon.isValid();
-        }(),
-        10000);
-    QVERIFY(clickAt(window.topLeft() + kCloseButton));
-    const QRect choice = waitForWindowSized(QSize(315, 170));
-    QVERIFY(!choice.isEmpty());
-    QVERIFY(clickAt(choice.topLeft() + places.minimize));
-    QVERIFY(clickAt(choice.topLeft() + places.note));
-    QVERIFY(clickAt(choice.topLeft() + places.ok));
-    QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
+    hideToTrayRemembered(iconsBefore, places, &icon);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(clickAt(icon.center()));
     QVERIFY(!waitForWindowSized(QSize(900, 284)).isEmpty());
 
