@@ -341,9 +341,13 @@ void TestHistoryDlgEx::sortMenuReversesOnlyTheCurrentKeyAndIsStored()
             return false;
         // The menu opens above the button, its bottom at the button's top, from the first time on.
         const QPoint buttonTop = desktop::onScreen(part<QLVBaseButton>(&dialog, "m_btnSort"), QPoint(0, 0));
-        const QRect shown = desktop::xGeometry(menu);
-        if (shown.bottom() + 1 != buttonTop.y() || shown.left() != buttonTop.x() - 20) {
-            qWarning() << "sort menu at" << shown << "button at" << buttonTop;
+        // The X server may report the menu's place a moment after Qt has shown it.
+        const auto atButton = [&] {
+            const QRect shown = desktop::xGeometry(menu);
+            return shown.bottom() + 1 == buttonTop.y() && shown.left() == buttonTop.x() - 20;
+        };
+        if (!QTest::qWaitFor(atButton, 3000)) {
+            qWarning() << "sort menu at" << desktop::xGeometry(menu) << "button at" << buttonTop;
             return false;
         }
         for (QAction *action : menu->actions())
