@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QRegExp>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -274,6 +275,7 @@ bool QHistoryListWgtEx::selectFile(const QString &path)
         const QHistoryChunk *chunk = entryOfRow(index);
         // File names are case-sensitive here: only the same path is the same file.
         if (chunk && chunk->filePath() == path) {
+            const QScopedValueRollback<bool> byProgram(m_selectingByProgram, true);
             m_historyView->setCurrentIndex(index);
             ClickItemView(index);
             m_historyView->scrollTo(index, QAbstractItemView::EnsureVisible);
@@ -288,6 +290,7 @@ void QHistoryListWgtEx::selectRow(int row)
     if (m_sortModel->rowCount() == 0)
         return;
     const QModelIndex index = m_sortModel->index(row, 0);
+    const QScopedValueRollback<bool> byProgram(m_selectingByProgram, true);
     m_historyView->setCurrentIndex(index);
     ClickItemView(index);
     m_historyView->scrollTo(index, QAbstractItemView::EnsureVisible);
@@ -422,7 +425,9 @@ void QHistoryListWgtEx::OnCurrentIndexChanged(const QModelIndex &index)
         emit emitCancelSelect();
         return;
     }
-    if (chunk->isNewFile())
+    // The newest file, often a screenshot just saved, is the row the window opens on: it keeps
+    // its mark until the user picks it.
+    if (chunk->isNewFile() && !m_selectingByProgram)
         chunk->setValue(kIsNewFile, QNodeValue(false));
 }
 

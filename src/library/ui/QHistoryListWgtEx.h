@@ -180,6 +180,9 @@ private:
     bool m_delOriginFile = false;
     // While the list opens its first row: a missing file there is marked, not asked about.
     bool m_openingFirstRow = false;
+    // Set while the program, not the user, makes a row current (at load, after a sort, on a
+    // file named by the caller): such a row keeps its new mark.
+    bool m_selectingByProgram = false;
 
     QLabel *m_labNothing = nullptr;
     QTableViewEx *m_historyView = nullptr;

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QSet>
 
 namespace {
@@ -113,6 +114,7 @@ void QHistoryListWgtEx::openFirstRow()
     if (m_sortModel->rowCount() == 0)
         return;
     const QModelIndex first = m_sortModel->index(0, 0);
+    const QScopedValueRollback<bool> byProgram(m_selectingByProgram, true);
     m_historyView->setCurrentIndex(first);
     m_openingFirstRow = true;
     ClickItemView(first);

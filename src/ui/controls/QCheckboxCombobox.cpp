@@ -44,13 +44,17 @@ void QCheckboxCombobox::itemAdded(QLVComboBoxItem *item, int index)
 {
     QLVComboBox::itemAdded(item, index);
     auto *box = new QComboboxCheckbox(item);
-    if (m_checkedImage)
+    // The box widget is only as wide as its picture: wider, it would hide the row's text.
+    if (m_checkedImage) {
         box->setBoxImages(m_checkedImage, m_uncheckedImage, nullptr, false, false);
+        box->adjustSizeToContents();
+    }
     connect(box, &QAbstractButton::clicked, this, &QCheckboxCombobox::clickCheckbox);
     connect(box, &QComboboxCheckbox::emitClick, this, &QCheckboxCombobox::clickRadio);
     connect(box, &QCheckBox::stateChanged, this, &QCheckboxCombobox::slotStateChanged);
     m_boxes.insert(qBound(0, index, m_boxes.size()), box);
     item->setCheckBox(box);
+    item->installEventFilter(this);
     box->show();
     box->setRadioMode(!m_multi);
     if (m_multi)
@@ -61,6 +65,9 @@ void QCheckboxCombobox::itemRemoved(QLVComboBoxItem *item)
 {
     if (!item)
         return;
+    item->removeEventFilter(this);
+    if (m_pressedRow == item)
+        m_pressedRow = nullptr;
     auto *box = qobject_cast<QComboboxCheckbox *>(item->checkBox());
     m_boxes.removeAll(box);
     item->setCheckBox(nullptr);
@@ -162,7 +169,34 @@ void QCheckboxCombobox::selectChange(int index)
         m_boxes.at(row)->setChecked(row == index);
 }
 
+bool QCheckboxCombobox::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *item = qobject_cast<QLVComboBoxItem *>(watched);
+    QAbstractButton *box = item ? item->checkBox() : nullptr;
+    if (!m_multi || !box)
+        return QLVComboBox::eventFilter(watched, event);
+    // A press or release on the box itself is the box's own and never reaches the row; the
+    // row's events stop here, before the popup list would take the release as a choice. Only a
+    // release after a press on the same row ticks: the popup opens under the pointer, and the
+    // release of the click that opened it must not tick the row it lands on.
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_pressedRow = mouse->button() == Qt::LeftButton ? item : nullptr;
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (m_pressedRow == item && mouse->button() == Qt::LeftButton && item->rect().contains(mouse->pos()))
+            box->click();
+        m_pressedRow = nullptr;
+        return true;
+    default:
+        return QLVComboBox::eventFilter(watched, event);
+    }
+}
+
 void QCheckboxCombobox::hidePopup()
 {
+    m_pressedRow = nullptr;
     QLVComboBox::hidePopup();
 }

@@ -58,6 +58,10 @@ public slots:
     void selectChange(int index);
     void hidePopup() override;
 
+protected:
+    // In multi-select mode a click anywhere on a row ticks its box and keeps the list open.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     int rowOfBox(QObject *box) const;
 
@@ -65,4 +69,6 @@ private:
     QImage *m_checkedImage = nullptr;
     QImage *m_uncheckedImage = nullptr;
     bool m_multi = true;
+    // The row a press in multi-select mode landed on, until its release.
+    QObject *m_pressedRow = nullptr;
 };

@@ -108,6 +108,13 @@ void QLVComboBoxItem::showEvent(QShowEvent *event)
     const int x = m_style.checkX < 0 ? 2 : m_style.checkX;
     const int y = m_style.checkY < 0 ? (height() - m_checkBox->height()) / 2 : m_style.checkY;
     m_checkBox->move(x, y);
+    // The text starts after the box, whatever margins the combo gave its rows.
+    QMargins margins = contentMargins();
+    const int textLeft = x + m_checkBox->width() + 4;
+    if (margins.left() < textLeft) {
+        margins.setLeft(textLeft);
+        setContentMargins(margins);
+    }
 }
 
 QLVComboBox::QLVComboBox(QWidget *parent)

@@ -73,6 +73,7 @@ struct EntrySpec {
     QString path;
     QString mediaType;
     quint64 createTime;
+    bool newFile = false;
 };
 
 // Writes the library file with the program's own manager.
@@ -86,6 +87,7 @@ inline bool writeLibrary(const QString &file, const QList<EntrySpec> &entries)
         chunk->setValue("MediaType", e.mediaType);
         chunk->setValue("CreateTime", e.createTime);
         chunk->setValue("FileSize", quint64(QFileInfo(e.path).size()));
+        chunk->setValue("IsNewFile", e.newFile);
         manager.chunks().push_back(chunk);
     }
     QDir().mkpath(QFileInfo(file).absolutePath());

@@ -201,6 +201,7 @@ private slots:
     void editedScreenshotBecomesANewPicture();
     void longListScrollsOnlyUpAndDown();
     void searchAndSnapshotKeepThePlayingRowSelected();
+    void newEntriesShowTheirMarkUntilPicked();
     void galleryLibraryDialog();
 };
 
@@ -677,6 +678,36 @@ void TestHistoryDlgEx::searchAndSnapshotKeepThePlayingRowSelected()
     QVERIFY(desktop::click(desktop::centreOnScreen(snapshot)));
     QTRY_COMPARE_WITH_TIMEOUT(rowFiles(list).size(), 5, 10000);
     QVERIFY(playingRowIsSelected(dialog, "large.mp4"));
+}
+
+// A screenshot saved by the main screen is the newest entry, so the window opens on its row:
+// it still shows the new mark, on the selected row too, until the user picks it.
+void TestHistoryDlgEx::newEntriesShowTheirMarkUntilPicked()
+{
+    QVERIFY(writeLibrary(QHistoryListWgtEx::libraryFilePath(),
+        { { media("shot.png"), "Image", 500, true }, { media("small.mp4"), "Video", 400, true },
+            { media("tone.mp3"), "Audio", 200, false } }));
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    QHistoryListWgtEx *list = dialog.historyList();
+    QTableViewEx *view = list->view();
+    QCOMPARE(rowFiles(list), (QStringList { "shot.png", "small.mp4", "tone.mp3" }));
+    QVERIFY(playingRowIsSelected(dialog, "shot.png"));
+    const QColor mark(0x21, 0xf2, 0xd7);
+    // The mark is a 16 x 16 dot at the picture cell's top-left corner: its middle is the colour.
+    auto markShown = [&](const char *name) {
+        const QModelIndex cell = list->sortModel()->index(rowOf(list, QLatin1String(name)), 0);
+        const QPoint middle = desktop::onScreen(view->viewport(), view->visualRect(cell).topLeft() + QPoint(6, 6));
+        return pixelsNear(desktop::grabScreen(QRect(middle, QSize(4, 4))), mark, 12) == 16;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(markShown("shot.png") && markShown("small.mp4"), 5000);
+    QVERIFY(!markShown("tone.mp3"));
+
+    const QModelIndex small = list->sortModel()->index(rowOf(list, QStringLiteral("small.mp4")), 1);
+    QVERIFY(desktop::click(desktop::onScreen(view->viewport(), view->visualRect(small).center())));
+    QVERIFY(playingRowIsSelected(dialog, "small.mp4"));
+    QTRY_VERIFY_WITH_TIMEOUT(!markShown("small.mp4"), 5000);
+    QVERIFY(markShown("shot.png"));
 }
 
 void TestHistoryDlgEx::longListScrollsOnlyUpAndDown()

@@ -333,6 +333,68 @@ private slots:
         QCOMPARE(testsupport::xpath(file, QStringLiteral("string(/TaskList/Task[1]/@Name)")), name);
     }
 
+    // The Repeat list: the day names show whole beside their boxes, and a click on a name ticks
+    // the day as a click on its box does, once, with the list kept open.
+    void repeatListTicksADayWhereverItsRowIsClicked()
+    {
+        openList();
+        Script script;
+        addOpensEditor(script);
+        script.add(
+            "the picker opened", [] { return true; }, [this] { clickWidget(editor()->m_cmbRepeat); });
+        script.add(
+            "Wednesday's name clicked",
+            [this] {
+                QListWidget *popup = editor()->m_cmbRepeat->popupList();
+                return popup && exposed(popup->window());
+            },
+            [this] {
+                QMultiSelectComboBox *days = editor()->m_cmbRepeat;
+                for (int row = 0; row < days->count(); ++row) {
+                    QLVComboBoxItem *item = days->itemWidget(row);
+                    const QRect box = days->itemCheckBox(row)->geometry();
+                    QVERIFY2(box.right() < item->contentMargins().left(), qPrintable(days->itemText(row)));
+                    QVERIFY2(item->requiredWidth(item->font(), days->itemText(row)) <= item->width(),
+                        qPrintable(days->itemText(row)));
+                }
+                QLVComboBoxItem *wednesday = days->itemWidget(3);
+                const int nameLeft = wednesday->contentMargins().left();
+                desktop::click(desktop::onScreen(wednesday, QPoint(nameLeft + 20, wednesday->height() / 2)));
+            });
+        script.add(
+            "Monday's box clicked",
+            [this] {
+                return editor()->m_cmbRepeat->mask() == 8 && exposed(editor()->m_cmbRepeat->popupList()->window());
+            },
+            [this] { clickWidget(editor()->m_cmbRepeat->itemCheckBox(1)); });
+        script.add(
+            "Wednesday's name clicked again",
+            [this] {
+                return editor()->m_cmbRepeat->mask() == 10 && exposed(editor()->m_cmbRepeat->popupList()->window());
+            },
+            [this] {
+                // The row's far end, as far as the list shows it.
+                QLVComboBoxItem *wednesday = editor()->m_cmbRepeat->itemWidget(3);
+                QWidget *rows = editor()->m_cmbRepeat->popupList()->viewport();
+                const QPoint middle = wednesday->mapTo(rows, QPoint(0, wednesday->height() / 2));
+                desktop::click(desktop::onScreen(rows, QPoint(rows->width() - 10, middle.y())));
+            });
+        script.add(
+            "the picker closed",
+            [this] {
+                return editor()->m_cmbRepeat->mask() == 2 && exposed(editor()->m_cmbRepeat->popupList()->window());
+            },
+            [] { desktop::pressKeys(QStringLiteral("Escape")); });
+        script.add(
+            "Cancel clicked", [this] { return !editor()->m_cmbRepeat->popupList()->window()->isVisible(); },
+            [this] {
+                QCOMPARE(editor()->m_cmbRepeat->shownText(), QStringLiteral("Mon"));
+                clickWidget(editor()->m_btnCancel);
+            });
+        script.add("the editor closed", [this] { return !editor()->isVisible(); });
+        runScript(script);
+    }
+
     void cancelAfterAddTaskLeavesNothing()
     {
         openList();
