@@ -38,6 +38,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -140,6 +141,7 @@ private slots:
     void largeViewOpensAndReturns();
     void formatChosenOnTheWebcamPageReopensTheCamera();
     void countdownShowsAboveTheLargeView();
+    void modeListAnswersClicksInWebcamMode();
 
 private:
     std::unique_ptr<MainWindow> openMainWindow();
@@ -666,6 +668,40 @@ void tst_MainScreenWebcam::countdownShowsAboveTheLargeView()
     QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(toolbar, "m_btnReturn"))));
     QVERIFY(QTest::qWaitFor([&] { return window->isVisible() && !view->isVisible(); }, 5000));
     chooseMode(screen, RecordModeScreen);
+    settleCamera(screen);
+}
+
+// In webcam mode with the stored area as a first start leaves it, the mode list is clicked open
+// and a mode is clicked in it: nothing of the webcam's may lie over the list or its rows.
+void tst_MainScreenWebcam::modeListAnswersClicksInWebcamMode()
+{
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(desktop::waitForShown(window.get()));
+    resetCameraSettings();
+    QMainWgt *screen = window->mainScreen();
+    QLVComboBox *modes = screen->modeCombo();
+    // Opens the list with a click and clicks the row of the mode.
+    auto clickMode = [&](int mode) {
+        if (!desktop::click(desktop::centreOnScreen(modes)))
+            return false;
+        QListWidget *list = modes->popupList();
+        if (!QTest::qWaitFor([&] { return list && list->isVisible() && desktop::waitForShown(list, 0); }, 5000))
+            return false;
+        const int row = modes->findData(mode);
+        const QRect item = list->visualItemRect(list->item(row));
+        return desktop::click(list->viewport()->mapToGlobal(item.center()))
+            && QTest::qWaitFor([&] { return !list->isVisible() && modes->currentIndex() == row; }, 5000);
+    };
+    QVERIFY(clickMode(RecordModeWebcam));
+    QCameraPreviewWgt *picture = screen->cameraPreview();
+    QVERIFY(QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !screen->cameraOpeningIndicator()->isVisible(); }, 20000));
+    QVERIFY(desktop::saveScreenshot(window->frameGeometry().adjusted(-200, -200, 200, 200),
+        desktop::artifactFolder("mainscreen") + "/webcam-mode-list.png"));
+    QVERIFY2(clickMode(RecordModeAudio), "the mode list did not answer in webcam mode");
+    QCOMPARE(settings()->eRecordMode, int(RecordModeAudio));
+    QVERIFY(clickMode(RecordModeScreen));
     settleCamera(screen);
 }
 
