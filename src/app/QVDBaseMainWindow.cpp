@@ -202,7 +202,14 @@ void QVDBaseMainWindow::OnClose()
         if (windowFlags().testFlag(Qt::WindowStaysOnTopHint))
             dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowStaysOnTopHint);
         centerWidget(&dialog);
-        if (dialog.exec() != QDialog::Accepted)
+        // The area frame stands above every window the window manager stacks: it would cross
+        // the question, so it steps aside while the question is open.
+        if (m_pMainWgt)
+            m_pMainWgt->OnShowAraeRecordDlg();
+        const int answer = dialog.exec();
+        if (m_pMainWgt)
+            m_pMainWgt->OnShowAraeRecordDlg();
+        if (answer != QDialog::Accepted)
             return;
         if (dialog.isDontRemindChecked())
             settings->bc_pop_close_message = false;

@@ -19,6 +19,7 @@
 #include "mainscreen/SelectRecordAreaWgt.h"
 #include "mainscreen/SelectRecordInputWgt.h"
 #include "overlay/ui/QWatermarkDlgEx.h"
+#include "platform/X11Windows.h"
 #include "record/QRecordAudioObject.h"
 #include "record/QRecordCameraObject.h"
 #include "record/QRecordObject.h"
@@ -671,6 +672,11 @@ void QMainWgt::OnRaiseRecordingWgts()
         m_pAreaOverlay->raise();
     if (isRecording() && m_pVideoModePreview && m_pVideoModePreview->isVisible())
         m_pVideoModePreview->raise();
+    // Idle, the preview shows over the capture area but under the main window: with the stored
+    // area of a first start it lies where the main window has its mode list.
+    if (!isRecording() && m_pVideoModePreview && m_pVideoModePreview->isVisible() && m_pMainWindow
+        && m_pMainWindow->isVisible())
+        x11StackUnder(m_pVideoModePreview->winId(), m_pMainWindow->winId());
 }
 
 // The icons are kept in the combo's order (window before game), the modes number game first.

@@ -373,6 +373,10 @@ bool QMainWgt::eventFilter(QObject *watched, QEvent *event)
         m_pFloatingCameraView->raise();
         m_pMainWindow->raise();
     }
+    // The window manager restacks an activated main window among its own windows only, which
+    // can leave the idle area preview above it again.
+    if (watched == this && event->type() == QEvent::WindowActivate && !isRecording())
+        QMetaObject::invokeMethod(this, &QMainWgt::OnRaiseRecordingWgts, Qt::QueuedConnection);
     return QLVWidget::eventFilter(watched, event);
 }
 

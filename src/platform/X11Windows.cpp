@@ -323,6 +323,29 @@ void x11RaiseWindow(WId window)
     xcb_flush(c);
 }
 
+void x11StackUnder(WId window, WId sibling)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c || window == 0 || sibling == 0)
+        return;
+    // A managed window lies in the window manager's frame: the frame is the root's child that
+    // the stacking order knows.
+    xcb_window_t top = xcb_window_t(sibling);
+    for (int depth = 0; depth < 8; ++depth) {
+        auto tree = xcbReply(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
+        if (!tree)
+            return;
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        top = tree->parent;
+    }
+    if (top == xcb_window_t(window))
+        return;
+    const uint32_t values[] = { top, XCB_STACK_MODE_BELOW };
+    xcb_configure_window(c, xcb_window_t(window), XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    xcb_flush(c);
+}
+
 void x11SetWindowAbove(WId window, bool above)
 {
     xcb_connection_t *c = x11Connection();

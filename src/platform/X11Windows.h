@@ -49,6 +49,9 @@ QVector<WId> x11ChildWindows(WId window);
 // Lets the pointer reach the window only inside these rectangles (window coordinates, device
 // pixels); outside them clicks fall through to the windows below. Empty: nowhere.
 void x11SetInputRegion(WId window, const QVector<QRect> &rects);
+// Puts a window that no window manager places (override-redirect) right under another top-level
+// window, that window's frame included.
+void x11StackUnder(WId window, WId sibling);
 // Puts a top-level window into the always-on-top band or takes it out (_NET_WM_STATE_ABOVE): a
 // mapped window by asking the window manager, in place (it stays mapped and keeps its id); an
 // unmapped one by its own state property, which counts when it is mapped.

@@ -11,6 +11,7 @@
 #include "record/audio/AudioTestSupport.h"
 
 #include "app/MainWindow.h"
+#include "app/QShowCloseDlg.h"
 #include "app/base/AppPaths.h"
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
@@ -230,6 +231,7 @@ private slots:
     void drawnAreaIsClearAndSavedAtCleanExit();
     void watermarkButtonOpensTheEditorAndShowsWhetherAWatermarkIsOn();
     void taskButtonOpensTheTaskList();
+    void closeQuestionIsNotCrossedByTheFrame();
     void countdownPauseAndCutFromTheToolbar();
     void autoStopAfterALengthSwitchesOff();
     void afterRecordingAction_data();
@@ -717,6 +719,51 @@ std::unique_ptr<MainWindow> tst_MainScreen::openForRecording(const QString &fold
     window->mainScreen()->AreaRectChange();
     chooseMode(window->mainScreen(), RecordModeScreen);
     return window;
+}
+
+// The close question is centred on the main window; the area frame's band runs right through
+// that place, and no frame colour may show on the question.
+void tst_MainScreen::closeQuestionIsNotCrossedByTheFrame()
+{
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    settings()->bc_pop_close_message = true;
+    QTRY_VERIFY(screen->areaOverlay()->isVisible());
+    const QRect main = window->frameGeometry().translated(-screen->recordScreen().topLeft());
+    const QRect area(main.left() - 40, main.center().y(), main.width() + 80, 200);
+    screen->areaOverlay()->setFrameRect(area.x(), area.y(), area.width(), area.height());
+    screen->recordDlgToArea(area);
+    QVERIFY(desktop::waitForPainted(screen->areaOverlay()));
+
+    const QColor frame(253, 94, 105);
+    int framePixels = -1;
+    bool ran = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QShowCloseDlg *>(QApplication::activeModalWidget());
+        if (!dialog || !desktop::waitForShown(dialog, 0))
+            return;
+        poll.stop();
+        ran = true;
+        (void)desktop::waitForPainted(dialog);
+        const QRect placed = desktop::xGeometry(dialog);
+        const QImage picture = desktop::grabScreen(placed);
+        framePixels = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                framePixels += near(picture.pixelColor(x, y), frame, 30);
+        (void)desktop::saveScreenshot(
+            placed.adjusted(-60, -60, 60, 60), desktop::artifactFolder("mainscreen") + "/close-question.png");
+        (void)desktop::click(desktop::centreOnScreen(dialog->closeButton()));
+    });
+    poll.start(30);
+    QVERIFY(desktop::click(desktop::centreOnScreen(window->closeButton())));
+    QTRY_VERIFY_WITH_TIMEOUT(ran && !QApplication::activeModalWidget(), 15000);
+    QCOMPARE(framePixels, 0);
+    // Dismissed: the window stays and so does the frame.
+    QVERIFY(window->isVisible());
+    QTRY_VERIFY(screen->areaOverlay()->isVisible());
 }
 
 void tst_MainScreen::countdownPauseAndCutFromTheToolbar()

@@ -3,7 +3,8 @@
 // whose file is missing, which never starts): the probe at start, switching the camera on, the
 // failure message, the area preview's place over the capture area, the large view of webcam mode,
 // webcam snapshots entering the library, a format chosen on the Webcam page, a webcam recording
-// started from the main window, a webcam task's own camera, and the task list over the preview.
+// started from the main window, a webcam task's own camera, the task list over the preview, and
+// the mode list answering clicks where the area preview lies over the main window.
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "record/webcam/WebcamTestSupport.h"
@@ -42,6 +43,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -147,6 +149,7 @@ private slots:
     void webcamRecordingKeepsTheStripAndTheViewTogether();
     void webcamTaskRecordsItsOwnCamera();
     void taskListGivesThePreviewBack();
+    void modeListAnswersClicksInWebcamMode();
 
 private:
     std::unique_ptr<MainWindow> openMainWindow();
@@ -803,6 +806,65 @@ void tst_MainScreenWebcam::taskListGivesThePreviewBack()
     QVERIFY(QTest::qWaitFor([&] { return preview->isVisible(); }, 5000));
     settings()->camera.bCameraOn = false;
     chooseMode(screen, RecordModeScreen);
+    settleCamera(screen);
+}
+
+// The webcam switched on with the stored area of a first start (640 x 480 at the screen's top
+// left): the area preview at its bottom right lies where the centred main window has its mode
+// list. The list still opens with a click, and a click on a row changes the mode, to webcam mode
+// and back.
+void tst_MainScreenWebcam::modeListAnswersClicksInWebcamMode()
+{
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(desktop::waitForShown(window.get()));
+    resetCameraSettings();
+    QMainWgt *screen = window->mainScreen();
+    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, 20000));
+    screen->recordDlgToArea(QRect(0, 0, 640, 480));
+    QLVComboBox *modes = screen->modeCombo();
+    QVERIFY(switchCameraOn(screen));
+    QVideoModePreviewWgt *preview = screen->videoModePreview();
+    QVERIFY(QTest::qWaitFor([&] { return preview->isVisible() && desktop::waitForShown(preview, 0); }, 20000));
+    const QRect list = desktop::xGeometry(modes);
+    QVERIFY2(desktop::xGeometry(preview).intersects(list), "the preview is not where the mode list is");
+    // The list shows its own face on the screen: the preview lies under the main window.
+    const QPoint face = modes->mapFromGlobal(desktop::xGeometry(preview).intersected(list).center());
+    const bool uncovered = QTest::qWaitFor(
+        [&] {
+            return near(desktop::screenPixel(modes->mapToGlobal(face)), modes->grab().toImage().pixelColor(face), 12);
+        },
+        5000);
+    QVERIFY(desktop::saveScreenshot(
+        list.adjusted(-200, -200, 200, 200), desktop::artifactFolder("mainscreen") + "/webcam-mode-list.png"));
+    QVERIFY2(uncovered, "the preview covers the mode list");
+    // Opens the list with a click and clicks the row of the mode.
+    auto clickMode = [&](int mode) -> QString {
+        if (!desktop::click(desktop::centreOnScreen(modes)))
+            return QStringLiteral("no click");
+        QListWidget *rows = modes->popupList();
+        if (!QTest::qWaitFor([&] { return rows && rows->isVisible() && desktop::waitForShown(rows, 0); }, 5000))
+            return QStringLiteral("the list did not open");
+        const int row = modes->findData(mode);
+        const QRect item = rows->visualItemRect(rows->item(row));
+        // A release within the double-click time of the opening click counts as that click's.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        if (!desktop::click(desktop::onScreen(rows->viewport(), item.center()))
+            || !QTest::qWaitFor([&] { return !rows->isVisible() && modes->currentIndex() == row; }, 5000))
+            return QStringLiteral("the row did not take the click (list shown %1, row %2)")
+                .arg(rows->isVisible())
+                .arg(modes->currentIndex());
+        return QString();
+    };
+    QString missed = clickMode(RecordModeWebcam);
+    QVERIFY2(missed.isEmpty(), qPrintable("over the webcam preview: " + missed));
+    QCameraPreviewWgt *picture = screen->cameraPreview();
+    QVERIFY(QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !screen->cameraOpeningIndicator()->isVisible(); }, 20000));
+    missed = clickMode(RecordModeScreen);
+    QVERIFY2(missed.isEmpty(), qPrintable("in webcam mode: " + missed));
+    QCOMPARE(settings()->eRecordMode, int(RecordModeScreen));
+    settings()->camera.bCameraOn = false;
     settleCamera(screen);
 }
 

@@ -259,6 +259,54 @@ private slots:
         alone.close();
     }
 
+    // Each line of a message stands apart: one line's descenders do not meet the next line's
+    // accents. Rows of the painted text are read off the box's picture.
+    void messageLinesStandApart()
+    {
+        QLVMessageBox box;
+        box.setText(
+            QStringLiteral("gjpqy gjpqy gjpqy\n\u00c5\u00c9\u00ce bdfhl \u00c5\u00c9\u00ce\ngjpqy \u00c5\u00c9\u00ce"));
+        box.setButtonKind(QLVMessageBox::OkButton);
+        box.createButtons();
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        const QImage picture = box.grab().toImage();
+        const QRect text = box.textRect();
+        const int left = text.left() + box.textIndent();
+        const QColor ink = box.palette().color(QPalette::Text);
+        auto distance = [](const QColor &a, const QColor &b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+        };
+        // A row is inked when some pixel of it is nearer the text colour than the row's
+        // background left of the text is.
+        QVector<int> runs; // the heights of the inked runs, top to bottom
+        QVector<int> gaps; // the blank rows between them
+        int blank = 0;
+        bool inRun = false;
+        for (int y = text.top(); y <= text.bottom(); ++y) {
+            const QColor background = picture.pixelColor(text.left() + 2, y);
+            bool inked = false;
+            for (int x = left; x < left + box.textSize().width() && !inked; ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                inked = distance(pixel, background) > 120 && distance(pixel, ink) < distance(pixel, background);
+            }
+            if (inked && !inRun) {
+                if (!runs.isEmpty())
+                    gaps.append(blank);
+                runs.append(0);
+            }
+            if (inked)
+                ++runs.last();
+            blank = inked ? 0 : blank + 1;
+            inRun = inked;
+        }
+        saveScreenRegion(QRect(box.mapToGlobal(QPoint(0, 0)), box.size()), QStringLiteral("msgbox_lines.png"));
+        QVERIFY2(runs.size() == 3, qPrintable(QStringLiteral("%1 inked runs").arg(runs.size())));
+        for (int gap : gaps)
+            QVERIFY2(gap >= 2, qPrintable(QStringLiteral("%1 blank rows between lines").arg(gap)));
+        box.close();
+    }
+
     void digitsOnlyEditTakes007()
     {
         QLVWidget *window = darkWindow(QSize(240, 60));

@@ -205,11 +205,19 @@ void QLVMessageBox::setText(const QString &text)
         paragraph = wrapText(paragraph, m_config.textFont, m_maxTextWidth);
     m_laidOutText = paragraphs.join(QLatin1Char('\n'));
     const QFontMetrics metrics(m_config.textFont);
-    for (const QString &line : m_laidOutText.split(QLatin1Char('\n'))) {
+    const QStringList lines = m_laidOutText.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
         const QRect r = metrics.boundingRect(QRect(0, 0, 0, 0), Qt::TextSingleLine, line);
         m_textWidth = qMax(m_textWidth, r.width());
         m_textHeight += r.height();
     }
+    m_textHeight += (lines.size() - 1) * lineGap();
+}
+
+// The font's own line spacing lets one line's descenders meet the next line's accents.
+int QLVMessageBox::lineGap() const
+{
+    return qMax(3, QFontMetrics(m_config.textFont).height() / 4);
 }
 
 void QLVMessageBox::loadIcon()
@@ -329,7 +337,12 @@ void QLVMessageBox::drawText(QPainter *painter)
     painter->setRenderHint(QPainter::TextAntialiasing);
     painter->setFont(m_config.textFont);
     painter->setPen(palette().color(QPalette::Text));
-    painter->drawText(target, Qt::TextWordWrap, m_laidOutText);
+    const int pitch = QFontMetrics(m_config.textFont).height() + lineGap();
+    QRect line(target.topLeft(), QSize(target.width(), QFontMetrics(m_config.textFont).height()));
+    for (const QString &text : m_laidOutText.split(QLatin1Char('\n'))) {
+        painter->drawText(line, Qt::TextSingleLine, text);
+        line.translate(0, pitch);
+    }
     painter->restore();
 }
 

@@ -81,6 +81,8 @@ public:
     QString text() const { return m_text; }
     QString laidOutText() const { return m_laidOutText; }
     QSize textSize() const { return QSize(m_textWidth, m_textHeight); }
+    // The blank pixels between two lines of the message.
+    int lineGap() const;
     void setIconType(int type);
     int iconType() const { return m_iconType; }
     void setContentWidget(QWidget *widget);
