@@ -507,7 +507,9 @@ void QLVBaseSlider::setValueFromPosition(const QPoint &pos)
 
 void QLVBaseSlider::mousePressEvent(QMouseEvent *event)
 {
-    const QPoint pos = event->globalPos() - mapToGlobal(QPoint(0, 0));
+    // The event's own position: mapToGlobal() lags behind a pop-up the window manager has just
+    // placed, and a press read through it missed the groove on a busy desktop.
+    const QPoint pos = event->pos();
     const int along = orientation() == Horizontal ? pos.x() : pos.y();
     if (along < startMargin() || along > barLength() - endMargin())
         return;
@@ -519,7 +521,7 @@ void QLVBaseSlider::mousePressEvent(QMouseEvent *event)
 void QLVBaseSlider::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_pressed)
-        setValueFromPosition(event->globalPos() - mapToGlobal(QPoint(0, 0)));
+        setValueFromPosition(event->pos());
 }
 
 void QLVBaseSlider::mouseReleaseEvent(QMouseEvent *event)

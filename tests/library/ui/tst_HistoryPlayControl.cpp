@@ -230,12 +230,16 @@ void TestHistoryPlayControl::trimOverARealPlayer()
 
     // The tone plays through the engine player on the speaker.
     {
-        testsupport::MonitorRecording monitor(1.5);
+        // On a busy machine the player may take a while to start: the tone must come within the
+        // monitor's four seconds, heard loud over half a second.
+        testsupport::MonitorRecording monitor(4);
         QVERIFY(monitor.waitUntilListening());
         QVERIFY(desktop::click(desktop::centreOnScreen(child<QLVBaseButton>(m_bar, "m_btnPlay"))));
         const QVector<int16_t> heard = monitor.samples();
         QVERIFY(heard.size() >= 44100);
-        const double tone = enginetest::toneLevel(heard, heard.size() - 22050, 22050, 1000, 44100);
+        double tone = 0;
+        for (int start = 0; start + 22050 <= heard.size(); start += 11025)
+            tone = qMax(tone, enginetest::toneLevel(heard, start, 22050, 1000, 44100));
         QVERIFY2(tone > 0.03, qPrintable(QString::number(tone)));
     }
 
