@@ -15,8 +15,10 @@ inline const QString kTitle = QStringLiteral("Lumivane Vidorra");
 
 class Program {
 public:
-    explicit Program(const QStringList &arguments = QStringList())
+    explicit Program(const QStringList &arguments = QStringList(),
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
+        m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(testsupport::stagedProgram(), arguments);
     }

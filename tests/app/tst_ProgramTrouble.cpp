@@ -1,6 +1,7 @@
 // The real program, started from outside with a fresh home and a sound server of the test's own,
 // in the situations a user meets beyond the buttons: left idle, it sleeps (few context switches,
-// no camera threads without a camera).
+// no camera threads without a camera); killed at any step of finishing a recording after Stop, it
+// leaves a whole file and a library that agrees with it at the next start.
 #include "RunningProgram.h"
 #include "common/DesktopDriver.h"
 #include "common/PrivatePulseServer.h"
@@ -8,10 +9,14 @@
 
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
+#include "config/OutputPathSetting.h"
 
+#include <QDirIterator>
 #include <QtTest>
 
 #include <limits>
+
+#include <csignal>
 
 using namespace program;
 
@@ -56,6 +61,45 @@ qint64 contextSwitches(qint64 pid)
     return total;
 }
 
+QString libraryFile()
+{
+    return appDataPath() + QStringLiteral("/RecordHistory.xml");
+}
+
+// The process's state letter from /proc: 'T' once it has stopped itself.
+char processState(qint64 pid)
+{
+    const QByteArray stat = testsupport::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int close = stat.lastIndexOf(')');
+    return close > 0 && close + 2 < stat.size() ? stat.at(close + 2) : '?';
+}
+
+// ffmpeg reads every packet of the file without a word, and the file lasts that long at least.
+QString decodeProblem(const QString &file, double leastSeconds)
+{
+    int code = -1;
+    const QByteArray duration = testsupport::runTool(QStringLiteral("ffprobe"),
+        { "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", file }, &code);
+    if (code != 0 || duration.trimmed().toDouble() < leastSeconds)
+        return QStringLiteral("%1: duration \"%2\"").arg(file, QString::fromUtf8(duration.trimmed()));
+    QProcess decode;
+    decode.start(QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", file, "-f", "null", "-" });
+    if (!decode.waitForFinished(60000) || decode.exitCode() != 0)
+        return file + QStringLiteral(": ffmpeg failed");
+    const QByteArray errors = decode.readAllStandardError();
+    return errors.isEmpty() ? QString() : file + QStringLiteral(": ") + QString::fromUtf8(errors);
+}
+
+// The recordings a user sees in the folder (hidden files left out).
+QStringList recordingsIn(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, { QStringLiteral("*.mp4") }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
 } // namespace
 
 class tst_ProgramTrouble : public QObject {
@@ -63,6 +107,8 @@ class tst_ProgramTrouble : public QObject {
 private slots:
     void initTestCase();
     void idleProgramSleeps();
+    void killedAfterStopKeepsTheRecording_data();
+    void killedAfterStopKeepsTheRecording();
 };
 
 void tst_ProgramTrouble::initTestCase()
@@ -107,6 +153,86 @@ void tst_ProgramTrouble::idleProgramSleeps()
     for (const QString &name : names)
         QVERIFY2(!name.startsWith(QLatin1String("QCamera")), qPrintable(names.join(QLatin1String(", "))));
     QCOMPARE(program.process().state(), QProcess::Running);
+}
+
+void tst_ProgramTrouble::killedAfterStopKeepsTheRecording_data()
+{
+    // The step of finishing the recording at which the program is killed, and whether the
+    // library must hold the recording at the next start (before its entry is saved it may or may
+    // not, as the steps run on two threads; it never names a file that is not whole).
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("entryKept");
+    QTest::newRow("regular copy written, not yet in place") << QStringLiteral("regular-copy-written") << false;
+    QTest::newRow("final file in place") << QStringLiteral("final-file-in-place") << false;
+    QTest::newRow("library entry about to be saved") << QStringLiteral("library-entry-saving") << false;
+    QTest::newRow("library entry saved") << QStringLiteral("library-entry-saved") << true;
+}
+
+// A recording from the Start/Stop key, then Stop; the program is killed (SIGKILL) at a chosen
+// step of finishing it. The recording decodes whole, under its own name, and after the next start
+// the library is a valid file whose entries name only that recording.
+void tst_ProgramTrouble::killedAfterStopKeepsTheRecording()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, entryKept);
+    testsupport::PrivatePulseServer pulse;
+    QVERIFY(pulse.start());
+    QFile::remove(settingsFile());
+    QFile::remove(libraryFile());
+    const QString videos = OutputPathSetting::defaultVideoPath();
+    QDir(videos).removeRecursively();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VIDORRA_HOLD_AT"), step);
+    {
+        Program program(QStringList(), environment);
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QStringList files = recordingsIn(videos);
+                return files.size() == 1 && QFileInfo(files.first()).size() > 0;
+            }(),
+            20000);
+        // A second and more of pictures and sound in the file.
+        QTest::qWait(1500);
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        const qint64 pid = program.process().processId();
+        QTRY_VERIFY_WITH_TIMEOUT(processState(pid) == 'T', 30000);
+        ::kill(pid_t(pid), SIGKILL);
+        QVERIFY(program.process().waitForFinished(10000));
+        QCOMPARE(program.process().exitStatus(), QProcess::CrashExit);
+    }
+
+    const QStringList files = recordingsIn(videos);
+    QCOMPARE(files.size(), 1);
+    const QString file = files.first();
+    const QString problem = decodeProblem(file, 0.5);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    // The next start, ended as the system ends it at log-out.
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
+        ::kill(pid_t(program.process().processId()), SIGTERM);
+        QVERIFY(program.process().waitForFinished(30000));
+    }
+    QCOMPARE(recordingsIn(videos), files);
+    QVERIFY(decodeProblem(file, 0.5).isEmpty());
+    const QString kept = QFile::exists(libraryFile())
+        ? testsupport::xpath(libraryFile(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file))
+        : QStringLiteral("0");
+    if (QFile::exists(libraryFile())) {
+        QCOMPARE(testsupport::xmllintStatus(libraryFile()), 0);
+        QCOMPARE(testsupport::xpath(libraryFile(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM)")), kept);
+    }
+    qInfo("killed at %s: the library holds %s entry for the recording", qPrintable(step), qPrintable(kept));
+    if (entryKept)
+        QCOMPARE(kept, QStringLiteral("1"));
+    else
+        QVERIFY2(kept == QLatin1String("0") || kept == QLatin1String("1"), qPrintable(kept));
 }
 
 QTEST_MAIN(tst_ProgramTrouble)
