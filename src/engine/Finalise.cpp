@@ -1,6 +1,7 @@
 #include "engine/Finalise.h"
 
 #include "engine/Handles.h"
+#include "engine/KillPoint.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -67,8 +68,13 @@ bool makeRegularMp4(const std::string &path, const char *muxer)
         && after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
     if (ok && !unchanged)
         engineLog("recorder: \"%s\" changed while it was made regular; it stays as it is", path.c_str());
-    if (ok && unchanged && std::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
+    if (ok && unchanged) {
+        holdForKillAt("regular-copy-written");
+        if (std::rename(temporary.c_str(), path.c_str()) == 0) {
+            holdForKillAt("final-file-in-place");
+            return true;
+        }
+    }
     std::remove(temporary.c_str());
     engineLog("recorder: \"%s\" stays a fragmented MP4 (it plays, but some players seek slowly)", path.c_str());
     return false;

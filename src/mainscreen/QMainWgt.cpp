@@ -344,6 +344,7 @@ void QMainWgt::createLevelMeterAudio()
         connect(meter, &QRecordAudioObject::sigAudioRecordObjectFinished, this, &QMainWgt::SubRunningThreadCnt,
             Qt::UniqueConnection);
         meter->setMeteringEnabled(true);
+        meter->setLevelMeterOnly(true);
     }
     restartLevelMeters();
 }

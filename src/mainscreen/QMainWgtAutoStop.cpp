@@ -117,13 +117,15 @@ void QMainWgt::runCompletionAction(int action)
 
 void QMainWgt::AudioRecordFail()
 {
-    if (currentMode() != RecordModeAudio)
+    if (currentMode() != RecordModeAudio || !isRecording())
         return;
     writeLog("[UI] The audio capture failed: the recording stops");
+    // Stopped before the user is told: an audio recording without its sound would only grow
+    // silent for as long as the message waits for an answer.
+    StopRecord(false);
     QLVMessageBox::exec(this, tr("There's a problem with your audio device. You cannot operate recording properly!"),
         CAppInfo::instance()->fullProductName(), QLVMessageBox::ErrorIcon,
         QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
-    StopRecord(false);
 }
 
 // The engine stopped writing (a failed write, a full disk): the recording ends as a failed start

@@ -7,6 +7,7 @@
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
+#include "engine/KillPoint.h"
 #include "engine/nxc_record.h"
 #include "library/QHistoryChunk.h"
 #include "library/QHistoryManager.h"
@@ -87,8 +88,10 @@ void writeHistoryChunks(const QString &path, const QList<QHistoryChunk *> &chunk
             chunk->setValue(QStringLiteral("FileSize"), qint64(file.size()));
         manager.addChunk(chunk, false);
     }
+    nxc::holdForKillAt("library-entry-saving");
     if (!manager.save(path))
         writeLog("[UI] The library file %s was not saved", path.toUtf8().constData());
+    nxc::holdForKillAt("library-entry-saved");
 }
 
 } // namespace

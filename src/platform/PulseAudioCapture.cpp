@@ -168,7 +168,7 @@ bool PulseAudioCapture::waitFor(pa_operation *operation, int64_t deadline)
     return done && PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context));
 }
 
-bool PulseAudioCapture::open(Kind kind, const QString &chosenSource, int timeoutMs)
+bool PulseAudioCapture::open(Kind kind, const QString &chosenSource, int timeoutMs, Use use)
 {
     close();
     m_failedStep = "";
@@ -237,11 +237,11 @@ bool PulseAudioCapture::open(Kind kind, const QString &chosenSource, int timeout
         return fail("pa_stream_new");
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(pa_usec_to_bytes(2000000, &spec));
-    attr.fragsize = uint32_t(pa_usec_to_bytes(10000, &spec));
+    attr.fragsize = uint32_t(pa_usec_to_bytes(use == Use::Recording ? 10000 : 50000, &spec));
     attr.tlength = attr.prebuf = attr.minreq = uint32_t(-1);
     // The timing flags keep the stream's latency figure current between the server's updates.
-    const auto flags = pa_stream_flags_t(
-        PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE);
+    const auto timing = use == Use::Recording ? PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE : 0;
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | timing);
     if (pa_stream_connect_record(m_stream, source.constData(), &attr, flags) < 0)
         return fail("pa_stream_connect_record");
     const bool ready = waitUntil(
@@ -287,11 +287,22 @@ bool PulseAudioCapture::pump(int ms)
         if (pa_operation *operation = pa_stream_update_timing_info(m_stream, nullptr, nullptr))
             pa_operation_unref(operation);
     }
-    const int64_t deadline = nowMicroseconds() + int64_t(ms) * 1000;
-    for (int64_t left = int64_t(ms) * 1000; left > 0; left = deadline - nowMicroseconds()) {
+    return turnUntil(nowMicroseconds() + int64_t(ms) * 1000, false);
+}
+
+bool PulseAudioCapture::waitForData(int ms)
+{
+    if (!alive())
+        return fail(m_stream ? "pa_stream" : "pa_context_connect", PA_ERR_BADSTATE);
+    return turnUntil(nowMicroseconds() + int64_t(ms) * 1000, true);
+}
+
+bool PulseAudioCapture::turnUntil(int64_t deadline, bool untilData)
+{
+    for (int64_t left = deadline - nowMicroseconds(); left > 0; left = deadline - nowMicroseconds()) {
         if (!iterate(left))
             return fail("pa_mainloop_iterate", PA_ERR_INTERNAL);
-        if (!alive())
+        if (!alive() || (untilData && pa_stream_readable_size(m_stream) > 0))
             break;
     }
     if (pa_context_get_state(m_context) != PA_CONTEXT_READY)

@@ -15,6 +15,9 @@ struct pa_operation;
 class PulseAudioCapture {
 public:
     enum class Kind { SystemSound, Microphone };
+    // A recording takes sound in 10 ms pieces with the server's timing kept current for its time
+    // stamps; a level meter needs neither, and takes 50 ms pieces so its thread mostly sleeps.
+    enum class Use { Recording, LevelMeter };
 
     // What the server names as its defaults, for choosing a source.
     struct ServerDefaults {
@@ -35,11 +38,15 @@ public:
     // Connects, finds the source and starts recording 32-bit float samples at the source's own
     // rate and channels. The stream never moves to another device: when its source goes away the
     // capture ends. False, with failedStep() and errorCode() set, on failure or after timeoutMs.
-    bool open(Kind kind, const QString &chosenSource, int timeoutMs = 5000);
+    bool open(Kind kind, const QString &chosenSource, int timeoutMs = 5000, Use use = Use::Recording);
     void close();
 
     // Turns the main loop for about ms milliseconds. False once the stream or the server is gone.
     bool pump(int ms);
+    // Turns the main loop until captured sound waits to be taken or about ms milliseconds have
+    // passed, asking the server nothing: a level meter's loop. False once the stream or the server
+    // is gone.
+    bool waitForData(int ms);
     // The next captured block, borrowed until drop(); false when nothing waits. A gap in the
     // stream comes as data == nullptr with its length.
     bool peek(const void **data, int *sampleFrames);
@@ -74,6 +81,7 @@ private:
     bool waitFor(pa_operation *operation, int64_t deadline);
     template <typename Ready> bool waitUntil(Ready ready, int64_t deadline);
     bool alive() const;
+    bool turnUntil(int64_t deadline, bool untilData);
 
     pa_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;

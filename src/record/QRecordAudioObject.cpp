@@ -20,6 +20,11 @@ constexpr int kRoundMs = 10;
 constexpr int kSilenceFrames = 64;
 constexpr int64_t kSilenceBackdate = 100000;
 constexpr int kBufferedBlocks = 4;
+// A level meter's thread wakes at least this often when no sound comes, to see whether it is stopped.
+constexpr int kMeterWaitMs = 100;
+// The meters fall by an eighth with each level, from at most 100: after this many zeros in a row
+// they show 0, and more zeros would only wake the GUI to paint the same picture.
+constexpr int kQuietLevels = 100;
 
 int trackSeek(void *, nxc_track *, int64_t)
 {
@@ -61,6 +66,11 @@ void QRecordAudioObject::setRecorder(nxc_recorder *recorder)
 void QRecordAudioObject::setMeteringEnabled(bool enabled)
 {
     m_metering = enabled;
+}
+
+void QRecordAudioObject::setLevelMeterOnly(bool meterOnly)
+{
+    m_levelMeterOnly = meterOnly;
 }
 
 void QRecordAudioObject::setActive(bool active)
@@ -195,11 +205,14 @@ bool QRecordAudioObject::capture()
     PulseAudioCapture device;
     const auto kind
         = m_type == SystemSound ? PulseAudioCapture::Kind::SystemSound : PulseAudioCapture::Kind::Microphone;
-    if (!device.open(kind, m_type == SystemSound ? QString() : sourceName())) {
+    const auto use = m_levelMeterOnly ? PulseAudioCapture::Use::LevelMeter : PulseAudioCapture::Use::Recording;
+    if (!device.open(kind, m_type == SystemSound ? QString() : sourceName(), 5000, use)) {
         failStep(device.failedStep(), device.errorCode());
         m_running = true;
         return false;
     }
+    if (m_levelMeterOnly)
+        return meterOnly(device);
     const int bytesPerFrame = device.bytesPerFrame();
     const int64_t interval = noDataIntervalMicroseconds(device.fragmentMicroseconds());
     m_frameBuffer = std::make_unique<QAudioFrameBuffer>();
@@ -288,5 +301,47 @@ bool QRecordAudioObject::capture()
         drainOne(m_frame, bytesPerFrame);
     device.close();
     m_running = true;
+    return ok;
+}
+
+void QRecordAudioObject::emitMeterLevel(int level)
+{
+    if (level != 0)
+        m_quietLevels = 0;
+    else if (m_quietLevels >= kQuietLevels)
+        return;
+    else
+        ++m_quietLevels;
+    emit emitVolume(level);
+}
+
+bool QRecordAudioObject::meterOnly(PulseAudioCapture &device)
+{
+    m_running = true;
+    m_quietLevels = 0;
+    // The meters smooth what they are given per value: each 10 ms of sound comes as a 0 and then
+    // its level, as from a recording's capture rounds, so they move as they do during a recording.
+    const int slice = std::max(1, device.sampleRate() / (1000 / kRoundMs));
+    const int bytesPerFrame = device.bytesPerFrame();
+    bool ok = true;
+    while (!m_stopped) {
+        if (!device.waitForData(kMeterWaitMs)) {
+            ok = failStep(device.failedStep(), device.errorCode());
+            break;
+        }
+        const void *data = nullptr;
+        int sampleFrames = 0;
+        while (!m_stopped && device.peek(&data, &sampleFrames)) {
+            for (int at = 0; data && at < sampleFrames; at += slice) {
+                setBlockFormat(m_frame, device);
+                nxc_frame_set_audio_data(m_frame, static_cast<const uint8_t *>(data) + size_t(at) * bytesPerFrame,
+                    std::min(slice, sampleFrames - at));
+                emitMeterLevel(0);
+                emitMeterLevel(m_metering ? blockLevel(m_frame) : 0);
+            }
+            device.drop();
+        }
+    }
+    device.close();
     return ok;
 }

@@ -35,6 +35,10 @@ public:
     // The recorder to push into; null makes the object feed its own track.
     void setRecorder(nxc_recorder *recorder);
     void setMeteringEnabled(bool enabled);
+    // An object that only feeds level meters, never a recording: it takes sound in larger pieces
+    // and sleeps in between, and says nothing once a silence has brought the meters down to 0.
+    // Set before start().
+    void setLevelMeterOnly(bool meterOnly);
     // Restarts the time base: stamps count from this call.
     void setActive(bool active);
     // Taken off the stamps of the own track (the engine's paused time on resume).
@@ -75,6 +79,8 @@ protected:
 private:
     void OnExecute();
     bool capture();
+    bool meterOnly(PulseAudioCapture &device);
+    void emitMeterLevel(int level);
     bool failStep(const char *step, int code);
     void replaceTrack(const PulseAudioCapture &device);
     void setBlockFormat(nxc_frame *frame, const PulseAudioCapture &device) const;
@@ -86,6 +92,8 @@ private:
     std::atomic<bool> m_running { false };
     std::atomic<bool> m_metering { false };
     std::atomic<bool> m_active { false };
+    std::atomic<bool> m_levelMeterOnly { false };
+    int m_quietLevels = 0; // zero levels in a row, on the capture thread
     nxc_frame *m_frame;
     nxc_track *m_track = nullptr;
     std::atomic<int64_t> m_startTime { 0 };

@@ -91,7 +91,6 @@ void QCameraPreviewWgt::initControls()
     CameraTransformSettings settings = m_thread->getTransformSettings();
     settings.target = pictureRect();
     m_thread->setTransformSettings(settings);
-    m_thread->startProcessing();
 }
 
 QRect QCameraPreviewWgt::pictureRect() const
@@ -147,8 +146,11 @@ void QCameraPreviewWgt::relayout()
 
 void QCameraPreviewWgt::OnUpdateFrame(const QImage &frame)
 {
-    if (!frame.isNull() && !isHidden())
+    if (!frame.isNull() && !isHidden()) {
+        // The worker starts with the first picture: without a camera there is no thread.
+        m_thread->startProcessing();
         m_thread->pushImage(frame);
+    }
 }
 
 void QCameraPreviewWgt::OnUpdateTransformedFrame(const QImage &frame)

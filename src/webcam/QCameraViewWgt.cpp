@@ -49,7 +49,6 @@ QCameraViewWgt::QCameraViewWgt(QWidget *parent)
     CameraTransformSettings settings;
     settings.target = kInitialTarget;
     m_thread->setTransformSettings(settings);
-    m_thread->startProcessing();
 }
 
 QCameraViewWgt::~QCameraViewWgt()
@@ -62,6 +61,8 @@ QCameraViewWgt::~QCameraViewWgt()
 void QCameraViewWgt::pushFrame(const QImage &frame)
 {
     if (!frame.isNull()) {
+        // The worker starts with the first picture: without a camera there is no thread.
+        m_thread->startProcessing();
         m_thread->pushImage(frame);
         return;
     }

@@ -4,6 +4,7 @@
 // remembered, the tray brings the window back, and the tray's Quit ends the process at once with
 // the choice written; SIGTERM in the middle of a recording ends the program as Exit does, with
 // the recording finished, entered in the library, and the session's choice kept.
+#include "RunningProgram.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "common/TrayHost.h"
@@ -21,7 +22,8 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Lumivane Vidorra");
+using namespace program;
+
 // The close button: 30 x 30, 9 px inside the window's top right corner.
 const QPoint kCloseButton(900 - 9 - 15, 9 + 15);
 
@@ -40,30 +42,6 @@ ChoicePlaces choicePlaces()
         dialog.okButton()->geometry().center() };
 }
 
-// The program's shown windows of the given size.
-QList<QRect> shownWindowsSized(const QSize &size)
-{
-    QList<QRect> found;
-    for (WId id : desktop::windowsNamed(kTitle)) {
-        const QRect rect = desktop::xGeometry(id);
-        if (rect.size() == size)
-            found << rect;
-    }
-    return found;
-}
-
-QRect waitForWindowSized(const QSize &size, int timeoutMs = 15000)
-{
-    QList<QRect> found;
-    (void)QTest::qWaitFor(
-        [&] {
-            found = shownWindowsSized(size);
-            return !found.isEmpty();
-        },
-        timeoutMs);
-    return found.value(0);
-}
-
 int shownWindowsOf(qint64 pid)
 {
     const QByteArray out
@@ -76,26 +54,6 @@ bool clickAt(const QPoint &global, int button = 1)
     return desktop::xdotool({ "mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click",
         QString::number(button) });
 }
-
-class Program {
-public:
-    Program()
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(testsupport::stagedProgram(), QStringList());
-    }
-    ~Program()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    QProcess &process() { return m_process; }
-
-private:
-    QProcess m_process;
-};
 
 QString settingsFile()
 {

@@ -7,6 +7,7 @@
 // naming and placement rules are table tests.
 #include "QuietRecording.h"
 #include "common/DesktopDriver.h"
+#include "common/PrivatePulseServer.h"
 #include "common/TestSupport.h"
 #include "record/audio/AudioTestSupport.h"
 
@@ -237,6 +238,7 @@ private slots:
     void afterRecordingAction_data();
     void afterRecordingAction();
     void failuresEndTheRecordingCleanly();
+    void soundServerGoneStopsAnAudioRecording();
     void closedWindowTargetStopsWithTheWarning();
     void soundRunsFromTheFirstFrameAndAcrossASplit_data();
     void soundRunsFromTheFirstFrameAndAcrossASplit();
@@ -1063,6 +1065,57 @@ void tst_MainScreen::closedWindowTargetStopsWithTheWarning()
     const QStringList files = recordedFiles(folder);
     QCOMPARE(files.size(), 1);
     QVERIFY(durationOf(folder + QLatin1Char('/') + files.first()) > 1.5);
+    chooseMode(screen, RecordModeScreen);
+}
+
+// The sound server goes away in the middle of an audio recording of system sound and microphone:
+// the recording stops at once (nothing more to record), the user is told, the file decodes to its
+// end with the sound up to the loss, and the library has it.
+void tst_MainScreen::soundServerGoneStopsAnAudioRecording()
+{
+    const QByteArray harnessServer = qgetenv("PULSE_SERVER");
+    const auto restore = qScopeGuard([&] { qputenv("PULSE_SERVER", harnessServer); });
+    testsupport::PrivatePulseServer pulse;
+    QVERIFY(pulse.start());
+    const QString folder = m_output.filePath(QStringLiteral("soundgone"));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    settings()->record.bMicAudio = true;
+    chooseMode(screen, RecordModeAudio);
+    screen->OnVolumeDeviceStateChanged();
+    QTRY_VERIFY(screen->recordButton()->isEnabled());
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE(screen->getRecordState(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:02"), 10000);
+
+    int stateWhenTold = -1;
+    QString told;
+    ModalDriver<QLVMessageBox> box([&](QLVMessageBox *shown) {
+        told = shown->text();
+        stateWhenTold = screen->getRecordState();
+        return desktop::click(desktop::centreOnScreen(shown->buttons().value(0)));
+    });
+    pulse.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(box.ran, 10000);
+    QCOMPARE(told, QStringLiteral("There's a problem with your audio device. You cannot operate recording properly!"));
+    QCOMPARE(stateWhenTold, 0);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY(screen->recordButton()->isVisible());
+
+    const QStringList files = recordedFiles(folder);
+    QCOMPARE(files.size(), 1);
+    const QString file = folder + QLatin1Char('/') + files.first();
+    QProcess decode;
+    decode.start(QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", file, "-f", "null", "-" });
+    QVERIFY(decode.waitForFinished(60000));
+    QCOMPARE(decode.exitCode(), 0);
+    QCOMPARE(decode.readAllStandardError(), QByteArray());
+    QVERIFY2(durationOf(file) > 1.5, qPrintable(QString::number(durationOf(file))));
+    window->mainScreen()->finishHistoryWrites();
+    QCOMPARE(testsupport::xpath(QMainWgt::historyFilePath(),
+                 QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file)),
+        QStringLiteral("1"));
     chooseMode(screen, RecordModeScreen);
 }
 

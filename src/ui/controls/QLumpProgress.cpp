@@ -14,16 +14,19 @@ int QLumpProgress::percentValue() const
     return int(m_value * 100 + 0.5);
 }
 
+// A meter is fed many times a second, mostly the value it shows already: only a new value is
+// painted, and values that come together are painted once.
 void QLumpProgress::setValue(double vaule)
 {
+    if (vaule == m_value)
+        return;
     m_value = vaule;
-    repaint();
+    update();
 }
 
 void QLumpProgress::setValue(int vaule)
 {
-    m_value = vaule / 100.0;
-    repaint();
+    setValue(vaule / 100.0);
 }
 
 void QLumpProgress::setSpacing(int spacing)
