@@ -117,11 +117,11 @@ protected:
 // A recording object on fake sources, counting its timer events.
 class FakeRecording : public QRecordObject {
 public:
-    explicit FakeRecording(recordtest::FakeInputs &fakes)
+    explicit FakeRecording(recordtest::FakeInputs &fakes, int mode = RecordModeScreen)
         : QRecordObject(fakes.make(QSize(1920, 1080), kPanel))
         , m_fakes(fakes)
     {
-        setRecordMode(RecordModeScreen);
+        setRecordMode(mode);
         setupWindowFilter();
     }
 
@@ -202,6 +202,8 @@ private slots:
     void splitGivesTwoWholeFiles();
     void stillScreenRepeatsItsLastPicture();
     void followedWindowMovesThenStopsWhenClosed();
+    void followedWindowRules_data();
+    void followedWindowRules();
     void failedOpenStartsNothing();
     void failureIsReportedOnce_data();
     void failureIsReportedOnce();
@@ -719,6 +721,74 @@ void tst_RecordObject::followedWindowMovesThenStopsWhenClosed()
     QCOMPARE(video.value("width").toInt(), start.width());
     QCOMPARE(video.value("height").toInt(), start.height());
     QVERIFY2(file.decodeErrors.isEmpty(), file.decodeErrors.constData());
+}
+
+// The followed window is read on every frame tick: a move or a new size is reported in logical
+// pixels of the recording screen and kept in the settings, while frames keep their first size; a
+// window that is gone, minimised, hidden or off the screen stops the recording.
+void tst_RecordObject::followedWindowRules_data()
+{
+    QTest::addColumn<QRect>("now");
+    QTest::addColumn<bool>("minimized");
+    QTest::addColumn<bool>("viewable");
+    QTest::addColumn<bool>("lost");
+    const QRect start(300, 200, 400, 300);
+    QTest::newRow("moved") << start.translated(40, 30) << false << true << false;
+    QTest::newRow("grown") << start.adjusted(0, 0, 100, 60) << false << true << false;
+    QTest::newRow("minimised") << start << true << true << true;
+    QTest::newRow("hidden") << start << false << false << true;
+    QTest::newRow("off the screen") << start.translated(-5000, -5000) << false << true << true;
+    QTest::newRow("closed") << QRect() << false << true << true;
+}
+
+void tst_RecordObject::followedWindowRules()
+{
+    QFETCH(QRect, now);
+    QFETCH(bool, minimized);
+    QFETCH(bool, viewable);
+    QFETCH(bool, lost);
+    const WId id = 0x2c00007;
+    X11WindowInfo window;
+    window.window = id;
+    window.clientRect = QRect(300, 200, 400, 300);
+    window.viewable = true;
+    QProjectSetting *project = settings();
+    project->record.windowInfo.setWindow(id);
+    project->record.posRec = window.clientRect.topLeft();
+    project->record.szRec = window.clientRect.size();
+    const QPoint screen = getCurrentRecordScreenRect().topLeft();
+
+    recordtest::FakeInputs fakes;
+    FakeRecording object(fakes, RecordModeWindow);
+    fakes.screen->windows.insert(id, window);
+    QSignalSpy moved(&object, &QRecordObject::emitWindowRectChanged);
+    QSignalSpy stopped(&object, &QRecordObject::emitAccidentStop);
+    QSignalSpy snapshots(&object, &QRecordObject::emitSnapshot);
+    QVERIFY(object.startRecord(path("followed.mp4"), 100, true));
+    QVERIFY(object.recordFor(0.2));
+    QCOMPARE(moved.count() + stopped.count(), 0);
+
+    window.clientRect = now;
+    window.minimized = minimized;
+    window.viewable = viewable;
+    if (now.isNull())
+        fakes.screen->windows.remove(id);
+    else
+        fakes.screen->windows.insert(id, window);
+    QTRY_VERIFY(!moved.isEmpty() || !stopped.isEmpty());
+    QCOMPARE(!stopped.isEmpty(), lost);
+    if (lost) {
+        object.stopRecord();
+        return;
+    }
+    const QRect expected = now.translated(-screen);
+    QCOMPARE(moved.last().first().toRect(), expected);
+    QCOMPARE(QRect(project->record.posRec, project->record.szRec), expected);
+    object.takeSnapshot(path("followed.png"));
+    QVERIFY(object.recordFor(0.1));
+    QTRY_COMPARE(snapshots.count(), 1);
+    object.stopRecord();
+    QCOMPARE(QImage(path("followed.png")).size(), QSize(400, 300));
 }
 
 void tst_RecordObject::failedOpenStartsNothing()
