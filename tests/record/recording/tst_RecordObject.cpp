@@ -684,8 +684,9 @@ void tst_RecordObject::followedWindowMovesThenStopsWhenClosed()
     window->setWindowTitle("followed");
     window->setGeometry(300, 200, 400, 300);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QTest::qWait(200);
+    // Placed and framed by the window manager before it is mapped.
+    QVERIFY(desktop::waitForShown(window.get()));
+    QVERIFY(desktop::syncWithX());
 
     QProjectSetting *project = settings();
     QVERIFY(project->record.windowInfo.fillFromWindow(window->winId()));
