@@ -1,5 +1,8 @@
-// The recording object driven as the main screen drives it, on the harness's desktop: files are
-// checked by ffprobe and ffmpeg, the mouse is moved and clicked by xdotool, windows are real.
+// The recording object driven as the main screen drives it. Its rules run on fake sources and a
+// fake clock the test moves (FakeRecordInputs.h); the cases that prove the real wiring run on the
+// harness's desktop: files are checked by ffprobe and ffmpeg, the mouse is moved and clicked by
+// xdotool, windows are real.
+#include "FakeRecordInputs.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "engine/EngineTestSupport.h"
@@ -15,7 +18,9 @@
 #include "record/QRecordObject.h"
 #include "record/base/CurrentRecordScreen.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -109,6 +114,70 @@ protected:
     }
 };
 
+// A recording object on fake sources, counting its timer events.
+class FakeRecording : public QRecordObject {
+public:
+    explicit FakeRecording(recordtest::FakeInputs &fakes, int mode = RecordModeScreen)
+        : QRecordObject(fakes.make(QSize(1920, 1080), kPanel))
+        , m_fakes(fakes)
+    {
+        setRecordMode(mode);
+        setupWindowFilter();
+    }
+
+    int timerEvents = 0;
+
+    // Moves the fake clock an output frame at a time until the engine has recorded seconds more,
+    // each time waiting for the frame tick to hand the engine the frame's picture.
+    bool recordFor(double seconds)
+    {
+        const int64_t until = nxc_recorder_get_time(recorder()) + int64_t(seconds * 1e6);
+        while (nxc_recorder_get_time(recorder()) < until) {
+            nxc_recorder_stats before {};
+            nxc_recorder_get_stats(recorder(), &before);
+            m_fakes.clock.now += kFrameStep;
+            if (!turnUntil([&] {
+                    nxc_recorder_stats stats {};
+                    nxc_recorder_get_stats(recorder(), &stats);
+                    return stats.frames_pushed > before.frames_pushed && stats.frames_waiting == 0;
+                }))
+                return false;
+        }
+        return true;
+    }
+    // Runs the event loop until the object has seen count more timer events.
+    bool turnTimers(int count)
+    {
+        const int until = timerEvents + count;
+        return turnUntil([&] { return timerEvents >= until; });
+    }
+    bool hasTimers() { return !QAbstractEventDispatcher::instance()->registeredTimers(this).isEmpty(); }
+
+protected:
+    void timerEvent(QTimerEvent *event) override
+    {
+        ++timerEvents;
+        QRecordObject::timerEvent(event);
+    }
+
+private:
+    // An output frame at 30 fps, rounded up so that each step starts a new one.
+    static constexpr int64_t kFrameStep = 1000000 / 30 + 1;
+
+    template <typename Done> static bool turnUntil(Done done)
+    {
+        const QDeadlineTimer deadline(20000);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return true;
+    }
+
+    recordtest::FakeInputs &m_fakes;
+};
+
 } // namespace
 
 class tst_RecordObject : public QObject {
@@ -123,13 +192,21 @@ private slots:
     void clickSoundIsHandedOverOnFrameEvents();
     void clickQueuedDuringHandOverWaitsForTheNextFrame();
     void recordsAreaWithClickRingAndSound();
+    void pauseIsLeftOutAndFileIsDescribed_data();
     void pauseIsLeftOutAndFileIsDescribed();
     void snapshotShowsTheCursor();
     void heldButtonTurnsTheClickImage();
+    void framesShowCursorAndHighlight_data();
+    void framesShowCursorAndHighlight();
+    void snapshotAskedWhilePausedFollowsTheResume();
     void splitGivesTwoWholeFiles();
     void stillScreenRepeatsItsLastPicture();
     void followedWindowMovesThenStopsWhenClosed();
+    void followedWindowRules_data();
+    void followedWindowRules();
     void failedOpenStartsNothing();
+    void failureIsReportedOnce_data();
+    void failureIsReportedOnce();
     void audioOnlyMixesBothSources();
 
 private:
@@ -308,24 +385,39 @@ void tst_RecordObject::recordsAreaWithClickRingAndSound()
         qPrintable(QString("pressed at %1, heard at %2").arg(pressed).arg(heard)));
 }
 
+void tst_RecordObject::pauseIsLeftOutAndFileIsDescribed_data()
+{
+    QTest::addColumn<double>("before");
+    QTest::addColumn<double>("paused");
+    QTest::addColumn<double>("after");
+    QTest::newRow("a second's pause") << 1.0 << 1.0 << 1.0;
+    QTest::newRow("a long pause early") << 0.5 << 30.0 << 1.5;
+}
+
 void tst_RecordObject::pauseIsLeftOutAndFileIsDescribed()
 {
-    SKIP_WITHOUT_DISPLAY();
-    const QString output = path("paused.mp4");
-    QRecordObject object;
-    object.setRecordMode(RecordModeScreen);
-    object.setupWindowFilter();
+    QFETCH(double, before);
+    QFETCH(double, paused);
+    QFETCH(double, after);
+    const QString output = path(QStringLiteral("paused-%1.mp4").arg(QTest::currentDataTag()));
+    recordtest::FakeInputs fakes;
+    FakeRecording object(fakes);
     QSignalSpy times(&object, &QRecordObject::emitRecordTime);
     QVERIFY(object.startRecord(output, 100, true));
-    QVERIFY(recordFor(object, 1.0));
+    QVERIFY(object.recordFor(before));
     object.pauseRecord();
-    QTest::qWait(150);
+    // Nothing ticks while paused, however long the pause lasts.
+    QVERIFY(!object.hasTimers());
     times.clear();
-    QTest::qWait(1000);
+    fakes.clock.now += int64_t(paused * 1e6);
+    QCoreApplication::processEvents();
     QCOMPARE(times.count(), 0);
     object.continueRecord();
-    QVERIFY(times.wait(2000));
-    QVERIFY(recordFor(object, 2.0));
+    // The microphone's own track leaves the pause out as the engine does.
+    QCOMPARE(fakes.microphone->pausedTime, int64_t(paused * 1e6));
+    QVERIFY(object.recordFor(after));
+    QTRY_VERIFY(!times.isEmpty());
+    QVERIFY(seconds(int64_t(times.last().first().value<uint64_t>())) <= before + after + 0.1);
     object.stopRecord();
 
     const enginetest::Inspection file = enginetest::inspect(output);
@@ -372,7 +464,8 @@ void tst_RecordObject::snapshotShowsTheCursor()
     // Asked while paused, it is taken from the first frame after the resume.
     object.pauseRecord();
     object.takeSnapshot(path("snap.png"));
-    QTest::qWait(100);
+    QVERIFY(QAbstractEventDispatcher::instance()->registeredTimers(&object).isEmpty());
+    QCoreApplication::processEvents();
     QCOMPARE(snapshots.count(), 0);
     object.continueRecord();
     QVERIFY(snapshots.wait(2000));
@@ -395,27 +488,27 @@ void tst_RecordObject::snapshotShowsTheCursor()
 
 void tst_RecordObject::heldButtonTurnsTheClickImage()
 {
-    SKIP_WITHOUT_DISPLAY();
     MouseSetting &mouse = settings()->mouse;
     mouse.bHighlightLeftClick = true;
     mouse.eHmLeftClick = 1;
     mouse.nLeftClickIndex = 2;
-    QRecordObject object;
-    object.setRecordMode(RecordModeScreen);
-    object.setupWindowFilter();
+    recordtest::FakeInputs fakes;
+    FakeRecording object(fakes);
     QSignalSpy snapshots(&object, &QRecordObject::emitSnapshot);
     QVERIFY(object.startRecord(path("held.mp4"), 100, true));
     const QPoint at(300, 200);
-    QVERIFY(xdotool(
-        { "mousemove", QString::number(kArea.x() + at.x()), QString::number(kArea.y() + at.y()), "mousedown", "1" }));
-    QTest::qWait(100);
+    fakes.screen->pointer = kArea.topLeft() + at;
+    fakes.screen->buttons = XCB_BUTTON_MASK_1;
+    QVERIFY(object.recordFor(0.1));
     object.takeSnapshot(path("held-1.png"));
-    QVERIFY(snapshots.wait(2000));
+    QVERIFY(object.recordFor(0.01));
+    QTRY_COMPARE(snapshots.count(), 1);
     // A quarter of a second later the image has turned by about 90 degrees.
-    QTest::qWait(250);
+    QVERIFY(object.recordFor(0.25));
     object.takeSnapshot(path("held-2.png"));
-    QVERIFY(snapshots.wait(2000));
-    QVERIFY(xdotool({ "mouseup", "1" }));
+    QVERIFY(object.recordFor(0.01));
+    QTRY_COMPARE(snapshots.count(), 2);
+    fakes.screen->buttons = 0;
     object.stopRecord();
 
     const QImage first(path("held-1.png"));
@@ -436,16 +529,84 @@ void tst_RecordObject::heldButtonTurnsTheClickImage()
     QCOMPARE(QColor(first.pixel(inArea.left() - 4, inArea.top() - 4)), kPanel);
 }
 
+// What each frame shows around the pointer: the cursor over the highlight, each as the settings ask.
+void tst_RecordObject::framesShowCursorAndHighlight_data()
+{
+    QTest::addColumn<bool>("cursor");
+    QTest::addColumn<bool>("highlight");
+    // Pixels relative to the pointer and the colours the frame has there.
+    QTest::addColumn<QList<QPoint>>("probes");
+    QTest::addColumn<QList<QColor>>("colours");
+    const QColor white(255, 255, 255);
+    const QColor green(0, 255, 0);
+    const QList<QPoint> probes { { 2, 3 }, { -12, 0 }, { -20, 0 } };
+    QTest::newRow("neither") << false << false << probes << QList<QColor> { kPanel, kPanel, kPanel };
+    QTest::newRow("cursor") << true << false << probes << QList<QColor> { white, kPanel, kPanel };
+    QTest::newRow("highlight") << false << true << probes << QList<QColor> { green, green, kPanel };
+    QTest::newRow("cursor over the highlight") << true << true << probes << QList<QColor> { white, green, kPanel };
+}
+
+void tst_RecordObject::framesShowCursorAndHighlight()
+{
+    QFETCH(bool, cursor);
+    QFETCH(bool, highlight);
+    QFETCH(QList<QPoint>, probes);
+    QFETCH(QList<QColor>, colours);
+    MouseSetting &mouse = settings()->mouse;
+    mouse.bShow = cursor;
+    mouse.bHighlightShow = highlight;
+    mouse.eHmShow = 0;
+    mouse.showColor = QColor(0, 255, 0);
+    recordtest::FakeInputs fakes;
+    FakeRecording object(fakes);
+    QSignalSpy snapshots(&object, &QRecordObject::emitSnapshot);
+    const QPoint at(200, 150);
+    fakes.screen->pointer = kArea.topLeft() + at;
+    const QString picturePath = path(QStringLiteral("pointer-%1.png").arg(QTest::currentDataTag()));
+    QVERIFY(object.startRecord(path("pointer.mp4"), 100, true));
+    QVERIFY(object.recordFor(0.1));
+    object.takeSnapshot(picturePath);
+    QVERIFY(object.recordFor(0.01));
+    QTRY_COMPARE(snapshots.count(), 1);
+    object.stopRecord();
+
+    const QImage picture(picturePath);
+    QCOMPARE(picture.size(), kArea.size());
+    for (int i = 0; i < probes.size(); ++i)
+        QCOMPARE(QColor(picture.pixel(at + probes[i])), colours[i]);
+}
+
+// A snapshot asked while paused is taken from the first frame after the resume.
+void tst_RecordObject::snapshotAskedWhilePausedFollowsTheResume()
+{
+    recordtest::FakeInputs fakes;
+    FakeRecording object(fakes);
+    QSignalSpy snapshots(&object, &QRecordObject::emitSnapshot);
+    QVERIFY(object.startRecord(path("paused-snap.mp4"), 100, true));
+    QVERIFY(object.recordFor(0.3));
+    object.pauseRecord();
+    object.takeSnapshot(path("paused-snap.png"));
+    QVERIFY(!object.hasTimers());
+    fakes.clock.now += 1000000;
+    QCoreApplication::processEvents();
+    QCOMPARE(snapshots.count(), 0);
+    const int grabs = fakes.screen->grabs;
+    object.continueRecord();
+    QVERIFY(object.recordFor(0.01));
+    QTRY_COMPARE(snapshots.count(), 1);
+    QVERIFY(fakes.screen->grabs > grabs);
+    object.stopRecord();
+    QCOMPARE(QImage(path("paused-snap.png")).size(), kArea.size());
+}
+
 void tst_RecordObject::splitGivesTwoWholeFiles()
 {
-    SKIP_WITHOUT_DISPLAY();
-    QRecordObject object;
-    object.setRecordMode(RecordModeScreen);
-    object.setupWindowFilter();
+    recordtest::FakeInputs fakes;
+    FakeRecording object(fakes);
     QSignalSpy stopped(&object, &QRecordObject::sigRecordStopAndSaveFileInfo);
     QSignalSpy times(&object, &QRecordObject::emitRecordTime);
     QVERIFY(object.startRecord(path("part1.mp4"), 100, true));
-    QVERIFY(recordFor(object, 1.2));
+    QVERIFY(object.recordFor(1.2));
     object.stopRecord();
     QCOMPARE(stopped.count(), 1);
     ConvertedInfo first;
@@ -453,9 +614,10 @@ void tst_RecordObject::splitGivesTwoWholeFiles()
 
     times.clear();
     QVERIFY(object.startRecord(path("part2.mp4"), 100, true));
-    QVERIFY(times.wait(2000));
+    QVERIFY(object.recordFor(0.1));
+    QTRY_VERIFY(!times.isEmpty());
     QVERIFY(times.first().first().value<uint64_t>() < 500000);
-    QVERIFY(recordFor(object, 0.8));
+    QVERIFY(object.recordFor(0.7));
     object.stopRecord();
     object.stopRecord();
     QCOMPARE(stopped.count(), 2);
@@ -522,8 +684,9 @@ void tst_RecordObject::followedWindowMovesThenStopsWhenClosed()
     window->setWindowTitle("followed");
     window->setGeometry(300, 200, 400, 300);
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QTest::qWait(200);
+    // Placed and framed by the window manager before it is mapped.
+    QVERIFY(desktop::waitForShown(window.get()));
+    QVERIFY(desktop::syncWithX());
 
     QProjectSetting *project = settings();
     QVERIFY(project->record.windowInfo.fillFromWindow(window->winId()));
@@ -561,20 +724,136 @@ void tst_RecordObject::followedWindowMovesThenStopsWhenClosed()
     QVERIFY2(file.decodeErrors.isEmpty(), file.decodeErrors.constData());
 }
 
+// The followed window is read on every frame tick: a move or a new size is reported in logical
+// pixels of the recording screen and kept in the settings, while frames keep their first size; a
+// window that is gone, minimised, hidden or off the screen stops the recording.
+void tst_RecordObject::followedWindowRules_data()
+{
+    QTest::addColumn<QRect>("now");
+    QTest::addColumn<bool>("minimized");
+    QTest::addColumn<bool>("viewable");
+    QTest::addColumn<bool>("lost");
+    const QRect start(300, 200, 400, 300);
+    QTest::newRow("moved") << start.translated(40, 30) << false << true << false;
+    QTest::newRow("grown") << start.adjusted(0, 0, 100, 60) << false << true << false;
+    QTest::newRow("minimised") << start << true << true << true;
+    QTest::newRow("hidden") << start << false << false << true;
+    QTest::newRow("off the screen") << start.translated(-5000, -5000) << false << true << true;
+    QTest::newRow("closed") << QRect() << false << true << true;
+}
+
+void tst_RecordObject::followedWindowRules()
+{
+    QFETCH(QRect, now);
+    QFETCH(bool, minimized);
+    QFETCH(bool, viewable);
+    QFETCH(bool, lost);
+    const WId id = 0x2c00007;
+    X11WindowInfo window;
+    window.window = id;
+    window.clientRect = QRect(300, 200, 400, 300);
+    window.viewable = true;
+    QProjectSetting *project = settings();
+    project->record.windowInfo.setWindow(id);
+    project->record.posRec = window.clientRect.topLeft();
+    project->record.szRec = window.clientRect.size();
+    const QPoint screen = getCurrentRecordScreenRect().topLeft();
+
+    recordtest::FakeInputs fakes;
+    FakeRecording object(fakes, RecordModeWindow);
+    fakes.screen->windows.insert(id, window);
+    QSignalSpy moved(&object, &QRecordObject::emitWindowRectChanged);
+    QSignalSpy stopped(&object, &QRecordObject::emitAccidentStop);
+    QSignalSpy snapshots(&object, &QRecordObject::emitSnapshot);
+    QVERIFY(object.startRecord(path("followed.mp4"), 100, true));
+    QVERIFY(object.recordFor(0.2));
+    QCOMPARE(moved.count() + stopped.count(), 0);
+
+    window.clientRect = now;
+    window.minimized = minimized;
+    window.viewable = viewable;
+    if (now.isNull())
+        fakes.screen->windows.remove(id);
+    else
+        fakes.screen->windows.insert(id, window);
+    QTRY_VERIFY(!moved.isEmpty() || !stopped.isEmpty());
+    QCOMPARE(!stopped.isEmpty(), lost);
+    if (lost) {
+        object.stopRecord();
+        return;
+    }
+    const QRect expected = now.translated(-screen);
+    QCOMPARE(moved.last().first().toRect(), expected);
+    QCOMPARE(QRect(project->record.posRec, project->record.szRec), expected);
+    object.takeSnapshot(path("followed.png"));
+    QVERIFY(object.recordFor(0.1));
+    QTRY_COMPARE(snapshots.count(), 1);
+    object.stopRecord();
+    QCOMPARE(QImage(path("followed.png")).size(), QSize(400, 300));
+}
+
 void tst_RecordObject::failedOpenStartsNothing()
 {
-    SKIP_WITHOUT_DISPLAY();
     settings()->record.bSystemAudio = true;
+    settings()->record.bMicAudio = true;
+    settings()->record.bMicAudioUsable = true;
     QVERIFY(testsupport::writeFile(path("plain-file"), "x"));
-    QRecordObject object;
-    object.setRecordMode(RecordModeScreen);
+    recordtest::FakeInputs fakes;
+    FakeRecording object(fakes);
     QSignalSpy stopped(&object, &QRecordObject::sigRecordStopAndSaveFileInfo);
     QSignalSpy times(&object, &QRecordObject::emitRecordTime);
     QVERIFY(!object.startRecord(path("plain-file/out.mp4"), 100, true));
-    QTest::qWait(300);
+    // The captures started for the recording do not go on without it, and nothing ticks.
+    QCOMPARE(fakes.systemSound->starts, 1);
+    QVERIFY(!fakes.systemSound->running && !fakes.microphone->running);
+    QVERIFY(!object.hasTimers());
+    QCoreApplication::processEvents();
     QCOMPARE(times.count(), 0);
     object.stopRecord();
     QCOMPARE(stopped.count(), 0);
+}
+
+// A failing recording is reported once, however many ticks see it failed; a failing sound
+// capture is passed on.
+void tst_RecordObject::failureIsReportedOnce_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<int>("recordFails");
+    QTest::addColumn<int>("audioFails");
+    QTest::newRow("the folder is deleted") << "gone" << 1 << 0;
+    QTest::newRow("the disk is full") << "full" << 1 << 0;
+    QTest::newRow("the microphone fails") << "microphone" << 0 << 1;
+}
+
+void tst_RecordObject::failureIsReportedOnce()
+{
+    QFETCH(QString, cause);
+    QFETCH(int, recordFails);
+    QFETCH(int, audioFails);
+    const QString folder = path(QStringLiteral("failing-%1").arg(cause));
+    QVERIFY(QDir().mkpath(folder));
+    const QString output = cause == "full" ? QStringLiteral("/dev/full") : folder + QStringLiteral("/out.mp4");
+    recordtest::FakeInputs fakes;
+    FakeRecording object(fakes);
+    QSignalSpy failed(&object, &QRecordObject::emitRecordFail);
+    QSignalSpy audioFailed(&object, &QRecordObject::emitAudioRecordFail);
+    if (!object.startRecord(output, 100, true)) {
+        // The header already met the full disk: a refused start is the right answer.
+        QCOMPARE(cause, QString("full"));
+        return;
+    }
+    QVERIFY(object.recordFor(0.5));
+    if (cause == "gone")
+        QVERIFY(QDir(folder).removeRecursively());
+    else if (cause == "microphone")
+        emit fakes.microphone->emitAudioRecordFail();
+    fakes.clock.now += 500000;
+    QTRY_COMPARE(failed.count() + audioFailed.count(), 1);
+    // Over ten time ticks later it is still the one report.
+    QVERIFY(object.turnTimers(150));
+    QCOMPARE(failed.count(), recordFails);
+    QCOMPARE(audioFailed.count(), audioFails);
+    object.stopRecord();
 }
 
 void tst_RecordObject::audioOnlyMixesBothSources()

@@ -1,0 +1,38 @@
+// What a recording captures sound through: system sound or the microphone, fed to the engine
+// (or to a track of the capture's own) on a thread of its own. DesktopAudioCapture captures from
+// the sound server; tests put in a capture that only records what it was told.
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+
+struct nxc_recorder;
+struct nxc_track;
+
+class AudioCapture : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The recorder to push into; null makes the capture feed its own track.
+    virtual void setRecorder(nxc_recorder *recorder) = 0;
+    virtual void setMeteringEnabled(bool enabled) = 0;
+    virtual void setVolume(float volume) = 0;
+    // Restarts the time base: stamps count from this call.
+    virtual void setActive(bool active) = 0;
+    // Taken off the stamps of the own track (the engine's paused time on resume).
+    virtual void setPausedTime(int64_t pausedTime) = 0;
+    // The own track of the last capture run (null before the first).
+    virtual nxc_track *track() const = 0;
+    // Returns once the device records or its set-up has failed; nothing unless stopped.
+    virtual void start() = 0;
+    // Returns once the captured sound has reached the engine; safe in every state.
+    virtual void stop() = 0;
+
+signals:
+    // The capture failed while it had a recorder to feed.
+    void emitAudioRecordFail();
+    // The level of the sound captured, for the meters.
+    void emitVolume(int level);
+};

@@ -1,0 +1,52 @@
+#include "record/RecordAudioSources.h"
+
+#include "config/RecordSetting.h"
+#include "engine/nxc_record.h"
+#include "record/AudioCapture.h"
+
+RecordAudioSources::RecordAudioSources(AudioCapture &systemSound, AudioCapture &microphone)
+    : m_systemSound(systemSound)
+    , m_microphone(microphone)
+{
+}
+
+void RecordAudioSources::prepare(nxc_recorder *recorder, float volume)
+{
+    m_systemSound.setRecorder(recorder);
+    m_systemSound.setVolume(volume);
+    m_microphone.setRecorder(recorder);
+}
+
+void RecordAudioSources::start(nxc_params *params, const RecordSetting &record)
+{
+    const bool micUsable = record.bMicAudio && record.bMicAudioUsable;
+    const bool both = record.bSystemAudio && micUsable;
+    if (both) {
+        nxc_params_op_63(params, 1);
+        // The microphone feeds a track of its own, which the recording mixes in.
+        m_microphone.setRecorder(nullptr);
+    }
+    if (micUsable)
+        m_microphone.start();
+    if (record.bSystemAudio)
+        m_systemSound.start();
+    if (both)
+        nxc_params_op_1025(params, m_microphone.track());
+}
+
+void RecordAudioSources::setActive(bool active)
+{
+    m_systemSound.setActive(active);
+    m_microphone.setActive(active);
+}
+
+void RecordAudioSources::resumed(int64_t pausedTime)
+{
+    m_microphone.setPausedTime(pausedTime);
+}
+
+void RecordAudioSources::stop()
+{
+    m_systemSound.stop();
+    m_microphone.stop();
+}

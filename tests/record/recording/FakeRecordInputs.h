@@ -1,0 +1,162 @@
+// Sources a recording object records from without a desktop: a screen of the test's own picture
+// and pointer, sound captures that only note what they are told, and the engine's fake clock,
+// which the test moves.
+#pragma once
+
+#include "engine/EngineTestSupport.h"
+
+#include "platform/X11Windows.h"
+#include "record/AudioCapture.h"
+#include "record/FrameSource.h"
+#include "record/RecordInputs.h"
+
+#include <QMap>
+
+#include <memory>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace recordtest {
+
+class FakeFrameSource : public FrameSource {
+public:
+    // What the screen shows, in root coordinates.
+    QImage screen;
+    QPoint pointer;
+    quint16 buttons = 0;
+    X11CursorImage cursor;
+    // Windows the followed-window rule reads; a window not here is gone.
+    QMap<WId, X11WindowInfo> windows;
+    bool watching = false;
+    int pointerQuestions = 0;
+    int grabs = 0;
+
+    explicit FakeFrameSource(const QSize &size, const QColor &colour)
+        : screen(size, QImage::Format_RGB32)
+    {
+        screen.fill(colour);
+        cursor.image = QImage(6, 10, QImage::Format_ARGB32_Premultiplied);
+        cursor.image.fill(Qt::white);
+        cursor.serial = 1;
+    }
+    ~FakeFrameSource() override { ::close(m_answers); }
+
+    void setScreenRect(const QRect &) override { }
+    void setCaptureSource(WId window, const QRect &area) override
+    {
+        m_window = window;
+        m_area = area;
+    }
+    void setIncludeWindows(const QList<WId> &) override { }
+    bool setExcludeWindows(const QList<WId> &) override { return true; }
+    void watchChanges(bool on) override { watching = on; }
+    bool takeChanges() override { return true; }
+    QRect plainGrabRect() override { return m_window ? QRect() : m_area; }
+    QImage grabFrame() override
+    {
+        ++grabs;
+        if (!m_window)
+            return screen.copy(m_area);
+        const auto found = windows.constFind(m_window);
+        return found == windows.constEnd() ? QImage() : screen.copy(found->clientRect);
+    }
+    bool readWindow(WId window, X11WindowInfo *info) override
+    {
+        const auto found = windows.constFind(window);
+        if (found == windows.constEnd())
+            return false;
+        *info = *found;
+        return true;
+    }
+
+    bool beginQuestions() override { return true; }
+    bool queryPointer(QPoint *position, quint16 *buttonMask, X11CursorImage *shown, bool *cursorRead) override
+    {
+        ++pointerQuestions;
+        *position = pointer;
+        *buttonMask = buttons;
+        *cursorRead = shown != nullptr;
+        if (shown)
+            *shown = cursor;
+        return true;
+    }
+    void askPointer(bool withCursor) override { m_withCursor = withCursor; }
+    Answer pollPointer(QPoint *position, quint16 *buttonMask, X11CursorImage *shown, bool *cursorRead) override
+    {
+        queryPointer(position, buttonMask, m_withCursor ? shown : nullptr, cursorRead);
+        return Answered;
+    }
+    bool changesSeen(const QRect &) override { return true; }
+    bool askGrab(const QRect &area) override
+    {
+        m_grabArea = area;
+        return true;
+    }
+    Answer pollGrab(QImage *image) override
+    {
+        ++grabs;
+        *image = screen.copy(m_grabArea);
+        return Answered;
+    }
+    void dropAnswers() override { }
+    void readEvents() override { }
+    // Always readable: the answers are there as soon as the questions are asked.
+    int fileDescriptor() const override { return m_answers; }
+
+private:
+    int m_answers = eventfd(1, EFD_CLOEXEC);
+    WId m_window = 0;
+    QRect m_area;
+    QRect m_grabArea;
+    bool m_withCursor = false;
+};
+
+class FakeAudioCapture : public AudioCapture {
+public:
+    nxc_recorder *recorder = nullptr;
+    bool running = false;
+    bool active = false;
+    int starts = 0;
+    int64_t pausedTime = 0;
+
+    void setRecorder(nxc_recorder *to) override { recorder = to; }
+    void setMeteringEnabled(bool) override { }
+    void setVolume(float) override { }
+    void setActive(bool on) override { active = on; }
+    void setPausedTime(int64_t time) override { pausedTime = time; }
+    nxc_track *track() const override { return nullptr; }
+    void start() override
+    {
+        if (!running)
+            ++starts;
+        running = true;
+    }
+    void stop() override { running = false; }
+};
+
+// The fakes as a recording object takes them, with the clock the test moves.
+struct FakeInputs {
+    enginetest::FakeClock clock;
+    FakeFrameSource *screen = nullptr;
+    FakeAudioCapture *systemSound = nullptr;
+    FakeAudioCapture *microphone = nullptr;
+
+    RecordInputs make(const QSize &screenSize, const QColor &colour)
+    {
+        RecordInputs inputs;
+        auto fakeScreen = std::make_unique<FakeFrameSource>(screenSize, colour);
+        auto system = std::make_unique<FakeAudioCapture>();
+        auto mic = std::make_unique<FakeAudioCapture>();
+        screen = fakeScreen.get();
+        systemSound = system.get();
+        microphone = mic.get();
+        inputs.screen = std::move(fakeScreen);
+        inputs.systemSound = std::move(system);
+        inputs.microphone = std::move(mic);
+        inputs.clock = RecordClock { &enginetest::FakeClock::read, &clock };
+        return inputs;
+    }
+};
+
+} // namespace recordtest
