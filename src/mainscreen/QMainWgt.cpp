@@ -38,16 +38,19 @@
 #include "ui/controls/QLVColorPickerTool.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/frame/QLVMessageBox.h"
+#include "ui/frame/ShownDialogs.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 #include "webcam/QCameraPreviewWgt.h"
 #include "webcam/QFloatingCameraViewWgt.h"
 #include "webcam/QVideoModePreviewWgt.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -101,9 +104,8 @@ QMainWgt::QMainWgt(int launchMode, QWidget *mainWindow)
     showAreaOverlay(m_bAreaOverlayShown);
     if (QProjectSetting *s = settings())
         s->nLaunchMode = m_nLaunchMode;
-    setupHotkeys();
-    createTrayRecordingMenu();
-    connectLibraryHandOver();
+    m_hotkeys = std::make_unique<QMainWgtHotkeys>(*this);
+    m_library = std::make_unique<QMainWgtLibrary>(*this);
 }
 
 void QMainWgt::buildForm()
@@ -164,8 +166,7 @@ void QMainWgt::initWidgets()
     createLevelMeterAudio();
     createRecorderAndCamera();
     initToolbar();
-    initScreenshot();
-    initDrawing();
+    m_screenshot = std::make_unique<QMainWgtScreenshot>(*this);
     initTasks();
 }
 
@@ -414,8 +415,10 @@ QMainWgt::~QMainWgt()
     for (QObject *sender :
         std::initializer_list<QObject *> { m_pAreaOverlay, m_pRecordObject, m_pTaskCtrl, m_pWndList, m_pSelectWindow,
             m_pSelectGame, m_pAreaPanel, m_pInputPanel, m_pCameraDevice, m_pRecordingToolbar, m_pVideoModePreview })
-        if (sender)
+        if (sender) {
             disconnect(sender, nullptr, this, nullptr);
+            disconnect(sender, nullptr, m_library.get(), nullptr);
+        }
     finishHistoryWrites(); // entries still waiting for the event loop or being written
     if (m_pAreaMagnifier)
         m_pAreaMagnifier->removeEventFilter(this);
@@ -489,29 +492,12 @@ QMainWgt::~QMainWgt()
     m_pRecordingAutoStop = nullptr;
     delete m_pGameWaitTimer;
     m_pGameWaitTimer = nullptr;
-    delete m_pTrayRecordingMenu;
-    m_pTrayRecordingMenu = nullptr;
-    releaseHotkeys();
+    m_hotkeys.reset();
 
     setCurrentOutputFormat(nullptr);
     releaseFormatSettingGlobals();
 
-    delete m_pShotDlg;
-    m_pShotDlg = nullptr;
-    delete m_pShotHint;
-    m_pShotHint = nullptr;
-    delete m_pShotSelector;
-    m_pShotSelector = nullptr;
-    delete m_pShotMagnifier;
-    m_pShotMagnifier = nullptr;
-    // The drawing widget lives in one of the drawing windows or in none.
-    if (m_pDrawWidget)
-        m_pDrawWidget->setParent(nullptr);
-    delete m_pDrawDlgInput;
-    delete m_pDrawDlgPassive;
-    delete m_pDrawWidget;
-    m_pDrawDlgInput = m_pDrawDlgPassive = m_pCurrentDrawDlg = nullptr;
-    m_pDrawWidget = nullptr;
+    m_screenshot.reset();
     delete m_pTaskCtrl;
     m_pTaskCtrl = nullptr;
     delete m_pTaskListDlg; // its rows point at the manager's tasks
@@ -546,17 +532,6 @@ void QMainWgt::SubRunningThreadCnt()
         m_pWaitDlg->accept();
 }
 
-void QMainWgt::showHotkeyOccupiedMessage(QSystemTrayIcon *trayIcon, QMenu *trayMenu)
-{
-    m_pTrayIcon = trayIcon;
-    m_pTrayMenu = trayMenu;
-    if (m_bHotkeyFailed && m_pTrayIcon) {
-        ++m_nHotkeyBalloons;
-        m_pTrayIcon->showMessage(QStringLiteral("Vidorra"), tr("Hotkey has been occupied, please change it."),
-            QSystemTrayIcon::Information, 10000);
-    }
-}
-
 void QMainWgt::OnResetWarning()
 {
     if (QProjectSetting *s = settings())
@@ -574,7 +549,7 @@ void QMainWgt::OnBtnMin()
     emit sigRecordToolbarMinBtn();
     if (isRecording() && currentMode() == RecordModeWebcam && m_pFloatingCameraView)
         m_pFloatingCameraView->hide();
-    if (m_pDrawToolBox && m_pDrawToolBox->isVisible())
+    if (m_screenshot->m_pDrawToolBox && m_screenshot->m_pDrawToolBox->isVisible())
         OnDrawScreenEnable(false);
 }
 
@@ -661,12 +636,6 @@ void QMainWgt::updateWatermarkButton()
     m_btnWatermark->update();
 }
 
-void QMainWgt::OnHideRecorerDlg()
-{
-    if (m_pTrayRecordingMenu)
-        m_pTrayRecordingMenu->hide();
-}
-
 void QMainWgt::OnRaiseRecordingWgts()
 {
     if (isRecording() && m_pAreaOverlay && m_pAreaOverlay->isVisible())
@@ -743,9 +712,9 @@ void QMainWgt::relayout()
         const QRect window = m_pMainWindow->frameGeometry();
         m_pRecordingAutoStop->move(window.right() + 1 - m_pRecordingAutoStop->width(), window.bottom() + 1 + 2);
     }
-    if (m_pShotHint && m_rcScreen.isValid())
-        m_pShotHint->move(m_rcScreen.right() + 1 - m_pShotHint->width(),
-            m_rcScreen.bottom() + 1 - kShotHintBottomGap - m_pShotHint->height());
+    if (m_screenshot && m_rcScreen.isValid())
+        m_screenshot->m_pShotHint->move(m_rcScreen.right() + 1 - m_screenshot->m_pShotHint->width(),
+            m_rcScreen.bottom() + 1 - kShotHintBottomGap - m_screenshot->m_pShotHint->height());
 }
 
 void QMainWgt::placeButtons()
@@ -793,4 +762,22 @@ void QMainWgt::takeScreenFromMainWindow()
     m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
     m_pAreaPanel->selectCurrentScreen();
     OnRefreshVideoCameraPreviewPos();
+}
+
+// Before a scheduled recording starts: every other dialog on the screen closes, the last shown
+// first.
+void QMainWgt::OnCloseOtherDlgs()
+{
+    QList<QDialog *> dialogs;
+    for (QDialog *dialog : shownDialogs())
+        if (dialog != m_pMainWindow && dialog != static_cast<QWidget *>(m_pAreaOverlay)
+            && dialog != static_cast<QWidget *>(m_pTransparent))
+            dialogs.append(dialog);
+    for (int i = dialogs.size() - 1; i >= 0; --i) {
+        QPointer<QDialog> dialog = dialogs.at(i);
+        if (!dialog)
+            continue;
+        qDebug() << "OnCloseOtherDlgs" << dialog.data() << dialog->objectName();
+        dialog->close();
+    }
 }

@@ -5,6 +5,10 @@
 #pragma once
 
 #include "config/RecordMode.h"
+#include "mainscreen/QMainWgtHotkeys.h"
+#include "mainscreen/QMainWgtLibrary.h"
+#include "mainscreen/QMainWgtScreenshot.h"
+#include "mainscreen/RecordState.h"
 #include "record/base/CameraInfo.h"
 #include "record/base/QKeyColorSetting.h"
 #include "screenshot/ui/QCountButtonEx.h"
@@ -77,6 +81,11 @@ class QHistoryChunk;
 
 class QMainWgt : public QLVWidget {
     Q_OBJECT
+    // The concerns the main screen is made of reach its widgets and state.
+    friend class QMainWgtHotkeys;
+    friend class QMainWgtLibrary;
+    friend class QMainWgtScreenshot;
+
 public:
     // Capture threads still running this long after the destructor asked them to stop are left
     // behind (and logged), so a stuck device cannot hang the exit.
@@ -85,9 +94,12 @@ public:
     QMainWgt(int launchMode, QWidget *mainWindow);
     ~QMainWgt() override;
 
-    void showHotkeyOccupiedMessage(QSystemTrayIcon *trayIcon, QMenu *trayMenu);
-    int getRecordState() const { return m_nRecordState; }
-    bool isRecording() const { return m_nRecordState == 1 || m_nRecordState == 2; }
+    void showHotkeyOccupiedMessage(QSystemTrayIcon *trayIcon, QMenu *trayMenu)
+    {
+        m_hotkeys->showHotkeyOccupiedMessage(trayIcon, trayMenu);
+    }
+    int getRecordState() const { return int(m_recordState); }
+    bool isRecording() const { return m_recordState != RecordState::Idle; }
     bool isCompactLayout() const { return m_bCompactLayout; }
     void setHiddenWaitImage(bool hidden);
     QPoint getCameraToolbarPos() const;
@@ -135,14 +147,14 @@ public:
     QRecordTaskCtrl *taskController() const { return m_pTaskCtrl; }
     QRecordTaskManager *taskManager() const { return m_pTaskManager; }
     QLVMessageBox *gameWaitNotice() const { return m_pGameWaitBox; }
-    QRecordCropDlg *screenshotSelector() const { return m_pShotSelector; }
-    QLVColorPickerTool *screenshotMagnifier() const { return m_pShotMagnifier; }
-    QLVScreenShotDlg *screenshotDialog() const { return m_pShotDlg; }
-    QScreenShotHintDlg *screenshotHint() const { return m_pShotHint; }
-    QDrawScreenWgt *drawWidget() const { return m_pDrawWidget; }
-    QDrawScreenDlg *drawDialogInput() const { return m_pDrawDlgInput; }
-    QDrawScreenDlg *drawDialogPassive() const { return m_pDrawDlgPassive; }
-    QScreenToolBoxDlg *drawToolBox() const { return m_pDrawToolBox; }
+    QRecordCropDlg *screenshotSelector() const { return m_screenshot->m_pShotSelector.get(); }
+    QLVColorPickerTool *screenshotMagnifier() const { return m_screenshot->m_pShotMagnifier.get(); }
+    QLVScreenShotDlg *screenshotDialog() const { return m_screenshot->m_pShotDlg; }
+    QScreenShotHintDlg *screenshotHint() const { return m_screenshot->m_pShotHint; }
+    QDrawScreenWgt *drawWidget() const { return m_screenshot->m_pDrawWidget.get(); }
+    QDrawScreenDlg *drawDialogInput() const { return m_screenshot->m_pDrawDlgInput.get(); }
+    QDrawScreenDlg *drawDialogPassive() const { return m_screenshot->m_pDrawDlgPassive.get(); }
+    QScreenToolBoxDlg *drawToolBox() const { return m_screenshot->m_pDrawToolBox; }
     bool isGameWaiting() const { return m_bGameWaiting; }
 
     // Whether the rule ends a recording that has run for elapsed microseconds at local time now:
@@ -165,20 +177,20 @@ public:
     static void setOutputPathFilter(std::function<QString(const QString &)> filter);
 
     // Hotkeys: tests read the defaults from this file instead of the one beside the program.
-    static void setShortcutDefaultsFile(const QString &path);
-    bool hasHotkeyFailed() const { return m_bHotkeyFailed; }
+    static void setShortcutDefaultsFile(const QString &path) { QMainWgtHotkeys::setShortcutDefaultsFile(path); }
+    bool hasHotkeyFailed() const { return m_hotkeys->hasHotkeyFailed(); }
     // How many times the tray was asked to say that a hotkey is taken.
-    int hotkeyBalloonRequests() const { return m_nHotkeyBalloons; }
-    bool isHotkeyEditing() const { return m_bHotkeyEditing; }
+    int hotkeyBalloonRequests() const { return m_hotkeys->hotkeyBalloonRequests(); }
+    bool isHotkeyEditing() const { return m_hotkeys->isHotkeyEditing(); }
     // The library file the main screen enters its files into.
-    static QString historyFilePath();
+    static QString historyFilePath() { return QMainWgtLibrary::historyFilePath(); }
     // Returns once every entry handed over so far is in the library file.
-    void finishHistoryWrites();
+    void finishHistoryWrites() { m_library->finishHistoryWrites(); }
     // The program is about to end (asked by the system): a recording under way stops as its Stop
     // does, without the completion action or the library window, a countdown starts nothing, and
     // the library holds the file's entry when this returns.
     void stopRecordingForExit();
-    QMenu *trayRecordingMenu() const { return m_pTrayRecordingMenu; }
+    QMenu *trayRecordingMenu() const { return m_hotkeys->trayRecordingMenu(); }
 
 signals:
     void emitHotkeyHasBeenUsed();
@@ -230,7 +242,7 @@ public slots:
     void OnRecordModeChanged(int index);
     void OnRecordFilePath(const QString &path) { m_strLastRecordFile = path; }
     void OnGameTipsDlgExec();
-    void OnHideRecorerDlg();
+    void OnHideRecorerDlg() { m_hotkeys->OnHideRecorerDlg(); }
     void OnVFormatPresetMode(int mode) { m_nVideoPresetMode = mode; }
     void AddRunningThreadCnt();
     void SubRunningThreadCnt();
@@ -256,34 +268,34 @@ public slots:
     void OnRecordingAutoStopWgtEditFinished() { m_bAutoStopPopupShown = false; }
     void OnCloseOtherDlgs();
     void RecordFailed();
-    void OnBtnScreenShot();
+    void OnBtnScreenShot() { m_screenshot->OnBtnScreenShot(); }
     void OnBtnTest() { OnBtnScreenShot(); }
-    void OnSelectShotRect(const QRect &rect);
-    void OnScreenShotFinished();
-    void OnShotSaveToFile(const QString &path);
-    void OnShotCopyToClip();
-    void OnOpenLocalFile(const QString &path);
-    void OnBtnDrawScreen();
-    void OnDrawScreenEnable(bool bEnable);
+    void OnSelectShotRect(const QRect &rect) { m_screenshot->OnSelectShotRect(rect); }
+    void OnScreenShotFinished() { m_screenshot->OnScreenShotFinished(); }
+    void OnShotSaveToFile(const QString &path) { m_screenshot->OnShotSaveToFile(path); }
+    void OnShotCopyToClip() { m_screenshot->OnShotCopyToClip(); }
+    void OnOpenLocalFile(const QString &path) { m_screenshot->OnOpenLocalFile(path); }
+    void OnBtnDrawScreen() { m_screenshot->OnBtnDrawScreen(); }
+    void OnDrawScreenEnable(bool bEnable) { m_screenshot->OnDrawScreenEnable(bEnable); }
     void updateAutoStopButton();
 
     // Hotkeys and the tray menu while recording.
-    void OnHotkeyStartStop();
-    void OnHotkeyPauseResume();
-    void OnHotkeyScreenshot();
-    void OnHotkeyCut();
-    void OnHotkeyShowWebcam();
-    void OnHotkeyShowToolbar();
-    void OnHotkeyEditing(bool enabled);
-    void OnTrayPauseResume();
-    void OnTrayStopRecord();
-    void OnTrayStartRecord();
-    void OnBtnSnapshot();
+    void OnHotkeyStartStop() { m_hotkeys->OnHotkeyStartStop(); }
+    void OnHotkeyPauseResume() { m_hotkeys->OnHotkeyPauseResume(); }
+    void OnHotkeyScreenshot() { m_hotkeys->OnHotkeyScreenshot(); }
+    void OnHotkeyCut() { m_hotkeys->OnHotkeyCut(); }
+    void OnHotkeyShowWebcam() { m_hotkeys->OnHotkeyShowWebcam(); }
+    void OnHotkeyShowToolbar() { m_hotkeys->OnHotkeyShowToolbar(); }
+    void OnHotkeyEditing(bool enabled) { m_hotkeys->OnHotkeyEditing(enabled); }
+    void OnTrayPauseResume() { m_hotkeys->OnTrayPauseResume(); }
+    void OnTrayStopRecord() { m_hotkeys->OnTrayStopRecord(); }
+    void OnTrayStartRecord() { m_hotkeys->OnTrayStartRecord(); }
+    void OnBtnSnapshot() { m_screenshot->OnBtnSnapshot(); }
     // The library hand-over: every finished file and split part, every saved picture.
-    void OnSaveRecordFileInfo();
-    void OnAddSnapshotToXML(const QString &path);
+    void OnSaveRecordFileInfo() { m_library->OnSaveRecordFileInfo(); }
+    void OnAddSnapshotToXML(const QString &path) { m_library->OnAddSnapshotToXML(path); }
     // The history button: the library for every type, the dot cleared.
-    void OnHistoryDlg();
+    void OnHistoryDlg() { m_library->OnHistoryDlg(); }
 
 protected:
     void relayout() override;
@@ -299,18 +311,6 @@ private:
     void initOverlay();
     void initToolbar();
     void initTasks();
-    void initScreenshot();
-    void initDrawing();
-    // Ends a screenshot whose region is still being chosen: nothing is taken, the main window
-    // comes back.
-    void cancelScreenshot();
-    // Escape or the screenshot hotkey, which leave the region selection.
-    bool leavesScreenshotSelection(const QKeyEvent *event) const;
-    // The recorded screen without the program's own windows, in device pixels.
-    QImage grabRecordScreen();
-    void resetDrawing();
-    // The passive drawing window over the screen with the capture rectangle to draw in.
-    void startDrawingLayer();
     void createLevelMeterAudio();
     void restartLevelMeters();
     void stopLevelMeters();
@@ -352,7 +352,6 @@ private:
     bool startIntoNewFile();
     int takeCompletionAction();
     void runCompletionAction(int action);
-    void openLibraryDialog(int mediaType, const QString &file);
     void stopGameWait();
     // The settings' camera switch and the webcam panel's, shown as the mode shows it.
     void setCameraSwitch(bool on);
@@ -360,17 +359,6 @@ private:
     void restoreUserRecordSetting();
 
     // Hotkeys and the tray menu while recording.
-    void setupHotkeys();
-    void releaseHotkeys();
-    bool applyStoredShortcut(const QString &text, QLVShortCutItem *item);
-    bool hotkeyMayAct(const char *slot);
-    void takeHotkeyScreenshot();
-    void createTrayRecordingMenu();
-    void updateTrayMenuTexts(int state);
-    void updateTrayMenu(int state);
-    void connectLibraryHandOver();
-    void queueHistoryChunk(QHistoryChunk *chunk);
-    void flushHistoryChunks();
 
     QLVBaseButton *m_btnSetting = nullptr;
     QLVBaseButton *m_btnSchedule = nullptr;
@@ -421,33 +409,11 @@ private:
     QWidget *m_pMainWindow = nullptr;
     MEDIA_FORMAT::QLVFormatManager *m_pVideoFormats = nullptr;
     MEDIA_FORMAT::QLVFormatManager *m_pAudioFormats = nullptr;
-    int m_nRecordState = 0;
-    QAction *m_actShowToolbar = nullptr;
-    QAction *m_actPauseResume = nullptr;
-    QAction *m_actStop = nullptr;
-    QAction *m_actCancel = nullptr;
-    QMenu *m_pTrayRecordingMenu = nullptr;
-    QSystemTrayIcon *m_pTrayIcon = nullptr;
-    QMenu *m_pTrayMenu = nullptr;
-    bool m_bHotkeysEnabled = true;
-    bool m_bHotkeyEditing = false;
-    bool m_bHotkeyFailed = false;
-    int m_nHotkeyBalloons = 0;
-    QVDShortCutDelegate *m_pShortcutDelegate = nullptr;
+    RecordState m_recordState = RecordState::Idle;
     int m_nLaunchMode = 0;
     int m_nVideoPresetMode = 0;
     bool m_bAutoStopPopupShown = false;
     int m_nRunningThreads = 0;
-    QRecordCropDlg *m_pShotSelector = nullptr;
-    QLVColorPickerTool *m_pShotMagnifier = nullptr;
-    QLVScreenShotDlg *m_pShotDlg = nullptr;
-    QScreenShotHintDlg *m_pShotHint = nullptr;
-    QDrawScreenWgt *m_pDrawWidget = nullptr;
-    QDrawScreenDlg *m_pCurrentDrawDlg = nullptr;
-    QDrawScreenDlg *m_pDrawDlgInput = nullptr;
-    QDrawScreenDlg *m_pDrawDlgPassive = nullptr;
-    QScreenToolBoxDlg *m_pDrawToolBox = nullptr;
-    bool m_bScreenshotReady = true;
     QLVBaseButton *m_pTaskButton = nullptr;
     QRecordTaskManager *m_pTaskManager = nullptr;
     QRecordTaskCtrl *m_pTaskCtrl = nullptr;
@@ -462,9 +428,9 @@ private:
     bool m_bEnding = false; // the program ends: no recording starts, no library window opens
     QString m_strRecordingFile; // the file being recorded
     QReciprocalDlg *m_pCountdown = nullptr;
-    QAcceptDialog *m_pAcceptDlg = nullptr; // made with the hotkeys, never shown
-    QList<QHistoryChunk *> m_pendingHistory; // library entries waiting for the event loop
-    QThreadPool *m_pHistoryWriter = nullptr; // loads and saves the library off the GUI thread
+    std::unique_ptr<QMainWgtLibrary> m_library;
+    std::unique_ptr<QMainWgtHotkeys> m_hotkeys;
+    std::unique_ptr<QMainWgtScreenshot> m_screenshot;
 
     // ---- Webcam handling: opening, probing and releasing the camera, the area preview's place
     // and size over the capture area, the large view, the camera's results and the Webcam page.

@@ -150,8 +150,8 @@ void QMainWgt::WndRecordStopAccidently()
     if (m_pTaskCtrl)
         m_pTaskCtrl->OnRecordEnd();
     m_pRecordObject->stopRecord();
-    flushHistoryChunks(); // written by the library writer as soon as the file is final
-    m_nRecordState = 0;
+    m_library->flushHistoryChunks(); // written by the library writer as soon as the file is final
+    m_recordState = RecordState::Idle;
     if (!m_strRecordingFile.isEmpty()) {
         m_strLastRecordFile = m_strRecordingFile;
         m_strRecordingFile.clear();
@@ -215,7 +215,7 @@ void QMainWgt::OnShowRecordingAutoStopWgt()
     }
     m_bAutoStopPopupShown = !m_pRecordingAutoStop->isVisible();
     // Opening the popup ends drawing on the screen.
-    if (m_bAutoStopPopupShown && m_pDrawToolBox && m_pDrawToolBox->isVisible()) {
+    if (m_bAutoStopPopupShown && m_screenshot->m_pDrawToolBox && m_screenshot->m_pDrawToolBox->isVisible()) {
         m_pRecordingToolbar->drawButton()->setChecked(false);
         OnBtnDrawScreen();
     }

@@ -1,5 +1,7 @@
 // The main screen's global hotkeys (start/stop, pause/resume, screenshot, new file, webcam,
 // toolbar), the gates they pass before acting, and the tray menu shown while a recording runs.
+#include "mainscreen/QMainWgtHotkeys.h"
+
 #include "mainscreen/QMainWgt.h"
 
 #include "app/base/AppPaths.h"
@@ -36,10 +38,10 @@ namespace {
 QString s_defaultsFile; // tests: the defaults file instead of the one beside the program
 
 // The hotkey slots by action id, 1 to 6.
-using HotkeySlot = void (QMainWgt::*)();
-const HotkeySlot kHotkeySlots[6]
-    = { &QMainWgt::OnHotkeyStartStop, &QMainWgt::OnHotkeyPauseResume, &QMainWgt::OnHotkeyScreenshot,
-          &QMainWgt::OnHotkeyCut, &QMainWgt::OnHotkeyShowWebcam, &QMainWgt::OnHotkeyShowToolbar };
+using HotkeySlot = void (QMainWgtHotkeys::*)();
+const HotkeySlot kHotkeySlots[6] = { &QMainWgtHotkeys::OnHotkeyStartStop, &QMainWgtHotkeys::OnHotkeyPauseResume,
+    &QMainWgtHotkeys::OnHotkeyScreenshot, &QMainWgtHotkeys::OnHotkeyCut, &QMainWgtHotkeys::OnHotkeyShowWebcam,
+    &QMainWgtHotkeys::OnHotkeyShowToolbar };
 
 // The stored texts of the old settings, by action id 1 to 6.
 QString storedHotkeyText(const HotKeySetting &keys, int id)
@@ -63,12 +65,24 @@ QString storedHotkeyText(const HotKeySetting &keys, int id)
 
 } // namespace
 
-void QMainWgt::setShortcutDefaultsFile(const QString &path)
+void QMainWgtHotkeys::setShortcutDefaultsFile(const QString &path)
 {
     s_defaultsFile = path;
 }
 
-void QMainWgt::setupHotkeys()
+QMainWgtHotkeys::QMainWgtHotkeys(QMainWgt &screen)
+    : m_screen(screen)
+{
+    setupHotkeys();
+    createTrayRecordingMenu();
+}
+
+QMainWgtHotkeys::~QMainWgtHotkeys()
+{
+    releaseHotkeys();
+}
+
+void QMainWgtHotkeys::setupHotkeys()
 {
     const QString defaults
         = s_defaultsFile.isEmpty() ? resourcePath() + QStringLiteral("/shortcutDefault.xml") : s_defaultsFile;
@@ -76,10 +90,10 @@ void QMainWgt::setupHotkeys()
     QLVAppShortcutManager *manager = QLVAppShortcutManager::instance();
     manager->loadShortcuts(user, defaults);
     if (!m_pShortcutDelegate)
-        m_pShortcutDelegate = new QVDShortCutDelegate;
-    manager->setDelegate(m_pShortcutDelegate);
+        m_pShortcutDelegate = std::make_unique<QVDShortCutDelegate>();
+    manager->setDelegate(m_pShortcutDelegate.get());
     if (!m_pAcceptDlg)
-        m_pAcceptDlg = new QAcceptDialog(this);
+        m_pAcceptDlg = new QAcceptDialog(&m_screen);
     m_bHotkeyFailed = false;
     QLVShortcutCombined *set = manager->activeSet();
     if (!set) {
@@ -119,7 +133,7 @@ void QMainWgt::setupHotkeys()
         writeLog("[UI] Warning: Some shortcut regist failed.");
 }
 
-bool QMainWgt::applyStoredShortcut(const QString &text, QLVShortCutItem *item)
+bool QMainWgtHotkeys::applyStoredShortcut(const QString &text, QLVShortCutItem *item)
 {
     int key = Qt::Key_unknown;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
@@ -128,167 +142,187 @@ bool QMainWgt::applyStoredShortcut(const QString &text, QLVShortCutItem *item)
     return item->registerHotKey();
 }
 
-void QMainWgt::OnHotkeyEditing(bool enabled)
+void QMainWgtHotkeys::OnHotkeyEditing(bool enabled)
 {
     m_bHotkeyEditing = !enabled;
 }
 
 // The common gate: while the hotkey page edits, a pressed hotkey only tells the page it is taken.
-bool QMainWgt::hotkeyMayAct(const char *slot)
+bool QMainWgtHotkeys::hotkeyMayAct(const char *slot)
 {
     qDebug() << slot;
     if (m_bHotkeyEditing) {
-        emit emitHotkeyHasBeenUsed();
+        emit m_screen.emitHotkeyHasBeenUsed();
         return false;
     }
     return m_bHotkeysEnabled;
 }
 
-void QMainWgt::OnHotkeyStartStop()
+void QMainWgtHotkeys::OnHotkeyStartStop()
 {
     if (!hotkeyMayAct("QMainWgt::OnHotkeyStartStop"))
         return;
-    if (isRecording() && !m_bCountingDown) {
-        StopRecord(true);
+    if (m_screen.isRecording() && !m_screen.m_bCountingDown) {
+        m_screen.StopRecord(true);
         return;
     }
     // The panel hears of the blocks of its window; a modal dialog of its own level counts too.
-    const bool blocked = (m_pAreaPanel && m_pAreaPanel->isBlocked()) || QApplication::activeModalWidget();
-    if (!blocked && m_btnRecorder->isVisible())
-        OnBtnRecord();
-    if (m_pMainWindow && m_pMainWindow->isMinimized())
-        m_pMainWindow->hide();
+    const bool blocked
+        = (m_screen.m_pAreaPanel && m_screen.m_pAreaPanel->isBlocked()) || QApplication::activeModalWidget();
+    if (!blocked && m_screen.m_btnRecorder->isVisible())
+        m_screen.OnBtnRecord();
+    if (m_screen.m_pMainWindow && m_screen.m_pMainWindow->isMinimized())
+        m_screen.m_pMainWindow->hide();
 }
 
-void QMainWgt::OnHotkeyPauseResume()
+void QMainWgtHotkeys::OnHotkeyPauseResume()
 {
-    if (!hotkeyMayAct("QMainWgt::OnHotkeyPauseResume") || !isRecording() || m_bCountingDown)
+    if (!hotkeyMayAct("QMainWgt::OnHotkeyPauseResume") || !m_screen.isRecording() || m_screen.m_bCountingDown)
         return;
-    if (m_nRecordState == 2)
-        ContinueRecord();
+    if (m_screen.m_recordState == RecordState::Paused)
+        m_screen.ContinueRecord();
     else
-        PauseRecord();
+        m_screen.PauseRecord();
 }
 
-void QMainWgt::OnHotkeyCut()
+void QMainWgtHotkeys::OnHotkeyCut()
 {
-    if (!hotkeyMayAct("QMainWgt::OnHotkeyCut") || !isRecording() || m_bCountingDown)
+    if (!hotkeyMayAct("QMainWgt::OnHotkeyCut") || !m_screen.isRecording() || m_screen.m_bCountingDown)
         return;
-    cutRecord();
+    m_screen.cutRecord();
 }
 
-void QMainWgt::OnHotkeyShowToolbar()
+void QMainWgtHotkeys::OnHotkeyShowToolbar()
 {
-    if (!hotkeyMayAct("QMainWgt::OnHotkeyShowToolbar") || !isRecording() || m_bCountingDown || !m_pMainWindow)
+    if (!hotkeyMayAct("QMainWgt::OnHotkeyShowToolbar") || !m_screen.isRecording() || m_screen.m_bCountingDown
+        || !m_screen.m_pMainWindow)
         return;
-    m_pMainWindow->setVisible(!m_pMainWindow->isVisible());
+    m_screen.m_pMainWindow->setVisible(!m_screen.m_pMainWindow->isVisible());
 }
 
-void QMainWgt::OnHotkeyShowWebcam()
+void QMainWgtHotkeys::OnHotkeyShowWebcam()
 {
-    if (!hotkeyMayAct("QMainWgt::OnHotkeyShowWebcam") || !isRecording())
+    if (!hotkeyMayAct("QMainWgt::OnHotkeyShowWebcam") || !m_screen.isRecording())
         return;
-    if (!m_pCameraDevice || !m_pCameraDevice->hasCameras() || !m_pCameraDevice->isCameraOn())
+    if (!m_screen.m_pCameraDevice || !m_screen.m_pCameraDevice->hasCameras() || !m_screen.m_pCameraDevice->isCameraOn())
         return;
-    QWidget *view = currentMode() == RecordModeWebcam ? static_cast<QWidget *>(m_pFloatingCameraView)
-                                                      : static_cast<QWidget *>(m_pVideoModePreview);
+    QWidget *view = m_screen.currentMode() == RecordModeWebcam ? static_cast<QWidget *>(m_screen.m_pFloatingCameraView)
+                                                               : static_cast<QWidget *>(m_screen.m_pVideoModePreview);
     if (view)
         view->setVisible(!view->isVisible());
 }
 
-void QMainWgt::OnHotkeyScreenshot()
+void QMainWgtHotkeys::OnHotkeyScreenshot()
 {
     if (!hotkeyMayAct("QMainWgt::OnHotkeyScreenshot"))
         return;
     // Pressed again while the region is chosen, the hotkey leaves the screenshot.
-    if (!m_bScreenshotReady && m_pShotSelector && m_pShotSelector->isVisible()) {
-        cancelScreenshot();
+    if (!m_screen.m_screenshot->m_bScreenshotReady && m_screen.m_screenshot->m_pShotSelector
+        && m_screen.m_screenshot->m_pShotSelector->isVisible()) {
+        m_screen.m_screenshot->cancelScreenshot();
         return;
     }
     QStringList others;
     for (QDialog *dialog : shownDialogs()) {
-        if (dialog == m_pMainWindow || dialog == static_cast<QWidget *>(m_pAreaOverlay)
-            || dialog == static_cast<QWidget *>(m_pTransparent) || dialog->inherits("QScreenShotHintDlg"))
+        if (dialog == m_screen.m_pMainWindow || dialog == static_cast<QWidget *>(m_screen.m_pAreaOverlay)
+            || dialog == static_cast<QWidget *>(m_screen.m_pTransparent) || dialog->inherits("QScreenShotHintDlg"))
             continue;
         others << dialog->objectName();
     }
     const bool otherDialogs = !others.isEmpty();
-    const bool mainVisible = m_pMainWindow && m_pMainWindow->isVisible();
+    const bool mainVisible = m_screen.m_pMainWindow && m_screen.m_pMainWindow->isVisible();
     qDebug() << "OnHotkeyScreenshot()" << others << !otherDialogs << mainVisible
-             << (m_pMainWindow ? int(m_pMainWindow->windowState()) : 0);
-    const int mode = currentMode();
-    if (isRecording() || otherDialogs || !mainVisible) {
+             << (m_screen.m_pMainWindow ? int(m_screen.m_pMainWindow->windowState()) : 0);
+    const int mode = m_screen.currentMode();
+    if (m_screen.isRecording() || otherDialogs || !mainVisible) {
         if (mode == RecordModeWebcam
-            || (isRecording() && !m_bCountingDown
+            || (m_screen.isRecording() && !m_screen.m_bCountingDown
                 && (mode == RecordModeScreen || mode == RecordModeGame || mode == RecordModeWindow)))
-            OnBtnSnapshot();
+            m_screen.OnBtnSnapshot();
         return;
     }
-    takeHotkeyScreenshot();
+    m_screen.m_screenshot->takeHotkeyScreenshot();
 }
 
-void QMainWgt::createTrayRecordingMenu()
+void QMainWgtHotkeys::createTrayRecordingMenu()
 {
     if (m_pTrayRecordingMenu)
         return;
-    m_pTrayRecordingMenu = new QMenu(this);
-    m_actShowToolbar = new QAction(tr("Show Recording Toolbar"), m_pTrayRecordingMenu);
-    m_actPauseResume = new QAction(tr("Pause       %1"), m_pTrayRecordingMenu);
-    m_actStop = new QAction(tr("Stop        %1"), m_pTrayRecordingMenu);
-    m_actCancel = new QAction(tr("Cancel"), m_pTrayRecordingMenu);
+    m_pTrayRecordingMenu = new QMenu(&m_screen);
+    m_actShowToolbar = new QAction(QMainWgt::tr("Show Recording Toolbar"), m_pTrayRecordingMenu);
+    m_actPauseResume = new QAction(QMainWgt::tr("Pause       %1"), m_pTrayRecordingMenu);
+    m_actStop = new QAction(QMainWgt::tr("Stop        %1"), m_pTrayRecordingMenu);
+    m_actCancel = new QAction(QMainWgt::tr("Cancel"), m_pTrayRecordingMenu);
     m_pTrayRecordingMenu->addAction(m_actShowToolbar);
     m_pTrayRecordingMenu->addAction(m_actPauseResume);
     m_pTrayRecordingMenu->addAction(m_actStop);
-    connect(m_actShowToolbar, &QAction::triggered, this, &QMainWgt::OnShowMainWindow);
-    connect(m_actPauseResume, &QAction::triggered, this, &QMainWgt::OnTrayPauseResume);
-    connect(m_actStop, &QAction::triggered, this, &QMainWgt::OnTrayStopRecord);
-    updateTrayMenuTexts(m_nRecordState);
+    connect(m_actShowToolbar, &QAction::triggered, &m_screen, &QMainWgt::OnShowMainWindow);
+    connect(m_actPauseResume, &QAction::triggered, this, &QMainWgtHotkeys::OnTrayPauseResume);
+    connect(m_actStop, &QAction::triggered, this, &QMainWgtHotkeys::OnTrayStopRecord);
+    updateTrayMenuTexts(m_screen.m_recordState);
 }
 
-void QMainWgt::updateTrayMenuTexts(int state)
+void QMainWgtHotkeys::updateTrayMenuTexts(RecordState state)
 {
     if (!m_pTrayRecordingMenu)
         return;
     const QLVAppShortcutManager *manager = QLVAppShortcutManager::instance();
     const QString pause = manager->shortcutText(2);
-    m_actPauseResume->setText(state == 2 ? tr("Resume      %1").arg(pause) : tr("Pause       %1").arg(pause));
-    m_actStop->setText(tr("Stop        %1").arg(manager->shortcutText(1)));
+    m_actPauseResume->setText(state == RecordState::Paused ? QMainWgt::tr("Resume      %1").arg(pause)
+                                                           : QMainWgt::tr("Pause       %1").arg(pause));
+    m_actStop->setText(QMainWgt::tr("Stop        %1").arg(manager->shortcutText(1)));
 }
 
-void QMainWgt::updateTrayMenu(int state)
+void QMainWgtHotkeys::updateTrayMenu(RecordState state)
 {
     updateTrayMenuTexts(state);
     if (!m_pTrayIcon)
         return;
-    if (state == 1 || state == 2)
+    if (state != RecordState::Idle)
         m_pTrayIcon->setContextMenu(m_pTrayRecordingMenu);
     else
         m_pTrayIcon->setContextMenu(m_pTrayMenu);
 }
 
-void QMainWgt::OnTrayPauseResume()
+void QMainWgtHotkeys::OnTrayPauseResume()
 {
-    if (m_nRecordState == 2)
-        ContinueRecord();
+    if (m_screen.m_recordState == RecordState::Paused)
+        m_screen.ContinueRecord();
     else
-        PauseRecord();
+        m_screen.PauseRecord();
 }
 
-void QMainWgt::OnTrayStopRecord()
+void QMainWgtHotkeys::OnTrayStopRecord()
 {
-    StopRecord(true);
+    m_screen.StopRecord(true);
 }
 
-void QMainWgt::OnTrayStartRecord()
+void QMainWgtHotkeys::OnTrayStartRecord()
 {
-    OnBtnRecord();
+    m_screen.OnBtnRecord();
 }
 
-void QMainWgt::releaseHotkeys()
+void QMainWgtHotkeys::releaseHotkeys()
 {
     QLVAppShortcutManager *manager = QLVAppShortcutManager::instance();
-    if (manager->delegate() == m_pShortcutDelegate)
+    if (manager->delegate() == m_pShortcutDelegate.get())
         manager->setDelegate(nullptr);
-    delete m_pShortcutDelegate;
-    m_pShortcutDelegate = nullptr;
+    m_pShortcutDelegate.reset();
+}
+
+void QMainWgtHotkeys::showHotkeyOccupiedMessage(QSystemTrayIcon *trayIcon, QMenu *trayMenu)
+{
+    m_pTrayIcon = trayIcon;
+    m_pTrayMenu = trayMenu;
+    if (m_bHotkeyFailed && m_pTrayIcon) {
+        ++m_nHotkeyBalloons;
+        m_pTrayIcon->showMessage(QStringLiteral("Vidorra"), QMainWgt::tr("Hotkey has been occupied, please change it."),
+            QSystemTrayIcon::Information, 10000);
+    }
+}
+
+void QMainWgtHotkeys::OnHideRecorerDlg()
+{
+    if (m_pTrayRecordingMenu)
+        m_pTrayRecordingMenu->hide();
 }

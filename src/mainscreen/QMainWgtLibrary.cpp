@@ -1,5 +1,7 @@
 // What the main screen hands to the library: pictures taken during a recording or from the
 // webcam, and the entries of finished files.
+#include "mainscreen/QMainWgtLibrary.h"
+
 #include "mainscreen/QMainWgt.h"
 
 #include "app/base/AppPaths.h"
@@ -11,44 +13,16 @@
 #include "engine/nxc_record.h"
 #include "library/QHistoryChunk.h"
 #include "library/QHistoryManager.h"
+#include "library/ui/QHistoryDlgEx.h"
 #include "media/records/ConvertedInfo.h"
 #include "record/QRecordObject.h"
 #include "record/SnapshotInfo.h"
 #include "screenshot/ui/QCountButtonEx.h"
-#include "ui/capture/QRecordCropDlg.h"
-#include "ui/capture/QTransparentWidget.h"
-#include "ui/frame/ShownDialogs.h"
+#include "ui/WindowHelpers.h"
 
-#include <QDebug>
-#include <QDialog>
 #include <QFileInfo>
-#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
-
-// The screenshot flow of the idle main screen (selector, editor and toast) is wired in by the
-// screenshot windows; until then the hotkey only says so.
-void QMainWgt::takeHotkeyScreenshot()
-{
-    OnBtnScreenShot();
-}
-
-void QMainWgt::OnBtnSnapshot()
-{
-    const QProjectSetting *s = currentProjectSetting();
-    if (!s || !m_pRecordObject)
-        return;
-    const QString path = makeSnapshotPath(
-        s->outputPath.strSnapshotOPath, QStringLiteral("ScreenCapture"), s->general.strSnapshotFormat);
-    if (path.isEmpty()) {
-        writeLog("[UI] No snapshot: the snapshot folder cannot be made");
-        return;
-    }
-    m_pRecordObject->takeSnapshot(path);
-    // The frame around the recorded area flicks so that the user sees the picture was taken.
-    if (m_pAreaOverlay && m_pAreaOverlay->isVisible())
-        m_pAreaOverlay->OnFlick();
-}
 
 namespace {
 
@@ -96,30 +70,37 @@ void writeHistoryChunks(const QString &path, const QList<QHistoryChunk *> &chunk
 
 } // namespace
 
-QString QMainWgt::historyFilePath()
+QString QMainWgtLibrary::historyFilePath()
 {
     return appDataPath() + QStringLiteral("/RecordHistory.xml");
 }
 
-void QMainWgt::connectLibraryHandOver()
+QMainWgtLibrary::QMainWgtLibrary(QMainWgt &screen)
+    : m_screen(screen)
 {
     // One thread, so the writes reach the file in the order of the entries.
     m_pHistoryWriter = new QThreadPool(this);
     m_pHistoryWriter->setMaxThreadCount(1);
-    connect(m_pRecordObject, &QRecordObject::sigRecordStopAndSaveFileInfo, this, &QMainWgt::OnSaveRecordFileInfo);
-    connect(m_pRecordObject, &QRecordObject::emitSnapshot, this, &QMainWgt::OnAddSnapshotToXML);
+    connect(m_screen.m_pRecordObject, &QRecordObject::sigRecordStopAndSaveFileInfo, this,
+        &QMainWgtLibrary::OnSaveRecordFileInfo);
+    connect(m_screen.m_pRecordObject, &QRecordObject::emitSnapshot, this, &QMainWgtLibrary::OnAddSnapshotToXML);
+}
+
+QMainWgtLibrary::~QMainWgtLibrary()
+{
+    finishHistoryWrites();
 }
 
 // The record is read at once (the next file's start replaces it). Loading and saving the whole
 // library waits for the event loop, so that at a split the next file starts first, and then runs
 // on the library writer's thread: with thousands of entries it takes longer than many frames, and
 // the GUI thread grabs the frames of the file just started.
-void QMainWgt::OnSaveRecordFileInfo()
+void QMainWgtLibrary::OnSaveRecordFileInfo()
 {
-    if (!m_pRecordObject)
+    if (!m_screen.m_pRecordObject)
         return;
     ConvertedInfo info;
-    m_pRecordObject->fillRecordFileInfo(info);
+    m_screen.m_pRecordObject->fillRecordFileInfo(info);
     if (info.filePath.isEmpty())
         return;
     // A recording that failed before anything reached its file, or whose file went with its
@@ -128,27 +109,27 @@ void QMainWgt::OnSaveRecordFileInfo()
         writeLog("[UI] No library entry for %s: the file is missing or empty", info.filePath.toUtf8().constData());
         return;
     }
-    m_strLastRecordFile = info.filePath;
+    m_screen.m_strLastRecordFile = info.filePath;
     const QString mediaType = info.imageFile ? QStringLiteral("Image")
         : info.videoFile                     ? QStringLiteral("Video")
                                              : QStringLiteral("Audio");
     queueHistoryChunk(makeHistoryChunk(info, mediaType));
 }
 
-void QMainWgt::OnAddSnapshotToXML(const QString &path)
+void QMainWgtLibrary::OnAddSnapshotToXML(const QString &path)
 {
     queueHistoryChunk(makeHistoryChunk(makeSnapshotInfo(path), QStringLiteral("Image")));
 }
 
-void QMainWgt::queueHistoryChunk(QHistoryChunk *chunk)
+void QMainWgtLibrary::queueHistoryChunk(QHistoryChunk *chunk)
 {
     m_pendingHistory.append(chunk);
     if (m_pendingHistory.size() == 1)
-        QTimer::singleShot(0, this, &QMainWgt::flushHistoryChunks);
+        QTimer::singleShot(0, this, &QMainWgtLibrary::flushHistoryChunks);
 }
 
 // One load and one save of the library for every entry waiting.
-void QMainWgt::flushHistoryChunks()
+void QMainWgtLibrary::flushHistoryChunks()
 {
     if (m_pendingHistory.isEmpty())
         return;
@@ -162,38 +143,48 @@ void QMainWgt::flushHistoryChunks()
 }
 
 // Whatever reads the library file from here on finds every entry handed over before.
-void QMainWgt::finishHistoryWrites()
+void QMainWgtLibrary::finishHistoryWrites()
 {
     flushHistoryChunks();
     if (m_pHistoryWriter)
         m_pHistoryWriter->waitForDone();
 }
 
-void QMainWgt::OnHistoryDlg()
+void QMainWgtLibrary::OnHistoryDlg()
 {
-    m_btnHistory->setCount(0);
-    const bool mainWindowShown = m_pMainWindow && m_pMainWindow->isVisible();
-    if (m_pMainWindow)
-        m_pMainWindow->hide();
+    m_screen.m_btnHistory->setCount(0);
+    const bool mainWindowShown = m_screen.m_pMainWindow && m_screen.m_pMainWindow->isVisible();
+    if (m_screen.m_pMainWindow)
+        m_screen.m_pMainWindow->hide();
     openLibraryDialog(0xFFFF, QString());
-    if (m_pMainWindow)
-        m_pMainWindow->setVisible(mainWindowShown);
+    if (m_screen.m_pMainWindow)
+        m_screen.m_pMainWindow->setVisible(mainWindowShown);
 }
 
-// Before a scheduled recording starts: every other dialog on the screen closes, the last shown
-// first.
-void QMainWgt::OnCloseOtherDlgs()
+void QMainWgtLibrary::openLibraryDialog(int mediaType, const QString &file)
 {
-    QList<QDialog *> dialogs;
-    for (QDialog *dialog : shownDialogs())
-        if (dialog != m_pMainWindow && dialog != static_cast<QWidget *>(m_pAreaOverlay)
-            && dialog != static_cast<QWidget *>(m_pTransparent))
-            dialogs.append(dialog);
-    for (int i = dialogs.size() - 1; i >= 0; --i) {
-        QPointer<QDialog> dialog = dialogs.at(i);
-        if (!dialog)
-            continue;
-        qDebug() << "OnCloseOtherDlgs" << dialog.data() << dialog->objectName();
-        dialog->close();
+    // The library must not load before the entries of the files just finished are in it (they may
+    // still wait for the event loop or be on the library writer's thread), nor save over them later.
+    finishHistoryWrites();
+    QHistoryDlgEx dialog;
+    connect(&dialog, &QHistoryDlgEx::sigShowMainWindow, &m_screen, &QWidget::show);
+    if (m_screen.m_pMainWindow)
+        connect(&dialog, &QHistoryDlgEx::sigShowMainWindow, m_screen.m_pMainWindow, &QWidget::show);
+    QWidget *anchor = m_screen.m_pMainWindow ? m_screen.m_pMainWindow : &m_screen;
+    centerWidgetOver(&dialog, anchor);
+    const QRect screen = screenRectAt(anchor->pos());
+    if (screen.isValid()) {
+        QPoint at = dialog.pos();
+        if (at.x() + dialog.width() > screen.right())
+            at.setX(screen.right() - dialog.width() - 50);
+        if (at.y() < screen.top())
+            at.setY(screen.top() + 50);
+        if (at != dialog.pos())
+            dialog.move(at);
     }
+    dialog.showMediaType(mediaType);
+    dialog.selectFile(file);
+    m_screen.stopLevelMeters();
+    dialog.exec();
+    m_screen.restartLevelMeters();
 }

@@ -229,8 +229,8 @@ void QMainWgt::KeepScaleChange(bool keep)
 void QMainWgt::ShowPointAreaDlg()
 {
     // The last screenshot's toast would lie over the area being picked.
-    if (m_pShotHint)
-        m_pShotHint->closeHint();
+    if (m_screenshot && m_screenshot->m_pShotHint)
+        m_screenshot->m_pShotHint->closeHint();
     m_pTransparent->setClearRect(0, 0, m_pTransparent->width() - 1, m_pTransparent->height() - 1);
     showAreaOverlay(false);
     if (m_pMainWindow)
@@ -327,19 +327,20 @@ void QMainWgt::OnRefreshMagnifier(const QPoint &pos)
 
 void QMainWgt::OnRefreshShotMagnifier(const QPoint &pos)
 {
-    if (!m_pShotSelector || !m_pShotSelector->isSelecting())
+    if (!m_screenshot || !m_screenshot->m_pShotSelector->isSelecting())
         return;
-    followWithMagnifier(m_pShotMagnifier, pos + m_rcScreen.topLeft(), m_rcScreen);
+    followWithMagnifier(m_screenshot->m_pShotMagnifier.get(), pos + m_rcScreen.topLeft(), m_rcScreen);
 }
 
 bool QMainWgt::eventFilter(QObject *watched, QEvent *event)
 {
     // A magnifier floats over its selector: what it catches belongs to the selector.
     const bool areaMagnifier = watched == m_pAreaMagnifier && m_pAreaOverlay;
-    const bool shotMagnifier = watched == m_pShotMagnifier && m_pShotSelector;
+    // The screenshot windows come after the main screen's own: events arrive before them.
+    const bool shotMagnifier = m_screenshot && watched == m_screenshot->m_pShotMagnifier.get();
     if (areaMagnifier || shotMagnifier) {
-        QRecordCropDlg *selector = areaMagnifier ? m_pAreaOverlay : m_pShotSelector;
-        QLVColorPickerTool *magnifier = areaMagnifier ? m_pAreaMagnifier : m_pShotMagnifier;
+        QRecordCropDlg *selector = areaMagnifier ? m_pAreaOverlay : m_screenshot->m_pShotSelector.get();
+        QLVColorPickerTool *magnifier = areaMagnifier ? m_pAreaMagnifier : m_screenshot->m_pShotMagnifier.get();
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             selector->dispatchMouseEvent(event);
@@ -353,8 +354,8 @@ bool QMainWgt::eventFilter(QObject *watched, QEvent *event)
             return false;
         case QEvent::KeyPress:
             // The magnifier holds the keyboard while the region is chosen.
-            if (shotMagnifier && leavesScreenshotSelection(static_cast<QKeyEvent *>(event))) {
-                cancelScreenshot();
+            if (shotMagnifier && m_screenshot->leavesScreenshotSelection(static_cast<QKeyEvent *>(event))) {
+                m_screenshot->cancelScreenshot();
                 return true;
             }
             break;
@@ -362,9 +363,9 @@ bool QMainWgt::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
-    if (watched == m_pShotSelector && event->type() == QEvent::KeyPress
-        && leavesScreenshotSelection(static_cast<QKeyEvent *>(event))) {
-        cancelScreenshot();
+    if (m_screenshot && watched == m_screenshot->m_pShotSelector.get() && event->type() == QEvent::KeyPress
+        && m_screenshot->leavesScreenshotSelection(static_cast<QKeyEvent *>(event))) {
+        m_screenshot->cancelScreenshot();
         return true;
     }
     // While recording in webcam mode the floating view stays right under the main window.
@@ -510,8 +511,9 @@ void QMainWgt::handleMainWindowEvent(int event)
             const QRect window = m_pMainWindow->frameGeometry();
             m_pCameraOpening->move(window.topLeft() + QPoint((window.width() - 151) / 2, (window.height() - 35) / 2));
             m_pRecordingAutoStop->move(window.right() + 1 - m_pRecordingAutoStop->width(), window.bottom() + 1 + 2);
-            if (m_pDrawToolBox)
-                m_pDrawToolBox->move(window.right() + 1 - m_pDrawToolBox->width(), window.bottom() + 1 + 2);
+            if (m_screenshot && m_screenshot->m_pDrawToolBox)
+                m_screenshot->m_pDrawToolBox->move(
+                    window.right() + 1 - m_screenshot->m_pDrawToolBox->width(), window.bottom() + 1 + 2);
         }
         break;
     default:

@@ -285,9 +285,9 @@ void QMainWgt::setupCaptureExclusion(int mode)
     if (m_pVideoModePreview)
         include.append(m_pVideoModePreview->winId());
     if (mode == RecordModeScreen)
-        include += { m_pDrawDlgInput->winId(), m_pDrawDlgPassive->winId() };
-    m_pDrawDlgInput->hide();
-    m_pDrawDlgPassive->hide();
+        include += { m_screenshot->m_pDrawDlgInput->winId(), m_screenshot->m_pDrawDlgPassive->winId() };
+    m_screenshot->m_pDrawDlgInput->hide();
+    m_screenshot->m_pDrawDlgPassive->hide();
     m_pRecordObject->setFilterWindows({ m_pAreaOverlay->winId() }, include);
     const QProjectSetting *s = settings();
     m_pRecordObject->setExcludeOverlappingWindows(s && s->general.bExcludeToolbar);
@@ -356,13 +356,13 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
     if (followsWindow(mode) && !prepareTargetWindow(mode))
         return;
     // The last screenshot's toast would stay over the recorded area for up to its 8 seconds.
-    if (m_pShotHint)
-        m_pShotHint->closeHint();
+    if (m_screenshot && m_screenshot->m_pShotHint)
+        m_screenshot->m_pShotHint->closeHint();
     if ((mode == RecordModeScreen || mode == RecordModeGame) && m_pVideoModePreview && m_pVideoModePreview->isVisible())
         placeVideoModePreview(storedCaptureArea());
     if (m_bCameraPanelInUse && m_pCameraDevice)
         m_pCameraDevice->setCameraPolling(false);
-    m_nRecordState = 1;
+    m_recordState = RecordState::Recording;
     if (showsAreaFrame(mode)) {
         showOverlayForRecording(true);
         m_pTransparent->hide();
@@ -381,9 +381,9 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
         StopRecord(false);
         return;
     }
-    resetDrawing();
+    m_screenshot->resetDrawing();
     if (mode == RecordModeScreen)
-        startDrawingLayer();
+        m_screenshot->startDrawingLayer();
     if (showsAreaFrame(mode) && s && s->general.bShowBoundary)
         m_pAreaOverlay->show();
     if (m_pMainWindow) {
@@ -423,31 +423,31 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
 
 void QMainWgt::PauseRecord()
 {
-    if (m_nRecordState != 1)
+    if (m_recordState != RecordState::Recording)
         return;
     if (m_pTaskCtrl)
         m_pTaskCtrl->OnRecordPause();
     m_pRecordObject->pauseRecord();
-    m_nRecordState = 2;
+    m_recordState = RecordState::Paused;
     if (currentMode() != RecordModeAudio)
         m_pAreaOverlay->setPaused(true);
     m_pRecordingToolbar->setRunning(false);
-    updateTrayMenuTexts(m_nRecordState);
+    m_hotkeys->updateTrayMenuTexts(m_recordState);
 }
 
 void QMainWgt::ContinueRecord()
 {
-    if (m_nRecordState != 2)
+    if (m_recordState != RecordState::Paused)
         return;
     m_pRecordObject->continueRecord();
     if (m_pTaskCtrl)
         m_pTaskCtrl->OnRecordResume();
-    m_nRecordState = 1;
+    m_recordState = RecordState::Recording;
     m_pAreaOverlay->setPaused(false);
     m_pRecordingToolbar->RecordTime(0); // the clock counts the new file
     m_pRecordingToolbar->setRunning(true);
     m_pRecordingToolbar->fallTimer()->stop();
-    updateTrayMenuTexts(m_nRecordState);
+    m_hotkeys->updateTrayMenuTexts(m_recordState);
 }
 
 // A new file while the recording goes on. After a successful split the recording runs, whether
@@ -489,11 +489,11 @@ void QMainWgt::cutRecord()
     if (!startIntoNewFile())
         return;
     stopLevelMeters();
-    m_nRecordState = 1;
+    m_recordState = RecordState::Recording;
     m_pAreaOverlay->setPaused(false);
     m_pRecordingToolbar->setRunning(true);
     m_pRecordingToolbar->fallTimer()->stop();
-    updateTrayMenuTexts(m_nRecordState);
+    m_hotkeys->updateTrayMenuTexts(m_recordState);
     if (m_pTaskCtrl)
         m_pTaskCtrl->OnRecordResume();
 }
@@ -502,7 +502,7 @@ void QMainWgt::StopRecord(bool bSuccess)
 {
     if (!isRecording())
         return;
-    m_nRecordState = 0;
+    m_recordState = RecordState::Idle;
     emit sigMessageToParentProcess(QStringLiteral("[Recoder Stopped]"));
     if (m_pTaskCtrl)
         m_pTaskCtrl->OnRecordEnd();
@@ -510,7 +510,7 @@ void QMainWgt::StopRecord(bool bSuccess)
     // The entry goes to the library writer now, not on a later turn of the event loop: the
     // writer adds it as soon as the engine has made the file final. Waiting here would hold the
     // window for as long as a long MP4 takes to be made regular.
-    flushHistoryChunks();
+    m_library->flushHistoryChunks();
     if (!m_strRecordingFile.isEmpty()) {
         m_strLastRecordFile = m_strRecordingFile;
         m_strRecordingFile.clear();
@@ -521,7 +521,7 @@ void QMainWgt::StopRecord(bool bSuccess)
         showOverlayForRecording(false);
     // After the main window's own resize and re-show: unmapping the desktop-sized drawing
     // windows keeps the compositor busy, and the window manager should see the resize first.
-    resetDrawing();
+    m_screenshot->resetDrawing();
     if (followsWindow(mode)) {
         m_pAreaOverlay->hide();
         m_pTransparent->hide();
@@ -571,9 +571,9 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
     const QProjectSetting *s = settings();
     // The tray icon goes while the screen is put back (and while the library runs), so that its
     // menu cannot start or stop anything in between.
-    const bool trayShown = m_pTrayIcon && m_pTrayIcon->isVisible();
+    const bool trayShown = m_hotkeys->trayIcon() && m_hotkeys->trayIcon()->isVisible();
     if (trayShown)
-        m_pTrayIcon->hide();
+        m_hotkeys->trayIcon()->hide();
     // The main window steps aside only while the library runs over it: hiding it for nothing
     // would cut short its resize back to the idle size.
     if (s && s->general.bOpenHistory && bHistory && !m_bEnding) {
@@ -583,13 +583,13 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
             m_pFloatingCameraView->hide();
         if (m_pMainWindow)
             m_pMainWindow->hide();
-        openLibraryDialog(mediaType, m_strLastRecordFile);
+        m_library->openLibraryDialog(mediaType, m_strLastRecordFile);
     }
     restartLevelMeters();
     if (m_bCameraPanelInUse && m_pCameraDevice)
         m_pCameraDevice->setCameraPolling(true);
     if (trayShown)
-        m_pTrayIcon->show();
+        m_hotkeys->trayIcon()->show();
     if (mode == RecordModeWebcam) {
         // Back to where the recording started from: the large view or the main window.
         if (m_pMainWindow)
@@ -602,34 +602,6 @@ void QMainWgt::FinishRecordPreview(bool bHistory)
     }
     if (m_pMainWindow)
         m_pMainWindow->show();
-}
-
-void QMainWgt::openLibraryDialog(int mediaType, const QString &file)
-{
-    // The library must not load before the entries of the files just finished are in it (they may
-    // still wait for the event loop or be on the library writer's thread), nor save over them later.
-    finishHistoryWrites();
-    QHistoryDlgEx dialog;
-    connect(&dialog, &QHistoryDlgEx::sigShowMainWindow, this, &QWidget::show);
-    if (m_pMainWindow)
-        connect(&dialog, &QHistoryDlgEx::sigShowMainWindow, m_pMainWindow, &QWidget::show);
-    QWidget *anchor = m_pMainWindow ? m_pMainWindow : this;
-    centerWidgetOver(&dialog, anchor);
-    const QRect screen = screenRectAt(anchor->pos());
-    if (screen.isValid()) {
-        QPoint at = dialog.pos();
-        if (at.x() + dialog.width() > screen.right())
-            at.setX(screen.right() - dialog.width() - 50);
-        if (at.y() < screen.top())
-            at.setY(screen.top() + 50);
-        if (at != dialog.pos())
-            dialog.move(at);
-    }
-    dialog.showMediaType(mediaType);
-    dialog.selectFile(file);
-    stopLevelMeters();
-    dialog.exec();
-    restartLevelMeters();
 }
 
 void QMainWgt::switchRecordingUi(bool recording)
@@ -658,7 +630,7 @@ void QMainWgt::switchRecordingUi(bool recording)
         m_pCameraPreview->setVisible(mode == RecordModeWebcam);
         m_pCameraDevice->show();
     }
-    updateTrayMenu(recording ? m_nRecordState : 0);
+    m_hotkeys->updateTrayMenu(recording ? m_recordState : RecordState::Idle);
     relayout();
 }
 

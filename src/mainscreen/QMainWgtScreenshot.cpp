@@ -1,17 +1,24 @@
 // The main screen's share of screenshots and of drawing on the screen: the frozen screen and
 // the region selector, the screenshot dialog's results (toast, history dot), and switching the
 // drawing windows while a recording runs.
+#include "mainscreen/QMainWgtScreenshot.h"
+
 #include "mainscreen/QMainWgt.h"
 
 #include "app/base/AppPaths.h"
+#include "app/base/GlobalHelpers.h"
 #include "app/base/Log.h"
 #include "app/base/QGASender.h"
+#include "config/CSettingHolder.h"
 #include "config/QLVAppShortcutManager.h"
 #include "config/QLVShortCutItem.h"
 #include "config/QLVShortcutCombined.h"
+#include "config/QProjectSetting.h"
 #include "mainscreen/QRecordingAutoStopWgt.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
 #include "record/QAutoCapturer.h"
+#include "record/QRecordObject.h"
+#include "record/SnapshotInfo.h"
 #include "screenshot/ui/QCountButtonEx.h"
 #include "screenshot/ui/QDrawScreenWgt.h"
 #include "screenshot/ui/QLVScreenShotDlg.h"
@@ -35,53 +42,70 @@ namespace {
 constexpr int kLaunchModeShotOnly = 6;
 } // namespace
 
-void QMainWgt::initScreenshot()
+QMainWgtScreenshot::QMainWgtScreenshot(QMainWgt &screen)
+    : m_screen(screen)
 {
-    m_pShotSelector = new QRecordCropDlg(nullptr);
-    m_pShotSelector->setSelectCursor(resourcePath(QStringLiteral("/image/Cursors/draw.png")));
-    m_pShotSelector->hide();
-    m_pShotHint = new QScreenShotHintDlg(this);
-    m_pShotHint->hide();
-    connect(m_pShotHint, &QScreenShotHintDlg::emitOpenLocalFile, this, &QMainWgt::OnOpenLocalFile);
-    m_pShotMagnifier = new QLVColorPickerTool(nullptr);
-    initMagnifier(m_pShotMagnifier);
-    // The selector swallows Escape itself; the main screen ends the screenshot on it.
-    m_pShotSelector->installEventFilter(this);
+    initScreenshot();
+    initDrawing();
 }
 
-void QMainWgt::initDrawing()
+QMainWgtScreenshot::~QMainWgtScreenshot()
 {
-    m_pDrawWidget = new QDrawScreenWgt(nullptr);
-    m_pDrawToolBox = new QScreenToolBoxDlg(m_pRecordingToolbar);
+    delete m_pShotDlg;
+    // The drawing widget lives in one of the drawing windows or in none: it leaves them before
+    // they go.
+    if (m_pDrawWidget)
+        m_pDrawWidget->setParent(nullptr);
+}
+
+void QMainWgtScreenshot::initScreenshot()
+{
+    m_pShotSelector = std::make_unique<QRecordCropDlg>(nullptr);
+    m_pShotSelector->setSelectCursor(resourcePath(QStringLiteral("/image/Cursors/draw.png")));
+    m_pShotSelector->hide();
+    m_pShotHint = new QScreenShotHintDlg(&m_screen);
+    m_pShotHint->hide();
+    connect(m_pShotHint, &QScreenShotHintDlg::emitOpenLocalFile, this, &QMainWgtScreenshot::OnOpenLocalFile);
+    m_pShotMagnifier = std::make_unique<QLVColorPickerTool>(nullptr);
+    m_screen.initMagnifier(m_pShotMagnifier.get());
+    // The selector swallows Escape itself; the main screen ends the screenshot on it.
+    m_pShotSelector->installEventFilter(&m_screen);
+}
+
+void QMainWgtScreenshot::initDrawing()
+{
+    m_pDrawWidget = std::make_unique<QDrawScreenWgt>(nullptr);
+    m_pDrawToolBox = new QScreenToolBoxDlg(m_screen.m_pRecordingToolbar);
     // Over the override-redirect drawing window only another such window stays visible.
     m_pDrawToolBox->setWindowFlags(
         m_pDrawToolBox->windowFlags() | Qt::BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
     m_pDrawWidget->setToolBox(m_pDrawToolBox->toolBox());
-    m_pDrawDlgInput = new QDrawScreenDlg(false, nullptr);
-    m_pDrawDlgPassive = new QDrawScreenDlg(true, nullptr);
-    m_pDrawDlgPassive->setContentWidget(m_pDrawWidget);
-    m_pCurrentDrawDlg = m_pDrawDlgPassive;
+    m_pDrawDlgInput = std::make_unique<QDrawScreenDlg>(false, nullptr);
+    m_pDrawDlgPassive = std::make_unique<QDrawScreenDlg>(true, nullptr);
+    m_pDrawDlgPassive->setContentWidget(m_pDrawWidget.get());
+    m_pCurrentDrawDlg = m_pDrawDlgPassive.get();
     m_pDrawDlgInput->hide();
     m_pDrawDlgPassive->hide();
     m_pDrawToolBox->hide();
-    connect(m_pRecordingToolbar, &QRecordingToolbarWgt::emitDrawScreen, this, &QMainWgt::OnBtnDrawScreen);
+    connect(m_screen.m_pRecordingToolbar, &QRecordingToolbarWgt::emitDrawScreen, this,
+        &QMainWgtScreenshot::OnBtnDrawScreen);
 }
 
-QImage QMainWgt::grabRecordScreen()
+QImage QMainWgtScreenshot::grabRecordScreen()
 {
     // The capturer works in device pixels.
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     const auto device = [ratio](int value) { return int(value * ratio + 0.5); };
-    const QRect screen(
-        device(m_rcScreen.x()), device(m_rcScreen.y()), device(m_rcScreen.width()), device(m_rcScreen.height()));
+    const QRect screen(device(m_screen.m_rcScreen.x()), device(m_screen.m_rcScreen.y()),
+        device(m_screen.m_rcScreen.width()), device(m_screen.m_rcScreen.height()));
     QAutoCapturer capturer;
     capturer.setScreenRect(screen.left(), screen.top(), screen.right(), screen.bottom());
     capturer.setCaptureSource(0, 0, screen.left(), screen.top(), screen.right(), screen.bottom());
     QList<WId> own;
-    if (m_pMainWindow)
-        own.append(m_pMainWindow->winId());
-    own.append(m_pAreaOverlay->winId());
-    own.append(m_pTransparent->winId());
+    if (m_screen.m_pMainWindow)
+        own.append(m_screen.m_pMainWindow->winId());
+    own.append(m_screen.m_pAreaOverlay->winId());
+    own.append(m_screen.m_pTransparent->winId());
     capturer.setExcludeWindows(own, true);
     const QImage frame = capturer.grabFrame();
     if (frame.isNull())
@@ -89,51 +113,52 @@ QImage QMainWgt::grabRecordScreen()
     return frame;
 }
 
-void QMainWgt::OnBtnScreenShot()
+void QMainWgtScreenshot::OnBtnScreenShot()
 {
     if (!m_bScreenshotReady)
         return;
     m_pShotHint->closeHint();
     m_bScreenshotReady = false;
     const QImage frozen = grabRecordScreen();
-    if (m_pMainWindow)
-        m_pMainWindow->hide();
+    if (m_screen.m_pMainWindow)
+        m_screen.m_pMainWindow->hide();
     if (m_pShotDlg) {
         m_pShotDlg->hide();
         m_pShotDlg->disconnect(this);
         delete m_pShotDlg;
     }
     m_pShotDlg = new QLVScreenShotDlg(nullptr);
-    m_pShotDlg->setGeometry(m_rcScreen);
-    m_pShotDlg->setSelectionRect(QRect(QPoint(0, 0), m_rcScreen.size()));
+    m_pShotDlg->setGeometry(m_screen.m_rcScreen);
+    m_pShotDlg->setSelectionRect(QRect(QPoint(0, 0), m_screen.m_rcScreen.size()));
     m_pShotDlg->setScreenImage(frozen);
-    if (m_nLaunchMode != kLaunchModeShotOnly) {
-        connect(m_pShotDlg, &QLVScreenShotDlg::emitCopyClipFinish, this, &QMainWgt::OnShotCopyToClip);
-        connect(m_pShotDlg, &QLVScreenShotDlg::emitSaveFileFinish, this, &QMainWgt::OnShotSaveToFile);
+    if (m_screen.m_nLaunchMode != kLaunchModeShotOnly) {
+        connect(m_pShotDlg, &QLVScreenShotDlg::emitCopyClipFinish, this, &QMainWgtScreenshot::OnShotCopyToClip);
+        connect(m_pShotDlg, &QLVScreenShotDlg::emitSaveFileFinish, this, &QMainWgtScreenshot::OnShotSaveToFile);
     }
-    connect(m_pShotDlg, &QLVScreenShotDlg::emitScreenShotFinished, this, &QMainWgt::OnScreenShotFinished);
+    connect(m_pShotDlg, &QLVScreenShotDlg::emitScreenShotFinished, this, &QMainWgtScreenshot::OnScreenShotFinished);
     m_pShotDlg->show();
 
-    m_pShotSelector->setGeometry(m_rcScreen);
+    m_pShotSelector->setGeometry(m_screen.m_rcScreen);
     m_pShotSelector->setSelecting(true);
-    connect(m_pShotSelector, &QRecordCropDlg::emitSelectAreaRect, this, &QMainWgt::OnSelectShotRect);
-    connect(m_pShotSelector, &QRecordCropDlg::emitCursorPos, this, &QMainWgt::OnRefreshShotMagnifier);
-    connect(m_pShotSelector, &QRecordCropDlg::emitSelectingAreaRect, this, &QMainWgt::OnSetSelectingRect);
+    connect(m_pShotSelector.get(), &QRecordCropDlg::emitSelectAreaRect, this, &QMainWgtScreenshot::OnSelectShotRect);
+    connect(m_pShotSelector.get(), &QRecordCropDlg::emitCursorPos, &m_screen, &QMainWgt::OnRefreshShotMagnifier);
+    connect(m_pShotSelector.get(), &QRecordCropDlg::emitSelectingAreaRect, &m_screen, &QMainWgt::OnSetSelectingRect);
     m_pShotSelector->show();
     m_pShotSelector->raise();
-    m_rcSelecting = QRect(QPoint(0, 0), QPoint(-1, -1));
+    m_screen.m_rcSelecting = QRect(QPoint(0, 0), QPoint(-1, -1));
     if (m_pShotMagnifier->isPicking())
         m_pShotMagnifier->stopPick();
 }
 
-void QMainWgt::OnSelectShotRect(const QRect &rect)
+void QMainWgtScreenshot::OnSelectShotRect(const QRect &rect)
 {
-    if (m_pAreaMagnifier->isPicking())
-        m_pAreaMagnifier->stopPick();
+    if (m_screen.m_pAreaMagnifier->isPicking())
+        m_screen.m_pAreaMagnifier->stopPick();
     if (m_pShotMagnifier->isPicking())
         m_pShotMagnifier->stopPick();
     m_pShotSelector->hide();
     m_pShotSelector->disconnect(this);
+    m_pShotSelector->disconnect(&m_screen);
     // A click (or right-click) where no window is gives no region: the dialog would then lie
     // over the whole screen taking every click, with its tool box out of sight.
     if (rect.isEmpty()) {
@@ -145,7 +170,7 @@ void QMainWgt::OnSelectShotRect(const QRect &rect)
         m_pShotDlg->selectRegion(rect);
 }
 
-void QMainWgt::cancelScreenshot()
+void QMainWgtScreenshot::cancelScreenshot()
 {
     if (m_bScreenshotReady || !m_pShotSelector->isVisible())
         return;
@@ -156,10 +181,11 @@ void QMainWgt::cancelScreenshot()
     m_pShotSelector->setSelecting(false);
     m_pShotSelector->hide();
     m_pShotSelector->disconnect(this);
+    m_pShotSelector->disconnect(&m_screen);
     OnScreenShotFinished();
 }
 
-bool QMainWgt::leavesScreenshotSelection(const QKeyEvent *event) const
+bool QMainWgtScreenshot::leavesScreenshotSelection(const QKeyEvent *event) const
 {
     if (event->key() == Qt::Key_Escape)
         return true;
@@ -170,7 +196,7 @@ bool QMainWgt::leavesScreenshotSelection(const QKeyEvent *event) const
     return shot && shot->matchesShortcut(event->key(), modifiers, false);
 }
 
-void QMainWgt::OnScreenShotFinished()
+void QMainWgtScreenshot::OnScreenShotFinished()
 {
     if (m_pShotDlg) {
         m_pShotDlg->hide();
@@ -178,68 +204,68 @@ void QMainWgt::OnScreenShotFinished()
         m_pShotDlg->deleteLater();
         m_pShotDlg = nullptr;
     }
-    if (m_pMainWindow) {
-        m_pMainWindow->show();
-        m_pMainWindow->setWindowState(m_pMainWindow->windowState() | Qt::WindowActive);
-        m_pMainWindow->activateWindow();
-        m_pMainWindow->setFocus();
+    if (m_screen.m_pMainWindow) {
+        m_screen.m_pMainWindow->show();
+        m_screen.m_pMainWindow->setWindowState(m_screen.m_pMainWindow->windowState() | Qt::WindowActive);
+        m_screen.m_pMainWindow->activateWindow();
+        m_screen.m_pMainWindow->setFocus();
     }
     {
-        const QSignalBlocker blocker(m_cmbRecordMode);
-        m_cmbRecordMode->setCurrentIndex(m_cmbRecordMode->findData(currentMode()));
+        const QSignalBlocker blocker(m_screen.m_cmbRecordMode);
+        m_screen.m_cmbRecordMode->setCurrentIndex(m_screen.m_cmbRecordMode->findData(m_screen.currentMode()));
     }
     // The face follows the current text through a signal, blocked above with the mode switch.
-    m_cmbRecordMode->showText(m_cmbRecordMode->currentText());
+    m_screen.m_cmbRecordMode->showText(m_screen.m_cmbRecordMode->currentText());
     m_bScreenshotReady = true;
 }
 
-void QMainWgt::OnShotSaveToFile(const QString &path)
+void QMainWgtScreenshot::OnShotSaveToFile(const QString &path)
 {
-    OnAddSnapshotToXML(path);
-    m_btnHistory->setCount(1);
+    m_screen.OnAddSnapshotToXML(path);
+    m_screen.m_btnHistory->setCount(1);
     m_pShotHint->setHintKind(QScreenShotHintDlg::SavedKind);
     m_pShotHint->setSavedPath(path);
     m_pShotHint->showHint();
 }
 
-void QMainWgt::OnShotCopyToClip()
+void QMainWgtScreenshot::OnShotCopyToClip()
 {
     m_pShotHint->setHintKind(QScreenShotHintDlg::CopiedKind);
     m_pShotHint->showHint();
 }
 
-void QMainWgt::OnOpenLocalFile(const QString &path)
+void QMainWgtScreenshot::OnOpenLocalFile(const QString &path)
 {
     if (QFileInfo::exists(path))
         showFileInExplorer(path.toUtf8());
 }
 
-void QMainWgt::OnBtnDrawScreen()
+void QMainWgtScreenshot::OnBtnDrawScreen()
 {
     const bool on = m_pDrawToolBox->isHidden();
-    if (on && m_pRecordingAutoStop->isVisible())
-        OnShowRecordingAutoStopWgt();
+    if (on && m_screen.m_pRecordingAutoStop->isVisible())
+        m_screen.OnShowRecordingAutoStopWgt();
     OnDrawScreenEnable(on);
 }
 
-void QMainWgt::OnDrawScreenEnable(bool bEnable)
+void QMainWgtScreenshot::OnDrawScreenEnable(bool bEnable)
 {
     if (!bEnable)
         m_pDrawWidget->clearSelection();
     m_pDrawWidget->update();
     m_pDrawWidget->setParent(nullptr);
     m_pDrawWidget->hide();
-    QDrawScreenDlg *other = bEnable ? m_pDrawDlgPassive : m_pDrawDlgInput;
-    m_pCurrentDrawDlg = bEnable ? m_pDrawDlgInput : m_pDrawDlgPassive;
+    QDrawScreenDlg *other = bEnable ? m_pDrawDlgPassive.get() : m_pDrawDlgInput.get();
+    m_pCurrentDrawDlg = bEnable ? m_pDrawDlgInput.get() : m_pDrawDlgPassive.get();
     other->setContentWidget(nullptr);
     other->hide();
-    m_pCurrentDrawDlg->setContentWidget(m_pDrawWidget);
-    if (bEnable && m_pMainWindow) {
+    m_pCurrentDrawDlg->setContentWidget(m_pDrawWidget.get());
+    if (bEnable && m_screen.m_pMainWindow) {
         // The drawing window is override-redirect, so the window manager cannot keep the main
         // window (and its Draw button) above it: the drawing window leaves out its rectangle.
         QRegion taking(QRect(QPoint(0, 0), m_pDrawDlgInput->size()));
-        if (m_pMainWindow->isVisible())
-            taking -= m_pMainWindow->frameGeometry().translated(-m_pDrawDlgInput->geometry().topLeft());
+        if (m_screen.m_pMainWindow->isVisible())
+            taking -= m_screen.m_pMainWindow->frameGeometry().translated(-m_pDrawDlgInput->geometry().topLeft());
         m_pDrawDlgInput->setMask(taking);
     }
     m_pCurrentDrawDlg->show();
@@ -248,8 +274,8 @@ void QMainWgt::OnDrawScreenEnable(bool bEnable)
         // Typing (text, Ctrl+Z) needs the keyboard, which an override-redirect window only gets
         // when it asks; the tool box then goes back above the drawing.
         m_pCurrentDrawDlg->activateWindow();
-        if (m_pMainWindow) {
-            const QRect window = m_pMainWindow->frameGeometry();
+        if (m_screen.m_pMainWindow) {
+            const QRect window = m_screen.m_pMainWindow->frameGeometry();
             m_pDrawToolBox->move(window.right() + 1 - m_pDrawToolBox->width(), window.bottom() + 1 + 2);
         }
         m_pDrawToolBox->show();
@@ -257,11 +283,11 @@ void QMainWgt::OnDrawScreenEnable(bool bEnable)
     } else {
         m_pDrawToolBox->hide();
     }
-    m_pRecordingToolbar->drawButton()->setChecked(bEnable);
+    m_screen.m_pRecordingToolbar->drawButton()->setChecked(bEnable);
 }
 
 // The drawing as a recording starts or ends: cleared, out of every window, the tool box reset.
-void QMainWgt::resetDrawing()
+void QMainWgtScreenshot::resetDrawing()
 {
     m_pDrawWidget->initDrawWidget();
     m_pDrawWidget->setParent(nullptr);
@@ -272,15 +298,39 @@ void QMainWgt::resetDrawing()
     m_pDrawDlgPassive->hide();
     m_pDrawToolBox->resetToolBox();
     m_pDrawToolBox->hide();
-    m_pRecordingToolbar->drawButton()->setChecked(false);
+    m_screen.m_pRecordingToolbar->drawButton()->setChecked(false);
 }
 
-void QMainWgt::startDrawingLayer()
+void QMainWgtScreenshot::startDrawingLayer()
 {
-    m_pCurrentDrawDlg = m_pDrawDlgPassive;
-    m_pDrawDlgPassive->setContentWidget(m_pDrawWidget);
-    m_pDrawDlgPassive->setGeometry(m_rcScreen);
-    m_pDrawDlgInput->setGeometry(m_rcScreen);
+    m_pCurrentDrawDlg = m_pDrawDlgPassive.get();
+    m_pDrawDlgPassive->setContentWidget(m_pDrawWidget.get());
+    m_pDrawDlgPassive->setGeometry(m_screen.m_rcScreen);
+    m_pDrawDlgInput->setGeometry(m_screen.m_rcScreen);
     m_pDrawDlgPassive->show();
-    m_pDrawWidget->setDrawArea(m_pAreaOverlay->frameRect());
+    m_pDrawWidget->setDrawArea(m_screen.m_pAreaOverlay->frameRect());
+}
+
+// The screenshot flow of the idle main screen (selector, editor and toast) is wired in by the
+// screenshot windows; until then the hotkey only says so.
+void QMainWgtScreenshot::takeHotkeyScreenshot()
+{
+    OnBtnScreenShot();
+}
+
+void QMainWgtScreenshot::OnBtnSnapshot()
+{
+    const QProjectSetting *s = currentProjectSetting();
+    if (!s || !m_screen.m_pRecordObject)
+        return;
+    const QString path = makeSnapshotPath(
+        s->outputPath.strSnapshotOPath, QStringLiteral("ScreenCapture"), s->general.strSnapshotFormat);
+    if (path.isEmpty()) {
+        writeLog("[UI] No snapshot: the snapshot folder cannot be made");
+        return;
+    }
+    m_screen.m_pRecordObject->takeSnapshot(path);
+    // The frame around the recorded area flicks so that the user sees the picture was taken.
+    if (m_screen.m_pAreaOverlay && m_screen.m_pAreaOverlay->isVisible())
+        m_screen.m_pAreaOverlay->OnFlick();
 }
