@@ -8,6 +8,7 @@
 #include "config/QLVShortcutCombined.h"
 #include "config/QProjectSetting.h"
 #include "ui/frame/QLVMessageBox.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -132,7 +133,7 @@ QHotkeySettingWgt::QHotkeySettingWgt(QWidget *parent)
 {
     setObjectName(QStringLiteral("QHotkeySettingWgt"));
     resize(400, 226);
-    setBackgroundColor(QColor(24, 24, 24));
+    setBackgroundColor(kPaletteDark);
     const char *names[] = { "m_leStart", "m_lePause", "m_leSnapshot", "m_leCut", "m_leWebcam", "m_leToolbar" };
     const char *labelNames[]
         = { "m_labStart", "m_labPause", "m_labSnapshot", "m_labCut", "m_labWebcam", "m_labToolbar" };
