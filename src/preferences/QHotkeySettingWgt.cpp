@@ -104,28 +104,6 @@ void QKeyListenerLineEdit::hideEvent(QHideEvent *event)
     QLVLineEdit::hideEvent(event);
 }
 
-// ---- action names ----
-
-QString QVDShortCutDelegate::actionName(int id) const
-{
-    switch (id) {
-    case 1:
-        return QStringLiteral("Start/Stop");
-    case 2:
-        return QStringLiteral("Pause/Resume");
-    case 3:
-        return QStringLiteral("Screenshot");
-    case 4:
-        return QStringLiteral("Cut");
-    case 5:
-        return QStringLiteral("HideWebcam");
-    case 6:
-        return QStringLiteral("HideToolbar");
-    default:
-        return QStringLiteral("Unknown");
-    }
-}
-
 // ---- the page ----
 
 QHotkeySettingWgt::QHotkeySettingWgt(QWidget *parent)

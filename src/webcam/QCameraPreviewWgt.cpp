@@ -111,12 +111,6 @@ void QCameraPreviewWgt::setSnapshotAvailable(bool available)
     updateButtons();
 }
 
-void QCameraPreviewWgt::setSettingsDlgAvailable(bool available)
-{
-    m_settingsDlgAvailable = available;
-    updateButtons();
-}
-
 void QCameraPreviewWgt::retranslateUi()
 {
     m_btnCameraDlg->setToolTip(tr("Preview"));
