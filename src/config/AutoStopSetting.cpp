@@ -2,7 +2,21 @@
 
 namespace {
 const qint64 oneHourSeconds = 3600;
+
+RecordKeys<AutoStopSetting> autoStopKeys()
+{
+    using A = AutoStopSetting;
+    return {
+        fileKey("AutoStop", "IsAuto", &A::bAutoStop, false),
+        fileKey("AutoStop", "IsRepeat", &A::bRepeat, false),
+        fileKey("AutoStop", "StopMode", &A::eStopMode, 0),
+        fileKey("AutoStop", "Complete", &A::eRecordComplete, 0),
+        fileKey("AutoStop", "Length", &A::nLength, qint64(0)),
+        // A missing stop time reads empty; setDefaults then takes an hour from now.
+        fileKey("AutoStop", "StopTime", &A::strStopTime, QString()),
+    };
 }
+} // namespace
 
 void AutoStopSetting::setStopTime(const QDateTime &time)
 {
@@ -12,24 +26,14 @@ void AutoStopSetting::setStopTime(const QDateTime &time)
 
 void AutoStopSetting::setDefaults()
 {
-    bAutoStop = false;
-    bRepeat = false;
-    eStopMode = 0;
-    eRecordComplete = 0;
-    nLength = 0;
+    resetRecord(*this, autoStopKeys());
     setStopTime(QDateTime::currentDateTime().addSecs(oneHourSeconds));
     strStopTime = dtStopTime.toString(Qt::TextDate);
 }
 
 void AutoStopSetting::loadFromDefaultFile()
 {
-    DefaultFileKeys keys(DefaultFileKeys::Load);
-    keys.boolean("AutoStop", "IsAuto", bAutoStop, false);
-    keys.boolean("AutoStop", "IsRepeat", bRepeat, false);
-    keys.integer("AutoStop", "StopMode", eStopMode, 0);
-    keys.integer("AutoStop", "Complete", eRecordComplete, 0);
-    keys.integer64("AutoStop", "Length", nLength, 0);
-    keys.text("AutoStop", "StopTime", strStopTime, QString());
+    exchangeRecord(*this, autoStopKeys(), DefaultFileKeys::Load);
 
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime stored = strStopTime.isEmpty() ? QDateTime() : QDateTime::fromString(strStopTime, Qt::TextDate);

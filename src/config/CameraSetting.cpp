@@ -2,58 +2,73 @@
 
 #include <QStringList>
 
+namespace {
+const char *const kSection = "WebcamSettings";
+
+// "widthxheight"; the file's default "0x0" is not the empty resolution a new record holds.
+RecordKey<CameraSetting> resolutionKey()
+{
+    return { [](CameraSetting &) {},
+        [](CameraSetting &c, DefaultFileKeys &keys) {
+            const QSize size = c.initFormat.resolution;
+            QString text = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+            keys.text(kSection, "Resolution", text, QStringLiteral("0x0"));
+            if (!keys.loading())
+                return;
+            const QStringList parts = text.split(QLatin1Char('x'));
+            if (parts.size() == 2)
+                c.initFormat.setResolution(parts[0].toInt(), parts[1].toInt());
+            else
+                c.initFormat.setResolution(0, 0);
+        } };
+}
+
+RecordKeys<CameraSetting> cameraKeys()
+{
+    using C = CameraSetting;
+    return {
+        defaultOnly(&C::cameraInfo, CameraInfo()),
+        defaultOnly(&C::curFormat, CameraSettings()),
+        defaultOnly(&C::initFormat, CameraSettings()),
+        fileKey(kSection, "Device", &C::strInitDeviceID, QString()),
+        fileKey(kSection, "Format", &C::initFormat, &CameraSettings::pixelFormat),
+        resolutionKey(),
+        fileKey(kSection, "FrameRate", &C::initFormat, &CameraSettings::frameRate),
+        fileKey(kSection, "Shape", &C::eShape, 0),
+        fileKey(kSection, "FlipH", &C::bFlipH, false),
+        fileKey(kSection, "FlipV", &C::bFlipV, true),
+        fileKey(kSection, "Angle", &C::nAngle, 0),
+        defaultOnly(&C::nAlignment, 8),
+        defaultOnly(&C::nInitFormat, 0),
+        defaultOnly(&C::nInitW, 0),
+        defaultOnly(&C::nInitH, 0),
+        defaultOnly(&C::nInitFramerate, 0),
+        defaultOnly(&C::bShowPreview, false),
+        defaultOnly(&C::dOverlayLeft, 0.0),
+        defaultOnly(&C::dOverlayTop, 0.0),
+        defaultOnly(&C::dOverlayScaleW, 0.25),
+        defaultOnly(&C::dOverlayScaleH, 0.25),
+        defaultOnly(&C::bCameraOn, false),
+        defaultOnly(&C::bUseChroma, false),
+        defaultOnly(&C::bAutoChroma, false),
+        defaultOnly(&C::colorChroma, QColor(0, 255, 0)),
+        defaultOnly(&C::nThickness, 10),
+        defaultOnly(&C::nTolerace, 5),
+    };
+}
+} // namespace
+
 void CameraSetting::setDefaults()
 {
-    nAlignment = 8;
-    eShape = 0;
-    bFlipH = false;
-    bFlipV = true;
-    nAngle = 0;
-    cameraInfo = CameraInfo();
-    curFormat = CameraSettings();
-    initFormat = CameraSettings();
-    strInitDeviceID.clear();
-    nInitFormat = 0;
-    nInitW = 0;
-    nInitH = 0;
-    nInitFramerate = 0;
-    bShowPreview = false;
-    dOverlayLeft = 0.0;
-    dOverlayTop = 0.0;
-    dOverlayScaleW = 0.25;
-    dOverlayScaleH = 0.25;
-    bCameraOn = false;
-    bUseChroma = false;
-    bAutoChroma = false;
-    colorChroma = QColor(0, 255, 0);
-    nThickness = 10;
-    nTolerace = 5;
+    resetRecord(*this, cameraKeys());
 }
 
 void CameraSetting::loadFromDefaultFile()
 {
     setDefaults();
-    DefaultFileKeys keys(DefaultFileKeys::Load);
-    const char *section = "WebcamSettings";
-    keys.text(section, "Device", strInitDeviceID, QString());
-    keys.integer(section, "Format", initFormat.pixelFormat, 0);
-
-    QString resolution;
-    keys.text(section, "Resolution", resolution, QStringLiteral("0x0"));
-    const QStringList parts = resolution.split(QLatin1Char('x'));
-    if (parts.size() == 2)
-        initFormat.setResolution(parts[0].toInt(), parts[1].toInt());
-    else
-        initFormat.setResolution(0, 0);
-
-    keys.integer(section, "FrameRate", initFormat.frameRate, 0);
-    keys.integer(section, "Shape", eShape, 0);
+    exchangeRecord(*this, cameraKeys(), DefaultFileKeys::Load);
     if (eShape != 0 && eShape != 1)
         eShape = 0;
-    keys.boolean(section, "FlipH", bFlipH, false);
-    keys.boolean(section, "FlipV", bFlipV, true);
-    keys.integer(section, "Angle", nAngle, 0);
-
     curFormat = initFormat;
     formatsByDevice.insert(strInitDeviceID, curFormat);
 }

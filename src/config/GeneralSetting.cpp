@@ -3,75 +3,76 @@
 namespace {
 const QString closeExit = QStringLiteral("exit");
 const QString closeToTray = QStringLiteral("minisize");
+
+using Row = RecordKey<GeneralSetting>;
+
+// The file keeps the close action as "close the program: Y/N".
+Row closeActionKey()
+{
+    return { [](GeneralSetting &g) { g.strCloseAction = closeExit; },
+        [](GeneralSetting &g, DefaultFileKeys &keys) {
+            bool closeExits = g.strCloseAction == closeExit;
+            keys.boolean("CLOSE_ITEM", "bIsCloseDlg", closeExits, true);
+            if (keys.loading())
+                g.strCloseAction = closeExits ? closeExit : closeToTray;
+        } };
+}
+
+// The "Don't remind me" flags: true shows the message.
+RecordKeys<GeneralSetting> warningKeys()
+{
+    using G = GeneralSetting;
+    return {
+        fileKey("REMIND_ITEM", "isShowRemind", &G::bShowRemind, true),
+        fileKey("Remind", "SettingAllReset", &G::bWarningResetAllSetting, true),
+        fileKey("Remind", "HotkeyOccupied", &G::bWarningHotkeyOccupied, true),
+        fileKey("Remind", "GameRecording", &G::bWarningGameRecording, true),
+        fileKey("OTOOL_MSG", "Hide_otool_msg", &G::bWarningHideToolbar, true),
+        fileKey("Remind", "ExcludeFailed", &G::bWarningExcludeFailed, true),
+        defaultOnly(&G::bWarningTaskDisplay, true),
+        fileKey("Remind", "TaskDelete", &G::bWarningDeleteTask, true),
+        fileKey("Remind", "TaskDeleteAll", &G::bWarningDeleteAllTask, true),
+    };
+}
+
+RecordKeys<GeneralSetting> generalKeys()
+{
+    using G = GeneralSetting;
+    return RecordKeys<GeneralSetting> {
+        fileKey("BasicSettings", "Language", &G::strLanguage, QStringLiteral("English")),
+        fileKey("UPDATES_ITEM", "bIsAutoUpdate", &G::bAutoUpdate, true),
+        defaultOnly(&G::bAutoStart, false),
+        fileKey("BasicSettings", "SelfStart", &G::bSelfStart, true),
+        fileKey("BasicSettings", "Admin", &G::bAdministrator, false),
+        closeActionKey(),
+        fileKey("RecordingSettings", "ShowCountDown", &G::bShowCount, true),
+        fileKey("RecordingSettings", "ShowBoundary", &G::bShowBoundary, true),
+        fileKey("RecordingSettings", "HideWebcam", &G::bHideWebcam, false),
+        fileKey("RecordingSettings", "HideToolbar", &G::bHideToolBar, false),
+        fileKey("RecordingSettings", "OpenHistory", &G::bOpenHistory, true),
+        fileKey("RecordingSettings", "SnapshotFormat", &G::strSnapshotFormat, QStringLiteral("JPG")),
+        fileKey("RecordingSettings", "ExcludeToolbar", &G::bExcludeToolbar, true),
+    }
+    + warningKeys();
+}
 } // namespace
 
 void GeneralSetting::setDefaults()
 {
-    strLanguage = QStringLiteral("English");
-    bAutoUpdate = true;
-    bAutoStart = false;
-    bSelfStart = true;
-    bAdministrator = false;
-    strCloseAction = closeExit;
-    bShowCount = true;
-    bShowBoundary = true;
-    bHideWebcam = false;
-    bHideToolBar = false;
-    bOpenHistory = true;
-    strSnapshotFormat = QStringLiteral("JPG");
-    bExcludeToolbar = true;
-    resetWarnings();
+    resetRecord(*this, generalKeys());
 }
 
 void GeneralSetting::resetWarnings()
 {
-    bShowRemind = true;
-    bWarningResetAllSetting = true;
-    bWarningHotkeyOccupied = true;
-    bWarningGameRecording = true;
-    bWarningHideToolbar = true;
-    bWarningExcludeFailed = true;
-    bWarningTaskDisplay = true;
-    bWarningDeleteTask = true;
-    bWarningDeleteAllTask = true;
-}
-
-void GeneralSetting::exchangeKeys(DefaultFileKeys &keys)
-{
-    keys.text("BasicSettings", "Language", strLanguage, QStringLiteral("English"));
-    keys.boolean("UPDATES_ITEM", "bIsAutoUpdate", bAutoUpdate, true);
-    keys.boolean("BasicSettings", "SelfStart", bSelfStart, true);
-    keys.boolean("BasicSettings", "Admin", bAdministrator, false);
-    // The file keeps the close action as "close the program: Y/N".
-    bool closeExits = strCloseAction == closeExit;
-    keys.boolean("CLOSE_ITEM", "bIsCloseDlg", closeExits, true);
-    if (keys.loading())
-        strCloseAction = closeExits ? closeExit : closeToTray;
-    keys.boolean("RecordingSettings", "ShowCountDown", bShowCount, true);
-    keys.boolean("RecordingSettings", "ShowBoundary", bShowBoundary, true);
-    keys.boolean("RecordingSettings", "HideWebcam", bHideWebcam, false);
-    keys.boolean("RecordingSettings", "HideToolbar", bHideToolBar, false);
-    keys.boolean("RecordingSettings", "OpenHistory", bOpenHistory, true);
-    keys.text("RecordingSettings", "SnapshotFormat", strSnapshotFormat, QStringLiteral("JPG"));
-    keys.boolean("RecordingSettings", "ExcludeToolbar", bExcludeToolbar, true);
-    keys.boolean("REMIND_ITEM", "isShowRemind", bShowRemind, true);
-    keys.boolean("Remind", "SettingAllReset", bWarningResetAllSetting, true);
-    keys.boolean("Remind", "HotkeyOccupied", bWarningHotkeyOccupied, true);
-    keys.boolean("Remind", "GameRecording", bWarningGameRecording, true);
-    keys.boolean("OTOOL_MSG", "Hide_otool_msg", bWarningHideToolbar, true);
-    keys.boolean("Remind", "ExcludeFailed", bWarningExcludeFailed, true);
-    keys.boolean("Remind", "TaskDelete", bWarningDeleteTask, true);
-    keys.boolean("Remind", "TaskDeleteAll", bWarningDeleteAllTask, true);
+    resetRecord(*this, warningKeys());
 }
 
 void GeneralSetting::loadFromDefaultFile()
 {
-    DefaultFileKeys keys(DefaultFileKeys::Load);
-    exchangeKeys(keys);
+    exchangeRecord(*this, generalKeys(), DefaultFileKeys::Load);
 }
 
 void GeneralSetting::saveToDefaultFile()
 {
-    DefaultFileKeys keys(DefaultFileKeys::Save);
-    exchangeKeys(keys);
+    exchangeRecord(*this, generalKeys(), DefaultFileKeys::Save);
 }

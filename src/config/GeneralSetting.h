@@ -37,7 +37,4 @@ public:
     bool bWarningTaskDisplay = true;
     bool bWarningDeleteTask = true;
     bool bWarningDeleteAllTask = true;
-
-private:
-    void exchangeKeys(DefaultFileKeys &keys);
 };

@@ -6,11 +6,20 @@
 #include <QFile>
 
 namespace {
-const QString kSection = QStringLiteral("SHORTCUT_SET");
-
-// The defaults-file keys, in the order the file is read and written.
-const char *const kKeys[]
-    = { "Stop_shortcut", "Pause_shortcut", "Screenshot_shortcut", "Cut_shortcut", "HideWebcam", "HideToolbar" };
+// In the order the defaults file is read and written.
+RecordKeys<HotKeySetting> hotKeyKeys()
+{
+    using H = HotKeySetting;
+    const char *section = "SHORTCUT_SET";
+    return {
+        fileKey(section, "Stop_shortcut", &H::strStartStop, H::hotkeyText(0, Qt::Key_F7)),
+        fileKey(section, "Pause_shortcut", &H::strPauseResume, H::hotkeyText(0, Qt::Key_F8)),
+        fileKey(section, "Screenshot_shortcut", &H::strSnapshot, H::hotkeyText(0, Qt::Key_F6)),
+        fileKey(section, "Cut_shortcut", &H::strCut, H::hotkeyText(Qt::AltModifier, Qt::Key_N)),
+        fileKey(section, "HideWebcam", &H::strHideWebcam, H::hotkeyText(0, Qt::Key_F9)),
+        fileKey(section, "HideToolbar", &H::strHideToolbar, H::hotkeyText(0, Qt::Key_F10)),
+    };
+}
 } // namespace
 
 HotKeySetting::HotKeySetting()
@@ -24,37 +33,21 @@ QString HotKeySetting::hotkeyText(int modifiers, int key)
     return QStringLiteral("%1*%2").arg(modifiers).arg(key);
 }
 
-QVector<QString *> HotKeySetting::fields()
-{
-    return { &strStartStop, &strPauseResume, &strSnapshot, &strCut, &strHideWebcam, &strHideToolbar };
-}
-
 void HotKeySetting::setDefaults()
 {
-    strStartStop = hotkeyText(0, Qt::Key_F7);
-    strPauseResume = hotkeyText(0, Qt::Key_F8);
-    strSnapshot = hotkeyText(0, Qt::Key_F6);
-    strCut = hotkeyText(Qt::AltModifier, Qt::Key_N);
-    strHideWebcam = hotkeyText(0, Qt::Key_F9);
-    strHideToolbar = hotkeyText(0, Qt::Key_F10);
+    resetRecord(*this, hotKeyKeys());
 }
 
 void HotKeySetting::loadFromDefaultFile()
 {
     if (!QFile::exists(defaultSettingFilePath()))
         return;
-    HotKeySetting defaults(NoLoad);
-    const QVector<QString *> targets = fields();
-    const QVector<QString *> defaultTexts = defaults.fields();
-    for (int i = 0; i < targets.size(); ++i)
-        *targets[i] = readDefaultSettingValue(kSection, QLatin1String(kKeys[i]), *defaultTexts[i]);
+    exchangeRecord(*this, hotKeyKeys(), DefaultFileKeys::Peek);
 }
 
 void HotKeySetting::saveToDefaultFile()
 {
-    const QVector<QString *> sources = fields();
-    for (int i = 0; i < sources.size(); ++i)
-        writeSettingValue(kSection, QLatin1String(kKeys[i]), *sources[i]);
+    exchangeRecord(*this, hotKeyKeys(), DefaultFileKeys::Save);
 }
 
 QString hotkeyTextForAction(int id)

@@ -5,7 +5,6 @@
 #include "config/KWBaseSetting.h"
 
 #include <QString>
-#include <QVector>
 
 class HotKeySetting : public KWBaseSetting {
 public:
@@ -26,13 +25,6 @@ public:
     QString strCut;
     QString strHideWebcam;
     QString strHideToolbar;
-
-private:
-    enum NoLoadTag { NoLoad };
-    // Only the defaults, for the default texts of the loader.
-    explicit HotKeySetting(NoLoadTag) { HotKeySetting::setDefaults(); }
-    // The six fields in the order of the defaults file.
-    QVector<QString *> fields();
 };
 
 // The display text of the active hot key of an action (1 to 6); empty when it has none.

@@ -2,8 +2,10 @@
 
 #include "config/DefaultSettingStore.h"
 
-QString DefaultFileKeys::read(const char *section, const char *key, const QString &defaultText)
+QString DefaultFileKeys::read(const char *section, const char *key, const QString &defaultText) const
 {
+    if (m_direction == Peek)
+        return readDefaultSettingValue(QString::fromLatin1(section), QString::fromLatin1(key), defaultText);
     return readSettingValue(QString::fromLatin1(section), QString::fromLatin1(key), defaultText);
 }
 

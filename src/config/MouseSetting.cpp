@@ -3,9 +3,35 @@
 #include "app/base/AppPaths.h"
 
 namespace {
-const QColor defaultShowColor(252, 202, 0);
-const QColor defaultLeftClickColor(217, 37, 43);
-const QColor defaultRightClickColor(55, 136, 228);
+RecordKeys<MouseSetting> mouseKeys()
+{
+    using M = MouseSetting;
+    const char *section = "CURSOR_OPTION";
+    return {
+        fileKey(section, "Cursor_Show_Value", &M::bShow, true),
+        fileKey(section, "Cursor_Hight_Value", &M::bHighlightShow, false),
+        fileKey(section, "ShowStyle", &M::eHmShow, 0),
+        fileKey(section, "ShowColor", &M::showColor, QColor(252, 202, 0)),
+        fileKey(section, "ShowImageIndex", &M::nShowIndex, 0),
+        fileKey(section, "Cursor_Hight_Click_Value", &M::bHighlightLeftClick, false),
+        fileKey(section, "LClickStyle", &M::eHmLeftClick, 0),
+        fileKey(section, "LClickColor", &M::leftClickColor, QColor(217, 37, 43)),
+        fileKey(section, "LClickImageIndex", &M::nLeftClickIndex, 0),
+        fileKey(section, "Cursor_Hight_RClick_Value", &M::bHighlightRightClick, false),
+        fileKey(section, "RClickStyle", &M::eHmRightClick, 0),
+        fileKey(section, "RClickColor", &M::rightClickColor, QColor(55, 136, 228)),
+        fileKey(section, "RClickImageIndex", &M::nRightClickIndex, 0),
+        fileKey(section, "Size", &M::nSize, 500),
+        fileKey(section, "Opacity", &M::nOpacity, 255),
+        // The click sounds live in the settings file only.
+        defaultOnly(&M::bSoundLeftClick, false),
+        defaultOnly(&M::curSoundLeftFile, M::defaultLeftSoundFile()),
+        defaultOnly(&M::soundLeftFiles, QString()),
+        defaultOnly(&M::bSoundRightClick, false),
+        defaultOnly(&M::curSoundRightFile, M::defaultRightSoundFile()),
+        defaultOnly(&M::soundRightFiles, QString()),
+    };
+}
 } // namespace
 
 QString MouseSetting::defaultLeftSoundFile()
@@ -20,46 +46,10 @@ QString MouseSetting::defaultRightSoundFile()
 
 void MouseSetting::setDefaults()
 {
-    bShow = true;
-    nSize = 500;
-    nOpacity = 255;
-    bHighlightShow = false;
-    eHmShow = 0;
-    showColor = defaultShowColor;
-    nShowIndex = 0;
-    bHighlightLeftClick = false;
-    eHmLeftClick = 0;
-    leftClickColor = defaultLeftClickColor;
-    nLeftClickIndex = 0;
-    bHighlightRightClick = false;
-    eHmRightClick = 0;
-    rightClickColor = defaultRightClickColor;
-    nRightClickIndex = 0;
-    bSoundLeftClick = false;
-    curSoundLeftFile = defaultLeftSoundFile();
-    soundLeftFiles.clear();
-    bSoundRightClick = false;
-    curSoundRightFile = defaultRightSoundFile();
-    soundRightFiles.clear();
+    resetRecord(*this, mouseKeys());
 }
 
 void MouseSetting::loadFromDefaultFile()
 {
-    DefaultFileKeys keys(DefaultFileKeys::Load);
-    const char *section = "CURSOR_OPTION";
-    keys.boolean(section, "Cursor_Show_Value", bShow, true);
-    keys.boolean(section, "Cursor_Hight_Value", bHighlightShow, false);
-    keys.integer(section, "ShowStyle", eHmShow, 0);
-    keys.color(section, "ShowColor", showColor, defaultShowColor);
-    keys.integer(section, "ShowImageIndex", nShowIndex, 0);
-    keys.boolean(section, "Cursor_Hight_Click_Value", bHighlightLeftClick, false);
-    keys.integer(section, "LClickStyle", eHmLeftClick, 0);
-    keys.color(section, "LClickColor", leftClickColor, defaultLeftClickColor);
-    keys.integer(section, "LClickImageIndex", nLeftClickIndex, 0);
-    keys.boolean(section, "Cursor_Hight_RClick_Value", bHighlightRightClick, false);
-    keys.integer(section, "RClickStyle", eHmRightClick, 0);
-    keys.color(section, "RClickColor", rightClickColor, defaultRightClickColor);
-    keys.integer(section, "RClickImageIndex", nRightClickIndex, 0);
-    keys.integer(section, "Size", nSize, 500);
-    keys.integer(section, "Opacity", nOpacity, 255);
+    exchangeRecord(*this, mouseKeys(), DefaultFileKeys::Load);
 }

@@ -17,17 +17,24 @@ QString OutputPathSetting::defaultSnapshotPath()
     return documentsDataPath() + QStringLiteral("/Converted/Snapshot/");
 }
 
+namespace {
+RecordKeys<OutputPathSetting> outputPathKeys()
+{
+    using O = OutputPathSetting;
+    return {
+        fileKey("OutputPath", "Video", &O::strVideoOPath, O::defaultVideoPath()),
+        fileKey("OutputPath", "Audio", &O::strAudioOPath, O::defaultAudioPath()),
+        fileKey("OutputPath", "Snapshot", &O::strSnapshotOPath, O::defaultSnapshotPath()),
+    };
+}
+} // namespace
+
 void OutputPathSetting::setDefaults()
 {
-    strVideoOPath = defaultVideoPath();
-    strAudioOPath = defaultAudioPath();
-    strSnapshotOPath = defaultSnapshotPath();
+    resetRecord(*this, outputPathKeys());
 }
 
 void OutputPathSetting::loadFromDefaultFile()
 {
-    DefaultFileKeys keys(DefaultFileKeys::Load);
-    keys.text("OutputPath", "Video", strVideoOPath, defaultVideoPath());
-    keys.text("OutputPath", "Audio", strAudioOPath, defaultAudioPath());
-    keys.text("OutputPath", "Snapshot", strSnapshotOPath, defaultSnapshotPath());
+    exchangeRecord(*this, outputPathKeys(), DefaultFileKeys::Load);
 }

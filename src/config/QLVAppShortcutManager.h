@@ -12,7 +12,6 @@ class QLVShortcutCombined;
 class QLVStInfoDelegate {
 public:
     virtual ~QLVStInfoDelegate() = default;
-    virtual QString actionName(int id) const = 0;
 };
 
 class QLVAppShortcutManager : public QObject {

@@ -8,9 +8,37 @@
 namespace {
 const char *const kAreaSection = "XML_RECORD_AREA";
 const char *const kAreaKey = "Area_value";
-const QString kDefaultArea = QStringLiteral("0*0_640*480");
+const QPoint kDefaultPosition(0, 0);
+const QSize kDefaultSize(640, 480);
 const int maxLegacyRegionParts = 250;
 const int legacyRegionParts = 5; // label, x, y, width, height
+
+QString areaText(const QPoint &position, const QSize &size)
+{
+    return QStringLiteral("%1*%2_%3*%4").arg(position.x()).arg(position.y()).arg(size.width()).arg(size.height());
+}
+
+// The sort order is kept as texts. A missing "Sort_Ascend" reads as "2", which is not "1" and so
+// descending, though a new record sorts ascending.
+RecordKey<RecordSetting> sortModeKey()
+{
+    return { [](RecordSetting &r) { r.eSortMode = 0; },
+        [](RecordSetting &r, DefaultFileKeys &keys) {
+            QString text = QString::number(r.eSortMode);
+            keys.text("History_Sort", "Sort_Mode", text, QStringLiteral("0"));
+            r.eSortMode = text == QLatin1String("1") ? 1 : text == QLatin1String("2") ? 2 : 0;
+        } };
+}
+
+RecordKey<RecordSetting> sortAscendKey()
+{
+    return { [](RecordSetting &r) { r.bSortAscend = true; },
+        [](RecordSetting &r, DefaultFileKeys &keys) {
+            QString text = r.bSortAscend ? QStringLiteral("1") : QStringLiteral("2");
+            keys.text("History_Sort", "Sort_Ascend", text, QStringLiteral("2"));
+            r.bSortAscend = text == QLatin1String("1");
+        } };
+}
 } // namespace
 
 RecordSetting::RecordSetting() = default;
@@ -55,29 +83,45 @@ void RecordSetting::fillPresets()
     preset(QStringLiteral("480x360 (4:3)"), 480, 360);
 }
 
+RecordKeys<RecordSetting> RecordSetting::fileKeys()
+{
+    using R = RecordSetting;
+    return {
+        { [](R &r) { r.fillPresets(); }, [](R &r, DefaultFileKeys &) { r.fillPresets(); } },
+        { [](R &r) { r.lstRecent.clear(); }, [](R &r, DefaultFileKeys &) { r.restoreRecentRegions(); } },
+        // Not in the file, and back to 0 whenever it is read.
+        { [](R &r) { r.n_watermark_background = 0; }, [](R &r, DefaultFileKeys &) { r.n_watermark_background = 0; } },
+        { [](R &r) {
+             r.posRec = kDefaultPosition;
+             r.szRec = kDefaultSize;
+         },
+            [](R &r, DefaultFileKeys &keys) {
+                QString area = areaText(r.posRec, r.szRec);
+                keys.text(kAreaSection, kAreaKey, area, areaText(kDefaultPosition, kDefaultSize));
+                parseAreaText(area, r.posRec, r.szRec);
+            } },
+        fileKey("XML_KEEP_SCALE", "KEEP_SCALE", &R::bKeepScale, false),
+        defaultOnly(&R::nScaleW, 1),
+        defaultOnly(&R::nScaleH, 1),
+        fileKey("XML_AUDIO_RECORD_TYPE", "BOOL_SYSTEM_AUDIO_", &R::bSystemAudio, true),
+        defaultOnly(&R::bSystemAudioUsable, false),
+        fileKey("XML_AUDIO_RECORD_TYPE", "BOOL_MIC_AUDIO_", &R::bMicAudio, false),
+        defaultOnly(&R::bMicAudioUsable, false),
+        defaultOnly(&R::bDlgTop, false),
+        sortModeKey(),
+        sortAscendKey(),
+    };
+}
+
 void RecordSetting::setDefaults()
 {
-    posRec = QPoint(0, 0);
-    szRec = QSize(640, 480);
-    bKeepScale = false;
-    nScaleW = 1;
-    nScaleH = 1;
-    n_watermark_background = 0;
-    bSystemAudio = true;
-    bSystemAudioUsable = false;
-    bMicAudio = false;
-    bMicAudioUsable = false;
-    bDlgTop = false;
-    eSortMode = 0;
-    bSortAscend = true;
-    fillPresets();
-    lstRecent.clear();
+    resetRecord(*this, fileKeys());
 }
 
 void RecordSetting::parseAreaText(const QString &text, QPoint &position, QSize &size)
 {
-    position = QPoint(0, 0);
-    size = QSize(640, 480);
+    position = kDefaultPosition;
+    size = kDefaultSize;
     const int split = text.indexOf(QLatin1Char('_'));
     if (split >= 0) {
         const QString left = text.left(split);
@@ -91,29 +135,12 @@ void RecordSetting::parseAreaText(const QString &text, QPoint &position, QSize &
         if (leftStar >= 0 && rightStar >= 0)
             return;
     }
-    writeSettingValue(QLatin1String(kAreaSection), QLatin1String(kAreaKey), kDefaultArea);
+    writeSettingValue(QLatin1String(kAreaSection), QLatin1String(kAreaKey), areaText(kDefaultPosition, kDefaultSize));
 }
 
 void RecordSetting::loadFromDefaultFile()
 {
-    fillPresets();
-    restoreRecentRegions();
-    n_watermark_background = 0;
-
-    DefaultFileKeys keys(DefaultFileKeys::Load);
-    QString area;
-    keys.text(kAreaSection, kAreaKey, area, kDefaultArea);
-    parseAreaText(area, posRec, szRec);
-    keys.boolean("XML_KEEP_SCALE", "KEEP_SCALE", bKeepScale, false);
-    keys.boolean("XML_AUDIO_RECORD_TYPE", "BOOL_SYSTEM_AUDIO_", bSystemAudio, true);
-    keys.boolean("XML_AUDIO_RECORD_TYPE", "BOOL_MIC_AUDIO_", bMicAudio, false);
-
-    QString sortMode;
-    QString sortAscend;
-    keys.text("History_Sort", "Sort_Mode", sortMode, QStringLiteral("0"));
-    keys.text("History_Sort", "Sort_Ascend", sortAscend, QStringLiteral("2"));
-    bSortAscend = sortAscend == QLatin1String("1");
-    eSortMode = sortMode == QLatin1String("1") ? 1 : sortMode == QLatin1String("2") ? 2 : 0;
+    exchangeRecord(*this, fileKeys(), DefaultFileKeys::Load);
 }
 
 void RecordSetting::restoreRecentRegions()

@@ -54,4 +54,5 @@ public:
 
 private:
     void fillPresets();
+    static RecordKeys<RecordSetting> fileKeys();
 };

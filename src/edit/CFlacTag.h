@@ -11,7 +11,6 @@ public:
     int save() override;
 
     int64_t markerOffset() const { return m_markerOffset; }
-    int64_t metadataLength() const { return m_metadataLength; }
 
 private:
     int64_t findMarker(CTagStream *reader);

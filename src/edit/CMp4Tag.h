@@ -12,10 +12,7 @@ public:
     int reload() override;
     int save() override;
 
-    int64_t moovOffset() const { return m_moovOffset; }
     int64_t moovSize() const { return m_moovSize; }
-    int64_t udtaOffset() const { return m_udtaOffset; }
-    int64_t udtaSize() const { return m_udtaSize; }
 
 private:
     bool findMoov(CTagStream *reader);

@@ -2,6 +2,7 @@
 
 #include "app/base/AppPaths.h"
 #include "mainscreen/QAutoStopWgt.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -19,7 +20,7 @@ QAutoStopDlg::QAutoStopDlg(QWidget *parent)
     setTitle(tr("Auto stop recording"));
     setFixedSize(440, 302);
     m_editor = new QAutoStopWgt(false, this);
-    m_editor->setBackgroundColor(QColor(24, 24, 24));
+    m_editor->setBackgroundColor(kPaletteDark);
     styleCommonColorButton(m_btnOK);
     m_btnOK->setText(tr("OK"));
     connect(m_btnOK, &QAbstractButton::clicked, this, &QAutoStopDlg::OnBtnOK);

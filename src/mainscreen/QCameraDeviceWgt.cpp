@@ -7,6 +7,7 @@
 #include "ui/controls/QLVCheckBox.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/controls/QNineGridsAlignmentWgt.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 #include "webcam/QCameraAlignWgt.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-const QColor kPanelColor(24, 24, 24);
 const QColor kCardColor(49, 49, 49);
 
 CameraSetting *cameraSetting()
@@ -377,7 +377,7 @@ void QCameraDeviceWgt::paintEvent(QPaintEvent *)
 {
     paintBackground();
     QPainter painter(this);
-    painter.fillRect(rect(), kPanelColor);
+    painter.fillRect(rect(), kPaletteDark);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(kCardColor);

@@ -3,6 +3,7 @@
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "ui/controls/QLVCheckBox.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -19,7 +20,7 @@ QGameTipsDlg::QGameTipsDlg(QWidget *parent)
     setObjectName(QStringLiteral("QGameTipsDlg"));
     resize(400, 300);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setBackgroundColor(QColor(24, 24, 24));
+    setBackgroundColor(kPaletteDark);
     setFixedSize(410, 162);
     setResizeEdges(0);
     setWindowTitle(QStringLiteral("Lumivane Vidorra"));

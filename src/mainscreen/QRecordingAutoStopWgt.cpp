@@ -3,6 +3,7 @@
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "mainscreen/QAutoStopWgt.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -25,9 +26,9 @@ QRecordingAutoStopWgt::QRecordingAutoStopWgt(QWidget *parent)
     setResizeEdges(0);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setFixedSize(kWidth, kEditorHeight);
-    setBackgroundColor(QColor(24, 24, 24));
+    setBackgroundColor(kPaletteDark);
     m_editor = new QAutoStopWgt(true, this);
-    m_editor->setBackgroundColor(QColor(24, 24, 24));
+    m_editor->setBackgroundColor(kPaletteDark);
     m_editor->setRepeatHidden(true);
     styleCommonColorButton(m_btnOK);
     styleCommonButton(m_btnCancel);

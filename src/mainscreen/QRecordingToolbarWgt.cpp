@@ -7,6 +7,7 @@
 #include "config/QProjectSetting.h"
 #include "config/RecordMode.h"
 #include "ui/controls/QLumpProgress.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -30,7 +31,7 @@ QRecordingToolbarWgt::QRecordingToolbarWgt(QWidget *parent)
     setObjectName(QStringLiteral("QRecordingToolbarWgt"));
     setFocusPolicy(Qt::WheelFocus);
     setResizeEdges(0);
-    setBackgroundColor(QColor(24, 24, 24, 255));
+    setBackgroundColor(kPaletteDark);
     setMouseTracking(true);
     m_wgtView = new QWidget(this);
     m_wgtView->setObjectName(QStringLiteral("m_wgtView"));

@@ -25,7 +25,6 @@ public:
     explicit QRecordingToolbarWgt(QWidget *parent = nullptr);
 
     void setToolbarMode(int mode);
-    int toolbarMode() const { return m_nMode; }
     void setRunning(bool running);
     void setDrawChecked(bool checked);
     void retranslateToolTips();

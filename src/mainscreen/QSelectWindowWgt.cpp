@@ -1,6 +1,7 @@
 #include "mainscreen/QSelectWindowWgt.h"
 
 #include "app/base/AppPaths.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -40,7 +41,7 @@ void paintPanel(QWidget *panel, const QPixmap &icon, const QWidget *button)
     QPainter painter(panel);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.fillRect(panel->rect(), QColor(24, 24, 24));
+    painter.fillRect(panel->rect(), kPaletteDark);
     QPainterPath path;
     path.addRoundedRect(QRectF(panel->rect()), 5, 5, Qt::RelativeSize);
     painter.fillPath(path, QColor(49, 49, 49));

@@ -2,6 +2,7 @@
 
 #include "record/base/QWndInfo.h"
 #include "ui/itemdata/IBaseChunk.h"
+#include "ui/style/DarkPalette.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -54,7 +55,7 @@ void QWndPreviewDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         return;
     if (isHoverIndex(index) || (option.state & QStyle::State_Selected)) {
         painter->save();
-        painter->fillRect(option.rect, QColor(24, 24, 24));
+        painter->fillRect(option.rect, kPaletteDark);
         painter->setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(option.rect), 2, 2);

@@ -9,6 +9,7 @@
 #include "ui/controls/QLVScrollBar.h"
 #include "ui/itemdata/IBaseChunk.h"
 #include "ui/itemviews/QLVTableView.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -21,7 +22,6 @@
 namespace {
 
 const QString kDefaultThumb = QStringLiteral("/image/WindowListWgt/DefaultThumb.png");
-const QColor kBackground(24, 24, 24);
 constexpr int kListWidth = 546;
 constexpr int kListHeight = 382;
 constexpr int kButtonBand = 50;
@@ -88,7 +88,7 @@ void QWndSelectWgt::setUpControls()
 
 void QWndSelectWgt::setUpGrid()
 {
-    m_listView->setStyleSheet(QStringLiteral("QListView{background:%1;}").arg(kBackground.name()));
+    m_listView->setStyleSheet(QStringLiteral("QListView{background:%1;}").arg(kPaletteDark.name()));
     // One column: the tile.
     m_model.setHeaderLabels({ QString() });
     m_sortModel = new QWndSortModel(m_listView);
@@ -100,7 +100,7 @@ void QWndSelectWgt::setUpGrid()
     m_listView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_model.setRecords(&m_records);
     m_sortModel->sort(0, Qt::AscendingOrder);
-    m_sortModel->setRowBackgroundColors(kBackground, kBackground);
+    m_sortModel->setRowBackgroundColors(kPaletteDark, kPaletteDark);
     m_sortModel->setHoverColors(Qt::white, QColor(40, 40, 40));
     m_sortModel->setRowTextColors(Qt::white, Qt::white);
     m_model.setItemSize(162, 120);
@@ -297,7 +297,7 @@ void QWndSelectWgt::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const int w = width();
     const int h = height();
-    painter.fillRect(rect(), kBackground);
+    painter.fillRect(rect(), kPaletteDark);
     painter.fillRect(QRect(0, h - kButtonBand, w, kButtonBand), QColor(31, 31, 31));
     painter.setPen(QColor(64, 64, 64));
     painter.drawRect(QRect(0, 0, w - 1, h - 1));

@@ -29,7 +29,6 @@ public:
     void relayout() override;
 
     QLVGridListView *listView() const { return m_listView; }
-    QViewGridDrawWindows *thumbnailHost() const { return m_thumbHost; }
     QWndSortModel *sortModel() const { return m_sortModel; }
     const QList<QWndInfo *> &windows() const { return m_windows; }
     // The live pictures are grabbed again at this interval while the list is shown.

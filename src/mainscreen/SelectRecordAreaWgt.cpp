@@ -9,6 +9,7 @@
 #include "ui/controls/QCheckboxCombobox.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/controls/QLVLineEdit.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/QLVMenu.h"
 #include "ui/style/SkinFunctions.h"
@@ -24,7 +25,6 @@ namespace {
 constexpr int kRecentShown = 10;
 constexpr int kChoiceTextWidth = 102;
 constexpr int kAlignLeftVCenter = 128; // Qt::AlignLeft | Qt::AlignVCenter
-const QColor kPanelColor(24, 24, 24);
 const QColor kCardColor(49, 49, 49);
 
 RecordSetting *recordSetting()
@@ -465,7 +465,7 @@ void SelectRecordAreaWgt::paintEvent(QPaintEvent *)
 {
     paintBackground();
     QPainter painter(this);
-    painter.fillRect(rect(), kPanelColor);
+    painter.fillRect(rect(), kPaletteDark);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(kCardColor);

@@ -8,6 +8,7 @@
 #include "ui/controls/QLVCheckBox.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/controls/QLumpProgress.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -23,7 +24,6 @@ constexpr int kSystemRawPerPercent = 32;
 constexpr int kMicRawPerPercent = 64;
 constexpr int kColumnWidth = 160;
 constexpr int kMicColumnX = 170;
-const QColor kPanelColor(24, 24, 24);
 const QColor kColumnColor(49, 49, 49);
 
 int smoothed(int previous, int raw, int rawPerPercent, bool raiseToOne)
@@ -456,7 +456,7 @@ void SelectRecordInputWgt::paintEvent(QPaintEvent *)
 {
     paintBackground();
     QPainter painter(this);
-    painter.fillRect(rect(), kPanelColor);
+    painter.fillRect(rect(), kPaletteDark);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(kColumnColor);

@@ -1,6 +1,7 @@
 #include "overlay/GestureHitTest.h"
 
 #include "app/base/AppPaths.h"
+#include "app/base/GlobalHelpers.h"
 
 #include <QPixmap>
 
@@ -72,12 +73,6 @@ QPointF rotateHandlePoint(int position, double left, double top, double w, doubl
 
 namespace {
 
-// Adds 0.5 and cuts toward zero, as every pixel edge of the hit test is rounded.
-int roundHalfUp(double v)
-{
-    return static_cast<int>(v + 0.5);
-}
-
 bool inSquare(const QPointF &pointer, const QPointF &centre, int side)
 {
     const double x0 = centre.x() - side / 2;
@@ -90,10 +85,10 @@ bool inSquare(const QPointF &pointer, const QPointF &centre, int side)
 
 GestureHandle hitTest(const GestureData &item, int px, int py, int surfaceWidth, int surfaceHeight, bool centreOnly)
 {
-    const int left = roundHalfUp(surfaceWidth * item.x);
-    const int top = roundHalfUp(surfaceHeight * item.y);
-    const int w = roundHalfUp(surfaceWidth * item.width);
-    const int h = roundHalfUp(surfaceHeight * item.height);
+    const int left = roundedInt(surfaceWidth * item.x);
+    const int top = roundedInt(surfaceHeight * item.y);
+    const int w = roundedInt(surfaceWidth * item.width);
+    const int h = roundedInt(surfaceHeight * item.height);
     const double cx = left + w * 0.5;
     const double cy = top + h * 0.5;
 

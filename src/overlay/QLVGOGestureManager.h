@@ -37,7 +37,6 @@ public:
     // The selected copy with the value's id takes the value; its handle state stays.
     void updateItem(const QLVGOGestureSetting &value);
 
-    const QList<GestureData> &candidateItems() const { return m_candidates; }
     const QList<GestureData> &selectedItems() const { return m_selected; }
     const GestureData &currentItem() const { return m_current; }
     const GesturePalette &palette() const { return m_palette; }

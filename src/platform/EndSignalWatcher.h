@@ -15,10 +15,6 @@ public:
     // Puts the signals back to their default action.
     ~EndSignalWatcher() override;
 
-    // False when the pipe or a handler could not be set up (the signals then end the process
-    // at once, as without the watcher).
-    bool isWatching() const { return m_notifier != nullptr; }
-
 signals:
     // On the thread that made the watcher; once per signal that arrived.
     void endRequested(int signalNumber);

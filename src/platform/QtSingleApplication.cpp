@@ -243,11 +243,6 @@ void QtSingleApplication::setActivationWindow(QWidget *window, bool activateOnMe
         disconnect(this, &QtSingleApplication::messageReceived, this, &QtSingleApplication::activateWindow);
 }
 
-QWidget *QtSingleApplication::activationWindow() const
-{
-    return m_activationWindow;
-}
-
 void QtSingleApplication::activateWindow()
 {
     if (!m_activationWindow)

@@ -23,7 +23,6 @@ public:
     QString id() const;
     bool sendMessage(const QString &message, int timeout = 5000);
     void setActivationWindow(QWidget *window, bool activateOnMessage = true);
-    QWidget *activationWindow() const;
 
     // "qtsingleapp-<prefix>-<checksum>-<session>" for an id (the executable's path when empty).
     static QString socketNameFromId(const QString &id, bool treatAsPath);

@@ -21,7 +21,6 @@ public:
 
     // False, with a debug line, when the display, XComposite (0.2) or XRender is missing.
     bool init();
-    bool isInitialised() const { return m_initialised; }
 
     // The area (root coordinates, inside the screen) composed from every mapped top-level window
     // except those that hold one of the excluded windows. Null when a window's pixmap is missing or

@@ -5,6 +5,7 @@
 #include "config/QProjectSetting.h"
 #include "ui/controls/QLVCheckBox.h"
 #include "ui/controls/QLVSDComboBox.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -25,7 +26,7 @@ QGeneralSettingWgt::QGeneralSettingWgt(QWidget *parent)
 {
     setObjectName(QStringLiteral("QGeneralSettingWgt"));
     resize(400, 394);
-    setBackgroundColor(QColor(24, 24, 24));
+    setBackgroundColor(kPaletteDark);
 
     m_labBasic = makeLabel("m_labBasic", 13);
     m_labRecording = makeLabel("m_labRecording", 13);

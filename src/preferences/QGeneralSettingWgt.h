@@ -43,8 +43,6 @@ public:
     QLabel *m_labBasic = nullptr;
     QLabel *m_labRecording = nullptr;
 
-    bool resetWarningsPending() const { return m_bResetWarnings; }
-
 signals:
     void emitAutoUpdateChanged(bool on);
     void emitAutoStartChanged(bool on);

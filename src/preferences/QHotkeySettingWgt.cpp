@@ -8,6 +8,7 @@
 #include "config/QLVShortcutCombined.h"
 #include "config/QProjectSetting.h"
 #include "ui/frame/QLVMessageBox.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -103,28 +104,6 @@ void QKeyListenerLineEdit::hideEvent(QHideEvent *event)
     QLVLineEdit::hideEvent(event);
 }
 
-// ---- action names ----
-
-QString QVDShortCutDelegate::actionName(int id) const
-{
-    switch (id) {
-    case 1:
-        return QStringLiteral("Start/Stop");
-    case 2:
-        return QStringLiteral("Pause/Resume");
-    case 3:
-        return QStringLiteral("Screenshot");
-    case 4:
-        return QStringLiteral("Cut");
-    case 5:
-        return QStringLiteral("HideWebcam");
-    case 6:
-        return QStringLiteral("HideToolbar");
-    default:
-        return QStringLiteral("Unknown");
-    }
-}
-
 // ---- the page ----
 
 QHotkeySettingWgt::QHotkeySettingWgt(QWidget *parent)
@@ -132,7 +111,7 @@ QHotkeySettingWgt::QHotkeySettingWgt(QWidget *parent)
 {
     setObjectName(QStringLiteral("QHotkeySettingWgt"));
     resize(400, 226);
-    setBackgroundColor(QColor(24, 24, 24));
+    setBackgroundColor(kPaletteDark);
     const char *names[] = { "m_leStart", "m_lePause", "m_leSnapshot", "m_leCut", "m_leWebcam", "m_leToolbar" };
     const char *labelNames[]
         = { "m_labStart", "m_labPause", "m_labSnapshot", "m_labCut", "m_labWebcam", "m_labToolbar" };

@@ -44,7 +44,6 @@ private:
 class QVDShortCutDelegate : public QLVStInfoDelegate {
 public:
     ~QVDShortCutDelegate() override = default;
-    QString actionName(int id) const override;
 };
 
 class QHotkeySettingWgt : public QBaseSettingWgt {

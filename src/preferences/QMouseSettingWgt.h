@@ -4,11 +4,11 @@
 // sound files (at most three per side).
 #pragma once
 
-#include "media/ui/QBasePlayWidget.h"
-#include "ui/controls/QLVComboBox.h"
+#include "preferences/QClickSoundPlayer.h"
+#include "preferences/QCursorImageBox.h"
+#include "preferences/QCursorSelectDlg.h"
 #include "ui/frame/QBaseSettingWgt.h"
 
-#include <QDialog>
 #include <QStringList>
 
 #include <functional>
@@ -17,96 +17,11 @@ class QButtonGroup;
 class QColorButton;
 class QCursorPreviewWidget;
 class QGroupBox;
-class QIconListModel;
 class QLabel;
 class QLVBaseButton;
 class QLVBaseSlider;
 class QLVCheckBox;
-class QLVListView;
 class QLVRadioButton;
-class IBaseChunk;
-
-// Whether a file may serve as a click sound: it exists, opens as media, carries no video and is
-// not an audio book container.
-bool isClickSoundFile(const QString &path);
-
-// The hidden player of the sound audition: the media player widget with no control bar, which
-// tells the page when a sound has played to its end.
-class QClickSoundPlayer : public QBasePlayWidget {
-    Q_OBJECT
-public:
-    explicit QClickSoundPlayer(QWidget *parent = nullptr);
-    // False when the engine cannot open the file.
-    bool openFile(const QString &path) { return QBasePlayWidget::openFile(path, 0, 0, nullptr); }
-    void play() { OnPlay(); }
-    void pause() { OnPause(); }
-    void stop() { OnStop(); }
-
-signals:
-    void emitPlayFinished();
-
-public slots:
-    void playFinished() override;
-};
-
-// The popup grid of the effect pictures of one folder: seven pictures and "add your own".
-class QCursorSelectDlg : public QDialog {
-    Q_OBJECT
-public:
-    // Asks for the user's own PNG; empty when cancelled. Tests replace it.
-    using ImageChooser = std::function<QString(QWidget *parent)>;
-
-    QCursorSelectDlg(const QString &folder, QWidget *parent = nullptr);
-    ~QCursorSelectDlg() override;
-
-    void selectIndex(int row);
-    void setImageChooser(const ImageChooser &chooser) { m_chooser = chooser; }
-    QLVListView *listView() const { return m_listView; }
-    // The part of a highlight picture the boxes show for indices 4 to 6.
-    static QImage croppedHighlight(const QImage &image);
-    static bool isHighlightFolder(const QString &folder);
-    // Puts the user's picture in place of index 7 of the folder: written beside it under a
-    // temporary name and renamed over it, so a failure keeps the old picture.
-    static bool storeUserImage(const QString &folder, const QString &source);
-
-signals:
-    void emitCurrIndex(int index, bool changed);
-
-public slots:
-    void OnClickItem(const QModelIndex &index);
-    void DoubleClickItem(const QModelIndex &index);
-    void OnBtnCancel() { }
-    void CurrentChanged() { }
-
-protected:
-    bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    void fillRecords();
-
-    QString m_folder;
-    QLVListView *m_listView = nullptr;
-    QIconListModel *m_model = nullptr;
-    std::vector<IBaseChunk *> m_records;
-    QStringList m_imageRefs;
-    ImageChooser m_chooser;
-};
-
-// An image box: shows the chosen picture; a click opens the picker instead of a list.
-class QCursorImageBox : public QLVComboBox {
-    Q_OBJECT
-public:
-    using QLVComboBox::QLVComboBox;
-    void showPopup() override { }
-    void setPicture(const QImage &image);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QImage m_picture;
-};
 
 class QMouseSettingWgt : public QBaseSettingWgt {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "config/QProjectSetting.h"
 #include "ui/controls/QLVLineEdit.h"
 #include "ui/frame/ToolkitUtilities.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -41,7 +42,7 @@ QOutputPathSettingWgt::QOutputPathSettingWgt(QWidget *parent)
     , m_chooser(askFolder)
 {
     setObjectName(QStringLiteral("QOutputPathSettingWgt"));
-    setBackgroundColor(QColor(24, 24, 24));
+    setBackgroundColor(kPaletteDark);
     auto label = [this](const char *name) {
         auto *l = new QLabel(this);
         l->setObjectName(QLatin1String(name));

@@ -8,6 +8,7 @@
 #include "ui/controls/QLVTabScrollView.h"
 #include "ui/frame/QAskTipDlg.h"
 #include "ui/frame/QBaseSettingWgt.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int kWidth = 796;
 constexpr int kHeight = 620;
-const QColor kPageColor(24, 24, 24);
 
 QProjectSetting *settings()
 {
@@ -82,13 +82,13 @@ void QSettingsDlg::initScrollView()
     m_tabScrollView->setObjectName(QStringLiteral("m_tabScrollView"));
     TabScrollViewStyle style;
     style.tabStripWidth = 164;
-    style.stripColor = kPageColor;
-    style.pageColor = kPageColor;
+    style.stripColor = kPaletteDark;
+    style.pageColor = kPaletteDark;
     style.separatorWidth = 1;
     style.separatorColor = QColor(64, 64, 64);
     m_tabScrollView->setViewStyle(style);
     m_tabScrollView->setScrollOffset(0);
-    m_tabScrollView->setBackgroundColor(kPageColor);
+    m_tabScrollView->setBackgroundColor(kPaletteDark);
     m_tabScrollView->show();
 
     auto *pageBar = new QLVScrollBar(Qt::Vertical);

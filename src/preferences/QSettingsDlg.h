@@ -26,7 +26,6 @@ public:
     void selectPage(const QString &title);
 
     QList<QBaseSettingWgt *> pages() const { return m_pages; }
-    QLVTabScrollView *scrollView() const { return m_tabScrollView; }
     QLVBaseButton *okButton() const { return m_btnOK; }
     QLVBaseButton *cancelButton() const { return m_btnCancel; }
     QLVBaseButton *resetAllButton() const { return m_btnReset; }

@@ -3,6 +3,7 @@
 #include "app/base/AppPaths.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -32,7 +33,7 @@ QCameraAlignWgt::QCameraAlignWgt(QWidget *parent)
     installEventFilter(this);
     setFixedSize(kExpandedSize);
 
-    m_wgtAlign->setBackgroundColor(QColor(24, 24, 24));
+    m_wgtAlign->setBackgroundColor(kPaletteDark);
     m_wgtAlign->setOffset(10, 10);
     m_wgtAlign->setSpacing(5, 5);
     if (const QProjectSetting *settings = currentProjectSetting())

@@ -15,7 +15,6 @@ public:
 
     // Collapsed, only the settings button shows (the camera is off).
     void setCollapsed(bool collapsed);
-    bool isCollapsed() const { return m_collapsed; }
     void retranslateUi();
     QNineGridsAlignmentWgt *alignmentGrid() const { return m_wgtAlign; }
     QLVBaseButton *settingsButton() const { return m_btnSetting; }

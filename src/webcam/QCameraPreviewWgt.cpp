@@ -5,6 +5,7 @@
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "record/QCameraFrameTransformThread.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "webcam/CameraViewSettings.h"
 #include "webcam/QCameraViewWgt.h"
@@ -20,7 +21,6 @@ constexpr int kStripHeight = 30;
 constexpr int kButtonBand = 31;
 // The notice's text ends on this row, 11 above the picture area's bottom row.
 constexpr int kNoticeBottom = 86;
-const QColor kPanelColor(24, 24, 24);
 const QColor kSeparatorColor(40, 40, 40);
 const QColor kNoticeColor(102, 102, 102);
 
@@ -107,12 +107,6 @@ void QCameraPreviewWgt::setSettingsBackground(bool on)
 void QCameraPreviewWgt::setSnapshotAvailable(bool available)
 {
     m_snapshotAvailable = available;
-    updateButtons();
-}
-
-void QCameraPreviewWgt::setSettingsDlgAvailable(bool available)
-{
-    m_settingsDlgAvailable = available;
     updateButtons();
 }
 
@@ -250,7 +244,7 @@ void QCameraPreviewWgt::paintEvent(QPaintEvent *event)
     painter.save();
     const int w = width();
     const int h = height();
-    painter.fillRect(rect(), kPanelColor);
+    painter.fillRect(rect(), kPaletteDark);
     QPainterPath pictureArea;
     pictureArea.addRoundedRect(pictureRect(), 5, h * 5 / kPictureHeight, Qt::RelativeSize);
     painter.fillPath(pictureArea, Qt::black);

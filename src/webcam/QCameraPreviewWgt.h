@@ -21,7 +21,6 @@ public:
     void relayout() override;
     // Buttons whose action the owner has not wired stay disabled whatever the camera does.
     void setSnapshotAvailable(bool available);
-    void setSettingsDlgAvailable(bool available);
 
     bool hasFrame() const { return !m_frame.isNull(); }
     QCameraFrameTransformThread *transformThread() const { return m_thread; }

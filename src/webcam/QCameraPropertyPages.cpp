@@ -5,6 +5,7 @@
 #include "ui/controls/QLVCheckBox.h"
 #include "ui/controls/QLVLineEdit.h"
 #include "ui/controls/QLVSDComboBox.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -13,7 +14,6 @@
 
 namespace {
 
-const QColor kPageColor(24, 24, 24);
 const QColor kWhite(255, 255, 255);
 const QColor kResetDisabled(119, 115, 115);
 
@@ -58,7 +58,7 @@ int centredTop(QWidget *w, int rowTop)
 QCameraPropertyPage::QCameraPropertyPage(QWidget *parent)
     : QLVWidget(parent)
 {
-    setBackgroundColor(kPageColor);
+    setBackgroundColor(kPaletteDark);
     m_labAuto = new QLabel(this);
     m_labAuto->setObjectName(QStringLiteral("m_labAuto"));
     styleWhiteLabel(m_labAuto);

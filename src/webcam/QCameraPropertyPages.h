@@ -84,7 +84,6 @@ public:
     explicit QVideoProcAmpWidget(QWidget *parent = nullptr);
     void retranslateUi() override;
 
-    QLVCheckBox *colorEnableBox() const { return m_chbColorEnable; }
     QLVSDComboBox *powerLineCombo() const { return m_cmbPowerLine; }
 
 signals:

@@ -10,6 +10,7 @@
 #include "ui/controls/QLVColorPickerTool.h"
 #include "ui/controls/QLVSDComboBox.h"
 #include "ui/controls/QLVSpinBox.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 #include "webcam/QProSettingDlg.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-const QColor kPageColor(24, 24, 24);
 constexpr QSize kComboSize(180, 24);
 constexpr QSize kColorButtonSize(58, 22);
 constexpr QSize kKeySliderSize(146, 22);
@@ -74,7 +74,7 @@ QCameraSettingWgt::QCameraSettingWgt(QLVCamera *camera, QWidget *parent)
 {
     setObjectName(QStringLiteral("QCameraSettingWgt"));
     resize(400, 300);
-    setBackgroundColor(kPageColor);
+    setBackgroundColor(kPaletteDark);
     InitCtrl();
 
     // The cameras as the system lists them now; nothing is chosen until the host says.
@@ -141,7 +141,7 @@ void QCameraSettingWgt::InitCtrl()
 
     m_wgtPreview = new QCameraViewWgt(this);
     m_wgtPreview->setObjectName(QStringLiteral("m_wgtPreview"));
-    m_wgtPreview->setBackgroundColor(kPageColor);
+    m_wgtPreview->setBackgroundColor(kPaletteDark);
     if (s) {
         m_wgtPreview->setMirror(s->camera.bFlipH, s->camera.bFlipV);
         m_wgtPreview->setRotation(s->camera.nAngle);

@@ -137,7 +137,6 @@ private:
     void connectControls();
     void rememberProperties();
     void loadStoredValues();
-    void loadKeyColorFromSettings();
     void fillCameraCombo(int index);
     // Formats of the current camera whose pixel format matches the current one (all of them
     // when the current pixel format is unset).

@@ -23,7 +23,6 @@ public:
     explicit QCameraToolbarWgt(QWidget *parent = nullptr);
     void retranslateUi();
     void relayout() override;
-    QLabel *timeLabel() const { return m_labTime; }
     int level() const { return m_level; }
     // Buttons whose action the owner has not wired stay disabled whatever the camera does.
     void setSnapshotAvailable(bool available);

@@ -103,12 +103,6 @@ void QCameraViewWgt::setSettingsBackground(bool on)
     update();
 }
 
-void QCameraViewWgt::setNoticeBackground(const QColor &color)
-{
-    m_noticeBackground = color;
-    update();
-}
-
 void QCameraViewWgt::OnUpdateTransformedFrame(const QImage &frame)
 {
     m_frame = frame;

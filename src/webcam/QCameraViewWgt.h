@@ -28,7 +28,6 @@ public:
     void setShape(int shape);
     // On, the picture shows only where the settings page's background image is opaque.
     void setSettingsBackground(bool on);
-    void setNoticeBackground(const QColor &color);
     QCameraFrameTransformThread *transformThread() const { return m_thread; }
 
 public slots:

@@ -25,7 +25,6 @@ public:
     explicit QMoveStretchWidget(QWidget *parent = nullptr);
 
     void setMovable(bool on) { m_movable = on; }
-    void setResizable(bool on) { m_resizable = on; }
     int hitRegion() const { return m_hitRegion; }
 
 protected:

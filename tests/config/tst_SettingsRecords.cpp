@@ -92,80 +92,117 @@ QStringList rootChildren()
     return configtest::rootChildren(defaultSettingFilePath());
 }
 
-void addGeneralRows(const QByteArray &s, const GeneralSetting &g, const QVariantList &expected)
+// A record's fields by name, in declaration order; the expected values of a case are the
+// defaults with the fields it changes.
+using Fields = QVector<QPair<QByteArray, QVariant>>;
+
+Fields changed(Fields fields, const Fields &changes)
 {
-    const QVariantList actual = { g.strLanguage, g.bAutoUpdate, g.bAutoStart, g.bSelfStart, g.bAdministrator,
-        g.strCloseAction, g.bShowCount, g.bShowBoundary, g.bHideWebcam, g.bHideToolBar, g.bOpenHistory,
-        g.strSnapshotFormat, g.bExcludeToolbar, g.bShowRemind, g.bWarningResetAllSetting, g.bWarningHotkeyOccupied,
-        g.bWarningGameRecording, g.bWarningHideToolbar, g.bWarningExcludeFailed, g.bWarningTaskDisplay,
-        g.bWarningDeleteTask, g.bWarningDeleteAllTask };
-    const char *names[] = { "strLanguage", "bAutoUpdate", "bAutoStart", "bSelfStart", "bAdministrator",
-        "strCloseAction", "bShowCount", "bShowBoundary", "bHideWebcam", "bHideToolBar", "bOpenHistory",
-        "strSnapshotFormat", "bExcludeToolbar", "bShowRemind", "bWarningResetAllSetting", "bWarningHotkeyOccupied",
-        "bWarningGameRecording", "bWarningHideToolbar", "bWarningExcludeFailed", "bWarningTaskDisplay",
-        "bWarningDeleteTask", "bWarningDeleteAllTask" };
-    QCOMPARE(expected.size(), actual.size());
-    for (int i = 0; i < actual.size(); ++i)
-        row(s + "/" + names[i], actual[i], expected[i]);
+    for (const auto &change : changes) {
+        auto field
+            = std::find_if(fields.begin(), fields.end(), [&change](const auto &f) { return f.first == change.first; });
+        if (field == fields.end())
+            qFatal("no field %s", change.first.constData());
+        field->second = change.second;
+    }
+    return fields;
 }
 
-void addMouseRows(const QByteArray &s, const MouseSetting &m, const QVariantList &expected)
+void addRows(const QByteArray &s, const Fields &actual, const Fields &expected)
 {
-    const QVariantList actual = { m.bShow, m.nSize, m.nOpacity, m.bHighlightShow, m.eHmShow, m.showColor, m.nShowIndex,
-        m.bHighlightLeftClick, m.eHmLeftClick, m.leftClickColor, m.nLeftClickIndex, m.bHighlightRightClick,
-        m.eHmRightClick, m.rightClickColor, m.nRightClickIndex, m.bSoundLeftClick, m.curSoundLeftFile, m.soundLeftFiles,
-        m.bSoundRightClick, m.curSoundRightFile, m.soundRightFiles,
+    QCOMPARE(expected.size(), actual.size());
+    for (int i = 0; i < actual.size(); ++i) {
+        QCOMPARE(actual[i].first, expected[i].first);
+        row(s + "/" + actual[i].first, actual[i].second, expected[i].second);
+    }
+}
+
+Fields generalFields(const GeneralSetting &g)
+{
+    return { { "strLanguage", g.strLanguage }, { "bAutoUpdate", g.bAutoUpdate }, { "bAutoStart", g.bAutoStart },
+        { "bSelfStart", g.bSelfStart }, { "bAdministrator", g.bAdministrator }, { "strCloseAction", g.strCloseAction },
+        { "bShowCount", g.bShowCount }, { "bShowBoundary", g.bShowBoundary }, { "bHideWebcam", g.bHideWebcam },
+        { "bHideToolBar", g.bHideToolBar }, { "bOpenHistory", g.bOpenHistory },
+        { "strSnapshotFormat", g.strSnapshotFormat }, { "bExcludeToolbar", g.bExcludeToolbar },
+        { "bShowRemind", g.bShowRemind }, { "bWarningResetAllSetting", g.bWarningResetAllSetting },
+        { "bWarningHotkeyOccupied", g.bWarningHotkeyOccupied }, { "bWarningGameRecording", g.bWarningGameRecording },
+        { "bWarningHideToolbar", g.bWarningHideToolbar }, { "bWarningExcludeFailed", g.bWarningExcludeFailed },
+        { "bWarningTaskDisplay", g.bWarningTaskDisplay }, { "bWarningDeleteTask", g.bWarningDeleteTask },
+        { "bWarningDeleteAllTask", g.bWarningDeleteAllTask } };
+}
+
+Fields mouseFields(const MouseSetting &m)
+{
+    return { { "bShow", m.bShow }, { "nSize", m.nSize }, { "nOpacity", m.nOpacity },
+        { "bHighlightShow", m.bHighlightShow }, { "eHmShow", m.eHmShow }, { "showColor", m.showColor },
+        { "nShowIndex", m.nShowIndex }, { "bHighlightLeftClick", m.bHighlightLeftClick },
+        { "eHmLeftClick", m.eHmLeftClick }, { "leftClickColor", m.leftClickColor },
+        { "nLeftClickIndex", m.nLeftClickIndex }, { "bHighlightRightClick", m.bHighlightRightClick },
+        { "eHmRightClick", m.eHmRightClick }, { "rightClickColor", m.rightClickColor },
+        { "nRightClickIndex", m.nRightClickIndex }, { "bSoundLeftClick", m.bSoundLeftClick },
+        { "curSoundLeftFile", m.curSoundLeftFile }, { "soundLeftFiles", m.soundLeftFiles },
+        { "bSoundRightClick", m.bSoundRightClick }, { "curSoundRightFile", m.curSoundRightFile },
+        { "soundRightFiles", m.soundRightFiles },
         // The effect factor that frame composition draws with.
-        m.nSize / 1000.0 + 0.5 };
-    const char *names[] = { "bShow", "nSize", "nOpacity", "bHighlightShow", "eHmShow", "showColor", "nShowIndex",
-        "bHighlightLeftClick", "eHmLeftClick", "leftClickColor", "nLeftClickIndex", "bHighlightRightClick",
-        "eHmRightClick", "rightClickColor", "nRightClickIndex", "bSoundLeftClick", "curSoundLeftFile", "soundLeftFiles",
-        "bSoundRightClick", "curSoundRightFile", "soundRightFiles", "effect factor" };
-    QCOMPARE(expected.size(), actual.size());
-    for (int i = 0; i < actual.size(); ++i)
-        row(s + "/" + names[i], actual[i], expected[i]);
+        { "effect factor", m.nSize / 1000.0 + 0.5 } };
 }
 
-void addTextWatermarkRows(const QByteArray &s, const WatermarkTextSetting &t, const QVariantList &expected)
+Fields textWatermarkFields(const WatermarkTextSetting &t)
 {
-    const QVariantList actual = { t.setting.alpha, t.setting.bold, t.setting.italic, t.setting.underline,
-        t.setting.strikeout, t.setting.fontSize, t.strText, t.strFontName, t.colorText, t.dPointSize, t.dPosX, t.dPosY,
-        t.dScaleX, t.dScaleY, t.dStretch, t.nWidth, t.nHeight, t.nAlign, t.nAngle, t.nMarginH, t.bVertically, t.bTiled,
-        t.nTileSpace, t.nTileStaggered };
-    const char *names[] = { "setting.alpha", "setting.bold", "setting.italic", "setting.underline", "setting.strikeout",
-        "setting.fontSize", "strText", "strFontName", "colorText", "dPointSize", "dPosX", "dPosY", "dScaleX", "dScaleY",
-        "dStretch", "nWidth", "nHeight", "nAlign", "nAngle", "nMarginH", "bVertically", "bTiled", "nTileSpace",
-        "nTileStaggered" };
-    QCOMPARE(expected.size(), actual.size());
-    for (int i = 0; i < actual.size(); ++i)
-        row(s + "/" + names[i], actual[i], expected[i]);
+    return { { "setting.alpha", t.setting.alpha }, { "setting.bold", t.setting.bold },
+        { "setting.italic", t.setting.italic }, { "setting.underline", t.setting.underline },
+        { "setting.strikeout", t.setting.strikeout }, { "setting.fontSize", t.setting.fontSize },
+        { "strText", t.strText }, { "strFontName", t.strFontName }, { "colorText", t.colorText },
+        { "dPointSize", t.dPointSize }, { "dPosX", t.dPosX }, { "dPosY", t.dPosY }, { "dScaleX", t.dScaleX },
+        { "dScaleY", t.dScaleY }, { "dStretch", t.dStretch }, { "nWidth", t.nWidth }, { "nHeight", t.nHeight },
+        { "nAlign", t.nAlign }, { "nAngle", t.nAngle }, { "nMarginH", t.nMarginH }, { "bVertically", t.bVertically },
+        { "bTiled", t.bTiled }, { "nTileSpace", t.nTileSpace }, { "nTileStaggered", t.nTileStaggered } };
 }
 
-void addImageWatermarkRows(const QByteArray &s, const WatermarkImageSetting &w, const QVariantList &expected)
+Fields imageWatermarkFields(const WatermarkImageSetting &w)
 {
-    const QVariantList actual = { QString::fromStdString(w.setting.path), w.setting.value, w.setting.angle,
-        w.setting.alpha, w.setting.scaleX, w.setting.scaleY, w.strImagePath, w.bMirrorH, w.bMirrorV, w.dPosX, w.dPosY,
-        w.dScale, w.nWidth, w.nHeight, w.nAlign, w.bTiled, w.nTileSpace, w.nTileStaggered };
-    const char *names[] = { "setting.path", "setting.value", "setting.angle", "setting.alpha", "setting.scaleX",
-        "setting.scaleY", "strImagePath", "bMirrorH", "bMirrorV", "dPosX", "dPosY", "dScale", "nWidth", "nHeight",
-        "nAlign", "bTiled", "nTileSpace", "nTileStaggered" };
-    QCOMPARE(expected.size(), actual.size());
-    for (int i = 0; i < actual.size(); ++i)
-        row(s + "/" + names[i], actual[i], expected[i]);
+    return { { "setting.path", QString::fromStdString(w.setting.path) }, { "setting.value", w.setting.value },
+        { "setting.angle", w.setting.angle }, { "setting.alpha", w.setting.alpha },
+        { "setting.scaleX", w.setting.scaleX }, { "setting.scaleY", w.setting.scaleY },
+        { "strImagePath", w.strImagePath }, { "bMirrorH", w.bMirrorH }, { "bMirrorV", w.bMirrorV },
+        { "dPosX", w.dPosX }, { "dPosY", w.dPosY }, { "dScale", w.dScale }, { "nWidth", w.nWidth },
+        { "nHeight", w.nHeight }, { "nAlign", w.nAlign }, { "bTiled", w.bTiled }, { "nTileSpace", w.nTileSpace },
+        { "nTileStaggered", w.nTileStaggered } };
 }
 
-const QVariantList generalDefaults = { "English", true, false, true, false, "exit", true, true, false, false, true,
-    "JPG", true, true, true, true, true, true, true, true, true, true };
-const QVariantList textWatermarkDefaults = { 255, 0, 0, 0, 0, 28, "", "", QColor(Qt::black), 28.0, 0.0, 0.0, 100.0,
-    100.0, 1.0, 0, 0, 8, 0, 4, false, false, 20, 0 };
-const QVariantList imageWatermarkDefaults
-    = { "", 0, 0, 255, 100.0, 100.0, "", false, false, 0.0, 0.0, 100.0, 0, 0, 4, false, 20, 0 };
+const Fields generalDefaults = { { "strLanguage", "English" }, { "bAutoUpdate", true }, { "bAutoStart", false },
+    { "bSelfStart", true }, { "bAdministrator", false }, { "strCloseAction", "exit" }, { "bShowCount", true },
+    { "bShowBoundary", true }, { "bHideWebcam", false }, { "bHideToolBar", false }, { "bOpenHistory", true },
+    { "strSnapshotFormat", "JPG" }, { "bExcludeToolbar", true }, { "bShowRemind", true },
+    { "bWarningResetAllSetting", true }, { "bWarningHotkeyOccupied", true }, { "bWarningGameRecording", true },
+    { "bWarningHideToolbar", true }, { "bWarningExcludeFailed", true }, { "bWarningTaskDisplay", true },
+    { "bWarningDeleteTask", true }, { "bWarningDeleteAllTask", true } };
+// The options the fixture changes.
+const Fields generalFixtureOptions = { { "strLanguage", "Deutsch" }, { "bAutoUpdate", false }, { "bSelfStart", false },
+    { "bAdministrator", true }, { "strCloseAction", "minisize" }, { "bShowCount", false }, { "bShowBoundary", false },
+    { "bHideWebcam", true }, { "bHideToolBar", true }, { "bOpenHistory", false }, { "strSnapshotFormat", "PNG" } };
+const Fields textWatermarkDefaults = { { "setting.alpha", 255 }, { "setting.bold", 0 }, { "setting.italic", 0 },
+    { "setting.underline", 0 }, { "setting.strikeout", 0 }, { "setting.fontSize", 28 }, { "strText", "" },
+    { "strFontName", "" }, { "colorText", QColor(Qt::black) }, { "dPointSize", 28.0 }, { "dPosX", 0.0 },
+    { "dPosY", 0.0 }, { "dScaleX", 100.0 }, { "dScaleY", 100.0 }, { "dStretch", 1.0 }, { "nWidth", 0 },
+    { "nHeight", 0 }, { "nAlign", 8 }, { "nAngle", 0 }, { "nMarginH", 4 }, { "bVertically", false },
+    { "bTiled", false }, { "nTileSpace", 20 }, { "nTileStaggered", 0 } };
+const Fields imageWatermarkDefaults
+    = { { "setting.path", "" }, { "setting.value", 0 }, { "setting.angle", 0 }, { "setting.alpha", 255 },
+          { "setting.scaleX", 100.0 }, { "setting.scaleY", 100.0 }, { "strImagePath", "" }, { "bMirrorH", false },
+          { "bMirrorV", false }, { "dPosX", 0.0 }, { "dPosY", 0.0 }, { "dScale", 100.0 }, { "nWidth", 0 },
+          { "nHeight", 0 }, { "nAlign", 4 }, { "bTiled", false }, { "nTileSpace", 20 }, { "nTileStaggered", 0 } };
 
-QVariantList mouseDefaults()
+Fields mouseDefaults()
 {
-    return { true, 500, 255, false, 0, QColor(252, 202, 0), 0, false, 0, QColor(217, 37, 43), 0, false, 0,
-        QColor(55, 136, 228), 0, false, resourcePath() + "/Cursor/Sound/LMouseClick.mp3", "", false,
-        resourcePath() + "/Cursor/Sound/RMouseClick.mp3", "", 1.0 };
+    return { { "bShow", true }, { "nSize", 500 }, { "nOpacity", 255 }, { "bHighlightShow", false }, { "eHmShow", 0 },
+        { "showColor", QColor(252, 202, 0) }, { "nShowIndex", 0 }, { "bHighlightLeftClick", false },
+        { "eHmLeftClick", 0 }, { "leftClickColor", QColor(217, 37, 43) }, { "nLeftClickIndex", 0 },
+        { "bHighlightRightClick", false }, { "eHmRightClick", 0 }, { "rightClickColor", QColor(55, 136, 228) },
+        { "nRightClickIndex", 0 }, { "bSoundLeftClick", false },
+        { "curSoundLeftFile", resourcePath() + "/Cursor/Sound/LMouseClick.mp3" }, { "soundLeftFiles", "" },
+        { "bSoundRightClick", false }, { "curSoundRightFile", resourcePath() + "/Cursor/Sound/RMouseClick.mp3" },
+        { "soundRightFiles", "" }, { "effect factor", 1.0 } };
 }
 } // namespace
 
@@ -180,13 +217,12 @@ private slots:
     {
         addColumns();
         GeneralSetting constructed;
-        const QVariantList constructedValues = { "", true, false, true, false, "", true, true, false, false, true, "",
-            true, true, true, true, true, true, true, true, true, true };
-        addGeneralRows("constructed", constructed, constructedValues);
+        addRows("constructed", generalFields(constructed),
+            changed(generalDefaults, { { "strLanguage", "" }, { "strCloseAction", "" }, { "strSnapshotFormat", "" } }));
 
         GeneralSetting defaults;
         defaults.setDefaults();
-        addGeneralRows("setDefaults", defaults, generalDefaults);
+        addRows("setDefaults", generalFields(defaults), generalDefaults);
 
         // Options the file does not hold keep their values.
         removeDefaultFile();
@@ -194,24 +230,23 @@ private slots:
         missing.bAutoStart = true;
         missing.bWarningTaskDisplay = false;
         missing.loadFromDefaultFile();
-        QVariantList missingValues = generalDefaults;
-        missingValues[2] = true;
-        missingValues[19] = false;
-        addGeneralRows("missing file", missing, missingValues);
+        addRows("missing file", generalFields(missing),
+            changed(generalDefaults, { { "bAutoStart", true }, { "bWarningTaskDisplay", false } }));
 
         writeDefaultFile(fixture(futureStopText()));
         GeneralSetting loaded;
         loaded.bWarningTaskDisplay = false;
         loaded.loadFromDefaultFile();
-        addGeneralRows("fixture", loaded,
-            { "Deutsch", false, false, false, true, "minisize", false, false, true, true, false, "PNG", true, false,
-                false, false, true, false, false, false, false, false });
+        addRows("fixture", generalFields(loaded),
+            changed(changed(generalDefaults, generalFixtureOptions),
+                { { "bShowRemind", false }, { "bWarningResetAllSetting", false }, { "bWarningHotkeyOccupied", false },
+                    { "bWarningHideToolbar", false }, { "bWarningExcludeFailed", false },
+                    { "bWarningTaskDisplay", false }, { "bWarningDeleteTask", false },
+                    { "bWarningDeleteAllTask", false } }));
 
         // Resetting the warnings touches nothing else.
         loaded.resetWarnings();
-        addGeneralRows("resetWarnings", loaded,
-            { "Deutsch", false, false, false, true, "minisize", false, false, true, true, false, "PNG", true, true,
-                true, true, true, true, true, true, true, true });
+        addRows("resetWarnings", generalFields(loaded), changed(generalDefaults, generalFixtureOptions));
     }
     void generalSetting()
     {
@@ -347,7 +382,7 @@ private slots:
         MouseSetting defaults;
         defaults.soundLeftFiles = "/a.mp3||/b.mp3";
         defaults.setDefaults();
-        addMouseRows("setDefaults", defaults, mouseDefaults());
+        addRows("setDefaults", mouseFields(defaults), mouseDefaults());
 
         // The sound fields are not in the file and keep their values.
         removeDefaultFile();
@@ -357,20 +392,20 @@ private slots:
         missing.curSoundLeftFile = "/own/click.mp3";
         missing.nSize = 10;
         missing.loadFromDefaultFile();
-        QVariantList missingValues = mouseDefaults();
-        missingValues[15] = true;
-        missingValues[16] = "/own/click.mp3";
-        addMouseRows("missing file", missing, missingValues);
+        addRows("missing file", mouseFields(missing),
+            changed(mouseDefaults(), { { "bSoundLeftClick", true }, { "curSoundLeftFile", "/own/click.mp3" } }));
 
         writeDefaultFile(fixture(futureStopText()));
         MouseSetting loaded;
         loaded.setDefaults();
         loaded.loadFromDefaultFile();
-        QVariantList loadedValues
-            = { false, 750, 128, true, 1, QColor(0, 255, 0), 3, true, 1, QColor(Qt::red), 2, true, 1, QColor(), 4 };
-        loadedValues += mouseDefaults().mid(15);
-        loadedValues.last() = 1.25;
-        addMouseRows("fixture", loaded, loadedValues);
+        addRows("fixture", mouseFields(loaded),
+            changed(mouseDefaults(),
+                { { "bShow", false }, { "nSize", 750 }, { "nOpacity", 128 }, { "bHighlightShow", true },
+                    { "eHmShow", 1 }, { "showColor", QColor(0, 255, 0) }, { "nShowIndex", 3 },
+                    { "bHighlightLeftClick", true }, { "eHmLeftClick", 1 }, { "leftClickColor", QColor(Qt::red) },
+                    { "nLeftClickIndex", 2 }, { "bHighlightRightClick", true }, { "eHmRightClick", 1 },
+                    { "rightClickColor", QColor() }, { "nRightClickIndex", 4 }, { "effect factor", 1.25 } }));
     }
     void mouseSetting() { generalSetting(); }
 
@@ -381,23 +416,28 @@ private slots:
         defaults.strText = "x";
         defaults.setting.fontSize = 5;
         defaults.setDefaults();
-        addTextWatermarkRows("setDefaults", defaults, textWatermarkDefaults);
+        addRows("setDefaults", textWatermarkFields(defaults), textWatermarkDefaults);
 
         removeDefaultFile();
         WatermarkTextSetting missing;
         missing.strText = "old";
         missing.dPointSize = 10;
         missing.loadFromDefaultFile();
-        addTextWatermarkRows("missing file", missing, textWatermarkDefaults);
+        addRows("missing file", textWatermarkFields(missing), textWatermarkDefaults);
 
         // No "pointsize" in the fixture: 28; a decimal comma reads as 0.
         writeDefaultFile(fixture(futureStopText()));
         WatermarkTextSetting loaded;
         loaded.dPointSize = 10;
         loaded.loadFromDefaultFile();
-        addTextWatermarkRows("fixture", loaded,
-            { 200, 1, 1, 0, 1, 28, "Lumivane & Co", "Noto Sans", QColor(0x11, 0x22, 0x33), 28.0, 0.25, 0.5, 150.0, 80.0,
-                0.0, 320, 40, 2, 45, 6, true, true, 30, 1 });
+        addRows("fixture", textWatermarkFields(loaded),
+            changed(textWatermarkDefaults,
+                { { "setting.alpha", 200 }, { "setting.bold", 1 }, { "setting.italic", 1 }, { "setting.strikeout", 1 },
+                    { "strText", "Lumivane & Co" }, { "strFontName", "Noto Sans" },
+                    { "colorText", QColor(0x11, 0x22, 0x33) }, { "dPosX", 0.25 }, { "dPosY", 0.5 },
+                    { "dScaleX", 150.0 }, { "dScaleY", 80.0 }, { "dStretch", 0.0 }, { "nWidth", 320 },
+                    { "nHeight", 40 }, { "nAlign", 2 }, { "nAngle", 45 }, { "nMarginH", 6 }, { "bVertically", true },
+                    { "bTiled", true }, { "nTileSpace", 30 }, { "nTileStaggered", 1 } }));
     }
     void watermarkTextSetting() { generalSetting(); }
 
@@ -408,20 +448,24 @@ private slots:
         defaults.setting.path = "/x.png";
         defaults.setting.tail[0] = 3;
         defaults.setDefaults();
-        addImageWatermarkRows("setDefaults", defaults, imageWatermarkDefaults);
+        addRows("setDefaults", imageWatermarkFields(defaults), imageWatermarkDefaults);
         row("setDefaults/setting.tail", defaults.setting.tail[0], 0);
 
         removeDefaultFile();
         WatermarkImageSetting missing;
         missing.strImagePath = "/old.png";
         missing.loadFromDefaultFile();
-        addImageWatermarkRows("missing file", missing, imageWatermarkDefaults);
+        addRows("missing file", imageWatermarkFields(missing), imageWatermarkDefaults);
 
         writeDefaultFile(fixture(futureStopText()));
         WatermarkImageSetting loaded;
         loaded.loadFromDefaultFile();
-        addImageWatermarkRows("fixture", loaded,
-            { "", 0, 90, 128, 100.0, 100.0, "/pic/logo.png", true, true, 0.1, 0.9, 50.0, 64, 32, 7, false, 12, 2 });
+        addRows("fixture", imageWatermarkFields(loaded),
+            changed(imageWatermarkDefaults,
+                { { "setting.angle", 90 }, { "setting.alpha", 128 }, { "strImagePath", "/pic/logo.png" },
+                    { "bMirrorH", true }, { "bMirrorV", true }, { "dPosX", 0.1 }, { "dPosY", 0.9 }, { "dScale", 50.0 },
+                    { "nWidth", 64 }, { "nHeight", 32 }, { "nAlign", 7 }, { "nTileSpace", 12 },
+                    { "nTileStaggered", 2 } }));
     }
     void watermarkImageSetting() { generalSetting(); }
 

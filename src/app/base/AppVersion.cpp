@@ -2,11 +2,6 @@
 
 #include <QStringList>
 
-QString applicationVersion()
-{
-    return QStringLiteral(VIDORRA_VERSION_SHORT);
-}
-
 QString applicationFullVersion()
 {
     return QStringLiteral(VIDORRA_VERSION_FULL);

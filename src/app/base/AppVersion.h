@@ -1,10 +1,9 @@
-// The version of this build, as the project file gives it: the short form people read and
-// compare ("2.5.0") and the full form with the build number that web requests and the log carry.
+// The version of this build, as the project file gives it, in the full form with the build
+// number that web requests and the log carry.
 #pragma once
 
 #include <QString>
 
-QString applicationVersion();
 QString applicationFullVersion();
 
 // Orders two dotted version texts by their numeric parts, left to right; a missing part counts

@@ -20,6 +20,13 @@ qint64 clockMicroseconds();
 // Sleeps the given time truncated to whole milliseconds.
 void sleepMicroseconds(qint64 usecs);
 
+// Adds 0.5 and cuts toward zero: the one rounding of pixel edges, control values and percentages
+// (the nearest whole number for values from -0.5 up).
+inline int roundedInt(double v)
+{
+    return int(v + 0.5);
+}
+
 // The largest rectangle of aspect width:height centred in the bounds.
 QRect fitSizeInRect(const QRect &bounds, int width, int height);
 // The largest rectangle of the source's aspect centred in (0, 0, width, height).

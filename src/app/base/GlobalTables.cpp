@@ -94,11 +94,6 @@ QString currentLanguageCode()
     return languageCode();
 }
 
-void setCurrentLanguageCode(const QString &code)
-{
-    languageCode() = code;
-}
-
 void addProcessExitHook(std::function<void()> hook)
 {
     // Registered with atexit after the log state and the hook list were built, so it runs

@@ -28,7 +28,6 @@ const QVector<WeekdayEntry> &weekdayTable();
 int weekdayMask(const QVector<int> &days);
 
 QString currentLanguageCode();
-void setCurrentLanguageCode(const QString &code);
 
 // Registers a hook run once at normal process exit, after main returns, newest first, and
 // before the log file is closed. The settings holder saves the settings this way.

@@ -8,6 +8,7 @@
 #include "ui/controls/QLVLineEdit.h"
 #include "ui/controls/QLVSDComboBox.h"
 #include "ui/controls/QLVTextEdit.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/SkinFunctions.h"
 
 #include <QAbstractItemView>
@@ -162,7 +163,7 @@ void QAudioTagForm::initControls()
     m_btnTagImg->setImagePath(videoEditImagePath() + QStringLiteral("/add_watermark_image.png"));
     m_btnTagImg->setFixedSize(kCoverSize);
     m_btnTagImg->setToolTip(tr("Add Image"));
-    m_btnTagImg->setBackgroundColor(QColor(24, 24, 24));
+    m_btnTagImg->setBackgroundColor(kPaletteDark);
     m_btnDelete->setImagePath(videoEditImagePath() + QStringLiteral("/delete_watermark_image.png"));
     m_btnDelete->setFixedSize(kDeleteSize);
     m_btnDelete->setToolTip(tr("Delete"));

@@ -15,17 +15,6 @@ namespace {
 // The audio bits of the automatic flags; the video widget keeps the four below them.
 constexpr quint32 kVideoBits = 0xf;
 
-void showListText(QComboBox *list, const QString &text)
-{
-    list->setCurrentText(text);
-}
-
-void showFirstEntry(QComboBox *list)
-{
-    if (list->count() > 0)
-        list->setCurrentIndex(0);
-}
-
 } // namespace
 
 QAudioSetWidget::QAudioSetWidget(QWidget *parent)
@@ -72,13 +61,9 @@ QAudioSetWidget::~QAudioSetWidget() = default;
 
 void QAudioSetWidget::retranslateUi()
 {
-    const std::pair<QLabel *, QString> texts[] = { { m_labAudio, tr("Audio:") }, { m_labAEncoder, tr("Encoder:") },
+    setLabelTexts({ { m_labAudio, tr("Audio:") }, { m_labAEncoder, tr("Encoder:") },
         { m_labSample, tr("Sample Rate:") }, { m_labChannel, tr("Channel:") }, { m_labABitRate, tr("Bitrate:") },
-        { m_labABitDepth, tr("Bit Depth:") } };
-    for (const auto &[label, text] : texts) {
-        label->setText(text);
-        label->adjustSize();
-    }
+        { m_labABitDepth, tr("Bit Depth:") } });
 }
 
 bool QAudioSetWidget::bitRateShown() const
@@ -89,13 +74,6 @@ bool QAudioSetWidget::bitRateShown() const
 bool QAudioSetWidget::bitDepthShown() const
 {
     return !m_cmbABitDepth->isHidden();
-}
-
-void QAudioSetWidget::resetList(QLVSDComboBox *list, quint32 autoBit)
-{
-    list->clear();
-    if (offersAuto(autoBit))
-        list->addItem(tr("Auto"));
 }
 
 void QAudioSetWidget::setAudioCodecInfo(std::vector<AudioCodecInfo> list)
@@ -135,24 +113,15 @@ void QAudioSetWidget::setDefaultInfo(MediaDefInfo d, bool bUseAuto)
     }
     // The codec and the channel list refill the lists after them when their text changes.
     const QString codecBefore = m_cmbAEncoder->currentText();
-    if (showsAuto(MEDIA_FORMAT::AutoAudioCodec))
-        showListText(m_cmbAEncoder, tr("Auto"));
-    else if (defInfo.audioCodec.title().isEmpty())
-        showFirstEntry(m_cmbAEncoder);
-    else
-        showListText(m_cmbAEncoder, defInfo.audioCodec.title());
+    const QString codec = defInfo.audioCodec.title();
+    showField(m_cmbAEncoder, MEDIA_FORMAT::AutoAudioCodec, !codec.isEmpty(), codec, tr("Auto"));
     if (m_cmbAEncoder->currentText() != codecBefore)
         OnCmdCodecChange(m_cmbAEncoder->currentText());
 
     // A field left on "Auto" shows "Auto", as the video lists do, not a value the recording
     // will not use.
     auto showNumber = [this](QComboBox *list, quint32 autoBit, int value, const QString &text) {
-        if (showsAuto(autoBit))
-            showListText(list, tr("Auto"));
-        else if (value < 1)
-            showFirstEntry(list);
-        else
-            showListText(list, text);
+        showField(list, autoBit, value >= 1, text, tr("Auto"));
     };
     const QString channelsBefore = m_cmbChannel->currentText();
     showNumber(m_cmbChannel, MEDIA_FORMAT::AutoChannels, defInfo.channels, QString::number(defInfo.channels));
@@ -184,29 +153,17 @@ void QAudioSetWidget::OnSetModelChange(FormatSetModel newModel)
     }
     if (!entry || !entry->bitRatePreset())
         return;
-    const QMediaFormatsParam *preset = entry->bitRatePreset();
-    int value = defInfo.audioBitRate;
-    if (model == FormatSetCustom)
-        value = lastCustomBitRate;
-    else if (model == FormatSetHighQuality)
-        value = preset->high();
-    else if (model == FormatSetSmallSize)
-        value = preset->low();
-    if (value > 0)
-        defInfo.audioBitRate = value;
-    if (showsAuto(MEDIA_FORMAT::AutoAudioBitRate))
-        showListText(m_cmbABitRate, tr("Auto"));
-    else if (value > 0)
-        showListText(m_cmbABitRate, bitRateText(value));
+    applyModelBitRate(
+        m_cmbABitRate, MEDIA_FORMAT::AutoAudioBitRate, *entry->bitRatePreset(), defInfo.audioBitRate, tr("Auto"));
 }
 
 void QAudioSetWidget::OnCmdCodecChange(QString codeName)
 {
     QuietLists quiet(m_quiet);
-    resetList(m_cmbChannel, MEDIA_FORMAT::AutoChannels);
-    resetList(m_cmbSample, MEDIA_FORMAT::AutoSampleRate);
-    resetList(m_cmbABitRate, MEDIA_FORMAT::AutoAudioBitRate);
-    resetList(m_cmbABitDepth, MEDIA_FORMAT::AutoBitDepth);
+    resetList(m_cmbChannel, MEDIA_FORMAT::AutoChannels, tr("Auto"));
+    resetList(m_cmbSample, MEDIA_FORMAT::AutoSampleRate, tr("Auto"));
+    resetList(m_cmbABitRate, MEDIA_FORMAT::AutoAudioBitRate, tr("Auto"));
+    resetList(m_cmbABitDepth, MEDIA_FORMAT::AutoBitDepth, tr("Auto"));
     if (codeName.isEmpty())
         return;
     if (codeName.trimmed() == tr("Auto")) {
@@ -310,7 +267,7 @@ void QAudioSetWidget::applyCodecVisibility()
 void QAudioSetWidget::OnCmdChannelChange(QString strChannel)
 {
     QuietLists quiet(m_quiet);
-    resetList(m_cmbABitRate, MEDIA_FORMAT::AutoAudioBitRate);
+    resetList(m_cmbABitRate, MEDIA_FORMAT::AutoAudioBitRate, tr("Auto"));
     if (strChannel.isEmpty())
         return;
     if (strChannel.trimmed() == tr("Auto")) {

@@ -57,8 +57,6 @@ protected:
     QLVSDComboBox *m_cmbABitDepth = nullptr;
 
 private:
-    // Empties a numeric list and gives it its leading "Auto" when the preset offers one.
-    void resetList(QLVSDComboBox *list, quint32 autoBit);
     void fillChannels();
     void fillSampleRates();
     void fillBitDepths();

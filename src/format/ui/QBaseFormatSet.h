@@ -4,7 +4,13 @@
 
 #include "format/FormatChunks.h"
 
+#include <QString>
+
+#include <initializer_list>
+#include <utility>
+
 class QComboBox;
+class QLabel;
 
 class QBaseFormatSet {
 public:
@@ -42,6 +48,19 @@ protected:
     // refilling lists never do, whichever list has the focus meanwhile.
     bool userChose(const QComboBox *list) const;
     void noteUserAuto(QComboBox *list, quint32 bit, bool on);
+
+    // Empties a numeric list and gives it its leading "Auto" when the preset offers one.
+    void resetList(QComboBox *list, quint32 autoBit, const QString &autoText) const;
+    // The list shows "Auto" when its field sits on it, else the value's text, or its first entry
+    // when the field has no value.
+    void showField(QComboBox *list, quint32 autoBit, bool hasValue, const QString &text, const QString &autoText) const;
+    // A quality preset's bit rate (the preset's high or low one, or the last one the user chose)
+    // goes into the field, unless there is none; the list shows it, or "Auto".
+    void applyModelBitRate(QComboBox *list, quint32 autoBit, const MEDIA_FORMAT::QMediaFormatsParam &preset,
+        int &bitRate, const QString &autoText) const;
+    static void showFirstEntry(QComboBox *list);
+    // Each label takes its text and the size that text needs.
+    static void setLabelTexts(std::initializer_list<std::pair<QLabel *, QString>> texts);
     // Marks the list whose change is being handled for as long as the marker lives.
     class UserChoice {
     public:

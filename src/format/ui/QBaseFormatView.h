@@ -31,7 +31,6 @@ public:
 
     // The manager whose catalogue the list shows (custom formats are placed by it).
     void setFormatManager(MEDIA_FORMAT::QLVFormatManager *manager) { m_manager = manager; }
-    MEDIA_FORMAT::QLVFormatManager *formatManager() const { return m_manager; }
 
 signals:
     void emitCurNodeChange(QFEBaseChunk *chunk);

@@ -9,6 +9,7 @@
 #include "format/ui/QFormatType.h"
 #include "format/ui/QFormatWidget.h"
 #include "ui/controls/QLVSDComboBox.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -18,7 +19,6 @@ using namespace MEDIA_FORMAT;
 
 namespace {
 
-const QColor kPageColour(24, 24, 24);
 const QColor kListColour(36, 36, 36);
 const QRect kListPlace(62, 70, 485, 204); // the audio page's; the video page's starts below the tabs
 constexpr int kTabsBelowTitle = 40;
@@ -43,7 +43,7 @@ QFormatSettingPage::QFormatSettingPage(QLVFormatManager *manager, QWidget *paren
     , m_manager(manager)
     , m_video(video)
 {
-    setBackgroundColor(kPageColour);
+    setBackgroundColor(kPaletteDark);
     m_labPreset = new QLabel(this);
     setWidgetFont(m_labPreset, kFontPixels);
     setWidgetColor(m_labPreset, QPalette::WindowText, QColor(255, 255, 255));
@@ -257,7 +257,7 @@ QVideoFormatSettingWgt::QVideoFormatSettingWgt(QLVFormatManager *manager, QWidge
     connect(m_cmbPreset, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
         &QVideoFormatSettingWgt::OnPresetChange);
     m_formatType = new QFormatType(this);
-    m_formatType->setBackgroundColor(kPageColour);
+    m_formatType->setBackgroundColor(kPaletteDark);
     connect(m_formatType, &QFormatType::emitTypeChange, this, &QVideoFormatSettingWgt::changeCategories);
     connect(
         m_btnSetting, &QPushButton::clicked, QGASender::instance(), &QGASender::OnPreferencesVideoCustomizedSetClick);

@@ -2,6 +2,7 @@
 
 #include "app/base/AppPaths.h"
 #include "ui/frame/QBaseSettingWgt.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -81,7 +82,7 @@ int QFormatType::setCategories(const std::vector<std::string> &names)
         button->setImagePath(resourcePath() + QLatin1String(image), true);
         // Which strip a tab wears, readable from outside (the three differ only in their ends).
         button->setProperty("tabImage", QLatin1String(image));
-        button->setTextColors(QColor(255, 255, 255), QColor(255, 255, 255), QColor(24, 24, 24), QColor(119, 115, 115));
+        button->setTextColors(QColor(255, 255, 255), QColor(255, 255, 255), kPaletteDark, QColor(119, 115, 115));
         button->setCheckable(true);
         setWidgetFont(button, kFontPixels);
         button->setFixedSize(kTabSize);

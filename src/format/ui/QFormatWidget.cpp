@@ -5,6 +5,7 @@
 #include "format/QLVFormatManager.h"
 #include "ui/controls/QLVScrollBar.h"
 #include "ui/itemviews/QLVTableView.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/SkinFunctions.h"
 
 #include <QPainter>
@@ -23,7 +24,6 @@ constexpr int kFontPixels = 12;
 const QColor kTileColour(51, 51, 51);
 const QColor kTileText(153, 153, 153);
 const QColor kLight(255, 255, 255);
-const QColor kDarkText(24, 24, 24);
 const QColor kBlack(0, 0, 0);
 
 QFEBaseChunk *formatNode(const QModelIndex &index)
@@ -154,7 +154,7 @@ QFormatWidget::QFormatWidget(QWidget *parent)
     auto *sort = new QFormatSortModelEx(this);
     sort->setRowBackgroundColors(kTileColour, kTileColour);
     sort->setRowTextColors(kTileText, kTileText);
-    sort->setHoverColors(kLight, kDarkText);
+    sort->setHoverColors(kLight, kPaletteDark);
     sort->setSourceModel(m_model);
     sort->setDynamicSortFilter(true);
     sort->setFilterKeyColumn(-1);
@@ -202,7 +202,7 @@ void QFormatWidget::createDelegate()
     m_delegate->setItemMargins(kIconColumn, 0, 0, 0);
     setIconSize(m_iconWidth, m_iconHeight);
     m_delegate->setSelectionColor(kLight);
-    m_delegate->setSelectedTextColor(kDarkText);
+    m_delegate->setSelectedTextColor(kPaletteDark);
     m_view->setItemDelegate(m_delegate);
     m_view->setStyleDelegate(m_delegate);
 }

@@ -19,12 +19,6 @@ constexpr quint32 kAudioBits = 0x1f0;
 constexpr int kMaxTypedBitRate = 1000000;
 constexpr int kQualitySteps = 10;
 
-void showFirstEntry(QComboBox *list)
-{
-    if (list->count() > 0)
-        list->setCurrentIndex(0);
-}
-
 qint64 areaOf(int width, int height)
 {
     return qint64(width) * height;
@@ -79,13 +73,9 @@ QVideoSetWidget::~QVideoSetWidget() = default;
 
 void QVideoSetWidget::retranslateUi()
 {
-    const std::pair<QLabel *, QString> texts[]
-        = { { m_labVEncoder, tr("Encoder:") }, { m_labFrame, tr("Frame Rate:") }, { m_labVBitRate, tr("Bitrate:") },
-              { m_labVideo, tr("Video:") }, { m_labResolution, tr("Resolution:") }, { m_labQuality, tr("Quality:") } };
-    for (const auto &[label, text] : texts) {
-        label->setText(text);
-        label->adjustSize();
-    }
+    setLabelTexts(
+        { { m_labVEncoder, tr("Encoder:") }, { m_labFrame, tr("Frame Rate:") }, { m_labVBitRate, tr("Bitrate:") },
+            { m_labVideo, tr("Video:") }, { m_labResolution, tr("Resolution:") }, { m_labQuality, tr("Quality:") } });
     QuietLists quiet(m_quiet);
     m_cmbQuality->setItemText(0, tr("Auto"));
 }
@@ -104,13 +94,6 @@ void QVideoSetWidget::setQualityVisible(bool visible)
 {
     m_labQuality->setVisible(visible);
     m_cmbQuality->setVisible(visible);
-}
-
-void QVideoSetWidget::resetList(QLVSDComboBox *list, quint32 autoBit)
-{
-    list->clear();
-    if (offersAuto(autoBit))
-        list->addItem(tr("Auto"));
 }
 
 void QVideoSetWidget::setVideoCodecInfo(const std::vector<VideoCodecInfo> &list)
@@ -164,41 +147,22 @@ void QVideoSetWidget::setDefaultInfo(MediaDefInfo d, bool bUseAuto)
     }
     // The codec and the resolution list refill the lists after them when their text changes.
     const QString codecBefore = m_cmbVEncoder->currentText();
-    if (showsAuto(MEDIA_FORMAT::AutoVideoCodec))
-        m_cmbVEncoder->setCurrentText(tr("Auto"));
-    else if (defInfo.videoCodec.title().isEmpty())
-        showFirstEntry(m_cmbVEncoder);
-    else
-        m_cmbVEncoder->setCurrentText(defInfo.videoCodec.title());
+    const QString codec = defInfo.videoCodec.title();
+    showField(m_cmbVEncoder, MEDIA_FORMAT::AutoVideoCodec, !codec.isEmpty(), codec, tr("Auto"));
     if (m_cmbVEncoder->currentText() != codecBefore)
         OnCmdCodecChange(m_cmbVEncoder->currentText());
 
     const QString sizeBefore = m_cmbResolution->currentText();
-    if (showsAuto(MEDIA_FORMAT::AutoResolution))
-        m_cmbResolution->setCurrentText(tr("Auto"));
-    else if (defInfo.width != 0 && defInfo.height != 0)
-        m_cmbResolution->setCurrentText(sizeText(defInfo.width, defInfo.height));
-    else
-        showFirstEntry(m_cmbResolution);
+    showField(m_cmbResolution, MEDIA_FORMAT::AutoResolution, defInfo.width != 0 && defInfo.height != 0,
+        sizeText(defInfo.width, defInfo.height), tr("Auto"));
     if (m_cmbResolution->currentText() != sizeBefore)
         OnCmdResolutionChange(m_cmbResolution->currentText());
 
-    if (showsAuto(MEDIA_FORMAT::AutoFrameRate))
-        m_cmbFrame->setCurrentText(tr("Auto"));
-    else if (defInfo.frameRate > 0)
-        m_cmbFrame->setCurrentText(frameRateText(defInfo.frameRate));
-    else
-        showFirstEntry(m_cmbFrame);
-
-    if (showsAuto(MEDIA_FORMAT::AutoVideoBitRate))
-        m_cmbVBitRate->setCurrentText(tr("Auto"));
-    else
-        m_cmbVBitRate->setCurrentText(bitRateText(defInfo.videoBitRate));
-
-    if (defInfo.quality >= 1)
-        m_cmbQuality->setCurrentText(qualityText(defInfo.quality));
-    else
-        showFirstEntry(m_cmbQuality);
+    showField(
+        m_cmbFrame, MEDIA_FORMAT::AutoFrameRate, defInfo.frameRate > 0, frameRateText(defInfo.frameRate), tr("Auto"));
+    showField(m_cmbVBitRate, MEDIA_FORMAT::AutoVideoBitRate, true, bitRateText(defInfo.videoBitRate), tr("Auto"));
+    // Quality has no "Auto" of its own.
+    showField(m_cmbQuality, 0, defInfo.quality >= 1, qualityText(defInfo.quality), tr("Auto"));
 }
 
 void QVideoSetWidget::getDefaultInfo(MediaDefInfo &out)
@@ -221,26 +185,14 @@ void QVideoSetWidget::OnSetModelChange(FormatSetModel newModel)
     const QMediaFormatsParam *preset = bitRatePresetForResolution(sizeText(defInfo.width, defInfo.height), true);
     if (!preset)
         return;
-    int value = defInfo.videoBitRate;
-    if (model == FormatSetCustom)
-        value = lastCustomBitRate;
-    else if (model == FormatSetHighQuality)
-        value = preset->high();
-    else if (model == FormatSetSmallSize)
-        value = preset->low();
-    if (value > 0)
-        defInfo.videoBitRate = value;
-    if (showsAuto(MEDIA_FORMAT::AutoVideoBitRate))
-        m_cmbVBitRate->setCurrentText(tr("Auto"));
-    else if (value >= 1)
-        m_cmbVBitRate->setCurrentText(bitRateText(value));
+    applyModelBitRate(m_cmbVBitRate, MEDIA_FORMAT::AutoVideoBitRate, *preset, defInfo.videoBitRate, tr("Auto"));
 }
 
 void QVideoSetWidget::OnCmdCodecChange(QString codeName)
 {
     QuietLists quiet(m_quiet);
-    resetList(m_cmbResolution, MEDIA_FORMAT::AutoResolution);
-    resetList(m_cmbFrame, MEDIA_FORMAT::AutoFrameRate);
+    resetList(m_cmbResolution, MEDIA_FORMAT::AutoResolution, tr("Auto"));
+    resetList(m_cmbFrame, MEDIA_FORMAT::AutoFrameRate, tr("Auto"));
     m_cmbVBitRate->clear();
     if (codeName.isEmpty())
         return;
@@ -329,7 +281,7 @@ void QVideoSetWidget::applyCodecVisibility()
 void QVideoSetWidget::OnCmdResolutionChange(QString strResolution)
 {
     QuietLists quiet(m_quiet);
-    resetList(m_cmbVBitRate, MEDIA_FORMAT::AutoVideoBitRate);
+    resetList(m_cmbVBitRate, MEDIA_FORMAT::AutoVideoBitRate, tr("Auto"));
     if (strResolution.isEmpty())
         return;
     if (strResolution.trimmed() == tr("Auto")) {

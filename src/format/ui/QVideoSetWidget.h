@@ -68,7 +68,6 @@ protected:
     int m_quiet = 0;
 
 private:
-    void resetList(QLVSDComboBox *list, quint32 autoBit);
     void fillResolutions();
     void fillFrameRates();
     void applyCodecVisibility();

@@ -26,8 +26,6 @@ public:
     void setPlaceholderImage(const QString &path);
     void setNewMarkImage(const QString &path);
     void setErrorImage(const QString &path);
-    const QImage *newMarkImage() const { return m_newMark.get(); }
-    const QImage *errorImage() const { return m_errorMark.get(); }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

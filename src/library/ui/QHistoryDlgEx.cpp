@@ -14,6 +14,7 @@
 #include "ui/controls/QBaseAudioDataWidget.h"
 #include "ui/controls/QLVLineEdit.h"
 #include "ui/controls/QLVSDComboBox.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/QLVMenu.h"
 #include "ui/style/SkinFunctions.h"
@@ -52,7 +53,6 @@ constexpr int kAllTypes = 65535;
 const QColor kStripColor(34, 34, 34);
 const QColor kDividerColor(64, 64, 64);
 const QColor kNoticeColor(153, 153, 153);
-const QColor kViewerColor(24, 24, 24);
 
 QString historyImage(const char *name)
 {
@@ -248,7 +248,7 @@ void QHistoryDlgEx::initAudioPicture()
 
 void QHistoryDlgEx::initPlayer()
 {
-    m_wgtPlay->setBackgroundColor(kViewerColor);
+    m_wgtPlay->setBackgroundColor(kPaletteDark);
     m_wgtPlay->setVideoMargins(8, 8, 8, 8);
     m_wgtPlay->setPlayControl(m_wgtPlayControl);
     m_wgtPlay->setAudioWidget(m_audioPicture);
@@ -262,7 +262,7 @@ void QHistoryDlgEx::initPlayer()
 
 void QHistoryDlgEx::initImageView()
 {
-    m_wgtImageView->setBackgroundColor(kViewerColor);
+    m_wgtImageView->setBackgroundColor(kPaletteDark);
     m_wgtImageView->setMargins(8, 8, 8, 8);
     m_wgtImageView->attachControlBar(m_wgtImageViewCtrl);
     m_wgtImageViewCtrl->setBackgroundColor(kStripColor);

@@ -52,7 +52,6 @@ public:
     QHistoryPlayControlWgt *playControl() const { return m_wgtPlayControl; }
     QImageShowWgt *imageView() const { return m_wgtImageView; }
     QImageControlWgt *imageBar() const { return m_wgtImageViewCtrl; }
-    QBaseAudioDataWidget *audioPicture() const { return m_audioPicture; }
 
     static const QString &missingFileText();
 

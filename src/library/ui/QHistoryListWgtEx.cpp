@@ -16,6 +16,7 @@
 #include "ui/frame/QCustomToolTip.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/frame/ToolkitUtilities.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVMenu.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -35,7 +36,6 @@ namespace {
 const QString kFilePath = QStringLiteral("FilePath");
 const QString kMediaType = QStringLiteral("MediaType");
 const QString kIsNewFile = QStringLiteral("IsNewFile");
-const QColor kPanel(24, 24, 24);
 // What a file name may not hold, as the Part's dialogs refuse it (also "\").
 const QRegExp kRefusedCharacters(QStringLiteral("[/:*\"<>|?]"), Qt::CaseSensitive);
 // The fixed width of the "remove all" question.
@@ -136,7 +136,7 @@ void QHistoryListWgtEx::initView()
     m_sortModel->setSourceModel(&m_model);
     m_sortModel->setDynamicSortFilter(true);
     m_sortModel->setFilterKeyColumn(-1);
-    m_sortModel->setRowBackgroundColors(kPanel, kPanel);
+    m_sortModel->setRowBackgroundColors(kPaletteDark, kPaletteDark);
     m_sortModel->setHoverColors(QColor(40, 78, 76), QColor(33, 242, 215));
     m_sortModel->setRowTextColors(Qt::white, Qt::white);
 
@@ -167,8 +167,8 @@ void QHistoryListWgtEx::initView()
     // style-sheet style's rule look-ups when it paints.
     m_historyView->setFrameShape(QFrame::NoFrame);
     QPalette palette = m_historyView->palette();
-    palette.setColor(QPalette::Base, kPanel);
-    palette.setColor(QPalette::Window, kPanel);
+    palette.setColor(QPalette::Base, kPaletteDark);
+    palette.setColor(QPalette::Window, kPaletteDark);
     m_historyView->setPalette(palette);
     m_historyView->setShowGrid(false);
     m_historyView->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -31,7 +31,6 @@ public:
     double scale() const { return m_scale; }
     QString filePath() const { return m_filePath; }
     QLVScreenDrawWidget *canvas() const { return m_canvas; }
-    QImageControlWgt *controlBar() const { return m_bar; }
     QUndoStack *undoStack() const { return m_undoStack; }
     // Where the canvas goes inside a viewer of this size.
     QRect canvasRect(const QSize &viewer) const;

@@ -3,6 +3,7 @@
 #include "app/base/AppPaths.h"
 #include "ui/WindowHelpers.h"
 #include "ui/controls/QLVBaseProgress.h"
+#include "ui/style/DarkPalette.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -14,7 +15,7 @@ QVolumeWidget::QVolumeWidget(QWidget *parent)
     installEventFilter(this);
     QPalette palette = this->palette();
     for (auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled })
-        palette.setColor(group, QPalette::Window, QColor(24, 24, 24));
+        palette.setColor(group, QPalette::Window, kPaletteDark);
     setPalette(palette);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);

@@ -36,7 +36,6 @@ public:
 
     // Edit settings pushed into the preview player (crop, watermarks, picture, sound, tracks).
     void setCropSettings(VECropSettings crop);
-    VECropSettings cropSettings() const { return m_crop; }
     void applyWatermark(VEWatermarkSettings watermark, int index);
     void updateWatermark(VEWatermarkSettings watermark, int index);
     void setWatermark(VEWatermarkSettings watermark, int index, bool readBack);

@@ -68,7 +68,6 @@ public:
     virtual QSize videoSize(nxc_player *player) const;
     virtual void updateTimeLabel(qint64 position);
     virtual void updateVideoSize();
-    void setRendererVolumeMode(bool on) { m_rendererVolumeMode = on; }
     bool isEnded() const { return m_ended; }
 
 signals:

@@ -9,6 +9,7 @@
 #include "ui/controls/QLVBaseProgress.h"
 #include "ui/controls/QLVCheckBox.h"
 #include "ui/controls/QLVSpinBox.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -30,7 +31,6 @@ constexpr int kSliderLeft = 114;
 constexpr int kMirrorGap = 16;
 constexpr int kElideOnLoad = 160; // the path shown when the page opens
 constexpr int kElideOnChoice = 136; // and when a picture is chosen
-const QColor kPageBackground(24, 24, 24);
 
 QString defaultChooser(QWidget *page, const QString &folder, const QString &filter)
 {
@@ -57,10 +57,10 @@ QImage decodePicture(const QString &path)
 } // namespace
 
 QImageWatermarkWgt::QImageWatermarkWgt(QWidget *parent)
-    : QLVWidget(parent)
+    : QWatermarkPageWgt(parent)
     , m_chooser(defaultChooser)
 {
-    setBackgroundColor(kPageBackground);
+    setBackgroundColor(kPaletteDark);
     buildForm();
     connectControls();
     QProjectSetting *settings = currentProjectSetting();
@@ -90,8 +90,7 @@ void QImageWatermarkWgt::buildForm()
     m_btnDel->hide();
 
     m_size.create(this, QStringLiteral("Size"), tr("Size:"), 400, 1, 399, QStringLiteral("%"), 1);
-    m_opacity.create(this, QStringLiteral("Opacity"), tr("Opacity:"), 255, 0, 100, QStringLiteral("%"));
-    m_rotate.create(this, QStringLiteral("Rotate"), tr("Rotate:"), 360, 0, 360, QStringLiteral("°"));
+    createOpacityAndRotation();
     m_labMirror = new QLabel(this);
     m_labMirror->setObjectName(QStringLiteral("m_labMirror"));
     styleLabel(m_labMirror, 0, 0, 12, tr("Mirror:"), true);
@@ -103,36 +102,16 @@ void QImageWatermarkWgt::buildForm()
     m_btnMirrorV->setObjectName(QStringLiteral("m_btnMirrorV"));
     m_btnMirrorV->setImagePath(resourcePath(QStringLiteral("/image/WatermarkDlg/btn_mirror_v.png")), false);
     m_btnMirrorV->setToolTip(tr("Flip Vertical"));
-    m_labPosition = new QLabel(this);
-    m_labPosition->setObjectName(QStringLiteral("m_labPosition"));
-    styleLabel(m_labPosition, 0, 0, 12, tr("Position:"), true);
-    m_wgtAlign = createAlignmentGrid(this, QStringLiteral("btn_image_align.png"));
-    m_tiling.create(this);
+    createPositionAndTiling(QStringLiteral("btn_image_align.png"));
 }
 
 void QImageWatermarkWgt::connectControls()
 {
-    connect(m_wgtAlign, &QNineGridsAlignmentWgt::emitAlignment, this, &QImageWatermarkWgt::OnAlingmentChanged);
+    connectSharedControls();
     connect(m_size.slider, &QLVBaseProgress::valueChanged, this, &QImageWatermarkWgt::on_m_sliderSize_valueChanged);
     connect(m_size.spin, qOverload<int>(&QSpinBox::valueChanged), this, &QImageWatermarkWgt::on_m_sbSize_valueChanged);
-    connect(
-        m_opacity.slider, &QLVBaseProgress::valueChanged, this, &QImageWatermarkWgt::on_m_sliderOpacity_valueChanged);
-    connect(m_opacity.spin, qOverload<int>(&QSpinBox::valueChanged), this,
-        &QImageWatermarkWgt::on_m_sbOpacity_valueChanged);
-    connect(m_rotate.slider, &QLVBaseProgress::valueChanged, this, &QImageWatermarkWgt::on_m_sliderRotate_valueChanged);
-    connect(
-        m_rotate.spin, qOverload<int>(&QSpinBox::valueChanged), this, &QImageWatermarkWgt::on_m_sbRotate_valueChanged);
-    connect(m_tiling.space.slider, &QLVBaseProgress::valueChanged, this,
-        &QImageWatermarkWgt::on_m_sliderSpace_valueChanged);
-    connect(m_tiling.space.spin, qOverload<int>(&QSpinBox::valueChanged), this,
-        &QImageWatermarkWgt::on_m_sbSpace_valueChanged);
-    connect(m_tiling.staggered.slider, &QLVBaseProgress::valueChanged, this,
-        &QImageWatermarkWgt::on_m_sliderStaggered_valueChanged);
-    connect(m_tiling.staggered.spin, qOverload<int>(&QSpinBox::valueChanged), this,
-        &QImageWatermarkWgt::on_m_sbStaggered_valueChanged);
     connect(m_btnMirrorH, &QAbstractButton::clicked, this, &QImageWatermarkWgt::on_m_btnMirrorH_clicked);
     connect(m_btnMirrorV, &QAbstractButton::clicked, this, &QImageWatermarkWgt::on_m_btnMirrorV_clicked);
-    connect(m_tiling.tiled, &QAbstractButton::toggled, this, &QImageWatermarkWgt::on_m_chkTiled_toggled);
     connect(m_btnImage, &QAbstractButton::clicked, this, &QImageWatermarkWgt::on_m_btnImage_clicked);
     connect(m_btnDel, &QAbstractButton::clicked, this, &QImageWatermarkWgt::on_m_btnDel_clicked);
 }
@@ -182,26 +161,11 @@ void QImageWatermarkWgt::updateAllControls()
     else
         showNoPicture();
     {
-        const QSignalBlocker b1(m_size.slider), b2(m_size.spin), b3(m_opacity.slider), b4(m_opacity.spin);
-        const QSignalBlocker b5(m_rotate.slider), b6(m_rotate.spin), b7(m_tiling.space.slider);
-        const QSignalBlocker b8(m_tiling.space.spin), b9(m_tiling.staggered.slider), b10(m_tiling.staggered.spin);
+        const QSignalBlocker b1(m_size.slider), b2(m_size.spin);
         m_size.slider->setValue(s.dScale);
-        m_opacity.slider->setValue(s.setting.alpha);
-        m_rotate.slider->setValue(s.setting.angle);
-        m_tiling.space.slider->setValue(s.nTileSpace);
-        m_tiling.staggered.slider->setValue(s.nTileStaggered);
         m_size.spin->setValue(int(s.dScale));
-        m_opacity.spin->setValue(s.setting.alpha * 100 / 255);
-        m_rotate.spin->setValue(s.setting.angle);
-        m_tiling.space.spin->setValue(s.nTileSpace);
-        m_tiling.staggered.spin->setValue(s.nTileStaggered);
     }
-    m_wgtAlign->setCurrentIndex(s.nAlign);
-    {
-        const QSignalBlocker block(m_tiling.tiled);
-        m_tiling.tiled->setChecked(s.bTiled);
-    }
-    on_m_chkTiled_toggled(s.bTiled);
+    showSharedFields();
 }
 
 void QImageWatermarkWgt::showSize()
@@ -216,10 +180,7 @@ void QImageWatermarkWgt::OnUpdateCtrlsVal()
     if (!m_setting)
         return;
     showSize();
-    const QSignalBlocker b1(m_wgtAlign), b2(m_rotate.slider), b3(m_rotate.spin);
-    m_rotate.slider->setValue(m_setting->setting.angle);
-    m_rotate.spin->setValue(m_setting->setting.angle);
-    m_wgtAlign->setCurrentIndex(m_setting->nAlign);
+    showAngleAndAlignment();
 }
 
 QString QImageWatermarkWgt::startFolder(const QString &imagePath)
@@ -308,91 +269,6 @@ void QImageWatermarkWgt::on_m_sbSize_valueChanged(int value)
     emit emitUpdateWatermarkImage();
 }
 
-void QImageWatermarkWgt::on_m_sliderOpacity_valueChanged(double value)
-{
-    if (!m_setting)
-        return;
-    const QSignalBlocker block(m_opacity.spin);
-    m_opacity.spin->setValue(alphaToPercent(value));
-    m_setting->setting.alpha = roundedInt(value);
-    emit emitUpdateWatermarkImage();
-}
-
-void QImageWatermarkWgt::on_m_sbOpacity_valueChanged(int value)
-{
-    if (!m_setting)
-        return;
-    const QSignalBlocker block(m_opacity.slider);
-    m_opacity.slider->setValue(value * 255.0 / 100);
-    m_setting->setting.alpha = percentToAlpha(value);
-    emit emitUpdateWatermarkImage();
-}
-
-void QImageWatermarkWgt::on_m_sliderRotate_valueChanged(double value)
-{
-    if (!m_setting)
-        return;
-    const int angle = roundedInt(value);
-    const QSignalBlocker block(m_rotate.spin);
-    m_rotate.spin->setValue(angle);
-    m_setting->setting.angle = angle;
-    emit emitUpdateImageRotate();
-    emit emitUpdateWatermarkImage();
-}
-
-void QImageWatermarkWgt::on_m_sbRotate_valueChanged(int value)
-{
-    if (!m_setting)
-        return;
-    const QSignalBlocker block(m_rotate.slider);
-    m_rotate.slider->setValue(value);
-    m_setting->setting.angle = value;
-    emit emitUpdateImageRotate();
-    emit emitUpdateWatermarkImage();
-}
-
-void QImageWatermarkWgt::on_m_sliderSpace_valueChanged(double value)
-{
-    if (!m_setting)
-        return;
-    const int space = roundedInt(value);
-    const QSignalBlocker block(m_tiling.space.spin);
-    m_tiling.space.spin->setValue(space);
-    m_setting->nTileSpace = space;
-    emit emitUpdateWatermarkImage();
-}
-
-void QImageWatermarkWgt::on_m_sbSpace_valueChanged(int value)
-{
-    if (!m_setting)
-        return;
-    const QSignalBlocker block(m_tiling.space.slider);
-    m_tiling.space.slider->setValue(value);
-    m_setting->nTileSpace = value;
-    emit emitUpdateWatermarkImage();
-}
-
-void QImageWatermarkWgt::on_m_sliderStaggered_valueChanged(double value)
-{
-    if (!m_setting)
-        return;
-    const int stagger = roundedInt(value);
-    const QSignalBlocker block(m_tiling.staggered.spin);
-    m_tiling.staggered.spin->setValue(stagger);
-    m_setting->nTileStaggered = stagger;
-    emit emitUpdateWatermarkImage();
-}
-
-void QImageWatermarkWgt::on_m_sbStaggered_valueChanged(int value)
-{
-    if (!m_setting)
-        return;
-    const QSignalBlocker block(m_tiling.staggered.slider);
-    m_tiling.staggered.slider->setValue(value);
-    m_setting->nTileStaggered = value;
-    emit emitUpdateWatermarkImage();
-}
-
 void QImageWatermarkWgt::on_m_btnMirrorH_clicked()
 {
     if (!m_setting)
@@ -407,33 +283,6 @@ void QImageWatermarkWgt::on_m_btnMirrorV_clicked()
         return;
     m_setting->bMirrorV = !m_setting->bMirrorV;
     emit emitUpdateWatermarkImage();
-}
-
-void QImageWatermarkWgt::on_m_chkTiled_toggled(bool checked)
-{
-    if (!m_setting)
-        return;
-    m_tiling.showTiled(checked);
-    m_wgtAlign->setEnabled(!checked);
-    m_setting->bTiled = checked;
-    emit emitUpdateImageGeometry();
-    emit emitUpdateWatermarkImage();
-}
-
-void QImageWatermarkWgt::OnAlingmentChanged(NineGridsAlignment alignment)
-{
-    if (!m_setting)
-        return;
-    m_setting->nAlign = alignment;
-    emit emitUpdateImageGeometry();
-    emit emitUpdateWatermarkImage();
-}
-
-void QImageWatermarkWgt::paintEvent(QPaintEvent *event)
-{
-    QLVWidget::paintEvent(event);
-    QPainter painter(this);
-    m_tiling.paintRule(painter);
 }
 
 void QImageWatermarkWgt::relayout()
@@ -456,4 +305,27 @@ void QImageWatermarkWgt::relayout()
     m_labPosition->move(kLeft, gridTop);
     m_wgtAlign->move(m_labPosition->x() + m_labPosition->width() + 20, gridTop);
     m_tiling.place(kLeft, right, m_wgtAlign->y() + m_wgtAlign->height() + 15, kSliderLeft);
+}
+
+QWatermarkPageWgt::SharedFields QImageWatermarkWgt::sharedFields()
+{
+    if (!m_setting)
+        return {};
+    return { &m_setting->setting.alpha, &m_setting->setting.angle, &m_setting->nTileSpace, &m_setting->nTileStaggered,
+        &m_setting->bTiled, &m_setting->nAlign };
+}
+
+void QImageWatermarkWgt::recordChanged()
+{
+    emit emitUpdateWatermarkImage();
+}
+
+void QImageWatermarkWgt::geometryChanged()
+{
+    emit emitUpdateImageGeometry();
+}
+
+void QImageWatermarkWgt::angleChanged()
+{
+    emit emitUpdateImageRotate();
 }

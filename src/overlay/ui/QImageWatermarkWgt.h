@@ -4,9 +4,7 @@
 // size that fits the preview canvas. OK copies the record into the settings.
 #pragma once
 
-#include "overlay/ui/WatermarkPageRows.h"
-#include "ui/controls/QNineGridsAlignmentWgt.h"
-#include "ui/frame/QLVFrameWindows.h"
+#include "overlay/ui/QWatermarkPageWgt.h"
 
 #include <QSize>
 
@@ -16,7 +14,7 @@
 class QLVBaseButton;
 class WatermarkImageSetting;
 
-class QImageWatermarkWgt : public QLVWidget {
+class QImageWatermarkWgt : public QWatermarkPageWgt {
     Q_OBJECT
 public:
     explicit QImageWatermarkWgt(QWidget *parent = nullptr);
@@ -46,14 +44,9 @@ public:
     QLVBaseButton *m_btnImage = nullptr;
     QLVBaseButton *m_btnDel = nullptr;
     WatermarkSliderRow m_size;
-    WatermarkSliderRow m_opacity;
-    WatermarkSliderRow m_rotate;
     QLabel *m_labMirror = nullptr;
     QLVBaseButton *m_btnMirrorH = nullptr;
     QLVBaseButton *m_btnMirrorV = nullptr;
-    QLabel *m_labPosition = nullptr;
-    QNineGridsAlignmentWgt *m_wgtAlign = nullptr;
-    WatermarkTilingBlock m_tiling;
 
 signals:
     void emitUpdateWatermarkImage();
@@ -63,25 +56,18 @@ signals:
 
 public slots:
     void OnUpdateCtrlsVal();
-    void OnAlingmentChanged(NineGridsAlignment alignment);
     void on_m_sliderSize_valueChanged(double value);
     void on_m_sbSize_valueChanged(int value);
-    void on_m_sliderOpacity_valueChanged(double value);
-    void on_m_sbOpacity_valueChanged(int value);
-    void on_m_sliderRotate_valueChanged(double value);
-    void on_m_sbRotate_valueChanged(int value);
-    void on_m_sliderSpace_valueChanged(double value);
-    void on_m_sbSpace_valueChanged(int value);
-    void on_m_sliderStaggered_valueChanged(double value);
-    void on_m_sbStaggered_valueChanged(int value);
     void on_m_btnMirrorH_clicked();
     void on_m_btnMirrorV_clicked();
-    void on_m_chkTiled_toggled(bool checked);
     void on_m_btnImage_clicked();
     void on_m_btnDel_clicked();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    SharedFields sharedFields() override;
+    void recordChanged() override;
+    void geometryChanged() override;
+    void angleChanged() override;
 
 private:
     void buildForm();

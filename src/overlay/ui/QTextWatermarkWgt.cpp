@@ -10,6 +10,7 @@
 #include "ui/controls/QLVSDComboBox.h"
 #include "ui/controls/QLVSpinBox.h"
 #include "ui/controls/QLVTextEdit.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -34,7 +35,6 @@ constexpr int kNoTypedSize = 28; // what a record that never had a size typed co
 constexpr int kLeft = 20;
 constexpr int kRightMargin = 19; // the text field is the page width less 39: 20 left, 19 right
 constexpr int kSliderLeft = 114;
-const QColor kPageBackground(24, 24, 24);
 
 const QStringList &sizeList()
 {
@@ -52,9 +52,10 @@ QString fontconfigFamily(const QString &name)
 } // namespace
 
 QTextWatermarkWgt::QTextWatermarkWgt(QWidget *parent)
-    : QLVWidget(parent)
+    : QWatermarkPageWgt(parent)
 {
-    setBackgroundColor(kPageBackground);
+    m_opacitySliderRounding = 0.5;
+    setBackgroundColor(kPaletteDark);
     buildForm();
     connectControls();
     QProjectSetting *settings = currentProjectSetting();
@@ -111,13 +112,8 @@ void QTextWatermarkWgt::buildForm()
     m_btnVertically
         = createStyleButton(QStringLiteral("m_btnVertically"), QStringLiteral("btn_vertical.png"), tr("Vertical"));
 
-    m_opacity.create(this, QStringLiteral("Opacity"), tr("Opacity:"), 255, 0, 100, QStringLiteral("%"));
-    m_rotate.create(this, QStringLiteral("Rotate"), tr("Rotate:"), 360, 0, 360, QStringLiteral("°"));
-    m_labPosition = new QLabel(this);
-    m_labPosition->setObjectName(QStringLiteral("m_labPosition"));
-    styleLabel(m_labPosition, 0, 0, 12, tr("Position:"), true);
-    m_wgtAlign = createAlignmentGrid(this, QStringLiteral("btn_text_align.png"));
-    m_tiling.create(this);
+    createOpacityAndRotation();
+    createPositionAndTiling(QStringLiteral("btn_text_align.png"));
 }
 
 QLVBaseButton *QTextWatermarkWgt::createStyleButton(const QString &name, const QString &image, const QString &tip)
@@ -132,27 +128,11 @@ QLVBaseButton *QTextWatermarkWgt::createStyleButton(const QString &name, const Q
 
 void QTextWatermarkWgt::connectControls()
 {
-    connect(m_wgtAlign, &QNineGridsAlignmentWgt::emitAlignment, this, &QTextWatermarkWgt::OnAlingmentChanged);
+    connectSharedControls();
     connect(m_btnColor, &QAbstractButton::clicked, this, &QTextWatermarkWgt::OnBtnColor);
     for (QLVBaseButton *button : { m_btnBold, m_btnItalic, m_btnUnderLine, m_btnDeleteLine, m_btnVertically })
         connect(button, &QAbstractButton::clicked, this, &QTextWatermarkWgt::OnBtnFont);
     connect(m_cmbSize->lineEdit(), &QLineEdit::editingFinished, this, &QTextWatermarkWgt::OnFontSizeEditFinished);
-    connect(
-        m_opacity.slider, &QLVBaseProgress::valueChanged, this, &QTextWatermarkWgt::on_m_sliderOpacity_valueChanged);
-    connect(
-        m_opacity.spin, qOverload<int>(&QSpinBox::valueChanged), this, &QTextWatermarkWgt::on_m_sbOpacity_valueChanged);
-    connect(m_rotate.slider, &QLVBaseProgress::valueChanged, this, &QTextWatermarkWgt::on_m_sliderRotate_valueChanged);
-    connect(
-        m_rotate.spin, qOverload<int>(&QSpinBox::valueChanged), this, &QTextWatermarkWgt::on_m_sbRotate_valueChanged);
-    connect(
-        m_tiling.space.slider, &QLVBaseProgress::valueChanged, this, &QTextWatermarkWgt::on_m_sliderSpace_valueChanged);
-    connect(m_tiling.space.spin, qOverload<int>(&QSpinBox::valueChanged), this,
-        &QTextWatermarkWgt::on_m_sbSpace_valueChanged);
-    connect(m_tiling.staggered.slider, &QLVBaseProgress::valueChanged, this,
-        &QTextWatermarkWgt::on_m_sliderStaggered_valueChanged);
-    connect(m_tiling.staggered.spin, qOverload<int>(&QSpinBox::valueChanged), this,
-        &QTextWatermarkWgt::on_m_sbStaggered_valueChanged);
-    connect(m_tiling.tiled, &QAbstractButton::toggled, this, &QTextWatermarkWgt::on_m_chkTiled_toggled);
     connect(m_teText, &QLVTextEdit::textChanged, this, &QTextWatermarkWgt::on_m_teText_textChanged);
     connect(m_cmbFont, qOverload<int>(&QComboBox::activated), this, &QTextWatermarkWgt::on_m_cmbFont_activated);
     connect(m_cmbSize, qOverload<int>(&QComboBox::activated), this, &QTextWatermarkWgt::on_m_cmbSize_activated);
@@ -225,31 +205,13 @@ void QTextWatermarkWgt::updateAllControls()
     if (!m_setting)
         return;
     WatermarkTextSetting &s = *m_setting;
-    {
-        const QSignalBlocker b1(m_opacity.slider), b2(m_opacity.spin), b3(m_rotate.slider), b4(m_rotate.spin);
-        const QSignalBlocker b5(m_tiling.space.slider), b6(m_tiling.space.spin), b7(m_tiling.staggered.slider);
-        const QSignalBlocker b8(m_tiling.staggered.spin);
-        m_opacity.slider->setValue(s.setting.alpha);
-        m_rotate.slider->setValue(s.nAngle);
-        m_tiling.space.slider->setValue(s.nTileSpace);
-        m_tiling.staggered.slider->setValue(s.nTileStaggered);
-        m_opacity.spin->setValue(s.setting.alpha * 100 / 255);
-        m_rotate.spin->setValue(s.nAngle);
-        m_tiling.space.spin->setValue(s.nTileSpace);
-        m_tiling.staggered.spin->setValue(s.nTileStaggered);
-    }
     m_btnColor->setColor(s.colorText, true);
     m_btnBold->setChecked(s.setting.bold);
     m_btnItalic->setChecked(s.setting.italic);
     m_btnUnderLine->setChecked(s.setting.underline);
     m_btnDeleteLine->setChecked(s.setting.strikeout);
     m_btnVertically->setChecked(s.bVertically);
-    m_wgtAlign->setCurrentIndex(s.nAlign);
-    {
-        const QSignalBlocker block(m_tiling.tiled);
-        m_tiling.tiled->setChecked(s.bTiled);
-    }
-    on_m_chkTiled_toggled(s.bTiled);
+    showSharedFields();
     selectFont();
     if (s.setting.fontSize < 1)
         s.setting.fontSize = kNoTypedSize;
@@ -285,10 +247,8 @@ void QTextWatermarkWgt::OnUpdateCtrlsVal()
 {
     if (!m_setting)
         return;
-    const QSignalBlocker b1(m_wgtAlign), b2(m_rotate.slider), b3(m_rotate.spin), b4(m_cmbSize);
-    m_rotate.slider->setValue(m_setting->nAngle);
-    m_rotate.spin->setValue(m_setting->nAngle);
-    m_wgtAlign->setCurrentIndex(m_setting->nAlign);
+    const QSignalBlocker block(m_cmbSize);
+    showAngleAndAlignment();
 }
 
 void QTextWatermarkWgt::OnUpdateFontSizeVal()
@@ -414,124 +374,12 @@ void QTextWatermarkWgt::OnBtnFont(bool checked)
     emit emitUpdateWatermarkText();
 }
 
-void QTextWatermarkWgt::OnAlingmentChanged(NineGridsAlignment alignment)
-{
-    if (!m_setting)
-        return;
-    m_setting->nAlign = alignment;
-    emit emitUpdateTextGeometry();
-    emit emitUpdateWatermarkText();
-}
-
-void QTextWatermarkWgt::on_m_sliderOpacity_valueChanged(double value)
-{
-    if (!m_setting)
-        return;
-    const QSignalBlocker block(m_opacity.spin);
-    m_opacity.spin->setValue(alphaToPercent(value));
-    m_setting->setting.alpha = roundedInt(value);
-    emit emitUpdateWatermarkText();
-}
-
-void QTextWatermarkWgt::on_m_sbOpacity_valueChanged(int value)
-{
-    if (!m_setting)
-        return;
-    const QSignalBlocker block(m_opacity.slider);
-    m_opacity.slider->setValue(value * 255.0 / 100 + 0.5);
-    m_setting->setting.alpha = percentToAlpha(value);
-    emit emitUpdateWatermarkText();
-}
-
-void QTextWatermarkWgt::on_m_sliderRotate_valueChanged(double value)
-{
-    if (!m_setting)
-        return;
-    const int angle = roundedInt(value);
-    const QSignalBlocker block(m_rotate.spin);
-    m_rotate.spin->setValue(angle);
-    m_setting->nAngle = angle;
-    emit emitUpdateTextRotate();
-    emit emitUpdateWatermarkText();
-}
-
-void QTextWatermarkWgt::on_m_sbRotate_valueChanged(int value)
-{
-    if (!m_setting)
-        return;
-    const QSignalBlocker block(m_rotate.slider);
-    m_rotate.slider->setValue(value);
-    m_setting->nAngle = value;
-    emit emitUpdateTextRotate();
-    emit emitUpdateWatermarkText();
-}
-
-void QTextWatermarkWgt::on_m_sliderSpace_valueChanged(double value)
-{
-    if (!m_setting)
-        return;
-    const int space = roundedInt(value);
-    const QSignalBlocker block(m_tiling.space.spin);
-    m_tiling.space.spin->setValue(space);
-    m_setting->nTileSpace = space;
-    emit emitUpdateWatermarkText();
-}
-
-void QTextWatermarkWgt::on_m_sbSpace_valueChanged(int value)
-{
-    if (!m_setting)
-        return;
-    const QSignalBlocker block(m_tiling.space.slider);
-    m_tiling.space.slider->setValue(value);
-    m_setting->nTileSpace = value;
-    emit emitUpdateWatermarkText();
-}
-
-void QTextWatermarkWgt::on_m_sliderStaggered_valueChanged(double value)
-{
-    if (!m_setting)
-        return;
-    const int stagger = roundedInt(value);
-    const QSignalBlocker block(m_tiling.staggered.spin);
-    m_tiling.staggered.spin->setValue(stagger);
-    m_setting->nTileStaggered = stagger;
-    emit emitUpdateWatermarkText();
-}
-
-void QTextWatermarkWgt::on_m_sbStaggered_valueChanged(int value)
-{
-    if (!m_setting)
-        return;
-    const QSignalBlocker block(m_tiling.staggered.slider);
-    m_tiling.staggered.slider->setValue(value);
-    m_setting->nTileStaggered = value;
-    emit emitUpdateWatermarkText();
-}
-
-void QTextWatermarkWgt::on_m_chkTiled_toggled(bool checked)
-{
-    if (!m_setting)
-        return;
-    m_tiling.showTiled(checked);
-    m_wgtAlign->setEnabled(!checked);
-    m_setting->bTiled = checked;
-    emit emitUpdateTextGeometry();
-    emit emitUpdateWatermarkText();
-}
-
 void QTextWatermarkWgt::mousePressEvent(QMouseEvent *event)
 {
     // A click on the page's background ends typing in the size box; losing the focus finishes it.
     if (m_cmbSize->lineEdit()->hasFocus())
         m_cmbSize->lineEdit()->clearFocus();
     QLVWidget::mousePressEvent(event);
-}
-
-void QTextWatermarkWgt::paintEvent(QPaintEvent *event)
-{
-    QLVWidget::paintEvent(event);
-    QPainter painter(this);
-    m_tiling.paintRule(painter);
 }
 
 void QTextWatermarkWgt::relayout()
@@ -568,4 +416,27 @@ void QTextWatermarkWgt::relayout()
     m_labPosition->move(kLeft, gridTop);
     m_wgtAlign->move(m_labPosition->x() + m_labPosition->width() + 20, gridTop);
     m_tiling.place(kLeft, right, m_wgtAlign->y() + m_wgtAlign->height() + 15, kSliderLeft);
+}
+
+QWatermarkPageWgt::SharedFields QTextWatermarkWgt::sharedFields()
+{
+    if (!m_setting)
+        return {};
+    return { &m_setting->setting.alpha, &m_setting->nAngle, &m_setting->nTileSpace, &m_setting->nTileStaggered,
+        &m_setting->bTiled, &m_setting->nAlign };
+}
+
+void QTextWatermarkWgt::recordChanged()
+{
+    emit emitUpdateWatermarkText();
+}
+
+void QTextWatermarkWgt::geometryChanged()
+{
+    emit emitUpdateTextGeometry();
+}
+
+void QTextWatermarkWgt::angleChanged()
+{
+    emit emitUpdateTextRotate();
 }

@@ -5,9 +5,7 @@
 // dScaleY (both always alike); the size shown is dScaleX x dPointSize / 100.
 #pragma once
 
-#include "overlay/ui/WatermarkPageRows.h"
-#include "ui/controls/QNineGridsAlignmentWgt.h"
-#include "ui/frame/QLVFrameWindows.h"
+#include "overlay/ui/QWatermarkPageWgt.h"
 
 #include <QStringList>
 
@@ -20,7 +18,7 @@ class QLVSDComboBox;
 class QLVTextEdit;
 class WatermarkTextSetting;
 
-class QTextWatermarkWgt : public QLVWidget {
+class QTextWatermarkWgt : public QWatermarkPageWgt {
     Q_OBJECT
 public:
     explicit QTextWatermarkWgt(QWidget *parent = nullptr);
@@ -52,11 +50,6 @@ public:
     QLVBaseButton *m_btnUnderLine = nullptr;
     QLVBaseButton *m_btnDeleteLine = nullptr;
     QLVBaseButton *m_btnVertically = nullptr;
-    WatermarkSliderRow m_opacity;
-    WatermarkSliderRow m_rotate;
-    QLabel *m_labPosition = nullptr;
-    QNineGridsAlignmentWgt *m_wgtAlign = nullptr;
-    WatermarkTilingBlock m_tiling;
 
 signals:
     void emitUpdateWatermarkText();
@@ -69,25 +62,19 @@ public slots:
     void OnUpdateFontSizeVal();
     void OnBtnColor();
     void OnBtnFont(bool checked);
-    void OnAlingmentChanged(NineGridsAlignment alignment);
     void OnFontSizeEditFinished();
-    void on_m_sliderOpacity_valueChanged(double value);
-    void on_m_sbOpacity_valueChanged(int value);
-    void on_m_sliderRotate_valueChanged(double value);
-    void on_m_sbRotate_valueChanged(int value);
-    void on_m_sliderSpace_valueChanged(double value);
-    void on_m_sbSpace_valueChanged(int value);
-    void on_m_sliderStaggered_valueChanged(double value);
-    void on_m_sbStaggered_valueChanged(int value);
-    void on_m_chkTiled_toggled(bool checked);
     void on_m_teText_textChanged();
     void on_m_cmbFont_activated(int index);
     void on_m_cmbSize_activated(int index);
     void on_m_btnDel_clicked();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+
+    SharedFields sharedFields() override;
+    void recordChanged() override;
+    void geometryChanged() override;
+    void angleChanged() override;
 
 private:
     void buildForm();

@@ -12,6 +12,7 @@
 #include "overlay/ui/QTextWatermarkWgt.h"
 #include "overlay/ui/QWatermarkViewWgt.h"
 #include "ui/controls/QLVCheckBox.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -29,7 +30,6 @@ const QSize kDialogSize(850, 620);
 constexpr int kColumnWidth = 274; // the right-hand column of tabs and pages
 constexpr int kTabWidth = 112;
 constexpr int kTabHeight = 22;
-const QColor kPanelColor(24, 24, 24);
 const QColor kSeparatorColor(34, 34, 34);
 const QColor kSelectedRadio(33, 242, 215);
 const QColor kHandleColor(255, 70, 112);
@@ -119,7 +119,7 @@ void QWatermarkDlgEx::initTabs()
         { m_btnImage, "/image/SettingDlg/btn_tab_right.png" } };
     for (const auto &tab : tabs) {
         setWidgetFont(tab.button, 12);
-        tab.button->setTextColors(Qt::white, Qt::white, QColor(24, 24, 24), QColor(119, 115, 115));
+        tab.button->setTextColors(Qt::white, Qt::white, kPaletteDark, QColor(119, 115, 115));
         tab.button->setImagePath(resourcePath(QLatin1String(tab.image)), true);
         tab.button->resize(kTabWidth, kTabHeight);
         tab.button->setCheckable(true);
@@ -438,7 +438,7 @@ void QWatermarkDlgEx::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(this);
     const QRect panel(QPoint(8, 38), QPoint(width() - kColumnWidth, height() - 59));
-    painter.fillRect(panel, kPanelColor);
+    painter.fillRect(panel, kPaletteDark);
     painter.fillRect(QRect(width() - kColumnWidth, panel.top(), 2, panel.height()), kSeparatorColor);
 }
 

@@ -7,6 +7,7 @@
 #include "overlay/QWatermarkPainter.h"
 #include "record/base/CurrentRecordScreen.h"
 #include "ui/controls/QTipWidget.h"
+#include "ui/style/DarkPalette.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -19,7 +20,6 @@ namespace {
 const QRect kPreviewBox(QPoint(0, 0), QPoint(529, 308));
 // The checkerboard's tile: its period (8 px) divides both sides, so tiles join seamlessly.
 const QSize kTileSize(528, 304);
-const QColor kBarColor(24, 24, 24);
 constexpr int kToastWidth = 488;
 constexpr int kToastHeight = 50;
 constexpr int kToastShowMs = 3000;
@@ -43,7 +43,7 @@ QWatermarkViewWgt::QWatermarkViewWgt(QWidget *parent)
     , m_timer(new QTimer(this))
 {
     setAutoFillBackground(true);
-    setBackgroundColor(kBarColor);
+    setBackgroundColor(kPaletteDark);
     m_renderer->setClearBeforeDraw(true);
     m_checkerboard = QImage(resourcePath(QStringLiteral("/image/WatermarkDlg/bg_transparent.png")))
                          .convertToFormat(QImage::Format_ARGB32);
@@ -223,7 +223,7 @@ void QWatermarkViewWgt::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const QRect target
         = fitSizeInRect(QRect(QPoint(0, 0), QPoint(width() - 1, height() - 1)), m_canvas->width(), m_canvas->height());
-    painter.fillRect(rect(), kBarColor);
+    painter.fillRect(rect(), kPaletteDark);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, *m_canvas);
 }

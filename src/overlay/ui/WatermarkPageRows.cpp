@@ -5,6 +5,7 @@
 #include "ui/controls/QLVCheckBox.h"
 #include "ui/controls/QLVSpinBox.h"
 #include "ui/controls/QNineGridsAlignmentWgt.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/SkinFunctions.h"
 
 #include <QLabel>
@@ -17,7 +18,6 @@ constexpr int kSpinHeight = 22;
 constexpr int kSliderHeight = 8;
 constexpr int kSliderGap = 11; // between the slider and the spin box, and a label before it
 constexpr int kRowGap = 8;
-const QColor kPageBackground(24, 24, 24);
 const QColor kRuleColor(40, 40, 40);
 
 } // namespace
@@ -105,7 +105,7 @@ QNineGridsAlignmentWgt *createAlignmentGrid(QWidget *page, const QString &cellIm
 {
     auto *grid = new QNineGridsAlignmentWgt(page);
     grid->setObjectName(QStringLiteral("m_wgtAlign"));
-    grid->setBackgroundColor(kPageBackground);
+    grid->setBackgroundColor(kPaletteDark);
     grid->setOffset(5, 5);
     grid->setSpacing(5, 5);
     grid->setButtonImage(resourcePath(QStringLiteral("/image/WatermarkDlg/") + cellImage));

@@ -3,6 +3,8 @@
 // skinned and placed alike on both pages.
 #pragma once
 
+#include "app/base/GlobalHelpers.h"
+
 #include <QString>
 
 class QLabel;
@@ -47,17 +49,12 @@ struct WatermarkTilingBlock {
 // The 110 x 110 grid with its cell image below "/image/WatermarkDlg/".
 QNineGridsAlignmentWgt *createAlignmentGrid(QWidget *page, const QString &cellImage);
 
-// The three rounding rules of the pages' controls.
-inline int roundedInt(double v)
-{
-    return int(v + 0.5);
-}
-// Alpha 0..255 shown as percent, and back.
+// Alpha 0..255 shown as percent, and back, each rounded.
 inline int alphaToPercent(double alpha)
 {
-    return int(alpha * 100 / 255 + 0.5);
+    return roundedInt(alpha * 100 / 255);
 }
 inline int percentToAlpha(int percent)
 {
-    return int(percent * 255.0 / 100 + 0.5);
+    return roundedInt(percent * 255.0 / 100);
 }

@@ -67,11 +67,6 @@ void setCameraProbeEnabled(bool enabled)
     s_cameraProbeEnabled = enabled;
 }
 
-bool isCameraProbeEnabled()
-{
-    return s_cameraProbeEnabled;
-}
-
 void probeCamera(CameraInfo &camera)
 {
     QLVCamera device(camera);

@@ -13,7 +13,6 @@ class QTimer;
 QList<CameraInfo> getCameraList(bool refresh);
 CameraInfo getDefaultCamera();
 void setCameraProbeEnabled(bool enabled);
-bool isCameraProbeEnabled();
 // Opens the camera once: available when it was already running or starts now.
 void probeCamera(CameraInfo &camera);
 // Index in the cached list of the first camera with that device name, or -1.

@@ -31,7 +31,6 @@ public:
     explicit QWindowEnumerator(QObject *parent = nullptr);
     ~QWindowEnumerator() override;
 
-    int filterFlags() const { return m_filterFlags; }
     void setFilterFlags(int flags) { m_filterFlags = flags; }
 
     // New copies of the recordable top-level windows, topmost first; the caller owns them.
@@ -45,8 +44,6 @@ public:
     void setThumbnailSize(int width, int height);
     QSize thumbnailSize() const { return m_thumbnailSize; }
     void setDefaultThumbnail(const QString &path);
-    QString defaultThumbnailPath() const { return m_defaultThumbnailPath; }
-    QImage defaultThumbnail() const { return m_defaultThumbnail; }
 
     // True when a window with these properties passes the filter flags.
     static bool passesFilter(const X11WindowInfo &info, int flags, quint32 ownProcessId);

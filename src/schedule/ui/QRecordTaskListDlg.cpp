@@ -13,6 +13,7 @@
 #include "ui/itemviews/QLVBaseStyleDelegate.h"
 #include "ui/itemviews/QLVStyleButton.h"
 #include "ui/itemviews/QLVTableView.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -44,7 +45,6 @@ constexpr int kButtonHeight = 25;
 // Empty-list panel: its picture 15 px above the middle, the label 30 px below the picture.
 constexpr int kEmptyPictureLift = 15;
 constexpr int kEmptyLabelGap = 30;
-const QColor kTableBackground(24, 24, 24);
 const QColor kRowHover(40, 40, 40);
 const QColor kRowText(230, 230, 230);
 
@@ -121,7 +121,7 @@ void QRecordTaskListDlg::buildTable()
     m_sortModel->setSourceModel(m_model);
     for (QLVViewModelDrawAttribute *colours :
         { static_cast<QLVViewModelDrawAttribute *>(m_model), static_cast<QLVViewModelDrawAttribute *>(m_sortModel) }) {
-        colours->setRowBackgroundColors(kTableBackground, kTableBackground);
+        colours->setRowBackgroundColors(kPaletteDark, kPaletteDark);
         colours->setRowTextColors(kRowText, kRowText);
         colours->setHoverColors(kRowHover, Qt::white);
     }
@@ -139,11 +139,11 @@ void QRecordTaskListDlg::buildTable()
     m_table->setWordWrap(false);
     m_table->setMouseTracking(true);
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    m_table->setStyleSheet(QStringLiteral("QTableView{border:none;background:%1;}").arg(kTableBackground.name()));
+    m_table->setStyleSheet(QStringLiteral("QTableView{border:none;background:%1;}").arg(kPaletteDark.name()));
     QHeaderView *header = m_table->horizontalHeader();
     header->setStyleSheet(
         QStringLiteral("QHeaderView::section {background-color: %1;padding-left: 4px;border: 0px solid %2;color:%3;}")
-            .arg(kTableBackground.name(), kTableBackground.name(), QColor(Qt::white).name()));
+            .arg(kPaletteDark.name(), kPaletteDark.name(), QColor(Qt::white).name()));
     header->setFixedHeight(kHeaderHeight);
     header->setSectionsMovable(false);
     header->setSectionsClickable(false);
@@ -178,7 +178,7 @@ void QRecordTaskListDlg::buildEmptyPanel()
     m_emptyPanel = new QWidget(this);
     m_emptyPanel->setAutoFillBackground(true);
     QPalette palette = m_emptyPanel->palette();
-    palette.setColor(QPalette::Window, kTableBackground);
+    palette.setColor(QPalette::Window, kPaletteDark);
     m_emptyPanel->setPalette(palette);
     m_btnEmpty = new QLVBaseButton(m_emptyPanel);
     m_btnEmpty->setImagePath(resourcePath(QStringLiteral("/image/RecordTask/btn_empty.png")), false);

@@ -41,7 +41,6 @@ public:
     QRecordTaskModel *model() const { return m_model; }
     QLVBaseSortModel *sortModel() const { return m_sortModel; }
     QWidget *emptyPanel() const { return m_emptyPanel; }
-    QLVBaseButton *emptyButton() const { return m_btnEmpty; }
     QLVBaseButton *removeAllButton() const { return m_btnRemoveAll; }
     QLVBaseButton *addTaskButton() const { return m_btnAddTask; }
     QLVBaseButton *okButton() const { return m_btnOk; }

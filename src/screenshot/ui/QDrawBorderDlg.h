@@ -32,7 +32,6 @@ public:
     QRect borderRect() const { return QRect(m_position, m_size); }
     void setKeepInsideRect(const QRect &rect);
     void setMovable(bool movable);
-    bool isMovable() const { return m_movable; }
     int state() const { return m_state; }
     // The state a pointer at the point would find, and its cursor (the hover test).
     static int hitTest(const QRect &region, const QPoint &point, bool movable);

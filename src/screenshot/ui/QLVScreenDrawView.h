@@ -9,8 +9,6 @@ class QLVScreenDrawView : public QGraphicsView {
 public:
     explicit QLVScreenDrawView(QWidget *parent = nullptr);
 
-    double currentScale() const { return m_currentScale; }
-
 public slots:
     void zoom(double scaleFactor);
     void zoomToFit(bool bRefresh);

@@ -18,11 +18,9 @@ public:
     static CWindowFinder *instance();
 
     void setExcludedWindow(WId window) { m_excluded = window; }
-    WId excludedWindow() const { return m_excluded; }
     // Capture rectangle (global logical pixels) of the deepest suitable window under the global
     // point, or an empty rectangle.
     QRect findWindowRectAt(int x, int y);
-    WId foundWindow() const { return m_found; }
 
     // True when the capture rectangle overlaps the screen (taken one pixel inside at its right
     // and bottom) by at least kMinimumVisible pixels both ways.

@@ -13,7 +13,6 @@ class QComboboxCheckbox : public QLVCheckBox {
 public:
     explicit QComboboxCheckbox(QWidget *parent = nullptr);
     void setRadioMode(bool radio);
-    bool radioMode() const { return m_radio; }
 
 signals:
     void emitClick();
@@ -42,7 +41,6 @@ public:
     bool isItemChecked(int index) const;
     void setItemChecked(int index, bool checked);
     void setMultiSelect(bool multi);
-    bool isMultiSelect() const { return m_multi; }
     void setAllChecked(bool checked);
     // The checked rows' texts in row order joined by ";", empty when none is checked.
     QString checkedText() const;

@@ -13,7 +13,6 @@ public:
     explicit QLVAboutDlg(QWidget *parent = nullptr);
 
     void relayout() override;
-    QLabel *linkLabel() const { return m_link; }
 
 public slots:
     void OnClickHome(const QString &link);

@@ -10,16 +10,6 @@ namespace {
 constexpr int kTextInset = 10;
 // Past the check box: its right edge plus this gap.
 constexpr int kTextAfterBox = 11;
-
-std::unique_ptr<QPixmap> loadPixmap(const QString &path)
-{
-    if (path.isEmpty())
-        return nullptr;
-    auto pixmap = std::make_unique<QPixmap>(path);
-    if (pixmap->isNull())
-        return nullptr;
-    return pixmap;
-}
 } // namespace
 
 struct QCheckHeaderViewPrivate {
@@ -65,36 +55,15 @@ QColor QCheckHeaderView::textColor() const
     return d->textColor;
 }
 
-void QCheckHeaderView::setSectionImages(const QString &background, const QString &separator, const QString &pressed)
-{
-    d->background = loadPixmap(background);
-    d->separator = loadPixmap(separator);
-    d->pressedBackground = loadPixmap(pressed);
-}
-
-void QCheckHeaderView::setSortImages(const QString &ascending, const QString &descending)
-{
-    d->ascending = loadPixmap(ascending);
-    d->descending = loadPixmap(descending);
-}
-
 void QCheckHeaderView::setCheckOffset(int x, int y)
 {
     d->checkX = x;
     d->checkY = y;
 }
 
-void QCheckHeaderView::setCheckSection(int section)
-{
-    d->checkSection = section;
-}
 int QCheckHeaderView::checkSection() const
 {
     return d->checkSection;
-}
-void QCheckHeaderView::setNotClickableSections(const QList<int> &sections)
-{
-    d->notClickable = sections;
 }
 QLVCheckBox *QCheckHeaderView::checkBox() const
 {

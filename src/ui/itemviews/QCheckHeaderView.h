@@ -18,13 +18,8 @@ public:
     void setTextColor(const QColor &color);
     QColor textColor() const;
 
-    // Skin set-up for owners; a missing file leaves the standard look for that part.
-    void setSectionImages(const QString &background, const QString &separator, const QString &pressed);
-    void setSortImages(const QString &ascending, const QString &descending);
     void setCheckOffset(int x, int y);
-    void setCheckSection(int section);
     int checkSection() const;
-    void setNotClickableSections(const QList<int> &sections);
     QLVCheckBox *checkBox() const;
     int pressedSection() const;
 

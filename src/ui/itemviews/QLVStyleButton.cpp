@@ -172,10 +172,6 @@ bool QLVStyleButton::isVisibleInCells() const
 {
     return d->visibleInCells;
 }
-void QLVStyleButton::setFollowsHover(bool on)
-{
-    d->followsHover = on;
-}
 bool QLVStyleButton::followsHover() const
 {
     return d->followsHover;
@@ -188,11 +184,6 @@ int QLVStyleButton::pressState() const
 {
     return d->pressState;
 }
-QDelegateStyleWidget *QLVStyleButton::delegateStyle() const
-{
-    return d->style;
-}
-
 struct CDelegateButtonGroupPrivate {
     QList<QWidget *> controls;
     int column = 0;

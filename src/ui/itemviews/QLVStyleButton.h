@@ -55,11 +55,9 @@ public:
     bool useOffset() const;
     void setVisibleInCells(bool on);
     bool isVisibleInCells() const;
-    void setFollowsHover(bool on);
     bool followsHover() const;
     void setPressState(int state);
     int pressState() const;
-    QDelegateStyleWidget *delegateStyle() const;
 
 signals:
     void emitClickIndex(const QModelIndex &index);

@@ -3,6 +3,7 @@
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
 #include "ui/frame/QLVMessageBox.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVInitStyleManager.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -55,10 +56,9 @@ void customizeMessageBox(MessageBoxConfig *config)
     config->noText = tr("No");
     const QColor white(255, 255, 255);
     const QColor disabled(119, 115, 115);
-    const QColor dark(24, 24, 24);
     for (int i = 0; i < 3; ++i) {
         config->buttonTextColors[i] = white;
-        config->emphasisedTextColors[i] = dark;
+        config->emphasisedTextColors[i] = kPaletteDark;
     }
     config->buttonTextColors[3] = disabled;
     config->emphasisedTextColors[3] = disabled;

@@ -61,8 +61,6 @@ public:
     void setSeparatorColor(const QColor &color);
     void setItemHeight(int height);
 
-    QLVMenuStyle *menuStyle() const { return m_style; }
-
 private:
     QLVMenuStyle *m_style;
 };

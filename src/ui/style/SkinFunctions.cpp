@@ -12,6 +12,7 @@
 #include "ui/controls/QLVSpinBox.h"
 #include "ui/controls/QLVTextEdit.h"
 #include "ui/frame/QBaseDrawWidget.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/QLVMenu.h"
 
@@ -138,7 +139,7 @@ void comboPopupColours(QLVComboBox *combo, bool withItemMargins)
     combo->setStateTextColors(kWhite, kWhite, kWhite, kGrey102);
     combo->setPopupBorder(1, kGrey102);
     combo->setItemBackgroundColor(QColor(49, 49, 49));
-    combo->setItemSelectedColor(QColor(24, 24, 24));
+    combo->setItemSelectedColor(kPaletteDark);
     combo->setItemTextColors(kWhite, kWhite, kWhite, kGrey102);
 }
 
@@ -163,7 +164,7 @@ void sdComboColours(QLVSDComboBox *combo)
     combo->setStateTextColors(kWhite, kWhite, kWhite, kGrey102);
     combo->setPopupBorder(1, kGrey102);
     combo->setPopupItemBackground(QColor(49, 49, 49));
-    combo->setPopupSelectionColor(QColor(24, 24, 24));
+    combo->setPopupSelectionColor(kPaletteDark);
     combo->setPopupTextColors(kWhite, kWhite);
     combo->setPopupItemMargins(2, 0, 0, 0);
 }
@@ -309,7 +310,7 @@ void styleDarkPanel(QWidget *panel)
     if (!frame)
         return;
     frame->setResizeEdges(0);
-    frame->setBackgroundColor(QColor(24, 24, 24));
+    frame->setBackgroundColor(kPaletteDark);
 }
 
 void styleCommonButton(QWidget *widget)
@@ -340,7 +341,7 @@ void styleCommonColorButtonSized(QLVBaseButton *button, int width, int height)
 {
     if (!button)
         return;
-    styleStripButton(button, QStringLiteral("/image/common/btn_common_color.png"), QColor(24, 24, 24), kButtonDisabled);
+    styleStripButton(button, QStringLiteral("/image/common/btn_common_color.png"), kPaletteDark, kButtonDisabled);
     resizeIfWide(button, width, height);
     setWidgetFont(button, 12);
 }
@@ -649,7 +650,7 @@ void styleSlider(QLVBaseSlider *slider)
 
 void styleScrollBar(QLVScrollBar *bar)
 {
-    styleScrollBarTrack(bar, QColor(24, 24, 24));
+    styleScrollBarTrack(bar, kPaletteDark);
 }
 
 void styleScrollBarBlack(QLVScrollBar *bar)
@@ -697,7 +698,7 @@ void styleMenu(QLVMenu *menu)
     menu->setEmptyAreaColor(QColor(49, 49, 49));
     menu->setItemBackgroundColor(QColor(49, 49, 49));
     menu->setTextColor(kWhite);
-    menu->setSelectedBackgroundColor(QColor(24, 24, 24));
+    menu->setSelectedBackgroundColor(kPaletteDark);
     menu->setDisabledTextColor(kGrey102);
     menu->setDisabledBackgroundColor(QColor(49, 49, 49));
     menu->setSeparatorColor(kGrey102);
