@@ -247,6 +247,31 @@ private slots:
         QVERIFY(!list.isVisible());
     }
 
+    // A window closed while the list is open: within a refresh or two its tile and name are gone
+    // and the list offers the others only, while the window the user had chosen stays chosen.
+    void closedWindowLeavesTheList()
+    {
+        Helpers closing;
+        QVERIFY(closing.start({ QStringLiteral("delta:200,700,300,200:#00ffff") }));
+        QVERIFY(!desktop::waitForWindowsNamed(QStringLiteral("delta")).isEmpty());
+        QWndSelectWgt list;
+        QVERIFY(showList(list));
+        QVERIFY(listedTitles(list).contains(QStringLiteral("delta")));
+        QModelIndex alpha;
+        QVERIFY(recordOf(list, QStringLiteral("alpha"), &alpha));
+        QVERIFY(desktop::click(list.listView()->viewport()->mapToGlobal(list.listView()->visualRect(alpha).center())));
+        QTRY_COMPARE(list.listView()->currentIndex().data().toString(), QStringLiteral("alpha"));
+
+        closing.stop();
+        QTRY_VERIFY(desktop::windowsNamed(QStringLiteral("delta")).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !listedTitles(list).contains(QStringLiteral("delta")), 3 * list.refreshTimer()->interval() + 2000);
+        QVERIFY(!infoOf(list, QStringLiteral("delta")));
+        QVERIFY(listedTitles(list).contains(QStringLiteral("alpha")));
+        QCOMPARE(list.listView()->currentIndex().data().toString(), QStringLiteral("alpha"));
+        QVERIFY(list.m_btnOK->isEnabled());
+    }
+
     void clickElsewhereHidesTheList()
     {
         QWndSelectWgt list;
