@@ -80,9 +80,12 @@ void QWndSelectWgt::setUpControls()
     m_btnRefresh->setFont(font);
     m_btnRefresh->setImagePath(resourcePath(QStringLiteral("/image/WindowListWgt/btn_refresh.png")), true);
     m_btnRefresh->setText(tr("Refresh"));
-    m_btnRefresh->setTextRect(QRect(QPoint(28, 0), QPoint(70, 14)));
+    // The text starts right of the icon; the (nine-patch) button grows with it where the
+    // desktop's font is wider than the picture allows for, instead of cutting it short.
+    const int textWidth = std::max(42, QFontMetrics(font).horizontalAdvance(m_btnRefresh->text()) + 1);
+    m_btnRefresh->setTextRect(QRect(QPoint(28, 0), QSize(textWidth, 15)));
     m_btnRefresh->setTextColors(Qt::white, QColor(122, 254, 237), QColor(29, 198, 176), QColor(102, 102, 102));
-    m_btnRefresh->resize(72, 15);
+    m_btnRefresh->resize(28 + textWidth + 2, 15);
     connect(m_btnCancel, &QAbstractButton::clicked, this, &QWidget::hide);
     connect(m_btnOK, &QAbstractButton::clicked, this, &QWndSelectWgt::OnBtnOK);
     connect(m_btnRefresh, &QAbstractButton::clicked, this, &QWndSelectWgt::OnRefresh);

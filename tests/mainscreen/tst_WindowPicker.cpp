@@ -272,6 +272,24 @@ private slots:
         QVERIFY(list.m_btnOK->isEnabled());
     }
 
+    // The Refresh button's text shows whole (not elided) right of its icon: by the metrics of the
+    // font it is drawn in, and on the screen no ink between the icon and the text's start.
+    void refreshTextShowsWholeBesideItsIcon()
+    {
+        QWndSelectWgt list;
+        QVERIFY(showList(list));
+        QLVBaseButton *button = list.m_btnRefresh;
+        QVERIFY(desktop::waitForPainted(&list));
+        const int advance = QFontMetrics(button->font()).horizontalAdvance(button->text());
+        QVERIFY2(28 + advance <= button->width(), qPrintable(QString::number(advance)));
+        const QImage shot = desktop::grabScreen(QRect(desktop::onScreen(button, QPoint(0, 0)), button->size()));
+        QVERIFY(!shot.isNull());
+        const QColor ground = shot.pixelColor(shot.width() - 1, 0);
+        for (int x = 23; x < 27; ++x)
+            for (int y = 0; y < shot.height(); ++y)
+                QVERIFY2(shot.pixelColor(x, y) == ground, qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+    }
+
     void clickElsewhereHidesTheList()
     {
         QWndSelectWgt list;
