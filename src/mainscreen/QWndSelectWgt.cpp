@@ -4,6 +4,7 @@
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
+#include "platform/X11Windows.h"
 #include "record/base/QWindowEnumerator.h"
 #include "record/base/QWndInfo.h"
 #include "ui/controls/QLVScrollBar.h"
@@ -48,7 +49,10 @@ QWndSelectWgt::QWndSelectWgt(QWidget *parent)
     setUpGrid();
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setInterval(kRefreshMs);
-    connect(m_refreshTimer, &QTimer::timeout, this, &QWndSelectWgt::OnViewItemRectChange);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] {
+        dropClosedWindows();
+        OnViewItemRectChange();
+    });
 }
 
 QWndSelectWgt::~QWndSelectWgt()
@@ -76,9 +80,12 @@ void QWndSelectWgt::setUpControls()
     m_btnRefresh->setFont(font);
     m_btnRefresh->setImagePath(resourcePath(QStringLiteral("/image/WindowListWgt/btn_refresh.png")), true);
     m_btnRefresh->setText(tr("Refresh"));
-    m_btnRefresh->setTextRect(QRect(QPoint(28, 0), QPoint(70, 14)));
+    // The text starts right of the icon; the (nine-patch) button grows with it where the
+    // desktop's font is wider than the picture allows for, instead of cutting it short.
+    const int textWidth = std::max(42, QFontMetrics(font).horizontalAdvance(m_btnRefresh->text()) + 1);
+    m_btnRefresh->setTextRect(QRect(QPoint(28, 0), QSize(textWidth, 15)));
     m_btnRefresh->setTextColors(Qt::white, QColor(122, 254, 237), QColor(29, 198, 176), QColor(102, 102, 102));
-    m_btnRefresh->resize(72, 15);
+    m_btnRefresh->resize(28 + textWidth + 2, 15);
     connect(m_btnCancel, &QAbstractButton::clicked, this, &QWidget::hide);
     connect(m_btnOK, &QAbstractButton::clicked, this, &QWndSelectWgt::OnBtnOK);
     connect(m_btnRefresh, &QAbstractButton::clicked, this, &QWndSelectWgt::OnRefresh);
@@ -244,6 +251,47 @@ void QWndSelectWgt::OnBtnOK()
 void QWndSelectWgt::OnDoubleClick(const QModelIndex &)
 {
     OnBtnOK();
+}
+
+// A window closed while the list is open leaves it at the next refresh, its tile, name and all:
+// the list no longer offers what cannot be recorded. The choice the user has made stays chosen.
+void QWndSelectWgt::dropClosedWindows()
+{
+    const QVector<WId> present = x11TopLevelWindows();
+    QList<QWndInfo *> closed;
+    for (QWndInfo *info : qAsConst(m_windows)) {
+        if (!present.contains(info->window()))
+            closed.append(info);
+    }
+    if (closed.isEmpty())
+        return;
+    const QModelIndex current = m_listView->currentIndex();
+    IBaseChunk *chosen = current.isValid() ? recordOfIndex(m_sortModel->mapToSource(current)) : nullptr;
+    m_model.setRecords(nullptr);
+    for (QWndInfo *info : qAsConst(closed)) {
+        writeLog("[UI] Window closed, taken off the list: %s", qPrintable(info->title()));
+        const auto record = std::find_if(
+            m_records.begin(), m_records.end(), [info](IBaseChunk *each) { return each->attachedObject() == info; });
+        if (record != m_records.end()) {
+            if (*record == chosen)
+                chosen = nullptr;
+            delete *record;
+            m_records.erase(record);
+        }
+        m_windows.removeOne(info);
+        delete info;
+    }
+    m_model.setRecords(&m_records);
+    m_model.refreshAll();
+    while (m_model.canFetchMore(QModelIndex()))
+        m_model.fetchMore(QModelIndex());
+    m_sortModel->sort(0, Qt::AscendingOrder);
+    for (int row = 0; chosen && row < m_sortModel->rowCount(); ++row) {
+        const QModelIndex index = m_sortModel->index(row, 0);
+        if (recordOfIndex(m_sortModel->mapToSource(index)) == chosen)
+            m_listView->setCurrentIndex(index);
+    }
+    m_btnOK->setEnabled(!m_windows.isEmpty());
 }
 
 // Only tiles in sight are grabbed; the pictures of the others are hidden until they scroll in.

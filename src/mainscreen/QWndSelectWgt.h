@@ -64,6 +64,7 @@ private:
     void setUpGrid();
     void clearWindows();
     void initDatas();
+    void dropClosedWindows();
 
     QLVScrollBar *m_scrollBar = nullptr;
     QList<QWndInfo *> m_windows;

@@ -176,6 +176,19 @@ bool x11ReadWindow(WId id, X11WindowInfo *info)
     return true;
 }
 
+bool x11WindowOrigin(WId window, QPoint *origin)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c || window == 0)
+        return false;
+    XcbReply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, xcb_window_t(window), x11RootWindow(), 0, 0), nullptr));
+    if (!reply)
+        return false;
+    *origin = QPoint(reply->dst_x, reply->dst_y);
+    return true;
+}
+
 QVector<X11WindowInfo> x11ReadWindowPlaces(const QVector<WId> &windows)
 {
     QVector<X11WindowInfo> places;

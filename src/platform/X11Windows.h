@@ -44,6 +44,9 @@ bool x11ReadWindow(WId window, X11WindowInfo *info);
 // the first reply is read, so the whole list costs one round trip. Fills window, processId,
 // clientRect, frameExtents, frameRect, viewable and inputOnly; windows that are gone are left out.
 QVector<X11WindowInfo> x11ReadWindowPlaces(const QVector<WId> &windows);
+// Where the window's top-left corner lies on the root window now (device pixels), as the X server
+// has it; false when the window is gone.
+bool x11WindowOrigin(WId window, QPoint *origin);
 // The window's child windows, topmost first; empty when it has none or no longer exists.
 QVector<WId> x11ChildWindows(WId window);
 // Lets the pointer reach the window only inside these rectangles (window coordinates, device

@@ -6,7 +6,9 @@
 #include <QRegion>
 #include <QSet>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <xcb/composite.h>
 #include <xcb/render.h>
 #include <xcb/xcb.h>
@@ -335,29 +337,169 @@ void XWindowComposer::releaseBackdrop()
     xcb_free_pixmap(c, m_backdropMask);
     m_backdrop = m_backdropPicture = m_backdropMask = m_backdropMaskPicture = 0;
     m_backdropSize = QSize();
+    m_seen = m_sampledSeen = QRegion();
+    m_plain = false;
 }
 
-// What the screen shows behind the windows. Where no window covers the area the screen itself is
-// read (whoever painted it: the server from the root's background, a compositor, a desktop
-// program), and remembered. Under the windows: the published background pixmap, tiled from the
-// screen's corner as compositors paint it; without one, what the screen showed there before; black
-// where nothing is known.
+// An alpha mask of the area (8 bits, area coordinates) that is opaque where every one of the
+// windows is fully transparent and clear where any of them shows a pixel: where it is opaque the
+// screen shows what lies behind them. 0 when the server refused it.
+uint32_t XWindowComposer::seeThroughMask(const QRect &area, const QVector<TopWindow> &windows)
+{
+    xcb_connection_t *c = m_grabber.connection();
+    const auto width = static_cast<uint16_t>(area.width());
+    const auto height = static_cast<uint16_t>(area.height());
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    const xcb_render_picture_t mask = xcb_generate_id(c);
+    xcb_create_pixmap(c, 8, pixmap, m_grabber.rootWindow(), width, height);
+    xcb_generic_error_t *error
+        = xcb_request_check(c, xcb_render_create_picture_checked(c, mask, pixmap, m_maskFormat, 0, nullptr));
+    xcb_free_pixmap(c, pixmap);
+    if (error) {
+        free(error);
+        return 0;
+    }
+    const xcb_render_color_t opaque = { 0, 0, 0, 0xffff };
+    const xcb_rectangle_t whole = { 0, 0, width, height };
+    xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, mask, opaque, 1, &whole);
+    for (const TopWindow &window : windows) {
+        const QRect part = (window.rect & area).translated(-area.topLeft());
+        const xcb_pixmap_t content = xcb_generate_id(c);
+        if (xcb_generic_error_t *failed
+            = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, window.id, content))) {
+            // Nothing known of its pixels: nothing seen through it.
+            free(failed);
+            const xcb_render_color_t clear = { 0, 0, 0, 0 };
+            const xcb_rectangle_t hidden = { static_cast<int16_t>(part.x()), static_cast<int16_t>(part.y()),
+                static_cast<uint16_t>(part.width()), static_cast<uint16_t>(part.height()) };
+            xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, mask, clear, 1, &hidden);
+            continue;
+        }
+        const xcb_render_picture_t picture = xcb_generate_id(c);
+        xcb_render_create_picture(c, picture, content, m_formats.value(window.visual).id, 0, nullptr);
+        // OutReverse keeps the mask where the window is transparent: mask x (1 - window alpha).
+        xcb_render_composite(c, XCB_RENDER_PICT_OP_OUT_REVERSE, picture, XCB_NONE, mask,
+            part.x() + area.x() - window.rect.x(), part.y() + area.y() - window.rect.y(), 0, 0, part.x(), part.y(),
+            part.width(), part.height());
+        xcb_render_free_picture(c, picture);
+        xcb_free_pixmap(c, content);
+    }
+    return mask;
+}
+
+// Whether the desktop seen so far is one plain colour (a root colour, a compositor's fill), and
+// which: points spread over the seen parts are read from what was remembered, again only when more
+// of the desktop has been seen. A few may fall on the opaque pixels of a window that was looked
+// through (a frame's border), never seen, so two in three agreeing make the colour.
+bool XWindowComposer::plainDesktopColour(QRgb *colour)
+{
+    if (m_seen.isEmpty())
+        return false;
+    if (m_seen != m_sampledSeen) {
+        m_sampledSeen = m_seen;
+        m_plain = false;
+        QVector<QPoint> points;
+        for (const QRect &part : m_seen) {
+            const QPoint quarter(part.width() / 4, part.height() / 4);
+            points << part.center() << part.topLeft() + quarter << part.bottomRight() - quarter;
+        }
+        constexpr int kSamples = 15;
+        const int step = std::max(1, int(points.size()) / kSamples);
+        // All asked at once: one round trip.
+        xcb_connection_t *c = m_grabber.connection();
+        QVector<xcb_get_image_cookie_t> cookies;
+        for (int i = 0; i < points.size(); i += step) {
+            cookies.append(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_backdrop, static_cast<int16_t>(points[i].x()),
+                static_cast<int16_t>(points[i].y()), 1, 1, ~0u));
+        }
+        QHash<QRgb, int> votes;
+        int cast = 0;
+        for (const xcb_get_image_cookie_t &cookie : cookies) {
+            auto pixel = xcbReply(xcb_get_image_reply(c, cookie, nullptr));
+            if (!pixel || xcb_get_image_data_length(pixel.get()) < 4)
+                continue;
+            quint32 value = 0;
+            memcpy(&value, xcb_get_image_data(pixel.get()), sizeof value);
+            ++votes[value | 0xff000000];
+            ++cast;
+        }
+        for (auto it = votes.cbegin(); it != votes.cend(); ++it) {
+            if (it.value() * 3 >= cast * 2) {
+                m_plain = true;
+                m_plainColour = it.key();
+            }
+        }
+    }
+    *colour = m_plainColour;
+    return m_plain;
+}
+
+// What the screen shows behind the windows. Where no window covers the area, or only windows with
+// an alpha channel (the program's own frames and full-screen layers, left out or not), the screen
+// itself is read where those windows are transparent (whoever painted it: the server from the
+// root's background, a compositor, a desktop program), and remembered. Under the windows: the published background
+// pixmap, tiled from the screen's corner as compositors paint it; without one, what the screen showed there before;
+// where nothing was seen, the desktop's colour when what was seen of it is one plain colour; else black.
 void XWindowComposer::paintBackground(const QRect &area, const QVector<TopWindow> &stack)
 {
     xcb_connection_t *c = m_grabber.connection();
-    const xcb_render_color_t black = { 0, 0, 0, 0xffff };
     const auto width = static_cast<uint16_t>(area.width());
     const auto height = static_cast<uint16_t>(area.height());
     const xcb_rectangle_t whole = { 0, 0, width, height };
-    xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, m_targetPicture, black, 1, &whole);
 
     QRegion uncovered(area);
+    QVector<TopWindow> seeThrough;
     for (const TopWindow &window : stack) {
-        if (window.viewable)
+        if (!window.viewable || !window.rect.intersects(area))
+            continue;
+        if (m_formats.value(window.visual).hasAlpha && m_maskFormat)
+            seeThrough.append(window);
+        else
             uncovered -= window.rect;
     }
+    // Through the windows with an alpha channel only where they are transparent: the pixels of the
+    // left-out ones stay out, those of the others are painted over the background later.
+    const uint32_t mask = seeThrough.isEmpty() ? 0 : seeThroughMask(area, seeThrough);
+    if (!seeThrough.isEmpty() && !mask) {
+        for (const TopWindow &window : seeThrough)
+            uncovered -= window.rect;
+    }
+    const uint8_t op = mask ? XCB_RENDER_PICT_OP_OVER : XCB_RENDER_PICT_OP_SRC;
+    const auto readScreen = [&](uint32_t destination, const QPoint &origin) {
+        for (const QRect &part : uncovered) {
+            xcb_render_composite(c, op, m_screenPicture, mask, destination, part.x(), part.y(), part.x() - area.x(),
+                part.y() - area.y(), part.x() - origin.x(), part.y() - origin.y(), part.width(), part.height());
+        }
+    };
+
+    // What is seen now is remembered first, so that the desktop's colour is known from the first
+    // picture on.
     const bool remembering = ensureBackdrop();
-    if (const uint32_t background = backgroundPixmap()) {
+    if (remembering) {
+        readScreen(m_backdropPicture, QPoint(0, 0));
+        const xcb_render_color_t seen = { 0, 0, 0, 0xffff };
+        for (const QRect &part : uncovered) {
+            if (mask) {
+                xcb_render_composite(c, XCB_RENDER_PICT_OP_OVER, mask, XCB_NONE, m_backdropMaskPicture,
+                    part.x() - area.x(), part.y() - area.y(), 0, 0, part.x(), part.y(), part.width(), part.height());
+            } else {
+                const xcb_rectangle_t mark = { static_cast<int16_t>(part.x()), static_cast<int16_t>(part.y()),
+                    static_cast<uint16_t>(part.width()), static_cast<uint16_t>(part.height()) };
+                xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, m_backdropMaskPicture, seen, 1, &mark);
+            }
+        }
+        m_seen += uncovered;
+    }
+
+    const uint32_t background = backgroundPixmap();
+    QRgb plain = 0;
+    const bool plainKnown = !background && remembering && plainDesktopColour(&plain);
+    const auto channel = [](int value) { return static_cast<uint16_t>(value * 0x101); };
+    const xcb_render_color_t fill = plainKnown
+        ? xcb_render_color_t { channel(qRed(plain)), channel(qGreen(plain)), channel(qBlue(plain)), 0xffff }
+        : xcb_render_color_t { 0, 0, 0, 0xffff };
+    xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, m_targetPicture, fill, 1, &whole);
+    if (background) {
         const xcb_render_picture_t picture = xcb_generate_id(c);
         const uint32_t repeat = XCB_RENDER_REPEAT_NORMAL;
         xcb_render_create_picture(c, picture, background, m_rootFormat, XCB_RENDER_CP_REPEAT, &repeat);
@@ -368,20 +510,9 @@ void XWindowComposer::paintBackground(const QRect &area, const QVector<TopWindow
         xcb_render_composite(c, XCB_RENDER_PICT_OP_OVER, m_backdropPicture, m_backdropMaskPicture, m_targetPicture,
             area.x(), area.y(), area.x(), area.y(), 0, 0, width, height);
     }
-    const xcb_render_color_t seen = { 0, 0, 0, 0xffff };
-    for (const QRect &part : uncovered) {
-        const auto partWidth = static_cast<uint16_t>(part.width());
-        const auto partHeight = static_cast<uint16_t>(part.height());
-        xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, m_screenPicture, XCB_NONE, m_targetPicture, part.x(), part.y(),
-            0, 0, part.x() - area.x(), part.y() - area.y(), partWidth, partHeight);
-        if (!remembering)
-            continue;
-        xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, m_screenPicture, XCB_NONE, m_backdropPicture, part.x(),
-            part.y(), 0, 0, part.x(), part.y(), partWidth, partHeight);
-        const xcb_rectangle_t mark
-            = { static_cast<int16_t>(part.x()), static_cast<int16_t>(part.y()), partWidth, partHeight };
-        xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, m_backdropMaskPicture, seen, 1, &mark);
-    }
+    readScreen(m_targetPicture, area.topLeft());
+    if (mask)
+        xcb_render_free_picture(c, mask);
 }
 
 bool XWindowComposer::paintWindows(const QRect &area, const QVector<TopWindow> &windows)

@@ -1,8 +1,11 @@
 // Composes a screen area from the top-level windows' own pixmaps (XComposite and XRender), bottom
 // window first, so that chosen windows can be left out. Behind the windows lies what the screen
-// shows where no window is: read from the screen itself wherever the desktop shows, and under the
-// windows taken from the desktop's published background pixmap, else from what the screen showed
-// there before (a compositor's own painting or the root's background colour cannot be asked for).
+// shows where no window is: read from the screen itself wherever the desktop shows, also through
+// the see-through parts of windows with an alpha channel (frames and layers over the whole
+// screen), and under the windows taken from the desktop's published background pixmap, else
+// from what the screen showed there before, else from the desktop's colour when the desktop seen
+// so far is one plain colour (a compositor's own painting or the root's background colour cannot
+// be asked for).
 // Works with or without a compositing manager: when none is running it redirects the windows itself
 // (automatic mode, so the screen still shows them).
 #pragma once
@@ -10,6 +13,7 @@
 #include "platform/XScreenGrabber.h"
 
 #include <QHash>
+#include <QRegion>
 #include <QVector>
 
 class XWindowComposer {
@@ -58,6 +62,8 @@ private:
     bool ensureTarget(const QSize &size);
     void releaseTarget();
     void paintBackground(const QRect &area, const QVector<TopWindow> &stack);
+    uint32_t seeThroughMask(const QRect &area, const QVector<TopWindow> &windows);
+    bool plainDesktopColour(QRgb *colour);
     uint32_t backgroundPixmap();
     bool ensureBackdrop();
     void releaseBackdrop();
@@ -77,6 +83,10 @@ private:
     uint32_t m_backdropMask = 0;
     uint32_t m_backdropMaskPicture = 0;
     QSize m_backdropSize;
+    QRegion m_seen; // the parts of the backdrop read from the screen (root coordinates)
+    QRegion m_sampledSeen; // m_seen when the desktop's colour was last sampled
+    bool m_plain = false; // the desktop seen at m_sampledSeen is one colour: m_plainColour
+    QRgb m_plainColour = 0;
     uint32_t m_target = 0;
     uint32_t m_targetPicture = 0;
     QSize m_targetSize;

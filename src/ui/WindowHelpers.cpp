@@ -20,6 +20,17 @@ void centerWidgetOver(QWidget *widget, QWidget *reference)
     widget->move(target);
 }
 
+QPoint placeOnScreen(const QWidget *widget, const QPoint &local)
+{
+    const QWidget *window = widget->window();
+    const QPoint inWindow = widget->mapTo(window, local);
+    QPoint origin;
+    if (!window->testAttribute(Qt::WA_WState_Created) || !x11WindowOrigin(window->effectiveWinId(), &origin))
+        return widget->mapToGlobal(local);
+    const qreal ratio = window->devicePixelRatioF();
+    return QPoint(qRound(origin.x() / ratio), qRound(origin.y() / ratio)) + inWindow;
+}
+
 void setWindowTopMostFlag(QWidget *widget, bool on)
 {
     if (!widget)

@@ -13,5 +13,10 @@ void centerWidgetOver(QWidget *widget, QWidget *reference);
 void setWindowTopMost(QWidget *widget, bool on);
 // The same without showing: a hidden window takes the band when it is shown next.
 void setWindowTopMostFlag(QWidget *widget, bool on);
+// Where a point of the widget lies on the screen now. Qt's record of a window's place can trail
+// the window manager's moves (it may still hold the place asked for at show, or one the window
+// had while being mapped); the X server's answer is the place the user sees, so pop-ups placed
+// from it open beside the widget. Qt's mapping is the answer when the server gives none.
+QPoint placeOnScreen(const QWidget *widget, const QPoint &local);
 // Geometry of the first screen containing the point, or an invalid rectangle.
 QRect screenRectAt(const QPoint &globalPoint);

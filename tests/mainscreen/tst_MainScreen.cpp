@@ -228,6 +228,7 @@ private slots:
     void recordButtonFollowsTheTargets();
     void recordsAndStopsFromTheToolbar_data();
     void recordsAndStopsFromTheToolbar();
+    void recordingShowsTheDesktopWhereTheWindowStood();
     void exitWaitsAtMostFiveSecondsForCaptureThreads();
     void drawnAreaIsClearAndSavedAtCleanExit();
     void watermarkButtonOpensTheEditorAndShowsWhetherAWatermarkIsOn();
@@ -537,6 +538,63 @@ void tst_MainScreen::recordsAndStopsFromTheToolbar()
     QVERIFY(probe(file, QStringLiteral("stream=codec_type")).contains(stream));
     const double duration = probe(file, QStringLiteral("format=duration")).value(0).toDouble();
     QVERIFY2(duration > 2.0 && duration < 10.0, qPrintable(QString::number(duration)));
+}
+
+// The area to record takes in the place of the main window, which stands there from before the
+// recording and shrinks to the toolbar when it starts: the recording shows the desktop there as
+// ffmpeg's x11grab shows it where no window is (the compositor's plain fill on the harness), not
+// black, under the full-screen layers the program leaves out of it, and under the toolbar too.
+void tst_MainScreen::recordingShowsTheDesktopWhereTheWindowStood()
+{
+    const QString folder = m_output.filePath(QStringLiteral("desktop"));
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    settings()->outputPath.strVideoOPath = folder;
+    const QRect main = window->frameGeometry().translated(-screen->recordScreen().topLeft());
+    const QRect area(main.topLeft() - QPoint(100, 100), QSize(320, 240));
+    setQuietRecording(settings(), area.topLeft(), area.size(), false);
+    screen->AreaRectChange();
+    chooseMode(screen, RecordModeScreen);
+    // Where the desktop shows inside the area, and where the window stands.
+    const QPoint bare(20, 20);
+    const QList<QPoint> windowPlaces { main.topLeft() - area.topLeft() + QPoint(120, 110),
+        main.topLeft() - area.topLeft() + QPoint(20, 10) };
+    QColor desktopColour;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QImage picture = ffmpegGrab(area.translated(screen->recordScreen().topLeft()));
+            desktopColour = picture.isNull() ? QColor() : picture.pixelColor(bare);
+            return desktopColour.isValid() && !near(picture.pixelColor(windowPlaces.first()), desktopColour);
+        }(),
+        10000);
+
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE(screen->getRecordState(), 1);
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), 15000);
+    QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
+    QTRY_COMPARE(screen->getRecordState(), 0);
+
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QTemporaryDir frames;
+    const QString frame = frames.filePath(QStringLiteral("frame.png"));
+    int code = -1;
+    testsupport::runTool(QStringLiteral("ffmpeg"),
+        { "-v", "error", "-y", "-sseof", "-1", "-i", folder + QLatin1Char('/') + files.first(), "-frames:v", "1",
+            frame },
+        &code, 20000);
+    QCOMPARE(code, 0);
+    const QImage recorded(frame);
+    QCOMPARE(recorded.size(), area.size());
+    for (const QPoint &at : QList<QPoint> { bare } + windowPlaces)
+        QVERIFY2(near(recorded.pixelColor(at), desktopColour),
+            qPrintable(QStringLiteral("(%1,%2) is %3, the desktop %4")
+                           .arg(at.x())
+                           .arg(at.y())
+                           .arg(recorded.pixelColor(at).name(), desktopColour.name())));
 }
 
 void tst_MainScreen::exitWaitsAtMostFiveSecondsForCaptureThreads()

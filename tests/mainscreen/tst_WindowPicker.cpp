@@ -247,6 +247,49 @@ private slots:
         QVERIFY(!list.isVisible());
     }
 
+    // A window closed while the list is open: within a refresh or two its tile and name are gone
+    // and the list offers the others only, while the window the user had chosen stays chosen.
+    void closedWindowLeavesTheList()
+    {
+        Helpers closing;
+        QVERIFY(closing.start({ QStringLiteral("delta:200,700,300,200:#00ffff") }));
+        QVERIFY(!desktop::waitForWindowsNamed(QStringLiteral("delta")).isEmpty());
+        QWndSelectWgt list;
+        QVERIFY(showList(list));
+        QVERIFY(listedTitles(list).contains(QStringLiteral("delta")));
+        QModelIndex alpha;
+        QVERIFY(recordOf(list, QStringLiteral("alpha"), &alpha));
+        QVERIFY(desktop::click(list.listView()->viewport()->mapToGlobal(list.listView()->visualRect(alpha).center())));
+        QTRY_COMPARE(list.listView()->currentIndex().data().toString(), QStringLiteral("alpha"));
+
+        closing.stop();
+        QTRY_VERIFY(desktop::windowsNamed(QStringLiteral("delta")).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !listedTitles(list).contains(QStringLiteral("delta")), 3 * list.refreshTimer()->interval() + 2000);
+        QVERIFY(!infoOf(list, QStringLiteral("delta")));
+        QVERIFY(listedTitles(list).contains(QStringLiteral("alpha")));
+        QCOMPARE(list.listView()->currentIndex().data().toString(), QStringLiteral("alpha"));
+        QVERIFY(list.m_btnOK->isEnabled());
+    }
+
+    // The Refresh button's text shows whole (not elided) right of its icon: by the metrics of the
+    // font it is drawn in, and on the screen no ink between the icon and the text's start.
+    void refreshTextShowsWholeBesideItsIcon()
+    {
+        QWndSelectWgt list;
+        QVERIFY(showList(list));
+        QLVBaseButton *button = list.m_btnRefresh;
+        QVERIFY(desktop::waitForPainted(&list));
+        const int advance = QFontMetrics(button->font()).horizontalAdvance(button->text());
+        QVERIFY2(28 + advance <= button->width(), qPrintable(QString::number(advance)));
+        const QImage shot = desktop::grabScreen(QRect(desktop::onScreen(button, QPoint(0, 0)), button->size()));
+        QVERIFY(!shot.isNull());
+        const QColor ground = shot.pixelColor(shot.width() - 1, 0);
+        for (int x = 23; x < 27; ++x)
+            for (int y = 0; y < shot.height(); ++y)
+                QVERIFY2(shot.pixelColor(x, y) == ground, qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+    }
+
     void clickElsewhereHidesTheList()
     {
         QWndSelectWgt list;

@@ -11,6 +11,7 @@
 #include "library/ui/QImageControlWgt.h"
 #include "library/ui/QImageShowWgt.h"
 #include "screenshot/ui/QScreenToolBox.h"
+#include "ui/WindowHelpers.h"
 #include "ui/controls/QBaseAudioDataWidget.h"
 #include "ui/controls/QLVLineEdit.h"
 #include "ui/controls/QLVSDComboBox.h"
@@ -474,7 +475,7 @@ void QHistoryDlgEx::OnBtnSort()
     // A menu never shown yet has a window's default height, not its own: its size hint is what
     // it will have once open.
     const int height = m_sortMenu->sizeHint().height();
-    m_sortMenu->popup(mapToGlobal(QPoint(m_btnSort->x() - 20, m_btnSort->y() - height)));
+    m_sortMenu->popup(placeOnScreen(m_btnSort, QPoint(-20, -height)));
 }
 
 void QHistoryDlgEx::OnActSort()

@@ -46,6 +46,10 @@ constexpr int kRowGap = 12;
 constexpr int kMonitorGap = 20;
 constexpr int kLoopGap = 4;
 constexpr int kButtonWidth = 75;
+// The panel's border stands inside the background picture's shadow; the tip keeps clear of it.
+constexpr int kPanelShadow = 8;
+constexpr int kTipPadding = 8;
+constexpr int kSmallestTipPixels = 9;
 constexpr int kButtonHeight = 25;
 constexpr int kSelectTimerMs = 100;
 // The magnifier sits 18 px right of and below the cursor, and flips to the other side where it
@@ -168,6 +172,7 @@ void QTaskEditDialog::buildForm()
         tr("Tips: To make your task available, you must keep your computer not in sleep or lock \nmode during the "
            "recording time."),
         true);
+    fitTipInsidePanel();
 
     const QList<QPair<QLVCheckBox *, QString>> boxes { { m_chkScreen, tr("Screen:") }, { m_chkAuido, tr("Audio:") },
         { m_chkWebcam, tr("Webcam:") }, { m_chkLoop, tr("Loop:") } };
@@ -205,6 +210,20 @@ void QTaskEditDialog::buildForm()
     m_btnOk->setText(tr("OK"));
     styleCommonButtonSized(m_btnCancel, kButtonWidth, kButtonHeight);
     m_btnCancel->setText(tr("Cancel"));
+}
+
+// The tip's long first line is drawn in the fonts this desktop has in place of the form's, and
+// these are wider: at its size it ran under the panel's right border. It takes the largest size
+// at which both lines end inside the panel.
+void QTaskEditDialog::fitTipInsidePanel()
+{
+    const int room = kWidth - kPanelShadow - kTipPadding - kTitleX;
+    QFont font = m_labTip->font();
+    while (font.pixelSize() > kSmallestTipPixels
+        && QFontMetrics(font).boundingRect(QRect(0, 0, 10000, 1000), 0, m_labTip->text()).width() > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    m_labTip->setFont(font);
+    m_labTip->resize(m_labTip->sizeHint());
 }
 
 void QTaskEditDialog::fillCombos()

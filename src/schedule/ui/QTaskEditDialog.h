@@ -108,6 +108,7 @@ protected:
 
 private:
     void buildForm();
+    void fitTipInsidePanel();
     void fillCombos();
     void connectSignals();
     // Date and time on both edits for a once-only task, the time of day alone for a repeating one.

@@ -194,6 +194,8 @@ private slots:
     void typeFilterFollowsShowMediaType_data();
     void typeFilterFollowsShowMediaType();
     void sortMenuReversesOnlyTheCurrentKeyAndIsStored();
+    void sortMenuOpensAtItsButton_data();
+    void sortMenuOpensAtItsButton();
     void doubleClickGoesFullScreenWithTheBarUnderThePointer();
     void missingFileShowsTheNotice();
     void screenshotRowShowsTheViewerAtItsFittedScale();
@@ -379,6 +381,72 @@ void TestHistoryDlgEx::sortMenuReversesOnlyTheCurrentKeyAndIsStored()
     QHistoryDlgEx again;
     QCOMPARE(again.currentSortKey(), 2);
     QCOMPARE(rowFiles(again.historyList()).first(), QStringLiteral("shot.png"));
+}
+
+void TestHistoryDlgEx::sortMenuOpensAtItsButton_data()
+{
+    QTest::addColumn<QPoint>("shownAt");
+    QTest::addColumn<QPoint>("movedTo");
+    QTest::addColumn<bool>("frameOnly"); // the window manager's frame moved, the window not told
+    QTest::newRow("where it was shown") << QPoint(40, 40) << QPoint() << false;
+    QTest::newRow("moved away") << QPoint(40, 40) << QPoint(700, 260) << false;
+    QTest::newRow("moved back") << QPoint(700, 260) << QPoint(60, 50) << false;
+    QTest::newRow("frame moved") << QPoint(40, 40) << QPoint(500, 300) << true;
+}
+
+// Wherever the window stands, also just after the window manager has moved it, the menu opens
+// above the sort button: its bottom on the button's top, 20 px left of the button, from the
+// first time on. Its place is read from the X server, which may report it a moment after the
+// menu is shown.
+void TestHistoryDlgEx::sortMenuOpensAtItsButton()
+{
+    QFETCH(QPoint, shownAt);
+    QFETCH(QPoint, movedTo);
+    QFETCH(bool, frameOnly);
+    writeMixedLibrary();
+    QHistoryDlgEx dialog;
+    dialog.move(shownAt);
+    dialog.show();
+    QVERIFY(desktop::waitForShown(&dialog));
+    if (!movedTo.isNull()) {
+        WId target = dialog.winId();
+        if (frameOnly) {
+            const QString tree = QString::fromUtf8(
+                testsupport::runTool(QStringLiteral("xwininfo"), { "-tree", "-id", QString::number(dialog.winId()) }));
+            const QRegularExpressionMatch m = QRegularExpression("Parent window id: (0x[0-9a-f]+)").match(tree);
+            QVERIFY(m.hasMatch());
+            target = m.captured(1).toULongLong(nullptr, 16);
+        }
+        QVERIFY(desktop::xdotool({ QStringLiteral("windowmove"), QString::number(target), QString::number(movedTo.x()),
+            QString::number(movedTo.y()) }));
+        QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(&dialog).topLeft() == movedTo; }, 5000));
+    }
+    auto *button = part<QLVBaseButton>(&dialog, "m_btnSort");
+    const QPoint buttonTop = desktop::onScreen(button, QPoint(0, 0));
+    QVERIFY(desktop::click(buttonTop + QPoint(button->width() / 2, button->height() / 2)));
+    QLVMenu *menu = dialog.sortMenu();
+    QVERIFY(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+    QVERIFY(desktop::waitForShown(menu));
+    const QRect wanted(QPoint(buttonTop.x() - 20, buttonTop.y() - menu->height()), menu->size());
+    QRect shown;
+    const bool placed = QTest::qWaitFor(
+        [&] {
+            shown = desktop::xGeometry(menu);
+            return shown == wanted;
+        },
+        5000);
+    QVERIFY2(placed,
+        qPrintable(QStringLiteral("menu at %1,%2 %3x%4, wanted at %5,%6 %7x%8")
+                       .arg(shown.x())
+                       .arg(shown.y())
+                       .arg(shown.width())
+                       .arg(shown.height())
+                       .arg(wanted.x())
+                       .arg(wanted.y())
+                       .arg(wanted.width())
+                       .arg(wanted.height())));
+    QVERIFY(desktop::pressKeys(QStringLiteral("Escape")));
+    QVERIFY(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
 }
 
 void TestHistoryDlgEx::doubleClickGoesFullScreenWithTheBarUnderThePointer()

@@ -8,6 +8,7 @@
 #include "record/QMagCapturer.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest>
@@ -31,6 +32,31 @@ std::unique_ptr<QWidget> solidWidget(const QRect &rect, QRgb colour)
     return widget;
 }
 
+// A window of the program's own kind that shows only a border: an area frame or a full-screen
+// layer, transparent inside (a window with an alpha channel under the compositor).
+class BorderWidget : public QWidget {
+public:
+    explicit BorderWidget(const QRect &rect)
+        : QWidget(nullptr, Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint)
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setGeometry(rect);
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), Qt::transparent);
+        painter.fillRect(QRect(0, 0, width(), 4), QColor(kRed));
+        painter.fillRect(QRect(0, height() - 4, width(), 4), QColor(kRed));
+        painter.fillRect(QRect(0, 0, 4, height()), QColor(kRed));
+        painter.fillRect(QRect(width() - 4, 0, 4, height()), QColor(kRed));
+    }
+};
+
 QList<WId> idsOf(const QVector<WId> &ids)
 {
     return QList<WId>(ids.begin(), ids.end());
@@ -48,6 +74,8 @@ private slots:
     void shouldShowSourceWindowWholeInWindowMode();
     void shouldKeepLastTwentyFourFilterWindows();
     void shouldClipToScreenAndKeepImageSize();
+    void shouldShowTheDesktopUnderTheProgramsOwnWindows_data();
+    void shouldShowTheDesktopUnderTheProgramsOwnWindows();
 
 private:
     const QRect m_greenRect { 1400, 700, 240, 160 };
@@ -175,6 +203,59 @@ void TestCapturers::shouldClipToScreenAndKeepImageSize()
     QCOMPARE(plain.grab().size(), QSize(120, 80));
     QVERIFY(plain.setSource(0, 0, screen.right() + 10, 0, screen.right() + 50, 50));
     QVERIFY(plain.grab().isNull());
+}
+
+void TestCapturers::shouldShowTheDesktopUnderTheProgramsOwnWindows_data()
+{
+    QTest::addColumn<bool>("opaque"); // a main window over part of the area since before the capture
+    QTest::addColumn<bool>("layer"); // a transparent window with a border over the whole area
+    QTest::newRow("main window") << true << false;
+    QTest::newRow("transparent layer") << false << true;
+    QTest::newRow("main window under a transparent layer") << true << true;
+}
+
+// A recording of a part of the desktop where the program's own windows stood from before it began,
+// left out of it: the picture is the desktop as ffmpeg's x11grab showed it with those windows
+// away, under the opaque window and inside the transparent one alike (on the harness no picture
+// is published for the desktop: the compositor paints it).
+void TestCapturers::shouldShowTheDesktopUnderTheProgramsOwnWindows()
+{
+    QFETCH(bool, opaque);
+    QFETCH(bool, layer);
+    if (!testsupport::toolExists(QStringLiteral("ffmpeg")))
+        QSKIP("needs ffmpeg");
+    const QRect area(1000, 880, 240, 160);
+    const QByteArray raw = testsupport::runTool(QStringLiteral("ffmpeg"),
+        { "-v", "error", "-f", "x11grab", "-video_size", QStringLiteral("%1x%2").arg(area.width()).arg(area.height()),
+            "-i", QStringLiteral("%1+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(area.x()).arg(area.y()),
+            "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgra", "-" });
+    QCOMPARE(raw.size(), area.width() * area.height() * 4);
+    const QImage desktop
+        = QImage(reinterpret_cast<const uchar *>(raw.constData()), area.width(), area.height(), QImage::Format_RGB32)
+              .copy();
+
+    QList<WId> own;
+    std::unique_ptr<QWidget> mainWindow;
+    std::unique_ptr<QWidget> frame;
+    if (opaque) {
+        mainWindow = solidWidget(QRect(area.topLeft() + QPoint(40, 30), QSize(120, 90)), kGreen);
+        QVERIFY(QTest::qWaitForWindowExposed(mainWindow.get()));
+        own << mainWindow->winId();
+    }
+    if (layer) {
+        frame = std::make_unique<BorderWidget>(area.adjusted(-2, -2, 2, 2));
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        own << frame->winId();
+    }
+    QGDICapturer plain;
+    QVERIFY(plain.setSource(0, 0, area.left(), area.top(), area.right(), area.bottom()));
+    // The compositor shows the windows a moment after they are mapped.
+    QTRY_VERIFY(plain.grab().pixel(layer ? 1 : 60, layer ? 1 : 50) != desktop.pixel(layer ? 1 : 60, layer ? 1 : 50));
+
+    QAutoCapturer capturer;
+    QVERIFY(capturer.setCaptureSource(0, 0, area.left(), area.top(), area.right(), area.bottom()));
+    QVERIFY(capturer.setExcludeWindows(own, false));
+    QCOMPARE(firstMismatch(capturer.grabFrame(), [&](int x, int y) { return desktop.pixel(x, y); }), QString());
 }
 
 QTEST_MAIN(TestCapturers)

@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QLabel>
 #include <QListWidget>
 #include <QtTest>
 
@@ -559,6 +560,30 @@ private slots:
         auto *last = static_cast<QRecordTaskInfo *>(m_manager->tasks().back());
         QCOMPARE(last->screenDisplay, kSideMonitor);
         QVERIFY(last->screenRect.isEmpty());
+    }
+
+    // Every text of the editor is whole, by the metrics of the fonts it is drawn in: inside its
+    // widget and inside the panel, clear of the panel's right border (8 px of shadow outside it);
+    // on the screen the border beside the tip's lines shows no ink of the tip.
+    void editorTextsFitInsideThePanel()
+    {
+        openList();
+        editor()->show();
+        QVERIFY(desktop::waitForPainted(editor()));
+        const int border = QTaskEditDialog::kWidth - 8 - 1;
+        for (QLabel *label : editor()->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->text().isEmpty() || label->parentWidget() != editor())
+                continue;
+            const QRect text = QFontMetrics(label->font()).boundingRect(QRect(0, 0, 10000, 1000), 0, label->text());
+            const QString what = label->text().left(20);
+            QVERIFY2(text.width() <= label->width() && text.height() <= label->height(), qPrintable(what));
+            QVERIFY2(label->x() + text.width() < border, qPrintable(what));
+        }
+        QLabel *tip = editor()->m_labTip;
+        const QColor borderColour = desktop::windowPixel(editor(), QPoint(border, tip->y() - 20));
+        for (int y = tip->y(); y < tip->y() + tip->height(); ++y)
+            QCOMPARE(desktop::windowPixel(editor(), QPoint(border, y)).name(), borderColour.name());
+        editor()->hide();
     }
 
     void galleryTaskWindows()
