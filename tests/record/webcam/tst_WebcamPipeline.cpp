@@ -403,6 +403,8 @@ private slots:
         QFETCH(bool, flipH);
         QFETCH(bool, flipV);
         QFETCH(bool, watermark);
+        // Declared first, so the held pictures outlive the stage that made them.
+        QList<QImage> held;
         QCameraRecordingImageTransformThread stage;
         CameraTransformSettings settings;
         settings.rotation = rotation;
@@ -422,7 +424,6 @@ private slots:
         }
         // The receiver runs on the stage's worker; the semaphore orders its records before ours.
         bool holding = false;
-        QList<QImage> held;
         std::vector<long> faults; // the worker's page faults so far, at each picture received
         QSemaphore received;
         connect(
