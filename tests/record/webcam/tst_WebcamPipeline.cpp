@@ -13,12 +13,13 @@
 #include "record/base/QLVCamera.h"
 
 #include <QDir>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <sys/resource.h>
 
@@ -422,19 +423,23 @@ private slots:
             text.nHeight = 14;
             stage.setWatermark(1.0, WatermarkImageSetting(), text);
         }
-        // The receiver runs on the stage's worker; the semaphore orders its records before ours.
+        // The receiver runs on the stage's worker; its records are read under the same lock.
+        std::mutex lock;
+        std::condition_variable arrived;
         bool holding = false;
         std::vector<long> faults; // the worker's page faults so far, at each picture received
-        QSemaphore received;
         connect(
             &stage, &QueueProcessThread::emitProcessFinish, this,
             [&](const QImage &picture) {
-                if (holding)
-                    held.append(picture);
                 rusage usage {};
                 getrusage(RUSAGE_THREAD, &usage);
-                faults.push_back(usage.ru_minflt + usage.ru_majflt);
-                received.release();
+                {
+                    const std::lock_guard<std::mutex> records(lock);
+                    if (holding)
+                        held.append(picture);
+                    faults.push_back(usage.ru_minflt + usage.ru_majflt);
+                }
+                arrived.notify_one();
             },
             Qt::DirectConnection);
         stage.startProcessing();
@@ -442,8 +447,12 @@ private slots:
         auto send = [&](const QColor &colour) {
             QImage picture(kSize, QImage::Format_RGB32);
             picture.fill(colour);
+            std::unique_lock<std::mutex> records(lock);
+            const size_t before = faults.size();
+            records.unlock();
             stage.pushImage(picture);
-            return received.tryAcquire(1, 10000);
+            records.lock();
+            return arrived.wait_for(records, std::chrono::seconds(10), [&] { return faults.size() > before; });
         };
         constexpr int kLetGo = 6;
         for (int n = 0; n < kLetGo; ++n)
@@ -456,7 +465,9 @@ private slots:
                            .arg(kLetGo - 2)
                            .arg(pagesPerPicture)));
 
+        lock.lock();
         holding = true;
+        lock.unlock();
         const QColor colours[] = { QColor(200, 0, 0), QColor(0, 0, 200), QColor(0, 200, 0), QColor(200, 200, 0) };
         for (const QColor &colour : colours)
             QVERIFY(send(colour));
