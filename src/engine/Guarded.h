@@ -27,6 +27,11 @@ public:
             , m_value(value)
         {
         }
+        Access(std::unique_lock<std::mutex> lock, T &value)
+            : m_lock(std::move(lock))
+            , m_value(value)
+        {
+        }
         T *operator->() const { return &m_value; }
         T &operator*() const { return m_value; }
 
@@ -59,6 +64,17 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         return condition.wait_for(lock, timeout, [&] { return predicate(const_cast<const T &>(m_value)); });
+    }
+
+    // Waits as waitFor does, then gives the data with the lock still held, whether the predicate
+    // holds or the time is up.
+    template <typename Rep, typename Period, typename Predicate>
+    Access lockAfterWait(
+        std::condition_variable &condition, std::chrono::duration<Rep, Period> timeout, Predicate predicate)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        condition.wait_for(lock, timeout, [&] { return predicate(const_cast<const T &>(m_value)); });
+        return Access(std::move(lock), m_value);
     }
 
     // A copy taken under the lock.

@@ -85,15 +85,14 @@ bool Recorder::open(const std::string &path, const char *format, const nxc_param
         m_track->sink = this;
     }
     {
-        std::lock_guard<std::mutex> lock(m_timeMutex);
-        m_start = clockNow();
-        m_paused = false;
-        m_pausedTotal = 0;
-        m_pauses.clear();
+        const auto clock = m_time.lock();
+        clock->start = clockNow();
+        clock->paused = false;
+        clock->pausedTotal = 0;
+        clock->pauses.clear();
     }
-    m_lastSlot = -1;
-    m_hasPicture = false;
-    m_audioStop = false;
+    m_push.set(PushState());
+    m_audioInbox.lock()->stop = false;
     m_state = NXC_STATE_RUNNING;
     if (m_videoEncoder.isOpen())
         m_videoThread = std::thread(&Recorder::videoLoop, this);
@@ -153,7 +152,7 @@ void Recorder::resetOutput()
     m_pictures.reset();
     m_mixer.reset();
     m_videoQueue.clear();
-    m_audioQueue.clear();
+    m_audioInbox.lock()->blocks.clear();
 }
 
 // ---- Time ----
@@ -163,42 +162,42 @@ int64_t Recorder::clockNow() const
     return m_clock ? m_clock(m_clockUser) : monotonicMicroseconds();
 }
 
-int64_t Recorder::recordedAt(int64_t now) const
+int64_t Recorder::Clock::recordedAt(int64_t now) const
 {
-    const int64_t pausedNow = m_paused ? now - m_pauseStart : 0;
-    return std::max<int64_t>(0, now - m_start - m_pausedTotal - pausedNow);
+    const int64_t pausedNow = paused ? now - pauseStart : 0;
+    return std::max<int64_t>(0, now - start - pausedTotal - pausedNow);
 }
 
 int64_t Recorder::time() const
 {
     if (m_state != NXC_STATE_RUNNING)
         return m_finalTime;
-    std::lock_guard<std::mutex> lock(m_timeMutex);
-    return recordedAt(clockNow());
+    const auto clock = m_time.lock();
+    return clock->recordedAt(clockNow());
 }
 
 bool Recorder::pause()
 {
     if (m_state != NXC_STATE_RUNNING)
         return false;
-    std::lock_guard<std::mutex> lock(m_timeMutex);
-    if (!m_paused) {
-        m_paused = true;
-        m_pauseStart = clockNow();
+    const auto clock = m_time.lock();
+    if (!clock->paused) {
+        clock->paused = true;
+        clock->pauseStart = clockNow();
     }
     return true;
 }
 
 int64_t Recorder::resume()
 {
-    std::lock_guard<std::mutex> lock(m_timeMutex);
-    if (m_paused && m_state == NXC_STATE_RUNNING) {
+    const auto clock = m_time.lock();
+    if (clock->paused && m_state == NXC_STATE_RUNNING) {
         const int64_t now = clockNow();
-        m_pauses.emplace_back(m_pauseStart - m_start, now - m_start);
-        m_pausedTotal += now - m_pauseStart;
-        m_paused = false;
+        clock->pauses.emplace_back(clock->pauseStart - clock->start, now - clock->start);
+        clock->pausedTotal += now - clock->pauseStart;
+        clock->paused = false;
     }
-    return m_pausedTotal;
+    return clock->pausedTotal;
 }
 
 // ---- Failures, events and figures ----
@@ -248,8 +247,7 @@ void Recorder::stats(nxc_recorder_stats *stats) const
     stats->audio_corrected_microseconds = microseconds(placed.correctedSamples);
     stats->audio_late_microseconds = microseconds(placed.lateSamples);
     stats->frames_waiting = int64_t(m_videoQueue.waiting());
-    std::lock_guard<std::mutex> lock(m_audioMutex);
-    stats->audio_frames_waiting = int64_t(m_audioQueue.size());
+    stats->audio_frames_waiting = int64_t(m_audioInbox.lock()->blocks.size());
 }
 
 // ---- Stop and close ----
@@ -257,10 +255,7 @@ void Recorder::stats(nxc_recorder_stats *stats) const
 void Recorder::stopThreads()
 {
     m_videoQueue.end();
-    {
-        std::lock_guard<std::mutex> lock(m_audioMutex);
-        m_audioStop = true;
-    }
+    m_audioInbox.lock()->stop = true;
     m_audioWake.notify_all();
     if (m_videoThread.joinable())
         m_videoThread.join();
@@ -277,8 +272,8 @@ bool Recorder::stop()
         // Before anything else: what was recorded so far reaches the file while the rest drains.
         m_muxer.flushFromNowOn();
         {
-            std::lock_guard<std::mutex> lock(m_timeMutex);
-            m_finalTime = recordedAt(clockNow());
+            const auto clock = m_time.lock();
+            m_finalTime = clock->recordedAt(clockNow());
         }
         if (m_track) {
             std::lock_guard<std::mutex> lock(m_track->mutex);

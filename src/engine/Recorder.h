@@ -17,12 +17,14 @@
 // Lock order. A thread holding one of these takes only those below it, never one above:
 //   1. m_pushGate: shared by every push, alone by stop (stop holds nothing else when it takes it).
 //   2. the attached track's TrackCore::mutex: held while the track hands a block to trackFrame.
-//   3. m_pushMutex: the video pushes, one at a time.
-//   4. m_timeMutex: the clock, pauses and final time.
-//   5. m_audioMutex (the audio queue), m_sounds, m_callback, and the Muxer's write lock: leaves,
-//      each taken alone and released before anything else is taken (a write that fails lets its
-//      lock go before it reports, and the report reads the time and then the callback).
-// The video and audio threads hold none of 1-4 while they convert, mix or encode.
+//   3. m_push: the video pushes, one at a time, with the producing end of m_videoQueue.
+//   4. m_time: the clock, pauses and final time.
+//   5. leaves, each taken alone and released before anything else is taken: m_audioInbox (the
+//      audio queue), m_sounds, m_callback, the Muxer's write lock (a write that fails lets it go
+//      before it reports, and the report reads the time and then the callback), the mixer's wave
+//      lock, and the engine's registry of live handles (looked up before a call, never held in one).
+// The video and audio threads hold none of 1-4 while they convert, mix or encode. Each lock but
+// the gate lives in a Guarded with the data it guards, so that data is reached only through it.
 #pragma once
 
 #include "engine/AudioMixer.h"
@@ -81,7 +83,6 @@ private:
     bool openAudio(const nxc_params &params);
     void resetOutput();
     int64_t clockNow() const;
-    int64_t recordedAt(int64_t now) const; // needs m_timeMutex
     void onFailure(); // the muxer's handler: the recording turns failed
     void fireEvent(int event, int64_t time);
     void stopThreads();
@@ -92,7 +93,8 @@ private:
     enum SlotUse { CopiedPicture, LentPicture, Repeat };
     // The queue's place for the current output frame; null, with the push's answer in *answer,
     // when the picture goes no further.
-    PictureItem *claimSlot(SlotUse use, bool *answer);
+    struct PushState;
+    PictureItem *claimSlot(PushState &push, SlotUse use, bool *answer);
     void videoLoop();
     AVFrame *convertPicture(PictureItem &item);
     // Pictures carry a serial number, which their clones share: the same number is the same
@@ -124,12 +126,16 @@ private:
     Muxer m_muxer { "recorder", [this](const std::string &) { onFailure(); } };
 
     // Time: all in clock microseconds since the start.
-    mutable std::mutex m_timeMutex;
-    int64_t m_start = 0;
-    bool m_paused = false;
-    int64_t m_pauseStart = 0;
-    int64_t m_pausedTotal = 0;
-    std::vector<std::pair<int64_t, int64_t>> m_pauses;
+    struct Clock {
+        int64_t start = 0;
+        bool paused = false;
+        int64_t pauseStart = 0;
+        int64_t pausedTotal = 0;
+        std::vector<std::pair<int64_t, int64_t>> pauses;
+        // The recorded time at that clock reading: paused time does not count.
+        int64_t recordedAt(int64_t now) const;
+    };
+    Guarded<Clock> m_time;
     std::atomic<int64_t> m_finalTime { 0 };
 
     // Video.
@@ -137,21 +143,27 @@ private:
     PictureConverter m_pictures;
     int m_sourceWidth = 0;
     int m_sourceHeight = 0;
-    // Pushes take it one at a time; the video thread never does.
-    mutable std::mutex m_pushMutex;
+    // The pushes' own, taken one push at a time (the video thread never takes it). Its holder is
+    // the only one that fills m_videoQueue's free places.
+    struct PushState {
+        int64_t lastSlot = -1;
+        bool hasPicture = false; // a picture was queued, so a repeat has something to show
+    };
+    Guarded<PushState> m_push;
     PictureRing m_videoQueue;
-    int64_t m_lastSlot = -1; // the values below belong to the pushes
-    bool m_hasPicture = false; // a picture was queued, so a repeat has something to show
     std::thread m_videoThread;
 
     // Audio.
     Encoder m_audioEncoder { m_muxer };
     AudioMixer m_mixer;
     std::vector<float> m_mix;
-    mutable std::mutex m_audioMutex;
+    // Blocks pushed and waiting for the audio thread; m_audioWake is notified after each change.
+    struct AudioInbox {
+        std::deque<AudioBlock> blocks;
+        bool stop = false;
+    };
+    Guarded<AudioInbox> m_audioInbox;
     std::condition_variable m_audioWake;
-    std::deque<AudioBlock> m_audioQueue;
-    bool m_audioStop = false;
     std::thread m_audioThread;
     std::shared_ptr<TrackCore> m_track;
 

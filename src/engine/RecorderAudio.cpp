@@ -20,14 +20,14 @@ bool Recorder::pushAudio(const nxc_frame &frame)
     {
         // Stamps count from activation and still include paused time: drop what was captured
         // while paused and move the rest back by the pauses before it.
-        std::lock_guard<std::mutex> lock(m_timeMutex);
+        const auto clock = m_time.lock();
         const int64_t stamp = frame.time;
-        if (m_paused && stamp >= m_pauseStart - m_start) {
+        if (clock->paused && stamp >= clock->pauseStart - clock->start) {
             ++m_counters.audioDropped;
             return true;
         }
         int64_t removed = 0;
-        for (const auto &pause : m_pauses) {
+        for (const auto &pause : clock->pauses) {
             if (stamp >= pause.second) {
                 removed += pause.second - pause.first;
             } else if (stamp >= pause.first) {
@@ -45,12 +45,9 @@ void Recorder::trackFrame(const nxc_frame &frame)
     // The track's owner has already taken the paused time out of its stamps.
     if (m_state != NXC_STATE_RUNNING)
         return;
-    {
-        std::lock_guard<std::mutex> lock(m_timeMutex);
-        if (m_paused) {
-            ++m_counters.audioDropped;
-            return;
-        }
+    if (m_time.lock()->paused) {
+        ++m_counters.audioDropped;
+        return;
     }
     pushAudioItem(1, frame, frame.time);
 }
@@ -68,12 +65,12 @@ bool Recorder::pushAudioItem(int source, const nxc_frame &frame, int64_t recorde
     const auto *data = static_cast<const uint8_t *>(frame.audio);
     block.bytes.assign(data, data + size_t(frame.sampleFrames) * frame.channels * bytes);
     {
-        std::lock_guard<std::mutex> lock(m_audioMutex);
-        if (m_audioQueue.size() >= kAudioQueueLimit) {
+        const auto inbox = m_audioInbox.lock();
+        if (inbox->blocks.size() >= kAudioQueueLimit) {
             ++m_counters.audioDropped;
             return true;
         }
-        m_audioQueue.push_back(std::move(block));
+        inbox->blocks.push_back(std::move(block));
     }
     m_audioWake.notify_one();
     return true;
@@ -107,11 +104,10 @@ void Recorder::audioLoop()
         std::deque<AudioBlock> blocks;
         bool stopping;
         {
-            std::unique_lock<std::mutex> lock(m_audioMutex);
-            m_audioWake.wait_for(
-                lock, std::chrono::milliseconds(10), [this] { return m_audioStop || !m_audioQueue.empty(); });
-            blocks.swap(m_audioQueue);
-            stopping = m_audioStop;
+            const auto inbox = m_audioInbox.lockAfterWait(m_audioWake, std::chrono::milliseconds(10),
+                [](const AudioInbox &waiting) { return waiting.stop || !waiting.blocks.empty(); });
+            blocks.swap(inbox->blocks);
+            stopping = inbox->stop;
         }
         if (m_muxer.failed()) {
             if (stopping)

@@ -8,10 +8,10 @@ namespace nxc {
 
 bool Recorder::slotNow(int64_t *slot, int64_t *time) const
 {
-    std::lock_guard<std::mutex> lock(m_timeMutex);
-    if (m_paused)
+    const auto clock = m_time.lock();
+    if (clock->paused)
         return false;
-    *time = recordedAt(clockNow());
+    *time = clock->recordedAt(clockNow());
     *slot = av_rescale_q_rnd(*time, AVRational { 1, 1000000 }, av_inv_q(m_videoEncoder.frameRate()), AV_ROUND_DOWN);
     return true;
 }
@@ -23,8 +23,8 @@ bool Recorder::wantsVideo() const
     int64_t time = 0;
     if (m_state != NXC_STATE_RUNNING || !m_videoEncoder.isOpen() || !slotNow(&slot, &time))
         return false;
-    std::lock_guard<std::mutex> pushing(m_pushMutex);
-    return slot > m_lastSlot && m_videoQueue.hasRoom();
+    const auto push = m_push.lock();
+    return slot > push->lastSlot && m_videoQueue.hasRoom();
 }
 
 bool Recorder::pushVideo(const nxc_frame &frame)
@@ -32,10 +32,11 @@ bool Recorder::pushVideo(const nxc_frame &frame)
     const bool lent = frame.release != nullptr;
     bool answer = false;
     std::shared_lock<std::shared_mutex> gate(m_pushGate);
-    std::lock_guard<std::mutex> pushing(m_pushMutex);
+    const auto push = m_push.lock();
     PictureItem *item = nullptr;
     if (frame.pixelFormat != NXC_PIXEL_BGRA || frame.width <= 0 || frame.height <= 0 || !frame.planes[0]
-        || frame.strides[0] < frame.width * 4 || !(item = claimSlot(lent ? LentPicture : CopiedPicture, &answer))) {
+        || frame.strides[0] < frame.width * 4
+        || !(item = claimSlot(*push, lent ? LentPicture : CopiedPicture, &answer))) {
         if (lent)
             frame.release(frame.owner);
         return answer;
@@ -57,7 +58,7 @@ bool Recorder::pushVideo(const nxc_frame &frame)
         item->data = pixels.data();
         item->stride = int(rowBytes);
     }
-    m_hasPicture = true;
+    push->hasPicture = true;
     ++m_counters.accepted;
     m_videoQueue.put();
     return true;
@@ -67,8 +68,8 @@ bool Recorder::repeatVideo()
 {
     bool answer = false;
     std::shared_lock<std::shared_mutex> gate(m_pushGate);
-    std::lock_guard<std::mutex> pushing(m_pushMutex);
-    if (!claimSlot(Repeat, &answer))
+    const auto push = m_push.lock();
+    if (!claimSlot(*push, Repeat, &answer))
         return answer;
     ++m_counters.reused;
     m_videoQueue.put();
@@ -79,17 +80,17 @@ bool Recorder::repeatVideo()
 // picture and the queue has room, the queue's free place stamped with it. Pictures that come too
 // soon or while paused are answered true (nothing is wrong), those that find no room are dropped
 // and counted; a repeat with no picture before it is answered false.
-PictureItem *Recorder::claimSlot(SlotUse use, bool *answer)
+PictureItem *Recorder::claimSlot(PushState &push, SlotUse use, bool *answer)
 {
     *answer = false;
-    if (m_state != NXC_STATE_RUNNING || !m_videoEncoder.isOpen() || (use == Repeat && !m_hasPicture))
+    if (m_state != NXC_STATE_RUNNING || !m_videoEncoder.isOpen() || (use == Repeat && !push.hasPicture))
         return nullptr;
     *answer = true;
     if (use != Repeat)
         ++m_counters.pushed;
     int64_t slot = 0;
     int64_t time = 0;
-    if (!slotNow(&slot, &time) || slot <= m_lastSlot)
+    if (!slotNow(&slot, &time) || slot <= push.lastSlot)
         return nullptr; // paused, or this output frame already has its picture
     PictureItem *item = m_videoQueue.freePlace();
     if (!item) {
@@ -98,7 +99,7 @@ PictureItem *Recorder::claimSlot(SlotUse use, bool *answer)
     }
     item->index = slot;
     item->time = time;
-    m_lastSlot = slot;
+    push.lastSlot = slot;
     return item;
 }
 

@@ -25,28 +25,40 @@ QImage turned(const QImage &picture, int angle)
     return picture.transformed(rotation, Qt::FastTransformation);
 }
 
+// A picture to write into: kept memory when a keeper is given, fresh otherwise.
+QImage blank(RecycledPictures *memory, const QSize &size, QImage::Format format)
+{
+    return memory ? memory->take(size, format) : QImage(size, format);
+}
+
 // A quarter-turned W x H picture is H x W; the centred cut of aspect W:H is scaled to the size.
 // libyuv turns and scales without filtering, as Qt's fast transformation does, several times
-// quicker on camera-sized pictures.
-QImage turnedAndCut(const QImage &picture, const CameraTransformSettings &s, const QSize &size)
+// quicker on camera-sized pictures. The picture is 32-bit and already mirrored.
+QImage turnedAndCut(
+    const QImage &source, int rotation, const QSize &size, RecycledPictures *memory = nullptr, bool upsideDown = false)
 {
-    const int w = picture.width();
-    const int h = picture.height();
-    QImage source = picture.mirrored(s.flipH, s.flipV);
-    if (source.depth() != 32)
-        source = source.convertToFormat(QImage::Format_ARGB32);
-    QImage turnedPicture(h, w, source.format());
+    const int w = source.width();
+    const int h = source.height();
+    QImage turnedPicture = blank(memory, QSize(h, w), source.format());
     if (size.isEmpty() || turnedPicture.isNull()
         || libyuv::ARGBRotate(source.constBits(), int(source.bytesPerLine()), turnedPicture.bits(),
-               int(turnedPicture.bytesPerLine()), w, h, s.rotation == 90 ? libyuv::kRotate90 : libyuv::kRotate270)
+               int(turnedPicture.bytesPerLine()), w, upsideDown ? -h : h,
+               rotation == 90 ? libyuv::kRotate90 : libyuv::kRotate270)
             != 0)
         return QImage();
     const QRect cut = fitRectInSize(QRect(0, 0, w, h), h, w);
-    QImage result(size, source.format());
+    QImage result = blank(memory, size, source.format());
+    if (result.isNull())
+        return result;
     const uchar *from = turnedPicture.constBits() + cut.y() * turnedPicture.bytesPerLine() + cut.x() * 4;
     libyuv::ARGBScale(from, int(turnedPicture.bytesPerLine()), cut.width(), cut.height(), result.bits(),
         int(result.bytesPerLine()), size.width(), size.height(), libyuv::kFilterNone);
     return result;
+}
+
+QImage as32Bit(const QImage &picture)
+{
+    return picture.depth() == 32 ? picture : picture.convertToFormat(QImage::Format_ARGB32);
 }
 
 // Only the disc of the centred square stays; the rest becomes transparent. Painted on an image,
@@ -75,22 +87,51 @@ QImage previewTransform(const QImage &picture, const CameraTransformSettings &s)
         = s.target.isNull() ? picture.size() : fitSizeInRect(s.target, picture.width(), picture.height()).size();
     QImage result;
     if (quarterTurn(s.rotation))
-        result = turnedAndCut(picture, s, size);
+        result = turnedAndCut(as32Bit(picture).mirrored(s.flipH, s.flipV), s.rotation, size);
     else
         result = turned(
             picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation).mirrored(s.flipH, s.flipV), s.rotation);
     return s.shape == 1 ? roundOnly(result) : result;
 }
 
-QImage recordingTransform(const QImage &picture, const CameraTransformSettings &s)
+QImage recordingTransform(const QImage &picture, const CameraTransformSettings &s, RecycledPictures *memory)
 {
-    if (picture.isNull())
+    if (picture.isNull() || (s.rotation == 0 && !s.flipH && !s.flipV))
         return picture;
+    if (!quarterTurn(s.rotation) && s.rotation != 180 && s.rotation != 0)
+        return turned(picture.mirrored(s.flipH, s.flipV), s.rotation);
+    // Every step writes into memory of its own through libyuv, so a stage's kept memory serves
+    // them all. Upside down costs no pass of its own: the next step reads the rows from the bottom.
+    const QImage source = as32Bit(picture);
+    const int w = source.width();
+    const int h = source.height();
+    QImage from = source;
+    bool upsideDown = s.flipV;
+    if (s.flipH) {
+        QImage mirrored = blank(memory, source.size(), source.format());
+        if (mirrored.isNull())
+            return mirrored;
+        libyuv::ARGBMirror(source.constBits(), int(source.bytesPerLine()), mirrored.bits(),
+            int(mirrored.bytesPerLine()), w, upsideDown ? -h : h);
+        if (s.rotation == 0)
+            return mirrored;
+        from = mirrored;
+        upsideDown = false;
+    }
     if (quarterTurn(s.rotation))
-        return turnedAndCut(picture, s, picture.size());
-    if (s.rotation == 0)
-        return picture.mirrored(s.flipH, s.flipV);
-    return turned(picture.mirrored(s.flipH, s.flipV), s.rotation);
+        return turnedAndCut(from, s.rotation, from.size(), memory, upsideDown);
+    QImage result = blank(memory, source.size(), source.format());
+    if (result.isNull())
+        return result;
+    const int rows = upsideDown ? -h : h;
+    int status = 0;
+    if (s.rotation == 180)
+        status = libyuv::ARGBRotate(from.constBits(), int(from.bytesPerLine()), result.bits(),
+            int(result.bytesPerLine()), w, rows, libyuv::kRotate180);
+    else
+        status = libyuv::ARGBCopy(
+            from.constBits(), int(from.bytesPerLine()), result.bits(), int(result.bytesPerLine()), w, rows);
+    return status == 0 ? result : QImage();
 }
 
 QCameraFrameTransformThread::QCameraFrameTransformThread(QObject *parent)
@@ -163,11 +204,20 @@ void QCameraRecordingImageTransformThread::clearWatermark()
 
 QImage QCameraRecordingImageTransformThread::transform(const QImage &picture)
 {
-    QImage result = recordingTransform(picture, m_settings.get());
+    QImage result = recordingTransform(picture, m_settings.get(), &m_memory);
     if (result.isNull())
         return result;
     const auto watermark = m_watermark.lock();
     if (watermark->painter) {
+        // The watermark goes on a picture of this stage's own, never on the camera's.
+        if (result.constBits() == picture.constBits()) {
+            const QImage source = as32Bit(picture);
+            result = m_memory.take(source.size(), source.format());
+            if (result.isNull())
+                return result;
+            libyuv::ARGBCopy(source.constBits(), int(source.bytesPerLine()), result.bits(), int(result.bytesPerLine()),
+                source.width(), source.height());
+        }
         watermark->painter->setPaintDevice(&result);
         watermark->painter->OnDrawWatermarkEx();
     }

@@ -5,6 +5,7 @@
 
 #include "engine/Guarded.h"
 #include "record/QueueProcessThread.h"
+#include "record/RecycledPictures.h"
 #include "record/WebcamPicture.h"
 
 #include <QRect>
@@ -23,9 +24,12 @@ struct CameraTransformSettings {
     int shape = 0; // 1 circle
 };
 
-// The pure steps, for the workers and for their tests.
+// The pure steps, for the workers and for their tests. The recording's takes the memory of the
+// pictures it makes from the keeper when one is given (the picture itself comes back unchanged
+// when there is nothing to do).
 QImage previewTransform(const QImage &picture, const CameraTransformSettings &settings);
-QImage recordingTransform(const QImage &picture, const CameraTransformSettings &settings);
+QImage recordingTransform(
+    const QImage &picture, const CameraTransformSettings &settings, RecycledPictures *memory = nullptr);
 
 class QCameraFrameTransformThread : public QueueProcessThread {
     Q_OBJECT
@@ -69,6 +73,8 @@ private:
     };
     // Held while a picture is painted, so a new watermark waits for the picture in hand.
     Guarded<Watermark> m_watermark;
+    // The memory of the pictures made, taken again once their receivers let them go.
+    RecycledPictures m_memory;
 };
 
 // Makes each camera picture into the overlay a screen recording lays over its frames (sized,

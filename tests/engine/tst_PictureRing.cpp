@@ -1,12 +1,17 @@
 // The picture queue between pushes and the video thread: every picture put is taken once and in
 // order while both sides run at once, a full ring refuses, the end wakes a waiting taker, and lent
-// pixels go back to their owner whether they were taken or left queued.
+// pixels go back to their owner whether they were taken or left queued. And the audio thread's
+// wait on its guarded inbox: it takes what was pushed in the same lock its wait ended in.
+#include "engine/Guarded.h"
 #include "engine/PictureRing.h"
 
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
+#include <numeric>
 #include <thread>
+#include <vector>
 
 using nxc::PictureItem;
 using nxc::PictureRing;
@@ -18,6 +23,7 @@ private slots:
     void takesEveryPictureOnceInOrder();
     void refusesWhenFullAndHandsLeftoversBack();
     void endWakesAWaitingTaker();
+    void guardedWaitEndsWithTheDataStillLocked();
 };
 
 namespace {
@@ -96,6 +102,35 @@ void tst_PictureRing::endWakesAWaitingTaker()
     ring.end();
     taker.join();
     QVERIFY(ended.load());
+}
+
+void tst_PictureRing::guardedWaitEndsWithTheDataStillLocked()
+{
+    Guarded<std::vector<int>> inbox;
+    std::condition_variable wake;
+    auto waiting = [](const std::vector<int> &blocks) { return !blocks.empty(); };
+    // Nothing pushed: the wait ends at its time-out, and the data comes all the same.
+    QVERIFY(inbox.lockAfterWait(wake, std::chrono::milliseconds(1), waiting)->empty());
+
+    constexpr int kBlocks = 2000;
+    std::thread pusher([&] {
+        for (int n = 1; n <= kBlocks; ++n) {
+            inbox.lock()->push_back(n);
+            wake.notify_one();
+        }
+    });
+    std::vector<int> taken;
+    QElapsedTimer clock;
+    clock.start();
+    while (int(taken.size()) < kBlocks && clock.elapsed() < 60000) {
+        const auto blocks = inbox.lockAfterWait(wake, std::chrono::seconds(10), waiting);
+        taken.insert(taken.end(), blocks->begin(), blocks->end());
+        blocks->clear();
+    }
+    pusher.join();
+    std::vector<int> expected(kBlocks);
+    std::iota(expected.begin(), expected.end(), 1);
+    QVERIFY(taken == expected);
 }
 
 QTEST_GUILESS_MAIN(tst_PictureRing)

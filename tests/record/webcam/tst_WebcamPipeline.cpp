@@ -18,6 +18,10 @@
 #include <QTest>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include <sys/resource.h>
 
 using namespace webcamtest;
 
@@ -374,6 +378,106 @@ private slots:
             }
             QVERIFY2(red > 1000, qPrintable(QString::number(red)));
             QCOMPARE(other, 0);
+        }
+    }
+
+    void recordingStageReusesThePictureMemoryItsReceiversLetGo_data()
+    {
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<bool>("flipH");
+        QTest::addColumn<bool>("flipV");
+        QTest::addColumn<bool>("watermark");
+        QTest::newRow("turned 90, watermarked") << 90 << false << false << true;
+        QTest::newRow("both mirrors, turned 270") << 270 << true << true << false;
+        QTest::newRow("mirrored, turned 180") << 180 << true << false << false;
+        QTest::newRow("upside down") << 0 << false << true << false;
+        QTest::newRow("as it comes, watermarked") << 0 << false << false << true;
+    }
+
+    // A camera picture is megabytes, and fresh memory for each one is paid for page by page (each
+    // first written page faults; on a busy machine that costs more than the turn). Once the
+    // receiver has let a picture go, the next is made without new pages; pictures a receiver
+    // still holds are never written again.
+    void recordingStageReusesThePictureMemoryItsReceiversLetGo()
+    {
+        QFETCH(int, rotation);
+        QFETCH(bool, flipH);
+        QFETCH(bool, flipV);
+        QFETCH(bool, watermark);
+        // Declared first, so the held pictures outlive the stage that made them.
+        QList<QImage> held;
+        QCameraRecordingImageTransformThread stage;
+        CameraTransformSettings settings;
+        settings.rotation = rotation;
+        settings.flipH = flipH;
+        settings.flipV = flipV;
+        stage.setTransformSettings(settings);
+        if (watermark) {
+            WatermarkTextSetting text;
+            text.strText = QStringLiteral("W");
+            text.strFontName = QStringLiteral("DejaVu Sans");
+            text.dPointSize = 10;
+            text.colorText = Qt::white;
+            text.setting.alpha = 255;
+            text.nWidth = 12;
+            text.nHeight = 14;
+            stage.setWatermark(1.0, WatermarkImageSetting(), text);
+        }
+        // The receiver runs on the stage's worker; its records are read under the same lock.
+        std::mutex lock;
+        std::condition_variable arrived;
+        bool holding = false;
+        std::vector<long> faults; // the worker's page faults so far, at each picture received
+        connect(
+            &stage, &QueueProcessThread::emitProcessFinish, this,
+            [&](const QImage &picture) {
+                rusage usage {};
+                getrusage(RUSAGE_THREAD, &usage);
+                {
+                    const std::lock_guard<std::mutex> records(lock);
+                    if (holding)
+                        held.append(picture);
+                    faults.push_back(usage.ru_minflt + usage.ru_majflt);
+                }
+                arrived.notify_one();
+            },
+            Qt::DirectConnection);
+        stage.startProcessing();
+        constexpr QSize kSize(1280, 720);
+        auto send = [&](const QColor &colour) {
+            QImage picture(kSize, QImage::Format_RGB32);
+            picture.fill(colour);
+            std::unique_lock<std::mutex> records(lock);
+            const size_t before = faults.size();
+            records.unlock();
+            stage.pushImage(picture);
+            records.lock();
+            return arrived.wait_for(records, std::chrono::seconds(10), [&] { return faults.size() > before; });
+        };
+        constexpr int kLetGo = 6;
+        for (int n = 0; n < kLetGo; ++n)
+            QVERIFY(send(QColor(n * 40, 90, 90)));
+        // After the first two (the memory first taken), fewer new pages than one picture has.
+        const long pagesPerPicture = kSize.width() * kSize.height() * 4 / 4096;
+        QVERIFY2(faults.back() - faults.at(1) < pagesPerPicture,
+            qPrintable(QStringLiteral("%1 page faults for %2 pictures of %3 pages")
+                           .arg(faults.back() - faults.at(1))
+                           .arg(kLetGo - 2)
+                           .arg(pagesPerPicture)));
+
+        lock.lock();
+        holding = true;
+        lock.unlock();
+        const QColor colours[] = { QColor(200, 0, 0), QColor(0, 0, 200), QColor(0, 200, 0), QColor(200, 200, 0) };
+        for (const QColor &colour : colours)
+            QVERIFY(send(colour));
+        stage.stopProcessing();
+        QCOMPARE(held.size(), 4);
+        for (int i = 0; i < held.size(); ++i) {
+            QCOMPARE(held.at(i).size(), kSize);
+            // The corners carry no watermark: each still shows the colour it was made from.
+            QCOMPARE(held.at(i).pixelColor(0, 0), colours[i]);
+            QCOMPARE(held.at(i).pixelColor(kSize.width() - 1, kSize.height() - 1), colours[i]);
         }
     }
 

@@ -256,25 +256,33 @@ private slots:
     {
         QTest::addColumn<int>("rotation");
         QTest::addColumn<bool>("flipH");
+        QTest::addColumn<bool>("flipV");
         QTest::addColumn<QColor>("topLeft");
         QTest::addColumn<QColor>("bottomRight");
-        QTest::newRow("as is") << 0 << false << kTopLeft << kBottomRight;
-        QTest::newRow("mirrored") << 0 << true << kTopRight << kBottomLeft;
+        QTest::newRow("as is") << 0 << false << false << kTopLeft << kBottomRight;
+        QTest::newRow("mirrored") << 0 << true << false << kTopRight << kBottomLeft;
         // A quarter turn clockwise brings the bottom-left quarter to the top left.
-        QTest::newRow("turned 90") << 90 << false << kBottomLeft << kTopRight;
-        QTest::newRow("turned 180") << 180 << false << kBottomRight << kTopLeft;
-        QTest::newRow("mirrored and turned 270") << 270 << true << kTopLeft << kBottomRight;
+        QTest::newRow("turned 90") << 90 << false << false << kBottomLeft << kTopRight;
+        QTest::newRow("turned 180") << 180 << false << false << kBottomRight << kTopLeft;
+        QTest::newRow("mirrored and turned 270") << 270 << true << false << kTopLeft << kBottomRight;
+        // Pictures are mirrored before they are turned.
+        QTest::newRow("upside down") << 0 << false << true << kBottomLeft << kTopRight;
+        QTest::newRow("upside down and turned 90") << 90 << false << true << kTopLeft << kBottomRight;
+        QTest::newRow("upside down and turned 180") << 180 << false << true << kTopRight << kBottomLeft;
+        QTest::newRow("both mirrors and turned 270") << 270 << true << true << kBottomLeft << kTopRight;
     }
 
     void recordingTransformKeepsTheCameraSize()
     {
         QFETCH(int, rotation);
         QFETCH(bool, flipH);
+        QFETCH(bool, flipV);
         QFETCH(QColor, topLeft);
         QFETCH(QColor, bottomRight);
         CameraTransformSettings settings;
         settings.rotation = rotation;
         settings.flipH = flipH;
+        settings.flipV = flipV;
         const QImage out = recordingTransform(quarters(640, 480), settings);
         QCOMPARE(out.size(), QSize(640, 480));
         QCOMPARE(at(out, 0.1, 0.1), topLeft);
