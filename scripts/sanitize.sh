@@ -38,7 +38,11 @@ else
     tests/engine tests/record tests/webcam tests/platform --include=CMakeLists.txt | cut -d'(' -f2 | sort -u)
   cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target "${programs[@]}"
   selection=(-R "^($(IFS='|'; echo "${programs[*]}"))\$")
-  export TSAN_OPTIONS="suppressions=$root/scripts/sanitize-thread.supp:second_deadlock_stack=1:history_size=4"
+  # Qt, FFmpeg, PulseAudio and D-Bus are not built with the sanitizer: their own atomics and
+  # futexes (Qt's mutexes, reference counts, event queues) are invisible to it, so their memory
+  # accesses through intercepted calls (memcpy, free) would race with everything. Only accesses
+  # in this program's code are checked; their locks and thread starts and ends still count.
+  export TSAN_OPTIONS="ignore_noninstrumented_modules=1:suppressions=$root/scripts/sanitize-thread.supp:second_deadlock_stack=1:history_size=4"
 fi
 start=$(date +%s)
 status=0
