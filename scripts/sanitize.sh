@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 mode=${1:-}
 shift || true
 case "$mode" in
-  address) sanitizers=address,undefined; build=${BUILD_DIR:-build-asan} ;;
-  thread) sanitizers=thread; build=${BUILD_DIR:-build-tsan} ;;
+  address) sanitizers=address,undefined; build=${BUILD_DIR:-build-asan}; scale=10 ;;
+  thread) sanitizers=thread; build=${BUILD_DIR:-build-tsan}; scale=12 ;;
   *) echo "usage: $0 address|thread [ctest arguments...]" >&2; exit 2 ;;
 esac
 root=$(pwd)
@@ -21,8 +21,10 @@ if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-# Sanitized programs run a few times slower than plain ones.
-cmake -S . -B "$build" -DVIDORRA_SANITIZE="$sanitizers" -DVIDORRA_TEST_TIMEOUT_SCALE=3 >/dev/null
+# Sanitized programs run several times slower than plain ones; on a busy two-processor machine
+# the engine's tests took up to 9 times (AddressSanitizer) and over 14 times (ThreadSanitizer)
+# as long as a plain build's on a quiet one.
+cmake -S . -B "$build" -DVIDORRA_SANITIZE="$sanitizers" -DVIDORRA_TEST_TIMEOUT_SCALE="$scale" >/dev/null
 
 jobs=${TEST_JOBS:-$(( $(nproc) > 2 ? $(nproc) : 2 ))}
 if [ "$mode" = address ]; then
