@@ -107,6 +107,11 @@ function(vidorra_add_qtest name)
         set(ARG_TIMEOUT 120)
     endif()
     math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${VIDORRA_TEST_TIMEOUT_SCALE}")
+    # QtTest ends a test function after five minutes by itself; a slower (sanitized) build gets
+    # that time scaled as well, and the tests' own bounds on the program's waits read the factor.
+    math(EXPR function_timeout "300000 * ${VIDORRA_TEST_TIMEOUT_SCALE}")
+    list(APPEND env "QTEST_FUNCTION_TIMEOUT=${function_timeout}"
+        "VIDORRA_TEST_TIMEOUT_SCALE=${VIDORRA_TEST_TIMEOUT_SCALE}")
     set_tests_properties(${entries} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
     set_tests_properties(${name} PROPERTIES LABELS "${labels}")
     set(gallery_labels ${labels} gallery)

@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 mode=${1:-}
 shift || true
 case "$mode" in
-  address) sanitizers=address,undefined; build=${BUILD_DIR:-build-asan} ;;
-  thread) sanitizers=thread; build=${BUILD_DIR:-build-tsan} ;;
+  address) sanitizers=address,undefined; build=${BUILD_DIR:-build-asan}; scale=10 ;;
+  thread) sanitizers=thread; build=${BUILD_DIR:-build-tsan}; scale=12 ;;
   *) echo "usage: $0 address|thread [ctest arguments...]" >&2; exit 2 ;;
 esac
 root=$(pwd)
@@ -21,8 +21,10 @@ if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-# Sanitized programs run a few times slower than plain ones.
-cmake -S . -B "$build" -DVIDORRA_SANITIZE="$sanitizers" -DVIDORRA_TEST_TIMEOUT_SCALE=3 >/dev/null
+# Sanitized programs run several times slower than plain ones; on a busy two-processor machine
+# the engine's tests took up to 9 times (AddressSanitizer) and over 14 times (ThreadSanitizer)
+# as long as a plain build's on a quiet one.
+cmake -S . -B "$build" -DVIDORRA_SANITIZE="$sanitizers" -DVIDORRA_TEST_TIMEOUT_SCALE="$scale" >/dev/null
 
 jobs=${TEST_JOBS:-$(( $(nproc) > 2 ? $(nproc) : 2 ))}
 if [ "$mode" = address ]; then
@@ -38,7 +40,11 @@ else
     tests/engine tests/record tests/webcam tests/platform --include=CMakeLists.txt | cut -d'(' -f2 | sort -u)
   cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target "${programs[@]}"
   selection=(-R "^($(IFS='|'; echo "${programs[*]}"))\$")
-  export TSAN_OPTIONS="suppressions=$root/scripts/sanitize-thread.supp:second_deadlock_stack=1:history_size=4"
+  # Qt, FFmpeg, PulseAudio and D-Bus are not built with the sanitizer: their own atomics and
+  # futexes (Qt's mutexes, reference counts, event queues) are invisible to it, so their memory
+  # accesses through intercepted calls (memcpy, free) would race with everything. Only accesses
+  # in this program's code are checked; their locks and thread starts and ends still count.
+  export TSAN_OPTIONS="ignore_noninstrumented_modules=1:suppressions=$root/scripts/sanitize-thread.supp:second_deadlock_stack=1:history_size=4"
 fi
 start=$(date +%s)
 status=0

@@ -11,7 +11,7 @@ QCameraObject::QCameraObject(QObject *parent)
 
 QCameraObject::~QCameraObject()
 {
-    wait();
+    waitForCommand();
     if (m_device) {
         m_device->stopCamera();
         delete m_device;
@@ -21,7 +21,7 @@ QCameraObject::~QCameraObject()
 void QCameraObject::setCamera(const CameraInfo &camera, bool open)
 {
     // A command may still be working on the old device; it must not outlive it.
-    wait();
+    waitForCommand();
     delete m_device;
     m_device = new QLVCamera(camera);
     connect(m_device, &QLVCamera::emitCaptureFrame, this, &QCameraObject::emitFrame, Qt::DirectConnection);
@@ -49,7 +49,7 @@ void QCameraObject::OnSetSettings(const CameraSettings &settings)
 {
     if (!m_device)
         return;
-    wait();
+    waitForCommand();
     m_pendingFormat = settings;
     runCommand(FormatCommand);
 }
@@ -66,13 +66,22 @@ CameraSettings QCameraObject::getCurrentSettings() const
 
 void QCameraObject::runCommand(int command)
 {
-    wait();
+    waitForCommand();
     m_command = command;
     start(QThread::InheritPriority);
 }
 
+void QCameraObject::waitForCommand()
+{
+    if (QThread::currentThread() == this)
+        return;
+    wait();
+    const std::lock_guard<std::mutex> ended(m_commandRunning);
+}
+
 void QCameraObject::run()
 {
+    const std::lock_guard<std::mutex> running(m_commandRunning);
     if (!m_device) {
         emit emitCameraStartResult(false);
         if (m_command == StopCommand)

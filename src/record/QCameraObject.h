@@ -12,6 +12,8 @@
 #include <QThread>
 #include <QVideoFrame>
 
+#include <mutex>
+
 class QLVCamera;
 
 class QCameraObject : public QThread {
@@ -49,7 +51,13 @@ protected:
     void run() override;
 
 private:
+    // Waits for the running command to end. QThread::wait alone orders the command before what
+    // follows through Qt's own lock, which the thread sanitizer cannot see; a command holds
+    // m_commandRunning while it runs, and taking it after the wait shows that order as well.
+    void waitForCommand();
+
     QLVCamera *m_device = nullptr;
+    std::mutex m_commandRunning;
     int m_command = OpenCommand;
     CameraSettings m_pendingFormat;
     Guarded<CameraSettings> m_currentSettings;

@@ -45,7 +45,8 @@ private slots:
         QCOMPARE(list.at(0).length, 6);
         QCOMPARE(toQ(list.at(0).text()), QString("abc"));
         QCOMPARE(list.add(TagFormatApe, TagKindTitle, 0, 0, text), -1);
-        QCOMPARE(list.add(TagFormatApe, TagKindTitle, 0, 20, u"\0abc"), -1); // measures to nothing
+        const char16_t startsEmpty[10] = u"\0abc"; // all 20 bytes readable
+        QCOMPARE(list.add(TagFormatApe, TagKindTitle, 0, 20, startsEmpty), -1); // measures to nothing
         const uint8_t raw[] = { 1, 0, 0, 2 };
         QCOMPARE(addBinaryItem(TagFormatApe, list, TagKindPicture, 4, raw), 0);
         QCOMPARE(list.at(1).length, 4);

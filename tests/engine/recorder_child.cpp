@@ -115,6 +115,16 @@ int main(int argc, char **argv)
             std::fflush(stdout);
         }
     }
+    if (holdAtStop) {
+        // The stop is held once the video and audio threads have taken every block pushed: on a
+        // slow machine (or a sanitized build) the encoder lags behind the pushes, and the test
+        // looks for what was encoded by the stop, not for how fast the machine encodes.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        nxc_recorder_stats stats {};
+        while (nxc_recorder_get_stats(recorder, &stats) && (stats.frames_waiting > 0 || stats.audio_frames_waiting > 0)
+            && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     g_holdAtStop = holdAtStop;
     nxc_recorder_stop(recorder);
     const int closed = nxc_recorder_close(recorder);

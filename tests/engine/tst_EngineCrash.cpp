@@ -6,6 +6,14 @@
 
 using namespace enginetest;
 
+namespace {
+// A sanitized child records several times slower: its reports come that much further apart.
+int slowness()
+{
+    return qMax(1, qEnvironmentVariableIntValue("VIDORRA_TEST_TIMEOUT_SCALE"));
+}
+} // namespace
+
 class tst_EngineCrash : public QObject {
     Q_OBJECT
 
@@ -46,7 +54,8 @@ void tst_EngineCrash::killedRecordingStaysPlayable()
     // The child reports its recorded time every tenth of a second; kill it past three seconds.
     int64_t recorded = 0;
     while (recorded < 3000000) {
-        QVERIFY2(child.canReadLine() || child.waitForReadyRead(10000), "the recording child stopped reporting");
+        QVERIFY2(
+            child.canReadLine() || child.waitForReadyRead(10000 * slowness()), "the recording child stopped reporting");
         while (child.canReadLine()) {
             const QByteArray line = child.readLine().trimmed();
             if (line.startsWith("recorded "))
@@ -84,7 +93,8 @@ void tst_EngineCrash::killedAsTheStopBeginsKeepsTheMedia()
     QVERIFY(child.waitForStarted());
     bool stopping = false;
     while (!stopping) {
-        QVERIFY2(child.canReadLine() || child.waitForReadyRead(20000), "the recording child never reached its stop");
+        QVERIFY2(child.canReadLine() || child.waitForReadyRead(20000 * slowness()),
+            "the recording child never reached its stop");
         while (child.canReadLine())
             stopping = stopping || child.readLine().trimmed() == "stopping";
     }

@@ -198,7 +198,10 @@ void tst_PulseAudioDevices::noServerGivesNoDeviceObjectWithinASecond()
     const qint64 spent = clock.elapsed();
     qputenv("PULSE_SERVER", saved);
     QVERIFY(!devices);
-    QVERIFY2(spent < 1500, qPrintable(QString("gave up after %1 ms").arg(spent)));
+    // The second's wait, and half a second for setting up and ending the sound thread (longer in
+    // a slower sanitized build).
+    const int scale = qMax(1, qEnvironmentVariableIntValue("VIDORRA_TEST_TIMEOUT_SCALE"));
+    QVERIFY2(spent < 1000 + 500 * scale, qPrintable(QString("gave up after %1 ms").arg(spent)));
 }
 
 QTEST_GUILESS_MAIN(tst_PulseAudioDevices)

@@ -10,7 +10,20 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <memory>
+
 namespace audiotest {
+
+// Turns true on the capture thread once it has sent its finishing signal. Spies on that thread's
+// signals fill their lists on that thread: a test reads them only after it saw this turn true
+// (connect the spies first, so that they are filled before it turns).
+inline std::shared_ptr<std::atomic<bool>> watchEnd(QRecordAudioObject &audio)
+{
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(&audio, &QRecordAudioObject::sigAudioRecordObjectFinished, [ended] { *ended = true; });
+    return ended;
+}
 
 // Audio-only AAC in an M4A file, as the audio recording mode writes it.
 inline nxc_params *audioParams()

@@ -76,13 +76,15 @@ void tst_AudioSourceLoss::recordingOutlivesAKilledServer()
     Recording recording(true, false);
     QSignalSpy failed(&recording.systemAudio, &QRecordAudioObject::emitAudioRecordFail);
     QSignalSpy finished(&recording.systemAudio, &QRecordAudioObject::sigAudioRecordObjectFinished);
+    const auto ended = audiotest::watchEnd(recording.systemAudio);
     QVERIFY(recording.start(path));
     QVERIFY(enginetest::recordFor(recording.recorder, 1.0));
-    QVERIFY(finished.isEmpty());
+    QVERIFY(!*ended);
 
     m_server.kill();
     QVERIFY(m_server.waitForFinished(5000));
-    QVERIFY(finished.count() == 1 || finished.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(*ended, 5000);
+    QCOMPARE(finished.count(), 1);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(nxc_recorder_get_state(recording.recorder), NXC_STATE_RUNNING);
     const double lostAt = nxc_recorder_get_time(recording.recorder) / 1e6;

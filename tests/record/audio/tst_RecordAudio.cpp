@@ -189,8 +189,10 @@ void tst_RecordAudio::stopIsSafeInEveryState()
         missing.setRecorder(recorder);
         QSignalSpy failed(&missing, &QRecordAudioObject::emitAudioRecordFail);
         QSignalSpy finished(&missing, &QRecordAudioObject::sigAudioRecordObjectFinished);
+        const auto ended = audiotest::watchEnd(missing);
         missing.start();
-        QVERIFY(finished.count() == 1 || finished.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(*ended, 5000);
+        QCOMPARE(finished.count(), 1);
         QCOMPARE(failed.count(), 1);
         missing.stop();
         missing.stop();

@@ -95,10 +95,12 @@ void tst_SnapshotInfo::describesPicture()
     QFETCH(QSize, thumbnailSize);
     useSettings(QStringLiteral("png"));
     const QString path = m_dir.filePath(QString("shot_%1x%2.png").arg(width).arg(height));
-    QVERIFY(savePicture(path, width, height));
+    // The file's time lies between these two, however long saving takes on a busy machine.
     const qint64 before = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(savePicture(path, width, height));
 
     const ConvertedInfo info = makeSnapshotInfo(path);
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
     m_thumbnails << info.thumbnailPath;
 
     QCOMPARE(info.filePath, path);
@@ -113,7 +115,8 @@ void tst_SnapshotInfo::describesPicture()
     // A still picture has no running time.
     QCOMPARE(info.duration, qint64(0));
     QCOMPARE(info.durationText, QStringLiteral("00:00:00"));
-    QVERIFY(qAbs(info.createTime - before) <= 5);
+    QVERIFY2(info.createTime >= before && info.createTime <= after,
+        qPrintable(QString("%1 not in %2..%3").arg(info.createTime).arg(before).arg(after)));
     QCOMPARE(info.createTimeText, QDateTime::fromSecsSinceEpoch(info.createTime).toString("dd-MM-yyyy hh:mm"));
     QVERIFY(info.title.isEmpty() && info.preferencePath.isEmpty() && info.extraList.isEmpty());
 
