@@ -4,7 +4,8 @@
 # Where files fall in batches shifts whenever a file is added, so this checks each library with
 # all its batched files in a single unit: a tree that passes builds with any batch size. It reads
 # an already built folder (build/, or BUILD_DIR) and only parses, it does not compile. A file it
-# names goes into cmake/CompileApart.cmake, or its name gets a more telling one.
+# names goes into cmake/CompileApart.cmake, or its name gets a more telling one. Arguments name
+# the libraries to check (e.g. mainscreen format_ui); none checks them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -16,16 +17,16 @@ work="$build/batch-check"
 rm -rf "$work"
 mkdir -p "$work"
 # One unit per library: every file its batches include, and the batches' own compile command.
-/usr/bin/python3 - "$build/compile_commands.json" "$work" <<'EOF'
+/usr/bin/python3 - "$build/compile_commands.json" "$work" "$@" <<'EOF'
 import collections, json, re, shlex, sys
-commands, work = json.load(open(sys.argv[1])), sys.argv[2]
+commands, work, wanted = json.load(open(sys.argv[1])), sys.argv[2], set(sys.argv[3:])
 units = collections.defaultdict(list)
 for entry in commands:
     match = re.search(r"/CMakeFiles/([^/]+)\.dir/Unity/unity_\d+_cxx\.cxx$", entry["file"])
-    if match:
+    if match and (not wanted or match.group(1) in wanted):
         units[match.group(1)].append(entry)
 if not units:
-    sys.exit("check-batches: no batches in this build (configure it with -DVIDORRA_UNITY_BUILD=ON)")
+    sys.exit("check-batches: no batches of these libraries in this build (configure it with -DVIDORRA_UNITY_BUILD=ON)")
 with open(f"{work}/commands", "w") as out:
     for library, entries in sorted(units.items()):
         unit = f"{work}/{library}.cxx"
