@@ -13,7 +13,7 @@ if [ ! -f "$build/compile_commands.json" ]; then
   echo "check-batches: build first (bash scripts/build.sh)" >&2
   exit 2
 fi
-work="$build/batch-check"
+work="$(cd "$build" && pwd)/batch-check"
 rm -rf "$work"
 mkdir -p "$work"
 # One unit per library: every file its batches include, and the batches' own compile command.
