@@ -2,11 +2,41 @@
 
 # vidorra_add_library(<name> SOURCES <files...> [DEPS <targets...>] [PCH core|gui|widgets])
 # A static library for one subsystem folder. src/ is on the include path, so headers are
-# included by their path below it ("app/base/Log.h"). PCH precompiles the Qt headers of that level.
+# included by their path below it ("app/base/Log.h"). PCH gives the library the precompiled Qt
+# headers (one shared header of the widget level, whichever level is named).
 set(VIDORRA_PCH_core <QObject> <QString> <QStringList> <QList> <QVector> <QMap> <QHash> <QDebug> <QFile> <QDir>
     <memory> <vector> <string> <functional>)
 set(VIDORRA_PCH_gui ${VIDORRA_PCH_core} <QImage> <QPainter> <QColor> <QRect>)
 set(VIDORRA_PCH_widgets ${VIDORRA_PCH_gui} <QWidget> <QDialog> <QLabel>)
+
+# Every library with a PCH reuses one precompiled header, built once by a tiny library: building
+# one per library cost more than all the batches of a small library together. GCC refuses a
+# precompiled header when a macro differs, so these libraries define the macros of every Qt module
+# alike (and _FILE_OFFSET_BITS, which the tag editors need), whatever they link.
+set(VIDORRA_PCH_library_modules Core Gui Widgets Multimedia Network Xml DBus X11Extras)
+
+function(_vidorra_library_pch_settings name)
+    foreach(module IN LISTS VIDORRA_PCH_library_modules)
+        target_include_directories(${name} SYSTEM PRIVATE
+            $<TARGET_PROPERTY:Qt5::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+        target_compile_definitions(${name} PRIVATE
+            $<TARGET_PROPERTY:Qt5::${module},INTERFACE_COMPILE_DEFINITIONS>)
+    endforeach()
+    target_compile_definitions(${name} PRIVATE _REENTRANT _FILE_OFFSET_BITS=64)
+endfunction()
+
+function(_vidorra_library_pch_target)
+    if(TARGET vidorra_library_pch)
+        return()
+    endif()
+    set(unit "${CMAKE_BINARY_DIR}/vidorra_library_pch.cpp")
+    if(NOT EXISTS "${unit}")
+        file(WRITE "${unit}" "// Only here to build the libraries' precompiled header.\n")
+    endif()
+    add_library(vidorra_library_pch STATIC "${unit}")
+    _vidorra_library_pch_settings(vidorra_library_pch)
+    target_precompile_headers(vidorra_library_pch PRIVATE ${VIDORRA_PCH_widgets})
+endfunction()
 
 function(vidorra_add_library name)
     cmake_parse_arguments(ARG "" "PCH" "SOURCES;DEPS" ${ARGN})
@@ -14,11 +44,29 @@ function(vidorra_add_library name)
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     if(VIDORRA_UNITY_BUILD)
-        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VIDORRA_UNITY_BATCH_SIZE})
     endif()
     if(ARG_PCH)
-        target_precompile_headers(${name} PRIVATE ${VIDORRA_PCH_${ARG_PCH}})
+        _vidorra_library_pch_target()
+        _vidorra_library_pch_settings(${name})
+        target_precompile_headers(${name} REUSE_FROM vidorra_library_pch)
     endif()
+endfunction()
+
+# vidorra_compile_apart(<library> <files...>)
+# Keeps files out of the library's batches: each compiles as a unit of its own. For a file whose
+# file-local names (anonymous namespace, static) are also defined by another file of the same
+# library; the list is in cmake/CompileApart.cmake. Files are named from the library's folder.
+function(vidorra_compile_apart library)
+    get_target_property(folder ${library} SOURCE_DIR)
+    get_target_property(sources ${library} SOURCES)
+    foreach(file IN LISTS ARGN)
+        if(NOT file IN_LIST sources AND NOT "${folder}/${file}" IN_LIST sources)
+            message(FATAL_ERROR "vidorra_compile_apart: ${file} is not a source of ${library}")
+        endif()
+        set_source_files_properties("${folder}/${file}" TARGET_DIRECTORY ${library}
+            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
 endfunction()
 
 # vidorra_add_qtest(<name> SOURCES <files...> [DEPS <targets...>] [DISPLAY] [SOUND] [TIMEOUT <s>] [LABELS ...]
