@@ -39,6 +39,7 @@
 #include "ui/controls/QLVComboBox.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/frame/ShownDialogs.h"
+#include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 #include "webcam/QCameraPreviewWgt.h"
@@ -93,7 +94,7 @@ QMainWgt::QMainWgt(int launchMode, QWidget *mainWindow)
     qRegisterMetaType<CameraInfo>("CameraInfo");
     qRegisterMetaType<Record_Mode>("Record_Mode");
     buildForm();
-    setBackgroundColor(QColor(24, 24, 24, 255));
+    setBackgroundColor(kPaletteDark);
     installEventFilter(this);
     initWidgets();
     createFormatManagers();
@@ -307,7 +308,7 @@ void QMainWgt::initTasks()
 {
     m_pTaskCtrl = new QRecordTaskCtrl(this);
     m_pTaskManager = new QRecordTaskManager;
-    const QString taskFile = appDataPath() + QStringLiteral("/record_Task.xml");
+    const QString taskFile = QRecordTaskManager::defaultTaskFilePath();
     const bool hadTaskFile = QFileInfo::exists(taskFile);
     // A damaged list is kept aside for the user: the timers of its tasks stay with it.
     if (m_pTaskManager->loadTaskList(taskFile) || !hadTaskFile)

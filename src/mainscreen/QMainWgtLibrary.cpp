@@ -14,6 +14,7 @@
 #include "library/QHistoryChunk.h"
 #include "library/QHistoryManager.h"
 #include "library/ui/QHistoryDlgEx.h"
+#include "library/ui/QHistoryListWgtEx.h"
 #include "media/records/ConvertedInfo.h"
 #include "record/QRecordObject.h"
 #include "record/SnapshotInfo.h"
@@ -72,7 +73,7 @@ void writeHistoryChunks(const QString &path, const QList<QHistoryChunk *> &chunk
 
 QString QMainWgtLibrary::historyFilePath()
 {
-    return appDataPath() + QStringLiteral("/RecordHistory.xml");
+    return QHistoryListWgtEx::libraryFilePath();
 }
 
 QMainWgtLibrary::QMainWgtLibrary(QMainWgt &screen)

@@ -1,5 +1,6 @@
 #include "record/RecordCaptureArea.h"
 
+#include "app/base/GlobalHelpers.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "config/RecordMode.h"
@@ -16,11 +17,6 @@ namespace {
 qreal devicePixelRatio()
 {
     return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-}
-
-int roundHalfUp(double value)
-{
-    return int(value + 0.5);
 }
 
 } // namespace
@@ -46,10 +42,10 @@ void RecordCaptureArea::compute(int mode)
     const qreal dpr = devicePixelRatio();
     const QPoint &position = settings->record.posRec;
     const QSize &size = settings->record.szRec;
-    m_captureX = roundHalfUp(position.x() * dpr + screen.left());
-    m_captureY = roundHalfUp(position.y() * dpr + screen.top());
-    m_captureWidth = roundHalfUp(size.width() * dpr);
-    m_captureHeight = roundHalfUp(size.height() * dpr);
+    m_captureX = roundedInt(position.x() * dpr + screen.left());
+    m_captureY = roundedInt(position.y() * dpr + screen.top());
+    m_captureWidth = roundedInt(size.width() * dpr);
+    m_captureHeight = roundedInt(size.height() * dpr);
     m_captureLeft = m_captureX;
     m_captureTop = m_captureY;
     m_captureRight = m_captureX + m_captureWidth - 1;
@@ -116,10 +112,10 @@ RecordCaptureArea::Follow RecordCaptureArea::followWindow(WId window, QRect *are
     const int top = qMax(rect.top(), screen.top());
     const int right = qMin(rect.right() + 1, screen.right() + 1);
     const int bottom = qMin(rect.bottom() + 1, screen.bottom() + 1);
-    const int x = roundHalfUp(left * dpr);
-    const int y = roundHalfUp(top * dpr);
-    const int w = roundHalfUp((right - left) * dpr);
-    const int h = roundHalfUp((bottom - top) * dpr);
+    const int x = roundedInt(left * dpr);
+    const int y = roundedInt(top * dpr);
+    const int w = roundedInt((right - left) * dpr);
+    const int h = roundedInt((bottom - top) * dpr);
     *area = QRect(x, y, w, h);
 
     if (x == m_captureLeft && y == m_captureTop && w == m_captureRight - m_captureLeft + 1
