@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 #include <memory>
@@ -17,6 +18,10 @@
 
 class CParallelTask;
 class WatermarkImageSetting;
+
+// The watermark editor's preview (corners (0, 0) and (529, 308)): sizes and places are chosen on
+// the picture fitted into it, and every frame is scaled from it.
+inline const QRect kWatermarkPreviewBox(QPoint(0, 0), QPoint(529, 308));
 class WatermarkTextSetting;
 
 class QWatermarkPainter : public QObject {

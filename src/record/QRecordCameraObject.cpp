@@ -7,6 +7,7 @@
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "engine/nxc_record.h"
+#include "overlay/QWatermarkPainter.h"
 #include "record/QCameraFrameTransformThread.h"
 #include "record/QCameraObject.h"
 #include "record/QImageExtraProcess.h"
@@ -18,9 +19,6 @@
 #include <QTransform>
 
 namespace {
-
-// Watermark sizes are chosen on a preview of the webcam picture fitted into 530 x 309.
-const QRect kWatermarkPreview(0, 0, 530, 309);
 
 QKeyColorSetting keyColorFromSettings(const CameraSetting &camera)
 {
@@ -143,7 +141,7 @@ bool QRecordCameraObject::startRecording()
     QProjectSetting *settings = currentProjectSetting();
     if (m_watermarkEnabled && settings) {
         const QSize size = settings->camera.curFormat.resolution;
-        const QRect box = fitSizeInRect(kWatermarkPreview, size.width(), size.height());
+        const QRect box = fitSizeInRect(kWatermarkPreviewBox, size.width(), size.height());
         const double scale = box.width() > 0 ? double(size.width()) / box.width() : 1.0;
         m_recordingTransform->setWatermark(scale, settings->imageWatermark, settings->textWatermark);
     }

@@ -16,13 +16,6 @@
 #include <QPainter>
 #include <QSocketNotifier>
 
-namespace {
-
-// The watermark is placed on a preview of this size (corners (0, 0) and (529, 308)).
-const QRect kWatermarkPreview(QPoint(0, 0), QPoint(529, 308));
-
-} // namespace
-
 RecordFrameStep::RecordFrameStep(Parts parts, QObject *parent)
     : QObject(parent)
     , m_parts(std::move(parts))
@@ -42,7 +35,7 @@ void RecordFrameStep::begin(nxc_recorder *recorder, int mode, const QSize &frame
     m_clickEffects.loadImages(settings->mouse, resourcePath());
     // Watermark sizes are chosen on a preview of the area fitted into 530 x 309.
     const QSize area = settings->record.szRec;
-    const QRect fitted = fitSizeInRect(kWatermarkPreview, area.width(), area.height());
+    const QRect fitted = fitSizeInRect(kWatermarkPreviewBox, area.width(), area.height());
     const double scale = fitted.width() > 0 && area.width() > 0 ? double(area.width()) / fitted.width() : 1.0;
     m_parts.watermark->setScale(scale);
     m_parts.watermark->setTextSetting(&settings->textWatermark);

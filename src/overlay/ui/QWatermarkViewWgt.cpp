@@ -16,8 +16,6 @@
 
 namespace {
 
-// The preview box in which every watermark size is measured.
-const QRect kPreviewBox(QPoint(0, 0), QPoint(529, 308));
 // The checkerboard's tile: its period (8 px) divides both sides, so tiles join seamlessly.
 const QSize kTileSize(528, 304);
 constexpr int kToastWidth = 488;
@@ -67,8 +65,8 @@ QWatermarkViewWgt::~QWatermarkViewWgt()
 
 QSize QWatermarkViewWgt::normalCanvasSize(const QSize &recording)
 {
-    const QRect fit = fitSizeInRect(kPreviewBox, recording.width(), recording.height());
-    return fit.isEmpty() ? kPreviewBox.size() : fit.size();
+    const QRect fit = fitSizeInRect(kWatermarkPreviewBox, recording.width(), recording.height());
+    return fit.isEmpty() ? kWatermarkPreviewBox.size() : fit.size();
 }
 
 QSize QWatermarkViewWgt::fullScreenCanvasSize(const QSize &recording, const QRect &screen)
