@@ -44,6 +44,8 @@ constexpr int kTitleGap = 30;
 constexpr int kFirstRowGap = 60;
 constexpr int kRowGap = 12;
 constexpr int kMonitorGap = 20;
+constexpr int kRegionWidth = 150;
+constexpr int kMinMonitorWidth = 80;
 constexpr int kLoopGap = 4;
 constexpr int kButtonWidth = 75;
 // The panel's border stands inside the background picture's shadow; the tip keeps clear of it.
@@ -192,7 +194,7 @@ void QTaskEditDialog::buildForm()
     m_stopGroup->addButton(m_rbStopTime, QRecordTaskInfo::StopAtStopTime);
     m_stopGroup->addButton(m_rbStopRecord, QRecordTaskInfo::StopByHand);
 
-    styleSDComboBox(m_cmbScreen, 150, kRowHeight);
+    styleSDComboBox(m_cmbScreen, kRegionWidth, kRowHeight);
     styleSDComboBox(m_cmbDispaly, 150, kRowHeight);
     styleSDComboBox(m_cmbAudio, 320, kRowHeight);
     styleSDComboBox(m_cmbWebcam, 320, kRowHeight);
@@ -286,7 +288,7 @@ void QTaskEditDialog::relayout()
         }
     };
     section(m_labSettings, { { m_chkScreen, m_cmbScreen }, { m_chkAuido, m_cmbAudio }, { m_chkWebcam, m_cmbWebcam } });
-    m_cmbDispaly->move(m_cmbScreen->x() + m_cmbScreen->width() + kMonitorGap, m_cmbScreen->y());
+    fitRegionCombo();
     section(m_labStartRecord, { { m_labStartTime, m_timeEditStart }, { m_labRepeat, m_cmbRepeat } });
     section(
         m_labEndRecord, { { m_rbStopRecord }, { m_rbDuration, m_timeEditDuration }, { m_rbStopTime, m_timeEditStop } });
@@ -384,6 +386,41 @@ qint64 QTaskEditDialog::formStopTime() const
     return QDateTime(m_timeEditStart->date(), m_timeEditStop->time()).toMSecsSinceEpoch();
 }
 
+namespace {
+
+// A skinned combo at the width given, its arrow kept at the right end.
+void setComboWidth(QLVSDComboBox *combo, int width)
+{
+    if (width == combo->width())
+        return;
+    combo->resize(width, combo->height());
+    combo->setArrowButtonRect(qint16(width - 18), -1, 8, 0);
+}
+
+// Room for a text between the combo's 8 px on the left and the 17 px kept for its arrow.
+int comboWidthFor(const QLVSDComboBox *combo, const QString &text)
+{
+    return 8 + combo->fontMetrics().horizontalAdvance(text) + 17 + 2;
+}
+
+} // namespace
+
+void QTaskEditDialog::fitRegionCombo()
+{
+    // Output names are short: when the region's text needs it, the monitor combo gives up the
+    // width its names do not need.
+    int monitorNeeded = 0;
+    for (int i = 0; i < m_cmbDispaly->count(); ++i)
+        monitorNeeded = qMax(monitorNeeded, comboWidthFor(m_cmbDispaly, m_cmbDispaly->itemText(i)));
+    const int needed = comboWidthFor(m_cmbScreen, m_cmbScreen->currentText());
+    const int room = kWidth - kPanelShadow - kRowGap - kMonitorGap - kFieldX;
+    const int monitorFloor = qBound(kMinMonitorWidth, monitorNeeded, kRegionWidth);
+    const int monitorWidth = qBound(monitorFloor, room - qMax(kRegionWidth, needed), kRegionWidth);
+    setComboWidth(m_cmbDispaly, monitorWidth);
+    setComboWidth(m_cmbScreen, qBound(kRegionWidth, needed, room - monitorWidth));
+    m_cmbDispaly->move(m_cmbScreen->x() + m_cmbScreen->width() + kMonitorGap, m_cmbScreen->y());
+}
+
 void QTaskEditDialog::setRegion(int left, int top, int right, int bottom)
 {
     m_region = QRect(QPoint(left, top), QPoint(right, bottom));
@@ -391,11 +428,13 @@ void QTaskEditDialog::setRegion(int left, int top, int right, int bottom)
         m_region = QRect(QPoint(0, 0), QPoint(-1, -1));
         m_cmbScreen->setItemText(1, tr("Custom region"));
         m_cmbScreen->setCurrentIndex(0);
+        fitRegionCombo();
         return;
     }
     m_cmbScreen->setItemText(
         1, tr("Custom (x:%1,y:%2, %3 x %4)").arg(left).arg(top).arg(right - left + 1).arg(bottom - top + 1));
     m_cmbScreen->setCurrentIndex(1);
+    fitRegionCombo();
 }
 
 void QTaskEditDialog::setDateDisplay(bool withDate)
@@ -647,6 +686,7 @@ void QTaskEditDialog::refreshScreenInfo()
         m_cmbDispaly->setCurrentIndex(chosen);
     // The face follows the current text by a signal, which is blocked here.
     m_cmbDispaly->showText(m_cmbDispaly->currentText());
+    fitRegionCombo();
 }
 
 void QTaskEditDialog::refreshDeviceInfo()

@@ -109,6 +109,9 @@ protected:
 private:
     void buildForm();
     void fitTipInsidePanel();
+    // The region combo grows with a custom region's text, the monitor combo moving along, as far
+    // as the panel allows.
+    void fitRegionCombo();
     void fillCombos();
     void connectSignals();
     // Date and time on both edits for a once-only task, the time of day alone for a repeating one.

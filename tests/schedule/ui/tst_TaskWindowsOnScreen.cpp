@@ -586,6 +586,32 @@ private slots:
         editor()->hide();
     }
 
+    // A custom region's text shows whole in the region combo, the monitor combo 20 px right of
+    // it and inside the panel; a region taken back leaves the combo at its own width.
+    void regionComboShowsItsTextWhole()
+    {
+        openList();
+        editor()->show();
+        QVERIFY(desktop::waitForPainted(editor()));
+        auto *region = editor()->m_cmbScreen;
+        auto *monitor = editor()->m_cmbDispaly;
+        const int border = QTaskEditDialog::kWidth - 8 - 1;
+        const QVector<QRect> regions { QRect(0, 0, 640, 480), QRect(1000, 500, 920, 580), QRect(0, 0, 1920, 1080),
+            QRect(QPoint(0, 0), QPoint(-1, -1)) };
+        for (const QRect &rect : regions) {
+            editor()->setRegion(rect.left(), rect.top(), rect.right(), rect.bottom());
+            const QString text = region->currentText();
+            const int textWidth = region->fontMetrics().horizontalAdvance(text);
+            QVERIFY2(8 + textWidth + 17 <= region->width(),
+                qPrintable(QString("%1: %2 px in %3").arg(text).arg(textWidth).arg(region->width())));
+            QCOMPARE(monitor->x(), region->x() + region->width() + 20);
+            QVERIFY2(monitor->x() + monitor->width() < border, qPrintable(text));
+        }
+        QCOMPARE(region->width(), 150);
+        QCOMPARE(monitor->width(), 150);
+        editor()->hide();
+    }
+
     void galleryTaskWindows()
     {
         SKIP_UNLESS_NAMED();
