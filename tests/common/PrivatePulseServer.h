@@ -57,7 +57,8 @@ public:
         qputenv("PULSE_SERVER", address().toUtf8());
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 10000) {
+        // A server starting beside a busy suite can take many seconds to answer.
+        while (clock.elapsed() < 30000) {
             int code = -1;
             pactl({ "info" }, &code);
             if (code == 0)

@@ -56,7 +56,7 @@ void tst_AudioSourceLoss::initTestCase()
             testsupport::runTool("pactl", { "info" }, &code, 2000);
             return code == 0;
         }(),
-        10000);
+        30000); // a server starting beside a busy suite can take many seconds to answer
 
     setLogEnabled(true);
     QVERIFY(initLog(m_dir.path().toUtf8().constData(), "log.txt"));
