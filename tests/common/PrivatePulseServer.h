@@ -46,6 +46,9 @@ public:
         env.insert("HOME", m_dir.path());
         env.remove("PULSE_SERVER");
         env.remove("DBUS_SESSION_BUS_ADDRESS");
+        // Without a bus address the server asks dbus-launch to find one through the X display, which
+        // grabs the display and can wait behind the tests' own windows for many seconds.
+        env.remove("DISPLAY");
         m_server.setProcessEnvironment(env);
         m_server.setProcessChannelMode(QProcess::MergedChannels);
         m_server.setStandardOutputFile(m_dir.filePath("pulse.log"));

@@ -41,6 +41,9 @@ void tst_AudioSourceLoss::initTestCase()
     env.remove("PULSE_SERVER");
     // The harness's server holds the session bus name; this one stays off the bus.
     env.remove("DBUS_SESSION_BUS_ADDRESS");
+    // Without a bus address the server asks dbus-launch to find one through the X display, which
+    // grabs the display and can wait behind the tests' own windows for many seconds.
+    env.remove("DISPLAY");
     m_server.setProcessEnvironment(env);
     m_server.setProcessChannelMode(QProcess::MergedChannels);
     m_server.setStandardOutputFile(m_dir.filePath("pulse.log"));
