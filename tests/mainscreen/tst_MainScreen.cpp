@@ -89,12 +89,6 @@ bool near(const QColor &a, const QColor &b, int tolerance = 12)
         && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
-QString xpathText(const QString &file, const QString &expression)
-{
-    return QString::fromUtf8(
-        testsupport::runTool(QStringLiteral("xmllint"), { "--xpath", expression, file }).trimmed());
-}
-
 // A stream's field as ffprobe reports it ("codec_type", "duration").
 QStringList probe(const QString &file, const QString &entries)
 {
@@ -669,8 +663,9 @@ void tst_MainScreen::drawnAreaIsClearAndSavedAtCleanExit()
     window.reset();
     CSettingHolder::release();
     const QString project = appDataPath() + QStringLiteral("/ProjectDatas.xml");
-    QCOMPARE(xpathText(project, QStringLiteral("string(//q_record.posRec)")), QStringLiteral("100,50"));
-    QVERIFY(xpathText(project, QStringLiteral("string(//q_record.szRec)")).startsWith(QLatin1String("200,150")));
+    QCOMPARE(testsupport::xpath(project, QStringLiteral("string(//q_record.posRec)")), QStringLiteral("100,50"));
+    QVERIFY(
+        testsupport::xpath(project, QStringLiteral("string(//q_record.szRec)")).startsWith(QLatin1String("200,150")));
 
     const struct {
         const char *file;
@@ -681,10 +676,10 @@ void tst_MainScreen::drawnAreaIsClearAndSavedAtCleanExit()
         int code = -1;
         testsupport::runTool(QStringLiteral("xmllint"), { "--noout", path }, &code);
         QCOMPARE(code, 0);
-        QCOMPARE(xpathText(path, QStringLiteral("string(//Current/format/@mediaType)")),
+        QCOMPARE(testsupport::xpath(path, QStringLiteral("string(//Current/format/@mediaType)")),
             QString::fromLatin1(format.mediaType));
-        QCOMPARE(
-            xpathText(path, QStringLiteral("string(//Current/format/@encoder)")), QStringLiteral("Same as source"));
+        QCOMPARE(testsupport::xpath(path, QStringLiteral("string(//Current/format/@encoder)")),
+            QStringLiteral("Same as source"));
     }
 }
 

@@ -64,15 +64,32 @@ void chooseMode(QMainWgt *screen, int mode)
     screen->modeCombo()->setCurrentIndex(screen->modeCombo()->findData(mode));
 }
 
+// Where the widget paints opaque pixels inside the area (its texts), the screen shows them: nothing
+// lies over it there.
+bool showsItsOpaquePixels(QWidget *widget, const QRect &area)
+{
+    const QImage face = widget->grab(area).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage shown = desktop::grabScreen(QRect(desktop::onScreen(widget, area.topLeft()), face.size()))
+                             .convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != face.size())
+        return false;
+    int opaque = 0;
+    int same = 0;
+    for (int y = 0; y < face.height(); ++y) {
+        for (int x = 0; x < face.width(); ++x) {
+            const QColor own = face.pixelColor(x, y);
+            if (own.alpha() < 255)
+                continue;
+            ++opaque;
+            same += near(shown.pixelColor(x, y), own, 12);
+        }
+    }
+    return opaque > 50 && same >= opaque * 9 / 10;
+}
+
 QLVBaseButton *buttonOf(QWidget *owner, const char *name)
 {
     return owner->findChild<QLVBaseButton *>(QLatin1String(name));
-}
-
-QString xpathText(const QString &file, const QString &expression)
-{
-    return QString::fromUtf8(
-        testsupport::runTool(QStringLiteral("xmllint"), { "--xpath", expression, file }).trimmed());
 }
 
 // Answers every message box the program shows with its first button, keeping their texts.
@@ -501,7 +518,7 @@ void tst_MainScreenWebcam::largeViewOpensAndReturns()
     QVERIFY(QTest::qWaitFor([&] { return QFile::exists(history); }, 5000));
     QVERIFY(QTest::qWaitFor(
         [&] {
-            return xpathText(
+            return testsupport::xpath(
                        history, QStringLiteral("string(/ROOTITEM/HISTORY_ITEM[@FilePath='%1']/@MediaType)").arg(shot))
                 == QLatin1String("Image");
         },
@@ -652,25 +669,27 @@ void tst_MainScreenWebcam::countdownShowsAboveTheLargeView()
     QVERIFY(desktop::waitForShown(toolbar));
     QVERIFY(QTest::qWaitFor([&] { return view->isVisible() && view->view()->hasFrame(); }, 10000));
 
-    // Watched from inside the countdown's own modal run: the screen at its centre shows its face.
+    // Watched from inside the countdown's own modal run: once the screen shows its hotkey band
+    // (whose texts stay while the digit above them counts down), it shows it at every later look.
     int looks = 0;
     int seen = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         QReciprocalDlg *countdown = screen->countdownDialog();
-        if (!countdown || !countdown->isVisible() || looks >= 5)
+        if (!countdown || !countdown->isVisible() || looks >= 6)
             return;
-        const QPoint centre = countdown->rect().center();
-        const QColor face = countdown->grab().toImage().pixelColor(centre);
+        const bool shown
+            = showsItsOpaquePixels(countdown, QRect(0, 241, countdown->width(), countdown->height() - 241));
+        if (seen == 0 && !shown)
+            return; // not on the screen yet
         ++looks;
-        seen += near(desktop::screenPixel(countdown->mapToGlobal(centre)), face, 12);
+        seen += shown;
     });
-    watch.start(300);
+    watch.start(250);
     QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(toolbar, "m_btnRec"))));
     QVERIFY(QTest::qWaitFor([&] { return screen->isRecording() && !screen->countdownDialog(); }, 15000));
     watch.stop();
-    QVERIFY(looks >= 3);
-    QVERIFY2(seen >= looks - 1, qPrintable(QStringLiteral("%1 of %2").arg(seen).arg(looks)));
+    QVERIFY2(looks >= 2 && seen == looks, qPrintable(QStringLiteral("%1 of %2").arg(seen).arg(looks)));
     screen->StopRecord(true);
     QVERIFY(QTest::qWaitFor([&] { return toolbar->isVisible() && view->isVisible(); }, 5000));
     QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(toolbar, "m_btnReturn"))));

@@ -55,12 +55,6 @@ template <class Page> Page *pageOf(QSettingsDlg *dialog)
     return nullptr;
 }
 
-QString xpathText(const QString &file, const QString &expression)
-{
-    return QString::fromUtf8(
-        testsupport::runTool(QStringLiteral("xmllint"), { "--xpath", expression, file }).trimmed());
-}
-
 } // namespace
 
 class tst_PreferencesFromMainScreen : public QObject {
@@ -248,12 +242,13 @@ void tst_PreferencesFromMainScreen::okStoresAndSurvivesRestart()
     CSettingHolder::release();
     const QString project = appDataPath() + QStringLiteral("/ProjectDatas.xml");
     QCOMPARE(testsupport::xmllintStatus(project), 0);
-    QCOMPARE(xpathText(project, QStringLiteral("string(//q_general.strSnapshotFormat)")), QStringLiteral("PNG"));
-    QCOMPARE(xpathText(project, QStringLiteral("string(//bc_auto_close_min)")), QStringLiteral("0"));
-    QCOMPARE(xpathText(project, QStringLiteral("string(//q_outputpath.strVideoOPath)")), folder);
-    QCOMPARE(xpathText(project, QStringLiteral("string(//q_mouse.bHighlightShow)")), QStringLiteral("1"));
-    QCOMPARE(xpathText(project, QStringLiteral("string(//q_mouse.bHighlightLeftClick)")), QStringLiteral("1"));
-    QCOMPARE(xpathText(project, QStringLiteral("string(//q_hotkey.strStartStop)")),
+    QCOMPARE(
+        testsupport::xpath(project, QStringLiteral("string(//q_general.strSnapshotFormat)")), QStringLiteral("PNG"));
+    QCOMPARE(testsupport::xpath(project, QStringLiteral("string(//bc_auto_close_min)")), QStringLiteral("0"));
+    QCOMPARE(testsupport::xpath(project, QStringLiteral("string(//q_outputpath.strVideoOPath)")), folder);
+    QCOMPARE(testsupport::xpath(project, QStringLiteral("string(//q_mouse.bHighlightShow)")), QStringLiteral("1"));
+    QCOMPARE(testsupport::xpath(project, QStringLiteral("string(//q_mouse.bHighlightLeftClick)")), QStringLiteral("1"));
+    QCOMPARE(testsupport::xpath(project, QStringLiteral("string(//q_hotkey.strStartStop)")),
         QStringLiteral("%1*%2").arg(int(Qt::ControlModifier | Qt::ShiftModifier)).arg(int(Qt::Key_R)));
     const std::pair<const char *, const char *> cameraKeys[] = {
         { "q_camera.nAngle", "90" },
@@ -266,7 +261,8 @@ void tst_PreferencesFromMainScreen::okStoresAndSurvivesRestart()
         { "q_camera.strInitDeviceID", "/dev/fake1" },
     };
     for (const auto &[key, value] : cameraKeys)
-        QCOMPARE(xpathText(project, QStringLiteral("string(//%1)").arg(QLatin1String(key))), QLatin1String(value));
+        QCOMPARE(
+            testsupport::xpath(project, QStringLiteral("string(//%1)").arg(QLatin1String(key))), QLatin1String(value));
 
     // The next start's pages show them; the start option off removes the entry.
     auto window = openMainWindow();
@@ -335,7 +331,7 @@ void tst_PreferencesFromMainScreen::okWritesTheFileAtOnce()
         QVERIFY(desktop::click(desktop::centreOnScreen(dialog->okButton())));
         QTRY_VERIFY(!dialog->isVisible());
         // Before the dialog's loop has even returned.
-        QCOMPARE(xpathText(project, QStringLiteral("string(//q_general.strSnapshotFormat)")), chosen);
+        QCOMPARE(testsupport::xpath(project, QStringLiteral("string(//q_general.strSnapshotFormat)")), chosen);
     }));
     if (QTest::currentTestFailed())
         return;
@@ -344,8 +340,8 @@ void tst_PreferencesFromMainScreen::okWritesTheFileAtOnce()
     // The system sound switch of the main screen's input panel.
     const bool systemSound = currentProjectSetting()->record.bSystemAudio;
     window->mainScreen()->inputPanel()->OnBtnSystemAudio();
-    QTRY_COMPARE(
-        xpathText(project, QStringLiteral("string(//q_record.bSystemAudio)")), QString::number(systemSound ? 0 : 1));
+    QTRY_COMPARE(testsupport::xpath(project, QStringLiteral("string(//q_record.bSystemAudio)")),
+        QString::number(systemSound ? 0 : 1));
 }
 
 // Every style the pages ask the registry for is there: no "StyleFun not configured" warning.
