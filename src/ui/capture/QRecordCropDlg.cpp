@@ -81,7 +81,7 @@ void QRecordCropDlg::setPaused(bool on)
         m_marchTimer->stop();
     else
         m_marchTimer->start(kMarchInterval);
-    update();
+    updateOutline();
 }
 
 void QRecordCropDlg::recordTimer()

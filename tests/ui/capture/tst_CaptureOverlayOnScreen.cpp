@@ -16,9 +16,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QX11Info>
 #include <QtTest>
 
-#include <algorithm>
 #include <memory>
 #include <xcb/damage.h>
 
@@ -374,16 +374,21 @@ private slots:
         overlay.setFrameRect(area.x(), area.y(), area.width(), area.height());
         overlay.show();
         QVERIFY(desktop::waitForShown(&overlay));
-        overlay.setRecording(true);
-        overlay.setPaused(true); // the steps come from the test alone
 
         xcb_connection_t *c = xcb_connect(nullptr, nullptr);
         const auto closeConnection = qScopeGuard([c] { xcb_disconnect(c); });
         QVERIFY(!xcb_connection_has_error(c));
         QVERIFY(xcbReply(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr)));
         const uint8_t damageEvent = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
+        const uint32_t damage = xcb_generate_id(c);
+        xcb_damage_create(c, damage, uint32_t(overlay.winId()), XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
         QRegion drawn;
-        const auto readDrawing = [&] {
+        // Paints what is pending; once the server has handled all the overlay sent, a round trip
+        // here brings every report of its drawing.
+        const auto settle = [&] {
+            QCoreApplication::processEvents();
+            std::free(xcb_get_input_focus_reply(
+                QX11Info::connection(), xcb_get_input_focus(QX11Info::connection()), nullptr));
             std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
             while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
                 if ((event->response_type & 0x7f) == damageEvent + XCB_DAMAGE_NOTIFY) {
@@ -393,11 +398,11 @@ private slots:
                 std::free(event);
             }
         };
-        // Drawing from the start of recording is over before the steps are followed.
-        QTest::qWait(200);
-        const uint32_t damage = xcb_generate_id(c);
-        xcb_damage_create(c, damage, uint32_t(overlay.winId()), XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-        readDrawing();
+        // Recording begins with the whole window drawn anew: the frame gives way to the outline.
+        overlay.setRecording(true);
+        overlay.setPaused(true); // the steps come from the test alone
+        settle();
+        QVERIFY(drawn.contains(area.center()));
         drawn = QRegion();
 
         const QRect outline = area.adjusted(-2, -2, 2, 2);
@@ -408,14 +413,9 @@ private slots:
         // Each side drawn again.
         const QPoint sides[] = { { outline.center().x(), outline.top() }, { outline.right(), outline.center().y() },
             { outline.center().x(), outline.bottom() }, { outline.left(), outline.center().y() } };
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(std::begin(sides), std::end(sides),
-                                     [&](const QPoint &p) {
-                                         readDrawing();
-                                         return drawn.contains(p);
-                                     }),
-            5000);
-        QTest::qWait(100);
-        readDrawing();
+        settle();
+        for (const QPoint &side : sides)
+            QVERIFY(drawn.contains(side));
         QVERIFY2(!drawn.intersects(area),
             qPrintable(QStringLiteral("drawn inside the area: %1 rectangles, bounds %2,%3 %4x%5")
                            .arg(drawn.rectCount())
