@@ -268,11 +268,7 @@ bool XScreenGrabber::watchChanges(bool on)
     }
     if (m_damage)
         return true;
-    if (!hasExtension(&xcb_damage_id))
-        return false;
-    auto version
-        = xcbReply(xcb_damage_query_version_reply(m_connection, xcb_damage_query_version(m_connection, 1, 1), nullptr));
-    if (!version)
+    if (!hasDamage())
         return false;
     const uint32_t damage = xcb_generate_id(m_connection);
     // Every drawing is reported as it happens (raw rectangles): nothing has to be acknowledged.
@@ -284,8 +280,29 @@ bool XScreenGrabber::watchChanges(bool on)
         return false;
     }
     m_damage = damage;
+    return true;
+}
+
+bool XScreenGrabber::hasDamage()
+{
+    if (m_damageEvent || !m_connection)
+        return m_damageEvent != 0;
+    if (m_damageMissing || !hasExtension(&xcb_damage_id))
+        return false;
+    // The server takes no DAMAGE request from a client that has not told it its version.
+    auto version
+        = xcbReply(xcb_damage_query_version_reply(m_connection, xcb_damage_query_version(m_connection, 1, 1), nullptr));
+    if (!version) {
+        m_damageMissing = true;
+        return false;
+    }
     m_damageEvent = xcb_get_extension_data(m_connection, &xcb_damage_id)->first_event;
     return true;
+}
+
+void XScreenGrabber::setDamageHandler(DamageHandler handler)
+{
+    m_damageHandler = std::move(handler);
 }
 
 bool XScreenGrabber::takeChanges(const QRect &area)
@@ -319,9 +336,13 @@ void XScreenGrabber::readEvents()
         return;
     while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
         const int type = event->response_type & 0x7f;
-        if (m_damage && type == m_damageEvent + XCB_DAMAGE_NOTIFY) {
-            const xcb_rectangle_t &area = reinterpret_cast<xcb_damage_notify_event_t *>(event)->area;
-            m_damaged |= QRect(area.x, area.y, area.width, area.height);
+        if (m_damageEvent && type == m_damageEvent + XCB_DAMAGE_NOTIFY) {
+            const auto *notify = reinterpret_cast<xcb_damage_notify_event_t *>(event);
+            const QRect area(notify->area.x, notify->area.y, notify->area.width, notify->area.height);
+            if (m_damage && notify->damage == m_damage)
+                m_damaged |= area;
+            else if (m_damageHandler)
+                m_damageHandler(notify->damage, area);
         }
         free(event);
     }

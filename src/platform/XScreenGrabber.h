@@ -12,6 +12,7 @@
 #include <QtGui/qwindowdefs.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,9 +48,18 @@ public:
     // True when drawing in the area (or no watching) is already known from the events read so far,
     // without a round trip; takeChanges still reports it.
     bool changesSeen(const QRect &area);
-    // Reads the events waiting on the connection, keeping what watching needs; the rest (errors of
-    // requests nobody waited for) is dropped.
+    // Reads the events waiting on the connection, keeping what watching needs and handing the
+    // reports of other damage objects to the damage handler; the rest (errors of requests nobody
+    // waited for) is dropped.
     void readEvents();
+    // Whether the server has DAMAGE, asked once: then damage objects may be created on this
+    // connection.
+    bool hasDamage();
+    // Receives the reports of damage objects the caller created on this connection: the object and
+    // the area drawn (the drawable's coordinates). The root's own object, while watching, is not
+    // among them.
+    using DamageHandler = std::function<void(uint32_t damage, const QRect &area)>;
+    void setDamageHandler(DamageHandler handler);
 
     // The current cursor as premultiplied ARGB, its hot spot and the pointer's position on the
     // screen. False when XFixes is missing or the cursor is hidden.
@@ -108,7 +118,9 @@ private:
     bool m_useShm = false;
     bool m_hasXFixes = false;
     uint32_t m_damage = 0; // the root's damage object while watching
-    uint8_t m_damageEvent = 0; // DAMAGE's first event number
+    uint8_t m_damageEvent = 0; // DAMAGE's first event number, once its version was told
+    bool m_damageMissing = false;
+    DamageHandler m_damageHandler;
     bool m_changed = true; // nothing known yet
     QRect m_damaged; // bounds of the drawing reported since the last takeChanges
     bool m_synced = false; // a pointer answer came since the last takeChanges

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/render.h>
 #include <xcb/xcb.h>
 
@@ -27,6 +28,8 @@ XWindowComposer::XWindowComposer(const char *displayName)
 
 XWindowComposer::~XWindowComposer()
 {
+    releaseMask();
+    stopFollowing();
     releaseTarget();
     releaseBackdrop();
     if (m_screenPicture && m_grabber.connection())
@@ -66,6 +69,7 @@ bool XWindowComposer::init()
     const uint32_t includeInferiors = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
     xcb_render_create_picture(
         c, m_screenPicture, m_grabber.rootWindow(), m_rootFormat, XCB_RENDER_CP_SUBWINDOW_MODE, &includeInferiors);
+    m_grabber.setDamageHandler([this](uint32_t damage, const QRect &drawn) { noteDrawing(damage, drawn); });
     m_initialised = true;
     return true;
 }
@@ -151,6 +155,7 @@ QVector<XWindowComposer::TopWindow> XWindowComposer::stackedWindows()
         window.viewable
             = attributes->map_state == XCB_MAP_STATE_VIEWABLE && attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
         const int border = geometry->border_width;
+        window.border = border;
         window.rect = QRect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border);
         windows.append(window);
     }
@@ -278,12 +283,17 @@ void XWindowComposer::releaseTarget()
 uint32_t XWindowComposer::backgroundPixmap()
 {
     xcb_connection_t *c = m_grabber.connection();
-    for (uint32_t atom : m_rootPixmapAtoms) {
-        auto property = xcbReply(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, m_grabber.rootWindow(), atom, XCB_ATOM_PIXMAP, 0, 1), nullptr));
-        if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) < 4)
-            continue;
-        const xcb_pixmap_t pixmap = *static_cast<const xcb_pixmap_t *>(xcb_get_property_value(property.get()));
+    // Both names asked at once: one round trip when neither is set.
+    xcb_get_property_cookie_t cookies[2];
+    for (int i = 0; i < 2; ++i)
+        cookies[i] = xcb_get_property(c, 0, m_grabber.rootWindow(), m_rootPixmapAtoms[i], XCB_ATOM_PIXMAP, 0, 1);
+    QVector<xcb_pixmap_t> published;
+    for (const xcb_get_property_cookie_t &cookie : cookies) {
+        auto property = xcbReply(xcb_get_property_reply(c, cookie, nullptr));
+        if (property && property->format == 32 && xcb_get_property_value_length(property.get()) >= 4)
+            published.append(*static_cast<const xcb_pixmap_t *>(xcb_get_property_value(property.get())));
+    }
+    for (xcb_pixmap_t pixmap : published) {
         auto geometry = xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), nullptr));
         if (geometry && geometry->depth == m_grabber.rootDepth())
             return pixmap;
@@ -343,9 +353,29 @@ void XWindowComposer::releaseBackdrop()
 
 // An alpha mask of the area (8 bits, area coordinates) that is opaque where every one of the
 // windows is fully transparent and clear where any of them shows a pixel: where it is opaque the
-// screen shows what lies behind them. 0 when the server refused it.
+// screen shows what lies behind them. The last picture's mask while it still holds: the same
+// windows at the same places over the same area, none of them drawn on inside it since (their
+// reports up to the stack's listing have come with its answer). 0 when the server refused it.
 uint32_t XWindowComposer::seeThroughMask(const QRect &area, const QVector<TopWindow> &windows)
 {
+    m_grabber.readEvents();
+    if (m_mask.picture && m_mask.reusable && m_mask.area == area && m_mask.windows == windows)
+        return m_mask.picture;
+    releaseMask();
+    // Followed before their pixels are read: whatever they draw after it is reported.
+    const bool followed = followDrawing(windows);
+    bool complete = false;
+    m_mask.picture = makeSeeThroughMask(area, windows, &complete);
+    m_mask.area = area;
+    m_mask.windows = windows;
+    m_mask.reusable = m_mask.picture && complete && followed;
+    return m_mask.picture;
+}
+
+// The mask made anew; complete when every window's pixels could be had.
+uint32_t XWindowComposer::makeSeeThroughMask(const QRect &area, const QVector<TopWindow> &windows, bool *complete)
+{
+    *complete = true;
     xcb_connection_t *c = m_grabber.connection();
     const auto width = static_cast<uint16_t>(area.width());
     const auto height = static_cast<uint16_t>(area.height());
@@ -369,6 +399,7 @@ uint32_t XWindowComposer::seeThroughMask(const QRect &area, const QVector<TopWin
             = xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, window.id, content))) {
             // Nothing known of its pixels: nothing seen through it.
             free(failed);
+            *complete = false;
             const xcb_render_color_t clear = { 0, 0, 0, 0 };
             const xcb_rectangle_t hidden = { static_cast<int16_t>(part.x()), static_cast<int16_t>(part.y()),
                 static_cast<uint16_t>(part.width()), static_cast<uint16_t>(part.height()) };
@@ -385,6 +416,71 @@ uint32_t XWindowComposer::seeThroughMask(const QRect &area, const QVector<TopWin
         xcb_free_pixmap(c, content);
     }
     return mask;
+}
+
+// A damage object on each of the windows, reporting every drawing into it (raw rectangles, nothing
+// to acknowledge); those of windows no longer among them go. False without DAMAGE: then nothing
+// drawn would be known.
+bool XWindowComposer::followDrawing(const QVector<TopWindow> &windows)
+{
+    if (!m_grabber.hasDamage()) {
+        stopFollowing();
+        return false;
+    }
+    xcb_connection_t *c = m_grabber.connection();
+    QVector<FollowedWindow> followed;
+    for (const TopWindow &window : windows) {
+        FollowedWindow entry;
+        entry.window = window.id;
+        entry.origin = window.rect.topLeft() + QPoint(window.border, window.border);
+        for (const FollowedWindow &known : qAsConst(m_followed)) {
+            if (known.window == window.id)
+                entry.damage = known.damage;
+        }
+        if (!entry.damage) {
+            // A window that is gone already fails here unseen (the error is dropped with the
+            // events); the next listing of the stack no longer has it.
+            entry.damage = xcb_generate_id(c);
+            xcb_damage_create(c, entry.damage, window.id, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        }
+        followed.append(entry);
+    }
+    for (const FollowedWindow &known : qAsConst(m_followed)) {
+        const bool kept = std::any_of(followed.cbegin(), followed.cend(),
+            [&](const FollowedWindow &entry) { return entry.damage == known.damage; });
+        if (!kept)
+            xcb_damage_destroy(c, known.damage);
+    }
+    m_followed = followed;
+    return true;
+}
+
+// Drawing into a followed window (its own coordinates) spoils the mask only where the mask reads it.
+void XWindowComposer::noteDrawing(uint32_t damage, const QRect &drawn)
+{
+    for (const FollowedWindow &followed : qAsConst(m_followed)) {
+        if (followed.damage == damage) {
+            if (drawn.translated(followed.origin).intersects(m_mask.area))
+                m_mask.reusable = false;
+            return;
+        }
+    }
+}
+
+void XWindowComposer::releaseMask()
+{
+    if (m_mask.picture && m_grabber.connection())
+        xcb_render_free_picture(m_grabber.connection(), m_mask.picture);
+    m_mask = SeeThroughMask();
+}
+
+void XWindowComposer::stopFollowing()
+{
+    if (m_grabber.connection()) {
+        for (const FollowedWindow &followed : qAsConst(m_followed))
+            xcb_damage_destroy(m_grabber.connection(), followed.damage);
+    }
+    m_followed.clear();
 }
 
 // Whether the desktop seen so far is one plain colour (a root colour, a compositor's fill), and
@@ -459,6 +555,10 @@ void XWindowComposer::paintBackground(const QRect &area, const QVector<TopWindow
     }
     // Through the windows with an alpha channel only where they are transparent: the pixels of the
     // left-out ones stay out, those of the others are painted over the background later.
+    if (seeThrough.isEmpty()) {
+        releaseMask();
+        stopFollowing();
+    }
     const uint32_t mask = seeThrough.isEmpty() ? 0 : seeThroughMask(area, seeThrough);
     if (!seeThrough.isEmpty() && !mask) {
         for (const TopWindow &window : seeThrough)
@@ -511,8 +611,6 @@ void XWindowComposer::paintBackground(const QRect &area, const QVector<TopWindow
             area.x(), area.y(), area.x(), area.y(), 0, 0, width, height);
     }
     readScreen(m_targetPicture, area.topLeft());
-    if (mask)
-        xcb_render_free_picture(c, mask);
 }
 
 bool XWindowComposer::paintWindows(const QRect &area, const QVector<TopWindow> &windows)

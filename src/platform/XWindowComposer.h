@@ -8,6 +8,9 @@
 // be asked for).
 // Works with or without a compositing manager: when none is running it redirects the windows itself
 // (automatic mode, so the screen still shows them).
+// Where the windows with an alpha channel let the screen through is worked out once and kept from
+// picture to picture while the same ones lie over the same area, unmoved and not drawn on there
+// (XDamage tells), so a recording asks the server nothing more about them per picture.
 #pragma once
 
 #include "platform/XScreenGrabber.h"
@@ -48,8 +51,28 @@ private:
     struct TopWindow {
         uint32_t id = 0;
         QRect rect; // outer rectangle, border included
+        int border = 0;
         uint32_t visual = 0;
         bool viewable = false;
+        bool operator==(const TopWindow &other) const
+        {
+            return id == other.id && rect == other.rect && border == other.border && visual == other.visual
+                && viewable == other.viewable;
+        }
+    };
+    // The see-through mask of the last picture and what it was made of.
+    struct SeeThroughMask {
+        QRect area;
+        QVector<TopWindow> windows;
+        uint32_t picture = 0;
+        // Made whole with every window followed for drawing, and none drawn on inside the area since.
+        bool reusable = false;
+    };
+    // A window with an alpha channel whose drawing is followed, and where its pixels begin.
+    struct FollowedWindow {
+        uint32_t window = 0;
+        uint32_t damage = 0;
+        QPoint origin; // root coordinates
     };
     struct Format {
         uint32_t id = 0;
@@ -63,6 +86,11 @@ private:
     void releaseTarget();
     void paintBackground(const QRect &area, const QVector<TopWindow> &stack);
     uint32_t seeThroughMask(const QRect &area, const QVector<TopWindow> &windows);
+    uint32_t makeSeeThroughMask(const QRect &area, const QVector<TopWindow> &windows, bool *complete);
+    bool followDrawing(const QVector<TopWindow> &windows);
+    void noteDrawing(uint32_t damage, const QRect &drawn);
+    void releaseMask();
+    void stopFollowing();
     bool plainDesktopColour(QRgb *colour);
     uint32_t backgroundPixmap();
     bool ensureBackdrop();
@@ -90,4 +118,6 @@ private:
     uint32_t m_target = 0;
     uint32_t m_targetPicture = 0;
     QSize m_targetSize;
+    SeeThroughMask m_mask;
+    QVector<FollowedWindow> m_followed;
 };

@@ -81,14 +81,28 @@ void QRecordCropDlg::setPaused(bool on)
         m_marchTimer->stop();
     else
         m_marchTimer->start(kMarchInterval);
-    update();
+    updateOutline();
 }
 
 void QRecordCropDlg::recordTimer()
 {
     if (--m_dashOffset < 0)
         m_dashOffset = kDashPeriod;
-    update();
+    updateOutline();
+}
+
+// While recording only the outline changes: the rest of the window is left undrawn, so that a
+// recording looking through it need not look again at what lies behind.
+void QRecordCropDlg::updateOutline()
+{
+    if (!m_recording) {
+        update();
+        return;
+    }
+    QRegion outline;
+    for (const QRect &side : outlineSides())
+        outline += side;
+    update(outline);
 }
 
 void QRecordCropDlg::OnFlick()
@@ -106,7 +120,7 @@ void QRecordCropDlg::OnFlickChange()
         m_flickVisible = true;
         m_flickCount = kFlickSteps;
     }
-    update();
+    updateOutline();
 }
 
 void QRecordCropDlg::dispatchMouseEvent(QEvent *event)

@@ -70,6 +70,8 @@ private:
     void paintOutline(QPainter *painter);
     QRect outlineRect() const;
     QVector<QRect> outlineSides() const;
+    // Repaints the outline alone while recording, else the whole window.
+    void updateOutline();
     // Lets the pointer through everywhere the current mode paints nothing.
     void renewInputRegion();
     // What a selecting paint changes for this selection and crosshair position.

@@ -87,6 +87,57 @@ public:
         return window;
     }
 
+    // A window with an alpha channel (32 bits deep), wholly transparent, as the program's frames and
+    // full-screen layers are; what it shows comes from opaque children (addOpaqueIn). 0 when the
+    // server offers no such visual.
+    uint32_t addSeeThrough(const QRect &rect)
+    {
+        const xcb_visualid_t visual = argbVisual();
+        if (!visual)
+            return 0;
+        const uint32_t colormap = xcb_generate_id(m_connection);
+        xcb_create_colormap(m_connection, XCB_COLORMAP_ALLOC_NONE, colormap, m_screen->root, visual);
+        const uint32_t window = xcb_generate_id(m_connection);
+        const uint32_t values[] = { 0, 0, 1, colormap };
+        xcb_create_window(m_connection, 32, window, m_screen->root, static_cast<int16_t>(rect.x()),
+            static_cast<int16_t>(rect.y()), static_cast<uint16_t>(rect.width()), static_cast<uint16_t>(rect.height()),
+            0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+            XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP, values);
+        xcb_map_window(m_connection, window);
+        m_windows.push_back(window);
+        sync();
+        return window;
+    }
+
+    // An opaque part of a see-through window (relative to it): a child of the colour at full alpha.
+    uint32_t addOpaqueIn(uint32_t parent, const QRect &rect, QRgb colour)
+    {
+        const uint32_t window = xcb_generate_id(m_connection);
+        const uint32_t values[] = { 0xff000000u | (colour & 0xffffff) };
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, parent, static_cast<int16_t>(rect.x()),
+            static_cast<int16_t>(rect.y()), static_cast<uint16_t>(rect.width()), static_cast<uint16_t>(rect.height()),
+            0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
+        xcb_map_window(m_connection, window);
+        sync();
+        return window;
+    }
+
+    // Moves and sizes the window (relative to its parent).
+    void setGeometry(uint32_t window, const QRect &rect)
+    {
+        const uint32_t values[] = { static_cast<uint32_t>(rect.x()), static_cast<uint32_t>(rect.y()),
+            static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height()) };
+        xcb_configure_window(m_connection, window,
+            XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+        sync();
+    }
+
+    void unmap(uint32_t window)
+    {
+        xcb_unmap_window(m_connection, window);
+        sync();
+    }
+
     // Makes the picture the desktop background as desktop programs (hsetroot, feh) do: the root's
     // background pixmap, shown at once, and published under both names compositors read.
     void setRootPicture(const QImage &picture)
@@ -136,6 +187,19 @@ public:
     void sync() { free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
 
 private:
+    xcb_visualid_t argbVisual() const
+    {
+        for (auto depth = xcb_screen_allowed_depths_iterator(m_screen); depth.rem; xcb_depth_next(&depth)) {
+            if (depth.data->depth != 32)
+                continue;
+            for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem; xcb_visualtype_next(&visual)) {
+                if (visual.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR)
+                    return visual.data->visual_id;
+            }
+        }
+        return 0;
+    }
+
     xcb_connection_t *m_connection = nullptr;
     xcb_screen_t *m_screen = nullptr;
     std::vector<uint32_t> m_windows;

@@ -41,6 +41,9 @@ private slots:
     void shouldGrabAndLeaveWindowsOut();
     void shouldComposeOverWhatTheScreenShows_data();
     void shouldComposeOverWhatTheScreenShows();
+    void shouldFollowSeeThroughWindowsAtOnce_data();
+    void shouldFollowSeeThroughWindowsAtOnce();
+    void shouldAskNothingMoreOfAnUnchangedSeeThroughWindow();
     void shouldGrabTheScreenWhenNothingIsLeftOut();
     void shouldPadAndClipToScreen();
     void shouldNotInitialiseWithoutComposite();
@@ -192,6 +195,142 @@ void TestXCapture::shouldComposeOverWhatTheScreenShows()
                      return ownRect.contains(area.topLeft() + QPoint(x, y)) ? expected(x, y) : shown.pixel(x, y);
                  }),
         QString());
+}
+
+void TestXCapture::shouldFollowSeeThroughWindowsAtOnce_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("damage"); // the server has DAMAGE
+    for (const char *change : { "moved", "resized", "unmapped", "drawn on inside the area", "drawn on outside the area",
+             "covered by another window", "area moved" })
+        QTest::newRow(change) << change << true;
+    QTest::newRow("drawn on inside the area, server without DAMAGE") << "drawn on inside the area" << false;
+}
+
+// A recording leaving out a frame of the program's own (a window with an alpha channel, red border,
+// transparent inside) over a desktop picture: every picture is the screen with the frame's own
+// pixels taken away (the desktop under them), also the first one after the frame moved, changed
+// size, went away or drew inside the area, after another window came over it and after the area
+// moved. Anything kept from the picture before would let the red through or hide the screen.
+// (Without a compositing manager the server shows the frame's transparent inside black.)
+void TestXCapture::shouldFollowSeeThroughWindowsAtOnce()
+{
+    SKIP_WITHOUT_DISPLAY();
+    QFETCH(QString, change);
+    QFETCH(bool, damage);
+    PrivateXServer xvfb;
+    QVERIFY(xvfb.start(damage ? QStringList() : QStringList { "-extension", "DAMAGE" }));
+    SolidWindows windows(xvfb.display());
+    QVERIFY(windows.isConnected());
+    QImage desktop(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < desktop.height(); ++y)
+        for (int x = 0; x < desktop.width(); ++x)
+            desktop.setPixel(x, y, qRgb((x * 3) % 256, (y * 5) % 256, ((x + y) / 4) % 256));
+    windows.setRootPicture(desktop);
+    QRect area(100, 100, 240, 160);
+    QRect frameRect = area.adjusted(30, 20, -30, -20);
+    const uint32_t frame = windows.addSeeThrough(frameRect);
+    if (!frame)
+        QSKIP("the server offers no visual with an alpha channel");
+    // The frame's opaque parts, relative to it.
+    QRegion drawn;
+    const auto draw = [&](const QRect &part) {
+        windows.addOpaqueIn(frame, part, kRed);
+        drawn += part;
+    };
+    const int side = 4;
+    draw(QRect(0, 0, frameRect.width(), side));
+    draw(QRect(0, frameRect.height() - side, frameRect.width(), side));
+    draw(QRect(0, 0, side, frameRect.height()));
+    draw(QRect(frameRect.width() - side, 0, side, frameRect.height()));
+
+    XWindowComposer composer(xvfb.display());
+    QVERIFY(composer.init());
+    XScreenGrabber grabber(xvfb.display());
+    QVERIFY(grabber.isConnected());
+    bool frameShown = true;
+    const auto check = [&] {
+        const QImage screen = grabber.grab(area, area.size()).copy();
+        const QRegion own = frameShown ? drawn.translated(frameRect.topLeft()) & frameRect : QRegion();
+        return firstMismatch(composer.compose(area, { frame }), [&](int x, int y) {
+            const QPoint at = area.topLeft() + QPoint(x, y);
+            return own.contains(at) ? desktop.pixel(at) : screen.pixel(x, y);
+        });
+    };
+    for (int picture = 0; picture < 3; ++picture)
+        QCOMPARE(check(), QString());
+
+    if (change == "moved") {
+        frameRect.translate(40, 25);
+        windows.setGeometry(frame, frameRect);
+    } else if (change == "resized") {
+        frameRect.adjust(-20, -15, 0, 0);
+        windows.setGeometry(frame, frameRect);
+    } else if (change == "unmapped") {
+        windows.unmap(frame);
+        frameShown = false;
+    } else if (change == "drawn on inside the area") {
+        draw(QRect(side * 4, side * 4, 60, 30));
+    } else if (change == "drawn on outside the area") {
+        // Reaches out of the area; then draws beyond it, and across its edge.
+        frameRect.adjust(0, 0, 0, 200);
+        windows.setGeometry(frame, frameRect);
+        QCOMPARE(check(), QString());
+        draw(QRect(side * 4, frameRect.height() - 60, 60, 30));
+        QCOMPARE(check(), QString());
+        draw(QRect(side * 4, area.bottom() - frameRect.top() - 10, 60, 30));
+    } else if (change == "covered by another window") {
+        windows.add(QRect(area.topLeft() + QPoint(60, 50), QSize(70, 40)), kGreen);
+    } else if (change == "area moved") {
+        area.translate(-25, 35);
+    }
+    QCOMPARE(check(), QString());
+    QCOMPARE(check(), QString());
+}
+
+// Counts the requests a picture sends (a no-op request before and after it reads the sequence).
+static int requestsOfPicture(XWindowComposer &composer, const QRect &area, const QVector<WId> &excluded)
+{
+    xcb_connection_t *c = composer.grabber().connection();
+    const unsigned int before = xcb_no_operation(c).sequence;
+    const bool composed = !composer.compose(area, excluded).isNull();
+    const unsigned int after = xcb_no_operation(c).sequence;
+    return composed ? int(after - before - 1) : -1;
+}
+
+// A frame of the program's own (with an alpha channel) that stays where it is over the recorded
+// area costs nothing per picture once the first picture has looked through it: a picture asks the
+// server as much as one with no such window up, also after the frame drew outside the area (the
+// server is asked about the windows' pixels again only when they move, change or draw inside it).
+void TestXCapture::shouldAskNothingMoreOfAnUnchangedSeeThroughWindow()
+{
+    SKIP_WITHOUT_DISPLAY();
+    PrivateXServer xvfb;
+    QVERIFY(xvfb.start({}));
+    SolidWindows windows(xvfb.display());
+    QVERIFY(windows.isConnected());
+    const QRect area(100, 100, 240, 160);
+    const QRect frameRect = area.adjusted(-10, -10, 10, 10);
+    const uint32_t frame = windows.addSeeThrough(frameRect);
+    if (!frame)
+        QSKIP("the server offers no visual with an alpha channel");
+    windows.addOpaqueIn(frame, QRect(0, 0, frameRect.width(), 12), kRed);
+    const uint32_t elsewhere = windows.add(QRect(500, 400, 30, 30), kBlue);
+    XWindowComposer composer(xvfb.display());
+    QVERIFY(composer.init());
+    for (int picture = 0; picture < 2; ++picture)
+        QVERIFY(requestsOfPicture(composer, area, { frame }) > 0);
+    const int withFrame = requestsOfPicture(composer, area, { frame });
+    // Drawing outside the area leaves what is seen inside it as it was.
+    windows.addOpaqueIn(frame, QRect(20, 0, 50, 8), kRed);
+    QCOMPARE(requestsOfPicture(composer, area, { frame }), withFrame);
+
+    windows.unmap(frame);
+    for (int picture = 0; picture < 2; ++picture)
+        QVERIFY(requestsOfPicture(composer, area, { elsewhere }) > 0);
+    const int withoutFrame = requestsOfPicture(composer, area, { elsewhere });
+    QVERIFY2(withFrame <= withoutFrame,
+        qPrintable(QStringLiteral("%1 requests with the frame up, %2 without").arg(withFrame).arg(withoutFrame)));
 }
 
 // With nothing to leave out the composition is the screen as it is shown, whatever the root's

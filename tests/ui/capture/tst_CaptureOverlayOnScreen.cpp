@@ -1,8 +1,9 @@
 // The area overlay and the dimming layer on the harness's desktop (Xvfb, openbox, xcompmgr),
 // driven with xdotool: a dragged rectangle, the window of another process offered by its capture
 // rectangle, too-small and own windows never offered, Escape ignored, an edge that stops at the
-// minimum, the ratio lock, clicks beside the frame that reach the window below, and the dimmed
-// desktop as ffmpeg's x11grab sees it through the compositor.
+// minimum, the ratio lock, clicks beside the frame that reach the window below, the dimmed
+// desktop as ffmpeg's x11grab sees it through the compositor, and the recording outline drawn
+// alone.
 #include "platform/X11Connection.h"
 #include "record/base/CurrentRecordScreen.h"
 #include "ui/capture/QRecordCropDlg.h"
@@ -15,9 +16,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QX11Info>
 #include <QtTest>
 
 #include <memory>
+#include <xcb/damage.h>
 
 namespace {
 
@@ -358,6 +361,68 @@ private slots:
         QVERIFY(desktop::clickButton(1));
         const QString press = helper.waitForLine(QStringLiteral("press "), 5000);
         QCOMPARE(press, QStringLiteral("press %1 %2").arg(inside.x()).arg(inside.y()));
+    }
+
+    // While recording, the marching dashes and the snapshot's flicker draw on the outline alone,
+    // outside the recorded area: the window is not drawn on where a recording looks through it (a
+    // damage object of another connection sees every drawing into the window).
+    void shouldDrawOnlyTheOutlineWhileRecording()
+    {
+        QRecordCropDlg overlay;
+        overlay.setGeometry(m_screen);
+        const QRect area(400, 300, 320, 200);
+        overlay.setFrameRect(area.x(), area.y(), area.width(), area.height());
+        overlay.show();
+        QVERIFY(desktop::waitForShown(&overlay));
+
+        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+        const auto closeConnection = qScopeGuard([c] { xcb_disconnect(c); });
+        QVERIFY(!xcb_connection_has_error(c));
+        QVERIFY(xcbReply(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr)));
+        const uint8_t damageEvent = xcb_get_extension_data(c, &xcb_damage_id)->first_event;
+        const uint32_t damage = xcb_generate_id(c);
+        xcb_damage_create(c, damage, uint32_t(overlay.winId()), XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        QRegion drawn;
+        // Paints what is pending; once the server has handled all the overlay sent, a round trip
+        // here brings every report of its drawing.
+        const auto settle = [&] {
+            QCoreApplication::processEvents();
+            std::free(xcb_get_input_focus_reply(
+                QX11Info::connection(), xcb_get_input_focus(QX11Info::connection()), nullptr));
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
+                if ((event->response_type & 0x7f) == damageEvent + XCB_DAMAGE_NOTIFY) {
+                    const auto *notify = reinterpret_cast<xcb_damage_notify_event_t *>(event);
+                    drawn += QRect(notify->area.x, notify->area.y, notify->area.width, notify->area.height);
+                }
+                std::free(event);
+            }
+        };
+        // Recording begins with the whole window drawn anew: the frame gives way to the outline.
+        overlay.setRecording(true);
+        overlay.setPaused(true); // the steps come from the test alone
+        settle();
+        QVERIFY(drawn.contains(area.center()));
+        drawn = QRegion();
+
+        const QRect outline = area.adjusted(-2, -2, 2, 2);
+        for (int step = 0; step < 3; ++step)
+            overlay.recordTimer();
+        overlay.OnFlick();
+        overlay.OnFlickChange();
+        // Each side drawn again.
+        const QPoint sides[] = { { outline.center().x(), outline.top() }, { outline.right(), outline.center().y() },
+            { outline.center().x(), outline.bottom() }, { outline.left(), outline.center().y() } };
+        settle();
+        for (const QPoint &side : sides)
+            QVERIFY(drawn.contains(side));
+        QVERIFY2(!drawn.intersects(area),
+            qPrintable(QStringLiteral("drawn inside the area: %1 rectangles, bounds %2,%3 %4x%5")
+                           .arg(drawn.rectCount())
+                           .arg(drawn.boundingRect().x())
+                           .arg(drawn.boundingRect().y())
+                           .arg(drawn.boundingRect().width())
+                           .arg(drawn.boundingRect().height())));
     }
 
     void shouldDimTheDesktopAroundAClearFrame()
