@@ -42,22 +42,10 @@ QLVInitMainWindow::QLVInitMainWindow(QWidget *parent)
 {
 }
 
-QLVInitMainWindow::~QLVInitMainWindow()
-{
-    delete m_pMainMenu;
-    delete m_actHome;
-    delete m_actHelp;
-    delete m_actAbout;
-    delete m_actUpdates;
-    delete m_actShowLog;
-    delete m_actTrayHide;
-    delete m_pTrayIcon;
-    delete m_actTrayShow;
-    delete m_actTrayQuit;
-    delete m_pTrayMenu;
-    // CAppInfo stays: the per-user folders are named after it, and the settings are saved into
-    // one of them after the window has gone.
-}
+// The menus, actions and tray icon are the window's children and go with it. CAppInfo stays: the
+// per-user folders are named after it, and the settings are saved into one of them after the
+// window has gone.
+QLVInitMainWindow::~QLVInitMainWindow() = default;
 
 // Runs once, from the window initialisation, before the window is shown.
 void QLVInitMainWindow::initFrame(bool unused)

@@ -61,7 +61,6 @@ QWndSelectWgt::~QWndSelectWgt()
     // model, delegate, scroll bar and host, before the embedded model goes.
     clearWindows();
     delete m_listView;
-    delete m_enumerator;
 }
 
 void QWndSelectWgt::setUpControls()

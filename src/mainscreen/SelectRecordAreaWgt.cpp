@@ -118,7 +118,6 @@ SelectRecordAreaWgt::SelectRecordAreaWgt(QWidget *parent)
 SelectRecordAreaWgt::~SelectRecordAreaWgt()
 {
     delete m_pSizeMenu; // owns the recent-region sub-menu
-    delete m_cmbScreen;
 }
 
 RecordSetting *SelectRecordAreaWgt::record() const

@@ -112,10 +112,7 @@ LVInfoManager::LVInfoManager(QObject *parent)
 {
 }
 
-LVInfoManager::~LVInfoManager()
-{
-    delete m_info;
-}
+LVInfoManager::~LVInfoManager() = default;
 
 void LVInfoManager::createInfoHandle(int mode)
 {

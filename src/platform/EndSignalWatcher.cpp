@@ -59,6 +59,8 @@ EndSignalWatcher::~EndSignalWatcher()
     if (!m_notifier)
         return;
     restoreDefaults();
+    // Its own teardown step, not left to the parent: the notifier must be gone before the pipe
+    // it watches is closed.
     delete m_notifier;
     close(g_pipe[0]);
     close(g_pipe[1]);

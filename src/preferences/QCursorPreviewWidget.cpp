@@ -62,9 +62,6 @@ QCursorPreviewWidget::QCursorPreviewWidget(QWidget *parent)
 
 QCursorPreviewWidget::~QCursorPreviewWidget()
 {
-    m_timer->stop();
-    delete m_timer;
-    m_timer = nullptr;
     delete m_background;
     m_background = nullptr;
 }

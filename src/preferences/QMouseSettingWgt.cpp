@@ -62,11 +62,10 @@ QMouseSettingWgt::QMouseSettingWgt(QWidget *parent)
 
 QMouseSettingWgt::~QMouseSettingWgt()
 {
+    // The sound player goes by hand, while the page its finish signal reaches is whole; the
+    // pickers go with the page.
     OnStopClickSound();
     delete m_player;
-    delete m_showPicker;
-    delete m_leftPicker;
-    delete m_rightPicker;
 }
 
 QCursorSelectDlg *QMouseSettingWgt::picker(int which) const

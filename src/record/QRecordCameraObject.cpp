@@ -82,6 +82,8 @@ QRecordCameraObject::QRecordCameraObject(QObject *parent)
 
 QRecordCameraObject::~QRecordCameraObject()
 {
+    // The camera thread goes first, by hand: it hands frames to the converter and the transforms
+    // below, which have no parent.
     delete m_cameraThread;
     m_cameraThread = nullptr;
     delete m_converter;

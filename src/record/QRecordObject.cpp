@@ -89,8 +89,6 @@ QRecordObject::~QRecordObject()
     stopRecord();
     nxc_recorder_destroy(m_recorder);
     m_recorder = nullptr;
-    delete m_watermarkPainter;
-    delete m_windowEnumerator;
 }
 
 void QRecordObject::setFilterWindows(const QList<WId> &exclude, const QList<WId> &include)

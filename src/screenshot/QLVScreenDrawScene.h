@@ -38,7 +38,6 @@ public:
     void setHasPicture(bool hasPicture) { m_hasPicture = hasPicture; }
     bool hasPicture() const { return m_hasPicture; }
     bool drawEnabled() const { return m_drawEnable; }
-    int currentTool() const { return m_currentTool; }
     void setCurrentTool(int tool) { m_currentTool = tool; }
 
     QLVGraphicsPictureItem *pictureItem() const { return m_pictureItem; }

@@ -39,6 +39,8 @@ QCameraPreviewWgt::QCameraPreviewWgt(QWidget *parent)
 
 QCameraPreviewWgt::~QCameraPreviewWgt()
 {
+    // The transform thread stops and goes by hand, while the widget its frames are queued to is
+    // whole.
     m_thread->stopProcessing();
     delete m_thread;
     delete m_noCameraIcon;

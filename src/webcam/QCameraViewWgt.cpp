@@ -53,6 +53,8 @@ QCameraViewWgt::QCameraViewWgt(QWidget *parent)
 
 QCameraViewWgt::~QCameraViewWgt()
 {
+    // The transform thread stops and goes by hand, while the widget its frames are queued to is
+    // whole.
     m_thread->stopProcessing();
     delete m_thread;
     delete m_noCameraIcon;

@@ -6,6 +6,7 @@
 // popup following the main window, and a scheduled task giving the user's settings back. The
 // naming and placement rules are table tests.
 #include "QuietRecording.h"
+#include "common/AreaPanelDriver.h"
 #include "common/DesktopDriver.h"
 #include "common/PrivatePulseServer.h"
 #include "common/TestSupport.h"
@@ -25,7 +26,6 @@
 #include "mainscreen/QSelectWindowWgt.h"
 #include "mainscreen/QShutdownTipsDlg.h"
 #include "mainscreen/QWndSelectWgt.h"
-#include "mainscreen/SelectRecordAreaWgt.h"
 #include "mainscreen/SelectRecordInputWgt.h"
 #include "overlay/ui/QTextWatermarkWgt.h"
 #include "overlay/ui/QWatermarkDlgEx.h"
@@ -46,7 +46,6 @@
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/itemviews/QLVTableView.h"
 #include "ui/style/QLVBaseButton.h"
-#include "ui/style/QLVMenu.h"
 
 #include <QDateTime>
 #include <QListWidget>
@@ -622,16 +621,7 @@ void tst_MainScreen::drawnAreaIsClearAndSavedAtCleanExit()
     QTRY_VERIFY(screen->areaOverlay()->isVisible());
 
     // "Select area to record" in the area panel's size menu, then a drag on the screen.
-    SelectRecordAreaWgt *panel = screen->areaPanel();
-    QVERIFY(desktop::click(desktop::centreOnScreen(panel->sizeButton())));
-    QLVMenu *menu = panel->sizeMenu();
-    QTRY_VERIFY(menu->isVisible());
-    QAction *select = nullptr;
-    for (QAction *action : menu->actions())
-        if (action->text() == QLatin1String("Select area to record"))
-            select = action;
-    QVERIFY(select);
-    QVERIFY(desktop::click(menu->mapToGlobal(menu->actionGeometry(select).center())));
+    QVERIFY(desktop::pickSelectAreaToRecord(screen->areaPanel()));
     QTRY_VERIFY(!window->isVisible());
     QTRY_VERIFY(screen->areaOverlay()->isSelecting() && screen->areaOverlay()->isVisible());
     QVERIFY(desktop::waitForShown(screen->areaOverlay()));

@@ -5,6 +5,7 @@
 // dialog, the device-pixel size at a display scale of 2, drawing over the desktop while a
 // recording runs, and the toast closing when a recording or the picking of an area starts.
 #include "QuietRecording.h"
+#include "common/AreaPanelDriver.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 
@@ -14,7 +15,6 @@
 #include "config/QProjectSetting.h"
 #include "mainscreen/QMainWgt.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
-#include "mainscreen/SelectRecordAreaWgt.h"
 #include "screenshot/QLVScreenDrawScene.h"
 #include "screenshot/ui/QDrawBorderDlg.h"
 #include "screenshot/ui/QDrawScreenWgt.h"
@@ -27,7 +27,6 @@
 #include "ui/controls/QLVColorPickerTool.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/style/QLVBaseButton.h"
-#include "ui/style/QLVMenu.h"
 
 #include <QGraphicsTextItem>
 #include <QListWidget>
@@ -760,16 +759,7 @@ void tst_Screenshots::toastClosesWhenARecordingOrAreaPickingStarts()
     // "Select area to record" in the area panel's size menu.
     QTRY_VERIFY(m_window->isVisible());
     QVERIFY(showToast());
-    SelectRecordAreaWgt *panel = m_screen->areaPanel();
-    QVERIFY(clickWidget(panel->sizeButton()));
-    QLVMenu *menu = panel->sizeMenu();
-    QTRY_VERIFY(menu->isVisible());
-    QAction *select = nullptr;
-    for (QAction *action : menu->actions())
-        if (action->text() == QLatin1String("Select area to record"))
-            select = action;
-    QVERIFY(select);
-    QVERIFY(desktop::click(menu->mapToGlobal(menu->actionGeometry(select).center())));
+    QVERIFY(desktop::pickSelectAreaToRecord(m_screen->areaPanel()));
     QTRY_VERIFY(m_screen->areaOverlay()->isSelecting() && m_screen->areaOverlay()->isVisible());
     QVERIFY(!hint->isVisible());
     QVERIFY(desktop::waitForShown(m_screen->areaOverlay()));

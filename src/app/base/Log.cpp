@@ -243,9 +243,3 @@ void writeLogOrHold(const char *message)
     g_buffer[total] = '\0';
     writeBufferLocked(total);
 }
-
-void shutdownLog()
-{
-    std::lock_guard<std::mutex> guard(g_log.lock);
-    closeFileLocked();
-}

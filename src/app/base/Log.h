@@ -25,9 +25,6 @@ void writeLogOrHold(const char *message);
 // Writes the first byteCount bytes of the line buffer; exposed for the line builder only.
 bool writeLogBuffer(long byteCount);
 
-// Flushes and closes the file under the log lock; run last at process exit.
-void shutdownLog();
-
 // Size of the static line buffer; a longer message is dropped and only its prefix is written.
 constexpr std::size_t kLogBufferSize = 4194304;
 constexpr std::size_t kLogPathLimit = 259;

@@ -36,14 +36,8 @@ LVPlayerManager::LVPlayerManager(QObject *parent)
     connect(m_audioTimer, &QTimer::timeout, this, &LVPlayerManager::audioDataChanged);
 }
 
-LVPlayerManager::~LVPlayerManager()
-{
-    delete m_player;
-    delete m_info;
-    m_screenTimer->stop();
-    m_timeTimer->stop();
-    m_audioTimer->stop();
-}
+// The players and timers are children and go with the manager.
+LVPlayerManager::~LVPlayerManager() = default;
 
 QString LVPlayerManager::shortTimeText(quint64 microseconds)
 {
@@ -86,7 +80,7 @@ bool LVPlayerManager::openMedia(const QString &path, int width, int height, int 
     m_requestedSize = QSize(width, height);
     if (!hasPlayer()) {
         delete m_player;
-        m_player = new LVPlayerClass;
+        m_player = new LVPlayerClass(this);
         m_player->create(true);
     }
     if (!m_player->isEnded())

@@ -141,11 +141,7 @@ QGestureEditWindow::QGestureEditWindow(QWidget *parent, Qt::WindowFlags flags)
     connect(m_manager, &QLVGOGestureManager::emitGestureOperateEnd, this, &QGestureEditWindow::gestureOperateEnd);
 }
 
-QGestureEditWindow::~QGestureEditWindow()
-{
-    delete m_surface;
-    delete m_manager;
-}
+QGestureEditWindow::~QGestureEditWindow() = default;
 
 void QGestureEditWindow::setGestureSubject(QBaseGestureSubject *subject)
 {

@@ -28,10 +28,9 @@ public:
     void updateAllControls();
     void relayout() override;
 
-    // The file chooser; tests replace it. It gets the page, the start folder and the filter and
-    // answers the chosen path, empty when cancelled.
+    // The file chooser: it gets the page, the start folder and the filter and answers the chosen
+    // path, empty when cancelled.
     using FileChooser = std::function<QString(QWidget *, const QString &, const QString &)>;
-    void setFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
     // Where the chooser opens: the current picture's folder, else the user's pictures folder.
     static QString startFolder(const QString &imagePath);
     // The first size of a new picture in percent: its fit into the canvas, halved, kept within

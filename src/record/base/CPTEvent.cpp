@@ -31,9 +31,3 @@ bool CPTEvent::wait(int timeoutMs)
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_signalled; });
 }
-
-bool CPTEvent::isSet() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_signalled;
-}

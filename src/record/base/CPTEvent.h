@@ -16,7 +16,6 @@ public:
     bool wait();
     // Waits at most timeoutMs milliseconds; true when the event is set.
     bool wait(int timeoutMs);
-    bool isSet() const;
 
 private:
     mutable std::mutex m_mutex;

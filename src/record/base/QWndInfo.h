@@ -36,13 +36,10 @@ public:
     WId window() const { return m_window; }
     void setWindow(WId window) { m_window = window; }
     quint32 processId() const { return m_processId; }
-    void setProcessId(quint32 id) { m_processId = id; }
     QString title() const { return m_title; }
     void setTitle(const QString &title) { m_title = title; }
     QString className() const { return m_className; }
-    void setClassName(const QString &name) { m_className = name; }
     QString processName() const { return m_processName; }
-    void setProcessName(const QString &name) { m_processName = name; }
     // The capture rectangle in logical pixels: title bar kept, side and bottom frame dropped.
     QRect rect() const { return m_rect; }
     void setRect(const QRect &rect) { m_rect = rect; }

@@ -142,6 +142,7 @@ QTaskEditDialog::QTaskEditDialog(QWidget *parent)
 QTaskEditDialog::~QTaskEditDialog()
 {
     m_magnifier->removeEventFilter(this);
+    // The crop overlay goes by hand, while the dialog its selection signals reach is whole.
     delete m_overlay;
     delete m_stopGroup;
     delete m_selectTimer;

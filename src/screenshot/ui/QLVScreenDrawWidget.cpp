@@ -45,8 +45,9 @@ void QLVScreenDrawWidget::reservePixmapCache()
 
 QLVScreenDrawWidget::~QLVScreenDrawWidget()
 {
+    // The scene goes by hand, before the drawing setting its items read; the view goes with the
+    // widget.
     delete m_scene;
-    delete m_view;
     delete m_setting;
 }
 

@@ -40,7 +40,6 @@ public:
     QLVComboBox *fontSizeList() const { return m_fontSize; }
     QLVBaseButton *undoButton() const { return m_btnUndo; }
     QLVBaseButton *deleteButton() const { return m_btnDelete; }
-    QLVBaseButton *clearButton() const { return m_btnClear; }
     QLVBaseButton *saveButton() const { return m_btnSave; }
     QLVBaseButton *copyButton() const { return m_btnCopy; }
     QLVBaseButton *closeButton() const { return m_btnClose; }

@@ -147,11 +147,6 @@ bool QLVBaseProgress::setTopImage(const QString &path)
     return true;
 }
 
-QImage *QLVBaseProgress::topImage() const
-{
-    return d->fill.get();
-}
-
 void QLVBaseProgress::setFormat(const QString &format)
 {
     if (format == d->format)

@@ -61,7 +61,6 @@ protected:
     // Stores the groove margins: 0 and 0 when together they reach the bar's length.
     void storeMargins(int start, int end);
     int barLength() const;
-    QImage *topImage() const;
 
 private:
     int endCap();

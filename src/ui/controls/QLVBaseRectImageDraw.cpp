@@ -41,11 +41,6 @@ QLVBaseRectImageDraw::QLVBaseRectImageDraw(QWidget *owner)
 
 QLVBaseRectImageDraw::~QLVBaseRectImageDraw() = default;
 
-QWidget *QLVBaseRectImageDraw::drawOwner() const
-{
-    return d->owner;
-}
-
 bool QLVBaseRectImageDraw::hasFocus() const
 {
     return d->owner && d->owner->hasFocus();

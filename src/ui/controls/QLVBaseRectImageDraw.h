@@ -69,9 +69,6 @@ public:
     // True when the wheel policy swallows this wheel event (the event is then accepted).
     bool wheelBlocked(QWheelEvent *event) const;
 
-protected:
-    QWidget *drawOwner() const;
-
 private:
     void moveToState(int state);
     std::unique_ptr<QLVBaseRectImageDrawPrivate> d;

@@ -35,7 +35,6 @@ public:
     QLVComboBoxItem(QWidget *parent, QListWidgetItem *item);
 
     void setItemStyle(const ComboItemStyle &style);
-    ComboItemStyle itemStyle() const { return m_style; }
     void setCheckPosition(int x, int y);
     void setCheckBox(QWidget *box);
     QAbstractButton *checkBox() const;

@@ -88,7 +88,6 @@ QLVSDComboBox::QLVSDComboBox(QWidget *parent)
 
 QLVSDComboBox::~QLVSDComboBox()
 {
-    delete m_delegate;
     // The popup frame and the combo point at the style; give them the application's first.
     if (QWidget *popup = view()->parentWidget())
         popup->setStyle(nullptr);

@@ -12,10 +12,8 @@ QLVSpinArrows::QLVSpinArrows(QAbstractSpinBox *owner)
     owner->setAttribute(Qt::WA_MacShowFocusRect, false);
 }
 
-QLVSpinArrows::~QLVSpinArrows()
-{
-    deleteButtons();
-}
+// The buttons are the spin box's children and go with it.
+QLVSpinArrows::~QLVSpinArrows() = default;
 
 void QLVSpinArrows::deleteButtons()
 {

@@ -14,10 +14,7 @@ QAskTipDlg::QAskTipDlg(QWidget *parent)
     connect(m_check, &QAbstractButton::clicked, this, &QAskTipDlg::OnDontAskAgain);
 }
 
-QAskTipDlg::~QAskTipDlg()
-{
-    delete m_check;
-}
+QAskTipDlg::~QAskTipDlg() = default;
 
 void QAskTipDlg::setCheckBoxText(const QString &text)
 {

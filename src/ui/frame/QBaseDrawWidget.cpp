@@ -52,11 +52,6 @@ QBaseDrawWidget::QBaseDrawWidget(QWidget *owner, int kind)
 
 QBaseDrawWidget::~QBaseDrawWidget() = default;
 
-QWidget *QBaseDrawWidget::frameOwner() const
-{
-    return d->owner;
-}
-
 void QBaseDrawWidget::relayout() { }
 
 void QBaseDrawWidget::setBackgroundImage(const QString &path, bool resizable)

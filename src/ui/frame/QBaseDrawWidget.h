@@ -93,9 +93,6 @@ public:
     void updateFrameLayout();
     void paintBackground();
 
-protected:
-    QWidget *frameOwner() const;
-
 private:
     bool tracksPointer() const;
     bool overChildControl(const QPoint &pos) const;

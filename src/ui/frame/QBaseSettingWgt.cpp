@@ -34,13 +34,7 @@ QBaseSettingWgt::QBaseSettingWgt(QWidget *parent)
     m_btnReset->setFixedSize(kResetWidth, kResetHeight);
 }
 
-QBaseSettingWgt::~QBaseSettingWgt()
-{
-    delete m_btnReset;
-    m_btnReset = nullptr;
-    delete m_labTitle;
-    m_labTitle = nullptr;
-}
+QBaseSettingWgt::~QBaseSettingWgt() = default;
 
 void QBaseSettingWgt::retranslateUi()
 {

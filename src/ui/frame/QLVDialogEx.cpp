@@ -14,13 +14,7 @@ QLVDialogEx::QLVDialogEx(QWidget *parent)
     setResizeEdges(0);
 }
 
-QLVDialogEx::~QLVDialogEx()
-{
-    delete m_btnClose;
-    delete m_titleWidget2;
-    delete m_titleWidget3;
-    delete m_titleWidget4;
-}
+QLVDialogEx::~QLVDialogEx() = default;
 
 void QLVDialogEx::setCloseButton(const QString &imagePath, bool visible)
 {

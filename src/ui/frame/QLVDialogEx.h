@@ -20,11 +20,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
-    // The four title-bar widgets, null until made; the first is the close button.
+    // The title close button, null until made; a child of the dialog.
     QLVBaseButton *m_btnClose = nullptr;
-    QWidget *m_titleWidget2 = nullptr;
-    QWidget *m_titleWidget3 = nullptr;
-    QWidget *m_titleWidget4 = nullptr;
 
 private:
     void placeCloseButton();

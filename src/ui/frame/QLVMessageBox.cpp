@@ -118,11 +118,8 @@ QLVMessageBox::QLVMessageBox(QWidget *parent)
     connect(m_btnClose, &QLVBaseButton::clicked, this, &QLVMessageBox::OnBtnClose);
 }
 
-QLVMessageBox::~QLVMessageBox()
-{
-    delete m_btnClose;
-    qDeleteAll(m_buttons);
-}
+// The close button and the row buttons are children and go with the box.
+QLVMessageBox::~QLVMessageBox() = default;
 
 void QLVMessageBox::setConfig(const MessageBoxConfig &config)
 {

@@ -10,14 +10,8 @@ QLVStandardDialog::QLVStandardDialog(QWidget *parent)
     setResizeEdges(0);
 }
 
-QLVStandardDialog::~QLVStandardDialog()
-{
-    delete m_btnClose;
-    delete m_btnTitle2;
-    delete m_btnTitle3;
-    // The standard buttons are children and go with the dialog.
-    m_buttons.clear();
-}
+// The title buttons and the standard buttons are children and go with the dialog.
+QLVStandardDialog::~QLVStandardDialog() = default;
 
 void QLVStandardDialog::retranslateUi() { }
 

@@ -270,10 +270,6 @@ QFont QBaseIconListDelegate::font() const
 {
     return d->itemFont;
 }
-void QBaseIconListDelegate::setElideMode(Qt::TextElideMode mode)
-{
-    d->elideMode = mode;
-}
 void QBaseIconListDelegate::setHoverRow(int row)
 {
     d->buttons.hoverRow = row;
@@ -332,11 +328,6 @@ int QBaseIconListDelegate::removeButtonGroup(int column)
 {
     return d->buttons.removeButtonGroup(column);
 }
-void QBaseIconListDelegate::setCheckBoxEnabled(bool enabled)
-{
-    d->checkBoxEnabled = enabled;
-}
-
 void QBaseIconListDelegate::setCheckImages(const QImage &unchecked, const QImage &partial, const QImage &checked)
 {
     d->uncheckedImage = unchecked;
@@ -364,17 +355,6 @@ void QBaseIconListDelegate::setCheckOffset(int x, int y)
 void QBaseIconListDelegate::setGradientRect(int x1, int y1, int x2, int y2)
 {
     d->gradient = QRect(QPoint(x1, y1), QPoint(x2, y2));
-}
-
-void QBaseIconListDelegate::setGradientColors(const QColor &start, const QColor &end)
-{
-    d->gradientStart = start;
-    d->gradientEnd = end;
-}
-
-void QBaseIconListDelegate::setGradientVertical(bool vertical)
-{
-    d->gradientVertical = vertical;
 }
 
 QLVListControlStyleDelegate::QLVListControlStyleDelegate(QObject *parent)
@@ -543,10 +523,6 @@ void QComboBoxItemDelegate::setIconRect(int left, int top, int right, int bottom
     c->iconBottom = bottom;
 }
 
-void QComboBoxItemDelegate::setShowIcon(bool show)
-{
-    c->showIcon = show;
-}
 void QComboBoxItemDelegate::changeIndex(int row)
 {
     c->currentRow = row;

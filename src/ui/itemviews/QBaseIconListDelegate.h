@@ -47,7 +47,6 @@ public:
     QMargins itemMargins() const;
     void setFont(const QFont &font);
     QFont font() const;
-    void setElideMode(Qt::TextElideMode mode);
     void setHoverRow(int row);
     int hoverRow() const;
     void setMousePos(int x, int y);
@@ -67,15 +66,12 @@ public:
     int removeButtonGroup(int column);
 
     // Check-box and gradient set-up for owners.
-    void setCheckBoxEnabled(bool enabled);
     void setCheckImages(const QImage &unchecked, const QImage &partial, const QImage &checked);
     void setCheckImageSize(int width, int height);
     void setCheckClickMargins(int left, int top, int right, int bottom);
     void setCheckOffset(int x, int y);
     QRect checkImageRect(const QRect &tile) const;
     void setGradientRect(int x1, int y1, int x2, int y2);
-    void setGradientColors(const QColor &start, const QColor &end);
-    void setGradientVertical(bool vertical);
 
 signals:
     void emitPaintIndex(const QModelIndex &index);
@@ -131,7 +127,6 @@ public:
     int currentRow() const;
     // Relative to the row's top-left; a top of -1 centres the icon vertically.
     void setIconRect(int left, int top, int right, int bottom);
-    void setShowIcon(bool show);
 
 public slots:
     void changeIndex(int row);

@@ -23,9 +23,7 @@ public:
     // Check states of the visible rows: 0 none (or no rows), 1 some, 2 all.
     int aggregateCheckState() const;
     void setExclusionText(const QString &text);
-    QString exclusionText() const { return m_exclusionText; }
     void setCheckFilter(int filter);
-    int checkFilter() const { return m_checkFilter; }
 
 public slots:
     virtual void setAllItemCheck(int state);

@@ -305,22 +305,11 @@ int QLVBaseStyleDelegate::checkColumn() const
 {
     return d->checkColumn;
 }
-void QLVBaseStyleDelegate::setCheckBoxEnabled(bool enabled)
-{
-    d->checkBoxEnabled = enabled;
-}
-
 void QLVBaseStyleDelegate::setCheckImages(const QImage &unchecked, const QImage &partial, const QImage &checked)
 {
     d->uncheckedImage = unchecked;
     d->partialImage = partial;
     d->checkedImage = checked;
-}
-
-bool QLVBaseStyleDelegate::setCheckImageFiles(const QString &unchecked, const QString &partial, const QString &checked)
-{
-    setCheckImages(QImage(unchecked), QImage(partial), QImage(checked));
-    return !d->uncheckedImage.isNull() && !d->checkedImage.isNull();
 }
 
 void QLVBaseStyleDelegate::setCheckImageSize(int width, int height)
@@ -338,11 +327,6 @@ void QLVBaseStyleDelegate::setCheckOffset(int x, int y)
 {
     d->checkX = x;
     d->checkY = y;
-}
-
-void QLVBaseStyleDelegate::setCheckTextSpacing(int spacing)
-{
-    d->checkTextSpacing = spacing;
 }
 
 QLVControlStyleDelegate::QLVControlStyleDelegate(QObject *parent)

@@ -55,13 +55,10 @@ public:
     // Check-box set-up for owners.
     void setCheckColumn(int column);
     int checkColumn() const;
-    void setCheckBoxEnabled(bool enabled);
     void setCheckImages(const QImage &unchecked, const QImage &partial, const QImage &checked);
-    bool setCheckImageFiles(const QString &unchecked, const QString &partial, const QString &checked);
     void setCheckImageSize(int width, int height);
     void setCheckClickMargins(int left, int top, int right, int bottom);
     void setCheckOffset(int x, int y);
-    void setCheckTextSpacing(int spacing);
     // Where drawCheckBox puts the check image in a cell.
     QRect checkImageRect(const QRect &cell) const;
 

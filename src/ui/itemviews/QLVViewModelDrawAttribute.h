@@ -18,7 +18,6 @@ public:
     void setHoverColors(const QColor &background, const QColor &text);
     void setRowBackgroundColors(const QColor &first, const QColor &second);
     void setRowTextColors(const QColor &first, const QColor &second);
-    void setHighlightTextColor(const QColor &color) { m_highlightText = color; }
     void setItemSize(int width, int height);
     QSize itemSize() const { return QSize(m_itemWidth, m_itemHeight); }
 

@@ -40,7 +40,6 @@ public:
     }
     void setDetailsModel(QBaseDetailsModel *model);
     void setSortModel(QLVBaseSortModel *model);
-    bool hasDelegate() const { return bool(m_delegateHover); }
     bool isOverButton() const { return m_overButton && m_overButton(); }
 
     void setToolTipEnabled(bool enabled);
