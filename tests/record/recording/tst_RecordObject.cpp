@@ -353,6 +353,9 @@ void tst_RecordObject::recordsAreaWithClickRingAndSound()
     // Held across several frame ticks.
     QVERIFY(xdotool({ "mousedown", "1", "sleep", "0.1", "mouseup", "1" }));
     const double released = seconds(nxc_recorder_get_time(object.recorder()));
+    // The engine takes the queued sound with its next frame; by then the recorder's clock is here.
+    QVERIFY(QTest::qWaitFor([&] { return object.pendingClickSound().isEmpty(); }, 5000));
+    const double handedOver = seconds(nxc_recorder_get_time(object.recorder()));
     QVERIFY(recordFor(object, 3.0));
     object.stopRecord();
     QCOMPARE(stopped.count(), 1);
@@ -376,13 +379,21 @@ void tst_RecordObject::recordsAreaWithClickRingAndSound()
     }
     QVERIFY2(ring > 60, qPrintable(QString::number(ring)));
 
-    // The click sound starts where the button went down; the recording is silent before it.
+    // The click sound starts where the button went down; the recording is silent before it. The
+    // button went down after the time read before xdotool started; the sound goes in at the time
+    // of the engine's frame that took it, so it is heard no later than the moment it was handed
+    // over, give or take the mixer's block. On a busy machine xdotool may start late and the
+    // engine's frames may lag, which moves both moments, not the order.
     const QVector<int16_t> sound = enginetest::decodeMono(output, 44100);
     const auto loud = std::find_if(sound.begin(), sound.end(), [](int16_t sample) { return qAbs(sample) > 3000; });
     QVERIFY2(loud != sound.end(), "no click sound");
     const double heard = double(loud - sound.begin()) / 44100;
-    QVERIFY2(heard >= pressed - 0.06 && heard <= pressed + 0.2,
-        qPrintable(QString("pressed at %1, heard at %2").arg(pressed).arg(heard)));
+    QVERIFY2(heard >= pressed - 0.06 && heard <= handedOver + 0.2,
+        qPrintable(QString("pressed at %1, released by %2, handed over by %3, heard at %4")
+                       .arg(pressed)
+                       .arg(released)
+                       .arg(handedOver)
+                       .arg(heard)));
 }
 
 void tst_RecordObject::pauseIsLeftOutAndFileIsDescribed_data()
