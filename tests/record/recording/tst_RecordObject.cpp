@@ -350,8 +350,11 @@ void tst_RecordObject::recordsAreaWithClickRingAndSound()
         "xdotool", { "mousemove", QString::number(kArea.x() + clickAt.x()), QString::number(kArea.y() + clickAt.y()) });
     QVERIFY(recordFor(object, 0.8));
     const double pressed = seconds(nxc_recorder_get_time(object.recorder()));
-    // Held across several frame ticks.
-    QVERIFY(xdotool({ "mousedown", "1", "sleep", "0.1", "mouseup", "1" }));
+    // Held until a frame tick has seen it (a busy machine ticks seldom), then across a few more.
+    QVERIFY(xdotool({ "mousedown", "1" }));
+    const bool seen = QTest::qWaitFor([&] { return !object.pendingClickSound().isEmpty(); }, 5000);
+    QVERIFY(xdotool({ "sleep", "0.1", "mouseup", "1" }));
+    QVERIFY(seen);
     const double released = seconds(nxc_recorder_get_time(object.recorder()));
     // The engine takes the queued sound with its next frame; by then the recorder's clock is here.
     QVERIFY(QTest::qWaitFor([&] { return object.pendingClickSound().isEmpty(); }, 5000));
@@ -677,8 +680,11 @@ void tst_RecordObject::stillScreenRepeatsItsLastPicture()
     nxc_recorder_stats stats {};
     nxc_recorder_get_stats(object.recorder(), &stats);
 
-    // About 30 output frames in the first second: the first picture and its repeats.
-    QVERIFY2(still.frames_reused >= 20, qPrintable(QString::number(still.frames_reused)));
+    // The first second's output frames are the first picture and its repeats: the still screen
+    // is grabbed once (twice when the start itself was seen as a change), however many frame
+    // ticks a busy machine manages in that second.
+    QVERIFY2(still.frames_accepted <= 2 && still.frames_reused >= 1,
+        qPrintable(QString("%1 pictures taken, %2 repeated").arg(still.frames_accepted).arg(still.frames_reused)));
     QVERIFY(stats.frames_accepted > still.frames_accepted);
     const QPoint inMarker = markerRect.center() - kArea.topLeft();
     const QImage before = frameAt(output, 0.5, m_dir.path());
