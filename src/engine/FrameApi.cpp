@@ -188,6 +188,11 @@ const void *nxc_frame_get_plane_data(const nxc_frame *frame, int plane)
     return isValid(frame) && plane >= 0 && plane < 4 ? frame->planes[plane] : nullptr;
 }
 
+int64_t nxc_frame_get_time(const nxc_frame *frame)
+{
+    return isValid(frame) ? frame->time : 0;
+}
+
 // ---- Wave buffers ----
 
 uint32_t nxc_wave_get_data_offset(const nxc_wave_buffer *buffer)

@@ -146,6 +146,7 @@ int nxc_frame_get_width(const nxc_frame *frame);
 int nxc_frame_get_height(const nxc_frame *frame);
 int nxc_frame_get_plane_stride(const nxc_frame *frame, int plane);
 const void *nxc_frame_get_plane_data(const nxc_frame *frame, int plane);
+int64_t nxc_frame_get_time(const nxc_frame *frame); /* microseconds; 0 for a bad handle */
 
 /* ---- Wave buffers: the 16-bit values start data_offset bytes after the buffer's address ---- */
 uint32_t nxc_wave_get_data_offset(const nxc_wave_buffer *buffer);

@@ -2,6 +2,7 @@
 
 #include "engine/Guarded.h"
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -29,11 +30,16 @@ namespace {
 struct HandBack {
     std::shared_ptr<RecycledPictures::Keeper> keeper;
     Memory memory;
+    // Set once the picture leaves take. Its last copy usually reaches another thread through Qt's
+    // event queue, whose lock the thread sanitizer cannot see; this flag carries the same order
+    // in a form it checks.
+    std::atomic<bool> out { false };
 };
 
 void handBack(void *info)
 {
     std::unique_ptr<HandBack> back(static_cast<HandBack *>(info));
+    (void)back->out.load(std::memory_order_acquire);
     const auto free = back->keeper->free.lock();
     if (free->size() < back->keeper->keep)
         free->push_back(std::move(back->memory));
@@ -79,6 +85,7 @@ QImage RecycledPictures::take(const QSize &size, QImage::Format format)
     QImage picture(data, size.width(), size.height(), stride, format, handBack, back.get());
     if (picture.isNull())
         return picture;
+    back->out.store(true, std::memory_order_release);
     back.release(); // the picture's last copy hands it back
     return picture;
 }

@@ -92,6 +92,27 @@ inline bool hasDisplay()
     return !qEnvironmentVariableIsEmpty("DISPLAY");
 }
 
+// A signal's calls as the test thread receives them, read like a QSignalSpy. A QSignalSpy appends
+// on the emitting thread, so a test reading it while a worker thread emits reads a list being
+// written; here a call from another thread is queued to the test thread and appended there, and
+// one made on the test thread is appended at once. The arguments' types must be queueable.
+class ReceivedSignals : public QObject, public QList<QList<QVariant>> {
+public:
+    template <typename Signal>
+    ReceivedSignals(const typename QtPrivate::FunctionPointer<Signal>::Object *sender, Signal signal)
+    {
+        connect(sender, signal, this,
+            [this](const auto &...arguments) { append(QList<QVariant> { QVariant::fromValue(arguments)... }); });
+    }
+
+    // Runs the test thread's events until one more call came, or the time is out.
+    bool wait(int timeoutMs = 5000)
+    {
+        const int before = count();
+        return QTest::qWaitFor([&] { return count() > before; }, timeoutMs);
+    }
+};
+
 } // namespace testsupport
 
 #define SKIP_WITHOUT_DISPLAY()                                                                                         \

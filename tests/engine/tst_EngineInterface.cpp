@@ -85,6 +85,7 @@ void tst_EngineInterface::refusesMissingAndForeignHandles()
             words[i] = i == 0 ? 0x4E584634u : 1234u;
         QCOMPARE(nxc_frame_get_width(stale), 0);
         QCOMPARE(nxc_frame_set_time(stale, 5), 0);
+        QCOMPARE(nxc_frame_get_time(stale), int64_t(0));
     }
     std::free(reused);
     // A released handle whose block was not reused is refused as well.
@@ -245,6 +246,8 @@ void tst_EngineInterface::keepsFramePlanesWithoutCopying()
     QCOMPARE(nxc_frame_get_plane_stride(frame, 0), 12);
     QCOMPARE(nxc_frame_get_plane_data(frame, 0), static_cast<const void *>(pixels));
     QVERIFY(!nxc_frame_get_plane_data(frame, 5));
+    QVERIFY(nxc_frame_set_time(frame, 1234567));
+    QCOMPARE(nxc_frame_get_time(frame), int64_t(1234567));
     nxc_frame_release(frame);
 }
 

@@ -20,13 +20,20 @@ struct PlayerFree {
 };
 using Player = std::unique_ptr<nxc_player, PlayerFree>;
 
+// The pictures handed to the frame callback (on the player's video thread): how many, the last
+// one's layout and time, and how many came with a time not after the one before.
 struct Frames {
     std::atomic<int> count { 0 };
     std::atomic<int> format { -1 };
     std::atomic<int64_t> lastTime { -1 };
+    std::atomic<int> notAfterTheLast { 0 };
     static void take(void *user, const nxc_frame *frame)
     {
         auto *frames = static_cast<Frames *>(user);
+        const int64_t time = nxc_frame_get_time(frame);
+        if (time <= frames->lastTime)
+            frames->notAfterTheLast++;
+        frames->lastTime = time;
         frames->count++;
         frames->format = nxc_frame_get_pixel_format(frame);
     }
@@ -251,13 +258,26 @@ void tst_EnginePlayer::playsToTheEndWithLevels()
     Player player = open("clip.mp4", &frames);
     QVERIFY(player);
     nxc_player_seek(player.get(), 4 * kSecond);
+    // The seek's picture comes from the video thread; playing goes on from it.
+    QTRY_COMPARE(frames.lastTime.load(), 4 * kSecond);
+    const int beforePlay = frames.count;
+    frames.notAfterTheLast = 0;
     QVERIFY(nxc_player_play(player.get()));
     QCOMPARE(nxc_player_get_state(player.get()), NXC_PLAYER_PLAYING);
     QVERIFY(nextLevel(player.get()) > 1000);
     QTRY_COMPARE_WITH_TIMEOUT(nxc_player_get_state(player.get()), NXC_PLAYER_ENDED, 5000);
     QVERIFY(nxc_player_is_ended(player.get()));
     QCOMPARE(nxc_player_get_position(player.get()), nxc_player_get_length(player.get()));
-    QVERIFY(frames.count.load() > 40); // about 50 pictures in the last 2 s
+    // Each of the 49 pictures after the one on show is either shown or, when late, dropped; a
+    // slow machine shows fewer, never none, and those it shows come in order.
+    int64_t shown = -1;
+    int64_t dropped = -1;
+    QVERIFY(nxc_player_get_frame_counts(player.get(), &shown, &dropped));
+    QCOMPARE(shown + dropped, int64_t(49));
+    QVERIFY(shown > 0);
+    QCOMPARE(int64_t(frames.count - beforePlay), shown);
+    QCOMPARE(frames.notAfterTheLast.load(), 0);
+    QVERIFY(frames.lastTime > 4 * kSecond && frames.lastTime <= 6 * kSecond - kFrame);
     // Playing again starts from the beginning.
     nxc_player_stop(player.get());
     QCOMPARE(nxc_player_get_state(player.get()), NXC_PLAYER_STOPPED);

@@ -350,9 +350,15 @@ void tst_RecordObject::recordsAreaWithClickRingAndSound()
         "xdotool", { "mousemove", QString::number(kArea.x() + clickAt.x()), QString::number(kArea.y() + clickAt.y()) });
     QVERIFY(recordFor(object, 0.8));
     const double pressed = seconds(nxc_recorder_get_time(object.recorder()));
-    // Held across several frame ticks.
-    QVERIFY(xdotool({ "mousedown", "1", "sleep", "0.1", "mouseup", "1" }));
+    // Held until a frame tick has seen it (a busy machine ticks seldom), then across a few more.
+    QVERIFY(xdotool({ "mousedown", "1" }));
+    const bool seen = QTest::qWaitFor([&] { return !object.pendingClickSound().isEmpty(); }, 5000);
+    QVERIFY(xdotool({ "sleep", "0.1", "mouseup", "1" }));
+    QVERIFY(seen);
     const double released = seconds(nxc_recorder_get_time(object.recorder()));
+    // The engine takes the queued sound with its next frame; by then the recorder's clock is here.
+    QVERIFY(QTest::qWaitFor([&] { return object.pendingClickSound().isEmpty(); }, 5000));
+    const double handedOver = seconds(nxc_recorder_get_time(object.recorder()));
     QVERIFY(recordFor(object, 3.0));
     object.stopRecord();
     QCOMPARE(stopped.count(), 1);
@@ -376,13 +382,21 @@ void tst_RecordObject::recordsAreaWithClickRingAndSound()
     }
     QVERIFY2(ring > 60, qPrintable(QString::number(ring)));
 
-    // The click sound starts where the button went down; the recording is silent before it.
+    // The click sound starts where the button went down; the recording is silent before it. The
+    // button went down after the time read before xdotool started; the sound goes in at the time
+    // of the engine's frame that took it, so it is heard no later than the moment it was handed
+    // over, give or take the mixer's block. On a busy machine xdotool may start late and the
+    // engine's frames may lag, which moves both moments, not the order.
     const QVector<int16_t> sound = enginetest::decodeMono(output, 44100);
     const auto loud = std::find_if(sound.begin(), sound.end(), [](int16_t sample) { return qAbs(sample) > 3000; });
     QVERIFY2(loud != sound.end(), "no click sound");
     const double heard = double(loud - sound.begin()) / 44100;
-    QVERIFY2(heard >= pressed - 0.06 && heard <= pressed + 0.2,
-        qPrintable(QString("pressed at %1, heard at %2").arg(pressed).arg(heard)));
+    QVERIFY2(heard >= pressed - 0.06 && heard <= handedOver + 0.2,
+        qPrintable(QString("pressed at %1, released by %2, handed over by %3, heard at %4")
+                       .arg(pressed)
+                       .arg(released)
+                       .arg(handedOver)
+                       .arg(heard)));
 }
 
 void tst_RecordObject::pauseIsLeftOutAndFileIsDescribed_data()
@@ -666,8 +680,11 @@ void tst_RecordObject::stillScreenRepeatsItsLastPicture()
     nxc_recorder_stats stats {};
     nxc_recorder_get_stats(object.recorder(), &stats);
 
-    // About 30 output frames in the first second: the first picture and its repeats.
-    QVERIFY2(still.frames_reused >= 20, qPrintable(QString::number(still.frames_reused)));
+    // The first second's output frames are the first picture and its repeats: the still screen
+    // is grabbed once (twice when the start itself was seen as a change), however many frame
+    // ticks a busy machine manages in that second.
+    QVERIFY2(still.frames_accepted <= 2 && still.frames_reused >= 1,
+        qPrintable(QString("%1 pictures taken, %2 repeated").arg(still.frames_accepted).arg(still.frames_reused)));
     QVERIFY(stats.frames_accepted > still.frames_accepted);
     const QPoint inMarker = markerRect.center() - kArea.topLeft();
     const QImage before = frameAt(output, 0.5, m_dir.path());

@@ -13,7 +13,6 @@
 #include "record/base/QLVCamera.h"
 
 #include <QDir>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +23,7 @@
 #include <sys/resource.h>
 
 using namespace webcamtest;
+using testsupport::ReceivedSignals;
 
 namespace {
 
@@ -33,6 +33,7 @@ const CameraInfo kFileCamera(CameraDescription { kFileCameraDevice, kFileCameraN
 class SignalLog : public QObject {
 public:
     explicit SignalLog(QCameraObject *camera)
+        : m_camera(camera)
     {
         connect(
             camera, &QCameraObject::emitCameraStartResult, this,
@@ -45,19 +46,28 @@ public:
         connect(
             camera, &QCameraObject::sigThreadStop, this, [this] { add("thread stop"); }, Qt::DirectConnection);
     }
+    // The camera's thread reports into the list: no report may land in it once it goes, and the
+    // last one made is finished before it goes.
+    ~SignalLog() override
+    {
+        disconnect(m_camera, nullptr, this, nullptr);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+    }
     QStringList entries() const
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         return m_entries;
     }
 
 private:
     void add(const QString &entry)
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         m_entries << entry;
     }
-    mutable QMutex m_mutex;
+    QCameraObject *m_camera;
+    // A standard mutex, not a QMutex: the thread sanitizer sees its order.
+    mutable std::mutex m_mutex;
     QStringList m_entries;
 };
 
@@ -138,7 +148,7 @@ int threadCount()
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
-bool waitForPicture(QSignalSpy &spy, int count = 1)
+bool waitForPicture(const ReceivedSignals &spy, int count = 1)
 {
     return QTest::qWaitFor([&] { return spy.count() >= count; }, 10000);
 }
@@ -187,10 +197,10 @@ private slots:
     void fileCameraOpensWithTheFilesSizeAndRate()
     {
         QCameraObject camera;
-        QSignalSpy supported(&camera, &QCameraObject::emitSupportedSettings);
-        QSignalSpy current(&camera, &QCameraObject::emitCurrentSettings);
-        QSignalSpy started(&camera, &QCameraObject::emitCameraStartResult);
-        QSignalSpy frames(&camera, &QCameraObject::emitFrame);
+        ReceivedSignals supported(&camera, &QCameraObject::emitSupportedSettings);
+        ReceivedSignals current(&camera, &QCameraObject::emitCurrentSettings);
+        ReceivedSignals started(&camera, &QCameraObject::emitCameraStartResult);
+        ReceivedSignals frames(&camera, &QCameraObject::emitFrame);
         camera.setCamera(kFileCamera, true);
         QCOMPARE(supported.count(), 1);
         const auto formats = supported.at(0).at(0).value<QList<CameraSettings>>();
@@ -216,7 +226,7 @@ private slots:
         FileCameraBackend missing(m_dir.filePath("no-such-clip.mp4"));
         setCameraBackend(&missing);
         QCameraObject camera;
-        QSignalSpy started(&camera, &QCameraObject::emitCameraStartResult);
+        ReceivedSignals started(&camera, &QCameraObject::emitCameraStartResult);
         camera.setCamera(kFileCamera, true);
         QTRY_COMPARE(started.count(), 1);
         QCOMPARE(started.at(0).at(0).toBool(), false);
@@ -314,7 +324,7 @@ private slots:
         {
             const int before = threadCount();
             QRecordCameraObject pipeline;
-            QSignalSpy started(&pipeline, &QRecordCameraObject::emitCameraStartResult);
+            ReceivedSignals started(&pipeline, &QRecordCameraObject::emitCameraStartResult);
             pipeline.setCamera(CameraInfo(), true);
             pipeline.startCamera();
             QTRY_COMPARE(started.count(), 2);
@@ -492,10 +502,10 @@ private slots:
     {
         QFETCH(int, pixelFormat);
         QRecordCameraObject pipeline;
-        QSignalSpy listened(&pipeline, &QRecordCameraObject::emitListenFrame);
+        ReceivedSignals listened(&pipeline, &QRecordCameraObject::emitListenFrame);
         pipeline.setCamera(kFileCamera, false);
         pipeline.OnSetSettings(CameraSettings { QSize(320, 240), 25, pixelFormat });
-        QSignalSpy changed(&pipeline, &QRecordCameraObject::emitCameraSettingsChangedResult);
+        ReceivedSignals changed(&pipeline, &QRecordCameraObject::emitCameraSettingsChangedResult);
         QTRY_COMPARE(changed.count(), 1);
         QVERIFY(changed.at(0).at(0).toBool());
         pipeline.startCamera();
@@ -508,7 +518,7 @@ private slots:
         QVERIFY(near(image.pixelColor(280, 210), kBottomRight));
         QVERIFY(pipeline.isCameraStarted());
         QCOMPARE(pipeline.lastImage().size(), QSize(320, 240));
-        QSignalSpy stopped(&pipeline, &QRecordCameraObject::sigThreadStop);
+        ReceivedSignals stopped(&pipeline, &QRecordCameraObject::sigThreadStop);
         pipeline.releaseCamera();
         QTRY_COMPARE(stopped.count(), 1);
         QVERIFY(!pipeline.isCameraStarted());
@@ -533,7 +543,7 @@ private slots:
         camera.nAngle = angle;
         camera.eShape = shape;
         QRecordCameraObject pipeline;
-        QSignalSpy snapshots(&pipeline, &QRecordCameraObject::emitCameraSnapshot);
+        ReceivedSignals snapshots(&pipeline, &QRecordCameraObject::emitCameraSnapshot);
         const QString path = m_dir.filePath(QStringLiteral("snapshot-%1-%2.png").arg(angle).arg(shape));
         pipeline.requestSnapshot(path);
         pipeline.setCamera(kFileCamera, true);
@@ -553,7 +563,7 @@ private slots:
         QFile blocker(m_dir.filePath("blocker"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        QSignalSpy listened(&pipeline, &QRecordCameraObject::emitListenFrame);
+        ReceivedSignals listened(&pipeline, &QRecordCameraObject::emitListenFrame);
         pipeline.requestSnapshot(m_dir.filePath("blocker/snapshot.png"));
         QVERIFY(waitForPicture(listened, 2));
         QCOMPARE(snapshots.count(), 1);

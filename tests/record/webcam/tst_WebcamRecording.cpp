@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -158,7 +157,7 @@ private slots:
         object.setRecordMode(RecordModeScreen);
         object.setupWindowFilter();
         QRecordCameraObject *webcam = object.getCameraObject();
-        QSignalSpy pictures(webcam, &QRecordCameraObject::emitListenFrame);
+        testsupport::ReceivedSignals pictures(webcam, &QRecordCameraObject::emitListenFrame);
         webcam->setCamera(kFileCamera, true);
         QVERIFY(pictures.wait(10000));
         QVERIFY(object.startRecord(output, 100, true));
@@ -208,7 +207,7 @@ private slots:
         object.setRecordMode(RecordModeWebcam);
         QRecordCameraObject *webcam = object.getCameraObject();
         webcam->setChromaKeyActive(false);
-        QSignalSpy pictures(webcam, &QRecordCameraObject::emitListenFrame);
+        testsupport::ReceivedSignals pictures(webcam, &QRecordCameraObject::emitListenFrame);
         webcam->setCamera(kFileCamera, true);
         QVERIFY(pictures.wait(10000));
         QVERIFY(object.startRecord(output, 100, true));

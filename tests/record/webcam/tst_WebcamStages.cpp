@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QSemaphore>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -162,7 +161,7 @@ private slots:
     void idleWorkerSleepsUntilAPush()
     {
         HeldQueue queue;
-        QSignalSpy finished(&queue, &QueueProcessThread::emitProcessFinish);
+        testsupport::ReceivedSignals finished(&queue, &QueueProcessThread::emitProcessFinish);
         queue.startProcessing();
         queue.release.release(2);
         queue.pushImage(numbered(0));
@@ -187,7 +186,7 @@ private slots:
         QVERIFY(timer.elapsed() < 100);
         QVERIFY(!queue.isRunning());
 
-        QSignalSpy finished(&queue, &QueueProcessThread::emitProcessFinish);
+        testsupport::ReceivedSignals finished(&queue, &QueueProcessThread::emitProcessFinish);
         queue.startProcessing();
         queue.pushImage(numbered(0));
         QVERIFY(queue.entered.tryAcquire(1, 5000));
@@ -237,7 +236,7 @@ private slots:
         frame.unmap();
 
         QVFrameCvtImgThread converter;
-        QSignalSpy images(&converter, &QVFrameCvtImgThread::sigWebcamImage);
+        testsupport::ReceivedSignals images(&converter, &QVFrameCvtImgThread::sigWebcamImage);
         converter.startProcessing();
         converter.pushFrame(frame);
         QTRY_COMPARE(images.count(), 1);
@@ -309,7 +308,7 @@ private slots:
     void transformWorkerAppliesSettingsFromTheNextPicture()
     {
         QCameraRecordingImageTransformThread worker;
-        QSignalSpy done(&worker, &QueueProcessThread::emitProcessFinish);
+        testsupport::ReceivedSignals done(&worker, &QueueProcessThread::emitProcessFinish);
         CameraTransformSettings settings;
         settings.rotation = 90;
         worker.setTransformSettings(settings);
@@ -397,7 +396,7 @@ private slots:
         QImageExtraProcess stage(fixture.width(), fixture.height());
         stage.setKeyColorSetting(keying(true));
         stage.setActive(false);
-        QSignalSpy done(&stage, &QueueProcessThread::emitProcessFinish);
+        testsupport::ReceivedSignals done(&stage, &QueueProcessThread::emitProcessFinish);
         stage.startProcessing();
         stage.pushImage(fixture);
         QTRY_COMPARE(done.count(), 1);
