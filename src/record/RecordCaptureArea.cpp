@@ -16,7 +16,9 @@ namespace {
 
 qreal devicePixelRatio()
 {
-    return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    // qGuiApp casts whatever application there is; a plain QCoreApplication has no screens.
+    const auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    return app ? app->devicePixelRatio() : 1.0;
 }
 
 } // namespace

@@ -35,6 +35,15 @@ QLVScreenDrawScene::QLVScreenDrawScene(QObject *parent)
     connect(this, &QGraphicsScene::selectionChanged, this, &QLVScreenDrawScene::OnSelectedItemChange);
 }
 
+QLVScreenDrawScene::~QLVScreenDrawScene()
+{
+    // QGraphicsScene's destructor deletes the items, and deleting a selected one changes the
+    // selection: the slot would run on what is by then only a QGraphicsScene, this class's members
+    // gone. The items go while the scene is still whole, and nobody hears about it.
+    blockSignals(true);
+    clear();
+}
+
 void QLVScreenDrawScene::setEditorCtrl(QLVScreenDrawProEditorCtrl *ctrl)
 {
     if (!ctrl)

@@ -21,6 +21,7 @@ class QLVScreenDrawScene : public QGraphicsScene {
     Q_OBJECT
 public:
     explicit QLVScreenDrawScene(QObject *parent = nullptr);
+    ~QLVScreenDrawScene() override;
 
     // The canvas that shows the scene (not owned); null for a scene shown nowhere.
     void setCanvas(IScreenDrawCanvas *canvas) { m_canvas = canvas; }

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
 
 int main(int argc, char *argv[])
 {
@@ -19,7 +20,12 @@ int main(int argc, char *argv[])
         abort();
     if (strcmp(argv[2], "fpe") == 0)
         raise(SIGFPE);
-    volatile int *nowhere = nullptr;
+    // A page the process may not touch rather than a null pointer: storing through null is
+    // undefined behaviour, which the undefined-behaviour sanitizer stops before the signal.
+    void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED)
+        return 4;
+    volatile int *nowhere = static_cast<volatile int *>(page);
     *nowhere = 42;
     return 0;
 }

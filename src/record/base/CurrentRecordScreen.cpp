@@ -51,7 +51,8 @@ QRect getCurrentRecordScreenRect()
 
 void locateScreenAt(const QPoint &point, QString &name, QRect &rect)
 {
-    if (!qGuiApp)
+    // qGuiApp casts whatever application there is; a plain QCoreApplication has no screens.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return;
     const QList<QScreen *> screens = QGuiApplication::screens();
     for (QScreen *screen : screens) {
@@ -82,7 +83,7 @@ void setPrimaryScreenRect(int x1, int y1, int x2, int y2)
 QRect getPrimaryScreenRect()
 {
     RecordScreenState &s = state();
-    if (s.primaryRect.isNull() && qGuiApp) {
+    if (s.primaryRect.isNull() && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         if (const QScreen *primary = QGuiApplication::primaryScreen())
             s.primaryRect = primary->geometry();
     }

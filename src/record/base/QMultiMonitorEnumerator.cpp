@@ -39,13 +39,15 @@ bool CMultiMonitorEnumerator::addMonitor(const X11Monitor &monitor)
 QMultiMonitorEnumerator::QMultiMonitorEnumerator(QObject *parent)
     : QObject(parent)
 {
-    if (!qGuiApp)
+    // qGuiApp casts whatever application there is; a plain QCoreApplication has no screens.
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app)
         return;
-    connect(qGuiApp, &QGuiApplication::screenAdded, this, &QMultiMonitorEnumerator::OnScreenChanged);
-    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &QMultiMonitorEnumerator::OnScreenChanged);
-    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &QMultiMonitorEnumerator::OnScreenChanged);
+    connect(app, &QGuiApplication::screenAdded, this, &QMultiMonitorEnumerator::OnScreenChanged);
+    connect(app, &QGuiApplication::screenRemoved, this, &QMultiMonitorEnumerator::OnScreenChanged);
+    connect(app, &QGuiApplication::primaryScreenChanged, this, &QMultiMonitorEnumerator::OnScreenChanged);
     // A screen's own geometry change stands for the desktop being resized.
-    connect(qGuiApp, &QGuiApplication::screenAdded, this, &QMultiMonitorEnumerator::watchScreen);
+    connect(app, &QGuiApplication::screenAdded, this, &QMultiMonitorEnumerator::watchScreen);
     const QList<QScreen *> screens = QGuiApplication::screens();
     for (QScreen *screen : screens)
         watchScreen(screen);
@@ -64,7 +66,9 @@ void QMultiMonitorEnumerator::watchScreen(QScreen *screen)
 void QMultiMonitorEnumerator::refresh()
 {
     ReleaseInfo();
-    const QList<QScreen *> screens = qGuiApp ? QGuiApplication::screens() : QList<QScreen *>();
+    const QList<QScreen *> screens = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+        ? QGuiApplication::screens()
+        : QList<QScreen *>();
     CMultiMonitorEnumerator collector;
     collector.enumerate();
     for (const MonitorRecord &record : collector.records()) {

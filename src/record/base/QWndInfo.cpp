@@ -16,7 +16,9 @@ const int kSmallIconSize = 16;
 
 qreal primaryDevicePixelRatio()
 {
-    const QScreen *screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    // qGuiApp casts whatever application there is; a plain QCoreApplication has no screens.
+    const QScreen *screen
+        = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
     return screen ? screen->devicePixelRatio() : 1.0;
 }
 

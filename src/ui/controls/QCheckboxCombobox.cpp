@@ -179,17 +179,18 @@ bool QCheckboxCombobox::eventFilter(QObject *watched, QEvent *event)
     // row's events stop here, before the popup list would take the release as a choice. Only a
     // release after a press on the same row ticks: the popup opens under the pointer, and the
     // release of the click that opened it must not tick the row it lands on.
-    const auto *mouse = static_cast<QMouseEvent *>(event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        m_pressedRow = mouse->button() == Qt::LeftButton ? item : nullptr;
+        m_pressedRow = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton ? item : nullptr;
         return true;
-    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
         if (m_pressedRow == item && mouse->button() == Qt::LeftButton && item->rect().contains(mouse->pos()))
             box->click();
         m_pressedRow = nullptr;
         return true;
+    }
     default:
         return QLVComboBox::eventFilter(watched, event);
     }
