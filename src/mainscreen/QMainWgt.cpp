@@ -93,6 +93,8 @@ QMainWgt::QMainWgt(int launchMode, QWidget *mainWindow)
     qRegisterMetaType<CameraSettings>("CameraSettings");
     qRegisterMetaType<CameraInfo>("CameraInfo");
     qRegisterMetaType<Record_Mode>("Record_Mode");
+    m_recording = std::make_unique<QMainWgtRecording>(*this);
+    m_webcam = std::make_unique<QMainWgtWebcam>(*this);
     buildForm();
     setBackgroundColor(kPaletteDark);
     installEventFilter(this);
@@ -152,18 +154,8 @@ void QMainWgt::initWidgets()
     connect(m_pWndList, &QWndSelectWgt::emitHide, m_pSelectGame, &QSelectGameWgt::OnSetBtnCheckedFalse);
     connect(m_pWndList, &QWndSelectWgt::emitSelectedWindow, this, &QMainWgt::OnSelectWindow);
     initOverlay();
-    m_pCameraOpening = new QCameraOpeningDlg(this);
-    m_pCameraOpening->resize(152, 36);
-    m_pCameraOpening->hide();
     m_pRecordingAutoStop = new QRecordingAutoStopWgt(this);
     m_pRecordingAutoStop->hide();
-    m_pGameWaitBox = new QLVMessageBox(this);
-    m_pGameWaitBox->setIconType(QLVMessageBox::WarningIcon);
-    m_pGameWaitBox->setText(tr("Please manually open the game window to your desktop,\nand it will start recording "
-                               "automatically. Click \"Cancel\" will\nquit the recording."));
-    m_pGameWaitBox->setTitle(CAppInfo::instance()->fullProductName());
-    m_pGameWaitBox->addButton(tr("Cancel"), 0, true);
-    m_pGameWaitBox->hide();
     createLevelMeterAudio();
     createRecorderAndCamera();
     initToolbar();
@@ -388,7 +380,7 @@ void QMainWgt::createRecorderAndCamera()
     connect(m_pRecordObject, &QRecordObject::emitFinishRecordFile, this, &QMainWgt::OnRecordFilePath);
     QProjectSetting *s = settings();
     m_pRecordObject->setRecordMode(s ? s->eRecordMode : RecordModeScreen);
-    createWebcamWindows();
+    m_webcam->createWebcamWindows();
 }
 
 void QMainWgt::createFormatManagers()
@@ -413,12 +405,13 @@ QMainWgt::~QMainWgt()
     m_bTearingDown = true;
     // The wait below runs an event loop: nothing may call back into the half-destroyed screen
     // except the capture threads' end reports.
-    for (QObject *sender :
-        std::initializer_list<QObject *> { m_pAreaOverlay, m_pRecordObject, m_pTaskCtrl, m_pWndList, m_pSelectWindow,
-            m_pSelectGame, m_pAreaPanel, m_pInputPanel, m_pCameraDevice, m_pRecordingToolbar, m_pVideoModePreview })
+    for (QObject *sender : std::initializer_list<QObject *> { m_pAreaOverlay, m_pRecordObject, m_pTaskCtrl, m_pWndList,
+             m_pSelectWindow, m_pSelectGame, m_pAreaPanel, m_pInputPanel, m_pCameraDevice, m_pRecordingToolbar,
+             m_webcam->m_pVideoModePreview })
         if (sender) {
             disconnect(sender, nullptr, this, nullptr);
             disconnect(sender, nullptr, m_library.get(), nullptr);
+            disconnect(sender, nullptr, m_webcam.get(), nullptr);
         }
     finishHistoryWrites(); // entries still waiting for the event loop or being written
     if (m_pAreaMagnifier)
@@ -449,7 +442,7 @@ QMainWgt::~QMainWgt()
     m_pRecordingToolbar = nullptr;
     // An exit during a task's recording leaves the user's own settings to be saved, and the
     // microphone switch as the user last set it.
-    restoreUserRecordSetting();
+    m_recording->restoreUserRecordSetting();
     m_pInputPanel->setMicrophoneAudio(m_bMicSwitch);
     delete m_pInputPanel;
     m_pInputPanel = nullptr;
@@ -460,7 +453,7 @@ QMainWgt::~QMainWgt()
         m_pMicMeter->stop();
     if (m_pRecordObject && isRecording())
         m_pRecordObject->stopRecord();
-    if (QRecordCameraObject *camera = cameraObject())
+    if (QRecordCameraObject *camera = m_webcam->cameraObject())
         camera->releaseCamera();
     waitForCaptureThreads();
     delete m_pWaitDlg;
@@ -476,7 +469,7 @@ QMainWgt::~QMainWgt()
     m_pAreaOverlay = nullptr;
     delete m_pRecordObject;
     m_pRecordObject = nullptr;
-    deleteWebcamWindows();
+    m_webcam->deleteWebcamWindows();
     delete m_pCameraDevice;
     m_pCameraDevice = nullptr;
     delete m_pAreaMagnifier;
@@ -487,12 +480,8 @@ QMainWgt::~QMainWgt()
     m_pSelectGame = nullptr;
     delete m_pWndList;
     m_pWndList = nullptr;
-    delete m_pCameraOpening;
-    m_pCameraOpening = nullptr;
     delete m_pRecordingAutoStop;
     m_pRecordingAutoStop = nullptr;
-    delete m_pGameWaitTimer;
-    m_pGameWaitTimer = nullptr;
     m_hotkeys.reset();
 
     setCurrentOutputFormat(nullptr);
@@ -548,8 +537,8 @@ void QMainWgt::OnResetOutpath()
 void QMainWgt::OnBtnMin()
 {
     emit sigRecordToolbarMinBtn();
-    if (isRecording() && currentMode() == RecordModeWebcam && m_pFloatingCameraView)
-        m_pFloatingCameraView->hide();
+    if (isRecording() && currentMode() == RecordModeWebcam && m_webcam->m_pFloatingCameraView)
+        m_webcam->m_pFloatingCameraView->hide();
     if (m_screenshot->m_pDrawToolBox && m_screenshot->m_pDrawToolBox->isVisible())
         OnDrawScreenEnable(false);
 }
@@ -561,8 +550,8 @@ void QMainWgt::OnShowMainWindow()
     if (m_pMainWindow->isMinimized())
         m_pMainWindow->showNormal();
     m_pMainWindow->show();
-    if (isRecording() && currentMode() == RecordModeWebcam && m_pFloatingCameraView)
-        m_pFloatingCameraView->show();
+    if (isRecording() && currentMode() == RecordModeWebcam && m_webcam->m_pFloatingCameraView)
+        m_webcam->m_pFloatingCameraView->show();
 }
 
 void QMainWgt::OnGameTipsDlgExec()
@@ -580,16 +569,16 @@ int QMainWgt::execOverScreen(QDialog &dialog)
     if (screenArea)
         OnShowAraeRecordDlg();
     // The webcam area preview is top-most: its picture steps aside too.
-    const bool previewShown = m_pVideoModePreview && m_pVideoModePreview->isVisible();
+    const bool previewShown = m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible();
     if (previewShown)
-        m_pVideoModePreview->SetHiddenWaitImage(true);
+        m_webcam->m_pVideoModePreview->SetHiddenWaitImage(true);
     centerWidgetOver(&dialog, this);
     const int result = dialog.exec();
     if (screenArea)
         OnShowAraeRecordDlg();
-    if (previewShown && m_pVideoModePreview && m_pCameraDevice && m_pCameraDevice->hasCameras()
+    if (previewShown && m_webcam->m_pVideoModePreview && m_pCameraDevice && m_pCameraDevice->hasCameras()
         && m_pCameraDevice->isCameraOn())
-        m_pVideoModePreview->SetHiddenWaitImage(false);
+        m_webcam->m_pVideoModePreview->SetHiddenWaitImage(false);
     return result;
 }
 
@@ -600,7 +589,7 @@ void QMainWgt::OnBtnTask()
     // Window-modal: the list blocks the main window only, not the area frame or the webcam views.
     m_pTaskListDlg->setWindowModality(Qt::WindowModal);
     writeLog("[UI] QMainWgt::OnBtnTask() modality %d", int(m_pTaskListDlg->windowModality()));
-    m_bTaskListPreviewShown = m_pVideoModePreview && m_pVideoModePreview->isVisible();
+    m_bTaskListPreviewShown = m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible();
     execOverScreen(*m_pTaskListDlg);
 }
 
@@ -609,8 +598,8 @@ void QMainWgt::OnTaskListEditFinish()
     setEnabled(true);
     if (currentMode() == RecordModeScreen)
         OnShowAraeRecordDlg();
-    if (m_bTaskListPreviewShown && m_pVideoModePreview)
-        m_pVideoModePreview->SetHiddenWaitImage(false);
+    if (m_bTaskListPreviewShown && m_webcam->m_pVideoModePreview)
+        m_webcam->m_pVideoModePreview->SetHiddenWaitImage(false);
 }
 
 void QMainWgt::OnBtnTaskChecked(bool haveValidTask)
@@ -641,13 +630,13 @@ void QMainWgt::OnRaiseRecordingWgts()
 {
     if (isRecording() && m_pAreaOverlay && m_pAreaOverlay->isVisible())
         m_pAreaOverlay->raise();
-    if (isRecording() && m_pVideoModePreview && m_pVideoModePreview->isVisible())
-        m_pVideoModePreview->raise();
+    if (isRecording() && m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible())
+        m_webcam->m_pVideoModePreview->raise();
     // Idle, the preview shows over the capture area but under the main window: with the stored
     // area of a first start it lies where the main window has its mode list.
-    if (!isRecording() && m_pVideoModePreview && m_pVideoModePreview->isVisible() && m_pMainWindow
+    if (!isRecording() && m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible() && m_pMainWindow
         && m_pMainWindow->isVisible())
-        x11StackUnder(m_pVideoModePreview->winId(), m_pMainWindow->winId());
+        x11StackUnder(m_webcam->m_pVideoModePreview->winId(), m_pMainWindow->winId());
 }
 
 // The icons are kept in the combo's order (window before game), the modes number game first.
@@ -687,9 +676,9 @@ void QMainWgt::retranslateUi()
         m_pInputPanel->retranslateUi();
     if (m_pRecordingToolbar)
         m_pRecordingToolbar->retranslateToolTips();
-    if (m_pCameraOpening)
-        m_pCameraOpening->retranslateUi();
-    retranslateWebcamWindows();
+    if (m_webcam->m_pCameraOpening)
+        m_webcam->m_pCameraOpening->retranslateUi();
+    m_webcam->retranslateWebcamWindows();
 }
 
 void QMainWgt::relayout()
@@ -705,9 +694,9 @@ void QMainWgt::relayout()
     placeButtons();
     if (m_bScreenUnknown && m_pMainWindow && m_pMainWindow->isVisible())
         takeScreenFromMainWindow();
-    if (m_pCameraOpening) {
+    if (m_webcam->m_pCameraOpening) {
         const QPoint origin = mapToGlobal(QPoint(0, 0));
-        m_pCameraOpening->move(origin + QPoint((width() - 152) / 2, (height() - 36) / 2));
+        m_webcam->m_pCameraOpening->move(origin + QPoint((width() - 152) / 2, (height() - 36) / 2));
     }
     if (m_pRecordingAutoStop && m_pMainWindow) {
         const QRect window = m_pMainWindow->frameGeometry();
@@ -724,8 +713,8 @@ void QMainWgt::placeButtons()
     const int h = height();
     const int rowBottom = kTopBand + kPanelRowHeight;
     m_pAreaPanel->move(kPanelLeft, kTopBand);
-    if (m_pCameraPreview)
-        m_pCameraPreview->move(kPanelLeft, kTopBand);
+    if (m_webcam->m_pCameraPreview)
+        m_webcam->m_pCameraPreview->move(kPanelLeft, kTopBand);
     m_pCameraDevice->move(kPanelLeft + kNarrowPanelWidth + kPanelGap, kTopBand);
     m_pInputPanel->move(m_pCameraDevice->x() + kNarrowPanelWidth + kPanelGap, kTopBand);
     m_pSelectWindow->setGeometry(kPanelLeft, kTopBand, kNarrowPanelWidth, kPanelRowHeight);
@@ -762,7 +751,7 @@ void QMainWgt::takeScreenFromMainWindow()
     m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
     m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
     m_pAreaPanel->selectCurrentScreen();
-    OnRefreshVideoCameraPreviewPos();
+    m_webcam->OnRefreshVideoCameraPreviewPos();
 }
 
 // Before a scheduled recording starts: every other dialog on the screen closes, the last shown
