@@ -43,6 +43,7 @@
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 #include "webcam/QCameraPreviewWgt.h"
+#include "webcam/QCameraToolbarWgt.h"
 #include "webcam/QFloatingCameraViewWgt.h"
 #include "webcam/QVideoModePreviewWgt.h"
 
@@ -142,8 +143,8 @@ void QMainWgt::initWidgets()
     initModeCombo();
     initPanels();
     QDir().mkpath(documentsDataPath() + QStringLiteral("/Screenshots/"));
-    m_pAreaMagnifier = new QLVColorPickerTool(nullptr);
-    initMagnifier(m_pAreaMagnifier);
+    m_pAreaMagnifier = std::make_unique<QLVColorPickerTool>(nullptr);
+    initMagnifier(m_pAreaMagnifier.get());
     m_pSelectWindow = new QSelectWindowWgt(this);
     m_pSelectGame = new QSelectGameWgt(this);
     m_pWndList = new QWndSelectWgt(this);
@@ -248,8 +249,8 @@ void QMainWgt::initMagnifier(QLVColorPickerTool *magnifier)
 
 void QMainWgt::initOverlay()
 {
-    m_pTransparent = new QTransparentWidget(nullptr);
-    m_pAreaOverlay = new QRecordCropDlg(nullptr);
+    m_pTransparent = std::make_unique<QTransparentWidget>(nullptr);
+    m_pAreaOverlay = std::make_unique<QRecordCropDlg>(nullptr);
     m_pAreaOverlay->setCenterImage(resourcePath(QStringLiteral("/image/bg_arrow.png")));
     const QRect area = storedCaptureArea();
     m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
@@ -257,10 +258,10 @@ void QMainWgt::initOverlay()
     m_pAreaOverlay->setKeepRatio(s && s->record.bKeepScale);
     m_pAreaOverlay->setFrameColor(QColor(253, 94, 105, 255));
     m_pAreaOverlay->setSelectCursor(resourcePath(QStringLiteral("/image/Cursors/draw.png")));
-    connect(m_pAreaOverlay, &QVariableSizeWgt::emitRecordRect, this, &QMainWgt::recordDlgToArea);
-    connect(m_pAreaOverlay, &QRecordCropDlg::emitSelectAreaRect, this, &QMainWgt::SelectAreaRect);
-    connect(m_pAreaOverlay, &QRecordCropDlg::emitCursorPos, this, &QMainWgt::OnRefreshMagnifier);
-    connect(m_pAreaOverlay, &QRecordCropDlg::emitSelectingAreaRect, this, &QMainWgt::OnSetSelectingRect);
+    connect(m_pAreaOverlay.get(), &QVariableSizeWgt::emitRecordRect, this, &QMainWgt::recordDlgToArea);
+    connect(m_pAreaOverlay.get(), &QRecordCropDlg::emitSelectAreaRect, this, &QMainWgt::SelectAreaRect);
+    connect(m_pAreaOverlay.get(), &QRecordCropDlg::emitCursorPos, this, &QMainWgt::OnRefreshMagnifier);
+    connect(m_pAreaOverlay.get(), &QRecordCropDlg::emitSelectingAreaRect, this, &QMainWgt::OnSetSelectingRect);
 }
 
 void QMainWgt::initToolbar()
@@ -298,24 +299,24 @@ void QMainWgt::initToolbar()
 
 void QMainWgt::initTasks()
 {
-    m_pTaskCtrl = new QRecordTaskCtrl(this);
-    m_pTaskManager = new QRecordTaskManager;
+    m_pTaskCtrl = std::make_unique<QRecordTaskCtrl>(this);
+    m_pTaskManager = std::make_unique<QRecordTaskManager>();
     const QString taskFile = QRecordTaskManager::defaultTaskFilePath();
     const bool hadTaskFile = QFileInfo::exists(taskFile);
     // A damaged list is kept aside for the user: the timers of its tasks stay with it.
     if (m_pTaskManager->loadTaskList(taskFile) || !hadTaskFile)
         m_pTaskManager->removeOrphanTimers();
     m_pTaskManager->setReciprocal(10000);
-    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskInfo, this, &QMainWgt::StartRecordTask);
-    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskCut, this, &QMainWgt::cutRecord);
-    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskStop, this, [this] { StopRecord(true); });
-    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitHaveValidTask, this, &QMainWgt::OnBtnTaskChecked);
-    m_pTaskCtrl->setManager(m_pTaskManager);
+    connect(m_pTaskCtrl.get(), &QRecordTaskCtrl::emitExecTaskInfo, this, &QMainWgt::StartRecordTask);
+    connect(m_pTaskCtrl.get(), &QRecordTaskCtrl::emitExecTaskCut, this, &QMainWgt::cutRecord);
+    connect(m_pTaskCtrl.get(), &QRecordTaskCtrl::emitExecTaskStop, this, [this] { StopRecord(true); });
+    connect(m_pTaskCtrl.get(), &QRecordTaskCtrl::emitHaveValidTask, this, &QMainWgt::OnBtnTaskChecked);
+    m_pTaskCtrl->setManager(m_pTaskManager.get());
 
-    m_pTaskListDlg = new QRecordTaskListDlg(this);
+    m_pTaskListDlg = std::make_unique<QRecordTaskListDlg>(this);
     m_pTaskListDlg->setMainWidget(m_pMainWindow ? static_cast<QWidget *>(m_pMainWindow) : window());
-    m_pTaskListDlg->setManager(m_pTaskManager);
-    connect(m_pTaskListDlg, &QRecordTaskListDlg::emitFinish, this, &QMainWgt::OnTaskListEditFinish);
+    m_pTaskListDlg->setManager(m_pTaskManager.get());
+    connect(m_pTaskListDlg.get(), &QRecordTaskListDlg::emitFinish, this, &QMainWgt::OnTaskListEditFinish);
 }
 
 void QMainWgt::createLevelMeterAudio()
@@ -386,8 +387,8 @@ void QMainWgt::createRecorderAndCamera()
 void QMainWgt::createFormatManagers()
 {
     createFormatSettingGlobals();
-    m_pVideoFormats = MEDIA_FORMAT::createVideoFormatManager(this);
-    m_pAudioFormats = MEDIA_FORMAT::createAudioFormatManager(this);
+    m_pVideoFormats.reset(MEDIA_FORMAT::createVideoFormatManager(this));
+    m_pAudioFormats.reset(MEDIA_FORMAT::createAudioFormatManager(this));
     if (QProjectSetting *s = settings()) {
         s->videoFormat.currentFormat = m_pVideoFormats->currentFormat();
         s->audioFormat.currentFormat = m_pAudioFormats->currentFormat();
@@ -397,103 +398,66 @@ void QMainWgt::createFormatManagers()
 
 void QMainWgt::applyCurrentFormats()
 {
-    MEDIA_FORMAT::applyCurrentFormats(m_pVideoFormats, m_pAudioFormats, m_nVideoPresetMode);
+    MEDIA_FORMAT::applyCurrentFormats(m_pVideoFormats.get(), m_pAudioFormats.get(), m_nVideoPresetMode);
 }
 
 QMainWgt::~QMainWgt()
 {
+    shutDown();
+}
+
+void QMainWgt::shutDown()
+{
     m_bTearingDown = true;
-    // The wait below runs an event loop: nothing may call back into the half-destroyed screen
-    // except the capture threads' end reports.
-    for (QObject *sender : std::initializer_list<QObject *> { m_pAreaOverlay, m_pRecordObject, m_pTaskCtrl, m_pWndList,
-             m_pSelectWindow, m_pSelectGame, m_pAreaPanel, m_pInputPanel, m_pCameraDevice, m_pRecordingToolbar,
-             m_webcam->m_pVideoModePreview })
-        if (sender) {
-            disconnect(sender, nullptr, this, nullptr);
-            disconnect(sender, nullptr, m_library.get(), nullptr);
-            disconnect(sender, nullptr, m_webcam.get(), nullptr);
-        }
+    // The wait below runs an event loop: from here on only the capture threads' end reports reach
+    // the screen, and the camera's results open no message any more.
+    QRecordCameraObject *camera = m_webcam->cameraObject();
+    const QList<QObject *> captureThreads { m_pSystemMeter, m_pMicMeter, camera };
+    QList<QObject *> senders = findChildren<QObject *>();
+    senders += QList<QObject *> { m_pAreaOverlay.get(), m_pTransparent.get(), m_pAreaMagnifier.get(),
+        m_pTaskManager.get(), m_webcam->m_pVideoModePreview.get(), m_webcam->m_pCameraToolbar.get(),
+        m_webcam->m_pFloatingCameraView.get() };
+    for (QObject *sender : senders)
+        if (sender && !captureThreads.contains(sender))
+            cutFromScreen(sender);
+    if (camera)
+        disconnect(camera, nullptr, m_webcam.get(), nullptr);
     finishHistoryWrites(); // entries still waiting for the event loop or being written
-    if (m_pAreaMagnifier)
-        m_pAreaMagnifier->removeEventFilter(this);
+    m_pAreaMagnifier->removeEventFilter(this);
     removeEventFilter(this);
-    if (m_pAreaOverlay)
-        m_pAreaOverlay->hide();
-    if (m_pTransparent)
-        m_pTransparent->hide();
-    m_pWaitDlg = new QLVDialog(nullptr);
-    m_pWaitDlg->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    m_pWaitDlg->setAttribute(Qt::WA_TranslucentBackground);
-    m_pWaitDlg->setBackgroundColor(Qt::transparent);
-    m_pWaitDlg->resize(80, 80);
-    m_pWaitDlg->hide();
+    m_pAreaOverlay->hide();
+    m_pTransparent->hide();
 
     if (QProjectSetting *s = settings()) {
         s->videoFormat.currentFormat = nullptr;
         s->audioFormat.currentFormat = nullptr;
     }
-    delete m_pVideoFormats; // saves the current formats
-    m_pVideoFormats = nullptr;
-    delete m_pAudioFormats;
-    m_pAudioFormats = nullptr;
-    delete m_pAreaPanel;
-    m_pAreaPanel = nullptr;
-    delete m_pRecordingToolbar;
-    m_pRecordingToolbar = nullptr;
+    m_pVideoFormats.reset(); // saves the current formats
+    m_pAudioFormats.reset();
     // An exit during a task's recording leaves the user's own settings to be saved, and the
     // microphone switch as the user last set it.
-    m_recording->restoreUserRecordSetting();
+    m_recording->restoreUserSettingsForExit();
     m_pInputPanel->setMicrophoneAudio(m_bMicSwitch);
-    delete m_pInputPanel;
-    m_pInputPanel = nullptr;
 
-    if (m_pSystemMeter)
-        m_pSystemMeter->stop();
-    if (m_pMicMeter)
-        m_pMicMeter->stop();
-    if (m_pRecordObject && isRecording())
+    stopLevelMeters();
+    if (isRecording())
         m_pRecordObject->stopRecord();
-    if (QRecordCameraObject *camera = m_webcam->cameraObject())
+    if (camera)
         camera->releaseCamera();
     waitForCaptureThreads();
-    delete m_pWaitDlg;
-    m_pWaitDlg = nullptr;
-
-    delete m_pSystemMeter;
-    m_pSystemMeter = nullptr;
-    delete m_pMicMeter;
-    m_pMicMeter = nullptr;
-    delete m_pTransparent;
-    m_pTransparent = nullptr;
-    delete m_pAreaOverlay;
-    m_pAreaOverlay = nullptr;
-    delete m_pRecordObject;
-    m_pRecordObject = nullptr;
-    m_webcam->deleteWebcamWindows();
-    delete m_pCameraDevice;
-    m_pCameraDevice = nullptr;
-    delete m_pAreaMagnifier;
-    m_pAreaMagnifier = nullptr;
-    delete m_pSelectWindow;
-    m_pSelectWindow = nullptr;
-    delete m_pSelectGame;
-    m_pSelectGame = nullptr;
-    delete m_pWndList;
-    m_pWndList = nullptr;
-    delete m_pRecordingAutoStop;
-    m_pRecordingAutoStop = nullptr;
-    m_hotkeys.reset();
-
+    for (QObject *sender : captureThreads)
+        if (sender)
+            cutFromScreen(sender);
     setCurrentOutputFormat(nullptr);
     releaseFormatSettingGlobals();
+}
 
-    m_screenshot.reset();
-    delete m_pTaskCtrl;
-    m_pTaskCtrl = nullptr;
-    delete m_pTaskListDlg; // its rows point at the manager's tasks
-    m_pTaskListDlg = nullptr;
-    delete m_pTaskManager; // saves the task list
-    m_pTaskManager = nullptr;
+void QMainWgt::cutFromScreen(QObject *sender)
+{
+    for (QObject *receiver : std::initializer_list<QObject *> {
+             this, m_recording.get(), m_webcam.get(), m_library.get(), m_hotkeys.get(), m_screenshot.get() })
+        if (receiver)
+            disconnect(sender, nullptr, receiver, nullptr);
 }
 
 // The capture threads report their end by queued signals, so their count falls only while an
@@ -503,8 +467,14 @@ void QMainWgt::waitForCaptureThreads()
 {
     if (m_nRunningThreads <= 0)
         return;
-    QTimer::singleShot(kThreadWaitMs, Qt::PreciseTimer, m_pWaitDlg, &QDialog::reject);
+    m_pWaitDlg = std::make_unique<QLVDialog>(nullptr);
+    m_pWaitDlg->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    m_pWaitDlg->setAttribute(Qt::WA_TranslucentBackground);
+    m_pWaitDlg->setBackgroundColor(Qt::transparent);
+    m_pWaitDlg->resize(80, 80);
+    QTimer::singleShot(kThreadWaitMs, Qt::PreciseTimer, m_pWaitDlg.get(), &QDialog::reject);
     m_pWaitDlg->exec();
+    m_pWaitDlg.reset();
     if (m_nRunningThreads > 0)
         writeLog("[UI] %d capture thread(s) still running after %d ms; exiting without them", m_nRunningThreads,
             kThreadWaitMs);
@@ -683,9 +653,7 @@ void QMainWgt::retranslateUi()
 
 void QMainWgt::relayout()
 {
-    // The destructor deletes the panels before it waits for the capture threads in an event
-    // loop, where a resize of the main window can still arrive.
-    if (!m_btnRecorder || m_bTearingDown)
+    if (!m_btnRecorder)
         return;
     const bool idle = !isRecording();
     m_btnHistory->setVisible(idle);
@@ -760,8 +728,8 @@ void QMainWgt::OnCloseOtherDlgs()
 {
     QList<QDialog *> dialogs;
     for (QDialog *dialog : shownDialogs())
-        if (dialog != m_pMainWindow && dialog != static_cast<QWidget *>(m_pAreaOverlay)
-            && dialog != static_cast<QWidget *>(m_pTransparent))
+        if (dialog != m_pMainWindow && dialog != static_cast<QWidget *>(m_pAreaOverlay.get())
+            && dialog != static_cast<QWidget *>(m_pTransparent.get()))
             dialogs.append(dialog);
     for (int i = dialogs.size() - 1; i >= 0; --i) {
         QPointer<QDialog> dialog = dialogs.at(i);

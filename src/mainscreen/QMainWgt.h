@@ -128,17 +128,17 @@ public:
     QSelectWindowWgt *windowPicker() const { return m_pSelectWindow; }
     QSelectGameWgt *gamePicker() const { return m_pSelectGame; }
     QWndSelectWgt *windowList() const { return m_pWndList; }
-    QRecordCropDlg *areaOverlay() const { return m_pAreaOverlay; }
-    QTransparentWidget *dimmingLayer() const { return m_pTransparent; }
-    QLVColorPickerTool *areaMagnifier() const { return m_pAreaMagnifier; }
+    QRecordCropDlg *areaOverlay() const { return m_pAreaOverlay.get(); }
+    QTransparentWidget *dimmingLayer() const { return m_pTransparent.get(); }
+    QLVColorPickerTool *areaMagnifier() const { return m_pAreaMagnifier.get(); }
     QRecordingToolbarWgt *recordingToolbar() const { return m_pRecordingToolbar; }
     QCameraPreviewWgt *cameraPreview() const { return m_webcam->m_pCameraPreview; }
-    QVideoModePreviewWgt *videoModePreview() const { return m_webcam->m_pVideoModePreview; }
-    QFloatingCameraViewWgt *floatingCameraView() const { return m_webcam->m_pFloatingCameraView; }
-    QCameraToolbarWgt *cameraToolbar() const { return m_webcam->m_pCameraToolbar; }
+    QVideoModePreviewWgt *videoModePreview() const { return m_webcam->m_pVideoModePreview.get(); }
+    QFloatingCameraViewWgt *floatingCameraView() const { return m_webcam->m_pFloatingCameraView.get(); }
+    QCameraToolbarWgt *cameraToolbar() const { return m_webcam->m_pCameraToolbar.get(); }
     QRecordObject *recordObject() const { return m_pRecordObject; }
-    MEDIA_FORMAT::QLVFormatManager *videoFormats() const { return m_pVideoFormats; }
-    MEDIA_FORMAT::QLVFormatManager *audioFormats() const { return m_pAudioFormats; }
+    MEDIA_FORMAT::QLVFormatManager *videoFormats() const { return m_pVideoFormats.get(); }
+    MEDIA_FORMAT::QLVFormatManager *audioFormats() const { return m_pAudioFormats.get(); }
     QRect recordScreen() const { return m_rcScreen; }
     bool isAreaOverlayWanted() const { return m_bAreaOverlayShown; }
     bool isVideoMode() const { return m_bVideoMode; }
@@ -148,8 +148,8 @@ public:
     // The countdown while it runs, else null.
     QReciprocalDlg *countdownDialog() const { return m_recording->m_pCountdown; }
     QRecordingAutoStopWgt *recordingAutoStopPopup() const { return m_pRecordingAutoStop; }
-    QRecordTaskCtrl *taskController() const { return m_pTaskCtrl; }
-    QRecordTaskManager *taskManager() const { return m_pTaskManager; }
+    QRecordTaskCtrl *taskController() const { return m_pTaskCtrl.get(); }
+    QRecordTaskManager *taskManager() const { return m_pTaskManager.get(); }
     QLVMessageBox *gameWaitNotice() const { return m_recording->m_pGameWaitBox; }
     QRecordCropDlg *screenshotSelector() const { return m_screenshot->m_pShotSelector.get(); }
     QLVColorPickerTool *screenshotMagnifier() const { return m_screenshot->m_pShotMagnifier.get(); }
@@ -325,6 +325,12 @@ private:
     void applyCurrentFormats();
     void placeButtons();
     void takeScreenFromMainWindow();
+    // The exit's steps that must run in order: nothing calls back into the screen any more, the
+    // library has every entry, the formats and the user's own settings are kept, the capture
+    // stops and its threads end.
+    void shutDown();
+    // No signal of the sender reaches the screen or its concerns any more.
+    void cutFromScreen(QObject *sender);
     void waitForCaptureThreads();
     // Runs a dialog of the main screen modally, centred on it, with the area frame stepped aside
     // in screen-area mode; the webcam preview's picture hides meanwhile.
@@ -349,7 +355,6 @@ private:
     QLVComboBox *m_cmbRecordMode = nullptr;
     QLVBaseButton *m_btnRecorder = nullptr;
     QLVBaseButton *m_btnAutoStop = nullptr;
-    QLVColorPickerTool *m_pAreaMagnifier = nullptr;
     QRect m_rcSelecting { QPoint(0, 0), QPoint(-1, -1) };
     QSelectWindowWgt *m_pSelectWindow = nullptr;
     QSelectGameWgt *m_pSelectGame = nullptr;
@@ -360,14 +365,11 @@ private:
     bool m_bSettingsOpen = false;
     bool m_bCameraPanelInUse = true;
     QCameraDeviceWgt *m_pCameraDevice = nullptr;
-    QRecordCropDlg *m_pAreaOverlay = nullptr;
-    QTransparentWidget *m_pTransparent = nullptr;
     SelectRecordAreaWgt *m_pAreaPanel = nullptr;
     SelectRecordInputWgt *m_pInputPanel = nullptr;
     QRecordObject *m_pRecordObject = nullptr;
     QRecordAudioObject *m_pSystemMeter = nullptr;
     QRecordAudioObject *m_pMicMeter = nullptr;
-    QLVDialog *m_pWaitDlg = nullptr;
     bool m_bScreenUnknown = true;
     QRect m_rcScreen { QPoint(0, 0), QPoint(-1, -1) };
     QImage m_pModeIcons[6];
@@ -377,17 +379,28 @@ private:
     bool m_bVideoMode = true;
     QRecordingToolbarWgt *m_pRecordingToolbar = nullptr;
     QWidget *m_pMainWindow = nullptr;
-    MEDIA_FORMAT::QLVFormatManager *m_pVideoFormats = nullptr;
-    MEDIA_FORMAT::QLVFormatManager *m_pAudioFormats = nullptr;
     int m_nLaunchMode = 0;
     int m_nVideoPresetMode = 0;
     int m_nRunningThreads = 0;
     QLVBaseButton *m_pTaskButton = nullptr;
-    QRecordTaskManager *m_pTaskManager = nullptr;
-    QRecordTaskCtrl *m_pTaskCtrl = nullptr;
-    QRecordTaskListDlg *m_pTaskListDlg = nullptr;
     bool m_bTaskListPreviewShown = false; // the area preview showed when the task list opened
-    bool m_bTearingDown = false; // the destructor's wait runs events; the panels are gone by then
+    // The main window reports its show, hide and move to the screen while shutDown waits for
+    // the capture threads in an event loop: those reports must not bring the recording's windows
+    // back.
+    bool m_bTearingDown = false;
+
+    // Owned outright. They go after shutDown, in the reverse order of their declaration, and
+    // before the screen's child widgets.
+    std::unique_ptr<QRecordTaskManager> m_pTaskManager; // saves the task list as it goes
+    std::unique_ptr<QRecordTaskListDlg> m_pTaskListDlg; // its rows point at the manager's tasks
+    std::unique_ptr<QRecordTaskCtrl> m_pTaskCtrl;
+    // They save the current formats as they go, which shutDown has them do.
+    std::unique_ptr<MEDIA_FORMAT::QLVFormatManager> m_pVideoFormats;
+    std::unique_ptr<MEDIA_FORMAT::QLVFormatManager> m_pAudioFormats;
+    std::unique_ptr<QTransparentWidget> m_pTransparent;
+    std::unique_ptr<QRecordCropDlg> m_pAreaOverlay;
+    std::unique_ptr<QLVColorPickerTool> m_pAreaMagnifier;
+    std::unique_ptr<QLVDialog> m_pWaitDlg; // while shutDown waits for the capture threads
     std::unique_ptr<QMainWgtRecording> m_recording;
     std::unique_ptr<QMainWgtWebcam> m_webcam;
     std::unique_ptr<QMainWgtLibrary> m_library;

@@ -207,8 +207,8 @@ void QMainWgtHotkeys::OnHotkeyShowWebcam()
     if (!m_screen.m_pCameraDevice || !m_screen.m_pCameraDevice->hasCameras() || !m_screen.m_pCameraDevice->isCameraOn())
         return;
     QWidget *view = m_screen.currentMode() == RecordModeWebcam
-        ? static_cast<QWidget *>(m_screen.m_webcam->m_pFloatingCameraView)
-        : static_cast<QWidget *>(m_screen.m_webcam->m_pVideoModePreview);
+        ? static_cast<QWidget *>(m_screen.m_webcam->m_pFloatingCameraView.get())
+        : static_cast<QWidget *>(m_screen.m_webcam->m_pVideoModePreview.get());
     if (view)
         view->setVisible(!view->isVisible());
 }
@@ -225,8 +225,9 @@ void QMainWgtHotkeys::OnHotkeyScreenshot()
     }
     QStringList others;
     for (QDialog *dialog : shownDialogs()) {
-        if (dialog == m_screen.m_pMainWindow || dialog == static_cast<QWidget *>(m_screen.m_pAreaOverlay)
-            || dialog == static_cast<QWidget *>(m_screen.m_pTransparent) || dialog->inherits("QScreenShotHintDlg"))
+        if (dialog == m_screen.m_pMainWindow || dialog == static_cast<QWidget *>(m_screen.m_pAreaOverlay.get())
+            || dialog == static_cast<QWidget *>(m_screen.m_pTransparent.get())
+            || dialog->inherits("QScreenShotHintDlg"))
             continue;
         others << dialog->objectName();
     }

@@ -322,7 +322,7 @@ void QMainWgt::OnRefreshMagnifier(const QPoint &pos)
 {
     if (!m_pAreaOverlay->isSelecting())
         return;
-    followWithMagnifier(m_pAreaMagnifier, pos + m_rcScreen.topLeft(), m_rcScreen);
+    followWithMagnifier(m_pAreaMagnifier.get(), pos + m_rcScreen.topLeft(), m_rcScreen);
 }
 
 void QMainWgt::OnRefreshShotMagnifier(const QPoint &pos)
@@ -335,12 +335,12 @@ void QMainWgt::OnRefreshShotMagnifier(const QPoint &pos)
 bool QMainWgt::eventFilter(QObject *watched, QEvent *event)
 {
     // A magnifier floats over its selector: what it catches belongs to the selector.
-    const bool areaMagnifier = watched == m_pAreaMagnifier && m_pAreaOverlay;
+    const bool areaMagnifier = watched == m_pAreaMagnifier.get() && m_pAreaOverlay;
     // The screenshot windows come after the main screen's own: events arrive before them.
     const bool shotMagnifier = m_screenshot && watched == m_screenshot->m_pShotMagnifier.get();
     if (areaMagnifier || shotMagnifier) {
-        QRecordCropDlg *selector = areaMagnifier ? m_pAreaOverlay : m_screenshot->m_pShotSelector.get();
-        QLVColorPickerTool *magnifier = areaMagnifier ? m_pAreaMagnifier : m_screenshot->m_pShotMagnifier.get();
+        QRecordCropDlg *selector = areaMagnifier ? m_pAreaOverlay.get() : m_screenshot->m_pShotSelector.get();
+        QLVColorPickerTool *magnifier = areaMagnifier ? m_pAreaMagnifier.get() : m_screenshot->m_pShotMagnifier.get();
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             selector->dispatchMouseEvent(event);

@@ -39,13 +39,13 @@ void QMainWgt::OnBtnSetting(const QString &page)
     dialog.addPage(files, true);
 
     if (m_pVideoFormats) {
-        auto *video = new QVideoFormatSettingWgt(m_pVideoFormats);
+        auto *video = new QVideoFormatSettingWgt(m_pVideoFormats.get());
         video->setFixedHeight(430);
         connect(video, &QVideoFormatSettingWgt::sigCurrentPresetMode, this, &QMainWgt::OnVFormatPresetMode);
         dialog.addPage(video, true);
     }
     if (m_pAudioFormats) {
-        auto *audio = new QAudioFormatSettingWgt(m_pAudioFormats);
+        auto *audio = new QAudioFormatSettingWgt(m_pAudioFormats.get());
         audio->setFixedHeight(370);
         dialog.addPage(audio, true);
     }

@@ -761,11 +761,11 @@ void QMainWgtRecording::setCameraSwitch(bool on)
         mode == RecordModeWebcam || ((mode == RecordModeScreen || mode == RecordModeGame) && on));
 }
 
-void QMainWgtRecording::restoreUserRecordSetting()
+bool QMainWgtRecording::restoreUserSettings()
 {
     QProjectSetting *s = settings();
     if (!m_pSavedRecordSetting || !s)
-        return;
+        return false;
     RecordSetting &record = s->record;
     // The task's region stays among the recent ones, and the devices' state is today's.
     const QList<RecordRegionInfo> recent = record.lstRecent;
@@ -776,10 +776,22 @@ void QMainWgtRecording::restoreUserRecordSetting()
     record.lstRecent = recent;
     record.bSystemAudioUsable = systemUsable;
     record.bMicAudioUsable = micUsable;
-    if (m_screen.m_bTearingDown) {
-        s->camera.bCameraOn = m_bSavedCameraOn;
+    return true;
+}
+
+void QMainWgtRecording::restoreUserSettingsForExit()
+{
+    if (!restoreUserSettings())
         return;
-    }
+    settings()->camera.bCameraOn = m_bSavedCameraOn;
+}
+
+void QMainWgtRecording::restoreUserRecordSetting()
+{
+    if (!restoreUserSettings())
+        return;
+    QProjectSetting *s = settings();
+    const RecordSetting &record = s->record;
     const QRect area = m_screen.storedCaptureArea();
     m_screen.m_pAreaPanel->setAreaSize(area.width(), area.height());
     m_screen.m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());

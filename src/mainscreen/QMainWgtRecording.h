@@ -54,6 +54,8 @@ public:
     void OnShowRecordingAutoStopWgt();
     // After a task's recording: the user's area, audio sources and camera switch come back.
     void restoreUserRecordSetting();
+    // At exit: the user's own settings and camera switch only, the screen left as it is.
+    void restoreUserSettingsForExit();
 
 private:
     bool ensureOutputFolder(int mode) const;
@@ -70,6 +72,8 @@ private:
     void stopGameWait();
     // The settings' camera switch and the webcam panel's, shown as the mode shows it.
     void setCameraSwitch(bool on);
+    // The user's recording settings in place of a task's; false when there were none saved.
+    bool restoreUserSettings();
 
     QMainWgt &m_screen;
     RecordState m_recordState = RecordState::Idle;

@@ -121,46 +121,47 @@ void QMainWgtWebcam::createWebcamWindows()
         connect(camera, &QRecordCameraObject::sigThreadStop, &m_screen, &QMainWgt::SubRunningThreadCnt);
     }
 
-    m_pVideoModePreview = new QVideoModePreviewWgt(nullptr);
+    m_pVideoModePreview = std::make_unique<QVideoModePreviewWgt>(nullptr);
     m_pVideoModePreview->setBackgroundColor(kFloatingFrameColor);
-    connect(m_pVideoModePreview, &QVideoModePreviewWgt::sigVCameraWgtZOrderChanged, &m_screen,
+    connect(m_pVideoModePreview.get(), &QVideoModePreviewWgt::sigVCameraWgtZOrderChanged, &m_screen,
         &QMainWgt::OnRaiseRecordingWgts, Qt::QueuedConnection);
     connect(m_screen.m_pCameraDevice, &QCameraDeviceWgt::emitSetVideoPreviewHidden, this,
         &QMainWgtWebcam::OnVideoCameraPreviewHidden);
-    connect(m_pVideoModePreview, &QVideoModePreviewWgt::emitHideCameraPreview, m_screen.m_pCameraDevice,
+    connect(m_pVideoModePreview.get(), &QVideoModePreviewWgt::emitHideCameraPreview, m_screen.m_pCameraDevice,
         &QCameraDeviceWgt::OnShowVideoCameraPreviewBtn);
-    connect(m_pVideoModePreview, &QVideoModePreviewWgt::emitMovePos, m_screen.m_pCameraDevice,
+    connect(m_pVideoModePreview.get(), &QVideoModePreviewWgt::emitMovePos, m_screen.m_pCameraDevice,
         &QCameraDeviceWgt::OnCancelCameraAlignment);
 
-    m_pCameraToolbar = new QCameraToolbarWgt(nullptr);
+    m_pCameraToolbar = std::make_unique<QCameraToolbarWgt>(nullptr);
     m_pCameraToolbar->setBackgroundImage(
         resourcePath(QStringLiteral("/image/record_tool_dlg/backgroud_recording.png")), true);
     m_pCameraToolbar->hide();
-    m_pFloatingCameraView = new QFloatingCameraViewWgt(nullptr);
+    m_pFloatingCameraView = std::make_unique<QFloatingCameraViewWgt>(nullptr);
     m_pFloatingCameraView->setBackgroundColor(kFloatingFrameColor);
-    connect(m_pCameraToolbar, &QCameraToolbarWgt::emitRefreshCameraView, m_pFloatingCameraView,
+    connect(m_pCameraToolbar.get(), &QCameraToolbarWgt::emitRefreshCameraView, m_pFloatingCameraView.get(),
         &QFloatingCameraViewWgt::OnUpdateCameraView);
-    connect(m_pCameraToolbar, &QCameraToolbarWgt::emitSnapshot, &m_screen, &QMainWgt::OnBtnSnapshot);
+    connect(m_pCameraToolbar.get(), &QCameraToolbarWgt::emitSnapshot, &m_screen, &QMainWgt::OnBtnSnapshot);
     if (m_screen.m_pSystemMeter)
-        connect(m_screen.m_pSystemMeter, &QRecordAudioObject::emitVolume, m_pCameraToolbar,
+        connect(m_screen.m_pSystemMeter, &QRecordAudioObject::emitVolume, m_pCameraToolbar.get(),
             &QCameraToolbarWgt::OnSystemVolume);
     if (m_screen.m_pMicMeter)
-        connect(
-            m_screen.m_pMicMeter, &QRecordAudioObject::emitVolume, m_pCameraToolbar, &QCameraToolbarWgt::OnMicVolume);
+        connect(m_screen.m_pMicMeter, &QRecordAudioObject::emitVolume, m_pCameraToolbar.get(),
+            &QCameraToolbarWgt::OnMicVolume);
     if (camera) {
         auto frame = QOverload<const QImage &>::of(&QFloatingCameraViewWgt::OnUpdateFrame);
-        connect(camera, &QRecordCameraObject::emitListenFrame, m_pVideoModePreview, frame);
-        connect(camera, &QRecordCameraObject::emitListenFrame, m_pFloatingCameraView, frame);
-        connect(camera, &QRecordCameraObject::emitCaptureFrame, m_pFloatingCameraView, frame);
+        connect(camera, &QRecordCameraObject::emitListenFrame, m_pVideoModePreview.get(), frame);
+        connect(camera, &QRecordCameraObject::emitListenFrame, m_pFloatingCameraView.get(), frame);
+        connect(camera, &QRecordCameraObject::emitCaptureFrame, m_pFloatingCameraView.get(), frame);
     }
-    connect(
-        m_pCameraToolbar, &QCameraToolbarWgt::emitExitCameraLargeView, this, &QMainWgtWebcam::OnExitCameraLargeView);
-    connect(m_pCameraToolbar, &QCameraToolbarWgt::emitCameraStartRecord, &m_screen, &QMainWgt::OnCameraBarStartRecord);
-    connect(m_screen.m_pCameraDevice, &QCameraDeviceWgt::emitCameraDevicesChanged, m_pCameraToolbar,
+    connect(m_pCameraToolbar.get(), &QCameraToolbarWgt::emitExitCameraLargeView, this,
+        &QMainWgtWebcam::OnExitCameraLargeView);
+    connect(m_pCameraToolbar.get(), &QCameraToolbarWgt::emitCameraStartRecord, &m_screen,
+        &QMainWgt::OnCameraBarStartRecord);
+    connect(m_screen.m_pCameraDevice, &QCameraDeviceWgt::emitCameraDevicesChanged, m_pCameraToolbar.get(),
         &QCameraToolbarWgt::OnCameraDeviceChanged);
-    connect(m_pCameraToolbar, &QCameraToolbarWgt::emitWindowActivate, this,
+    connect(m_pCameraToolbar.get(), &QCameraToolbarWgt::emitWindowActivate, this,
         &QMainWgtWebcam::OnCameraToolbarOrViewActivated);
-    connect(m_pFloatingCameraView, &QFloatingCameraViewWgt::emitCameraLargeViewActivated, this,
+    connect(m_pFloatingCameraView.get(), &QFloatingCameraViewWgt::emitCameraLargeViewActivated, this,
         &QMainWgtWebcam::OnCameraToolbarOrViewActivated);
 
     // The panel lists the cameras (which opens the chosen one once: the probe, released again
@@ -170,20 +171,6 @@ void QMainWgtWebcam::createWebcamWindows()
     m_pCameraPreview->OnCameraDeviceChanged(m_screen.m_pCameraDevice->hasCameras());
     m_pCameraToolbar->OnCameraDeviceChanged(m_screen.m_pCameraDevice->hasCameras());
     m_screen.m_pCameraDevice->setCameraPolling(true);
-}
-
-void QMainWgtWebcam::deleteWebcamWindows()
-{
-    delete m_pVideoModePreview;
-    m_pVideoModePreview = nullptr;
-    delete m_pFloatingCameraView;
-    m_pFloatingCameraView = nullptr;
-    delete m_pCameraToolbar;
-    m_pCameraToolbar = nullptr;
-    delete m_pCameraPreview;
-    m_pCameraPreview = nullptr;
-    delete m_pCameraOpening;
-    m_pCameraOpening = nullptr;
 }
 
 void QMainWgtWebcam::retranslateWebcamWindows()
@@ -277,8 +264,6 @@ void QMainWgtWebcam::OnKeyColorSettingsChanged(const QKeyColorSetting &setting)
 
 void QMainWgtWebcam::OnCameraStartResult(bool ok)
 {
-    if (m_screen.m_bTearingDown)
-        return;
     hideCameraOpening();
     if (!ok)
         m_bCameraRequested = false;
@@ -315,8 +300,6 @@ void QMainWgtWebcam::OnCameraStartResult(bool ok)
 
 void QMainWgtWebcam::OnCameraSettingsChangedResult(bool ok)
 {
-    if (m_screen.m_bTearingDown)
-        return;
     hideCameraOpening();
     if (ok) {
         OnVideoCameraPreivewWgtResize();
@@ -522,12 +505,12 @@ void QMainWgtWebcam::setVideoModePreviewRecording(bool recording)
 void QMainWgtWebcam::OnCameraToolbarOrViewActivated()
 {
     QWidget *activated = qobject_cast<QWidget *>(sender());
-    if (!activated || (activated != m_pCameraToolbar && activated != m_pFloatingCameraView))
+    if (!activated || (activated != m_pCameraToolbar.get() && activated != m_pFloatingCameraView.get()))
         return;
-    QWidget *partner = activated == m_pCameraToolbar ? static_cast<QWidget *>(m_pFloatingCameraView)
-                                                     : static_cast<QWidget *>(m_pCameraToolbar);
+    QWidget *partner = activated == m_pCameraToolbar.get() ? static_cast<QWidget *>(m_pFloatingCameraView.get())
+                                                           : static_cast<QWidget *>(m_pCameraToolbar.get());
     if (m_screen.isRecording()) {
-        if (activated == m_pCameraToolbar)
+        if (activated == m_pCameraToolbar.get())
             return;
         if (m_screen.m_pMainWindow)
             m_screen.m_pMainWindow->raise();
@@ -591,7 +574,7 @@ void QMainWgtWebcam::applyWebcamSettings(int result)
         if (m_pVideoModePreview && camera && !m_bCameraRequested)
             m_pVideoModePreview->SetHiddenWaitImage(true);
     }
-    for (QWidget *view : std::initializer_list<QWidget *> { m_pVideoModePreview, m_pFloatingCameraView }) {
+    for (QWidget *view : std::initializer_list<QWidget *> { m_pVideoModePreview.get(), m_pFloatingCameraView.get() }) {
         if (auto *floating = qobject_cast<QFloatingCameraViewWgt *>(view))
             floating->OnUpdateCameraView();
     }

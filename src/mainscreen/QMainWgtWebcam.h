@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QPoint>
 
+#include <memory>
+
 class QCameraOpeningDlg;
 class QCameraPreviewWgt;
 class QCameraToolbarWgt;
@@ -27,12 +29,12 @@ class QMainWgtWebcam : public QObject {
 
 public:
     explicit QMainWgtWebcam(QMainWgt &screen);
+    // The windows of their own go; the picture and the opening indicator are the screen's children.
     ~QMainWgtWebcam() override;
 
     // Makes the windows and wires them to the webcam panel, the camera and the level meters;
     // the panel then lists the cameras.
     void createWebcamWindows();
-    void deleteWebcamWindows();
     void retranslateWebcamWindows();
     QRecordCameraObject *cameraObject() const;
     void setHiddenWaitImage(bool hidden);
@@ -78,9 +80,10 @@ private:
     QMainWgt &m_screen;
     QCameraOpeningDlg *m_pCameraOpening = nullptr; // the main screen's child
     QCameraPreviewWgt *m_pCameraPreview = nullptr; // the main screen's child
-    QVideoModePreviewWgt *m_pVideoModePreview = nullptr;
-    QCameraToolbarWgt *m_pCameraToolbar = nullptr;
-    QFloatingCameraViewWgt *m_pFloatingCameraView = nullptr;
+    // The windows of their own, in the reverse order they go.
+    std::unique_ptr<QCameraToolbarWgt> m_pCameraToolbar;
+    std::unique_ptr<QFloatingCameraViewWgt> m_pFloatingCameraView;
+    std::unique_ptr<QVideoModePreviewWgt> m_pVideoModePreview;
     bool m_bCameraLargeView = false;
     bool m_bFirstCameraStart = true;
     // What the camera was last asked to be (open or released); commands run one after the other
