@@ -297,28 +297,6 @@ void QMainWgt::initToolbar()
         &QMainWgt::OnRecordingAutoStopWgtEditFinished);
 }
 
-void QMainWgt::initTasks()
-{
-    m_pTaskCtrl = std::make_unique<QRecordTaskCtrl>(this);
-    m_pTaskManager = std::make_unique<QRecordTaskManager>();
-    const QString taskFile = QRecordTaskManager::defaultTaskFilePath();
-    const bool hadTaskFile = QFileInfo::exists(taskFile);
-    // A damaged list is kept aside for the user: the timers of its tasks stay with it.
-    if (m_pTaskManager->loadTaskList(taskFile) || !hadTaskFile)
-        m_pTaskManager->removeOrphanTimers();
-    m_pTaskManager->setReciprocal(10000);
-    connect(m_pTaskCtrl.get(), &QRecordTaskCtrl::emitExecTaskInfo, this, &QMainWgt::StartRecordTask);
-    connect(m_pTaskCtrl.get(), &QRecordTaskCtrl::emitExecTaskCut, this, &QMainWgt::cutRecord);
-    connect(m_pTaskCtrl.get(), &QRecordTaskCtrl::emitExecTaskStop, this, [this] { StopRecord(true); });
-    connect(m_pTaskCtrl.get(), &QRecordTaskCtrl::emitHaveValidTask, this, &QMainWgt::OnBtnTaskChecked);
-    m_pTaskCtrl->setManager(m_pTaskManager.get());
-
-    m_pTaskListDlg = std::make_unique<QRecordTaskListDlg>(this);
-    m_pTaskListDlg->setMainWidget(m_pMainWindow ? static_cast<QWidget *>(m_pMainWindow) : window());
-    m_pTaskListDlg->setManager(m_pTaskManager.get());
-    connect(m_pTaskListDlg.get(), &QRecordTaskListDlg::emitFinish, this, &QMainWgt::OnTaskListEditFinish);
-}
-
 void QMainWgt::createLevelMeterAudio()
 {
     if (!m_pSystemMeter) {
@@ -423,8 +401,9 @@ void QMainWgt::shutDown()
     if (camera)
         disconnect(camera, nullptr, m_webcam.get(), nullptr);
     finishHistoryWrites(); // entries still waiting for the event loop or being written
-    m_pAreaMagnifier->removeEventFilter(this);
-    removeEventFilter(this);
+    for (QObject *watched : std::initializer_list<QObject *> {
+             this, m_pAreaMagnifier.get(), m_screenshot->m_pShotSelector.get(), m_screenshot->m_pShotMagnifier.get() })
+        watched->removeEventFilter(this);
     m_pAreaOverlay->hide();
     m_pTransparent->hide();
 
@@ -550,33 +529,6 @@ int QMainWgt::execOverScreen(QDialog &dialog)
         && m_pCameraDevice->isCameraOn())
         m_webcam->m_pVideoModePreview->SetHiddenWaitImage(false);
     return result;
-}
-
-void QMainWgt::OnBtnTask()
-{
-    if (!m_pTaskListDlg)
-        return;
-    // Window-modal: the list blocks the main window only, not the area frame or the webcam views.
-    m_pTaskListDlg->setWindowModality(Qt::WindowModal);
-    writeLog("[UI] QMainWgt::OnBtnTask() modality %d", int(m_pTaskListDlg->windowModality()));
-    m_bTaskListPreviewShown = m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible();
-    execOverScreen(*m_pTaskListDlg);
-}
-
-void QMainWgt::OnTaskListEditFinish()
-{
-    setEnabled(true);
-    if (currentMode() == RecordModeScreen)
-        OnShowAraeRecordDlg();
-    if (m_bTaskListPreviewShown && m_webcam->m_pVideoModePreview)
-        m_webcam->m_pVideoModePreview->SetHiddenWaitImage(false);
-}
-
-void QMainWgt::OnBtnTaskChecked(bool haveValidTask)
-{
-    m_pTaskButton->setImagePath(
-        imagePath(haveValidTask ? QStringLiteral("btn_task_off.png") : QStringLiteral("btn_task_on.png")));
-    m_pTaskButton->update();
 }
 
 void QMainWgt::OnBtnWatermark()
@@ -720,22 +672,4 @@ void QMainWgt::takeScreenFromMainWindow()
     m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
     m_pAreaPanel->selectCurrentScreen();
     m_webcam->OnRefreshVideoCameraPreviewPos();
-}
-
-// Before a scheduled recording starts: every other dialog on the screen closes, the last shown
-// first.
-void QMainWgt::OnCloseOtherDlgs()
-{
-    QList<QDialog *> dialogs;
-    for (QDialog *dialog : shownDialogs())
-        if (dialog != m_pMainWindow && dialog != static_cast<QWidget *>(m_pAreaOverlay.get())
-            && dialog != static_cast<QWidget *>(m_pTransparent.get()))
-            dialogs.append(dialog);
-    for (int i = dialogs.size() - 1; i >= 0; --i) {
-        QPointer<QDialog> dialog = dialogs.at(i);
-        if (!dialog)
-            continue;
-        qDebug() << "OnCloseOtherDlgs" << dialog.data() << dialog->objectName();
-        dialog->close();
-    }
 }

@@ -1,7 +1,9 @@
 // The main screen: the widget that fills the main window. It owns the recording object, the
 // source panels, the area frame with its dimming layer, the pickers, the recording toolbar, the
-// format managers and the scheduled-task controller; it chooses the recording mode, follows the
-// capture area and the targets, and starts and stops recordings.
+// format managers and the scheduled-task controller, and chooses the recording mode and follows
+// the capture area and the targets. The recording session, the webcam windows, the hotkeys and
+// tray menu, screenshots and the hand-over to the library are objects it owns; its slots of the
+// same names forward to them.
 #pragma once
 
 #include "config/RecordMode.h"
@@ -27,11 +29,8 @@
 #include <functional>
 #include <memory>
 
-class QAction;
-class RecordSetting;
 class AutoStopSetting;
 class QDialog;
-class QKeyEvent;
 class QReciprocalDlg;
 class QProjectSetting;
 class QDateTime;
@@ -54,8 +53,6 @@ class QRecordingToolbarWgt;
 class QSelectGameWgt;
 class QSelectWindowWgt;
 class QSystemTrayIcon;
-class QThreadPool;
-class QTimer;
 class QTransparentWidget;
 class QWndSelectWgt;
 class SelectRecordAreaWgt;
@@ -64,22 +61,16 @@ namespace MEDIA_FORMAT {
 class QLVFormatManager;
 }
 
-class QRecordCameraObject;
 class QCameraPreviewWgt;
 class QCameraToolbarWgt;
 class QFloatingCameraViewWgt;
 class QVideoModePreviewWgt;
-class QVDShortCutDelegate;
 class QRecordTaskListDlg;
 class QLVScreenShotDlg;
 class QScreenShotHintDlg;
 class QDrawScreenWgt;
 class QDrawScreenDlg;
 class QScreenToolBoxDlg;
-class QRecordTaskListDlg;
-class QAcceptDialog;
-class QLVShortCutItem;
-class QHistoryChunk;
 
 class QMainWgt : public QLVWidget {
     Q_OBJECT

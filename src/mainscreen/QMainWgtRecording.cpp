@@ -1,7 +1,8 @@
 // Starting and stopping a recording from the main screen: the checks before it, the wait for a
 // minimised game, the countdown, the output name, the hand-over to the recording object, pause,
-// resume, a split into a new file, the stop and the way back to the idle screen, and the start of
-// a scheduled task's recording.
+// resume, a split into a new file, the stop and the way back to the idle screen. A scheduled
+// task's recording is in QMainWgtTasks.cpp, the auto-stop and the ends without the user in
+// QMainWgtAutoStop.cpp.
 #include "mainscreen/QMainWgtRecording.h"
 
 #include "mainscreen/QMainWgt.h"
@@ -22,16 +23,12 @@
 #include "mainscreen/SelectRecordInputWgt.h"
 #include "platform/X11Windows.h"
 #include "record/QRecordObject.h"
-#include "record/base/CurrentRecordScreen.h"
 #include "schedule/QRecordTaskCtrl.h"
-#include "schedule/QRecordTaskInfo.h"
-#include "schedule/QRecordTaskManager.h"
 #include "screenshot/ui/QDrawScreenWgt.h"
 #include "screenshot/ui/QScreenShotHintDlg.h"
 #include "ui/WindowHelpers.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
-#include "ui/controls/QLVComboBox.h"
 #include "ui/frame/QAskTipDlg.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
@@ -665,141 +662,4 @@ void QMainWgtRecording::showOverlayForRecording(bool recording)
             m_screen.m_pMainWindow->show();
     }
     m_screen.m_pAreaOverlay->setRecording(recording);
-}
-
-void QMainWgtRecording::StartRecordTask(QRecordTaskInfo *info)
-{
-    QProjectSetting *s = settings();
-    if (!info || isRecording() || !s || !m_screen.m_pTaskManager)
-        return;
-    const int sources = m_screen.m_pTaskManager->checkTaskDevices(*info);
-    if (sources == 0) {
-        writeLog("[UI] none of the task's sources can be recorded now");
-        return;
-    }
-    // The task's area, audio and camera are for its recording only: the user's come back after.
-    m_pSavedRecordSetting = std::make_unique<RecordSetting>(s->record);
-    m_bSavedCameraOn = s->camera.bCameraOn;
-    const int mode = (sources & QRecordTaskInfo::RecordScreen) ? RecordModeScreen
-        : (sources & QRecordTaskInfo::RecordWebcam)            ? RecordModeWebcam
-                                                               : RecordModeAudio;
-    {
-        const QSignalBlocker blocker(m_screen.m_cmbRecordMode);
-        m_screen.m_cmbRecordMode->setCurrentIndex(m_screen.m_cmbRecordMode->findData(mode));
-    }
-    m_screen.OnCloseOtherDlgs();
-    if (m_screen.m_pMainWindow)
-        m_screen.m_pMainWindow->show();
-    m_screen.switchRecordMode(mode);
-
-    if (sources & QRecordTaskInfo::RecordScreen) {
-        const QList<QScreen *> screens = QGuiApplication::screens();
-        for (int i = 0; i < screens.size(); ++i) {
-            if (screens.at(i)->name() != info->screenDisplay)
-                continue;
-            const QRect geometry = screens.at(i)->geometry();
-            m_screen.OnScreenChanged(i, geometry);
-            m_screen.m_rcScreen = geometry;
-            setCurrentRecordScreenName(info->screenDisplay);
-            setCurrentRecordScreenRect(geometry.left(), geometry.top(), geometry.right(), geometry.bottom());
-            break;
-        }
-        const QRect task = info->screenRect;
-        const QRect area = task.isValid() && !task.isEmpty() ? task : QRect(QPoint(0, 0), m_screen.m_rcScreen.size());
-        m_screen.storeCaptureArea(area);
-        m_screen.m_pAreaPanel->setAreaSize(area.width(), area.height());
-        m_screen.m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
-        m_screen.m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
-    }
-    s->record.bSystemAudio = false;
-    s->record.bMicAudio = false;
-    if (sources & QRecordTaskInfo::RecordSound) {
-        s->record.bSystemAudio = info->recordAudio != QRecordTaskInfo::AudioMicrophone;
-        s->record.bMicAudio = info->recordAudio != QRecordTaskInfo::AudioSystem;
-    }
-    m_screen.m_pInputPanel->setSystemSwitchChecked(s->record.bSystemAudio);
-    m_screen.m_pInputPanel->SystemAudioChange();
-    m_screen.m_pInputPanel->setMicrophoneAudio(s->record.bMicAudio);
-    m_screen.OnVolumeDeviceStateChanged();
-    setCameraSwitch(sources & QRecordTaskInfo::RecordWebcam);
-    if ((sources & QRecordTaskInfo::RecordWebcam)
-        && !m_screen.m_pCameraDevice->selectCamera(info->webcamId, info->webcamName))
-        writeLog(
-            "[UI] The task's camera %s is not listed; the current one records", info->webcamName.toUtf8().constData());
-    m_screen.m_pTaskCtrl->setExecTask(info, -1);
-
-    m_bSavedAutoStop = s->autoStop.bAutoStop;
-    s->autoStop.bAutoStop = false;
-    s->oneOffAutoStop.bOneOffSet = false;
-    s->taskCompletionPending = false;
-    s->oneOffAutoStop.bAutoStop = false;
-    s->oneOffAutoStop.eRecordComplete = 0;
-    if (info->stopType != QRecordTaskInfo::StopByHand && info->completionType != 0) {
-        s->oneOffAutoStop.bOneOffSet = true;
-        s->taskCompletionPending = true;
-        s->oneOffAutoStop.eRecordComplete = info->completionType;
-    }
-    m_bTaskRecording = true;
-    StartRecord(false);
-    if (!isRecording()) {
-        // Nothing started: the user's rule comes back and the task's action is dropped.
-        s->autoStop.bAutoStop = m_bSavedAutoStop;
-        s->oneOffAutoStop.bOneOffSet = false;
-        s->taskCompletionPending = false;
-        m_bTaskRecording = false;
-        restoreUserRecordSetting();
-    }
-}
-
-void QMainWgtRecording::setCameraSwitch(bool on)
-{
-    if (QProjectSetting *s = settings())
-        s->camera.bCameraOn = on;
-    m_screen.m_pCameraDevice->setCameraSwitchChecked(on);
-    const int mode = m_screen.currentMode();
-    m_screen.m_pCameraDevice->setCameraOn(
-        mode == RecordModeWebcam || ((mode == RecordModeScreen || mode == RecordModeGame) && on));
-}
-
-bool QMainWgtRecording::restoreUserSettings()
-{
-    QProjectSetting *s = settings();
-    if (!m_pSavedRecordSetting || !s)
-        return false;
-    RecordSetting &record = s->record;
-    // The task's region stays among the recent ones, and the devices' state is today's.
-    const QList<RecordRegionInfo> recent = record.lstRecent;
-    const bool systemUsable = record.bSystemAudioUsable;
-    const bool micUsable = record.bMicAudioUsable;
-    record = *m_pSavedRecordSetting;
-    m_pSavedRecordSetting.reset();
-    record.lstRecent = recent;
-    record.bSystemAudioUsable = systemUsable;
-    record.bMicAudioUsable = micUsable;
-    return true;
-}
-
-void QMainWgtRecording::restoreUserSettingsForExit()
-{
-    if (!restoreUserSettings())
-        return;
-    settings()->camera.bCameraOn = m_bSavedCameraOn;
-}
-
-void QMainWgtRecording::restoreUserRecordSetting()
-{
-    if (!restoreUserSettings())
-        return;
-    QProjectSetting *s = settings();
-    const RecordSetting &record = s->record;
-    const QRect area = m_screen.storedCaptureArea();
-    m_screen.m_pAreaPanel->setAreaSize(area.width(), area.height());
-    m_screen.m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
-    m_screen.m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
-    m_screen.m_pInputPanel->setSystemSwitchChecked(record.bSystemAudio);
-    m_screen.m_pInputPanel->SystemAudioChange();
-    m_screen.m_pInputPanel->setMicrophoneAudio(record.bMicAudio);
-    m_screen.OnVolumeDeviceStateChanged();
-    if (s->camera.bCameraOn != m_bSavedCameraOn)
-        setCameraSwitch(m_bSavedCameraOn);
 }
