@@ -43,6 +43,7 @@
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
 #include "webcam/QCameraPreviewWgt.h"
+#include "webcam/QCameraToolbarWgt.h"
 #include "webcam/QFloatingCameraViewWgt.h"
 #include "webcam/QVideoModePreviewWgt.h"
 
@@ -93,6 +94,8 @@ QMainWgt::QMainWgt(int launchMode, QWidget *mainWindow)
     qRegisterMetaType<CameraSettings>("CameraSettings");
     qRegisterMetaType<CameraInfo>("CameraInfo");
     qRegisterMetaType<Record_Mode>("Record_Mode");
+    m_recording = std::make_unique<QMainWgtRecording>(*this);
+    m_webcam = std::make_unique<QMainWgtWebcam>(*this);
     buildForm();
     setBackgroundColor(kPaletteDark);
     installEventFilter(this);
@@ -140,8 +143,8 @@ void QMainWgt::initWidgets()
     initModeCombo();
     initPanels();
     QDir().mkpath(documentsDataPath() + QStringLiteral("/Screenshots/"));
-    m_pAreaMagnifier = new QLVColorPickerTool(nullptr);
-    initMagnifier(m_pAreaMagnifier);
+    m_pAreaMagnifier = std::make_unique<QLVColorPickerTool>(nullptr);
+    initMagnifier(m_pAreaMagnifier.get());
     m_pSelectWindow = new QSelectWindowWgt(this);
     m_pSelectGame = new QSelectGameWgt(this);
     m_pWndList = new QWndSelectWgt(this);
@@ -152,18 +155,8 @@ void QMainWgt::initWidgets()
     connect(m_pWndList, &QWndSelectWgt::emitHide, m_pSelectGame, &QSelectGameWgt::OnSetBtnCheckedFalse);
     connect(m_pWndList, &QWndSelectWgt::emitSelectedWindow, this, &QMainWgt::OnSelectWindow);
     initOverlay();
-    m_pCameraOpening = new QCameraOpeningDlg(this);
-    m_pCameraOpening->resize(152, 36);
-    m_pCameraOpening->hide();
     m_pRecordingAutoStop = new QRecordingAutoStopWgt(this);
     m_pRecordingAutoStop->hide();
-    m_pGameWaitBox = new QLVMessageBox(this);
-    m_pGameWaitBox->setIconType(QLVMessageBox::WarningIcon);
-    m_pGameWaitBox->setText(tr("Please manually open the game window to your desktop,\nand it will start recording "
-                               "automatically. Click \"Cancel\" will\nquit the recording."));
-    m_pGameWaitBox->setTitle(CAppInfo::instance()->fullProductName());
-    m_pGameWaitBox->addButton(tr("Cancel"), 0, true);
-    m_pGameWaitBox->hide();
     createLevelMeterAudio();
     createRecorderAndCamera();
     initToolbar();
@@ -256,8 +249,8 @@ void QMainWgt::initMagnifier(QLVColorPickerTool *magnifier)
 
 void QMainWgt::initOverlay()
 {
-    m_pTransparent = new QTransparentWidget(nullptr);
-    m_pAreaOverlay = new QRecordCropDlg(nullptr);
+    m_pTransparent = std::make_unique<QTransparentWidget>(nullptr);
+    m_pAreaOverlay = std::make_unique<QRecordCropDlg>(nullptr);
     m_pAreaOverlay->setCenterImage(resourcePath(QStringLiteral("/image/bg_arrow.png")));
     const QRect area = storedCaptureArea();
     m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
@@ -265,10 +258,10 @@ void QMainWgt::initOverlay()
     m_pAreaOverlay->setKeepRatio(s && s->record.bKeepScale);
     m_pAreaOverlay->setFrameColor(QColor(253, 94, 105, 255));
     m_pAreaOverlay->setSelectCursor(resourcePath(QStringLiteral("/image/Cursors/draw.png")));
-    connect(m_pAreaOverlay, &QVariableSizeWgt::emitRecordRect, this, &QMainWgt::recordDlgToArea);
-    connect(m_pAreaOverlay, &QRecordCropDlg::emitSelectAreaRect, this, &QMainWgt::SelectAreaRect);
-    connect(m_pAreaOverlay, &QRecordCropDlg::emitCursorPos, this, &QMainWgt::OnRefreshMagnifier);
-    connect(m_pAreaOverlay, &QRecordCropDlg::emitSelectingAreaRect, this, &QMainWgt::OnSetSelectingRect);
+    connect(m_pAreaOverlay.get(), &QVariableSizeWgt::emitRecordRect, this, &QMainWgt::recordDlgToArea);
+    connect(m_pAreaOverlay.get(), &QRecordCropDlg::emitSelectAreaRect, this, &QMainWgt::SelectAreaRect);
+    connect(m_pAreaOverlay.get(), &QRecordCropDlg::emitCursorPos, this, &QMainWgt::OnRefreshMagnifier);
+    connect(m_pAreaOverlay.get(), &QRecordCropDlg::emitSelectingAreaRect, this, &QMainWgt::OnSetSelectingRect);
 }
 
 void QMainWgt::initToolbar()
@@ -302,28 +295,6 @@ void QMainWgt::initToolbar()
         &QRecordingToolbarWgt::OnSetAudioWaveData, Qt::DirectConnection);
     connect(m_pRecordingAutoStop, &QRecordingAutoStopWgt::sigEditFinished, this,
         &QMainWgt::OnRecordingAutoStopWgtEditFinished);
-}
-
-void QMainWgt::initTasks()
-{
-    m_pTaskCtrl = new QRecordTaskCtrl(this);
-    m_pTaskManager = new QRecordTaskManager;
-    const QString taskFile = QRecordTaskManager::defaultTaskFilePath();
-    const bool hadTaskFile = QFileInfo::exists(taskFile);
-    // A damaged list is kept aside for the user: the timers of its tasks stay with it.
-    if (m_pTaskManager->loadTaskList(taskFile) || !hadTaskFile)
-        m_pTaskManager->removeOrphanTimers();
-    m_pTaskManager->setReciprocal(10000);
-    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskInfo, this, &QMainWgt::StartRecordTask);
-    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskCut, this, &QMainWgt::cutRecord);
-    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitExecTaskStop, this, [this] { StopRecord(true); });
-    connect(m_pTaskCtrl, &QRecordTaskCtrl::emitHaveValidTask, this, &QMainWgt::OnBtnTaskChecked);
-    m_pTaskCtrl->setManager(m_pTaskManager);
-
-    m_pTaskListDlg = new QRecordTaskListDlg(this);
-    m_pTaskListDlg->setMainWidget(m_pMainWindow ? static_cast<QWidget *>(m_pMainWindow) : window());
-    m_pTaskListDlg->setManager(m_pTaskManager);
-    connect(m_pTaskListDlg, &QRecordTaskListDlg::emitFinish, this, &QMainWgt::OnTaskListEditFinish);
 }
 
 void QMainWgt::createLevelMeterAudio()
@@ -388,14 +359,14 @@ void QMainWgt::createRecorderAndCamera()
     connect(m_pRecordObject, &QRecordObject::emitFinishRecordFile, this, &QMainWgt::OnRecordFilePath);
     QProjectSetting *s = settings();
     m_pRecordObject->setRecordMode(s ? s->eRecordMode : RecordModeScreen);
-    createWebcamWindows();
+    m_webcam->createWebcamWindows();
 }
 
 void QMainWgt::createFormatManagers()
 {
     createFormatSettingGlobals();
-    m_pVideoFormats = MEDIA_FORMAT::createVideoFormatManager(this);
-    m_pAudioFormats = MEDIA_FORMAT::createAudioFormatManager(this);
+    m_pVideoFormats.reset(MEDIA_FORMAT::createVideoFormatManager(this));
+    m_pAudioFormats.reset(MEDIA_FORMAT::createAudioFormatManager(this));
     if (QProjectSetting *s = settings()) {
         s->videoFormat.currentFormat = m_pVideoFormats->currentFormat();
         s->audioFormat.currentFormat = m_pAudioFormats->currentFormat();
@@ -405,106 +376,67 @@ void QMainWgt::createFormatManagers()
 
 void QMainWgt::applyCurrentFormats()
 {
-    MEDIA_FORMAT::applyCurrentFormats(m_pVideoFormats, m_pAudioFormats, m_nVideoPresetMode);
+    MEDIA_FORMAT::applyCurrentFormats(m_pVideoFormats.get(), m_pAudioFormats.get(), m_nVideoPresetMode);
 }
 
 QMainWgt::~QMainWgt()
 {
+    shutDown();
+}
+
+void QMainWgt::shutDown()
+{
     m_bTearingDown = true;
-    // The wait below runs an event loop: nothing may call back into the half-destroyed screen
-    // except the capture threads' end reports.
-    for (QObject *sender :
-        std::initializer_list<QObject *> { m_pAreaOverlay, m_pRecordObject, m_pTaskCtrl, m_pWndList, m_pSelectWindow,
-            m_pSelectGame, m_pAreaPanel, m_pInputPanel, m_pCameraDevice, m_pRecordingToolbar, m_pVideoModePreview })
-        if (sender) {
-            disconnect(sender, nullptr, this, nullptr);
-            disconnect(sender, nullptr, m_library.get(), nullptr);
-        }
+    // The wait below runs an event loop: from here on only the capture threads' end reports reach
+    // the screen, and the camera's results open no message any more.
+    QRecordCameraObject *camera = m_webcam->cameraObject();
+    const QList<QObject *> captureThreads { m_pSystemMeter, m_pMicMeter, camera };
+    QList<QObject *> senders = findChildren<QObject *>();
+    senders += QList<QObject *> { m_pAreaOverlay.get(), m_pTransparent.get(), m_pAreaMagnifier.get(),
+        m_pTaskManager.get(), m_webcam->m_pVideoModePreview.get(), m_webcam->m_pCameraToolbar.get(),
+        m_webcam->m_pFloatingCameraView.get() };
+    for (QObject *sender : senders)
+        if (sender && !captureThreads.contains(sender))
+            cutFromScreen(sender);
+    if (camera)
+        disconnect(camera, nullptr, m_webcam.get(), nullptr);
     finishHistoryWrites(); // entries still waiting for the event loop or being written
-    if (m_pAreaMagnifier)
-        m_pAreaMagnifier->removeEventFilter(this);
-    removeEventFilter(this);
-    if (m_pAreaOverlay)
-        m_pAreaOverlay->hide();
-    if (m_pTransparent)
-        m_pTransparent->hide();
-    m_pWaitDlg = new QLVDialog(nullptr);
-    m_pWaitDlg->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    m_pWaitDlg->setAttribute(Qt::WA_TranslucentBackground);
-    m_pWaitDlg->setBackgroundColor(Qt::transparent);
-    m_pWaitDlg->resize(80, 80);
-    m_pWaitDlg->hide();
+    for (QObject *watched : std::initializer_list<QObject *> {
+             this, m_pAreaMagnifier.get(), m_screenshot->m_pShotSelector.get(), m_screenshot->m_pShotMagnifier.get() })
+        watched->removeEventFilter(this);
+    m_pAreaOverlay->hide();
+    m_pTransparent->hide();
 
     if (QProjectSetting *s = settings()) {
         s->videoFormat.currentFormat = nullptr;
         s->audioFormat.currentFormat = nullptr;
     }
-    delete m_pVideoFormats; // saves the current formats
-    m_pVideoFormats = nullptr;
-    delete m_pAudioFormats;
-    m_pAudioFormats = nullptr;
-    delete m_pAreaPanel;
-    m_pAreaPanel = nullptr;
-    delete m_pRecordingToolbar;
-    m_pRecordingToolbar = nullptr;
+    m_pVideoFormats.reset(); // saves the current formats
+    m_pAudioFormats.reset();
     // An exit during a task's recording leaves the user's own settings to be saved, and the
     // microphone switch as the user last set it.
-    restoreUserRecordSetting();
+    m_recording->restoreUserSettingsForExit();
     m_pInputPanel->setMicrophoneAudio(m_bMicSwitch);
-    delete m_pInputPanel;
-    m_pInputPanel = nullptr;
 
-    if (m_pSystemMeter)
-        m_pSystemMeter->stop();
-    if (m_pMicMeter)
-        m_pMicMeter->stop();
-    if (m_pRecordObject && isRecording())
+    stopLevelMeters();
+    if (isRecording())
         m_pRecordObject->stopRecord();
-    if (QRecordCameraObject *camera = cameraObject())
+    if (camera)
         camera->releaseCamera();
     waitForCaptureThreads();
-    delete m_pWaitDlg;
-    m_pWaitDlg = nullptr;
-
-    delete m_pSystemMeter;
-    m_pSystemMeter = nullptr;
-    delete m_pMicMeter;
-    m_pMicMeter = nullptr;
-    delete m_pTransparent;
-    m_pTransparent = nullptr;
-    delete m_pAreaOverlay;
-    m_pAreaOverlay = nullptr;
-    delete m_pRecordObject;
-    m_pRecordObject = nullptr;
-    deleteWebcamWindows();
-    delete m_pCameraDevice;
-    m_pCameraDevice = nullptr;
-    delete m_pAreaMagnifier;
-    m_pAreaMagnifier = nullptr;
-    delete m_pSelectWindow;
-    m_pSelectWindow = nullptr;
-    delete m_pSelectGame;
-    m_pSelectGame = nullptr;
-    delete m_pWndList;
-    m_pWndList = nullptr;
-    delete m_pCameraOpening;
-    m_pCameraOpening = nullptr;
-    delete m_pRecordingAutoStop;
-    m_pRecordingAutoStop = nullptr;
-    delete m_pGameWaitTimer;
-    m_pGameWaitTimer = nullptr;
-    m_hotkeys.reset();
-
+    for (QObject *sender : captureThreads)
+        if (sender)
+            cutFromScreen(sender);
     setCurrentOutputFormat(nullptr);
     releaseFormatSettingGlobals();
+}
 
-    m_screenshot.reset();
-    delete m_pTaskCtrl;
-    m_pTaskCtrl = nullptr;
-    delete m_pTaskListDlg; // its rows point at the manager's tasks
-    m_pTaskListDlg = nullptr;
-    delete m_pTaskManager; // saves the task list
-    m_pTaskManager = nullptr;
+void QMainWgt::cutFromScreen(QObject *sender)
+{
+    for (QObject *receiver : std::initializer_list<QObject *> {
+             this, m_recording.get(), m_webcam.get(), m_library.get(), m_hotkeys.get(), m_screenshot.get() })
+        if (receiver)
+            disconnect(sender, nullptr, receiver, nullptr);
 }
 
 // The capture threads report their end by queued signals, so their count falls only while an
@@ -514,8 +446,14 @@ void QMainWgt::waitForCaptureThreads()
 {
     if (m_nRunningThreads <= 0)
         return;
-    QTimer::singleShot(kThreadWaitMs, Qt::PreciseTimer, m_pWaitDlg, &QDialog::reject);
+    m_pWaitDlg = std::make_unique<QLVDialog>(nullptr);
+    m_pWaitDlg->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    m_pWaitDlg->setAttribute(Qt::WA_TranslucentBackground);
+    m_pWaitDlg->setBackgroundColor(Qt::transparent);
+    m_pWaitDlg->resize(80, 80);
+    QTimer::singleShot(kThreadWaitMs, Qt::PreciseTimer, m_pWaitDlg.get(), &QDialog::reject);
     m_pWaitDlg->exec();
+    m_pWaitDlg.reset();
     if (m_nRunningThreads > 0)
         writeLog("[UI] %d capture thread(s) still running after %d ms; exiting without them", m_nRunningThreads,
             kThreadWaitMs);
@@ -548,8 +486,8 @@ void QMainWgt::OnResetOutpath()
 void QMainWgt::OnBtnMin()
 {
     emit sigRecordToolbarMinBtn();
-    if (isRecording() && currentMode() == RecordModeWebcam && m_pFloatingCameraView)
-        m_pFloatingCameraView->hide();
+    if (isRecording() && currentMode() == RecordModeWebcam && m_webcam->m_pFloatingCameraView)
+        m_webcam->m_pFloatingCameraView->hide();
     if (m_screenshot->m_pDrawToolBox && m_screenshot->m_pDrawToolBox->isVisible())
         OnDrawScreenEnable(false);
 }
@@ -561,8 +499,8 @@ void QMainWgt::OnShowMainWindow()
     if (m_pMainWindow->isMinimized())
         m_pMainWindow->showNormal();
     m_pMainWindow->show();
-    if (isRecording() && currentMode() == RecordModeWebcam && m_pFloatingCameraView)
-        m_pFloatingCameraView->show();
+    if (isRecording() && currentMode() == RecordModeWebcam && m_webcam->m_pFloatingCameraView)
+        m_webcam->m_pFloatingCameraView->show();
 }
 
 void QMainWgt::OnGameTipsDlgExec()
@@ -580,44 +518,17 @@ int QMainWgt::execOverScreen(QDialog &dialog)
     if (screenArea)
         OnShowAraeRecordDlg();
     // The webcam area preview is top-most: its picture steps aside too.
-    const bool previewShown = m_pVideoModePreview && m_pVideoModePreview->isVisible();
+    const bool previewShown = m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible();
     if (previewShown)
-        m_pVideoModePreview->SetHiddenWaitImage(true);
+        m_webcam->m_pVideoModePreview->SetHiddenWaitImage(true);
     centerWidgetOver(&dialog, this);
     const int result = dialog.exec();
     if (screenArea)
         OnShowAraeRecordDlg();
-    if (previewShown && m_pVideoModePreview && m_pCameraDevice && m_pCameraDevice->hasCameras()
+    if (previewShown && m_webcam->m_pVideoModePreview && m_pCameraDevice && m_pCameraDevice->hasCameras()
         && m_pCameraDevice->isCameraOn())
-        m_pVideoModePreview->SetHiddenWaitImage(false);
+        m_webcam->m_pVideoModePreview->SetHiddenWaitImage(false);
     return result;
-}
-
-void QMainWgt::OnBtnTask()
-{
-    if (!m_pTaskListDlg)
-        return;
-    // Window-modal: the list blocks the main window only, not the area frame or the webcam views.
-    m_pTaskListDlg->setWindowModality(Qt::WindowModal);
-    writeLog("[UI] QMainWgt::OnBtnTask() modality %d", int(m_pTaskListDlg->windowModality()));
-    m_bTaskListPreviewShown = m_pVideoModePreview && m_pVideoModePreview->isVisible();
-    execOverScreen(*m_pTaskListDlg);
-}
-
-void QMainWgt::OnTaskListEditFinish()
-{
-    setEnabled(true);
-    if (currentMode() == RecordModeScreen)
-        OnShowAraeRecordDlg();
-    if (m_bTaskListPreviewShown && m_pVideoModePreview)
-        m_pVideoModePreview->SetHiddenWaitImage(false);
-}
-
-void QMainWgt::OnBtnTaskChecked(bool haveValidTask)
-{
-    m_pTaskButton->setImagePath(
-        imagePath(haveValidTask ? QStringLiteral("btn_task_off.png") : QStringLiteral("btn_task_on.png")));
-    m_pTaskButton->update();
 }
 
 void QMainWgt::OnBtnWatermark()
@@ -641,13 +552,13 @@ void QMainWgt::OnRaiseRecordingWgts()
 {
     if (isRecording() && m_pAreaOverlay && m_pAreaOverlay->isVisible())
         m_pAreaOverlay->raise();
-    if (isRecording() && m_pVideoModePreview && m_pVideoModePreview->isVisible())
-        m_pVideoModePreview->raise();
+    if (isRecording() && m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible())
+        m_webcam->m_pVideoModePreview->raise();
     // Idle, the preview shows over the capture area but under the main window: with the stored
     // area of a first start it lies where the main window has its mode list.
-    if (!isRecording() && m_pVideoModePreview && m_pVideoModePreview->isVisible() && m_pMainWindow
+    if (!isRecording() && m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible() && m_pMainWindow
         && m_pMainWindow->isVisible())
-        x11StackUnder(m_pVideoModePreview->winId(), m_pMainWindow->winId());
+        x11StackUnder(m_webcam->m_pVideoModePreview->winId(), m_pMainWindow->winId());
 }
 
 // The icons are kept in the combo's order (window before game), the modes number game first.
@@ -687,16 +598,14 @@ void QMainWgt::retranslateUi()
         m_pInputPanel->retranslateUi();
     if (m_pRecordingToolbar)
         m_pRecordingToolbar->retranslateToolTips();
-    if (m_pCameraOpening)
-        m_pCameraOpening->retranslateUi();
-    retranslateWebcamWindows();
+    if (m_webcam->m_pCameraOpening)
+        m_webcam->m_pCameraOpening->retranslateUi();
+    m_webcam->retranslateWebcamWindows();
 }
 
 void QMainWgt::relayout()
 {
-    // The destructor deletes the panels before it waits for the capture threads in an event
-    // loop, where a resize of the main window can still arrive.
-    if (!m_btnRecorder || m_bTearingDown)
+    if (!m_btnRecorder)
         return;
     const bool idle = !isRecording();
     m_btnHistory->setVisible(idle);
@@ -705,9 +614,9 @@ void QMainWgt::relayout()
     placeButtons();
     if (m_bScreenUnknown && m_pMainWindow && m_pMainWindow->isVisible())
         takeScreenFromMainWindow();
-    if (m_pCameraOpening) {
+    if (m_webcam->m_pCameraOpening) {
         const QPoint origin = mapToGlobal(QPoint(0, 0));
-        m_pCameraOpening->move(origin + QPoint((width() - 152) / 2, (height() - 36) / 2));
+        m_webcam->m_pCameraOpening->move(origin + QPoint((width() - 152) / 2, (height() - 36) / 2));
     }
     if (m_pRecordingAutoStop && m_pMainWindow) {
         const QRect window = m_pMainWindow->frameGeometry();
@@ -724,8 +633,8 @@ void QMainWgt::placeButtons()
     const int h = height();
     const int rowBottom = kTopBand + kPanelRowHeight;
     m_pAreaPanel->move(kPanelLeft, kTopBand);
-    if (m_pCameraPreview)
-        m_pCameraPreview->move(kPanelLeft, kTopBand);
+    if (m_webcam->m_pCameraPreview)
+        m_webcam->m_pCameraPreview->move(kPanelLeft, kTopBand);
     m_pCameraDevice->move(kPanelLeft + kNarrowPanelWidth + kPanelGap, kTopBand);
     m_pInputPanel->move(m_pCameraDevice->x() + kNarrowPanelWidth + kPanelGap, kTopBand);
     m_pSelectWindow->setGeometry(kPanelLeft, kTopBand, kNarrowPanelWidth, kPanelRowHeight);
@@ -762,23 +671,5 @@ void QMainWgt::takeScreenFromMainWindow()
     m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
     m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
     m_pAreaPanel->selectCurrentScreen();
-    OnRefreshVideoCameraPreviewPos();
-}
-
-// Before a scheduled recording starts: every other dialog on the screen closes, the last shown
-// first.
-void QMainWgt::OnCloseOtherDlgs()
-{
-    QList<QDialog *> dialogs;
-    for (QDialog *dialog : shownDialogs())
-        if (dialog != m_pMainWindow && dialog != static_cast<QWidget *>(m_pAreaOverlay)
-            && dialog != static_cast<QWidget *>(m_pTransparent))
-            dialogs.append(dialog);
-    for (int i = dialogs.size() - 1; i >= 0; --i) {
-        QPointer<QDialog> dialog = dialogs.at(i);
-        if (!dialog)
-            continue;
-        qDebug() << "OnCloseOtherDlgs" << dialog.data() << dialog->objectName();
-        dialog->close();
-    }
+    m_webcam->OnRefreshVideoCameraPreviewPos();
 }

@@ -1,13 +1,17 @@
 // The main screen: the widget that fills the main window. It owns the recording object, the
 // source panels, the area frame with its dimming layer, the pickers, the recording toolbar, the
-// format managers and the scheduled-task controller; it chooses the recording mode, follows the
-// capture area and the targets, and starts and stops recordings.
+// format managers and the scheduled-task controller, and chooses the recording mode and follows
+// the capture area and the targets. The recording session, the webcam windows, the hotkeys and
+// tray menu, screenshots and the hand-over to the library are objects it owns; its slots of the
+// same names forward to them.
 #pragma once
 
 #include "config/RecordMode.h"
 #include "mainscreen/QMainWgtHotkeys.h"
 #include "mainscreen/QMainWgtLibrary.h"
+#include "mainscreen/QMainWgtRecording.h"
 #include "mainscreen/QMainWgtScreenshot.h"
+#include "mainscreen/QMainWgtWebcam.h"
 #include "mainscreen/RecordState.h"
 #include "record/base/CameraInfo.h"
 #include "record/base/QKeyColorSetting.h"
@@ -25,11 +29,8 @@
 #include <functional>
 #include <memory>
 
-class QAction;
-class RecordSetting;
 class AutoStopSetting;
 class QDialog;
-class QKeyEvent;
 class QReciprocalDlg;
 class QProjectSetting;
 class QDateTime;
@@ -52,8 +53,6 @@ class QRecordingToolbarWgt;
 class QSelectGameWgt;
 class QSelectWindowWgt;
 class QSystemTrayIcon;
-class QThreadPool;
-class QTimer;
 class QTransparentWidget;
 class QWndSelectWgt;
 class SelectRecordAreaWgt;
@@ -62,29 +61,25 @@ namespace MEDIA_FORMAT {
 class QLVFormatManager;
 }
 
-class QRecordCameraObject;
 class QCameraPreviewWgt;
 class QCameraToolbarWgt;
 class QFloatingCameraViewWgt;
 class QVideoModePreviewWgt;
-class QVDShortCutDelegate;
 class QRecordTaskListDlg;
 class QLVScreenShotDlg;
 class QScreenShotHintDlg;
 class QDrawScreenWgt;
 class QDrawScreenDlg;
 class QScreenToolBoxDlg;
-class QRecordTaskListDlg;
-class QAcceptDialog;
-class QLVShortCutItem;
-class QHistoryChunk;
 
 class QMainWgt : public QLVWidget {
     Q_OBJECT
     // The concerns the main screen is made of reach its widgets and state.
     friend class QMainWgtHotkeys;
     friend class QMainWgtLibrary;
+    friend class QMainWgtRecording;
     friend class QMainWgtScreenshot;
+    friend class QMainWgtWebcam;
 
 public:
     // Capture threads still running this long after the destructor asked them to stop are left
@@ -98,13 +93,13 @@ public:
     {
         m_hotkeys->showHotkeyOccupiedMessage(trayIcon, trayMenu);
     }
-    int getRecordState() const { return int(m_recordState); }
-    bool isRecording() const { return m_recordState != RecordState::Idle; }
+    int getRecordState() const { return int(m_recording->state()); }
+    bool isRecording() const { return m_recording->isRecording(); }
     bool isCompactLayout() const { return m_bCompactLayout; }
-    void setHiddenWaitImage(bool hidden);
-    QPoint getCameraToolbarPos() const;
+    void setHiddenWaitImage(bool hidden) { m_webcam->setHiddenWaitImage(hidden); }
+    QPoint getCameraToolbarPos() const { return m_webcam->getCameraToolbarPos(); }
     void setShownBesideArea(bool shown) { m_bShownBesideArea = shown; }
-    bool isTaskRecording() const { return m_bTaskRecording; }
+    bool isTaskRecording() const { return m_recording->m_bTaskRecording; }
     // 0 shown, 1 hidden, 2 moved.
     void handleMainWindowEvent(int event);
     void retranslateUi();
@@ -124,29 +119,29 @@ public:
     QSelectWindowWgt *windowPicker() const { return m_pSelectWindow; }
     QSelectGameWgt *gamePicker() const { return m_pSelectGame; }
     QWndSelectWgt *windowList() const { return m_pWndList; }
-    QRecordCropDlg *areaOverlay() const { return m_pAreaOverlay; }
-    QTransparentWidget *dimmingLayer() const { return m_pTransparent; }
-    QLVColorPickerTool *areaMagnifier() const { return m_pAreaMagnifier; }
+    QRecordCropDlg *areaOverlay() const { return m_pAreaOverlay.get(); }
+    QTransparentWidget *dimmingLayer() const { return m_pTransparent.get(); }
+    QLVColorPickerTool *areaMagnifier() const { return m_pAreaMagnifier.get(); }
     QRecordingToolbarWgt *recordingToolbar() const { return m_pRecordingToolbar; }
-    QCameraPreviewWgt *cameraPreview() const { return m_pCameraPreview; }
-    QVideoModePreviewWgt *videoModePreview() const { return m_pVideoModePreview; }
-    QFloatingCameraViewWgt *floatingCameraView() const { return m_pFloatingCameraView; }
-    QCameraToolbarWgt *cameraToolbar() const { return m_pCameraToolbar; }
+    QCameraPreviewWgt *cameraPreview() const { return m_webcam->m_pCameraPreview; }
+    QVideoModePreviewWgt *videoModePreview() const { return m_webcam->m_pVideoModePreview.get(); }
+    QFloatingCameraViewWgt *floatingCameraView() const { return m_webcam->m_pFloatingCameraView.get(); }
+    QCameraToolbarWgt *cameraToolbar() const { return m_webcam->m_pCameraToolbar.get(); }
     QRecordObject *recordObject() const { return m_pRecordObject; }
-    MEDIA_FORMAT::QLVFormatManager *videoFormats() const { return m_pVideoFormats; }
-    MEDIA_FORMAT::QLVFormatManager *audioFormats() const { return m_pAudioFormats; }
+    MEDIA_FORMAT::QLVFormatManager *videoFormats() const { return m_pVideoFormats.get(); }
+    MEDIA_FORMAT::QLVFormatManager *audioFormats() const { return m_pAudioFormats.get(); }
     QRect recordScreen() const { return m_rcScreen; }
     bool isAreaOverlayWanted() const { return m_bAreaOverlayShown; }
     bool isVideoMode() const { return m_bVideoMode; }
-    QString lastRecordFile() const { return m_strLastRecordFile; }
+    QString lastRecordFile() const { return m_recording->m_strLastRecordFile; }
     int runningThreadCount() const { return m_nRunningThreads; }
-    bool isCountingDown() const { return m_bCountingDown; }
+    bool isCountingDown() const { return m_recording->isCountingDown(); }
     // The countdown while it runs, else null.
-    QReciprocalDlg *countdownDialog() const { return m_pCountdown; }
+    QReciprocalDlg *countdownDialog() const { return m_recording->m_pCountdown; }
     QRecordingAutoStopWgt *recordingAutoStopPopup() const { return m_pRecordingAutoStop; }
-    QRecordTaskCtrl *taskController() const { return m_pTaskCtrl; }
-    QRecordTaskManager *taskManager() const { return m_pTaskManager; }
-    QLVMessageBox *gameWaitNotice() const { return m_pGameWaitBox; }
+    QRecordTaskCtrl *taskController() const { return m_pTaskCtrl.get(); }
+    QRecordTaskManager *taskManager() const { return m_pTaskManager.get(); }
+    QLVMessageBox *gameWaitNotice() const { return m_recording->m_pGameWaitBox; }
     QRecordCropDlg *screenshotSelector() const { return m_screenshot->m_pShotSelector.get(); }
     QLVColorPickerTool *screenshotMagnifier() const { return m_screenshot->m_pShotMagnifier.get(); }
     QLVScreenShotDlg *screenshotDialog() const { return m_screenshot->m_pShotDlg; }
@@ -155,7 +150,7 @@ public:
     QDrawScreenDlg *drawDialogInput() const { return m_screenshot->m_pDrawDlgInput.get(); }
     QDrawScreenDlg *drawDialogPassive() const { return m_screenshot->m_pDrawDlgPassive.get(); }
     QScreenToolBoxDlg *drawToolBox() const { return m_screenshot->m_pDrawToolBox; }
-    bool isGameWaiting() const { return m_bGameWaiting; }
+    bool isGameWaiting() const { return m_recording->m_bGameWaiting; }
 
     // Whether the rule ends a recording that has run for elapsed microseconds at local time now:
     // a length rule once elapsed is above its length, a stop-time rule once now reaches its time.
@@ -189,7 +184,7 @@ public:
     // The program is about to end (asked by the system): a recording under way stops as its Stop
     // does, without the completion action or the library window, a countdown starts nothing, and
     // the library holds the file's entry when this returns.
-    void stopRecordingForExit();
+    void stopRecordingForExit() { m_recording->stopRecordingForExit(); }
     QMenu *trayRecordingMenu() const { return m_hotkeys->trayRecordingMenu(); }
 
 signals:
@@ -216,20 +211,20 @@ public slots:
     void OnBtnSetting() { OnBtnSetting(QString()); }
     // Adds or removes the program's launch at log-in.
     void setAutoStart(bool on);
-    void OnBtnRecord();
+    void OnBtnRecord() { m_recording->OnBtnRecord(); }
     void OnShowMainWindow();
-    void StartRecord(bool bShowReciprocal);
+    void StartRecord(bool bShowReciprocal) { m_recording->StartRecord(bShowReciprocal); }
     void StartRecord() { StartRecord(true); }
-    void StopRecord(bool bSuccess);
+    void StopRecord(bool bSuccess) { m_recording->StopRecord(bSuccess); }
     void StopRecord() { StopRecord(true); }
     void KeepScaleChange(bool keep);
     void ShowPointAreaDlg();
     void SelectAreaRect(const QRect &rect);
     void AreaRectChange();
     void recordDlgToArea(const QRect &rect);
-    void RecordTimeOperate(uint64_t elapsed);
-    void AudioRecordFail();
-    void WndRecordStopAccidently();
+    void RecordTimeOperate(uint64_t elapsed) { m_recording->RecordTimeOperate(elapsed); }
+    void AudioRecordFail() { m_recording->AudioRecordFail(); }
+    void WndRecordStopAccidently() { m_recording->WndRecordStopAccidently(); }
     void OnRefreshMagnifier(const QPoint &pos);
     void OnRefreshShotMagnifier(const QPoint &pos);
     void OnSetSelectingRect(const QRect &rect);
@@ -240,7 +235,7 @@ public slots:
     void OnVolumeDeviceStateChanged();
     void OnScreenChanged(int index, const QRect &rect);
     void OnRecordModeChanged(int index);
-    void OnRecordFilePath(const QString &path) { m_strLastRecordFile = path; }
+    void OnRecordFilePath(const QString &path) { m_recording->m_strLastRecordFile = path; }
     void OnGameTipsDlgExec();
     void OnHideRecorerDlg() { m_hotkeys->OnHideRecorerDlg(); }
     void OnVFormatPresetMode(int mode) { m_nVideoPresetMode = mode; }
@@ -253,21 +248,21 @@ public slots:
     void OnBtnTaskChecked(bool haveValidTask);
     void OnBtnWatermark();
     void updateWatermarkButton();
-    void PauseRecord();
-    void ContinueRecord();
-    void cutRecord();
-    void FinishRecordPreview(bool bHistory);
+    void PauseRecord() { m_recording->PauseRecord(); }
+    void ContinueRecord() { m_recording->ContinueRecord(); }
+    void cutRecord() { m_recording->cutRecord(); }
+    void FinishRecordPreview(bool bHistory) { m_recording->FinishRecordPreview(bHistory); }
     void FinishRecordPreview() { FinishRecordPreview(true); }
-    void StartRecordTask(QRecordTaskInfo *info);
-    void OnGameWndShow();
-    void OnChangeGameWaitingTimer(bool bPause);
-    void OnFilterWindowFail();
-    void OnBtnAutoStop();
-    void OnChangeAutoStopBtnImage(bool on);
-    void OnShowRecordingAutoStopWgt();
-    void OnRecordingAutoStopWgtEditFinished() { m_bAutoStopPopupShown = false; }
+    void StartRecordTask(QRecordTaskInfo *info) { m_recording->StartRecordTask(info); }
+    void OnGameWndShow() { m_recording->OnGameWndShow(); }
+    void OnChangeGameWaitingTimer(bool bPause) { m_recording->OnChangeGameWaitingTimer(bPause); }
+    void OnFilterWindowFail() { m_recording->OnFilterWindowFail(); }
+    void OnBtnAutoStop() { m_recording->OnBtnAutoStop(); }
+    void OnChangeAutoStopBtnImage(bool on) { m_recording->OnChangeAutoStopBtnImage(on); }
+    void OnShowRecordingAutoStopWgt() { m_recording->OnShowRecordingAutoStopWgt(); }
+    void OnRecordingAutoStopWgtEditFinished() { m_recording->m_bAutoStopPopupShown = false; }
     void OnCloseOtherDlgs();
-    void RecordFailed();
+    void RecordFailed() { m_recording->RecordFailed(); }
     void OnBtnScreenShot() { m_screenshot->OnBtnScreenShot(); }
     void OnBtnTest() { OnBtnScreenShot(); }
     void OnSelectShotRect(const QRect &rect) { m_screenshot->OnSelectShotRect(rect); }
@@ -277,7 +272,7 @@ public slots:
     void OnOpenLocalFile(const QString &path) { m_screenshot->OnOpenLocalFile(path); }
     void OnBtnDrawScreen() { m_screenshot->OnBtnDrawScreen(); }
     void OnDrawScreenEnable(bool bEnable) { m_screenshot->OnDrawScreenEnable(bEnable); }
-    void updateAutoStopButton();
+    void updateAutoStopButton() { m_recording->updateAutoStopButton(); }
 
     // Hotkeys and the tray menu while recording.
     void OnHotkeyStartStop() { m_hotkeys->OnHotkeyStartStop(); }
@@ -315,15 +310,18 @@ private:
     void restartLevelMeters();
     void stopLevelMeters();
     void createRecorderAndCamera();
-    void createWebcamWindows();
-    void deleteWebcamWindows();
-    void retranslateWebcamWindows();
     // The "Webcam" page of the preferences, set up from the webcam panel and fed by the webcam.
     QCameraSettingWgt *createCameraSettingPage();
     void createFormatManagers();
     void applyCurrentFormats();
     void placeButtons();
     void takeScreenFromMainWindow();
+    // The exit's steps that must run in order: nothing calls back into the screen any more, the
+    // library has every entry, the formats and the user's own settings are kept, the capture
+    // stops and its threads end.
+    void shutDown();
+    // No signal of the sender reaches the screen or its concerns any more.
+    void cutFromScreen(QObject *sender);
     void waitForCaptureThreads();
     // Runs a dialog of the main screen modally, centred on it, with the area frame stepped aside
     // in screen-area mode; the webcam preview's picture hides meanwhile.
@@ -341,25 +339,6 @@ private:
     QRect storedCaptureArea() const;
     int currentMode() const;
 
-    // Recording (screen area and audio).
-    bool ensureOutputFolder(int mode) const;
-    bool buildOutputFilePath(QString &path) const;
-    void switchRecordingUi(bool recording);
-    void showOverlayForRecording(bool recording);
-    void runCountdown();
-    bool prepareTargetWindow(int mode);
-    void setupCaptureExclusion(int mode);
-    bool startIntoNewFile();
-    int takeCompletionAction();
-    void runCompletionAction(int action);
-    void stopGameWait();
-    // The settings' camera switch and the webcam panel's, shown as the mode shows it.
-    void setCameraSwitch(bool on);
-    // After a task's recording: the user's area, audio sources and camera switch come back.
-    void restoreUserRecordSetting();
-
-    // Hotkeys and the tray menu while recording.
-
     QLVBaseButton *m_btnSetting = nullptr;
     QLVBaseButton *m_btnSchedule = nullptr;
     QCountButtonEx *m_btnHistory = nullptr;
@@ -367,73 +346,58 @@ private:
     QLVComboBox *m_cmbRecordMode = nullptr;
     QLVBaseButton *m_btnRecorder = nullptr;
     QLVBaseButton *m_btnAutoStop = nullptr;
-    QLVColorPickerTool *m_pAreaMagnifier = nullptr;
     QRect m_rcSelecting { QPoint(0, 0), QPoint(-1, -1) };
     QSelectWindowWgt *m_pSelectWindow = nullptr;
     QSelectGameWgt *m_pSelectGame = nullptr;
     QWndSelectWgt *m_pWndList = nullptr;
     QRect m_rcSavedArea;
-    QCameraOpeningDlg *m_pCameraOpening = nullptr;
     QRecordingAutoStopWgt *m_pRecordingAutoStop = nullptr;
-    QCameraToolbarWgt *m_pCameraToolbar = nullptr;
-    bool m_bCameraLargeView = false;
     bool m_bShownBesideArea = true;
     bool m_bSettingsOpen = false;
-    QTimer *m_pGameWaitTimer = nullptr;
-    bool m_bGameWaiting = false;
-    QLVMessageBox *m_pGameWaitBox = nullptr;
-    QString m_strLastRecordFile;
     bool m_bCameraPanelInUse = true;
     QCameraDeviceWgt *m_pCameraDevice = nullptr;
-    QCameraPreviewWgt *m_pCameraPreview = nullptr;
-    QFloatingCameraViewWgt *m_pFloatingCameraView = nullptr;
-    QVideoModePreviewWgt *m_pVideoModePreview = nullptr;
-    QRecordCropDlg *m_pAreaOverlay = nullptr;
-    QTransparentWidget *m_pTransparent = nullptr;
     SelectRecordAreaWgt *m_pAreaPanel = nullptr;
     SelectRecordInputWgt *m_pInputPanel = nullptr;
     QRecordObject *m_pRecordObject = nullptr;
     QRecordAudioObject *m_pSystemMeter = nullptr;
     QRecordAudioObject *m_pMicMeter = nullptr;
-    QLVDialog *m_pWaitDlg = nullptr;
     bool m_bScreenUnknown = true;
     QRect m_rcScreen { QPoint(0, 0), QPoint(-1, -1) };
     QImage m_pModeIcons[6];
     bool m_bCompactLayout = false;
     bool m_bAreaOverlayShown = false;
-    bool m_bCountingDown = false;
     bool m_bMicSwitch = false;
     bool m_bVideoMode = true;
-    bool m_bFirstCameraStart = true;
     QRecordingToolbarWgt *m_pRecordingToolbar = nullptr;
     QWidget *m_pMainWindow = nullptr;
-    MEDIA_FORMAT::QLVFormatManager *m_pVideoFormats = nullptr;
-    MEDIA_FORMAT::QLVFormatManager *m_pAudioFormats = nullptr;
-    RecordState m_recordState = RecordState::Idle;
     int m_nLaunchMode = 0;
     int m_nVideoPresetMode = 0;
-    bool m_bAutoStopPopupShown = false;
     int m_nRunningThreads = 0;
     QLVBaseButton *m_pTaskButton = nullptr;
-    QRecordTaskManager *m_pTaskManager = nullptr;
-    QRecordTaskCtrl *m_pTaskCtrl = nullptr;
-    QRecordTaskListDlg *m_pTaskListDlg = nullptr;
-    bool m_bTaskRecording = false;
-    bool m_bSavedAutoStop = false;
     bool m_bTaskListPreviewShown = false; // the area preview showed when the task list opened
-    // The user's recording settings and camera switch while a task's recording runs.
-    std::unique_ptr<RecordSetting> m_pSavedRecordSetting;
-    bool m_bSavedCameraOn = false;
-    bool m_bTearingDown = false; // the destructor's wait runs events; the panels are gone by then
-    bool m_bEnding = false; // the program ends: no recording starts, no library window opens
-    QString m_strRecordingFile; // the file being recorded
-    QReciprocalDlg *m_pCountdown = nullptr;
+    // The main window reports its show, hide and move to the screen while shutDown waits for
+    // the capture threads in an event loop: those reports must not bring the recording's windows
+    // back.
+    bool m_bTearingDown = false;
+
+    // Owned outright. They go after shutDown, in the reverse order of their declaration, and
+    // before the screen's child widgets.
+    std::unique_ptr<QRecordTaskManager> m_pTaskManager; // saves the task list as it goes
+    std::unique_ptr<QRecordTaskListDlg> m_pTaskListDlg; // its rows point at the manager's tasks
+    std::unique_ptr<QRecordTaskCtrl> m_pTaskCtrl;
+    // They save the current formats as they go, which shutDown has them do.
+    std::unique_ptr<MEDIA_FORMAT::QLVFormatManager> m_pVideoFormats;
+    std::unique_ptr<MEDIA_FORMAT::QLVFormatManager> m_pAudioFormats;
+    std::unique_ptr<QTransparentWidget> m_pTransparent;
+    std::unique_ptr<QRecordCropDlg> m_pAreaOverlay;
+    std::unique_ptr<QLVColorPickerTool> m_pAreaMagnifier;
+    std::unique_ptr<QLVDialog> m_pWaitDlg; // while shutDown waits for the capture threads
+    std::unique_ptr<QMainWgtRecording> m_recording;
+    std::unique_ptr<QMainWgtWebcam> m_webcam;
     std::unique_ptr<QMainWgtLibrary> m_library;
     std::unique_ptr<QMainWgtHotkeys> m_hotkeys;
     std::unique_ptr<QMainWgtScreenshot> m_screenshot;
 
-    // ---- Webcam handling: opening, probing and releasing the camera, the area preview's place
-    // and size over the capture area, the large view, the camera's results and the Webcam page.
 public:
     // Where the area preview of that size goes in the capture rectangle (global) by the
     // alignment: 0 to 8 the nine cells, row by row; any other value the free position at
@@ -444,57 +408,31 @@ public:
     // The large view's size: the camera picture fitted into 600 x 340, same aspect, rounded.
     static QSize largeViewSize(const QSize &frame);
     // Places the area preview in the capture rectangle (relative to the recorded screen).
-    void placeVideoModePreview(const QRect &rect);
-    bool isCameraLargeView() const { return m_bCameraLargeView; }
-    bool isFirstCameraStartPending() const { return m_bFirstCameraStart; }
-    QCameraOpeningDlg *cameraOpeningIndicator() const { return m_pCameraOpening; }
+    void placeVideoModePreview(const QRect &rect) { m_webcam->placeVideoModePreview(rect); }
+    bool isCameraLargeView() const { return m_webcam->m_bCameraLargeView; }
+    bool isFirstCameraStartPending() const { return m_webcam->m_bFirstCameraStart; }
+    QCameraOpeningDlg *cameraOpeningIndicator() const { return m_webcam->m_pCameraOpening; }
 
+    // The webcam windows.
 public slots:
-    void OnCameraSettingDlg();
-    void OnExitCameraLargeView();
-    void OnCameraToolbarOrViewActivated();
-    void OnCameraExisted(bool exists);
-    void OnVideoCameraOn(bool on);
-    void OnCurCameraChanged(const CameraInfo &camera, bool open);
-    void OnCameraSettingsChanged(const CameraSettings &settings);
-    void OnKeyColorSettingsChanged(const QKeyColorSetting &setting);
-    void OnCameraStartResult(bool ok);
-    void OnCameraSettingsChangedResult(bool ok);
-    void OnVideoCameraPreviewHidden(bool hidden);
-    void OnVideoCameraPreivewWgtResize();
-    void OnRefreshVideoCameraPreviewPos();
+    void OnCameraSettingDlg() { m_webcam->OnCameraSettingDlg(); }
+    void OnExitCameraLargeView() { m_webcam->OnExitCameraLargeView(); }
+    void OnCameraToolbarOrViewActivated() { m_webcam->OnCameraToolbarOrViewActivated(); }
+    void OnCameraExisted(bool exists) { m_webcam->OnCameraExisted(exists); }
+    void OnVideoCameraOn(bool on) { m_webcam->OnVideoCameraOn(on); }
+    void OnCurCameraChanged(const CameraInfo &camera, bool open) { m_webcam->OnCurCameraChanged(camera, open); }
+    void OnCameraSettingsChanged(const CameraSettings &settings) { m_webcam->OnCameraSettingsChanged(settings); }
+    void OnKeyColorSettingsChanged(const QKeyColorSetting &setting) { m_webcam->OnKeyColorSettingsChanged(setting); }
+    void OnCameraStartResult(bool ok) { m_webcam->OnCameraStartResult(ok); }
+    void OnCameraSettingsChangedResult(bool ok) { m_webcam->OnCameraSettingsChangedResult(ok); }
+    void OnVideoCameraPreviewHidden(bool hidden) { m_webcam->OnVideoCameraPreviewHidden(hidden); }
+    void OnVideoCameraPreivewWgtResize() { m_webcam->OnVideoCameraPreivewWgtResize(); }
+    void OnRefreshVideoCameraPreviewPos() { m_webcam->OnRefreshVideoCameraPreviewPos(); }
     void OnMirroredChanged(bool horizontal, bool vertical)
     {
         Q_UNUSED(horizontal)
         Q_UNUSED(vertical)
     }
-    void OnOpenCameraSetting();
+    void OnOpenCameraSetting() { m_webcam->OnOpenCameraSetting(); }
     void OnCameraBarStartRecord() { OnBtnRecord(); }
-
-private:
-    QRecordCameraObject *cameraObject() const;
-    void showCameraOpening();
-    void hideCameraOpening();
-    // The large view's toolbar centred on the main window and the view above its right end.
-    void placeLargeView();
-    // Whether the area preview's picture belongs on the screen now (screen-area and game mode,
-    // the camera on with its preview wanted).
-    bool wantsVideoModePreview() const;
-    // Webcam mode: the floating view shows the recording (placed as the large view unless that
-    // is open already) and is activated.
-    void showWebcamForRecording();
-    // Screen-area and game mode: the area preview without its buttons while recording, and its
-    // picture hidden when the settings hide the webcam; back afterwards.
-    void setVideoModePreviewRecording(bool recording);
-    // The area preview's picture follows the main window being shown or hidden.
-    void showPreviewWithMainWindow(bool shown);
-    // The Webcam page's part of the preferences: before the dialog and after it.
-    void openCameraForSettings();
-    void applyWebcamSettings(int result);
-
-    // What the camera was last asked to be (open or released); commands run one after the other
-    // on the camera's thread, so this, not the device's state, tells whether a switch is new.
-    bool m_bCameraRequested = false;
-    bool m_bWebcamHadCameras = false; // the panel's state when the preferences opened
-    bool m_bWebcamSwitchWasOn = false;
 };

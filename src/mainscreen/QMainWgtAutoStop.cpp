@@ -1,6 +1,8 @@
 // While a recording runs: the elapsed time on the toolbar and the auto-stop rule; the ways a
 // recording ends without the user (lost window, failed audio device, failed engine); the
 // completion action after a stop; the auto-stop button and the toolbar's auto-stop popup.
+#include "mainscreen/QMainWgtRecording.h"
+
 #include "mainscreen/QMainWgt.h"
 
 #include "app/base/AppPaths.h"
@@ -64,46 +66,46 @@ int QMainWgt::consumeCompletionAction(QProjectSetting &s, bool *userRuleChanged)
     return action;
 }
 
-void QMainWgt::RecordTimeOperate(uint64_t elapsed)
+void QMainWgtRecording::RecordTimeOperate(uint64_t elapsed)
 {
     if (const QProjectSetting *s = settings()) {
         const AutoStopSetting &rule
             = s->oneOffAutoStop.bOneOffSet ? static_cast<const AutoStopSetting &>(s->oneOffAutoStop) : s->autoStop;
-        if (autoStopReached(rule, elapsed, QDateTime::currentDateTime())) {
+        if (QMainWgt::autoStopReached(rule, elapsed, QDateTime::currentDateTime())) {
             StopRecord(true);
             return;
         }
     }
-    if (m_pRecordingToolbar)
-        m_pRecordingToolbar->RecordTime(elapsed);
+    if (m_screen.m_pRecordingToolbar)
+        m_screen.m_pRecordingToolbar->RecordTime(elapsed);
 }
 
-int QMainWgt::takeCompletionAction()
+int QMainWgtRecording::takeCompletionAction()
 {
     QProjectSetting *s = settings();
     if (!s)
         return 0;
     bool userRuleChanged = false;
-    const int action = consumeCompletionAction(*s, &userRuleChanged);
+    const int action = QMainWgt::consumeCompletionAction(*s, &userRuleChanged);
     if (userRuleChanged)
         updateAutoStopButton();
     return action;
 }
 
-void QMainWgt::runCompletionAction(int action)
+void QMainWgtRecording::runCompletionAction(int action)
 {
     if (action == 1) {
-        emit sigExit();
+        emit m_screen.sigExit();
         return;
     }
     if (action != 2 && action != 3)
         return;
-    QShutdownTipsDlg notice(this);
+    QShutdownTipsDlg notice(&m_screen);
     notice.setSleep(action == 2);
-    notice.setTitle(tr("Notice"));
-    notice.addButton(action == 2 ? tr("Sleep") : tr("Shut down"), 1, true);
-    notice.addButton(tr("Cancel"), 0, false);
-    centerWidgetOver(&notice, this);
+    notice.setTitle(QMainWgt::tr("Notice"));
+    notice.addButton(action == 2 ? QMainWgt::tr("Sleep") : QMainWgt::tr("Shut down"), 1, true);
+    notice.addButton(QMainWgt::tr("Cancel"), 0, false);
+    centerWidgetOver(&notice, &m_screen);
     notice.startCountDown();
     if (notice.exec() != 1) {
         writeLog("[UI] the completion action %d was cancelled", action);
@@ -115,59 +117,61 @@ void QMainWgt::runCompletionAction(int action)
         shutdownComputer();
 }
 
-void QMainWgt::AudioRecordFail()
+void QMainWgtRecording::AudioRecordFail()
 {
-    if (currentMode() != RecordModeAudio || !isRecording())
+    if (m_screen.currentMode() != RecordModeAudio || !isRecording())
         return;
     writeLog("[UI] The audio capture failed: the recording stops");
     // Stopped before the user is told: an audio recording without its sound would only grow
     // silent for as long as the message waits for an answer.
     StopRecord(false);
-    QLVMessageBox::exec(this, tr("There's a problem with your audio device. You cannot operate recording properly!"),
+    QLVMessageBox::exec(&m_screen,
+        QMainWgt::tr("There's a problem with your audio device. You cannot operate recording properly!"),
         CAppInfo::instance()->fullProductName(), QLVMessageBox::ErrorIcon,
         QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
 }
 
 // The engine stopped writing (a failed write, a full disk): the recording ends as a failed start
 // does; the file keeps what was written.
-void QMainWgt::RecordFailed()
+void QMainWgtRecording::RecordFailed()
 {
     if (!isRecording())
         return;
     writeLog("[UI] The recorder failed: the recording stops");
     StopRecord(false);
-    QLVMessageBox::exec(this, tr("Recording failed!"), CAppInfo::instance()->fullProductName(),
+    QLVMessageBox::exec(&m_screen, QMainWgt::tr("Recording failed!"), CAppInfo::instance()->fullProductName(),
         QLVMessageBox::ErrorIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
 }
 
-void QMainWgt::WndRecordStopAccidently()
+void QMainWgtRecording::WndRecordStopAccidently()
 {
     if (!isRecording())
         return;
     writeLog("[UI] The recorded window is gone: the recording stops");
-    emit sigMessageToParentProcess(QStringLiteral("[Recoder Stopped]"));
+    emit m_screen.sigMessageToParentProcess(QStringLiteral("[Recoder Stopped]"));
     // The task controller's contract: every recording it saw start also ends for it.
-    if (m_pTaskCtrl)
-        m_pTaskCtrl->OnRecordEnd();
-    m_pRecordObject->stopRecord();
-    m_library->flushHistoryChunks(); // written by the library writer as soon as the file is final
+    if (m_screen.m_pTaskCtrl)
+        m_screen.m_pTaskCtrl->OnRecordEnd();
+    m_screen.m_pRecordObject->stopRecord();
+    m_screen.m_library->flushHistoryChunks(); // written by the library writer as soon as the file is final
     m_recordState = RecordState::Idle;
     if (!m_strRecordingFile.isEmpty()) {
         m_strLastRecordFile = m_strRecordingFile;
         m_strRecordingFile.clear();
     }
     switchRecordingUi(false);
-    const int mode = currentMode();
+    const int mode = m_screen.currentMode();
     showOverlayForRecording(false);
-    m_pAreaOverlay->setPaused(false);
+    m_screen.m_pAreaOverlay->setPaused(false);
     if (mode == RecordModeWindow || mode == RecordModeGame) {
-        m_pTransparent->hide();
-        m_pAreaOverlay->hide();
+        m_screen.m_pTransparent->hide();
+        m_screen.m_pAreaOverlay->hide();
     }
-    QLVMessageBox::exec(this,
-        tr("Recording has automatically stopped because the locked recording\nwindow was detected to be minimized or "
-           "closed. To avoid this,\nplease make sure that the specified window is not minimized or\nclosed during "
-           "recording."),
+    QLVMessageBox::exec(&m_screen,
+        QMainWgt::tr(
+            "Recording has automatically stopped because the locked recording\nwindow was detected to be minimized or "
+            "closed. To avoid this,\nplease make sure that the specified window is not minimized or\nclosed during "
+            "recording."),
         CAppInfo::instance()->fullProductName(), QLVMessageBox::WarningIcon,
         QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
     const int action = takeCompletionAction();
@@ -184,40 +188,42 @@ void QMainWgt::WndRecordStopAccidently()
     runCompletionAction(action);
 }
 
-void QMainWgt::updateAutoStopButton()
+void QMainWgtRecording::updateAutoStopButton()
 {
     const QProjectSetting *s = settings();
     OnChangeAutoStopBtnImage(s && s->autoStop.bAutoStop);
 }
 
-void QMainWgt::OnChangeAutoStopBtnImage(bool on)
+void QMainWgtRecording::OnChangeAutoStopBtnImage(bool on)
 {
-    m_btnAutoStop->setImagePath(
+    m_screen.m_btnAutoStop->setImagePath(
         imagePath(on ? QStringLiteral("btn_autostop_on.png") : QStringLiteral("btn_autostop_off.png")));
-    m_btnAutoStop->update();
+    m_screen.m_btnAutoStop->update();
 }
 
-void QMainWgt::OnBtnAutoStop()
+void QMainWgtRecording::OnBtnAutoStop()
 {
-    QAutoStopDlg dialog(this);
-    execOverScreen(dialog);
+    QAutoStopDlg dialog(&m_screen);
+    m_screen.execOverScreen(dialog);
     updateAutoStopButton();
 }
 
-void QMainWgt::OnShowRecordingAutoStopWgt()
+void QMainWgtRecording::OnShowRecordingAutoStopWgt()
 {
-    const bool task = m_pTaskCtrl && m_pTaskCtrl->isTaskRunning();
-    m_pRecordingAutoStop->reloadSettings();
-    m_pRecordingAutoStop->setTaskMode(task);
-    if (m_pMainWindow) {
-        const QRect window = m_pMainWindow->frameGeometry();
-        m_pRecordingAutoStop->move(window.right() + 1 - m_pRecordingAutoStop->width(), window.bottom() + 1 + 2);
+    const bool task = m_screen.m_pTaskCtrl && m_screen.m_pTaskCtrl->isTaskRunning();
+    m_screen.m_pRecordingAutoStop->reloadSettings();
+    m_screen.m_pRecordingAutoStop->setTaskMode(task);
+    if (m_screen.m_pMainWindow) {
+        const QRect window = m_screen.m_pMainWindow->frameGeometry();
+        m_screen.m_pRecordingAutoStop->move(
+            window.right() + 1 - m_screen.m_pRecordingAutoStop->width(), window.bottom() + 1 + 2);
     }
-    m_bAutoStopPopupShown = !m_pRecordingAutoStop->isVisible();
+    m_bAutoStopPopupShown = !m_screen.m_pRecordingAutoStop->isVisible();
     // Opening the popup ends drawing on the screen.
-    if (m_bAutoStopPopupShown && m_screenshot->m_pDrawToolBox && m_screenshot->m_pDrawToolBox->isVisible()) {
-        m_pRecordingToolbar->drawButton()->setChecked(false);
-        OnBtnDrawScreen();
+    if (m_bAutoStopPopupShown && m_screen.m_screenshot->m_pDrawToolBox
+        && m_screen.m_screenshot->m_pDrawToolBox->isVisible()) {
+        m_screen.m_pRecordingToolbar->drawButton()->setChecked(false);
+        m_screen.OnBtnDrawScreen();
     }
-    m_pRecordingAutoStop->setVisible(!m_pRecordingAutoStop->isVisible());
+    m_screen.m_pRecordingAutoStop->setVisible(!m_screen.m_pRecordingAutoStop->isVisible());
 }

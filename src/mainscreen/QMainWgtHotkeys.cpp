@@ -162,7 +162,7 @@ void QMainWgtHotkeys::OnHotkeyStartStop()
 {
     if (!hotkeyMayAct("QMainWgt::OnHotkeyStartStop"))
         return;
-    if (m_screen.isRecording() && !m_screen.m_bCountingDown) {
+    if (m_screen.isRecording() && !m_screen.isCountingDown()) {
         m_screen.StopRecord(true);
         return;
     }
@@ -177,9 +177,9 @@ void QMainWgtHotkeys::OnHotkeyStartStop()
 
 void QMainWgtHotkeys::OnHotkeyPauseResume()
 {
-    if (!hotkeyMayAct("QMainWgt::OnHotkeyPauseResume") || !m_screen.isRecording() || m_screen.m_bCountingDown)
+    if (!hotkeyMayAct("QMainWgt::OnHotkeyPauseResume") || !m_screen.isRecording() || m_screen.isCountingDown())
         return;
-    if (m_screen.m_recordState == RecordState::Paused)
+    if (m_screen.m_recording->state() == RecordState::Paused)
         m_screen.ContinueRecord();
     else
         m_screen.PauseRecord();
@@ -187,14 +187,14 @@ void QMainWgtHotkeys::OnHotkeyPauseResume()
 
 void QMainWgtHotkeys::OnHotkeyCut()
 {
-    if (!hotkeyMayAct("QMainWgt::OnHotkeyCut") || !m_screen.isRecording() || m_screen.m_bCountingDown)
+    if (!hotkeyMayAct("QMainWgt::OnHotkeyCut") || !m_screen.isRecording() || m_screen.isCountingDown())
         return;
     m_screen.cutRecord();
 }
 
 void QMainWgtHotkeys::OnHotkeyShowToolbar()
 {
-    if (!hotkeyMayAct("QMainWgt::OnHotkeyShowToolbar") || !m_screen.isRecording() || m_screen.m_bCountingDown
+    if (!hotkeyMayAct("QMainWgt::OnHotkeyShowToolbar") || !m_screen.isRecording() || m_screen.isCountingDown()
         || !m_screen.m_pMainWindow)
         return;
     m_screen.m_pMainWindow->setVisible(!m_screen.m_pMainWindow->isVisible());
@@ -206,8 +206,9 @@ void QMainWgtHotkeys::OnHotkeyShowWebcam()
         return;
     if (!m_screen.m_pCameraDevice || !m_screen.m_pCameraDevice->hasCameras() || !m_screen.m_pCameraDevice->isCameraOn())
         return;
-    QWidget *view = m_screen.currentMode() == RecordModeWebcam ? static_cast<QWidget *>(m_screen.m_pFloatingCameraView)
-                                                               : static_cast<QWidget *>(m_screen.m_pVideoModePreview);
+    QWidget *view = m_screen.currentMode() == RecordModeWebcam
+        ? static_cast<QWidget *>(m_screen.m_webcam->m_pFloatingCameraView.get())
+        : static_cast<QWidget *>(m_screen.m_webcam->m_pVideoModePreview.get());
     if (view)
         view->setVisible(!view->isVisible());
 }
@@ -224,8 +225,9 @@ void QMainWgtHotkeys::OnHotkeyScreenshot()
     }
     QStringList others;
     for (QDialog *dialog : shownDialogs()) {
-        if (dialog == m_screen.m_pMainWindow || dialog == static_cast<QWidget *>(m_screen.m_pAreaOverlay)
-            || dialog == static_cast<QWidget *>(m_screen.m_pTransparent) || dialog->inherits("QScreenShotHintDlg"))
+        if (dialog == m_screen.m_pMainWindow || dialog == static_cast<QWidget *>(m_screen.m_pAreaOverlay.get())
+            || dialog == static_cast<QWidget *>(m_screen.m_pTransparent.get())
+            || dialog->inherits("QScreenShotHintDlg"))
             continue;
         others << dialog->objectName();
     }
@@ -236,7 +238,7 @@ void QMainWgtHotkeys::OnHotkeyScreenshot()
     const int mode = m_screen.currentMode();
     if (m_screen.isRecording() || otherDialogs || !mainVisible) {
         if (mode == RecordModeWebcam
-            || (m_screen.isRecording() && !m_screen.m_bCountingDown
+            || (m_screen.isRecording() && !m_screen.isCountingDown()
                 && (mode == RecordModeScreen || mode == RecordModeGame || mode == RecordModeWindow)))
             m_screen.OnBtnSnapshot();
         return;
@@ -259,7 +261,7 @@ void QMainWgtHotkeys::createTrayRecordingMenu()
     connect(m_actShowToolbar, &QAction::triggered, &m_screen, &QMainWgt::OnShowMainWindow);
     connect(m_actPauseResume, &QAction::triggered, this, &QMainWgtHotkeys::OnTrayPauseResume);
     connect(m_actStop, &QAction::triggered, this, &QMainWgtHotkeys::OnTrayStopRecord);
-    updateTrayMenuTexts(m_screen.m_recordState);
+    updateTrayMenuTexts(m_screen.m_recording->state());
 }
 
 void QMainWgtHotkeys::updateTrayMenuTexts(RecordState state)
@@ -286,7 +288,7 @@ void QMainWgtHotkeys::updateTrayMenu(RecordState state)
 
 void QMainWgtHotkeys::OnTrayPauseResume()
 {
-    if (m_screen.m_recordState == RecordState::Paused)
+    if (m_screen.m_recording->state() == RecordState::Paused)
         m_screen.ContinueRecord();
     else
         m_screen.PauseRecord();

@@ -110,7 +110,7 @@ void QMainWgtLibrary::OnSaveRecordFileInfo()
         writeLog("[UI] No library entry for %s: the file is missing or empty", info.filePath.toUtf8().constData());
         return;
     }
-    m_screen.m_strLastRecordFile = info.filePath;
+    m_screen.OnRecordFilePath(info.filePath);
     const QString mediaType = info.imageFile ? QStringLiteral("Image")
         : info.videoFile                     ? QStringLiteral("Video")
                                              : QStringLiteral("Audio");

@@ -89,11 +89,11 @@ void QMainWgt::switchRecordMode(int mode)
         s->eRecordMode = mode;
         saveProjectSettingSoon();
     }
-    if (QRecordCameraObject *camera = cameraObject())
+    if (QRecordCameraObject *camera = m_webcam->cameraObject())
         camera->setChromaKeyActive(mode != RecordModeWebcam);
-    if (m_pGameWaitTimer && m_pGameWaitTimer->isActive()) {
-        m_pGameWaitTimer->stop();
-        m_bGameWaiting = false;
+    if (m_recording->m_pGameWaitTimer && m_recording->m_pGameWaitTimer->isActive()) {
+        m_recording->m_pGameWaitTimer->stop();
+        m_recording->m_bGameWaiting = false;
     }
     if (mode == RecordModeGame && s && s->general.bWarningGameRecording)
         OnGameTipsDlgExec();
@@ -137,7 +137,7 @@ void QMainWgt::switchRecordMode(int mode)
     }
     if (m_pRecordObject)
         m_pRecordObject->setRecordMode(currentMode());
-    OnRefreshVideoCameraPreviewPos();
+    m_webcam->OnRefreshVideoCameraPreviewPos();
 }
 
 // The target's rectangle becomes the capture area; the screen-area one waits in m_rcSavedArea.
@@ -167,8 +167,8 @@ void QMainWgt::updateModePanels(int mode)
 {
     const QProjectSetting *s = settings();
     m_pAreaPanel->setVisible(mode != RecordModeWebcam);
-    if (m_pCameraPreview)
-        m_pCameraPreview->setVisible(mode == RecordModeWebcam);
+    if (m_webcam->m_pCameraPreview)
+        m_webcam->m_pCameraPreview->setVisible(mode == RecordModeWebcam);
     m_pAreaPanel->setEnabled(mode == RecordModeScreen);
     m_pCameraDevice->show();
     m_pCameraDevice->setEnabled(mode == RecordModeScreen || mode == RecordModeWebcam || mode == RecordModeGame);
@@ -270,7 +270,7 @@ void QMainWgt::recordDlgToArea(const QRect &rect)
             m_pAreaPanel->setAreaChoiceText(tr("Select area to record"));
     }
     storeCaptureArea(rect);
-    OnRefreshVideoCameraPreviewPos();
+    m_webcam->OnRefreshVideoCameraPreviewPos();
 }
 
 void QMainWgt::AreaRectChange()
@@ -284,7 +284,7 @@ void QMainWgt::AreaRectChange()
     m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
     const QProjectSetting *s = settings();
     m_pAreaOverlay->setKeepRatio(s && s->record.bKeepScale);
-    OnRefreshVideoCameraPreviewPos();
+    m_webcam->OnRefreshVideoCameraPreviewPos();
 }
 
 void QMainWgt::OnSetSelectingRect(const QRect &rect)
@@ -322,7 +322,7 @@ void QMainWgt::OnRefreshMagnifier(const QPoint &pos)
 {
     if (!m_pAreaOverlay->isSelecting())
         return;
-    followWithMagnifier(m_pAreaMagnifier, pos + m_rcScreen.topLeft(), m_rcScreen);
+    followWithMagnifier(m_pAreaMagnifier.get(), pos + m_rcScreen.topLeft(), m_rcScreen);
 }
 
 void QMainWgt::OnRefreshShotMagnifier(const QPoint &pos)
@@ -335,12 +335,12 @@ void QMainWgt::OnRefreshShotMagnifier(const QPoint &pos)
 bool QMainWgt::eventFilter(QObject *watched, QEvent *event)
 {
     // A magnifier floats over its selector: what it catches belongs to the selector.
-    const bool areaMagnifier = watched == m_pAreaMagnifier && m_pAreaOverlay;
+    const bool areaMagnifier = watched == m_pAreaMagnifier.get() && m_pAreaOverlay;
     // The screenshot windows come after the main screen's own: events arrive before them.
     const bool shotMagnifier = m_screenshot && watched == m_screenshot->m_pShotMagnifier.get();
     if (areaMagnifier || shotMagnifier) {
-        QRecordCropDlg *selector = areaMagnifier ? m_pAreaOverlay : m_screenshot->m_pShotSelector.get();
-        QLVColorPickerTool *magnifier = areaMagnifier ? m_pAreaMagnifier : m_screenshot->m_pShotMagnifier.get();
+        QRecordCropDlg *selector = areaMagnifier ? m_pAreaOverlay.get() : m_screenshot->m_pShotSelector.get();
+        QLVColorPickerTool *magnifier = areaMagnifier ? m_pAreaMagnifier.get() : m_screenshot->m_pShotMagnifier.get();
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             selector->dispatchMouseEvent(event);
@@ -370,8 +370,8 @@ bool QMainWgt::eventFilter(QObject *watched, QEvent *event)
     }
     // While recording in webcam mode the floating view stays right under the main window.
     if (watched == this && event->type() == QEvent::WindowActivate && isRecording() && currentMode() == RecordModeWebcam
-        && m_pFloatingCameraView && m_pMainWindow) {
-        m_pFloatingCameraView->raise();
+        && m_webcam->m_pFloatingCameraView && m_pMainWindow) {
+        m_webcam->m_pFloatingCameraView->raise();
         m_pMainWindow->raise();
     }
     // The window manager restacks an activated main window among its own windows only, which
@@ -390,7 +390,7 @@ void QMainWgt::OnScreenChanged(int index, const QRect &rect)
     m_rcScreen = rect;
     m_pTransparent->setGeometry(rect);
     m_pAreaOverlay->setGeometry(rect);
-    OnRefreshVideoCameraPreviewPos();
+    m_webcam->OnRefreshVideoCameraPreviewPos();
 }
 
 QPoint QMainWgt::placeInside(const QPoint &position, const QSize &size, const QRect &bounds)
@@ -432,7 +432,7 @@ void QMainWgt::OnSelectWindow(const QString &title, const QRect &rect)
     } else if (mode == RecordModeGame) {
         m_pSelectGame->OnSetText(title);
         if (m_pCameraDevice->hasCameras() && m_pCameraDevice->isCameraPreviewShown())
-            OnRefreshVideoCameraPreviewPos();
+            m_webcam->OnRefreshVideoCameraPreviewPos();
     }
     m_btnRecorder->setEnabled(true);
 }
@@ -443,8 +443,8 @@ void QMainWgt::OnRecordingWindowRectChanged(const QRect &rect)
         m_pAreaOverlay->setFrameRect(rect.x(), rect.y(), rect.width(), rect.height());
         m_pAreaOverlay->update();
     }
-    if (m_pVideoModePreview && m_pVideoModePreview->isVisible())
-        placeVideoModePreview(rect);
+    if (m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible())
+        m_webcam->placeVideoModePreview(rect);
 }
 
 void QMainWgt::OnVolumeDeviceStateChanged()
@@ -476,7 +476,7 @@ void QMainWgt::handleMainWindowEvent(int event)
         }
         if (m_bScreenUnknown && m_pMainWindow)
             takeScreenFromMainWindow();
-        showPreviewWithMainWindow(true);
+        m_webcam->showPreviewWithMainWindow(true);
         if (m_bAreaOverlayShown) {
             if (isRecording() && (mode == RecordModeScreen || followsTarget(mode))) {
                 const QProjectSetting *s = settings();
@@ -489,15 +489,15 @@ void QMainWgt::handleMainWindowEvent(int event)
         }
         // What went away with the main window (the minimise button, the show-toolbar hotkey)
         // comes back with it.
-        if (isRecording() && mode == RecordModeWebcam && m_pFloatingCameraView) {
-            m_pFloatingCameraView->show();
-            m_pFloatingCameraView->activateWindow();
+        if (isRecording() && mode == RecordModeWebcam && m_webcam->m_pFloatingCameraView) {
+            m_webcam->m_pFloatingCameraView->show();
+            m_webcam->m_pFloatingCameraView->activateWindow();
         }
-        if (isRecording() && m_bAutoStopPopupShown)
+        if (isRecording() && m_recording->m_bAutoStopPopupShown)
             m_pRecordingAutoStop->show();
         break;
     case 1:
-        showPreviewWithMainWindow(false);
+        m_webcam->showPreviewWithMainWindow(false);
         if (m_bAreaOverlayShown && (mode == RecordModeScreen || followsTarget(mode))) {
             m_pTransparent->hide();
             if (!isRecording())
@@ -509,7 +509,8 @@ void QMainWgt::handleMainWindowEvent(int event)
     case 2:
         if (m_pMainWindow) {
             const QRect window = m_pMainWindow->frameGeometry();
-            m_pCameraOpening->move(window.topLeft() + QPoint((window.width() - 151) / 2, (window.height() - 35) / 2));
+            m_webcam->m_pCameraOpening->move(
+                window.topLeft() + QPoint((window.width() - 151) / 2, (window.height() - 35) / 2));
             m_pRecordingAutoStop->move(window.right() + 1 - m_pRecordingAutoStop->width(), window.bottom() + 1 + 2);
             if (m_screenshot && m_screenshot->m_pDrawToolBox)
                 m_screenshot->m_pDrawToolBox->move(

@@ -23,8 +23,8 @@ void QMainWgt::OnBtnSetting(const QString &page)
     if (m_bSettingsOpen)
         return;
     m_bSettingsOpen = true;
-    m_bWebcamHadCameras = m_pCameraDevice && m_pCameraDevice->hasCameras();
-    m_bWebcamSwitchWasOn = m_pCameraDevice && m_pCameraDevice->isCameraOn();
+    m_webcam->m_bWebcamHadCameras = m_pCameraDevice && m_pCameraDevice->hasCameras();
+    m_webcam->m_bWebcamSwitchWasOn = m_pCameraDevice && m_pCameraDevice->isCameraOn();
     QSettingsDlg dialog(this);
 
     auto *general = new QGeneralSettingWgt;
@@ -39,13 +39,13 @@ void QMainWgt::OnBtnSetting(const QString &page)
     dialog.addPage(files, true);
 
     if (m_pVideoFormats) {
-        auto *video = new QVideoFormatSettingWgt(m_pVideoFormats);
+        auto *video = new QVideoFormatSettingWgt(m_pVideoFormats.get());
         video->setFixedHeight(430);
         connect(video, &QVideoFormatSettingWgt::sigCurrentPresetMode, this, &QMainWgt::OnVFormatPresetMode);
         dialog.addPage(video, true);
     }
     if (m_pAudioFormats) {
-        auto *audio = new QAudioFormatSettingWgt(m_pAudioFormats);
+        auto *audio = new QAudioFormatSettingWgt(m_pAudioFormats.get());
         audio->setFixedHeight(370);
         dialog.addPage(audio, true);
     }
@@ -62,13 +62,13 @@ void QMainWgt::OnBtnSetting(const QString &page)
     connect(hotkeys, &QHotkeySettingWgt::emitHotkeyEnabled, this, &QMainWgt::OnHotkeyEditing);
     dialog.addPage(hotkeys, true);
 
-    openCameraForSettings();
+    m_webcam->openCameraForSettings();
     dialog.rebuildTabs();
     if (!page.isEmpty())
         dialog.selectPage(page);
     const int result = execOverScreen(dialog); // the area frame steps aside meanwhile
     m_bSettingsOpen = false;
-    applyWebcamSettings(result);
+    m_webcam->applyWebcamSettings(result);
     if (result == 1) {
         applyCurrentFormats();
         // What the main screen took over from the pages (camera, formats) is kept too.

@@ -1,7 +1,10 @@
 // Starting and stopping a recording from the main screen: the checks before it, the wait for a
 // minimised game, the countdown, the output name, the hand-over to the recording object, pause,
-// resume, a split into a new file, the stop and the way back to the idle screen, and the start of
-// a scheduled task's recording.
+// resume, a split into a new file, the stop and the way back to the idle screen. A scheduled
+// task's recording is in QMainWgtTasks.cpp, the auto-stop and the ends without the user in
+// QMainWgtAutoStop.cpp.
+#include "mainscreen/QMainWgtRecording.h"
+
 #include "mainscreen/QMainWgt.h"
 
 #include "app/base/CAppInfo.h"
@@ -20,16 +23,12 @@
 #include "mainscreen/SelectRecordInputWgt.h"
 #include "platform/X11Windows.h"
 #include "record/QRecordObject.h"
-#include "record/base/CurrentRecordScreen.h"
 #include "schedule/QRecordTaskCtrl.h"
-#include "schedule/QRecordTaskInfo.h"
-#include "schedule/QRecordTaskManager.h"
 #include "screenshot/ui/QDrawScreenWgt.h"
 #include "screenshot/ui/QScreenShotHintDlg.h"
 #include "ui/WindowHelpers.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
-#include "ui/controls/QLVComboBox.h"
 #include "ui/frame/QAskTipDlg.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
@@ -134,7 +133,21 @@ QString QMainWgt::makeOutputFilePath(const QString &folder, const QString &suffi
     return path;
 }
 
-bool QMainWgt::ensureOutputFolder(int mode) const
+QMainWgtRecording::QMainWgtRecording(QMainWgt &screen)
+    : m_screen(screen)
+{
+    m_pGameWaitBox = new QLVMessageBox(&m_screen);
+    m_pGameWaitBox->setIconType(QLVMessageBox::WarningIcon);
+    m_pGameWaitBox->setText(QMainWgt::tr("Please manually open the game window to your desktop,\nand it will start "
+                                         "recording automatically. Click \"Cancel\" will\nquit the recording."));
+    m_pGameWaitBox->setTitle(CAppInfo::instance()->fullProductName());
+    m_pGameWaitBox->addButton(QMainWgt::tr("Cancel"), 0, true);
+    m_pGameWaitBox->hide();
+}
+
+QMainWgtRecording::~QMainWgtRecording() = default;
+
+bool QMainWgtRecording::ensureOutputFolder(int mode) const
 {
     if (mode > RecordModeScreenshot)
         return true;
@@ -147,35 +160,36 @@ bool QMainWgt::ensureOutputFolder(int mode) const
     return probe.open();
 }
 
-bool QMainWgt::buildOutputFilePath(QString &path) const
+bool QMainWgtRecording::buildOutputFilePath(QString &path) const
 {
     path.clear();
     const CurrentFormatParams *format = currentOutputFormat();
     if (!format)
         return false;
-    path = makeOutputFilePath(outputFolder(currentMode()), format->suffix, QDateTime::currentDateTime());
+    path = QMainWgt::makeOutputFilePath(
+        outputFolder(m_screen.currentMode()), format->suffix, QDateTime::currentDateTime());
     if (!path.isEmpty() && outputPathFilter())
         path = outputPathFilter()(path);
     return !path.isEmpty();
 }
 
-void QMainWgt::OnBtnRecord()
+void QMainWgtRecording::OnBtnRecord()
 {
-    const int mode = currentMode();
-    if (mode == RecordModeScreen && !m_bAreaOverlayShown) {
-        m_pAreaPanel->setAddAreaFlashing(true);
-        QLVMessageBox::exec(this, tr("Please select the area you want to record first."),
+    const int mode = m_screen.currentMode();
+    if (mode == RecordModeScreen && !m_screen.m_bAreaOverlayShown) {
+        m_screen.m_pAreaPanel->setAddAreaFlashing(true);
+        QLVMessageBox::exec(&m_screen, QMainWgt::tr("Please select the area you want to record first."),
             CAppInfo::instance()->fullProductName(), QLVMessageBox::NoIcon, QLVMessageBox::OkButton);
-        m_pAreaPanel->setAddAreaFlashing(false);
+        m_screen.m_pAreaPanel->setAddAreaFlashing(false);
         return;
     }
     if (!ensureOutputFolder(mode)) {
         writeLog("[UI] The output folder of mode %d cannot be made or written", mode);
-        showError(this, tr("The output path is invalid!"));
+        showError(&m_screen, QMainWgt::tr("The output path is invalid!"));
         return;
     }
-    if (mode == RecordModeWebcam && m_pCameraToolbar)
-        m_pCameraToolbar->hide();
+    if (mode == RecordModeWebcam && m_screen.m_webcam->m_pCameraToolbar)
+        m_screen.m_webcam->m_pCameraToolbar->hide();
     if (mode != RecordModeGame) {
         StartRecord(true);
         return;
@@ -183,7 +197,7 @@ void QMainWgt::OnBtnRecord()
     const WId game = targetWindow(mode);
     X11WindowInfo info;
     if (game == 0 || !x11ReadWindow(game, &info)) {
-        showError(this, missingTargetText(mode));
+        showError(&m_screen, missingTargetText(mode));
         return;
     }
     if (!info.minimized) {
@@ -193,24 +207,24 @@ void QMainWgt::OnBtnRecord()
     // The game is minimised: wait for the user to bring it back, polling, with a notice that
     // can cancel the wait.
     if (!m_pGameWaitTimer) {
-        m_pGameWaitTimer = new QTimer;
-        connect(m_pGameWaitTimer, &QTimer::timeout, this, &QMainWgt::OnGameWndShow);
+        m_pGameWaitTimer = new QTimer(this);
+        connect(m_pGameWaitTimer, &QTimer::timeout, this, &QMainWgtRecording::OnGameWndShow);
     }
     m_pGameWaitTimer->start(kGameWaitPollMs);
     m_bGameWaiting = true;
-    centerWidgetOver(m_pGameWaitBox, this);
+    centerWidgetOver(m_pGameWaitBox, &m_screen);
     if (m_pGameWaitBox->exec() != 1)
         stopGameWait();
 }
 
-void QMainWgt::stopGameWait()
+void QMainWgtRecording::stopGameWait()
 {
     if (m_pGameWaitTimer)
         m_pGameWaitTimer->stop();
     m_bGameWaiting = false;
 }
 
-void QMainWgt::OnGameWndShow()
+void QMainWgtRecording::OnGameWndShow()
 {
     if (!m_pGameWaitTimer)
         return;
@@ -226,10 +240,10 @@ void QMainWgt::OnGameWndShow()
     }
     stopGameWait();
     m_pGameWaitBox->done(0);
-    showError(this, missingTargetText(RecordModeGame));
+    showError(&m_screen, missingTargetText(RecordModeGame));
 }
 
-void QMainWgt::OnChangeGameWaitingTimer(bool bPause)
+void QMainWgtRecording::OnChangeGameWaitingTimer(bool bPause)
 {
     if (!m_bGameWaiting || !m_pGameWaitTimer)
         return;
@@ -241,21 +255,21 @@ void QMainWgt::OnChangeGameWaitingTimer(bool bPause)
 
 // Window and game mode: the target must exist and be on the screen; its capture rectangle
 // becomes the capture area, on the screen that holds it.
-bool QMainWgt::prepareTargetWindow(int mode)
+bool QMainWgtRecording::prepareTargetWindow(int mode)
 {
     const WId window = targetWindow(mode);
     X11WindowInfo info;
     if (window == 0 || !x11ReadWindow(window, &info)) {
         writeLog("[UI] The Window is not exist.");
-        showError(this, missingTargetText(mode));
+        showError(&m_screen, missingTargetText(mode));
         return false;
     }
     if (info.minimized || !info.viewable) {
         if (!x11RestoreWindow(window)) {
             writeLog("[UI] Restore window falied.");
-            showError(this,
-                tr("The selected window fails to pop up automatically. Please manually\nopen the window to "
-                   "the desktop, and then click the \"Record\"\nbutton to start recording."));
+            showError(&m_screen,
+                QMainWgt::tr("The selected window fails to pop up automatically. Please manually\nopen the window to "
+                             "the desktop, and then click the \"Record\"\nbutton to start recording."));
             return false;
         }
         x11ReadWindow(window, &info);
@@ -263,75 +277,76 @@ bool QMainWgt::prepareTargetWindow(int mode)
         x11RaiseWindow(window);
     }
     const QRect capture = x11CaptureRect(info.clientRect, info.frameExtents);
-    if (!m_rcScreen.contains(capture.topLeft())) {
+    if (!m_screen.m_rcScreen.contains(capture.topLeft())) {
         const QList<QScreen *> screens = QGuiApplication::screens();
         for (int i = 0; i < screens.size(); ++i) {
             if (screens.at(i)->geometry().contains(capture.topLeft())) {
-                m_pAreaPanel->setScreenIndex(i);
+                m_screen.m_pAreaPanel->setScreenIndex(i);
                 break;
             }
         }
     }
-    const QRect area = capture.translated(-m_rcScreen.topLeft());
-    storeCaptureArea(area);
-    m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
+    const QRect area = capture.translated(-m_screen.m_rcScreen.topLeft());
+    m_screen.storeCaptureArea(area);
+    m_screen.m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
     return true;
 }
 
-void QMainWgt::setupCaptureExclusion(int mode)
+void QMainWgtRecording::setupCaptureExclusion(int mode)
 {
     // The drawings on the screen and the webcam area preview belong in the recording.
     QList<WId> include;
-    if (m_pVideoModePreview)
-        include.append(m_pVideoModePreview->winId());
+    if (m_screen.m_webcam->m_pVideoModePreview)
+        include.append(m_screen.m_webcam->m_pVideoModePreview->winId());
     if (mode == RecordModeScreen)
-        include += { m_screenshot->m_pDrawDlgInput->winId(), m_screenshot->m_pDrawDlgPassive->winId() };
-    m_screenshot->m_pDrawDlgInput->hide();
-    m_screenshot->m_pDrawDlgPassive->hide();
-    m_pRecordObject->setFilterWindows({ m_pAreaOverlay->winId() }, include);
+        include
+            += { m_screen.m_screenshot->m_pDrawDlgInput->winId(), m_screen.m_screenshot->m_pDrawDlgPassive->winId() };
+    m_screen.m_screenshot->m_pDrawDlgInput->hide();
+    m_screen.m_screenshot->m_pDrawDlgPassive->hide();
+    m_screen.m_pRecordObject->setFilterWindows({ m_screen.m_pAreaOverlay->winId() }, include);
     const QProjectSetting *s = settings();
-    m_pRecordObject->setExcludeOverlappingWindows(s && s->general.bExcludeToolbar);
-    if (!m_pRecordObject->setupWindowFilter() && mode != RecordModeGame && !m_bTaskRecording)
+    m_screen.m_pRecordObject->setExcludeOverlappingWindows(s && s->general.bExcludeToolbar);
+    if (!m_screen.m_pRecordObject->setupWindowFilter() && mode != RecordModeGame && !m_bTaskRecording)
         OnFilterWindowFail();
 }
 
-void QMainWgt::OnFilterWindowFail()
+void QMainWgtRecording::OnFilterWindowFail()
 {
     writeLog("[UI] Exclude windows failed!");
     QProjectSetting *s = settings();
     if (!s || !s->general.bWarningExcludeFailed)
         return;
-    QAskTipDlg box(this);
+    QAskTipDlg box(&m_screen);
     box.setTitle(CAppInfo::instance()->fullProductName());
-    box.setText(tr("Exclude windows failed!"));
-    box.addButton(tr("OK"), 1, true);
-    box.setCheckBoxText(tr("Don't remind me"));
+    box.setText(QMainWgt::tr("Exclude windows failed!"));
+    box.addButton(QMainWgt::tr("OK"), 1, true);
+    box.setCheckBoxText(QMainWgt::tr("Don't remind me"));
     bool dontRemind = false;
     box.setDontAskResult(&dontRemind);
-    centerWidgetOver(&box, this);
+    centerWidgetOver(&box, &m_screen);
     if (box.exec() == 1) {
         s->general.bWarningExcludeFailed = !dontRemind;
         saveProjectSettingSoon();
     }
 }
 
-void QMainWgt::runCountdown()
+void QMainWgtRecording::runCountdown()
 {
-    if (m_pMainWindow)
-        m_pMainWindow->hide();
-    const int mode = currentMode();
-    const bool previewShown = (mode == RecordModeScreen || mode == RecordModeGame) && m_pVideoModePreview
-        && m_pVideoModePreview->isVisible();
+    if (m_screen.m_pMainWindow)
+        m_screen.m_pMainWindow->hide();
+    const int mode = m_screen.currentMode();
+    const bool previewShown = (mode == RecordModeScreen || mode == RecordModeGame)
+        && m_screen.m_webcam->m_pVideoModePreview && m_screen.m_webcam->m_pVideoModePreview->isVisible();
     if (previewShown)
-        m_pVideoModePreview->SetHiddenWaitImage(true);
+        m_screen.m_webcam->m_pVideoModePreview->SetHiddenWaitImage(true);
     QReciprocalDlg countdown;
     countdown.setWindowFlag(Qt::WindowStaysOnTopHint);
-    QRect over = m_rcScreen.isValid() ? m_rcScreen : screenRectAt(mapToGlobal(QPoint(0, 0)));
-    if (mode == RecordModeWebcam && m_pFloatingCameraView) {
-        over = m_pFloatingCameraView->geometry();
+    QRect over = m_screen.m_rcScreen.isValid() ? m_screen.m_rcScreen : screenRectAt(m_screen.mapToGlobal(QPoint(0, 0)));
+    if (mode == RecordModeWebcam && m_screen.m_webcam->m_pFloatingCameraView) {
+        over = m_screen.m_webcam->m_pFloatingCameraView->geometry();
         // The floating view bypasses the window manager and so lies above every window it
         // manages: the countdown over it bypasses it too, and, shown last, lies above the view.
-        if (m_pFloatingCameraView->isVisible())
+        if (m_screen.m_webcam->m_pFloatingCameraView->isVisible())
             countdown.setWindowFlag(Qt::BypassWindowManagerHint);
     }
     countdown.move(over.center() - QPoint(countdown.width() / 2, countdown.height() / 2));
@@ -341,14 +356,14 @@ void QMainWgt::runCountdown()
     m_bCountingDown = false;
     m_pCountdown = nullptr;
     if (previewShown)
-        m_pVideoModePreview->SetHiddenWaitImage(false);
+        m_screen.m_webcam->m_pVideoModePreview->SetHiddenWaitImage(false);
 }
 
-void QMainWgt::StartRecord(bool bShowReciprocal)
+void QMainWgtRecording::StartRecord(bool bShowReciprocal)
 {
     if (isRecording() || m_bCountingDown)
         return;
-    const int mode = currentMode();
+    const int mode = m_screen.currentMode();
     if (mode == RecordModeScreenshot) {
         writeLog("[UI] Recording in mode %d cannot start", mode);
         return;
@@ -356,22 +371,23 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
     if (followsWindow(mode) && !prepareTargetWindow(mode))
         return;
     // The last screenshot's toast would stay over the recorded area for up to its 8 seconds.
-    if (m_screenshot && m_screenshot->m_pShotHint)
-        m_screenshot->m_pShotHint->closeHint();
-    if ((mode == RecordModeScreen || mode == RecordModeGame) && m_pVideoModePreview && m_pVideoModePreview->isVisible())
-        placeVideoModePreview(storedCaptureArea());
-    if (m_bCameraPanelInUse && m_pCameraDevice)
-        m_pCameraDevice->setCameraPolling(false);
+    if (m_screen.m_screenshot && m_screen.m_screenshot->m_pShotHint)
+        m_screen.m_screenshot->m_pShotHint->closeHint();
+    if ((mode == RecordModeScreen || mode == RecordModeGame) && m_screen.m_webcam->m_pVideoModePreview
+        && m_screen.m_webcam->m_pVideoModePreview->isVisible())
+        m_screen.m_webcam->placeVideoModePreview(m_screen.storedCaptureArea());
+    if (m_screen.m_bCameraPanelInUse && m_screen.m_pCameraDevice)
+        m_screen.m_pCameraDevice->setCameraPolling(false);
     m_recordState = RecordState::Recording;
     if (showsAreaFrame(mode)) {
         showOverlayForRecording(true);
-        m_pTransparent->hide();
-        m_pAreaOverlay->hide();
+        m_screen.m_pTransparent->hide();
+        m_screen.m_pAreaOverlay->hide();
     }
     if (mode == RecordModeWebcam)
-        showWebcamForRecording();
+        m_screen.m_webcam->showWebcamForRecording();
     switchRecordingUi(true);
-    m_pRecordObject->setRecordMode(mode);
+    m_screen.m_pRecordObject->setRecordMode(mode);
     setupCaptureExclusion(mode);
     const QProjectSetting *s = settings();
     if (bShowReciprocal && s && s->general.bShowCount)
@@ -381,160 +397,162 @@ void QMainWgt::StartRecord(bool bShowReciprocal)
         StopRecord(false);
         return;
     }
-    m_screenshot->resetDrawing();
+    m_screen.m_screenshot->resetDrawing();
     if (mode == RecordModeScreen)
-        m_screenshot->startDrawingLayer();
+        m_screen.m_screenshot->startDrawingLayer();
     if (showsAreaFrame(mode) && s && s->general.bShowBoundary)
-        m_pAreaOverlay->show();
-    if (m_pMainWindow) {
+        m_screen.m_pAreaOverlay->show();
+    if (m_screen.m_pMainWindow) {
         if (s && s->general.bHideToolBar) {
-            m_pMainWindow->hide();
+            m_screen.m_pMainWindow->hide();
         } else {
-            m_pRecordingToolbar->OnSetAutoStopBtnImage(s && s->autoStop.bAutoStop);
-            m_pMainWindow->setVisible(!showsAreaFrame(mode) || m_bShownBesideArea);
+            m_screen.m_pRecordingToolbar->OnSetAutoStopBtnImage(s && s->autoStop.bAutoStop);
+            m_screen.m_pMainWindow->setVisible(!showsAreaFrame(mode) || m_screen.m_bShownBesideArea);
         }
     }
     if (mode == RecordModeScreen || mode == RecordModeGame)
-        setVideoModePreviewRecording(true);
-    m_pRecordingToolbar->setRunning(true);
+        m_screen.m_webcam->setVideoModePreviewRecording(true);
+    m_screen.m_pRecordingToolbar->setRunning(true);
 
     m_strLastRecordFile.clear();
     QString path;
     if (!buildOutputFilePath(path)) {
         StopRecord(false);
-        showError(this, tr("The output path is invalid!"));
+        showError(&m_screen, QMainWgt::tr("The output path is invalid!"));
         return;
     }
-    if (!m_pRecordObject->startRecord(path, float(m_pInputPanel->systemVolumePercent()), m_bVideoMode)) {
+    if (!m_screen.m_pRecordObject->startRecord(
+            path, float(m_screen.m_pInputPanel->systemVolumePercent()), m_screen.m_bVideoMode)) {
         writeLog("[UI] The recording into %s did not start", path.toUtf8().constData());
         StopRecord(false);
-        showError(this, tr("Recording failed!"));
+        showError(&m_screen, QMainWgt::tr("Recording failed!"));
         return;
     }
     m_strRecordingFile = path;
     // The meters' capture ends only now that the recording's own runs: while a sound source has
     // no low-latency reader, the server renders the sink's sound up to two seconds ahead, and a
     // reader that joins then hears nothing until its own time catches up with that.
-    stopLevelMeters();
+    m_screen.stopLevelMeters();
     // The task controller counts its periods from a recording that really started.
-    if (m_pTaskCtrl)
-        m_pTaskCtrl->OnRecordStart();
+    if (m_screen.m_pTaskCtrl)
+        m_screen.m_pTaskCtrl->OnRecordStart();
 }
 
-void QMainWgt::PauseRecord()
+void QMainWgtRecording::PauseRecord()
 {
     if (m_recordState != RecordState::Recording)
         return;
-    if (m_pTaskCtrl)
-        m_pTaskCtrl->OnRecordPause();
-    m_pRecordObject->pauseRecord();
+    if (m_screen.m_pTaskCtrl)
+        m_screen.m_pTaskCtrl->OnRecordPause();
+    m_screen.m_pRecordObject->pauseRecord();
     m_recordState = RecordState::Paused;
-    if (currentMode() != RecordModeAudio)
-        m_pAreaOverlay->setPaused(true);
-    m_pRecordingToolbar->setRunning(false);
-    m_hotkeys->updateTrayMenuTexts(m_recordState);
+    if (m_screen.currentMode() != RecordModeAudio)
+        m_screen.m_pAreaOverlay->setPaused(true);
+    m_screen.m_pRecordingToolbar->setRunning(false);
+    m_screen.m_hotkeys->updateTrayMenuTexts(m_recordState);
 }
 
-void QMainWgt::ContinueRecord()
+void QMainWgtRecording::ContinueRecord()
 {
     if (m_recordState != RecordState::Paused)
         return;
-    m_pRecordObject->continueRecord();
-    if (m_pTaskCtrl)
-        m_pTaskCtrl->OnRecordResume();
+    m_screen.m_pRecordObject->continueRecord();
+    if (m_screen.m_pTaskCtrl)
+        m_screen.m_pTaskCtrl->OnRecordResume();
     m_recordState = RecordState::Recording;
-    m_pAreaOverlay->setPaused(false);
-    m_pRecordingToolbar->RecordTime(0); // the clock counts the new file
-    m_pRecordingToolbar->setRunning(true);
-    m_pRecordingToolbar->fallTimer()->stop();
-    m_hotkeys->updateTrayMenuTexts(m_recordState);
+    m_screen.m_pAreaOverlay->setPaused(false);
+    m_screen.m_pRecordingToolbar->RecordTime(0); // the clock counts the new file
+    m_screen.m_pRecordingToolbar->setRunning(true);
+    m_screen.m_pRecordingToolbar->fallTimer()->stop();
+    m_screen.m_hotkeys->updateTrayMenuTexts(m_recordState);
 }
 
 // A new file while the recording goes on. After a successful split the recording runs, whether
 // it was paused before or not: the recorder behind it is a new one.
-bool QMainWgt::startIntoNewFile()
+bool QMainWgtRecording::startIntoNewFile()
 {
     QString path;
     if (!buildOutputFilePath(path)) {
         StopRecord(false);
-        showError(this, tr("The output path is invalid!"));
+        showError(&m_screen, QMainWgt::tr("The output path is invalid!"));
         return false;
     }
-    if (!m_pRecordObject->startRecord(path, float(m_pInputPanel->systemVolumePercent()), m_bVideoMode)) {
+    if (!m_screen.m_pRecordObject->startRecord(
+            path, float(m_screen.m_pInputPanel->systemVolumePercent()), m_screen.m_bVideoMode)) {
         writeLog("[UI] The recording into %s did not start", path.toUtf8().constData());
         StopRecord(false);
-        showError(this, tr("Recording failed!"));
+        showError(&m_screen, QMainWgt::tr("Recording failed!"));
         return false;
     }
     m_strRecordingFile = path;
     return true;
 }
 
-void QMainWgt::cutRecord()
+void QMainWgtRecording::cutRecord()
 {
-    if (!m_pRecordObject || !isRecording())
+    if (!m_screen.m_pRecordObject || !isRecording())
         return;
-    if (m_pTaskCtrl)
-        m_pTaskCtrl->OnRecordPause();
+    if (m_screen.m_pTaskCtrl)
+        m_screen.m_pTaskCtrl->OnRecordPause();
     // The meters read the sources while the recording's capture closes and opens again, so the
     // new part's capture hears the sound at once (see StartRecord).
-    restartLevelMeters();
-    m_pRecordObject->stopRecord();
+    m_screen.restartLevelMeters();
+    m_screen.m_pRecordObject->stopRecord();
     if (!m_strRecordingFile.isEmpty())
         m_strLastRecordFile = m_strRecordingFile;
     m_strRecordingFile.clear();
-    const int mode = currentMode();
+    const int mode = m_screen.currentMode();
     if (showsAreaFrame(mode))
         showOverlayForRecording(true);
     if (!startIntoNewFile())
         return;
-    stopLevelMeters();
+    m_screen.stopLevelMeters();
     m_recordState = RecordState::Recording;
-    m_pAreaOverlay->setPaused(false);
-    m_pRecordingToolbar->setRunning(true);
-    m_pRecordingToolbar->fallTimer()->stop();
-    m_hotkeys->updateTrayMenuTexts(m_recordState);
-    if (m_pTaskCtrl)
-        m_pTaskCtrl->OnRecordResume();
+    m_screen.m_pAreaOverlay->setPaused(false);
+    m_screen.m_pRecordingToolbar->setRunning(true);
+    m_screen.m_pRecordingToolbar->fallTimer()->stop();
+    m_screen.m_hotkeys->updateTrayMenuTexts(m_recordState);
+    if (m_screen.m_pTaskCtrl)
+        m_screen.m_pTaskCtrl->OnRecordResume();
 }
 
-void QMainWgt::StopRecord(bool bSuccess)
+void QMainWgtRecording::StopRecord(bool bSuccess)
 {
     if (!isRecording())
         return;
     m_recordState = RecordState::Idle;
-    emit sigMessageToParentProcess(QStringLiteral("[Recoder Stopped]"));
-    if (m_pTaskCtrl)
-        m_pTaskCtrl->OnRecordEnd();
-    m_pRecordObject->stopRecord();
+    emit m_screen.sigMessageToParentProcess(QStringLiteral("[Recoder Stopped]"));
+    if (m_screen.m_pTaskCtrl)
+        m_screen.m_pTaskCtrl->OnRecordEnd();
+    m_screen.m_pRecordObject->stopRecord();
     // The entry goes to the library writer now, not on a later turn of the event loop: the
     // writer adds it as soon as the engine has made the file final. Waiting here would hold the
     // window for as long as a long MP4 takes to be made regular.
-    m_library->flushHistoryChunks();
+    m_screen.m_library->flushHistoryChunks();
     if (!m_strRecordingFile.isEmpty()) {
         m_strLastRecordFile = m_strRecordingFile;
         m_strRecordingFile.clear();
     }
     switchRecordingUi(false);
-    const int mode = currentMode();
+    const int mode = m_screen.currentMode();
     if (showsAreaFrame(mode))
         showOverlayForRecording(false);
     // After the main window's own resize and re-show: unmapping the desktop-sized drawing
     // windows keeps the compositor busy, and the window manager should see the resize first.
-    m_screenshot->resetDrawing();
+    m_screen.m_screenshot->resetDrawing();
     if (followsWindow(mode)) {
-        m_pAreaOverlay->hide();
-        m_pTransparent->hide();
+        m_screen.m_pAreaOverlay->hide();
+        m_screen.m_pTransparent->hide();
     }
     if (mode == RecordModeScreen || mode == RecordModeGame)
-        setVideoModePreviewRecording(false);
-    m_pAreaOverlay->setPaused(false);
+        m_screen.m_webcam->setVideoModePreviewRecording(false);
+    m_screen.m_pAreaOverlay->setPaused(false);
     int action = 0;
     QProjectSetting *s = settings();
     if (bSuccess) {
         if (s && mode == RecordModeScreen) {
             s->record.pushRecentRegion();
-            m_pAreaPanel->rebuildRecentMenu();
+            m_screen.m_pAreaPanel->rebuildRecentMenu();
         }
         action = takeCompletionAction();
     }
@@ -554,218 +572,94 @@ void QMainWgt::StopRecord(bool bSuccess)
     runCompletionAction(action);
 }
 
-void QMainWgt::stopRecordingForExit()
+void QMainWgtRecording::stopRecordingForExit()
 {
     m_bEnding = true;
     if (m_bCountingDown && m_pCountdown)
         m_pCountdown->reject(); // StartRecord stops once the countdown's loop has returned
     else if (isRecording())
         StopRecord(false);
-    finishHistoryWrites();
+    m_screen.finishHistoryWrites();
 }
 
-void QMainWgt::FinishRecordPreview(bool bHistory)
+void QMainWgtRecording::FinishRecordPreview(bool bHistory)
 {
-    const int mode = currentMode();
+    const int mode = m_screen.currentMode();
     const int mediaType = mode == RecordModeAudio ? 2 : followsWindow(mode) ? 0xFFFF : 1;
     const QProjectSetting *s = settings();
     // The tray icon goes while the screen is put back (and while the library runs), so that its
     // menu cannot start or stop anything in between.
-    const bool trayShown = m_hotkeys->trayIcon() && m_hotkeys->trayIcon()->isVisible();
+    const bool trayShown = m_screen.m_hotkeys->trayIcon() && m_screen.m_hotkeys->trayIcon()->isVisible();
     if (trayShown)
-        m_hotkeys->trayIcon()->hide();
+        m_screen.m_hotkeys->trayIcon()->hide();
     // The main window steps aside only while the library runs over it: hiding it for nothing
     // would cut short its resize back to the idle size.
     if (s && s->general.bOpenHistory && bHistory && !m_bEnding) {
-        if (m_pCameraToolbar)
-            m_pCameraToolbar->hide();
-        if (m_pFloatingCameraView)
-            m_pFloatingCameraView->hide();
-        if (m_pMainWindow)
-            m_pMainWindow->hide();
-        m_library->openLibraryDialog(mediaType, m_strLastRecordFile);
+        if (m_screen.m_webcam->m_pCameraToolbar)
+            m_screen.m_webcam->m_pCameraToolbar->hide();
+        if (m_screen.m_webcam->m_pFloatingCameraView)
+            m_screen.m_webcam->m_pFloatingCameraView->hide();
+        if (m_screen.m_pMainWindow)
+            m_screen.m_pMainWindow->hide();
+        m_screen.m_library->openLibraryDialog(mediaType, m_strLastRecordFile);
     }
-    restartLevelMeters();
-    if (m_bCameraPanelInUse && m_pCameraDevice)
-        m_pCameraDevice->setCameraPolling(true);
+    m_screen.restartLevelMeters();
+    if (m_screen.m_bCameraPanelInUse && m_screen.m_pCameraDevice)
+        m_screen.m_pCameraDevice->setCameraPolling(true);
     if (trayShown)
-        m_hotkeys->trayIcon()->show();
+        m_screen.m_hotkeys->trayIcon()->show();
     if (mode == RecordModeWebcam) {
         // Back to where the recording started from: the large view or the main window.
-        if (m_pMainWindow)
-            m_pMainWindow->setVisible(!m_bCameraLargeView);
-        if (m_pCameraToolbar)
-            m_pCameraToolbar->setVisible(m_bCameraLargeView);
-        if (m_pFloatingCameraView)
-            m_pFloatingCameraView->setVisible(m_bCameraLargeView);
+        if (m_screen.m_pMainWindow)
+            m_screen.m_pMainWindow->setVisible(!m_screen.m_webcam->m_bCameraLargeView);
+        if (m_screen.m_webcam->m_pCameraToolbar)
+            m_screen.m_webcam->m_pCameraToolbar->setVisible(m_screen.m_webcam->m_bCameraLargeView);
+        if (m_screen.m_webcam->m_pFloatingCameraView)
+            m_screen.m_webcam->m_pFloatingCameraView->setVisible(m_screen.m_webcam->m_bCameraLargeView);
         return;
     }
-    if (m_pMainWindow)
-        m_pMainWindow->show();
+    if (m_screen.m_pMainWindow)
+        m_screen.m_pMainWindow->show();
 }
 
-void QMainWgt::switchRecordingUi(bool recording)
+void QMainWgtRecording::switchRecordingUi(bool recording)
 {
-    const int mode = currentMode();
-    m_pInputPanel->setVisible(!recording);
-    emit sigMainwindowSwitchUI(recording, Record_Mode(mode));
+    const int mode = m_screen.currentMode();
+    m_screen.m_pInputPanel->setVisible(!recording);
+    emit m_screen.sigMainwindowSwitchUI(recording, Record_Mode(mode));
     if (recording) {
-        m_pAreaPanel->hide();
-        m_pCameraPreview->hide();
-        m_pCameraDevice->hide();
-        m_pSelectWindow->hide();
-        m_pSelectGame->hide();
-        m_pRecordingAutoStop->reloadSettings();
-        m_pRecordingToolbar->setToolbarMode(mode);
-        m_pRecordingToolbar->RecordTime(0);
-        m_pRecordingToolbar->setGeometry(0, 0, 600, 44);
-        m_pRecordingToolbar->show();
-        m_pRecordingToolbar->raise();
+        m_screen.m_pAreaPanel->hide();
+        m_screen.m_webcam->m_pCameraPreview->hide();
+        m_screen.m_pCameraDevice->hide();
+        m_screen.m_pSelectWindow->hide();
+        m_screen.m_pSelectGame->hide();
+        m_screen.m_pRecordingAutoStop->reloadSettings();
+        m_screen.m_pRecordingToolbar->setToolbarMode(mode);
+        m_screen.m_pRecordingToolbar->RecordTime(0);
+        m_screen.m_pRecordingToolbar->setGeometry(0, 0, 600, 44);
+        m_screen.m_pRecordingToolbar->show();
+        m_screen.m_pRecordingToolbar->raise();
     } else {
-        m_pRecordingToolbar->hide();
-        m_pRecordingAutoStop->hide();
-        m_pAreaPanel->setVisible(mode == RecordModeScreen || mode == RecordModeAudio);
-        m_pSelectWindow->setVisible(mode == RecordModeWindow);
-        m_pSelectGame->setVisible(mode == RecordModeGame);
-        m_pCameraPreview->setVisible(mode == RecordModeWebcam);
-        m_pCameraDevice->show();
+        m_screen.m_pRecordingToolbar->hide();
+        m_screen.m_pRecordingAutoStop->hide();
+        m_screen.m_pAreaPanel->setVisible(mode == RecordModeScreen || mode == RecordModeAudio);
+        m_screen.m_pSelectWindow->setVisible(mode == RecordModeWindow);
+        m_screen.m_pSelectGame->setVisible(mode == RecordModeGame);
+        m_screen.m_webcam->m_pCameraPreview->setVisible(mode == RecordModeWebcam);
+        m_screen.m_pCameraDevice->show();
     }
-    m_hotkeys->updateTrayMenu(recording ? m_recordState : RecordState::Idle);
-    relayout();
+    m_screen.m_hotkeys->updateTrayMenu(recording ? m_recordState : RecordState::Idle);
+    m_screen.relayout();
 }
 
-void QMainWgt::showOverlayForRecording(bool recording)
+void QMainWgtRecording::showOverlayForRecording(bool recording)
 {
-    if (m_pMainWindow)
-        m_pMainWindow->hide();
-    if (m_pTransparent) {
-        m_pTransparent->setVisible(!recording);
-        if (m_pMainWindow)
-            m_pMainWindow->show();
+    if (m_screen.m_pMainWindow)
+        m_screen.m_pMainWindow->hide();
+    if (m_screen.m_pTransparent) {
+        m_screen.m_pTransparent->setVisible(!recording);
+        if (m_screen.m_pMainWindow)
+            m_screen.m_pMainWindow->show();
     }
-    m_pAreaOverlay->setRecording(recording);
-}
-
-void QMainWgt::StartRecordTask(QRecordTaskInfo *info)
-{
-    QProjectSetting *s = settings();
-    if (!info || isRecording() || !s || !m_pTaskManager)
-        return;
-    const int sources = m_pTaskManager->checkTaskDevices(*info);
-    if (sources == 0) {
-        writeLog("[UI] none of the task's sources can be recorded now");
-        return;
-    }
-    // The task's area, audio and camera are for its recording only: the user's come back after.
-    m_pSavedRecordSetting = std::make_unique<RecordSetting>(s->record);
-    m_bSavedCameraOn = s->camera.bCameraOn;
-    const int mode = (sources & QRecordTaskInfo::RecordScreen) ? RecordModeScreen
-        : (sources & QRecordTaskInfo::RecordWebcam)            ? RecordModeWebcam
-                                                               : RecordModeAudio;
-    {
-        const QSignalBlocker blocker(m_cmbRecordMode);
-        m_cmbRecordMode->setCurrentIndex(m_cmbRecordMode->findData(mode));
-    }
-    OnCloseOtherDlgs();
-    if (m_pMainWindow)
-        m_pMainWindow->show();
-    switchRecordMode(mode);
-
-    if (sources & QRecordTaskInfo::RecordScreen) {
-        const QList<QScreen *> screens = QGuiApplication::screens();
-        for (int i = 0; i < screens.size(); ++i) {
-            if (screens.at(i)->name() != info->screenDisplay)
-                continue;
-            const QRect geometry = screens.at(i)->geometry();
-            OnScreenChanged(i, geometry);
-            m_rcScreen = geometry;
-            setCurrentRecordScreenName(info->screenDisplay);
-            setCurrentRecordScreenRect(geometry.left(), geometry.top(), geometry.right(), geometry.bottom());
-            break;
-        }
-        const QRect task = info->screenRect;
-        const QRect area = task.isValid() && !task.isEmpty() ? task : QRect(QPoint(0, 0), m_rcScreen.size());
-        storeCaptureArea(area);
-        m_pAreaPanel->setAreaSize(area.width(), area.height());
-        m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
-        m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
-    }
-    s->record.bSystemAudio = false;
-    s->record.bMicAudio = false;
-    if (sources & QRecordTaskInfo::RecordSound) {
-        s->record.bSystemAudio = info->recordAudio != QRecordTaskInfo::AudioMicrophone;
-        s->record.bMicAudio = info->recordAudio != QRecordTaskInfo::AudioSystem;
-    }
-    m_pInputPanel->setSystemSwitchChecked(s->record.bSystemAudio);
-    m_pInputPanel->SystemAudioChange();
-    m_pInputPanel->setMicrophoneAudio(s->record.bMicAudio);
-    OnVolumeDeviceStateChanged();
-    setCameraSwitch(sources & QRecordTaskInfo::RecordWebcam);
-    if ((sources & QRecordTaskInfo::RecordWebcam) && !m_pCameraDevice->selectCamera(info->webcamId, info->webcamName))
-        writeLog(
-            "[UI] The task's camera %s is not listed; the current one records", info->webcamName.toUtf8().constData());
-    m_pTaskCtrl->setExecTask(info, -1);
-
-    m_bSavedAutoStop = s->autoStop.bAutoStop;
-    s->autoStop.bAutoStop = false;
-    s->oneOffAutoStop.bOneOffSet = false;
-    s->taskCompletionPending = false;
-    s->oneOffAutoStop.bAutoStop = false;
-    s->oneOffAutoStop.eRecordComplete = 0;
-    if (info->stopType != QRecordTaskInfo::StopByHand && info->completionType != 0) {
-        s->oneOffAutoStop.bOneOffSet = true;
-        s->taskCompletionPending = true;
-        s->oneOffAutoStop.eRecordComplete = info->completionType;
-    }
-    m_bTaskRecording = true;
-    StartRecord(false);
-    if (!isRecording()) {
-        // Nothing started: the user's rule comes back and the task's action is dropped.
-        s->autoStop.bAutoStop = m_bSavedAutoStop;
-        s->oneOffAutoStop.bOneOffSet = false;
-        s->taskCompletionPending = false;
-        m_bTaskRecording = false;
-        restoreUserRecordSetting();
-    }
-}
-
-void QMainWgt::setCameraSwitch(bool on)
-{
-    if (QProjectSetting *s = settings())
-        s->camera.bCameraOn = on;
-    m_pCameraDevice->setCameraSwitchChecked(on);
-    const int mode = currentMode();
-    m_pCameraDevice->setCameraOn(
-        mode == RecordModeWebcam || ((mode == RecordModeScreen || mode == RecordModeGame) && on));
-}
-
-void QMainWgt::restoreUserRecordSetting()
-{
-    QProjectSetting *s = settings();
-    if (!m_pSavedRecordSetting || !s)
-        return;
-    RecordSetting &record = s->record;
-    // The task's region stays among the recent ones, and the devices' state is today's.
-    const QList<RecordRegionInfo> recent = record.lstRecent;
-    const bool systemUsable = record.bSystemAudioUsable;
-    const bool micUsable = record.bMicAudioUsable;
-    record = *m_pSavedRecordSetting;
-    m_pSavedRecordSetting.reset();
-    record.lstRecent = recent;
-    record.bSystemAudioUsable = systemUsable;
-    record.bMicAudioUsable = micUsable;
-    if (m_bTearingDown) {
-        s->camera.bCameraOn = m_bSavedCameraOn;
-        return;
-    }
-    const QRect area = storedCaptureArea();
-    m_pAreaPanel->setAreaSize(area.width(), area.height());
-    m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
-    m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
-    m_pInputPanel->setSystemSwitchChecked(record.bSystemAudio);
-    m_pInputPanel->SystemAudioChange();
-    m_pInputPanel->setMicrophoneAudio(record.bMicAudio);
-    OnVolumeDeviceStateChanged();
-    if (s->camera.bCameraOn != m_bSavedCameraOn)
-        setCameraSwitch(m_bSavedCameraOn);
+    m_screen.m_pAreaOverlay->setRecording(recording);
 }

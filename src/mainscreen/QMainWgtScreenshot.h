@@ -23,6 +23,7 @@ class QScreenToolBoxDlg;
 class QMainWgtScreenshot : public QObject {
     friend class QMainWgt;
     friend class QMainWgtHotkeys;
+    friend class QMainWgtRecording;
 
 public:
     // Makes the selector, the magnifier, the toast and the drawing windows.

@@ -2,6 +2,8 @@
 // and the large view with its toolbar, wired to the webcam panel, the camera object and the level
 // meters; opening, probing and releasing the camera and what its results do; where the preview
 // goes over the capture area; the Webcam page of the preferences.
+#include "mainscreen/QMainWgtWebcam.h"
+
 #include "mainscreen/QMainWgt.h"
 
 #include "app/base/AppPaths.h"
@@ -71,100 +73,107 @@ QSize cameraFrameSize()
 
 // ---- Creation ----
 
-void QMainWgt::createWebcamWindows()
+QMainWgtWebcam::QMainWgtWebcam(QMainWgt &screen)
+    : m_screen(screen)
 {
+}
+
+QMainWgtWebcam::~QMainWgtWebcam() = default;
+
+void QMainWgtWebcam::createWebcamWindows()
+{
+    m_pCameraOpening = new QCameraOpeningDlg(&m_screen);
+    m_pCameraOpening->resize(152, 36);
+    m_pCameraOpening->hide();
     QRecordCameraObject *camera = cameraObject();
-    m_pCameraPreview = new QCameraPreviewWgt(this);
+    m_pCameraPreview = new QCameraPreviewWgt(&m_screen);
     m_pCameraPreview->setSettingsBackground(true);
     m_pCameraPreview->resize(kWebcamPictureSize);
     m_pCameraPreview->hide();
-    connect(m_pCameraPreview, &QCameraPreviewWgt::emitCameraSettingDlg, this, &QMainWgt::OnCameraSettingDlg);
-    connect(m_pCameraPreview, &QCameraPreviewWgt::emitMirrored, this, &QMainWgt::OnMirroredChanged);
-    connect(m_pCameraPreview, &QCameraPreviewWgt::emitSnapshot, this, &QMainWgt::OnBtnSnapshot);
+    connect(m_pCameraPreview, &QCameraPreviewWgt::emitCameraSettingDlg, this, &QMainWgtWebcam::OnCameraSettingDlg);
+    connect(m_pCameraPreview, &QCameraPreviewWgt::emitMirrored, &m_screen, &QMainWgt::OnMirroredChanged);
+    connect(m_pCameraPreview, &QCameraPreviewWgt::emitSnapshot, &m_screen, &QMainWgt::OnBtnSnapshot);
 
-    connect(m_pCameraDevice, &QCameraDeviceWgt::emitCameraDevicesChanged, this, &QMainWgt::OnCameraExisted);
-    connect(m_pCameraDevice, &QCameraDeviceWgt::emitCameraDevicesChanged, m_pCameraPreview,
-        &QCameraPreviewWgt::OnCameraDeviceChanged);
-    connect(m_pCameraDevice, &QCameraDeviceWgt::emitVideoCameraOn, this, &QMainWgt::OnVideoCameraOn);
     connect(
-        m_pCameraDevice, &QCameraDeviceWgt::emitCameraAlignChanged, this, &QMainWgt::OnRefreshVideoCameraPreviewPos);
-    connect(m_pCameraDevice, &QCameraDeviceWgt::emitSetCamera, this, &QMainWgt::OnCurCameraChanged);
-    connect(m_pCameraDevice, &QCameraDeviceWgt::emitSettingsChanged, this, &QMainWgt::OnCameraSettingsChanged);
-    connect(m_pCameraDevice, &QCameraDeviceWgt::emitOpenCameraSetting, this, &QMainWgt::OnOpenCameraSetting);
+        m_screen.m_pCameraDevice, &QCameraDeviceWgt::emitCameraDevicesChanged, this, &QMainWgtWebcam::OnCameraExisted);
+    connect(m_screen.m_pCameraDevice, &QCameraDeviceWgt::emitCameraDevicesChanged, m_pCameraPreview,
+        &QCameraPreviewWgt::OnCameraDeviceChanged);
+    connect(m_screen.m_pCameraDevice, &QCameraDeviceWgt::emitVideoCameraOn, this, &QMainWgtWebcam::OnVideoCameraOn);
+    connect(m_screen.m_pCameraDevice, &QCameraDeviceWgt::emitCameraAlignChanged, this,
+        &QMainWgtWebcam::OnRefreshVideoCameraPreviewPos);
+    connect(m_screen.m_pCameraDevice, &QCameraDeviceWgt::emitSetCamera, this, &QMainWgtWebcam::OnCurCameraChanged);
+    connect(m_screen.m_pCameraDevice, &QCameraDeviceWgt::emitSettingsChanged, this,
+        &QMainWgtWebcam::OnCameraSettingsChanged);
+    connect(
+        m_screen.m_pCameraDevice, &QCameraDeviceWgt::emitOpenCameraSetting, this, &QMainWgtWebcam::OnOpenCameraSetting);
 
     if (camera) {
         connect(camera, &QRecordCameraObject::emitListenFrame, m_pCameraPreview, &QCameraPreviewWgt::OnUpdateFrame);
-        connect(camera, &QRecordCameraObject::emitCurrentSettings, m_pCameraDevice,
+        connect(camera, &QRecordCameraObject::emitCurrentSettings, m_screen.m_pCameraDevice,
             &QCameraDeviceWgt::OnRecieveCameraSettings);
-        connect(camera, &QRecordCameraObject::emitSupportedSettings, m_pCameraDevice,
+        connect(camera, &QRecordCameraObject::emitSupportedSettings, m_screen.m_pCameraDevice,
             &QCameraDeviceWgt::OnRecieveSupportedSettings);
-        connect(camera, &QRecordCameraObject::emitCameraStartResult, this, &QMainWgt::OnCameraStartResult);
+        connect(camera, &QRecordCameraObject::emitCameraStartResult, this, &QMainWgtWebcam::OnCameraStartResult);
         connect(camera, &QRecordCameraObject::emitCameraSettingsChangedResult, this,
-            &QMainWgt::OnCameraSettingsChangedResult);
-        connect(camera, &QRecordCameraObject::emitCameraSnapshot, this, &QMainWgt::OnAddSnapshotToXML);
-        connect(camera, &QRecordCameraObject::sigThreadStart, this, &QMainWgt::AddRunningThreadCnt);
-        connect(camera, &QRecordCameraObject::sigThreadStop, this, &QMainWgt::SubRunningThreadCnt);
+            &QMainWgtWebcam::OnCameraSettingsChangedResult);
+        connect(camera, &QRecordCameraObject::emitCameraSnapshot, &m_screen, &QMainWgt::OnAddSnapshotToXML);
+        connect(camera, &QRecordCameraObject::sigThreadStart, &m_screen, &QMainWgt::AddRunningThreadCnt);
+        connect(camera, &QRecordCameraObject::sigThreadStop, &m_screen, &QMainWgt::SubRunningThreadCnt);
     }
 
-    m_pVideoModePreview = new QVideoModePreviewWgt(nullptr);
+    m_pVideoModePreview = std::make_unique<QVideoModePreviewWgt>(nullptr);
     m_pVideoModePreview->setBackgroundColor(kFloatingFrameColor);
-    connect(m_pVideoModePreview, &QVideoModePreviewWgt::sigVCameraWgtZOrderChanged, this,
+    connect(m_pVideoModePreview.get(), &QVideoModePreviewWgt::sigVCameraWgtZOrderChanged, &m_screen,
         &QMainWgt::OnRaiseRecordingWgts, Qt::QueuedConnection);
-    connect(m_pCameraDevice, &QCameraDeviceWgt::emitSetVideoPreviewHidden, this, &QMainWgt::OnVideoCameraPreviewHidden);
-    connect(m_pVideoModePreview, &QVideoModePreviewWgt::emitHideCameraPreview, m_pCameraDevice,
+    connect(m_screen.m_pCameraDevice, &QCameraDeviceWgt::emitSetVideoPreviewHidden, this,
+        &QMainWgtWebcam::OnVideoCameraPreviewHidden);
+    connect(m_pVideoModePreview.get(), &QVideoModePreviewWgt::emitHideCameraPreview, m_screen.m_pCameraDevice,
         &QCameraDeviceWgt::OnShowVideoCameraPreviewBtn);
-    connect(m_pVideoModePreview, &QVideoModePreviewWgt::emitMovePos, m_pCameraDevice,
+    connect(m_pVideoModePreview.get(), &QVideoModePreviewWgt::emitMovePos, m_screen.m_pCameraDevice,
         &QCameraDeviceWgt::OnCancelCameraAlignment);
 
-    m_pCameraToolbar = new QCameraToolbarWgt(nullptr);
+    m_pCameraToolbar = std::make_unique<QCameraToolbarWgt>(nullptr);
     m_pCameraToolbar->setBackgroundImage(
         resourcePath(QStringLiteral("/image/record_tool_dlg/backgroud_recording.png")), true);
     m_pCameraToolbar->hide();
-    m_pFloatingCameraView = new QFloatingCameraViewWgt(nullptr);
+    m_pFloatingCameraView = std::make_unique<QFloatingCameraViewWgt>(nullptr);
     m_pFloatingCameraView->setBackgroundColor(kFloatingFrameColor);
-    connect(m_pCameraToolbar, &QCameraToolbarWgt::emitRefreshCameraView, m_pFloatingCameraView,
+    connect(m_pCameraToolbar.get(), &QCameraToolbarWgt::emitRefreshCameraView, m_pFloatingCameraView.get(),
         &QFloatingCameraViewWgt::OnUpdateCameraView);
-    connect(m_pCameraToolbar, &QCameraToolbarWgt::emitSnapshot, this, &QMainWgt::OnBtnSnapshot);
-    if (m_pSystemMeter)
-        connect(m_pSystemMeter, &QRecordAudioObject::emitVolume, m_pCameraToolbar, &QCameraToolbarWgt::OnSystemVolume);
-    if (m_pMicMeter)
-        connect(m_pMicMeter, &QRecordAudioObject::emitVolume, m_pCameraToolbar, &QCameraToolbarWgt::OnMicVolume);
+    connect(m_pCameraToolbar.get(), &QCameraToolbarWgt::emitSnapshot, &m_screen, &QMainWgt::OnBtnSnapshot);
+    if (m_screen.m_pSystemMeter)
+        connect(m_screen.m_pSystemMeter, &QRecordAudioObject::emitVolume, m_pCameraToolbar.get(),
+            &QCameraToolbarWgt::OnSystemVolume);
+    if (m_screen.m_pMicMeter)
+        connect(m_screen.m_pMicMeter, &QRecordAudioObject::emitVolume, m_pCameraToolbar.get(),
+            &QCameraToolbarWgt::OnMicVolume);
     if (camera) {
         auto frame = QOverload<const QImage &>::of(&QFloatingCameraViewWgt::OnUpdateFrame);
-        connect(camera, &QRecordCameraObject::emitListenFrame, m_pVideoModePreview, frame);
-        connect(camera, &QRecordCameraObject::emitListenFrame, m_pFloatingCameraView, frame);
-        connect(camera, &QRecordCameraObject::emitCaptureFrame, m_pFloatingCameraView, frame);
+        connect(camera, &QRecordCameraObject::emitListenFrame, m_pVideoModePreview.get(), frame);
+        connect(camera, &QRecordCameraObject::emitListenFrame, m_pFloatingCameraView.get(), frame);
+        connect(camera, &QRecordCameraObject::emitCaptureFrame, m_pFloatingCameraView.get(), frame);
     }
-    connect(m_pCameraToolbar, &QCameraToolbarWgt::emitExitCameraLargeView, this, &QMainWgt::OnExitCameraLargeView);
-    connect(m_pCameraToolbar, &QCameraToolbarWgt::emitCameraStartRecord, this, &QMainWgt::OnCameraBarStartRecord);
-    connect(m_pCameraDevice, &QCameraDeviceWgt::emitCameraDevicesChanged, m_pCameraToolbar,
+    connect(m_pCameraToolbar.get(), &QCameraToolbarWgt::emitExitCameraLargeView, this,
+        &QMainWgtWebcam::OnExitCameraLargeView);
+    connect(m_pCameraToolbar.get(), &QCameraToolbarWgt::emitCameraStartRecord, &m_screen,
+        &QMainWgt::OnCameraBarStartRecord);
+    connect(m_screen.m_pCameraDevice, &QCameraDeviceWgt::emitCameraDevicesChanged, m_pCameraToolbar.get(),
         &QCameraToolbarWgt::OnCameraDeviceChanged);
-    connect(m_pCameraToolbar, &QCameraToolbarWgt::emitWindowActivate, this, &QMainWgt::OnCameraToolbarOrViewActivated);
-    connect(m_pFloatingCameraView, &QFloatingCameraViewWgt::emitCameraLargeViewActivated, this,
-        &QMainWgt::OnCameraToolbarOrViewActivated);
+    connect(m_pCameraToolbar.get(), &QCameraToolbarWgt::emitWindowActivate, this,
+        &QMainWgtWebcam::OnCameraToolbarOrViewActivated);
+    connect(m_pFloatingCameraView.get(), &QFloatingCameraViewWgt::emitCameraLargeViewActivated, this,
+        &QMainWgtWebcam::OnCameraToolbarOrViewActivated);
 
     // The panel lists the cameras (which opens the chosen one once: the probe, released again
     // when it reports); the picture and the toolbar learn whether there is one.
     setCameraProbeEnabled(true);
-    m_pCameraDevice->loadCameraList();
-    m_pCameraPreview->OnCameraDeviceChanged(m_pCameraDevice->hasCameras());
-    m_pCameraToolbar->OnCameraDeviceChanged(m_pCameraDevice->hasCameras());
-    m_pCameraDevice->setCameraPolling(true);
+    m_screen.m_pCameraDevice->loadCameraList();
+    m_pCameraPreview->OnCameraDeviceChanged(m_screen.m_pCameraDevice->hasCameras());
+    m_pCameraToolbar->OnCameraDeviceChanged(m_screen.m_pCameraDevice->hasCameras());
+    m_screen.m_pCameraDevice->setCameraPolling(true);
 }
 
-void QMainWgt::deleteWebcamWindows()
-{
-    delete m_pVideoModePreview;
-    m_pVideoModePreview = nullptr;
-    delete m_pFloatingCameraView;
-    m_pFloatingCameraView = nullptr;
-    delete m_pCameraToolbar;
-    m_pCameraToolbar = nullptr;
-    delete m_pCameraPreview;
-    m_pCameraPreview = nullptr;
-}
-
-void QMainWgt::retranslateWebcamWindows()
+void QMainWgtWebcam::retranslateWebcamWindows()
 {
     if (m_pCameraPreview)
         m_pCameraPreview->retranslateUi();
@@ -174,14 +183,14 @@ void QMainWgt::retranslateWebcamWindows()
         m_pVideoModePreview->retranslateUi();
 }
 
-QRecordCameraObject *QMainWgt::cameraObject() const
+QRecordCameraObject *QMainWgtWebcam::cameraObject() const
 {
-    return m_pRecordObject ? m_pRecordObject->getCameraObject() : nullptr;
+    return m_screen.m_pRecordObject ? m_screen.m_pRecordObject->getCameraObject() : nullptr;
 }
 
 // ---- Opening and releasing the camera ----
 
-void QMainWgt::setHiddenWaitImage(bool hidden)
+void QMainWgtWebcam::setHiddenWaitImage(bool hidden)
 {
     if (m_pVideoModePreview)
         m_pVideoModePreview->SetHiddenWaitImage(hidden);
@@ -189,12 +198,12 @@ void QMainWgt::setHiddenWaitImage(bool hidden)
 
 // The main window takes this place while a webcam recording runs, over the hidden large-view
 // toolbar (placed when the recording started).
-QPoint QMainWgt::getCameraToolbarPos() const
+QPoint QMainWgtWebcam::getCameraToolbarPos() const
 {
     return m_pCameraToolbar ? m_pCameraToolbar->pos() : QPoint();
 }
 
-void QMainWgt::showCameraOpening()
+void QMainWgtWebcam::showCameraOpening()
 {
     if (!m_pCameraOpening)
         return;
@@ -203,13 +212,13 @@ void QMainWgt::showCameraOpening()
     m_pCameraOpening->raise();
 }
 
-void QMainWgt::hideCameraOpening()
+void QMainWgtWebcam::hideCameraOpening()
 {
     if (m_pCameraOpening)
         m_pCameraOpening->hide();
 }
 
-void QMainWgt::OnVideoCameraOn(bool on)
+void QMainWgtWebcam::OnVideoCameraOn(bool on)
 {
     QRecordCameraObject *camera = cameraObject();
     if (!camera || m_bCameraRequested == on)
@@ -226,7 +235,7 @@ void QMainWgt::OnVideoCameraOn(bool on)
     }
 }
 
-void QMainWgt::OnCurCameraChanged(const CameraInfo &camera, bool open)
+void QMainWgtWebcam::OnCurCameraChanged(const CameraInfo &camera, bool open)
 {
     QRecordCameraObject *object = cameraObject();
     if (!object)
@@ -238,7 +247,7 @@ void QMainWgt::OnCurCameraChanged(const CameraInfo &camera, bool open)
     object->setCamera(camera, open);
 }
 
-void QMainWgt::OnCameraSettingsChanged(const CameraSettings &settings)
+void QMainWgtWebcam::OnCameraSettingsChanged(const CameraSettings &settings)
 {
     QRecordCameraObject *camera = cameraObject();
     if (!camera)
@@ -247,26 +256,24 @@ void QMainWgt::OnCameraSettingsChanged(const CameraSettings &settings)
     camera->OnSetSettings(settings);
 }
 
-void QMainWgt::OnKeyColorSettingsChanged(const QKeyColorSetting &setting)
+void QMainWgtWebcam::OnKeyColorSettingsChanged(const QKeyColorSetting &setting)
 {
     if (QRecordCameraObject *camera = cameraObject())
         camera->OnSetKeyColorSetting(setting);
 }
 
-void QMainWgt::OnCameraStartResult(bool ok)
+void QMainWgtWebcam::OnCameraStartResult(bool ok)
 {
-    if (m_bTearingDown)
-        return;
     hideCameraOpening();
     if (!ok)
         m_bCameraRequested = false;
     const int mode = storedMode();
     if (overlaysCapture(mode) && m_pVideoModePreview) {
         OnVideoCameraPreivewWgtResize();
-        const bool hidden = !wantsVideoModePreview() || !ok || m_bSettingsOpen;
+        const bool hidden = !wantsVideoModePreview() || !ok || m_screen.m_bSettingsOpen;
         if (!ok)
             m_pVideoModePreview->clearFrame();
-        if (!isRecording() || hidden)
+        if (!m_screen.isRecording() || hidden)
             m_pVideoModePreview->SetHiddenWaitImage(hidden);
     } else if (mode == RecordModeWebcam) {
         if (m_pCameraPreview)
@@ -276,9 +283,9 @@ void QMainWgt::OnCameraStartResult(bool ok)
     }
     if (!ok) {
         writeLog("[UI] The camera did not start");
-        showWebcamError(this, tr("Camera failed to start."));
+        showWebcamError(&m_screen, QMainWgt::tr("Camera failed to start."));
     }
-    if (m_bSettingsOpen) {
+    if (m_screen.m_bSettingsOpen) {
         m_bFirstCameraStart = false;
     } else if (m_bFirstCameraStart) {
         // The start at program start only probes the camera.
@@ -291,10 +298,8 @@ void QMainWgt::OnCameraStartResult(bool ok)
     }
 }
 
-void QMainWgt::OnCameraSettingsChangedResult(bool ok)
+void QMainWgtWebcam::OnCameraSettingsChangedResult(bool ok)
 {
-    if (m_bTearingDown)
-        return;
     hideCameraOpening();
     if (ok) {
         OnVideoCameraPreivewWgtResize();
@@ -306,33 +311,33 @@ void QMainWgt::OnCameraSettingsChangedResult(bool ok)
     if (camera && s)
         s->camera.curFormat = camera->getCurrentSettings();
     writeLog("[UI] The camera format was not applied");
-    showWebcamError(this, tr("Camera setting error!"));
+    showWebcamError(&m_screen, QMainWgt::tr("Camera setting error!"));
 }
 
-void QMainWgt::OnCameraExisted(bool exists)
+void QMainWgtWebcam::OnCameraExisted(bool exists)
 {
-    if (storedMode() == RecordModeWebcam && !isRecording())
-        m_btnRecorder->setEnabled(exists);
+    if (storedMode() == RecordModeWebcam && !m_screen.isRecording())
+        m_screen.m_btnRecorder->setEnabled(exists);
 }
 
 // ---- The area preview over the capture area ----
 
-bool QMainWgt::wantsVideoModePreview() const
+bool QMainWgtWebcam::wantsVideoModePreview() const
 {
-    return overlaysCapture(storedMode()) && m_pCameraDevice && m_pCameraDevice->hasCameras()
-        && m_pCameraDevice->isCameraPreviewShown();
+    return overlaysCapture(storedMode()) && m_screen.m_pCameraDevice && m_screen.m_pCameraDevice->hasCameras()
+        && m_screen.m_pCameraDevice->isCameraPreviewShown();
 }
 
-void QMainWgt::showPreviewWithMainWindow(bool shown)
+void QMainWgtWebcam::showPreviewWithMainWindow(bool shown)
 {
     if (!m_pVideoModePreview || !wantsVideoModePreview())
         return;
     if (!shown) {
-        if (!isRecording() && m_pVideoModePreview->isVisible())
+        if (!m_screen.isRecording() && m_pVideoModePreview->isVisible())
             m_pVideoModePreview->SetHiddenWaitImage(true);
         return;
     }
-    if (!isRecording()) {
+    if (!m_screen.isRecording()) {
         m_pVideoModePreview->SetHiddenWaitImage(false);
         return;
     }
@@ -343,7 +348,7 @@ void QMainWgt::showPreviewWithMainWindow(bool shown)
     m_pVideoModePreview->raise();
 }
 
-void QMainWgt::OnVideoCameraPreviewHidden(bool hidden)
+void QMainWgtWebcam::OnVideoCameraPreviewHidden(bool hidden)
 {
     if (!m_pVideoModePreview)
         return;
@@ -352,7 +357,7 @@ void QMainWgt::OnVideoCameraPreviewHidden(bool hidden)
     m_pVideoModePreview->SetHiddenWaitImage(hidden);
 }
 
-void QMainWgt::OnVideoCameraPreivewWgtResize()
+void QMainWgtWebcam::OnVideoCameraPreivewWgtResize()
 {
     const QProjectSetting *s = settings();
     if (!m_pVideoModePreview || !s)
@@ -364,11 +369,11 @@ void QMainWgt::OnVideoCameraPreivewWgtResize()
     OnRefreshVideoCameraPreviewPos();
 }
 
-void QMainWgt::OnRefreshVideoCameraPreviewPos()
+void QMainWgtWebcam::OnRefreshVideoCameraPreviewPos()
 {
     const int mode = storedMode();
-    if (mode == RecordModeScreen || isRecording()) {
-        placeVideoModePreview(storedCaptureArea());
+    if (mode == RecordModeScreen || m_screen.isRecording()) {
+        placeVideoModePreview(m_screen.storedCaptureArea());
         return;
     }
     if (mode != RecordModeWindow && mode != RecordModeGame)
@@ -377,7 +382,8 @@ void QMainWgt::OnRefreshVideoCameraPreviewPos()
     const QWndInfo *target = s ? (mode == RecordModeGame ? &s->record.gameWindowInfo : &s->record.windowInfo) : nullptr;
     // A window closed since it was chosen has no rectangle any more: the stored area stands in.
     const QRect window = target ? getWindowCaptureRect(target->window()) : QRect();
-    placeVideoModePreview(window.isNull() ? storedCaptureArea() : window.translated(-m_rcScreen.topLeft()));
+    placeVideoModePreview(
+        window.isNull() ? m_screen.storedCaptureArea() : window.translated(-m_screen.m_rcScreen.topLeft()));
 }
 
 QPoint QMainWgt::videoPreviewPlace(int alignment, const QRect &area, const QSize &size, double *ratioX, double *ratioY)
@@ -401,17 +407,17 @@ QPoint QMainWgt::videoPreviewPlace(int alignment, const QRect &area, const QSize
     return QPoint(x, y);
 }
 
-void QMainWgt::placeVideoModePreview(const QRect &rect)
+void QMainWgtWebcam::placeVideoModePreview(const QRect &rect)
 {
     QProjectSetting *s = settings();
     if (!m_pVideoModePreview || !s || rect.isNull())
         return;
-    const QRect area = rect.translated(m_rcScreen.topLeft());
+    const QRect area = rect.translated(m_screen.m_rcScreen.topLeft());
     CameraSetting &camera = s->camera;
     double ratioX = camera.dOverlayLeft;
     double ratioY = camera.dOverlayTop;
     m_pVideoModePreview->move(
-        videoPreviewPlace(camera.nAlignment, area, m_pVideoModePreview->size(), &ratioX, &ratioY));
+        QMainWgt::videoPreviewPlace(camera.nAlignment, area, m_pVideoModePreview->size(), &ratioX, &ratioY));
     camera.dOverlayLeft = ratioX;
     camera.dOverlayTop = ratioY;
 }
@@ -427,45 +433,46 @@ QSize QMainWgt::largeViewSize(const QSize &frame)
     return QSize(int(std::lround(frame.width() * scale)), int(std::lround(frame.height() * scale)));
 }
 
-void QMainWgt::placeLargeView()
+void QMainWgtWebcam::placeLargeView()
 {
     if (!m_pCameraToolbar || !m_pFloatingCameraView)
         return;
-    const QRect over = m_pMainWindow ? m_pMainWindow->frameGeometry() : QRect(mapToGlobal(QPoint(0, 0)), size());
+    const QRect over = m_screen.m_pMainWindow ? m_screen.m_pMainWindow->frameGeometry()
+                                              : QRect(m_screen.mapToGlobal(QPoint(0, 0)), m_screen.size());
     const QRect bar(over.x() + (over.width() - kLargeViewToolbarSize.width()) / 2,
         over.y() + (over.height() - kLargeViewToolbarSize.height()) / 2, kLargeViewToolbarSize.width(),
         kLargeViewToolbarSize.height());
     m_pCameraToolbar->setGeometry(bar);
-    const QSize view = largeViewSize(cameraFrameSize());
+    const QSize view = QMainWgt::largeViewSize(cameraFrameSize());
     m_pFloatingCameraView->setGeometry(
         bar.right() + 1 - view.width(), bar.top() - kLargeViewGap - view.height(), view.width(), view.height());
 }
 
-void QMainWgt::OnCameraSettingDlg()
+void QMainWgtWebcam::OnCameraSettingDlg()
 {
     if (!m_pCameraToolbar || !m_pFloatingCameraView)
         return;
     placeLargeView();
     m_pFloatingCameraView->OnUpdateCameraView();
-    if (m_pMainWindow)
-        m_pMainWindow->hide();
+    if (m_screen.m_pMainWindow)
+        m_screen.m_pMainWindow->hide();
     m_pCameraToolbar->show();
     m_pFloatingCameraView->show();
     m_bCameraLargeView = true;
 }
 
-void QMainWgt::OnExitCameraLargeView()
+void QMainWgtWebcam::OnExitCameraLargeView()
 {
     if (m_pFloatingCameraView)
         m_pFloatingCameraView->hide();
     if (m_pCameraToolbar)
         m_pCameraToolbar->hide();
-    if (m_pMainWindow)
-        m_pMainWindow->show();
+    if (m_screen.m_pMainWindow)
+        m_screen.m_pMainWindow->show();
     m_bCameraLargeView = false;
 }
 
-void QMainWgt::showWebcamForRecording()
+void QMainWgtWebcam::showWebcamForRecording()
 {
     if (!m_pFloatingCameraView)
         return;
@@ -479,34 +486,34 @@ void QMainWgt::showWebcamForRecording()
     m_pFloatingCameraView->activateWindow();
 }
 
-void QMainWgt::setVideoModePreviewRecording(bool recording)
+void QMainWgtWebcam::setVideoModePreviewRecording(bool recording)
 {
-    if (!m_pVideoModePreview || !m_pCameraDevice)
+    if (!m_pVideoModePreview || !m_screen.m_pCameraDevice)
         return;
     m_pVideoModePreview->setButtonsHidden(recording);
-    if (!m_pCameraDevice->hasCameras() || !m_pCameraDevice->isCameraOn())
+    if (!m_screen.m_pCameraDevice->hasCameras() || !m_screen.m_pCameraDevice->isCameraOn())
         return;
     const QProjectSetting *s = settings();
     if (!s || !s->general.bHideWebcam)
         return;
     if (recording)
         m_pVideoModePreview->SetHiddenWaitImage(true);
-    else if (m_pCameraDevice->isCameraPreviewShown())
+    else if (m_screen.m_pCameraDevice->isCameraPreviewShown())
         m_pVideoModePreview->SetHiddenWaitImage(false);
 }
 
-void QMainWgt::OnCameraToolbarOrViewActivated()
+void QMainWgtWebcam::OnCameraToolbarOrViewActivated()
 {
     QWidget *activated = qobject_cast<QWidget *>(sender());
-    if (!activated || (activated != m_pCameraToolbar && activated != m_pFloatingCameraView))
+    if (!activated || (activated != m_pCameraToolbar.get() && activated != m_pFloatingCameraView.get()))
         return;
-    QWidget *partner = activated == m_pCameraToolbar ? static_cast<QWidget *>(m_pFloatingCameraView)
-                                                     : static_cast<QWidget *>(m_pCameraToolbar);
-    if (isRecording()) {
-        if (activated == m_pCameraToolbar)
+    QWidget *partner = activated == m_pCameraToolbar.get() ? static_cast<QWidget *>(m_pFloatingCameraView.get())
+                                                           : static_cast<QWidget *>(m_pCameraToolbar.get());
+    if (m_screen.isRecording()) {
+        if (activated == m_pCameraToolbar.get())
             return;
-        if (m_pMainWindow)
-            m_pMainWindow->raise();
+        if (m_screen.m_pMainWindow)
+            m_screen.m_pMainWindow->raise();
     } else if (storedMode() == RecordModeWebcam && m_bCameraLargeView && partner->isVisible()) {
         partner->raise();
     }
@@ -515,51 +522,51 @@ void QMainWgt::OnCameraToolbarOrViewActivated()
 
 // ---- The Webcam page of the preferences ----
 
-void QMainWgt::OnOpenCameraSetting()
+void QMainWgtWebcam::OnOpenCameraSetting()
 {
-    OnBtnSetting(QStringLiteral("Webcam"));
+    m_screen.OnBtnSetting(QStringLiteral("Webcam"));
 }
 
 // Before the dialog, after the pages: the page shows a live picture, so a camera that is off
 // opens for it; the panel's camera and format are what the page starts from.
-void QMainWgt::openCameraForSettings()
+void QMainWgtWebcam::openCameraForSettings()
 {
-    if (!m_pCameraDevice)
+    if (!m_screen.m_pCameraDevice)
         return;
     if (m_bWebcamHadCameras && !m_bWebcamSwitchWasOn)
         OnVideoCameraOn(true);
     if (QProjectSetting *s = settings()) {
-        s->camera.cameraInfo = m_pCameraDevice->currentCamera();
-        s->camera.curFormat = m_pCameraDevice->currentCameraSettings();
+        s->camera.cameraInfo = m_screen.m_pCameraDevice->currentCamera();
+        s->camera.curFormat = m_screen.m_pCameraDevice->currentCameraSettings();
     }
 }
 
 // After the dialog: the panel and the camera follow what was stored (OK keeps the page's choice,
 // Cancel goes back to what the panel had), and a camera opened only for the page closes again.
-void QMainWgt::applyWebcamSettings(int result)
+void QMainWgtWebcam::applyWebcamSettings(int result)
 {
     QProjectSetting *s = settings();
     QRecordCameraObject *camera = cameraObject();
-    if (camera && s && m_pCameraDevice && m_pCameraDevice->hasCameras()) {
-        const CameraInfo panelCamera = m_pCameraDevice->currentCamera();
+    if (camera && s && m_screen.m_pCameraDevice && m_screen.m_pCameraDevice->hasCameras()) {
+        const CameraInfo panelCamera = m_screen.m_pCameraDevice->currentCamera();
         if (!(s->camera.cameraInfo == panelCamera)) {
             if (s->camera.cameraInfo.isNull())
                 s->camera.cameraInfo = panelCamera;
             else
-                m_pCameraDevice->OnSettingDlgCameraChanged(s->camera.cameraInfo);
+                m_screen.m_pCameraDevice->OnSettingDlgCameraChanged(s->camera.cameraInfo);
         }
-        const CameraSettings panelFormat = m_pCameraDevice->currentCameraSettings();
+        const CameraSettings panelFormat = m_screen.m_pCameraDevice->currentCameraSettings();
         if (!(s->camera.curFormat == panelFormat)) {
             const QSize size = s->camera.curFormat.resolution;
             if (size.isValid() && !size.isEmpty()) {
                 const CameraSettings stored = s->camera.curFormat;
-                m_pCameraDevice->OnCurSettingsChanged(stored);
+                m_screen.m_pCameraDevice->OnCurSettingsChanged(stored);
                 OnCameraSettingsChanged(stored);
             } else {
                 s->camera.curFormat = panelFormat;
             }
         }
-        if (!m_bWebcamSwitchWasOn && !m_pCameraDevice->isCameraOn() && m_bCameraRequested)
+        if (!m_bWebcamSwitchWasOn && !m_screen.m_pCameraDevice->isCameraOn() && m_bCameraRequested)
             OnVideoCameraOn(false);
     }
     if (result == 1) {
@@ -567,7 +574,7 @@ void QMainWgt::applyWebcamSettings(int result)
         if (m_pVideoModePreview && camera && !m_bCameraRequested)
             m_pVideoModePreview->SetHiddenWaitImage(true);
     }
-    for (QWidget *view : std::initializer_list<QWidget *> { m_pVideoModePreview, m_pFloatingCameraView }) {
+    for (QWidget *view : std::initializer_list<QWidget *> { m_pVideoModePreview.get(), m_pFloatingCameraView.get() }) {
         if (auto *floating = qobject_cast<QFloatingCameraViewWgt *>(view))
             floating->OnUpdateCameraView();
     }

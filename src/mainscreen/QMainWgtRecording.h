@@ -1,0 +1,94 @@
+// The main screen's recording session: the checks before a start, the wait for a minimised game,
+// the countdown, the output name, pause, resume, a split into a new file, the stop and the way
+// back to the idle screen, a scheduled task's recording, the auto-stop rule, the ways a recording
+// ends without the user, and the completion action after it.
+#pragma once
+
+#include "mainscreen/RecordState.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QLVMessageBox;
+class QMainWgt;
+class QReciprocalDlg;
+class QRecordTaskInfo;
+class QTimer;
+class RecordSetting;
+
+class QMainWgtRecording : public QObject {
+    friend class QMainWgt;
+
+public:
+    // Makes the notice shown while a minimised game is waited for.
+    explicit QMainWgtRecording(QMainWgt &screen);
+    ~QMainWgtRecording() override;
+
+    RecordState state() const { return m_recordState; }
+    bool isRecording() const { return m_recordState != RecordState::Idle; }
+    bool isCountingDown() const { return m_bCountingDown; }
+
+    void OnBtnRecord();
+    void StartRecord(bool bShowReciprocal);
+    void StopRecord(bool bSuccess);
+    void PauseRecord();
+    void ContinueRecord();
+    void cutRecord();
+    void FinishRecordPreview(bool bHistory);
+    void StartRecordTask(QRecordTaskInfo *info);
+    // See QMainWgt::stopRecordingForExit.
+    void stopRecordingForExit();
+    void OnGameWndShow();
+    void OnChangeGameWaitingTimer(bool bPause);
+    void OnFilterWindowFail();
+    void RecordTimeOperate(uint64_t elapsed);
+    void AudioRecordFail();
+    void RecordFailed();
+    void WndRecordStopAccidently();
+    void OnBtnAutoStop();
+    void OnChangeAutoStopBtnImage(bool on);
+    void updateAutoStopButton();
+    void OnShowRecordingAutoStopWgt();
+    // After a task's recording: the user's area, audio sources and camera switch come back.
+    void restoreUserRecordSetting();
+    // At exit: the user's own settings and camera switch only, the screen left as it is.
+    void restoreUserSettingsForExit();
+
+private:
+    bool ensureOutputFolder(int mode) const;
+    bool buildOutputFilePath(QString &path) const;
+    void switchRecordingUi(bool recording);
+    void showOverlayForRecording(bool recording);
+    void runCountdown();
+    // Window and game mode: the target is brought up and its rectangle becomes the capture area.
+    bool prepareTargetWindow(int mode);
+    void setupCaptureExclusion(int mode);
+    bool startIntoNewFile();
+    int takeCompletionAction();
+    void runCompletionAction(int action);
+    void stopGameWait();
+    // The settings' camera switch and the webcam panel's, shown as the mode shows it.
+    void setCameraSwitch(bool on);
+    // The user's recording settings in place of a task's; false when there were none saved.
+    bool restoreUserSettings();
+
+    QMainWgt &m_screen;
+    RecordState m_recordState = RecordState::Idle;
+    QString m_strRecordingFile; // the file being recorded
+    QString m_strLastRecordFile;
+    bool m_bCountingDown = false;
+    QReciprocalDlg *m_pCountdown = nullptr; // while the countdown runs
+    QTimer *m_pGameWaitTimer = nullptr; // made on the first wait for a game
+    bool m_bGameWaiting = false;
+    QLVMessageBox *m_pGameWaitBox = nullptr; // the main screen's child
+    bool m_bTaskRecording = false;
+    bool m_bSavedAutoStop = false;
+    // The user's recording settings and camera switch while a task's recording runs.
+    std::unique_ptr<RecordSetting> m_pSavedRecordSetting;
+    bool m_bSavedCameraOn = false;
+    bool m_bEnding = false; // the program ends: no recording starts, no library window opens
+    bool m_bAutoStopPopupShown = false;
+};

@@ -1,0 +1,235 @@
+// Scheduled recordings on the main screen: the task controller and the task list behind the task
+// button, and a task's recording, which runs with the task's area, sources and camera and gives
+// the user's own back when it ends.
+#include "mainscreen/QMainWgt.h"
+
+#include "app/base/AppPaths.h"
+#include "app/base/Log.h"
+#include "config/CSettingHolder.h"
+#include "config/QProjectSetting.h"
+#include "config/RecordSetting.h"
+#include "mainscreen/QCameraDeviceWgt.h"
+#include "mainscreen/SelectRecordAreaWgt.h"
+#include "mainscreen/SelectRecordInputWgt.h"
+#include "record/base/CurrentRecordScreen.h"
+#include "schedule/QRecordTaskCtrl.h"
+#include "schedule/QRecordTaskInfo.h"
+#include "schedule/QRecordTaskManager.h"
+#include "schedule/ui/QRecordTaskListDlg.h"
+#include "ui/capture/QRecordCropDlg.h"
+#include "ui/capture/QTransparentWidget.h"
+#include "ui/controls/QLVComboBox.h"
+#include "ui/frame/ShownDialogs.h"
+#include "ui/style/QLVBaseButton.h"
+#include "ui/style/SkinFunctions.h"
+#include "webcam/QVideoModePreviewWgt.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+void QMainWgt::initTasks()
+{
+    m_pTaskCtrl = std::make_unique<QRecordTaskCtrl>(this);
+    m_pTaskManager = std::make_unique<QRecordTaskManager>();
+    const QString taskFile = QRecordTaskManager::defaultTaskFilePath();
+    const bool hadTaskFile = QFileInfo::exists(taskFile);
+    // A damaged list is kept aside for the user: the timers of its tasks stay with it.
+    if (m_pTaskManager->loadTaskList(taskFile) || !hadTaskFile)
+        m_pTaskManager->removeOrphanTimers();
+    m_pTaskManager->setReciprocal(10000);
+    connect(m_pTaskCtrl.get(), &QRecordTaskCtrl::emitExecTaskInfo, this, &QMainWgt::StartRecordTask);
+    connect(m_pTaskCtrl.get(), &QRecordTaskCtrl::emitExecTaskCut, this, &QMainWgt::cutRecord);
+    connect(m_pTaskCtrl.get(), &QRecordTaskCtrl::emitExecTaskStop, this, [this] { StopRecord(true); });
+    connect(m_pTaskCtrl.get(), &QRecordTaskCtrl::emitHaveValidTask, this, &QMainWgt::OnBtnTaskChecked);
+    m_pTaskCtrl->setManager(m_pTaskManager.get());
+
+    m_pTaskListDlg = std::make_unique<QRecordTaskListDlg>(this);
+    m_pTaskListDlg->setMainWidget(m_pMainWindow ? static_cast<QWidget *>(m_pMainWindow) : window());
+    m_pTaskListDlg->setManager(m_pTaskManager.get());
+    connect(m_pTaskListDlg.get(), &QRecordTaskListDlg::emitFinish, this, &QMainWgt::OnTaskListEditFinish);
+}
+
+void QMainWgt::OnBtnTask()
+{
+    if (!m_pTaskListDlg)
+        return;
+    // Window-modal: the list blocks the main window only, not the area frame or the webcam views.
+    m_pTaskListDlg->setWindowModality(Qt::WindowModal);
+    writeLog("[UI] QMainWgt::OnBtnTask() modality %d", int(m_pTaskListDlg->windowModality()));
+    m_bTaskListPreviewShown = m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible();
+    execOverScreen(*m_pTaskListDlg);
+}
+
+void QMainWgt::OnTaskListEditFinish()
+{
+    setEnabled(true);
+    if (currentMode() == RecordModeScreen)
+        OnShowAraeRecordDlg();
+    if (m_bTaskListPreviewShown && m_webcam->m_pVideoModePreview)
+        m_webcam->m_pVideoModePreview->SetHiddenWaitImage(false);
+}
+
+void QMainWgt::OnBtnTaskChecked(bool haveValidTask)
+{
+    m_pTaskButton->setImagePath(
+        imagePath(haveValidTask ? QStringLiteral("btn_task_off.png") : QStringLiteral("btn_task_on.png")));
+    m_pTaskButton->update();
+}
+
+// Before a scheduled recording starts: every other dialog on the screen closes, the last shown
+// first.
+void QMainWgt::OnCloseOtherDlgs()
+{
+    QList<QDialog *> dialogs;
+    for (QDialog *dialog : shownDialogs())
+        if (dialog != m_pMainWindow && dialog != static_cast<QWidget *>(m_pAreaOverlay.get())
+            && dialog != static_cast<QWidget *>(m_pTransparent.get()))
+            dialogs.append(dialog);
+    for (int i = dialogs.size() - 1; i >= 0; --i) {
+        QPointer<QDialog> dialog = dialogs.at(i);
+        if (!dialog)
+            continue;
+        qDebug() << "OnCloseOtherDlgs" << dialog.data() << dialog->objectName();
+        dialog->close();
+    }
+}
+
+void QMainWgtRecording::StartRecordTask(QRecordTaskInfo *info)
+{
+    QProjectSetting *s = currentProjectSetting();
+    if (!info || isRecording() || !s || !m_screen.m_pTaskManager)
+        return;
+    const int sources = m_screen.m_pTaskManager->checkTaskDevices(*info);
+    if (sources == 0) {
+        writeLog("[UI] none of the task's sources can be recorded now");
+        return;
+    }
+    // The task's area, audio and camera are for its recording only: the user's come back after.
+    m_pSavedRecordSetting = std::make_unique<RecordSetting>(s->record);
+    m_bSavedCameraOn = s->camera.bCameraOn;
+    const int mode = (sources & QRecordTaskInfo::RecordScreen) ? RecordModeScreen
+        : (sources & QRecordTaskInfo::RecordWebcam)            ? RecordModeWebcam
+                                                               : RecordModeAudio;
+    {
+        const QSignalBlocker blocker(m_screen.m_cmbRecordMode);
+        m_screen.m_cmbRecordMode->setCurrentIndex(m_screen.m_cmbRecordMode->findData(mode));
+    }
+    m_screen.OnCloseOtherDlgs();
+    if (m_screen.m_pMainWindow)
+        m_screen.m_pMainWindow->show();
+    m_screen.switchRecordMode(mode);
+
+    if (sources & QRecordTaskInfo::RecordScreen) {
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        for (int i = 0; i < screens.size(); ++i) {
+            if (screens.at(i)->name() != info->screenDisplay)
+                continue;
+            const QRect geometry = screens.at(i)->geometry();
+            m_screen.OnScreenChanged(i, geometry);
+            m_screen.m_rcScreen = geometry;
+            setCurrentRecordScreenName(info->screenDisplay);
+            setCurrentRecordScreenRect(geometry.left(), geometry.top(), geometry.right(), geometry.bottom());
+            break;
+        }
+        const QRect task = info->screenRect;
+        const QRect area = task.isValid() && !task.isEmpty() ? task : QRect(QPoint(0, 0), m_screen.m_rcScreen.size());
+        m_screen.storeCaptureArea(area);
+        m_screen.m_pAreaPanel->setAreaSize(area.width(), area.height());
+        m_screen.m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
+        m_screen.m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
+    }
+    s->record.bSystemAudio = false;
+    s->record.bMicAudio = false;
+    if (sources & QRecordTaskInfo::RecordSound) {
+        s->record.bSystemAudio = info->recordAudio != QRecordTaskInfo::AudioMicrophone;
+        s->record.bMicAudio = info->recordAudio != QRecordTaskInfo::AudioSystem;
+    }
+    m_screen.m_pInputPanel->setSystemSwitchChecked(s->record.bSystemAudio);
+    m_screen.m_pInputPanel->SystemAudioChange();
+    m_screen.m_pInputPanel->setMicrophoneAudio(s->record.bMicAudio);
+    m_screen.OnVolumeDeviceStateChanged();
+    setCameraSwitch(sources & QRecordTaskInfo::RecordWebcam);
+    if ((sources & QRecordTaskInfo::RecordWebcam)
+        && !m_screen.m_pCameraDevice->selectCamera(info->webcamId, info->webcamName))
+        writeLog(
+            "[UI] The task's camera %s is not listed; the current one records", info->webcamName.toUtf8().constData());
+    m_screen.m_pTaskCtrl->setExecTask(info, -1);
+
+    m_bSavedAutoStop = s->autoStop.bAutoStop;
+    s->autoStop.bAutoStop = false;
+    s->oneOffAutoStop.bOneOffSet = false;
+    s->taskCompletionPending = false;
+    s->oneOffAutoStop.bAutoStop = false;
+    s->oneOffAutoStop.eRecordComplete = 0;
+    if (info->stopType != QRecordTaskInfo::StopByHand && info->completionType != 0) {
+        s->oneOffAutoStop.bOneOffSet = true;
+        s->taskCompletionPending = true;
+        s->oneOffAutoStop.eRecordComplete = info->completionType;
+    }
+    m_bTaskRecording = true;
+    StartRecord(false);
+    if (!isRecording()) {
+        // Nothing started: the user's rule comes back and the task's action is dropped.
+        s->autoStop.bAutoStop = m_bSavedAutoStop;
+        s->oneOffAutoStop.bOneOffSet = false;
+        s->taskCompletionPending = false;
+        m_bTaskRecording = false;
+        restoreUserRecordSetting();
+    }
+}
+
+void QMainWgtRecording::setCameraSwitch(bool on)
+{
+    if (QProjectSetting *s = currentProjectSetting())
+        s->camera.bCameraOn = on;
+    m_screen.m_pCameraDevice->setCameraSwitchChecked(on);
+    const int mode = m_screen.currentMode();
+    m_screen.m_pCameraDevice->setCameraOn(
+        mode == RecordModeWebcam || ((mode == RecordModeScreen || mode == RecordModeGame) && on));
+}
+
+bool QMainWgtRecording::restoreUserSettings()
+{
+    QProjectSetting *s = currentProjectSetting();
+    if (!m_pSavedRecordSetting || !s)
+        return false;
+    RecordSetting &record = s->record;
+    // The task's region stays among the recent ones, and the devices' state is today's.
+    const QList<RecordRegionInfo> recent = record.lstRecent;
+    const bool systemUsable = record.bSystemAudioUsable;
+    const bool micUsable = record.bMicAudioUsable;
+    record = *m_pSavedRecordSetting;
+    m_pSavedRecordSetting.reset();
+    record.lstRecent = recent;
+    record.bSystemAudioUsable = systemUsable;
+    record.bMicAudioUsable = micUsable;
+    return true;
+}
+
+void QMainWgtRecording::restoreUserSettingsForExit()
+{
+    if (!restoreUserSettings())
+        return;
+    currentProjectSetting()->camera.bCameraOn = m_bSavedCameraOn;
+}
+
+void QMainWgtRecording::restoreUserRecordSetting()
+{
+    if (!restoreUserSettings())
+        return;
+    QProjectSetting *s = currentProjectSetting();
+    const RecordSetting &record = s->record;
+    const QRect area = m_screen.storedCaptureArea();
+    m_screen.m_pAreaPanel->setAreaSize(area.width(), area.height());
+    m_screen.m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
+    m_screen.m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
+    m_screen.m_pInputPanel->setSystemSwitchChecked(record.bSystemAudio);
+    m_screen.m_pInputPanel->SystemAudioChange();
+    m_screen.m_pInputPanel->setMicrophoneAudio(record.bMicAudio);
+    m_screen.OnVolumeDeviceStateChanged();
+    if (s->camera.bCameraOn != m_bSavedCameraOn)
+        setCameraSwitch(m_bSavedCameraOn);
+}
