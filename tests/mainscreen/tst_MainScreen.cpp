@@ -906,11 +906,13 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
         QCOMPARE(probe(file, QStringLiteral("stream=width")).value(0).toInt(), 320);
         QVERIFY2(durationOf(file) > 0.5, qPrintable(name));
     }
-    // The first file leaves the pause out.
+    // The first file leaves the pause out: it is no longer than the time the test saw pass without
+    // the pause (which also holds the test's own latencies, so a busy machine makes it only
+    // longer), and holds the three seconds the toolbar's clock showed before the cut.
     const double expected = (firstWallMs - pauseMs) / 1000.0;
     const double duration = durationOf(first);
-    QVERIFY2(qAbs(duration - expected) < 0.6,
-        qPrintable(QStringLiteral("%1 s recorded, %2 s expected").arg(duration).arg(expected)));
+    QVERIFY2(duration < expected + 0.6 && duration > 2.7,
+        qPrintable(QStringLiteral("%1 s recorded, at most %2 s expected").arg(duration).arg(expected)));
 }
 
 void tst_MainScreen::autoStopAfterALengthSwitchesOff()
