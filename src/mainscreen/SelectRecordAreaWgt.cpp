@@ -117,6 +117,10 @@ SelectRecordAreaWgt::SelectRecordAreaWgt(QWidget *parent)
 
 SelectRecordAreaWgt::~SelectRecordAreaWgt()
 {
+    // A size field that has the focus reports its edit when the base destructor hides it: by then
+    // this panel's own part is gone.
+    disconnect(m_editW, nullptr, this, nullptr);
+    disconnect(m_editH, nullptr, this, nullptr);
     delete m_pSizeMenu; // owns the recent-region sub-menu
 }
 
