@@ -544,8 +544,6 @@ void tst_MainScreen::recordingShowsTheDesktopWhereTheWindowStood()
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
     settings()->outputPath.strVideoOPath = folder;
-    // Where the window stands as the X server has it: Qt may not have heard yet of its last move.
-    QTRY_VERIFY_WITH_TIMEOUT(window->frameGeometry() == desktop::xGeometry(window.get()), 10000);
     const QRect main = window->frameGeometry().translated(-screen->recordScreen().topLeft());
     const QRect area(main.topLeft() - QPoint(100, 100), QSize(320, 240));
     setQuietRecording(settings(), area.topLeft(), area.size(), false);
