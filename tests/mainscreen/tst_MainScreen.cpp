@@ -544,7 +544,9 @@ void tst_MainScreen::recordingShowsTheDesktopWhereTheWindowStood()
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
     settings()->outputPath.strVideoOPath = folder;
-    const QRect main = window->frameGeometry().translated(-screen->recordScreen().topLeft());
+    // Where the X server has the window: Qt's record of its place can trail the window manager.
+    const QRect main = desktop::xGeometry(window.get()).translated(-screen->recordScreen().topLeft());
+    QVERIFY(!main.isEmpty());
     const QRect area(main.topLeft() - QPoint(100, 100), QSize(320, 240));
     setQuietRecording(settings(), area.topLeft(), area.size(), false);
     screen->AreaRectChange();
