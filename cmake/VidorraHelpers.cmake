@@ -117,7 +117,7 @@ function(vidorra_add_qtest name)
     _vidorra_test_pch_target()
     add_executable(${name} ${ARG_SOURCES})
     _vidorra_test_settings(${name})
-    target_link_libraries(${name} PRIVATE vidorra_testsupport ${ARG_DEPS})
+    target_link_libraries(${name} PRIVATE vidorra_testsupport vidorra_test_desktop ${ARG_DEPS})
     target_precompile_headers(${name} REUSE_FROM vidorra_test_pch)
     # Tests include their own .moc, so moc's compilation unit is empty: loading the header there
     # would cost more than compiling it.
@@ -166,16 +166,10 @@ function(vidorra_add_qtest name)
     foreach(function IN LISTS ARG_GALLERY)
         set_tests_properties(${name}_${function} PROPERTIES LABELS "${gallery_labels}")
     endforeach()
-    # Tests on the harness's desktop or its sound server take turns: they would see each other's
-    # windows or hear each other's tones.
-    set(locks)
-    if(ARG_DISPLAY)
-        list(APPEND locks harness_display)
-    endif()
-    if(ARG_SOUND)
-        list(APPEND locks harness_sound)
-    endif()
-    if(locks)
-        set_tests_properties(${entries} PROPERTIES RESOURCE_LOCK "${locks}")
+    # A test on the harness's desktop or its sound server gets one of the harness's desktops to
+    # itself (X server, window manager and sound server): on a shared one it would see another
+    # test's windows or hear its tones. tests/common/HarnessDesktop.cpp moves it there.
+    if(ARG_DISPLAY OR ARG_SOUND)
+        set_tests_properties(${entries} PROPERTIES RESOURCE_GROUPS "desktops:1")
     endif()
 endfunction()

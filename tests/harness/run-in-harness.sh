@@ -42,71 +42,90 @@ trap 'exit 130' INT TERM
 
 log() { echo "harness: $*" >&2; }
 
-# Xvfb picks a free display itself and writes its number to a pipe: choosing one here by
-# looking for lock files races with harnesses started at the same moment.
-mkfifo "$state/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp +extension RANDR +extension Composite \
-  +extension MIT-SHM -ac 3>"$state/displayfd" >"$state/xvfb.log" 2>&1 &
-pids+=($!)
-display=""
-if read -r -t 10 number <"$state/displayfd"; then display=":$number"; fi
-[ -n "$display" ] || { log "Xvfb did not start"; cat "$state/xvfb.log" >&2; exit 1; }
-export DISPLAY="$display"
-for _ in $(seq 1 100); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || { log "Xvfb did not start"; cat "$state/xvfb.log" >&2; exit 1; }
+# Every desktop is a set of its own: X server, window manager and compositor, D-Bus and sound
+# server. The test suite's display and sound tests take one desktop each (ctest's resource groups,
+# see desktops.json beside this script), so as many of them run at once as there are desktops.
+# The first desktop is the one the command itself sees. There are as many as desktops.json lists.
+desktops=$(grep -c '"id"' "$(dirname "$0")/desktops.json")
 
-dbus-daemon --session --nofork --nopidfile --address="unix:path=$state/bus" >"$state/dbus.log" 2>&1 &
-pids+=($!)
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$state/bus"
-
-if [ "$want_wm" = 1 ]; then
-  openbox --sm-disable >"$state/openbox.log" 2>&1 &
+start_desktop() {
+  local index=$1 dir="$state/desktop-$1" number display
+  mkdir -p "$dir"
+  # Xvfb picks a free display itself and writes its number to a pipe: choosing one here by
+  # looking for lock files races with harnesses started at the same moment.
+  mkfifo "$dir/displayfd"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp +extension RANDR +extension Composite \
+    +extension MIT-SHM -ac 3>"$dir/displayfd" >"$dir/xvfb.log" 2>&1 &
   pids+=($!)
-  xcompmgr -n >"$state/xcompmgr.log" 2>&1 &
-  pids+=($!)
-  # The window manager is up once it has claimed the EWMH check window.
-  for _ in $(seq 1 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  display=""
+  if read -r -t 10 number <"$dir/displayfd"; then display=":$number"; fi
+  [ -n "$display" ] || { log "Xvfb did not start"; cat "$dir/xvfb.log" >&2; exit 1; }
+  export DISPLAY="$display"
+  for _ in $(seq 1 100); do
+    xdpyinfo >/dev/null 2>&1 && break
     sleep 0.1
   done
-fi
+  xdpyinfo >/dev/null 2>&1 || { log "Xvfb did not start"; cat "$dir/xvfb.log" >&2; exit 1; }
 
-if [ "$want_tray" = 1 ]; then
-  trayer --edge top --align right --widthtype request --height 24 --transparent false \
-    >"$state/trayer.log" 2>&1 &
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/bus" >"$dir/dbus.log" 2>&1 &
   pids+=($!)
-  # The tray is up once it has mapped its panel window.
-  for _ in $(seq 1 50); do
-    xwininfo -root -tree 2>/dev/null | grep -q '"panel"' && break
-    sleep 0.1
-  done
-fi
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus"
 
-if [ "$want_sound" = 1 ]; then
-  mkdir -p "$state/pulse"
-  cat >"$state/pulse/default.pa" <<PA
-load-module module-native-protocol-unix auth-anonymous=1 socket=$state/pulse/native
+  if [ "$want_wm" = 1 ]; then
+    openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+    pids+=($!)
+    xcompmgr -n >"$dir/xcompmgr.log" 2>&1 &
+    pids+=($!)
+    # The window manager is up once it has claimed the EWMH check window.
+    for _ in $(seq 1 50); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      sleep 0.1
+    done
+  fi
+
+  if [ "$want_tray" = 1 ]; then
+    trayer --edge top --align right --widthtype request --height 24 --transparent false \
+      >"$dir/trayer.log" 2>&1 &
+    pids+=($!)
+    # The tray is up once it has mapped its panel window.
+    for _ in $(seq 1 50); do
+      xwininfo -root -tree 2>/dev/null | grep -q '"panel"' && break
+      sleep 0.1
+    done
+  fi
+
+  if [ "$want_sound" = 1 ]; then
+    mkdir -p "$dir/pulse"
+    cat >"$dir/pulse/default.pa" <<PA
+load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/pulse/native
 load-module module-null-sink sink_name=speaker sink_properties=device.description=Speaker
 load-module module-null-sink sink_name=mic sink_properties=device.description=Microphone
 set-default-sink speaker
 load-module module-remap-source source_name=microphone master=mic.monitor source_properties=device.description=Microphone
 set-default-source microphone
 PA
-  PULSE_RUNTIME_PATH="$state/pulse" PULSE_STATE_PATH="$state/pulse" HOME="$state" \
-    pulseaudio -n -F "$state/pulse/default.pa" --daemonize=no --exit-idle-time=-1 --disallow-exit \
-    --use-pid-file=no --system=false >"$state/pulse.log" 2>&1 &
-  pids+=($!)
-  export PULSE_SERVER="unix:$state/pulse/native"
-  for _ in $(seq 1 100); do
-    pactl info >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  pactl info >/dev/null 2>&1 || { log "PulseAudio did not start"; cat "$state/pulse.log" >&2; }
-fi
+    PULSE_RUNTIME_PATH="$dir/pulse" PULSE_STATE_PATH="$dir/pulse" HOME="$dir" \
+      pulseaudio -n -F "$dir/pulse/default.pa" --daemonize=no --exit-idle-time=-1 --disallow-exit \
+      --use-pid-file=no --system=false >"$dir/pulse.log" 2>&1 &
+    pids+=($!)
+    export PULSE_SERVER="unix:$dir/pulse/native"
+    for _ in $(seq 1 100); do
+      pactl info >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    pactl info >/dev/null 2>&1 || { log "PulseAudio did not start"; cat "$dir/pulse.log" >&2; }
+  fi
+  {
+    echo "DISPLAY=$DISPLAY"
+    echo "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS"
+    [ "$want_sound" = 1 ] && echo "PULSE_SERVER=$PULSE_SERVER"
+  } >"$state/desktop-$index.env"
+}
 
+for (( i=desktops-1; i>=0; i-- )); do
+  start_desktop "$i" || exit 1
+done
+export VIDORRA_HARNESS_STATE="$state"
 export VIDORRA_HARNESS=1
 "$@"
 exit $?
