@@ -1,4 +1,4 @@
-// Construction, wiring, layout and destruction of the main screen.
+// Construction, wiring and destruction of the main screen (its form makes and places its controls).
 #include "mainscreen/QMainWgt.h"
 
 #include "app/base/AppPaths.h"
@@ -50,7 +50,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -58,17 +57,10 @@
 
 namespace {
 
-// The panel row under the mode combo, and the gaps between its panels.
-constexpr int kTopBand = 55;
-constexpr int kPanelRowHeight = 132;
-constexpr int kPanelLeft = 15;
-constexpr int kPanelGap = 11;
-constexpr int kNarrowPanelWidth = 160;
-constexpr int kAudioPanelWidth = 330;
-constexpr int kComboWidth = 168;
-constexpr int kComboHeight = 28;
-// The screenshot toast stands this far above the recorded screen's bottom.
-constexpr int kShotHintBottomGap = 45;
+// The source panels are made at the sizes the form places them by.
+constexpr int kPanelRowHeight = QMainWgtForm::kPanelRowHeight;
+constexpr int kNarrowPanelWidth = QMainWgtForm::kNarrowPanelWidth;
+constexpr int kAudioPanelWidth = QMainWgtForm::kAudioPanelWidth;
 
 QProjectSetting *settings()
 {
@@ -96,7 +88,7 @@ QMainWgt::QMainWgt(int launchMode, QWidget *mainWindow)
     qRegisterMetaType<Record_Mode>("Record_Mode");
     m_recording = std::make_unique<QMainWgtRecording>(*this);
     m_webcam = std::make_unique<QMainWgtWebcam>(*this);
-    buildForm();
+    m_form = std::make_unique<QMainWgtForm>(*this);
     setBackgroundColor(kPaletteDark);
     installEventFilter(this);
     initWidgets();
@@ -112,35 +104,10 @@ QMainWgt::QMainWgt(int launchMode, QWidget *mainWindow)
     m_library = std::make_unique<QMainWgtLibrary>(*this);
 }
 
-void QMainWgt::buildForm()
-{
-    setObjectName(QStringLiteral("QMainWgt"));
-    setWindowTitle(QStringLiteral("Form"));
-    resize(572, 191);
-    setResizeEdges(0);
-    m_btnSetting = new QLVBaseButton(this);
-    m_btnSetting->setObjectName(QStringLiteral("m_btnSetting"));
-    m_btnSetting->setCursor(Qt::PointingHandCursor);
-    m_btnSchedule = new QLVBaseButton(this);
-    m_btnSchedule->setObjectName(QStringLiteral("m_btnSchedule"));
-    // The history button shows a dot while the library has something new.
-    m_btnHistory = new QCountButtonEx(this);
-    m_btnHistory->setObjectName(QStringLiteral("m_btnHistory"));
-    m_btnHistory->setCursor(Qt::PointingHandCursor);
-    m_btnWatermark = new QLVBaseButton(this);
-    m_btnWatermark->setObjectName(QStringLiteral("m_btnWatermark"));
-    m_cmbRecordMode = new QLVComboBox(this);
-    m_cmbRecordMode->setObjectName(QStringLiteral("m_cmbRecordMode"));
-    m_btnRecorder = new QLVBaseButton(this);
-    m_btnRecorder->setObjectName(QStringLiteral("m_btnRecorder"));
-    m_btnAutoStop = new QLVBaseButton(this);
-    m_btnAutoStop->setObjectName(QStringLiteral("m_btnAutoStop"));
-}
-
 void QMainWgt::initWidgets()
 {
-    initButtons();
-    initModeCombo();
+    m_form->initButtons();
+    m_form->initModeCombo();
     initPanels();
     QDir().mkpath(documentsDataPath() + QStringLiteral("/Screenshots/"));
     m_pAreaMagnifier = std::make_unique<QLVColorPickerTool>(nullptr);
@@ -162,55 +129,6 @@ void QMainWgt::initWidgets()
     initToolbar();
     m_screenshot = std::make_unique<QMainWgtScreenshot>(*this);
     initTasks();
-}
-
-void QMainWgt::initButtons()
-{
-    m_btnRecorder->setImagePath(imagePath(QStringLiteral("btn_recorder.png")));
-    connect(m_btnRecorder, &QAbstractButton::clicked, this, &QMainWgt::OnBtnRecord);
-    m_btnHistory->setImagePath(imagePath(QStringLiteral("btn_history.png")));
-    m_btnSetting->setImagePath(imagePath(QStringLiteral("btn_setting.png")));
-    connect(m_btnHistory, &QAbstractButton::clicked, this, &QMainWgt::OnHistoryDlg);
-    connect(m_btnSetting, &QAbstractButton::clicked, this, QOverload<>::of(&QMainWgt::OnBtnSetting));
-    QGASender *analytics = QGASender::instance();
-    connect(m_btnHistory, &QAbstractButton::clicked, analytics, &QGASender::OnHistoryClick);
-    connect(m_btnSetting, &QAbstractButton::clicked, analytics, &QGASender::OnPreferencesClick);
-
-    m_btnWatermark->setVisible(!m_bCompactLayout);
-    m_btnAutoStop->setVisible(!m_bCompactLayout);
-    m_btnSchedule->hide();
-    m_btnWatermark->setToolTip(tr("Watermark"));
-    m_btnAutoStop->setToolTip(tr("Autostop"));
-    m_btnSchedule->setToolTip(tr("Schedule"));
-    connect(m_btnAutoStop, &QAbstractButton::clicked, this, &QMainWgt::OnBtnAutoStop);
-    connect(m_btnAutoStop, &QAbstractButton::clicked, analytics, &QGASender::OnAutostopClick);
-    connect(m_btnWatermark, &QAbstractButton::clicked, this, &QMainWgt::OnBtnWatermark);
-    connect(m_btnWatermark, &QAbstractButton::clicked, analytics, &QGASender::OnWatermarkClick);
-    updateWatermarkButton();
-    updateAutoStopButton();
-
-    m_pTaskButton = new QLVBaseButton(this);
-    m_pTaskButton->setObjectName(QStringLiteral("m_pTaskButton"));
-    m_pTaskButton->setToolTip(tr("Task"));
-    m_pTaskButton->setImagePath(imagePath(QStringLiteral("btn_task_on.png")));
-    connect(m_pTaskButton, &QAbstractButton::clicked, this, &QMainWgt::OnBtnTask);
-    connect(m_pTaskButton, &QAbstractButton::clicked, analytics, &QGASender::OnTaskscheduler);
-}
-
-void QMainWgt::initModeCombo()
-{
-    static const char *const icons[6] = { "icon_video.png", "icon_audio.png", "icon_camera.png", "icon_window.png",
-        "icon_game.png", "icon_snapshot.png" };
-    for (int i = 0; i < 6; ++i)
-        m_pModeIcons[i].load(imagePath(QString::fromLatin1(icons[i])));
-    styleMainComboBox(m_cmbRecordMode, kComboWidth, kComboHeight);
-    m_cmbRecordMode->setItemHeight(kComboHeight);
-    m_cmbRecordMode->setItemIconRect(8, 7, m_pModeIcons[0].width() + 7, m_pModeIcons[0].height() + 6);
-    m_cmbRecordMode->setIconRect(8, 7, m_pModeIcons[0].width() + 7, m_pModeIcons[0].height() + 6);
-    m_cmbRecordMode->setContentMargins(30, 0, 18, 1);
-    m_cmbRecordMode->setPopupItemMargins(30, 0, 0, 0);
-    retranslateUi();
-    connect(m_cmbRecordMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &QMainWgt::OnRecordModeChanged);
 }
 
 void QMainWgt::initPanels()
@@ -538,16 +456,6 @@ void QMainWgt::OnBtnWatermark()
     updateWatermarkButton();
 }
 
-void QMainWgt::updateWatermarkButton()
-{
-    const QProjectSetting *s = settings();
-    const QString image = s ? s->imageWatermark.strImagePath : QString();
-    const bool on = s && ((!image.isEmpty() && QFileInfo::exists(image)) || !s->textWatermark.strText.isEmpty());
-    m_btnWatermark->setImagePath(
-        imagePath(on ? QStringLiteral("btn_watermark_on.png") : QStringLiteral("btn_watermark_off.png")));
-    m_btnWatermark->update();
-}
-
 void QMainWgt::OnRaiseRecordingWgts()
 {
     if (isRecording() && m_pAreaOverlay && m_pAreaOverlay->isVisible())
@@ -559,98 +467,6 @@ void QMainWgt::OnRaiseRecordingWgts()
     if (!isRecording() && m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible() && m_pMainWindow
         && m_pMainWindow->isVisible())
         x11StackUnder(m_webcam->m_pVideoModePreview->winId(), m_pMainWindow->winId());
-}
-
-// The icons are kept in the combo's order (window before game), the modes number game first.
-QImage *QMainWgt::modeIcon(int mode)
-{
-    static const int slot[6] = { 0, 1, 2, 4, 3, 5 };
-    return mode >= 0 && mode < 6 ? &m_pModeIcons[slot[mode]] : nullptr;
-}
-
-void QMainWgt::retranslateUi()
-{
-    static const struct {
-        const char *text;
-        int mode;
-    } items[] = { { QT_TR_NOOP("Screen Recording"), RecordModeScreen },
-        { QT_TR_NOOP("Audio Recording"), RecordModeAudio }, { QT_TR_NOOP("Webcam Recording"), RecordModeWebcam },
-        { QT_TR_NOOP("Window Recording"), RecordModeWindow }, { QT_TR_NOOP("Game Recording"), RecordModeGame },
-        { QT_TR_NOOP("Screenshot"), RecordModeScreenshot } };
-    {
-        const QSignalBlocker blocker(m_cmbRecordMode);
-        const int current = m_cmbRecordMode->currentIndex();
-        m_cmbRecordMode->clear();
-        for (const auto &item : items)
-            m_cmbRecordMode->addImageItem(modeIcon(item.mode), tr(item.text), item.mode);
-        m_cmbRecordMode->setCurrentIndex(current < 0 ? 0 : current);
-    }
-    m_btnWatermark->setToolTip(tr("Watermark"));
-    m_btnAutoStop->setToolTip(tr("Autostop"));
-    m_btnRecorder->setToolTip(tr("Start recording"));
-    m_btnHistory->setToolTip(tr("History"));
-    m_btnSetting->setToolTip(tr("Preferences"));
-    if (m_pCameraDevice)
-        m_pCameraDevice->retranslateUi();
-    if (m_pAreaPanel)
-        m_pAreaPanel->retranslateUi();
-    if (m_pInputPanel)
-        m_pInputPanel->retranslateUi();
-    if (m_pRecordingToolbar)
-        m_pRecordingToolbar->retranslateToolTips();
-    if (m_webcam->m_pCameraOpening)
-        m_webcam->m_pCameraOpening->retranslateUi();
-    m_webcam->retranslateWebcamWindows();
-}
-
-void QMainWgt::relayout()
-{
-    if (!m_btnRecorder)
-        return;
-    const bool idle = !isRecording();
-    m_btnHistory->setVisible(idle);
-    m_btnSetting->setVisible(idle);
-    m_btnRecorder->setVisible(idle);
-    placeButtons();
-    if (m_bScreenUnknown && m_pMainWindow && m_pMainWindow->isVisible())
-        takeScreenFromMainWindow();
-    if (m_webcam->m_pCameraOpening) {
-        const QPoint origin = mapToGlobal(QPoint(0, 0));
-        m_webcam->m_pCameraOpening->move(origin + QPoint((width() - 152) / 2, (height() - 36) / 2));
-    }
-    if (m_pRecordingAutoStop && m_pMainWindow) {
-        const QRect window = m_pMainWindow->frameGeometry();
-        m_pRecordingAutoStop->move(window.right() + 1 - m_pRecordingAutoStop->width(), window.bottom() + 1 + 2);
-    }
-    if (m_screenshot && m_rcScreen.isValid())
-        m_screenshot->m_pShotHint->move(m_rcScreen.right() + 1 - m_screenshot->m_pShotHint->width(),
-            m_rcScreen.bottom() + 1 - kShotHintBottomGap - m_screenshot->m_pShotHint->height());
-}
-
-void QMainWgt::placeButtons()
-{
-    const int w = width();
-    const int h = height();
-    const int rowBottom = kTopBand + kPanelRowHeight;
-    m_pAreaPanel->move(kPanelLeft, kTopBand);
-    if (m_webcam->m_pCameraPreview)
-        m_webcam->m_pCameraPreview->move(kPanelLeft, kTopBand);
-    m_pCameraDevice->move(kPanelLeft + kNarrowPanelWidth + kPanelGap, kTopBand);
-    m_pInputPanel->move(m_pCameraDevice->x() + kNarrowPanelWidth + kPanelGap, kTopBand);
-    m_pSelectWindow->setGeometry(kPanelLeft, kTopBand, kNarrowPanelWidth, kPanelRowHeight);
-    m_pSelectGame->setGeometry(kPanelLeft, kTopBand, kNarrowPanelWidth, kPanelRowHeight);
-
-    const int audioRight = m_pInputPanel->x() + kAudioPanelWidth;
-    m_btnRecorder->move(audioRight + (w - audioRight - m_btnRecorder->width()) / 2,
-        kTopBand + (kPanelRowHeight - m_btnRecorder->height()) / 2);
-    m_cmbRecordMode->move(kPanelLeft, (kTopBand - m_cmbRecordMode->height()) / 2);
-    m_btnSetting->move(w - 21 - m_btnSetting->width(), (kTopBand - m_btnSetting->height()) / 2);
-    m_btnHistory->move(m_btnSetting->x() - 18 - m_btnHistory->width(),
-        m_btnSetting->y() + (m_btnSetting->height() - m_btnHistory->height()) / 2);
-    const int lineY = rowBottom + (h - rowBottom - m_btnWatermark->height()) / 2;
-    m_btnWatermark->move(30, lineY);
-    m_btnAutoStop->move(m_btnWatermark->x() + m_btnWatermark->width() + 20, lineY);
-    m_pTaskButton->move(m_btnAutoStop->x() + m_btnAutoStop->width() + 20, lineY);
 }
 
 // The recorded screen is, at first, the one the main window stands on.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "config/RecordMode.h"
+#include "mainscreen/QMainWgtForm.h"
 #include "mainscreen/QMainWgtHotkeys.h"
 #include "mainscreen/QMainWgtLibrary.h"
 #include "mainscreen/QMainWgtRecording.h"
@@ -75,6 +76,7 @@ class QScreenToolBoxDlg;
 class QMainWgt : public QLVWidget {
     Q_OBJECT
     // The concerns the main screen is made of reach its widgets and state.
+    friend class QMainWgtForm;
     friend class QMainWgtHotkeys;
     friend class QMainWgtLibrary;
     friend class QMainWgtRecording;
@@ -102,7 +104,7 @@ public:
     bool isTaskRecording() const { return m_recording->m_bTaskRecording; }
     // 0 shown, 1 hidden, 2 moved.
     void handleMainWindowEvent(int event);
-    void retranslateUi();
+    void retranslateUi() { m_form->retranslateUi(); }
     void openPreferences() { OnBtnSetting(QString()); }
 
     // What the tests and the main window look at.
@@ -247,7 +249,7 @@ public slots:
     void OnTaskListEditFinish();
     void OnBtnTaskChecked(bool haveValidTask);
     void OnBtnWatermark();
-    void updateWatermarkButton();
+    void updateWatermarkButton() { m_form->updateWatermarkButton(); }
     void PauseRecord() { m_recording->PauseRecord(); }
     void ContinueRecord() { m_recording->ContinueRecord(); }
     void cutRecord() { m_recording->cutRecord(); }
@@ -293,14 +295,15 @@ public slots:
     void OnHistoryDlg() { m_library->OnHistoryDlg(); }
 
 protected:
-    void relayout() override;
+    void relayout() override
+    {
+        if (m_form) // the form is being made
+            m_form->relayout();
+    }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildForm();
     void initWidgets();
-    void initButtons();
-    void initModeCombo();
     void initPanels();
     void initMagnifier(QLVColorPickerTool *magnifier);
     void initOverlay();
@@ -314,7 +317,6 @@ private:
     QCameraSettingWgt *createCameraSettingPage();
     void createFormatManagers();
     void applyCurrentFormats();
-    void placeButtons();
     void takeScreenFromMainWindow();
     // The exit's steps that must run in order: nothing calls back into the screen any more, the
     // library has every entry, the formats and the user's own settings are kept, the capture
@@ -331,7 +333,7 @@ private:
     void switchRecordMode(int mode);
     void updateModePanels(int mode);
     void showModeIcon(int mode);
-    QImage *modeIcon(int mode);
+    QImage *modeIcon(int mode) { return m_form->modeIcon(mode); }
     void takeTargetArea(int mode);
     void showAreaOverlay(bool show);
     void setMainWindowTopMost(bool on);
@@ -363,7 +365,6 @@ private:
     QRecordAudioObject *m_pMicMeter = nullptr;
     bool m_bScreenUnknown = true;
     QRect m_rcScreen { QPoint(0, 0), QPoint(-1, -1) };
-    QImage m_pModeIcons[6];
     bool m_bCompactLayout = false;
     bool m_bAreaOverlayShown = false;
     bool m_bMicSwitch = false;
@@ -382,6 +383,8 @@ private:
 
     // Owned outright. They go after shutDown, in the reverse order of their declaration, and
     // before the screen's child widgets.
+    // The form goes last: whatever the others do as they go may still place or translate it.
+    std::unique_ptr<QMainWgtForm> m_form;
     std::unique_ptr<QRecordTaskManager> m_pTaskManager; // saves the task list as it goes
     std::unique_ptr<QRecordTaskListDlg> m_pTaskListDlg; // its rows point at the manager's tasks
     std::unique_ptr<QRecordTaskCtrl> m_pTaskCtrl;
