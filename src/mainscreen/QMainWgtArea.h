@@ -23,7 +23,7 @@ class QMainWgtArea : public QObject {
 public:
     // Makes the magnifier, the dimming layer and the frame over the stored area, all hidden.
     explicit QMainWgtArea(QMainWgt &screen);
-    // The windows go in the reverse order of their making.
+    // The magnifier goes first, then the frame, then the dimming layer under it.
     ~QMainWgtArea() override;
 
     // A magnifier of the screen's selectors: it shows the size of the rectangle being dragged,
