@@ -3,7 +3,6 @@
 
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
-#include "app/base/Log.h"
 #include "app/base/QGASender.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
@@ -24,7 +23,6 @@
 #include "record/QRecordCameraObject.h"
 #include "record/QRecordObject.h"
 #include "record/base/CameraInfo.h"
-#include "record/base/CurrentRecordScreen.h"
 #include "schedule/QRecordTaskCtrl.h"
 #include "schedule/QRecordTaskManager.h"
 #include "schedule/ui/QRecordTaskListDlg.h"
@@ -53,7 +51,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 namespace {
 
@@ -65,15 +62,6 @@ constexpr int kAudioPanelWidth = QMainWgtForm::kAudioPanelWidth;
 QProjectSetting *settings()
 {
     return currentProjectSetting();
-}
-
-// The size text the area magnifier shows under the cursor while a rectangle is dragged.
-QString selectingSizeText(void *user)
-{
-    const QRect *rect = static_cast<const QRect *>(user);
-    if (!rect || !rect->isValid())
-        return QString();
-    return QStringLiteral("(%1x%2)").arg(rect->width()).arg(rect->height());
 }
 
 } // namespace
@@ -97,7 +85,7 @@ QMainWgt::QMainWgt(int launchMode, QWidget *mainWindow)
     // The program always starts in screen-area mode, with the area frame up.
     switchRecordMode(RecordModeScreen);
     m_bAreaOverlayShown = !m_bAreaOverlayShown;
-    showAreaOverlay(m_bAreaOverlayShown);
+    m_area->showAreaOverlay(m_bAreaOverlayShown);
     if (QProjectSetting *s = settings())
         s->nLaunchMode = m_nLaunchMode;
     m_hotkeys = std::make_unique<QMainWgtHotkeys>(*this);
@@ -110,8 +98,7 @@ void QMainWgt::initWidgets()
     m_form->initModeCombo();
     initPanels();
     QDir().mkpath(documentsDataPath() + QStringLiteral("/Screenshots/"));
-    m_pAreaMagnifier = std::make_unique<QLVColorPickerTool>(nullptr);
-    initMagnifier(m_pAreaMagnifier.get());
+    m_area = std::make_unique<QMainWgtArea>(*this);
     m_pSelectWindow = new QSelectWindowWgt(this);
     m_pSelectGame = new QSelectGameWgt(this);
     m_pWndList = new QWndSelectWgt(this);
@@ -121,10 +108,9 @@ void QMainWgt::initWidgets()
     connect(m_pWndList, &QWndSelectWgt::emitHide, m_pSelectWindow, &QSelectWindowWgt::OnSetBtnCheckedFalse);
     connect(m_pWndList, &QWndSelectWgt::emitHide, m_pSelectGame, &QSelectGameWgt::OnSetBtnCheckedFalse);
     connect(m_pWndList, &QWndSelectWgt::emitSelectedWindow, this, &QMainWgt::OnSelectWindow);
-    initOverlay();
     m_pRecordingAutoStop = new QRecordingAutoStopWgt(this);
     m_pRecordingAutoStop->hide();
-    createLevelMeterAudio();
+    m_meters = std::make_unique<QMainWgtMeters>(*this);
     createRecorderAndCamera();
     initToolbar();
     m_screenshot = std::make_unique<QMainWgtScreenshot>(*this);
@@ -152,34 +138,6 @@ void QMainWgt::initPanels()
     m_pAreaPanel->resize(kNarrowPanelWidth, kPanelRowHeight);
     m_pCameraDevice->resize(kNarrowPanelWidth, kPanelRowHeight);
     m_pInputPanel->resize(kAudioPanelWidth, kPanelRowHeight);
-}
-
-void QMainWgt::initMagnifier(QLVColorPickerTool *magnifier)
-{
-    magnifier->installEventFilter(this);
-    magnifier->setTextFormatter(&selectingSizeText, &m_rcSelecting);
-    magnifier->setWindowFlag(Qt::NoDropShadowWindowHint);
-    styleColorPicker(magnifier);
-    const QPixmap cursor(resourcePath(QStringLiteral("/image/Cursors/draw.png")));
-    if (!cursor.isNull())
-        magnifier->setCursor(QCursor(cursor, cursor.width() / 2, cursor.height() / 2));
-}
-
-void QMainWgt::initOverlay()
-{
-    m_pTransparent = std::make_unique<QTransparentWidget>(nullptr);
-    m_pAreaOverlay = std::make_unique<QRecordCropDlg>(nullptr);
-    m_pAreaOverlay->setCenterImage(resourcePath(QStringLiteral("/image/bg_arrow.png")));
-    const QRect area = storedCaptureArea();
-    m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
-    QProjectSetting *s = settings();
-    m_pAreaOverlay->setKeepRatio(s && s->record.bKeepScale);
-    m_pAreaOverlay->setFrameColor(QColor(253, 94, 105, 255));
-    m_pAreaOverlay->setSelectCursor(resourcePath(QStringLiteral("/image/Cursors/draw.png")));
-    connect(m_pAreaOverlay.get(), &QVariableSizeWgt::emitRecordRect, this, &QMainWgt::recordDlgToArea);
-    connect(m_pAreaOverlay.get(), &QRecordCropDlg::emitSelectAreaRect, this, &QMainWgt::SelectAreaRect);
-    connect(m_pAreaOverlay.get(), &QRecordCropDlg::emitCursorPos, this, &QMainWgt::OnRefreshMagnifier);
-    connect(m_pAreaOverlay.get(), &QRecordCropDlg::emitSelectingAreaRect, this, &QMainWgt::OnSetSelectingRect);
 }
 
 void QMainWgt::initToolbar()
@@ -213,56 +171,6 @@ void QMainWgt::initToolbar()
         &QRecordingToolbarWgt::OnSetAudioWaveData, Qt::DirectConnection);
     connect(m_pRecordingAutoStop, &QRecordingAutoStopWgt::sigEditFinished, this,
         &QMainWgt::OnRecordingAutoStopWgtEditFinished);
-}
-
-void QMainWgt::createLevelMeterAudio()
-{
-    if (!m_pSystemMeter) {
-        m_pSystemMeter = new QRecordAudioObject(QRecordAudioObject::SystemSound, this);
-        connect(
-            m_pSystemMeter, &QRecordAudioObject::emitVolume, m_pInputPanel, &SelectRecordInputWgt::systemAudioVolume);
-    }
-    if (!m_pMicMeter) {
-        m_pMicMeter = new QRecordAudioObject(QRecordAudioObject::Microphone, this);
-        connect(
-            m_pMicMeter, &QRecordAudioObject::emitVolume, m_pInputPanel, &SelectRecordInputWgt::MicrophoneAudioVolume);
-        connect(
-            m_pInputPanel, &SelectRecordInputWgt::emitMicDeviceChange, m_pMicMeter, &QRecordAudioObject::resetRecorder);
-    }
-    for (QRecordAudioObject *meter : { m_pSystemMeter, m_pMicMeter }) {
-        connect(meter, &QRecordAudioObject::sigAudioRecordObjectStart, this, &QMainWgt::AddRunningThreadCnt,
-            Qt::UniqueConnection);
-        connect(meter, &QRecordAudioObject::sigAudioRecordObjectFinished, this, &QMainWgt::SubRunningThreadCnt,
-            Qt::UniqueConnection);
-        meter->setMeteringEnabled(true);
-        meter->setLevelMeterOnly(true);
-    }
-    restartLevelMeters();
-}
-
-void QMainWgt::restartLevelMeters()
-{
-    if (m_pSystemMeter)
-        m_pSystemMeter->start();
-    QProjectSetting *s = settings();
-    if (m_pMicMeter) {
-        if (s && s->record.bMicAudio)
-            m_pMicMeter->start();
-        else
-            m_pMicMeter->stop();
-    }
-    if (m_pInputPanel)
-        m_pInputPanel->setDeviceRefreshActive(true);
-}
-
-void QMainWgt::stopLevelMeters()
-{
-    if (m_pSystemMeter)
-        m_pSystemMeter->stop();
-    if (m_pMicMeter)
-        m_pMicMeter->stop();
-    if (m_pInputPanel)
-        m_pInputPanel->setDeviceRefreshActive(false);
 }
 
 void QMainWgt::createRecorderAndCamera()
@@ -308,22 +216,22 @@ void QMainWgt::shutDown()
     // The wait below runs an event loop: from here on only the capture threads' end reports reach
     // the screen, and the camera's results open no message any more.
     QRecordCameraObject *camera = m_webcam->cameraObject();
-    const QList<QObject *> captureThreads { m_pSystemMeter, m_pMicMeter, camera };
+    const QList<QObject *> captureThreads { m_meters->m_pSystemMeter, m_meters->m_pMicMeter, camera };
     QList<QObject *> senders = findChildren<QObject *>();
-    senders += QList<QObject *> { m_pAreaOverlay.get(), m_pTransparent.get(), m_pAreaMagnifier.get(),
-        m_pTaskManager.get(), m_webcam->m_pVideoModePreview.get(), m_webcam->m_pCameraToolbar.get(),
-        m_webcam->m_pFloatingCameraView.get() };
+    senders += QList<QObject *> { m_area->m_pAreaOverlay.get(), m_area->m_pTransparent.get(),
+        m_area->m_pAreaMagnifier.get(), m_pTaskManager.get(), m_webcam->m_pVideoModePreview.get(),
+        m_webcam->m_pCameraToolbar.get(), m_webcam->m_pFloatingCameraView.get() };
     for (QObject *sender : senders)
         if (sender && !captureThreads.contains(sender))
             cutFromScreen(sender);
     if (camera)
         disconnect(camera, nullptr, m_webcam.get(), nullptr);
     finishHistoryWrites(); // entries still waiting for the event loop or being written
-    for (QObject *watched : std::initializer_list<QObject *> {
-             this, m_pAreaMagnifier.get(), m_screenshot->m_pShotSelector.get(), m_screenshot->m_pShotMagnifier.get() })
+    for (QObject *watched : std::initializer_list<QObject *> { this, m_area->m_pAreaMagnifier.get(),
+             m_screenshot->m_pShotSelector.get(), m_screenshot->m_pShotMagnifier.get() })
         watched->removeEventFilter(this);
-    m_pAreaOverlay->hide();
-    m_pTransparent->hide();
+    m_area->m_pAreaOverlay->hide();
+    m_area->m_pTransparent->hide();
 
     if (QProjectSetting *s = settings()) {
         s->videoFormat.currentFormat = nullptr;
@@ -336,12 +244,12 @@ void QMainWgt::shutDown()
     m_recording->restoreUserSettingsForExit();
     m_pInputPanel->setMicrophoneAudio(m_bMicSwitch);
 
-    stopLevelMeters();
+    m_meters->stopLevelMeters();
     if (isRecording())
         m_pRecordObject->stopRecord();
     if (camera)
         camera->releaseCamera();
-    waitForCaptureThreads();
+    m_meters->waitForCaptureThreads();
     for (QObject *sender : captureThreads)
         if (sender)
             cutFromScreen(sender);
@@ -351,42 +259,10 @@ void QMainWgt::shutDown()
 
 void QMainWgt::cutFromScreen(QObject *sender)
 {
-    for (QObject *receiver : std::initializer_list<QObject *> {
-             this, m_recording.get(), m_webcam.get(), m_library.get(), m_hotkeys.get(), m_screenshot.get() })
+    for (QObject *receiver : std::initializer_list<QObject *> { this, m_recording.get(), m_webcam.get(),
+             m_library.get(), m_hotkeys.get(), m_screenshot.get(), m_area.get(), m_meters.get() })
         if (receiver)
             disconnect(sender, nullptr, receiver, nullptr);
-}
-
-// The capture threads report their end by queued signals, so their count falls only while an
-// event loop runs. A device that never lets its thread end must not hang the exit: after
-// kThreadWaitMs the loop ends anyway and the threads still counted are logged.
-void QMainWgt::waitForCaptureThreads()
-{
-    if (m_nRunningThreads <= 0)
-        return;
-    m_pWaitDlg = std::make_unique<QLVDialog>(nullptr);
-    m_pWaitDlg->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    m_pWaitDlg->setAttribute(Qt::WA_TranslucentBackground);
-    m_pWaitDlg->setBackgroundColor(Qt::transparent);
-    m_pWaitDlg->resize(80, 80);
-    QTimer::singleShot(kThreadWaitMs, Qt::PreciseTimer, m_pWaitDlg.get(), &QDialog::reject);
-    m_pWaitDlg->exec();
-    m_pWaitDlg.reset();
-    if (m_nRunningThreads > 0)
-        writeLog("[UI] %d capture thread(s) still running after %d ms; exiting without them", m_nRunningThreads,
-            kThreadWaitMs);
-}
-
-void QMainWgt::AddRunningThreadCnt()
-{
-    ++m_nRunningThreads;
-}
-
-void QMainWgt::SubRunningThreadCnt()
-{
-    --m_nRunningThreads;
-    if (m_nRunningThreads < 1 && m_pWaitDlg)
-        m_pWaitDlg->accept();
 }
 
 void QMainWgt::OnResetWarning()
@@ -458,8 +334,8 @@ void QMainWgt::OnBtnWatermark()
 
 void QMainWgt::OnRaiseRecordingWgts()
 {
-    if (isRecording() && m_pAreaOverlay && m_pAreaOverlay->isVisible())
-        m_pAreaOverlay->raise();
+    if (isRecording() && m_area->m_pAreaOverlay && m_area->m_pAreaOverlay->isVisible())
+        m_area->m_pAreaOverlay->raise();
     if (isRecording() && m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible())
         m_webcam->m_pVideoModePreview->raise();
     // Idle, the preview shows over the capture area but under the main window: with the stored
@@ -467,25 +343,4 @@ void QMainWgt::OnRaiseRecordingWgts()
     if (!isRecording() && m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible() && m_pMainWindow
         && m_pMainWindow->isVisible())
         x11StackUnder(m_webcam->m_pVideoModePreview->winId(), m_pMainWindow->winId());
-}
-
-// The recorded screen is, at first, the one the main window stands on.
-void QMainWgt::takeScreenFromMainWindow()
-{
-    QString name;
-    QRect rect;
-    locateScreenAt(m_pMainWindow->frameGeometry().topLeft(), name, rect);
-    if (!rect.isValid())
-        return;
-    m_bScreenUnknown = false;
-    m_rcScreen = rect;
-    setCurrentRecordScreenName(name);
-    setCurrentRecordScreenRect(rect.left(), rect.top(), rect.right(), rect.bottom());
-    m_pTransparent->setGeometry(rect);
-    m_pAreaOverlay->setGeometry(rect);
-    const QRect area = storedCaptureArea();
-    m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
-    m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
-    m_pAreaPanel->selectCurrentScreen();
-    m_webcam->OnRefreshVideoCameraPreviewPos();
 }
