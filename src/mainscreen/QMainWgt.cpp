@@ -1,9 +1,8 @@
-// Construction, wiring, layout and destruction of the main screen.
+// Construction, wiring and destruction of the main screen (its form makes and places its controls).
 #include "mainscreen/QMainWgt.h"
 
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
-#include "app/base/Log.h"
 #include "app/base/QGASender.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
@@ -24,7 +23,6 @@
 #include "record/QRecordCameraObject.h"
 #include "record/QRecordObject.h"
 #include "record/base/CameraInfo.h"
-#include "record/base/CurrentRecordScreen.h"
 #include "schedule/QRecordTaskCtrl.h"
 #include "schedule/QRecordTaskManager.h"
 #include "schedule/ui/QRecordTaskListDlg.h"
@@ -50,38 +48,20 @@
 #include <QDebug>
 #include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 namespace {
 
-// The panel row under the mode combo, and the gaps between its panels.
-constexpr int kTopBand = 55;
-constexpr int kPanelRowHeight = 132;
-constexpr int kPanelLeft = 15;
-constexpr int kPanelGap = 11;
-constexpr int kNarrowPanelWidth = 160;
-constexpr int kAudioPanelWidth = 330;
-constexpr int kComboWidth = 168;
-constexpr int kComboHeight = 28;
-// The screenshot toast stands this far above the recorded screen's bottom.
-constexpr int kShotHintBottomGap = 45;
+// The source panels are made at the sizes the form places them by.
+constexpr int kPanelRowHeight = QMainWgtForm::kPanelRowHeight;
+constexpr int kNarrowPanelWidth = QMainWgtForm::kNarrowPanelWidth;
+constexpr int kAudioPanelWidth = QMainWgtForm::kAudioPanelWidth;
 
 QProjectSetting *settings()
 {
     return currentProjectSetting();
-}
-
-// The size text the area magnifier shows under the cursor while a rectangle is dragged.
-QString selectingSizeText(void *user)
-{
-    const QRect *rect = static_cast<const QRect *>(user);
-    if (!rect || !rect->isValid())
-        return QString();
-    return QStringLiteral("(%1x%2)").arg(rect->width()).arg(rect->height());
 }
 
 } // namespace
@@ -96,7 +76,7 @@ QMainWgt::QMainWgt(int launchMode, QWidget *mainWindow)
     qRegisterMetaType<Record_Mode>("Record_Mode");
     m_recording = std::make_unique<QMainWgtRecording>(*this);
     m_webcam = std::make_unique<QMainWgtWebcam>(*this);
-    buildForm();
+    m_form = std::make_unique<QMainWgtForm>(*this);
     setBackgroundColor(kPaletteDark);
     installEventFilter(this);
     initWidgets();
@@ -105,46 +85,20 @@ QMainWgt::QMainWgt(int launchMode, QWidget *mainWindow)
     // The program always starts in screen-area mode, with the area frame up.
     switchRecordMode(RecordModeScreen);
     m_bAreaOverlayShown = !m_bAreaOverlayShown;
-    showAreaOverlay(m_bAreaOverlayShown);
+    m_area->showAreaOverlay(m_bAreaOverlayShown);
     if (QProjectSetting *s = settings())
         s->nLaunchMode = m_nLaunchMode;
     m_hotkeys = std::make_unique<QMainWgtHotkeys>(*this);
     m_library = std::make_unique<QMainWgtLibrary>(*this);
 }
 
-void QMainWgt::buildForm()
-{
-    setObjectName(QStringLiteral("QMainWgt"));
-    setWindowTitle(QStringLiteral("Form"));
-    resize(572, 191);
-    setResizeEdges(0);
-    m_btnSetting = new QLVBaseButton(this);
-    m_btnSetting->setObjectName(QStringLiteral("m_btnSetting"));
-    m_btnSetting->setCursor(Qt::PointingHandCursor);
-    m_btnSchedule = new QLVBaseButton(this);
-    m_btnSchedule->setObjectName(QStringLiteral("m_btnSchedule"));
-    // The history button shows a dot while the library has something new.
-    m_btnHistory = new QCountButtonEx(this);
-    m_btnHistory->setObjectName(QStringLiteral("m_btnHistory"));
-    m_btnHistory->setCursor(Qt::PointingHandCursor);
-    m_btnWatermark = new QLVBaseButton(this);
-    m_btnWatermark->setObjectName(QStringLiteral("m_btnWatermark"));
-    m_cmbRecordMode = new QLVComboBox(this);
-    m_cmbRecordMode->setObjectName(QStringLiteral("m_cmbRecordMode"));
-    m_btnRecorder = new QLVBaseButton(this);
-    m_btnRecorder->setObjectName(QStringLiteral("m_btnRecorder"));
-    m_btnAutoStop = new QLVBaseButton(this);
-    m_btnAutoStop->setObjectName(QStringLiteral("m_btnAutoStop"));
-}
-
 void QMainWgt::initWidgets()
 {
-    initButtons();
-    initModeCombo();
+    m_form->initButtons();
+    m_form->initModeCombo();
     initPanels();
     QDir().mkpath(documentsDataPath() + QStringLiteral("/Screenshots/"));
-    m_pAreaMagnifier = std::make_unique<QLVColorPickerTool>(nullptr);
-    initMagnifier(m_pAreaMagnifier.get());
+    m_area = std::make_unique<QMainWgtArea>(*this);
     m_pSelectWindow = new QSelectWindowWgt(this);
     m_pSelectGame = new QSelectGameWgt(this);
     m_pWndList = new QWndSelectWgt(this);
@@ -154,63 +108,13 @@ void QMainWgt::initWidgets()
     connect(m_pWndList, &QWndSelectWgt::emitHide, m_pSelectWindow, &QSelectWindowWgt::OnSetBtnCheckedFalse);
     connect(m_pWndList, &QWndSelectWgt::emitHide, m_pSelectGame, &QSelectGameWgt::OnSetBtnCheckedFalse);
     connect(m_pWndList, &QWndSelectWgt::emitSelectedWindow, this, &QMainWgt::OnSelectWindow);
-    initOverlay();
     m_pRecordingAutoStop = new QRecordingAutoStopWgt(this);
     m_pRecordingAutoStop->hide();
-    createLevelMeterAudio();
+    m_meters = std::make_unique<QMainWgtMeters>(*this);
     createRecorderAndCamera();
     initToolbar();
     m_screenshot = std::make_unique<QMainWgtScreenshot>(*this);
     initTasks();
-}
-
-void QMainWgt::initButtons()
-{
-    m_btnRecorder->setImagePath(imagePath(QStringLiteral("btn_recorder.png")));
-    connect(m_btnRecorder, &QAbstractButton::clicked, this, &QMainWgt::OnBtnRecord);
-    m_btnHistory->setImagePath(imagePath(QStringLiteral("btn_history.png")));
-    m_btnSetting->setImagePath(imagePath(QStringLiteral("btn_setting.png")));
-    connect(m_btnHistory, &QAbstractButton::clicked, this, &QMainWgt::OnHistoryDlg);
-    connect(m_btnSetting, &QAbstractButton::clicked, this, QOverload<>::of(&QMainWgt::OnBtnSetting));
-    QGASender *analytics = QGASender::instance();
-    connect(m_btnHistory, &QAbstractButton::clicked, analytics, &QGASender::OnHistoryClick);
-    connect(m_btnSetting, &QAbstractButton::clicked, analytics, &QGASender::OnPreferencesClick);
-
-    m_btnWatermark->setVisible(!m_bCompactLayout);
-    m_btnAutoStop->setVisible(!m_bCompactLayout);
-    m_btnSchedule->hide();
-    m_btnWatermark->setToolTip(tr("Watermark"));
-    m_btnAutoStop->setToolTip(tr("Autostop"));
-    m_btnSchedule->setToolTip(tr("Schedule"));
-    connect(m_btnAutoStop, &QAbstractButton::clicked, this, &QMainWgt::OnBtnAutoStop);
-    connect(m_btnAutoStop, &QAbstractButton::clicked, analytics, &QGASender::OnAutostopClick);
-    connect(m_btnWatermark, &QAbstractButton::clicked, this, &QMainWgt::OnBtnWatermark);
-    connect(m_btnWatermark, &QAbstractButton::clicked, analytics, &QGASender::OnWatermarkClick);
-    updateWatermarkButton();
-    updateAutoStopButton();
-
-    m_pTaskButton = new QLVBaseButton(this);
-    m_pTaskButton->setObjectName(QStringLiteral("m_pTaskButton"));
-    m_pTaskButton->setToolTip(tr("Task"));
-    m_pTaskButton->setImagePath(imagePath(QStringLiteral("btn_task_on.png")));
-    connect(m_pTaskButton, &QAbstractButton::clicked, this, &QMainWgt::OnBtnTask);
-    connect(m_pTaskButton, &QAbstractButton::clicked, analytics, &QGASender::OnTaskscheduler);
-}
-
-void QMainWgt::initModeCombo()
-{
-    static const char *const icons[6] = { "icon_video.png", "icon_audio.png", "icon_camera.png", "icon_window.png",
-        "icon_game.png", "icon_snapshot.png" };
-    for (int i = 0; i < 6; ++i)
-        m_pModeIcons[i].load(imagePath(QString::fromLatin1(icons[i])));
-    styleMainComboBox(m_cmbRecordMode, kComboWidth, kComboHeight);
-    m_cmbRecordMode->setItemHeight(kComboHeight);
-    m_cmbRecordMode->setItemIconRect(8, 7, m_pModeIcons[0].width() + 7, m_pModeIcons[0].height() + 6);
-    m_cmbRecordMode->setIconRect(8, 7, m_pModeIcons[0].width() + 7, m_pModeIcons[0].height() + 6);
-    m_cmbRecordMode->setContentMargins(30, 0, 18, 1);
-    m_cmbRecordMode->setPopupItemMargins(30, 0, 0, 0);
-    retranslateUi();
-    connect(m_cmbRecordMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &QMainWgt::OnRecordModeChanged);
 }
 
 void QMainWgt::initPanels()
@@ -234,34 +138,6 @@ void QMainWgt::initPanels()
     m_pAreaPanel->resize(kNarrowPanelWidth, kPanelRowHeight);
     m_pCameraDevice->resize(kNarrowPanelWidth, kPanelRowHeight);
     m_pInputPanel->resize(kAudioPanelWidth, kPanelRowHeight);
-}
-
-void QMainWgt::initMagnifier(QLVColorPickerTool *magnifier)
-{
-    magnifier->installEventFilter(this);
-    magnifier->setTextFormatter(&selectingSizeText, &m_rcSelecting);
-    magnifier->setWindowFlag(Qt::NoDropShadowWindowHint);
-    styleColorPicker(magnifier);
-    const QPixmap cursor(resourcePath(QStringLiteral("/image/Cursors/draw.png")));
-    if (!cursor.isNull())
-        magnifier->setCursor(QCursor(cursor, cursor.width() / 2, cursor.height() / 2));
-}
-
-void QMainWgt::initOverlay()
-{
-    m_pTransparent = std::make_unique<QTransparentWidget>(nullptr);
-    m_pAreaOverlay = std::make_unique<QRecordCropDlg>(nullptr);
-    m_pAreaOverlay->setCenterImage(resourcePath(QStringLiteral("/image/bg_arrow.png")));
-    const QRect area = storedCaptureArea();
-    m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
-    QProjectSetting *s = settings();
-    m_pAreaOverlay->setKeepRatio(s && s->record.bKeepScale);
-    m_pAreaOverlay->setFrameColor(QColor(253, 94, 105, 255));
-    m_pAreaOverlay->setSelectCursor(resourcePath(QStringLiteral("/image/Cursors/draw.png")));
-    connect(m_pAreaOverlay.get(), &QVariableSizeWgt::emitRecordRect, this, &QMainWgt::recordDlgToArea);
-    connect(m_pAreaOverlay.get(), &QRecordCropDlg::emitSelectAreaRect, this, &QMainWgt::SelectAreaRect);
-    connect(m_pAreaOverlay.get(), &QRecordCropDlg::emitCursorPos, this, &QMainWgt::OnRefreshMagnifier);
-    connect(m_pAreaOverlay.get(), &QRecordCropDlg::emitSelectingAreaRect, this, &QMainWgt::OnSetSelectingRect);
 }
 
 void QMainWgt::initToolbar()
@@ -295,56 +171,6 @@ void QMainWgt::initToolbar()
         &QRecordingToolbarWgt::OnSetAudioWaveData, Qt::DirectConnection);
     connect(m_pRecordingAutoStop, &QRecordingAutoStopWgt::sigEditFinished, this,
         &QMainWgt::OnRecordingAutoStopWgtEditFinished);
-}
-
-void QMainWgt::createLevelMeterAudio()
-{
-    if (!m_pSystemMeter) {
-        m_pSystemMeter = new QRecordAudioObject(QRecordAudioObject::SystemSound, this);
-        connect(
-            m_pSystemMeter, &QRecordAudioObject::emitVolume, m_pInputPanel, &SelectRecordInputWgt::systemAudioVolume);
-    }
-    if (!m_pMicMeter) {
-        m_pMicMeter = new QRecordAudioObject(QRecordAudioObject::Microphone, this);
-        connect(
-            m_pMicMeter, &QRecordAudioObject::emitVolume, m_pInputPanel, &SelectRecordInputWgt::MicrophoneAudioVolume);
-        connect(
-            m_pInputPanel, &SelectRecordInputWgt::emitMicDeviceChange, m_pMicMeter, &QRecordAudioObject::resetRecorder);
-    }
-    for (QRecordAudioObject *meter : { m_pSystemMeter, m_pMicMeter }) {
-        connect(meter, &QRecordAudioObject::sigAudioRecordObjectStart, this, &QMainWgt::AddRunningThreadCnt,
-            Qt::UniqueConnection);
-        connect(meter, &QRecordAudioObject::sigAudioRecordObjectFinished, this, &QMainWgt::SubRunningThreadCnt,
-            Qt::UniqueConnection);
-        meter->setMeteringEnabled(true);
-        meter->setLevelMeterOnly(true);
-    }
-    restartLevelMeters();
-}
-
-void QMainWgt::restartLevelMeters()
-{
-    if (m_pSystemMeter)
-        m_pSystemMeter->start();
-    QProjectSetting *s = settings();
-    if (m_pMicMeter) {
-        if (s && s->record.bMicAudio)
-            m_pMicMeter->start();
-        else
-            m_pMicMeter->stop();
-    }
-    if (m_pInputPanel)
-        m_pInputPanel->setDeviceRefreshActive(true);
-}
-
-void QMainWgt::stopLevelMeters()
-{
-    if (m_pSystemMeter)
-        m_pSystemMeter->stop();
-    if (m_pMicMeter)
-        m_pMicMeter->stop();
-    if (m_pInputPanel)
-        m_pInputPanel->setDeviceRefreshActive(false);
 }
 
 void QMainWgt::createRecorderAndCamera()
@@ -390,22 +216,22 @@ void QMainWgt::shutDown()
     // The wait below runs an event loop: from here on only the capture threads' end reports reach
     // the screen, and the camera's results open no message any more.
     QRecordCameraObject *camera = m_webcam->cameraObject();
-    const QList<QObject *> captureThreads { m_pSystemMeter, m_pMicMeter, camera };
+    const QList<QObject *> captureThreads { m_meters->m_pSystemMeter, m_meters->m_pMicMeter, camera };
     QList<QObject *> senders = findChildren<QObject *>();
-    senders += QList<QObject *> { m_pAreaOverlay.get(), m_pTransparent.get(), m_pAreaMagnifier.get(),
-        m_pTaskManager.get(), m_webcam->m_pVideoModePreview.get(), m_webcam->m_pCameraToolbar.get(),
-        m_webcam->m_pFloatingCameraView.get() };
+    senders += QList<QObject *> { m_area->m_pAreaOverlay.get(), m_area->m_pTransparent.get(),
+        m_area->m_pAreaMagnifier.get(), m_pTaskManager.get(), m_webcam->m_pVideoModePreview.get(),
+        m_webcam->m_pCameraToolbar.get(), m_webcam->m_pFloatingCameraView.get() };
     for (QObject *sender : senders)
         if (sender && !captureThreads.contains(sender))
             cutFromScreen(sender);
     if (camera)
         disconnect(camera, nullptr, m_webcam.get(), nullptr);
     finishHistoryWrites(); // entries still waiting for the event loop or being written
-    for (QObject *watched : std::initializer_list<QObject *> {
-             this, m_pAreaMagnifier.get(), m_screenshot->m_pShotSelector.get(), m_screenshot->m_pShotMagnifier.get() })
+    for (QObject *watched : std::initializer_list<QObject *> { this, m_area->m_pAreaMagnifier.get(),
+             m_screenshot->m_pShotSelector.get(), m_screenshot->m_pShotMagnifier.get() })
         watched->removeEventFilter(this);
-    m_pAreaOverlay->hide();
-    m_pTransparent->hide();
+    m_area->m_pAreaOverlay->hide();
+    m_area->m_pTransparent->hide();
 
     if (QProjectSetting *s = settings()) {
         s->videoFormat.currentFormat = nullptr;
@@ -418,12 +244,12 @@ void QMainWgt::shutDown()
     m_recording->restoreUserSettingsForExit();
     m_pInputPanel->setMicrophoneAudio(m_bMicSwitch);
 
-    stopLevelMeters();
+    m_meters->stopLevelMeters();
     if (isRecording())
         m_pRecordObject->stopRecord();
     if (camera)
         camera->releaseCamera();
-    waitForCaptureThreads();
+    m_meters->waitForCaptureThreads();
     for (QObject *sender : captureThreads)
         if (sender)
             cutFromScreen(sender);
@@ -433,42 +259,10 @@ void QMainWgt::shutDown()
 
 void QMainWgt::cutFromScreen(QObject *sender)
 {
-    for (QObject *receiver : std::initializer_list<QObject *> {
-             this, m_recording.get(), m_webcam.get(), m_library.get(), m_hotkeys.get(), m_screenshot.get() })
+    for (QObject *receiver : std::initializer_list<QObject *> { this, m_recording.get(), m_webcam.get(),
+             m_library.get(), m_hotkeys.get(), m_screenshot.get(), m_area.get(), m_meters.get() })
         if (receiver)
             disconnect(sender, nullptr, receiver, nullptr);
-}
-
-// The capture threads report their end by queued signals, so their count falls only while an
-// event loop runs. A device that never lets its thread end must not hang the exit: after
-// kThreadWaitMs the loop ends anyway and the threads still counted are logged.
-void QMainWgt::waitForCaptureThreads()
-{
-    if (m_nRunningThreads <= 0)
-        return;
-    m_pWaitDlg = std::make_unique<QLVDialog>(nullptr);
-    m_pWaitDlg->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    m_pWaitDlg->setAttribute(Qt::WA_TranslucentBackground);
-    m_pWaitDlg->setBackgroundColor(Qt::transparent);
-    m_pWaitDlg->resize(80, 80);
-    QTimer::singleShot(kThreadWaitMs, Qt::PreciseTimer, m_pWaitDlg.get(), &QDialog::reject);
-    m_pWaitDlg->exec();
-    m_pWaitDlg.reset();
-    if (m_nRunningThreads > 0)
-        writeLog("[UI] %d capture thread(s) still running after %d ms; exiting without them", m_nRunningThreads,
-            kThreadWaitMs);
-}
-
-void QMainWgt::AddRunningThreadCnt()
-{
-    ++m_nRunningThreads;
-}
-
-void QMainWgt::SubRunningThreadCnt()
-{
-    --m_nRunningThreads;
-    if (m_nRunningThreads < 1 && m_pWaitDlg)
-        m_pWaitDlg->accept();
 }
 
 void QMainWgt::OnResetWarning()
@@ -538,20 +332,10 @@ void QMainWgt::OnBtnWatermark()
     updateWatermarkButton();
 }
 
-void QMainWgt::updateWatermarkButton()
-{
-    const QProjectSetting *s = settings();
-    const QString image = s ? s->imageWatermark.strImagePath : QString();
-    const bool on = s && ((!image.isEmpty() && QFileInfo::exists(image)) || !s->textWatermark.strText.isEmpty());
-    m_btnWatermark->setImagePath(
-        imagePath(on ? QStringLiteral("btn_watermark_on.png") : QStringLiteral("btn_watermark_off.png")));
-    m_btnWatermark->update();
-}
-
 void QMainWgt::OnRaiseRecordingWgts()
 {
-    if (isRecording() && m_pAreaOverlay && m_pAreaOverlay->isVisible())
-        m_pAreaOverlay->raise();
+    if (isRecording() && m_area->m_pAreaOverlay && m_area->m_pAreaOverlay->isVisible())
+        m_area->m_pAreaOverlay->raise();
     if (isRecording() && m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible())
         m_webcam->m_pVideoModePreview->raise();
     // Idle, the preview shows over the capture area but under the main window: with the stored
@@ -559,117 +343,4 @@ void QMainWgt::OnRaiseRecordingWgts()
     if (!isRecording() && m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible() && m_pMainWindow
         && m_pMainWindow->isVisible())
         x11StackUnder(m_webcam->m_pVideoModePreview->winId(), m_pMainWindow->winId());
-}
-
-// The icons are kept in the combo's order (window before game), the modes number game first.
-QImage *QMainWgt::modeIcon(int mode)
-{
-    static const int slot[6] = { 0, 1, 2, 4, 3, 5 };
-    return mode >= 0 && mode < 6 ? &m_pModeIcons[slot[mode]] : nullptr;
-}
-
-void QMainWgt::retranslateUi()
-{
-    static const struct {
-        const char *text;
-        int mode;
-    } items[] = { { QT_TR_NOOP("Screen Recording"), RecordModeScreen },
-        { QT_TR_NOOP("Audio Recording"), RecordModeAudio }, { QT_TR_NOOP("Webcam Recording"), RecordModeWebcam },
-        { QT_TR_NOOP("Window Recording"), RecordModeWindow }, { QT_TR_NOOP("Game Recording"), RecordModeGame },
-        { QT_TR_NOOP("Screenshot"), RecordModeScreenshot } };
-    {
-        const QSignalBlocker blocker(m_cmbRecordMode);
-        const int current = m_cmbRecordMode->currentIndex();
-        m_cmbRecordMode->clear();
-        for (const auto &item : items)
-            m_cmbRecordMode->addImageItem(modeIcon(item.mode), tr(item.text), item.mode);
-        m_cmbRecordMode->setCurrentIndex(current < 0 ? 0 : current);
-    }
-    m_btnWatermark->setToolTip(tr("Watermark"));
-    m_btnAutoStop->setToolTip(tr("Autostop"));
-    m_btnRecorder->setToolTip(tr("Start recording"));
-    m_btnHistory->setToolTip(tr("History"));
-    m_btnSetting->setToolTip(tr("Preferences"));
-    if (m_pCameraDevice)
-        m_pCameraDevice->retranslateUi();
-    if (m_pAreaPanel)
-        m_pAreaPanel->retranslateUi();
-    if (m_pInputPanel)
-        m_pInputPanel->retranslateUi();
-    if (m_pRecordingToolbar)
-        m_pRecordingToolbar->retranslateToolTips();
-    if (m_webcam->m_pCameraOpening)
-        m_webcam->m_pCameraOpening->retranslateUi();
-    m_webcam->retranslateWebcamWindows();
-}
-
-void QMainWgt::relayout()
-{
-    if (!m_btnRecorder)
-        return;
-    const bool idle = !isRecording();
-    m_btnHistory->setVisible(idle);
-    m_btnSetting->setVisible(idle);
-    m_btnRecorder->setVisible(idle);
-    placeButtons();
-    if (m_bScreenUnknown && m_pMainWindow && m_pMainWindow->isVisible())
-        takeScreenFromMainWindow();
-    if (m_webcam->m_pCameraOpening) {
-        const QPoint origin = mapToGlobal(QPoint(0, 0));
-        m_webcam->m_pCameraOpening->move(origin + QPoint((width() - 152) / 2, (height() - 36) / 2));
-    }
-    if (m_pRecordingAutoStop && m_pMainWindow) {
-        const QRect window = m_pMainWindow->frameGeometry();
-        m_pRecordingAutoStop->move(window.right() + 1 - m_pRecordingAutoStop->width(), window.bottom() + 1 + 2);
-    }
-    if (m_screenshot && m_rcScreen.isValid())
-        m_screenshot->m_pShotHint->move(m_rcScreen.right() + 1 - m_screenshot->m_pShotHint->width(),
-            m_rcScreen.bottom() + 1 - kShotHintBottomGap - m_screenshot->m_pShotHint->height());
-}
-
-void QMainWgt::placeButtons()
-{
-    const int w = width();
-    const int h = height();
-    const int rowBottom = kTopBand + kPanelRowHeight;
-    m_pAreaPanel->move(kPanelLeft, kTopBand);
-    if (m_webcam->m_pCameraPreview)
-        m_webcam->m_pCameraPreview->move(kPanelLeft, kTopBand);
-    m_pCameraDevice->move(kPanelLeft + kNarrowPanelWidth + kPanelGap, kTopBand);
-    m_pInputPanel->move(m_pCameraDevice->x() + kNarrowPanelWidth + kPanelGap, kTopBand);
-    m_pSelectWindow->setGeometry(kPanelLeft, kTopBand, kNarrowPanelWidth, kPanelRowHeight);
-    m_pSelectGame->setGeometry(kPanelLeft, kTopBand, kNarrowPanelWidth, kPanelRowHeight);
-
-    const int audioRight = m_pInputPanel->x() + kAudioPanelWidth;
-    m_btnRecorder->move(audioRight + (w - audioRight - m_btnRecorder->width()) / 2,
-        kTopBand + (kPanelRowHeight - m_btnRecorder->height()) / 2);
-    m_cmbRecordMode->move(kPanelLeft, (kTopBand - m_cmbRecordMode->height()) / 2);
-    m_btnSetting->move(w - 21 - m_btnSetting->width(), (kTopBand - m_btnSetting->height()) / 2);
-    m_btnHistory->move(m_btnSetting->x() - 18 - m_btnHistory->width(),
-        m_btnSetting->y() + (m_btnSetting->height() - m_btnHistory->height()) / 2);
-    const int lineY = rowBottom + (h - rowBottom - m_btnWatermark->height()) / 2;
-    m_btnWatermark->move(30, lineY);
-    m_btnAutoStop->move(m_btnWatermark->x() + m_btnWatermark->width() + 20, lineY);
-    m_pTaskButton->move(m_btnAutoStop->x() + m_btnAutoStop->width() + 20, lineY);
-}
-
-// The recorded screen is, at first, the one the main window stands on.
-void QMainWgt::takeScreenFromMainWindow()
-{
-    QString name;
-    QRect rect;
-    locateScreenAt(m_pMainWindow->frameGeometry().topLeft(), name, rect);
-    if (!rect.isValid())
-        return;
-    m_bScreenUnknown = false;
-    m_rcScreen = rect;
-    setCurrentRecordScreenName(name);
-    setCurrentRecordScreenRect(rect.left(), rect.top(), rect.right(), rect.bottom());
-    m_pTransparent->setGeometry(rect);
-    m_pAreaOverlay->setGeometry(rect);
-    const QRect area = storedCaptureArea();
-    m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
-    m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
-    m_pAreaPanel->selectCurrentScreen();
-    m_webcam->OnRefreshVideoCameraPreviewPos();
 }

@@ -1,14 +1,17 @@
 // The main screen: the widget that fills the main window. It owns the recording object, the
-// source panels, the area frame with its dimming layer, the pickers, the recording toolbar, the
-// format managers and the scheduled-task controller, and chooses the recording mode and follows
-// the capture area and the targets. The recording session, the webcam windows, the hotkeys and
-// tray menu, screenshots and the hand-over to the library are objects it owns; its slots of the
-// same names forward to them.
+// source panels, the pickers, the recording toolbar, the format managers and the scheduled-task
+// controller, and chooses the recording mode and follows the targets. Its form (controls made,
+// placed and translated), the capture area (frame, dimming layer, magnifier), the level meters,
+// the recording session, the webcam windows, the hotkeys and tray menu, screenshots and the
+// hand-over to the library are objects it owns; its slots of the same names forward to them.
 #pragma once
 
 #include "config/RecordMode.h"
+#include "mainscreen/QMainWgtArea.h"
+#include "mainscreen/QMainWgtForm.h"
 #include "mainscreen/QMainWgtHotkeys.h"
 #include "mainscreen/QMainWgtLibrary.h"
+#include "mainscreen/QMainWgtMeters.h"
 #include "mainscreen/QMainWgtRecording.h"
 #include "mainscreen/QMainWgtScreenshot.h"
 #include "mainscreen/QMainWgtWebcam.h"
@@ -75,16 +78,17 @@ class QScreenToolBoxDlg;
 class QMainWgt : public QLVWidget {
     Q_OBJECT
     // The concerns the main screen is made of reach its widgets and state.
+    friend class QMainWgtArea;
+    friend class QMainWgtForm;
     friend class QMainWgtHotkeys;
     friend class QMainWgtLibrary;
+    friend class QMainWgtMeters;
     friend class QMainWgtRecording;
     friend class QMainWgtScreenshot;
     friend class QMainWgtWebcam;
 
 public:
-    // Capture threads still running this long after the destructor asked them to stop are left
-    // behind (and logged), so a stuck device cannot hang the exit.
-    static constexpr int kThreadWaitMs = 5000;
+    static constexpr int kThreadWaitMs = QMainWgtMeters::kThreadWaitMs;
 
     QMainWgt(int launchMode, QWidget *mainWindow);
     ~QMainWgt() override;
@@ -102,7 +106,7 @@ public:
     bool isTaskRecording() const { return m_recording->m_bTaskRecording; }
     // 0 shown, 1 hidden, 2 moved.
     void handleMainWindowEvent(int event);
-    void retranslateUi();
+    void retranslateUi() { m_form->retranslateUi(); }
     void openPreferences() { OnBtnSetting(QString()); }
 
     // What the tests and the main window look at.
@@ -119,9 +123,9 @@ public:
     QSelectWindowWgt *windowPicker() const { return m_pSelectWindow; }
     QSelectGameWgt *gamePicker() const { return m_pSelectGame; }
     QWndSelectWgt *windowList() const { return m_pWndList; }
-    QRecordCropDlg *areaOverlay() const { return m_pAreaOverlay.get(); }
-    QTransparentWidget *dimmingLayer() const { return m_pTransparent.get(); }
-    QLVColorPickerTool *areaMagnifier() const { return m_pAreaMagnifier.get(); }
+    QRecordCropDlg *areaOverlay() const { return m_area->m_pAreaOverlay.get(); }
+    QTransparentWidget *dimmingLayer() const { return m_area->m_pTransparent.get(); }
+    QLVColorPickerTool *areaMagnifier() const { return m_area->m_pAreaMagnifier.get(); }
     QRecordingToolbarWgt *recordingToolbar() const { return m_pRecordingToolbar; }
     QCameraPreviewWgt *cameraPreview() const { return m_webcam->m_pCameraPreview; }
     QVideoModePreviewWgt *videoModePreview() const { return m_webcam->m_pVideoModePreview.get(); }
@@ -134,7 +138,7 @@ public:
     bool isAreaOverlayWanted() const { return m_bAreaOverlayShown; }
     bool isVideoMode() const { return m_bVideoMode; }
     QString lastRecordFile() const { return m_recording->m_strLastRecordFile; }
-    int runningThreadCount() const { return m_nRunningThreads; }
+    int runningThreadCount() const { return m_meters->runningThreadCount(); }
     bool isCountingDown() const { return m_recording->isCountingDown(); }
     // The countdown while it runs, else null.
     QReciprocalDlg *countdownDialog() const { return m_recording->m_pCountdown; }
@@ -167,7 +171,10 @@ public:
     // ends inside the bounds.
     static QPoint placeInside(const QPoint &position, const QSize &size, const QRect &bounds);
     // The magnifier's offset from the cursor near the screen's right and bottom edges.
-    static QPoint magnifierOffset(const QPoint &global, const QRect &screen);
+    static QPoint magnifierOffset(const QPoint &global, const QRect &screen)
+    {
+        return QMainWgtArea::magnifierOffset(global, screen);
+    }
     // A seam for tests: maps each output path the naming rule gives before the recording opens it.
     static void setOutputPathFilter(std::function<QString(const QString &)> filter);
 
@@ -205,7 +212,7 @@ signals:
 public slots:
     void OnResetWarning();
     void OnResetOutpath();
-    void OnShowAraeRecordDlg();
+    void OnShowAraeRecordDlg() { m_area->OnShowAraeRecordDlg(); }
     void OnBtnMin();
     void OnBtnSetting(const QString &page);
     void OnBtnSetting() { OnBtnSetting(QString()); }
@@ -217,17 +224,17 @@ public slots:
     void StartRecord() { StartRecord(true); }
     void StopRecord(bool bSuccess) { m_recording->StopRecord(bSuccess); }
     void StopRecord() { StopRecord(true); }
-    void KeepScaleChange(bool keep);
-    void ShowPointAreaDlg();
-    void SelectAreaRect(const QRect &rect);
-    void AreaRectChange();
-    void recordDlgToArea(const QRect &rect);
+    void KeepScaleChange(bool keep) { m_area->KeepScaleChange(keep); }
+    void ShowPointAreaDlg() { m_area->ShowPointAreaDlg(); }
+    void SelectAreaRect(const QRect &rect) { m_area->SelectAreaRect(rect); }
+    void AreaRectChange() { m_area->AreaRectChange(); }
+    void recordDlgToArea(const QRect &rect) { m_area->recordDlgToArea(rect); }
     void RecordTimeOperate(uint64_t elapsed) { m_recording->RecordTimeOperate(elapsed); }
     void AudioRecordFail() { m_recording->AudioRecordFail(); }
     void WndRecordStopAccidently() { m_recording->WndRecordStopAccidently(); }
-    void OnRefreshMagnifier(const QPoint &pos);
-    void OnRefreshShotMagnifier(const QPoint &pos);
-    void OnSetSelectingRect(const QRect &rect);
+    void OnRefreshMagnifier(const QPoint &pos) { m_area->OnRefreshMagnifier(pos); }
+    void OnRefreshShotMagnifier(const QPoint &pos) { m_area->OnRefreshShotMagnifier(pos); }
+    void OnSetSelectingRect(const QRect &rect) { m_area->OnSetSelectingRect(rect); }
     void OnShowWindowList(const QPoint &pos);
     void OnShowGameList(const QPoint &pos);
     void OnSelectWindow(const QString &title, const QRect &rect);
@@ -239,15 +246,15 @@ public slots:
     void OnGameTipsDlgExec();
     void OnHideRecorerDlg() { m_hotkeys->OnHideRecorerDlg(); }
     void OnVFormatPresetMode(int mode) { m_nVideoPresetMode = mode; }
-    void AddRunningThreadCnt();
-    void SubRunningThreadCnt();
+    void AddRunningThreadCnt() { m_meters->AddRunningThreadCnt(); }
+    void SubRunningThreadCnt() { m_meters->SubRunningThreadCnt(); }
     void OnTestSlot() { }
     void OnRaiseRecordingWgts();
     void OnBtnTask();
     void OnTaskListEditFinish();
     void OnBtnTaskChecked(bool haveValidTask);
     void OnBtnWatermark();
-    void updateWatermarkButton();
+    void updateWatermarkButton() { m_form->updateWatermarkButton(); }
     void PauseRecord() { m_recording->PauseRecord(); }
     void ContinueRecord() { m_recording->ContinueRecord(); }
     void cutRecord() { m_recording->cutRecord(); }
@@ -293,28 +300,23 @@ public slots:
     void OnHistoryDlg() { m_library->OnHistoryDlg(); }
 
 protected:
-    void relayout() override;
+    void relayout() override
+    {
+        if (m_form) // the form is being made
+            m_form->relayout();
+    }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildForm();
     void initWidgets();
-    void initButtons();
-    void initModeCombo();
     void initPanels();
-    void initMagnifier(QLVColorPickerTool *magnifier);
-    void initOverlay();
     void initToolbar();
     void initTasks();
-    void createLevelMeterAudio();
-    void restartLevelMeters();
-    void stopLevelMeters();
     void createRecorderAndCamera();
     // The "Webcam" page of the preferences, set up from the webcam panel and fed by the webcam.
     QCameraSettingWgt *createCameraSettingPage();
     void createFormatManagers();
     void applyCurrentFormats();
-    void placeButtons();
     void takeScreenFromMainWindow();
     // The exit's steps that must run in order: nothing calls back into the screen any more, the
     // library has every entry, the formats and the user's own settings are kept, the capture
@@ -322,7 +324,6 @@ private:
     void shutDown();
     // No signal of the sender reaches the screen or its concerns any more.
     void cutFromScreen(QObject *sender);
-    void waitForCaptureThreads();
     // Runs a dialog of the main screen modally, centred on it, with the area frame stepped aside
     // in screen-area mode; the webcam preview's picture hides meanwhile.
     int execOverScreen(QDialog &dialog);
@@ -331,10 +332,8 @@ private:
     void switchRecordMode(int mode);
     void updateModePanels(int mode);
     void showModeIcon(int mode);
-    QImage *modeIcon(int mode);
+    QImage *modeIcon(int mode) { return m_form->modeIcon(mode); }
     void takeTargetArea(int mode);
-    void showAreaOverlay(bool show);
-    void setMainWindowTopMost(bool on);
     void storeCaptureArea(const QRect &rect);
     QRect storedCaptureArea() const;
     int currentMode() const;
@@ -346,7 +345,6 @@ private:
     QLVComboBox *m_cmbRecordMode = nullptr;
     QLVBaseButton *m_btnRecorder = nullptr;
     QLVBaseButton *m_btnAutoStop = nullptr;
-    QRect m_rcSelecting { QPoint(0, 0), QPoint(-1, -1) };
     QSelectWindowWgt *m_pSelectWindow = nullptr;
     QSelectGameWgt *m_pSelectGame = nullptr;
     QWndSelectWgt *m_pWndList = nullptr;
@@ -359,11 +357,8 @@ private:
     SelectRecordAreaWgt *m_pAreaPanel = nullptr;
     SelectRecordInputWgt *m_pInputPanel = nullptr;
     QRecordObject *m_pRecordObject = nullptr;
-    QRecordAudioObject *m_pSystemMeter = nullptr;
-    QRecordAudioObject *m_pMicMeter = nullptr;
     bool m_bScreenUnknown = true;
     QRect m_rcScreen { QPoint(0, 0), QPoint(-1, -1) };
-    QImage m_pModeIcons[6];
     bool m_bCompactLayout = false;
     bool m_bAreaOverlayShown = false;
     bool m_bMicSwitch = false;
@@ -372,7 +367,6 @@ private:
     QWidget *m_pMainWindow = nullptr;
     int m_nLaunchMode = 0;
     int m_nVideoPresetMode = 0;
-    int m_nRunningThreads = 0;
     QLVBaseButton *m_pTaskButton = nullptr;
     bool m_bTaskListPreviewShown = false; // the area preview showed when the task list opened
     // The main window reports its show, hide and move to the screen while shutDown waits for
@@ -382,16 +376,16 @@ private:
 
     // Owned outright. They go after shutDown, in the reverse order of their declaration, and
     // before the screen's child widgets.
+    // The form goes last: whatever the others do as they go may still place or translate it.
+    std::unique_ptr<QMainWgtForm> m_form;
     std::unique_ptr<QRecordTaskManager> m_pTaskManager; // saves the task list as it goes
     std::unique_ptr<QRecordTaskListDlg> m_pTaskListDlg; // its rows point at the manager's tasks
     std::unique_ptr<QRecordTaskCtrl> m_pTaskCtrl;
     // They save the current formats as they go, which shutDown has them do.
     std::unique_ptr<MEDIA_FORMAT::QLVFormatManager> m_pVideoFormats;
     std::unique_ptr<MEDIA_FORMAT::QLVFormatManager> m_pAudioFormats;
-    std::unique_ptr<QTransparentWidget> m_pTransparent;
-    std::unique_ptr<QRecordCropDlg> m_pAreaOverlay;
-    std::unique_ptr<QLVColorPickerTool> m_pAreaMagnifier;
-    std::unique_ptr<QLVDialog> m_pWaitDlg; // while shutDown waits for the capture threads
+    std::unique_ptr<QMainWgtArea> m_area; // after the screenshots: their magnifier reads its rectangle
+    std::unique_ptr<QMainWgtMeters> m_meters; // the meters themselves are the screen's children
     std::unique_ptr<QMainWgtRecording> m_recording;
     std::unique_ptr<QMainWgtWebcam> m_webcam;
     std::unique_ptr<QMainWgtLibrary> m_library;

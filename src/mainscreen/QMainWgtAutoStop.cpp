@@ -162,10 +162,10 @@ void QMainWgtRecording::WndRecordStopAccidently()
     switchRecordingUi(false);
     const int mode = m_screen.currentMode();
     showOverlayForRecording(false);
-    m_screen.m_pAreaOverlay->setPaused(false);
+    m_screen.m_area->m_pAreaOverlay->setPaused(false);
     if (mode == RecordModeWindow || mode == RecordModeGame) {
-        m_screen.m_pTransparent->hide();
-        m_screen.m_pAreaOverlay->hide();
+        m_screen.m_area->m_pTransparent->hide();
+        m_screen.m_area->m_pAreaOverlay->hide();
     }
     QLVMessageBox::exec(&m_screen,
         QMainWgt::tr(

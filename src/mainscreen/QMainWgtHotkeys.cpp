@@ -225,8 +225,8 @@ void QMainWgtHotkeys::OnHotkeyScreenshot()
     }
     QStringList others;
     for (QDialog *dialog : shownDialogs()) {
-        if (dialog == m_screen.m_pMainWindow || dialog == static_cast<QWidget *>(m_screen.m_pAreaOverlay.get())
-            || dialog == static_cast<QWidget *>(m_screen.m_pTransparent.get())
+        if (dialog == m_screen.m_pMainWindow || dialog == static_cast<QWidget *>(m_screen.m_area->m_pAreaOverlay.get())
+            || dialog == static_cast<QWidget *>(m_screen.m_area->m_pTransparent.get())
             || dialog->inherits("QScreenShotHintDlg"))
             continue;
         others << dialog->objectName();

@@ -185,7 +185,7 @@ void QMainWgtLibrary::openLibraryDialog(int mediaType, const QString &file)
     }
     dialog.showMediaType(mediaType);
     dialog.selectFile(file);
-    m_screen.stopLevelMeters();
+    m_screen.m_meters->stopLevelMeters();
     dialog.exec();
-    m_screen.restartLevelMeters();
+    m_screen.m_meters->restartLevelMeters();
 }

@@ -1,6 +1,6 @@
-// The idle side of the main screen: the recording mode and its panels, the area frame and its
-// dimming layer, the capture area drawn or typed, the magnifier, the recorded screen, the window
-// and game targets, and the main window's show, hide and move events.
+// The idle side of the main screen: the recording mode and its panels, the stored capture area,
+// the recorded screen, the window and game targets, what the magnifiers catch, and the main
+// window's show, hide and move events.
 #include "mainscreen/QMainWgt.h"
 
 #include "app/base/Log.h"
@@ -15,10 +15,8 @@
 #include "mainscreen/QWndSelectWgt.h"
 #include "mainscreen/SelectRecordAreaWgt.h"
 #include "mainscreen/SelectRecordInputWgt.h"
-#include "record/QRecordAudioObject.h"
 #include "record/QRecordCameraObject.h"
 #include "record/QRecordObject.h"
-#include "screenshot/ui/QScreenShotHintDlg.h"
 #include "screenshot/ui/QScreenToolBox.h"
 #include "ui/WindowHelpers.h"
 #include "ui/capture/QRecordCropDlg.h"
@@ -30,17 +28,9 @@
 #include "webcam/QFloatingCameraViewWgt.h"
 #include "webcam/QVideoModePreviewWgt.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
-#include <QScreen>
 
 namespace {
-
-// The magnifier sits this far right of and below the cursor, or jumps to its other side when
-// its box would leave the recorded screen.
-constexpr int kMagnifierGap = 18;
-constexpr int kMagnifierJumpX = 184;
-constexpr int kMagnifierJumpY = 180;
 
 QProjectSetting *settings()
 {
@@ -108,7 +98,7 @@ void QMainWgt::switchRecordMode(int mode)
         m_btnRecorder->setEnabled(true);
         if (!m_rcSavedArea.isNull()) {
             storeCaptureArea(m_rcSavedArea);
-            m_pAreaOverlay->setFrameRect(
+            m_area->m_pAreaOverlay->setFrameRect(
                 m_rcSavedArea.x(), m_rcSavedArea.y(), m_rcSavedArea.width(), m_rcSavedArea.height());
             m_rcSavedArea = QRect();
         }
@@ -183,164 +173,28 @@ void QMainWgt::updateModePanels(int mode)
     m_pSelectGame->setHasGame(m_pWndList->isGameMode());
     m_pInputPanel->show();
     const bool overlay = mode == RecordModeScreen && m_bAreaOverlayShown;
-    m_pAreaOverlay->setVisible(overlay);
-    m_pTransparent->setVisible(overlay);
+    m_area->m_pAreaOverlay->setVisible(overlay);
+    m_area->m_pTransparent->setVisible(overlay);
     if (overlay && m_pMainWindow && m_pMainWindow->isVisible())
         m_pMainWindow->raise();
 }
 
-void QMainWgt::setMainWindowTopMost(bool on)
+// The recorded screen is, at first, the one the main window stands on.
+void QMainWgt::takeScreenFromMainWindow()
 {
-    if (QProjectSetting *s = settings()) {
-        s->record.bDlgTop = on;
-        saveProjectSettingSoon();
-    }
-    if (!m_pMainWindow)
-        return;
-    if (m_pMainWindow->isVisible())
-        setWindowTopMost(m_pMainWindow, on);
-    else
-        setWindowTopMostFlag(m_pMainWindow, on); // takes effect when it shows
-}
-
-void QMainWgt::showAreaOverlay(bool show)
-{
-    setMainWindowTopMost(show);
-    m_pTransparent->setVisible(show);
-    m_pAreaOverlay->setVisible(show);
-    // The layers cover the whole screen; the main window stays above them.
-    if (show && m_pMainWindow && m_pMainWindow->isVisible())
-        m_pMainWindow->raise();
-}
-
-void QMainWgt::OnShowAraeRecordDlg()
-{
-    if (currentMode() != RecordModeScreen)
-        return;
-    m_bAreaOverlayShown = !m_bAreaOverlayShown;
-    showAreaOverlay(m_bAreaOverlayShown);
-}
-
-void QMainWgt::KeepScaleChange(bool keep)
-{
-    m_pAreaOverlay->setKeepRatio(keep);
-}
-
-void QMainWgt::ShowPointAreaDlg()
-{
-    // The last screenshot's toast would lie over the area being picked.
-    if (m_screenshot && m_screenshot->m_pShotHint)
-        m_screenshot->m_pShotHint->closeHint();
-    m_pTransparent->setClearRect(0, 0, m_pTransparent->width() - 1, m_pTransparent->height() - 1);
-    showAreaOverlay(false);
-    if (m_pMainWindow)
-        m_pMainWindow->hide();
-    m_pAreaOverlay->setSelecting(true);
-    m_pAreaOverlay->show();
-    m_pAreaOverlay->raise();
-    m_rcSelecting = QRect(QPoint(0, 0), QPoint(-1, -1));
-    if (m_pAreaMagnifier->isPicking())
-        m_pAreaMagnifier->stopPick();
-}
-
-void QMainWgt::SelectAreaRect(const QRect &rect)
-{
-    if (m_pAreaMagnifier->isPicking())
-        m_pAreaMagnifier->stopPick();
-    m_pAreaOverlay->hide();
-    // A right click before any drag, with no window under the cursor, selects nothing: the
-    // previous area stays.
-    const QRect area = rect.isValid() && !rect.isEmpty() ? rect : storedCaptureArea();
-    m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
-    const QProjectSetting *s = settings();
-    m_pAreaOverlay->setKeepRatio(s && s->record.bKeepScale);
-    recordDlgToArea(m_pAreaOverlay->frameRect());
-    m_bAreaOverlayShown = true;
-    showAreaOverlay(true);
-    if (m_pMainWindow)
-        m_pMainWindow->show();
-}
-
-void QMainWgt::recordDlgToArea(const QRect &rect)
-{
-    m_pTransparent->setClearRect(rect.left(), rect.top(), rect.right(), rect.bottom());
-    if (m_bAreaOverlayShown) {
-        m_pAreaPanel->setAreaSize(rect.width(), rect.height());
-        if (rect.size() != storedCaptureArea().size())
-            m_pAreaPanel->setAreaChoiceText(tr("Select area to record"));
-    }
-    storeCaptureArea(rect);
-    m_webcam->OnRefreshVideoCameraPreviewPos();
-}
-
-void QMainWgt::AreaRectChange()
-{
-    if (currentMode() == RecordModeScreen && !m_bAreaOverlayShown) {
-        m_bAreaOverlayShown = true;
-        showAreaOverlay(true);
-    }
-    const QRect area = storedCaptureArea();
-    m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
-    m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
-    const QProjectSetting *s = settings();
-    m_pAreaOverlay->setKeepRatio(s && s->record.bKeepScale);
-    m_webcam->OnRefreshVideoCameraPreviewPos();
-}
-
-void QMainWgt::OnSetSelectingRect(const QRect &rect)
-{
-    m_rcSelecting = rect;
-}
-
-QPoint QMainWgt::magnifierOffset(const QPoint &global, const QRect &screen)
-{
-    return QPoint(screen.right() < global.x() + kMagnifierJumpX ? -kMagnifierJumpX : kMagnifierGap,
-        screen.bottom() < global.y() + kMagnifierJumpY ? -kMagnifierJumpY : kMagnifierGap);
-}
-
-// The magnifier of a selector follows the cursor over the recorded screen.
-static void followWithMagnifier(QLVColorPickerTool *magnifier, const QPoint &global, const QRect &screen)
-{
-    if (!magnifier->isPicking()) {
-        const QList<QScreen *> screens = QGuiApplication::screens();
-        int index = -1;
-        for (int i = 0; i < screens.size(); ++i)
-            if (screens.at(i)->geometry() == screen)
-                index = i;
-        magnifier->setFollowCursor(false);
-        magnifier->startPick(index, false);
-    }
-    magnifier->setPickPoint(global.x(), global.y(), true);
-    const QPoint offset = QMainWgt::magnifierOffset(global, screen);
-    int x = 0, y = 0;
-    magnifier->magnifierOffset(&x, &y);
-    if (QPoint(x, y) != offset)
-        magnifier->setMagnifierOffset(offset.x(), offset.y());
-}
-
-void QMainWgt::OnRefreshMagnifier(const QPoint &pos)
-{
-    if (!m_pAreaOverlay->isSelecting())
-        return;
-    followWithMagnifier(m_pAreaMagnifier.get(), pos + m_rcScreen.topLeft(), m_rcScreen);
-}
-
-void QMainWgt::OnRefreshShotMagnifier(const QPoint &pos)
-{
-    if (!m_screenshot || !m_screenshot->m_pShotSelector->isSelecting())
-        return;
-    followWithMagnifier(m_screenshot->m_pShotMagnifier.get(), pos + m_rcScreen.topLeft(), m_rcScreen);
+    m_area->takeScreenFromMainWindow();
 }
 
 bool QMainWgt::eventFilter(QObject *watched, QEvent *event)
 {
     // A magnifier floats over its selector: what it catches belongs to the selector.
-    const bool areaMagnifier = watched == m_pAreaMagnifier.get() && m_pAreaOverlay;
+    const bool areaMagnifier = m_area && watched == m_area->m_pAreaMagnifier.get() && m_area->m_pAreaOverlay;
     // The screenshot windows come after the main screen's own: events arrive before them.
     const bool shotMagnifier = m_screenshot && watched == m_screenshot->m_pShotMagnifier.get();
     if (areaMagnifier || shotMagnifier) {
-        QRecordCropDlg *selector = areaMagnifier ? m_pAreaOverlay.get() : m_screenshot->m_pShotSelector.get();
-        QLVColorPickerTool *magnifier = areaMagnifier ? m_pAreaMagnifier.get() : m_screenshot->m_pShotMagnifier.get();
+        QRecordCropDlg *selector = areaMagnifier ? m_area->m_pAreaOverlay.get() : m_screenshot->m_pShotSelector.get();
+        QLVColorPickerTool *magnifier
+            = areaMagnifier ? m_area->m_pAreaMagnifier.get() : m_screenshot->m_pShotMagnifier.get();
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             selector->dispatchMouseEvent(event);
@@ -388,8 +242,8 @@ void QMainWgt::OnScreenChanged(int index, const QRect &rect)
     QGASender::instance()->OnScreenrecordingDisplayClick(index);
     emit sigScreenChanged(rect);
     m_rcScreen = rect;
-    m_pTransparent->setGeometry(rect);
-    m_pAreaOverlay->setGeometry(rect);
+    m_area->m_pTransparent->setGeometry(rect);
+    m_area->m_pAreaOverlay->setGeometry(rect);
     m_webcam->OnRefreshVideoCameraPreviewPos();
 }
 
@@ -439,9 +293,9 @@ void QMainWgt::OnSelectWindow(const QString &title, const QRect &rect)
 
 void QMainWgt::OnRecordingWindowRectChanged(const QRect &rect)
 {
-    if (m_pAreaOverlay->frameRect() != rect) {
-        m_pAreaOverlay->setFrameRect(rect.x(), rect.y(), rect.width(), rect.height());
-        m_pAreaOverlay->update();
+    if (m_area->m_pAreaOverlay->frameRect() != rect) {
+        m_area->m_pAreaOverlay->setFrameRect(rect.x(), rect.y(), rect.width(), rect.height());
+        m_area->m_pAreaOverlay->update();
     }
     if (m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible())
         m_webcam->placeVideoModePreview(rect);
@@ -454,12 +308,8 @@ void QMainWgt::OnVolumeDeviceStateChanged()
         m_btnRecorder->setEnabled(s && (s->record.bSystemAudio || s->record.bMicAudio));
     // The microphone's meter listens from the moment the microphone is ticked, not from the
     // next time the meters start (after a recording).
-    if (m_pMicMeter && !isRecording()) {
-        if (s && s->record.bMicAudio)
-            m_pMicMeter->start();
-        else
-            m_pMicMeter->stop();
-    }
+    if (m_meters && !isRecording())
+        m_meters->followMicrophoneSwitch();
 }
 
 void QMainWgt::handleMainWindowEvent(int event)
@@ -480,10 +330,10 @@ void QMainWgt::handleMainWindowEvent(int event)
         if (m_bAreaOverlayShown) {
             if (isRecording() && (mode == RecordModeScreen || followsTarget(mode))) {
                 const QProjectSetting *s = settings();
-                m_pAreaOverlay->setVisible(s && s->general.bShowBoundary);
+                m_area->m_pAreaOverlay->setVisible(s && s->general.bShowBoundary);
             } else if (!isRecording() && mode == RecordModeScreen) {
-                m_pTransparent->show();
-                m_pAreaOverlay->show();
+                m_area->m_pTransparent->show();
+                m_area->m_pAreaOverlay->show();
                 m_pMainWindow->raise();
             }
         }
@@ -499,9 +349,9 @@ void QMainWgt::handleMainWindowEvent(int event)
     case 1:
         m_webcam->showPreviewWithMainWindow(false);
         if (m_bAreaOverlayShown && (mode == RecordModeScreen || followsTarget(mode))) {
-            m_pTransparent->hide();
+            m_area->m_pTransparent->hide();
             if (!isRecording())
-                m_pAreaOverlay->hide();
+                m_area->m_pAreaOverlay->hide();
         }
         if (isRecording() && m_pRecordingAutoStop->isVisible())
             m_pRecordingAutoStop->hide();

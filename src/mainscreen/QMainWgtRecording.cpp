@@ -288,7 +288,7 @@ bool QMainWgtRecording::prepareTargetWindow(int mode)
     }
     const QRect area = capture.translated(-m_screen.m_rcScreen.topLeft());
     m_screen.storeCaptureArea(area);
-    m_screen.m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
+    m_screen.m_area->m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
     return true;
 }
 
@@ -303,7 +303,7 @@ void QMainWgtRecording::setupCaptureExclusion(int mode)
             += { m_screen.m_screenshot->m_pDrawDlgInput->winId(), m_screen.m_screenshot->m_pDrawDlgPassive->winId() };
     m_screen.m_screenshot->m_pDrawDlgInput->hide();
     m_screen.m_screenshot->m_pDrawDlgPassive->hide();
-    m_screen.m_pRecordObject->setFilterWindows({ m_screen.m_pAreaOverlay->winId() }, include);
+    m_screen.m_pRecordObject->setFilterWindows({ m_screen.m_area->m_pAreaOverlay->winId() }, include);
     const QProjectSetting *s = settings();
     m_screen.m_pRecordObject->setExcludeOverlappingWindows(s && s->general.bExcludeToolbar);
     if (!m_screen.m_pRecordObject->setupWindowFilter() && mode != RecordModeGame && !m_bTaskRecording)
@@ -381,8 +381,8 @@ void QMainWgtRecording::StartRecord(bool bShowReciprocal)
     m_recordState = RecordState::Recording;
     if (showsAreaFrame(mode)) {
         showOverlayForRecording(true);
-        m_screen.m_pTransparent->hide();
-        m_screen.m_pAreaOverlay->hide();
+        m_screen.m_area->m_pTransparent->hide();
+        m_screen.m_area->m_pAreaOverlay->hide();
     }
     if (mode == RecordModeWebcam)
         m_screen.m_webcam->showWebcamForRecording();
@@ -401,7 +401,7 @@ void QMainWgtRecording::StartRecord(bool bShowReciprocal)
     if (mode == RecordModeScreen)
         m_screen.m_screenshot->startDrawingLayer();
     if (showsAreaFrame(mode) && s && s->general.bShowBoundary)
-        m_screen.m_pAreaOverlay->show();
+        m_screen.m_area->m_pAreaOverlay->show();
     if (m_screen.m_pMainWindow) {
         if (s && s->general.bHideToolBar) {
             m_screen.m_pMainWindow->hide();
@@ -432,7 +432,7 @@ void QMainWgtRecording::StartRecord(bool bShowReciprocal)
     // The meters' capture ends only now that the recording's own runs: while a sound source has
     // no low-latency reader, the server renders the sink's sound up to two seconds ahead, and a
     // reader that joins then hears nothing until its own time catches up with that.
-    m_screen.stopLevelMeters();
+    m_screen.m_meters->stopLevelMeters();
     // The task controller counts its periods from a recording that really started.
     if (m_screen.m_pTaskCtrl)
         m_screen.m_pTaskCtrl->OnRecordStart();
@@ -447,7 +447,7 @@ void QMainWgtRecording::PauseRecord()
     m_screen.m_pRecordObject->pauseRecord();
     m_recordState = RecordState::Paused;
     if (m_screen.currentMode() != RecordModeAudio)
-        m_screen.m_pAreaOverlay->setPaused(true);
+        m_screen.m_area->m_pAreaOverlay->setPaused(true);
     m_screen.m_pRecordingToolbar->setRunning(false);
     m_screen.m_hotkeys->updateTrayMenuTexts(m_recordState);
 }
@@ -460,7 +460,7 @@ void QMainWgtRecording::ContinueRecord()
     if (m_screen.m_pTaskCtrl)
         m_screen.m_pTaskCtrl->OnRecordResume();
     m_recordState = RecordState::Recording;
-    m_screen.m_pAreaOverlay->setPaused(false);
+    m_screen.m_area->m_pAreaOverlay->setPaused(false);
     m_screen.m_pRecordingToolbar->RecordTime(0); // the clock counts the new file
     m_screen.m_pRecordingToolbar->setRunning(true);
     m_screen.m_pRecordingToolbar->fallTimer()->stop();
@@ -496,7 +496,7 @@ void QMainWgtRecording::cutRecord()
         m_screen.m_pTaskCtrl->OnRecordPause();
     // The meters read the sources while the recording's capture closes and opens again, so the
     // new part's capture hears the sound at once (see StartRecord).
-    m_screen.restartLevelMeters();
+    m_screen.m_meters->restartLevelMeters();
     m_screen.m_pRecordObject->stopRecord();
     if (!m_strRecordingFile.isEmpty())
         m_strLastRecordFile = m_strRecordingFile;
@@ -506,9 +506,9 @@ void QMainWgtRecording::cutRecord()
         showOverlayForRecording(true);
     if (!startIntoNewFile())
         return;
-    m_screen.stopLevelMeters();
+    m_screen.m_meters->stopLevelMeters();
     m_recordState = RecordState::Recording;
-    m_screen.m_pAreaOverlay->setPaused(false);
+    m_screen.m_area->m_pAreaOverlay->setPaused(false);
     m_screen.m_pRecordingToolbar->setRunning(true);
     m_screen.m_pRecordingToolbar->fallTimer()->stop();
     m_screen.m_hotkeys->updateTrayMenuTexts(m_recordState);
@@ -541,12 +541,12 @@ void QMainWgtRecording::StopRecord(bool bSuccess)
     // windows keeps the compositor busy, and the window manager should see the resize first.
     m_screen.m_screenshot->resetDrawing();
     if (followsWindow(mode)) {
-        m_screen.m_pAreaOverlay->hide();
-        m_screen.m_pTransparent->hide();
+        m_screen.m_area->m_pAreaOverlay->hide();
+        m_screen.m_area->m_pTransparent->hide();
     }
     if (mode == RecordModeScreen || mode == RecordModeGame)
         m_screen.m_webcam->setVideoModePreviewRecording(false);
-    m_screen.m_pAreaOverlay->setPaused(false);
+    m_screen.m_area->m_pAreaOverlay->setPaused(false);
     int action = 0;
     QProjectSetting *s = settings();
     if (bSuccess) {
@@ -603,7 +603,7 @@ void QMainWgtRecording::FinishRecordPreview(bool bHistory)
             m_screen.m_pMainWindow->hide();
         m_screen.m_library->openLibraryDialog(mediaType, m_strLastRecordFile);
     }
-    m_screen.restartLevelMeters();
+    m_screen.m_meters->restartLevelMeters();
     if (m_screen.m_bCameraPanelInUse && m_screen.m_pCameraDevice)
         m_screen.m_pCameraDevice->setCameraPolling(true);
     if (trayShown)
@@ -656,10 +656,10 @@ void QMainWgtRecording::showOverlayForRecording(bool recording)
 {
     if (m_screen.m_pMainWindow)
         m_screen.m_pMainWindow->hide();
-    if (m_screen.m_pTransparent) {
-        m_screen.m_pTransparent->setVisible(!recording);
+    if (m_screen.m_area->m_pTransparent) {
+        m_screen.m_area->m_pTransparent->setVisible(!recording);
         if (m_screen.m_pMainWindow)
             m_screen.m_pMainWindow->show();
     }
-    m_screen.m_pAreaOverlay->setRecording(recording);
+    m_screen.m_area->m_pAreaOverlay->setRecording(recording);
 }

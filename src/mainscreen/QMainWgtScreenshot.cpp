@@ -67,7 +67,7 @@ void QMainWgtScreenshot::initScreenshot()
     m_pShotHint->hide();
     connect(m_pShotHint, &QScreenShotHintDlg::emitOpenLocalFile, this, &QMainWgtScreenshot::OnOpenLocalFile);
     m_pShotMagnifier = std::make_unique<QLVColorPickerTool>(nullptr);
-    m_screen.initMagnifier(m_pShotMagnifier.get());
+    m_screen.m_area->initMagnifier(m_pShotMagnifier.get());
     // The selector swallows Escape itself; the main screen ends the screenshot on it.
     m_pShotSelector->installEventFilter(&m_screen);
 }
@@ -104,8 +104,8 @@ QImage QMainWgtScreenshot::grabRecordScreen()
     QList<WId> own;
     if (m_screen.m_pMainWindow)
         own.append(m_screen.m_pMainWindow->winId());
-    own.append(m_screen.m_pAreaOverlay->winId());
-    own.append(m_screen.m_pTransparent->winId());
+    own.append(m_screen.m_area->m_pAreaOverlay->winId());
+    own.append(m_screen.m_area->m_pTransparent->winId());
     capturer.setExcludeWindows(own, true);
     const QImage frame = capturer.grabFrame();
     if (frame.isNull())
@@ -145,15 +145,15 @@ void QMainWgtScreenshot::OnBtnScreenShot()
     connect(m_pShotSelector.get(), &QRecordCropDlg::emitSelectingAreaRect, &m_screen, &QMainWgt::OnSetSelectingRect);
     m_pShotSelector->show();
     m_pShotSelector->raise();
-    m_screen.m_rcSelecting = QRect(QPoint(0, 0), QPoint(-1, -1));
+    m_screen.m_area->m_rcSelecting = QRect(QPoint(0, 0), QPoint(-1, -1));
     if (m_pShotMagnifier->isPicking())
         m_pShotMagnifier->stopPick();
 }
 
 void QMainWgtScreenshot::OnSelectShotRect(const QRect &rect)
 {
-    if (m_screen.m_pAreaMagnifier->isPicking())
-        m_screen.m_pAreaMagnifier->stopPick();
+    if (m_screen.m_area->m_pAreaMagnifier->isPicking())
+        m_screen.m_area->m_pAreaMagnifier->stopPick();
     if (m_pShotMagnifier->isPicking())
         m_pShotMagnifier->stopPick();
     m_pShotSelector->hide();
@@ -308,7 +308,7 @@ void QMainWgtScreenshot::startDrawingLayer()
     m_pDrawDlgPassive->setGeometry(m_screen.m_rcScreen);
     m_pDrawDlgInput->setGeometry(m_screen.m_rcScreen);
     m_pDrawDlgPassive->show();
-    m_pDrawWidget->setDrawArea(m_screen.m_pAreaOverlay->frameRect());
+    m_pDrawWidget->setDrawArea(m_screen.m_area->m_pAreaOverlay->frameRect());
 }
 
 // The screenshot flow of the idle main screen (selector, editor and toast) is wired in by the
@@ -331,6 +331,6 @@ void QMainWgtScreenshot::OnBtnSnapshot()
     }
     m_screen.m_pRecordObject->takeSnapshot(path);
     // The frame around the recorded area flicks so that the user sees the picture was taken.
-    if (m_screen.m_pAreaOverlay && m_screen.m_pAreaOverlay->isVisible())
-        m_screen.m_pAreaOverlay->OnFlick();
+    if (m_screen.m_area->m_pAreaOverlay && m_screen.m_area->m_pAreaOverlay->isVisible())
+        m_screen.m_area->m_pAreaOverlay->OnFlick();
 }

@@ -22,6 +22,7 @@ class QScreenToolBoxDlg;
 
 class QMainWgtScreenshot : public QObject {
     friend class QMainWgt;
+    friend class QMainWgtArea;
     friend class QMainWgtHotkeys;
     friend class QMainWgtRecording;
 

@@ -85,8 +85,8 @@ void QMainWgt::OnCloseOtherDlgs()
 {
     QList<QDialog *> dialogs;
     for (QDialog *dialog : shownDialogs())
-        if (dialog != m_pMainWindow && dialog != static_cast<QWidget *>(m_pAreaOverlay.get())
-            && dialog != static_cast<QWidget *>(m_pTransparent.get()))
+        if (dialog != m_pMainWindow && dialog != static_cast<QWidget *>(m_area->m_pAreaOverlay.get())
+            && dialog != static_cast<QWidget *>(m_area->m_pTransparent.get()))
             dialogs.append(dialog);
     for (int i = dialogs.size() - 1; i >= 0; --i) {
         QPointer<QDialog> dialog = dialogs.at(i);
@@ -138,8 +138,8 @@ void QMainWgtRecording::StartRecordTask(QRecordTaskInfo *info)
         const QRect area = task.isValid() && !task.isEmpty() ? task : QRect(QPoint(0, 0), m_screen.m_rcScreen.size());
         m_screen.storeCaptureArea(area);
         m_screen.m_pAreaPanel->setAreaSize(area.width(), area.height());
-        m_screen.m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
-        m_screen.m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
+        m_screen.m_area->m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
+        m_screen.m_area->m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
     }
     s->record.bSystemAudio = false;
     s->record.bMicAudio = false;
@@ -224,8 +224,8 @@ void QMainWgtRecording::restoreUserRecordSetting()
     const RecordSetting &record = s->record;
     const QRect area = m_screen.storedCaptureArea();
     m_screen.m_pAreaPanel->setAreaSize(area.width(), area.height());
-    m_screen.m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
-    m_screen.m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
+    m_screen.m_area->m_pTransparent->setClearRect(area.left(), area.top(), area.right(), area.bottom());
+    m_screen.m_area->m_pAreaOverlay->setFrameRect(area.x(), area.y(), area.width(), area.height());
     m_screen.m_pInputPanel->setSystemSwitchChecked(record.bSystemAudio);
     m_screen.m_pInputPanel->SystemAudioChange();
     m_screen.m_pInputPanel->setMicrophoneAudio(record.bMicAudio);

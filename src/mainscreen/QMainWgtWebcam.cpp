@@ -141,11 +141,11 @@ void QMainWgtWebcam::createWebcamWindows()
     connect(m_pCameraToolbar.get(), &QCameraToolbarWgt::emitRefreshCameraView, m_pFloatingCameraView.get(),
         &QFloatingCameraViewWgt::OnUpdateCameraView);
     connect(m_pCameraToolbar.get(), &QCameraToolbarWgt::emitSnapshot, &m_screen, &QMainWgt::OnBtnSnapshot);
-    if (m_screen.m_pSystemMeter)
-        connect(m_screen.m_pSystemMeter, &QRecordAudioObject::emitVolume, m_pCameraToolbar.get(),
+    if (m_screen.m_meters->m_pSystemMeter)
+        connect(m_screen.m_meters->m_pSystemMeter, &QRecordAudioObject::emitVolume, m_pCameraToolbar.get(),
             &QCameraToolbarWgt::OnSystemVolume);
-    if (m_screen.m_pMicMeter)
-        connect(m_screen.m_pMicMeter, &QRecordAudioObject::emitVolume, m_pCameraToolbar.get(),
+    if (m_screen.m_meters->m_pMicMeter)
+        connect(m_screen.m_meters->m_pMicMeter, &QRecordAudioObject::emitVolume, m_pCameraToolbar.get(),
             &QCameraToolbarWgt::OnMicVolume);
     if (camera) {
         auto frame = QOverload<const QImage &>::of(&QFloatingCameraViewWgt::OnUpdateFrame);

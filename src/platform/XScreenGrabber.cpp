@@ -305,6 +305,16 @@ void XScreenGrabber::setDamageHandler(DamageHandler handler)
     m_damageHandler = std::move(handler);
 }
 
+void XScreenGrabber::setPropertyHandler(PropertyHandler handler)
+{
+    m_propertyHandler = std::move(handler);
+}
+
+void XScreenGrabber::setRefusalHandler(RefusalHandler handler)
+{
+    m_refusalHandler = std::move(handler);
+}
+
 bool XScreenGrabber::takeChanges(const QRect &area)
 {
     if (!m_connection || !m_damage)
@@ -343,6 +353,11 @@ void XScreenGrabber::readEvents()
                 m_damaged |= area;
             else if (m_damageHandler)
                 m_damageHandler(notify->damage, area);
+        } else if (type == XCB_PROPERTY_NOTIFY && m_propertyHandler) {
+            const auto *notify = reinterpret_cast<xcb_property_notify_event_t *>(event);
+            m_propertyHandler(notify->window, notify->atom);
+        } else if (type == 0 && m_refusalHandler) {
+            m_refusalHandler(reinterpret_cast<xcb_generic_error_t *>(event)->full_sequence);
         }
         free(event);
     }

@@ -49,8 +49,8 @@ public:
     // without a round trip; takeChanges still reports it.
     bool changesSeen(const QRect &area);
     // Reads the events waiting on the connection, keeping what watching needs and handing the
-    // reports of other damage objects to the damage handler; the rest (errors of requests nobody
-    // waited for) is dropped.
+    // reports of other damage objects, the property changes and the refusals to their handlers;
+    // the rest is dropped.
     void readEvents();
     // Whether the server has DAMAGE, asked once: then damage objects may be created on this
     // connection.
@@ -60,6 +60,13 @@ public:
     // among them.
     using DamageHandler = std::function<void(uint32_t damage, const QRect &area)>;
     void setDamageHandler(DamageHandler handler);
+    // Receives the changes of the properties of windows the caller asked this connection to be told
+    // of (PropertyChangeMask): the window and the property.
+    using PropertyHandler = std::function<void(uint32_t window, uint32_t property)>;
+    void setPropertyHandler(PropertyHandler handler);
+    // Receives the sequence number of each request the server refused that nobody waited for.
+    using RefusalHandler = std::function<void(unsigned int sequence)>;
+    void setRefusalHandler(RefusalHandler handler);
 
     // The current cursor as premultiplied ARGB, its hot spot and the pointer's position on the
     // screen. False when XFixes is missing or the cursor is hidden.
@@ -121,6 +128,8 @@ private:
     uint8_t m_damageEvent = 0; // DAMAGE's first event number, once its version was told
     bool m_damageMissing = false;
     DamageHandler m_damageHandler;
+    PropertyHandler m_propertyHandler;
+    RefusalHandler m_refusalHandler;
     bool m_changed = true; // nothing known yet
     QRect m_damaged; // bounds of the drawing reported since the last takeChanges
     bool m_synced = false; // a pointer answer came since the last takeChanges

@@ -70,6 +70,7 @@ bool XWindowComposer::init()
     xcb_render_create_picture(
         c, m_screenPicture, m_grabber.rootWindow(), m_rootFormat, XCB_RENDER_CP_SUBWINDOW_MODE, &includeInferiors);
     m_grabber.setDamageHandler([this](uint32_t damage, const QRect &drawn) { noteDrawing(damage, drawn); });
+    watchBackground();
     m_initialised = true;
     return true;
 }
@@ -279,10 +280,66 @@ void XWindowComposer::releaseTarget()
     m_targetSize = QSize();
 }
 
-// The desktop's published background pixmap when it is one of the screen's depth, else 0.
-uint32_t XWindowComposer::backgroundPixmap()
+// The root tells this connection of every change of its properties, so that the published
+// background is asked again only when a desktop program set a new one or took it away, not at every
+// picture. Without that the background is asked at every picture.
+void XWindowComposer::watchBackground()
 {
     xcb_connection_t *c = m_grabber.connection();
+    const uint32_t root = m_grabber.rootWindow();
+    m_grabber.setPropertyHandler([this, root](uint32_t window, uint32_t property) {
+        if (window == root && (property == m_rootPixmapAtoms[0] || property == m_rootPixmapAtoms[1]))
+            m_backgroundKnown = false;
+    });
+    m_grabber.setRefusalHandler([this](unsigned int sequence) {
+        if (m_backgroundPicture && sequence == m_backgroundUse) {
+            m_backgroundKnown = false;
+            m_backgroundPicture = 0; // never made: nothing to free
+        }
+    });
+    const uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_generic_error_t *error
+        = xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &propertyChanges));
+    m_backgroundWatched = !error;
+    if (error) {
+        qWarning() << "Window composer: the root's changes cannot be followed, error" << error->error_code;
+        free(error);
+    }
+}
+
+// A picture of the background kept from the pictures before, made before this picture lists the
+// windows: a pixmap freed under a name left as it was (the program that set it gone) is refused by
+// the time the listing has come, and the background is then asked again.
+void XWindowComposer::pictureKnownBackground()
+{
+    if (!m_backgroundWatched || !m_backgroundKnown || !m_background)
+        return;
+    xcb_connection_t *c = m_grabber.connection();
+    const uint32_t repeat = XCB_RENDER_REPEAT_NORMAL;
+    m_backgroundPicture = xcb_generate_id(c);
+    m_backgroundUse
+        = xcb_render_create_picture(c, m_backgroundPicture, m_background, m_rootFormat, XCB_RENDER_CP_REPEAT, &repeat)
+              .sequence;
+}
+
+// A picture (tiled) of the desktop's published background pixmap when it is one of the screen's
+// depth, else 0; the caller frees it. The changes reported up to the answer this picture's listing
+// of the windows brought are read first, so a background set before the picture began is the one
+// it shows.
+uint32_t XWindowComposer::backgroundPicture()
+{
+    m_grabber.readEvents();
+    xcb_connection_t *c = m_grabber.connection();
+    if (m_backgroundWatched && m_backgroundKnown) {
+        const uint32_t picture = m_backgroundPicture;
+        m_backgroundPicture = 0;
+        return picture;
+    }
+    if (m_backgroundPicture)
+        xcb_render_free_picture(c, m_backgroundPicture);
+    m_backgroundPicture = 0;
+    m_background = 0;
+    m_backgroundKnown = true;
     // Both names asked at once: one round trip when neither is set.
     xcb_get_property_cookie_t cookies[2];
     for (int i = 0; i < 2; ++i)
@@ -295,10 +352,17 @@ uint32_t XWindowComposer::backgroundPixmap()
     }
     for (xcb_pixmap_t pixmap : published) {
         auto geometry = xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), nullptr));
-        if (geometry && geometry->depth == m_grabber.rootDepth())
-            return pixmap;
+        if (geometry && geometry->depth == m_grabber.rootDepth()) {
+            m_background = pixmap;
+            break;
+        }
     }
-    return 0;
+    if (!m_background)
+        return 0;
+    const xcb_render_picture_t picture = xcb_generate_id(c);
+    const uint32_t repeat = XCB_RENDER_REPEAT_NORMAL;
+    xcb_render_create_picture(c, picture, m_background, m_rootFormat, XCB_RENDER_CP_REPEAT, &repeat);
+    return picture;
 }
 
 bool XWindowComposer::ensureBackdrop()
@@ -591,7 +655,7 @@ void XWindowComposer::paintBackground(const QRect &area, const QVector<TopWindow
         m_seen += uncovered;
     }
 
-    const uint32_t background = backgroundPixmap();
+    const uint32_t background = backgroundPicture();
     QRgb plain = 0;
     const bool plainKnown = !background && remembering && plainDesktopColour(&plain);
     const auto channel = [](int value) { return static_cast<uint16_t>(value * 0x101); };
@@ -600,12 +664,9 @@ void XWindowComposer::paintBackground(const QRect &area, const QVector<TopWindow
         : xcb_render_color_t { 0, 0, 0, 0xffff };
     xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, m_targetPicture, fill, 1, &whole);
     if (background) {
-        const xcb_render_picture_t picture = xcb_generate_id(c);
-        const uint32_t repeat = XCB_RENDER_REPEAT_NORMAL;
-        xcb_render_create_picture(c, picture, background, m_rootFormat, XCB_RENDER_CP_REPEAT, &repeat);
-        xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, picture, XCB_NONE, m_targetPicture, area.x(), area.y(), 0, 0, 0,
-            0, width, height);
-        xcb_render_free_picture(c, picture);
+        xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, background, XCB_NONE, m_targetPicture, area.x(), area.y(), 0, 0,
+            0, 0, width, height);
+        xcb_render_free_picture(c, background);
     } else if (remembering) {
         xcb_render_composite(c, XCB_RENDER_PICT_OP_OVER, m_backdropPicture, m_backdropMaskPicture, m_targetPicture,
             area.x(), area.y(), area.x(), area.y(), 0, 0, width, height);
@@ -662,6 +723,7 @@ QImage XWindowComposer::compose(const QRect &area, const QVector<WId> &excluded)
         return m_grabber.grab(area, area.size());
     if (!ensureTarget(area.size()))
         return QImage();
+    pictureKnownBackground();
     const QVector<TopWindow> stack = stackedWindows();
     QSet<uint32_t> tops;
     for (const TopWindow &window : stack)

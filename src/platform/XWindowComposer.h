@@ -10,7 +10,8 @@
 // (automatic mode, so the screen still shows them).
 // Where the windows with an alpha channel let the screen through is worked out once and kept from
 // picture to picture while the same ones lie over the same area, unmoved and not drawn on there
-// (XDamage tells), so a recording asks the server nothing more about them per picture.
+// (XDamage tells), so a recording asks the server nothing more about them per picture. Likewise the
+// published background is asked again only after the root reported a change of its names.
 #pragma once
 
 #include "platform/XScreenGrabber.h"
@@ -92,7 +93,9 @@ private:
     void releaseMask();
     void stopFollowing();
     bool plainDesktopColour(QRgb *colour);
-    uint32_t backgroundPixmap();
+    void watchBackground();
+    void pictureKnownBackground();
+    uint32_t backgroundPicture();
     bool ensureBackdrop();
     void releaseBackdrop();
     bool paintWindows(const QRect &area, const QVector<TopWindow> &windows);
@@ -103,6 +106,14 @@ private:
     QHash<uint32_t, Format> m_formats; // by visual
     uint32_t m_rootFormat = 0;
     uint32_t m_rootPixmapAtoms[2] = {};
+    // The published background as last asked, kept while the root tells this connection of every
+    // change of its properties; known no more once one of the two names changes or the server
+    // refused a picture of it (the pixmap freed under an unchanged name).
+    bool m_backgroundWatched = false;
+    bool m_backgroundKnown = false;
+    uint32_t m_background = 0;
+    uint32_t m_backgroundPicture = 0; // of m_background, made for the picture under way
+    unsigned int m_backgroundUse = 0; // the request making it
     uint32_t m_maskFormat = 0; // 8-bit alpha
     uint32_t m_screenPicture = 0; // the root window with what its children show
     // What the screen showed behind the windows, with an alpha mask of the pixels seen.

@@ -159,13 +159,33 @@ public:
         xcb_free_gc(m_connection, gc);
         xcb_change_window_attributes(m_connection, m_screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
         xcb_clear_area(m_connection, 0, m_screen->root, 0, 0, 0, 0);
-        for (const char *name : { "_XROOTPMAP_ID", "ESETROOT_PMAP_ID" }) {
-            auto *atom
-                = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, strlen(name), name), nullptr);
-            xcb_change_property(
-                m_connection, XCB_PROP_MODE_REPLACE, m_screen->root, atom->atom, XCB_ATOM_PIXMAP, 32, 1, &pixmap);
-            free(atom);
-        }
+        for (const char *name : { "_XROOTPMAP_ID", "ESETROOT_PMAP_ID" })
+            setRootProperty(name, XCB_ATOM_PIXMAP, pixmap);
+        m_rootPixmap = pixmap;
+        sync();
+    }
+
+    // Frees the last picture set by setRootPicture, leaving it published, as when the program that
+    // set it quit (the screen keeps showing it). Then a new one replaces it as hsetroot and feh do.
+    void freeRootPicture()
+    {
+        xcb_free_pixmap(m_connection, m_rootPixmap);
+        m_rootPixmap = 0;
+        sync();
+    }
+
+    // Takes the published background away (both names).
+    void unpublishRootPicture()
+    {
+        for (const char *name : { "_XROOTPMAP_ID", "ESETROOT_PMAP_ID" })
+            xcb_delete_property(m_connection, m_screen->root, atom(name));
+        sync();
+    }
+
+    // Sets a 32-bit property of the root window.
+    void setRootProperty(const char *name, uint32_t type, uint32_t value)
+    {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_screen->root, atom(name), type, 32, 1, &value);
         sync();
     }
 
@@ -187,6 +207,15 @@ public:
     void sync() { free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
 
 private:
+    uint32_t atom(const char *name)
+    {
+        auto *reply
+            = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, strlen(name), name), nullptr);
+        const uint32_t atom = reply ? reply->atom : XCB_NONE;
+        free(reply);
+        return atom;
+    }
+
     xcb_visualid_t argbVisual() const
     {
         for (auto depth = xcb_screen_allowed_depths_iterator(m_screen); depth.rem; xcb_depth_next(&depth)) {
@@ -203,6 +232,7 @@ private:
     xcb_connection_t *m_connection = nullptr;
     xcb_screen_t *m_screen = nullptr;
     std::vector<uint32_t> m_windows;
+    uint32_t m_rootPixmap = 0; // the last picture set by setRootPicture
 };
 
 // The first pixel of the image that differs from the expected colours, as text; empty when all match.

@@ -44,6 +44,9 @@ private slots:
     void shouldFollowSeeThroughWindowsAtOnce_data();
     void shouldFollowSeeThroughWindowsAtOnce();
     void shouldAskNothingMoreOfAnUnchangedSeeThroughWindow();
+    void shouldShowANewBackgroundInTheNextPicture_data();
+    void shouldShowANewBackgroundInTheNextPicture();
+    void shouldAskForTheBackgroundOnlyAfterItChanged();
     void shouldGrabTheScreenWhenNothingIsLeftOut();
     void shouldPadAndClipToScreen();
     void shouldNotInitialiseWithoutComposite();
@@ -331,6 +334,117 @@ void TestXCapture::shouldAskNothingMoreOfAnUnchangedSeeThroughWindow()
     const int withoutFrame = requestsOfPicture(composer, area, { elsewhere });
     QVERIFY2(withFrame <= withoutFrame,
         qPrintable(QStringLiteral("%1 requests with the frame up, %2 without").arg(withFrame).arg(withoutFrame)));
+}
+
+void TestXCapture::shouldShowANewBackgroundInTheNextPicture_data()
+{
+    QTest::addColumn<bool>("pictureFirst"); // else a plain colour, published as a pixmap
+    QTest::addColumn<QString>("change");
+    QTest::newRow("colour, then a picture as hsetroot sets it (the colour's pixmap freed)") << false << "picture";
+    QTest::newRow("picture, then a colour as a new pixmap") << true << "colour";
+    QTest::newRow("picture, then taken away and a root colour by xsetroot") << true << "taken away";
+    QTest::newRow("picture freed under its names, then a root colour by xsetroot") << true << "freed";
+}
+
+// A recording leaving out a window of its own while the desktop's background changes between two
+// pictures: the very next picture shows the new background under the window, pixel for pixel,
+// and the screen around it. Without a published one, the desktop's plain colour shows there.
+void TestXCapture::shouldShowANewBackgroundInTheNextPicture()
+{
+    SKIP_WITHOUT_DISPLAY();
+    QFETCH(bool, pictureFirst);
+    QFETCH(QString, change);
+    if (!testsupport::toolExists(QStringLiteral("xsetroot")))
+        QSKIP("needs xsetroot");
+    PrivateXServer xvfb;
+    QVERIFY(xvfb.start({}));
+    SolidWindows windows(xvfb.display());
+    QVERIFY(windows.isConnected());
+    QImage picture(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 7) % 256, (y * 3) % 256, ((x + 2 * y) / 5) % 256));
+    const QRgb colourA = qRgb(0x50, 0x90, 0x30);
+    const QRgb colourB = qRgb(0x30, 0x60, 0xa0);
+    const auto plain = [](QRgb colour) {
+        QImage image(640, 480, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    QImage background = pictureFirst ? picture : plain(colourA);
+    windows.setRootPicture(background);
+    const QRect area(100, 100, 240, 160);
+    const QRect ownRect = area.adjusted(60, 40, -60, -40);
+    const uint32_t own = windows.add(ownRect, kRed);
+
+    XWindowComposer composer(xvfb.display());
+    QVERIFY(composer.init());
+    XScreenGrabber grabber(xvfb.display());
+    QVERIFY(grabber.isConnected());
+    const auto check = [&] {
+        const QImage screen = grabber.grab(area, area.size()).copy();
+        return firstMismatch(composer.compose(area, { own }), [&](int x, int y) {
+            const QPoint at = area.topLeft() + QPoint(x, y);
+            return ownRect.contains(at) ? background.pixel(at) : screen.pixel(x, y);
+        });
+    };
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(check(), QString());
+
+    if (change == "picture") {
+        windows.freeRootPicture();
+        windows.setRootPicture(picture);
+        background = picture;
+    } else if (change == "colour") {
+        background = plain(colourB);
+        windows.setRootPicture(background);
+    } else {
+        if (change == "taken away")
+            windows.unpublishRootPicture();
+        else
+            windows.freeRootPicture();
+        int code = -1;
+        testsupport::runTool("xsetroot", { "-display", xvfb.display(), "-solid", "#3060a0" }, &code);
+        QCOMPARE(code, 0);
+        background = plain(colourB);
+    }
+    // The change has reached the server (the tools and the fixture wait for it): the very next
+    // picture shows it.
+    QCOMPARE(check(), QString());
+    QCOMPARE(check(), QString());
+}
+
+// The published background is asked for only in the first picture after the root reported a change
+// of it: a picture of an unchanged desktop asks nothing about it, nor does one after another
+// property of the root changed (a window manager sets those all the time).
+void TestXCapture::shouldAskForTheBackgroundOnlyAfterItChanged()
+{
+    SKIP_WITHOUT_DISPLAY();
+    PrivateXServer xvfb;
+    QVERIFY(xvfb.start({}));
+    SolidWindows windows(xvfb.display());
+    QVERIFY(windows.isConnected());
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(kBlue);
+    windows.setRootPicture(picture);
+    const QRect area(100, 100, 240, 160);
+    const uint32_t own = windows.add(area.adjusted(60, 40, -60, -40), kRed);
+    XWindowComposer composer(xvfb.display());
+    QVERIFY(composer.init());
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(requestsOfPicture(composer, area, { own }) > 0);
+    const int unchanged = requestsOfPicture(composer, area, { own });
+    QCOMPARE(requestsOfPicture(composer, area, { own }), unchanged);
+    windows.setRootProperty("_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, own);
+    QCOMPARE(requestsOfPicture(composer, area, { own }), unchanged);
+
+    picture.fill(kGreen);
+    windows.setRootPicture(picture);
+    // Both names and the new pixmap's depth.
+    const int afterChange = requestsOfPicture(composer, area, { own });
+    QVERIFY2(afterChange >= unchanged + 3,
+        qPrintable(QStringLiteral("%1 requests after the change, %2 unchanged").arg(afterChange).arg(unchanged)));
+    QCOMPARE(requestsOfPicture(composer, area, { own }), unchanged);
 }
 
 // With nothing to leave out the composition is the screen as it is shown, whatever the root's
