@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs a command inside a private desktop: Xvfb on a free display, openbox (for EWMH), xcompmgr
-# without shadows or fading, a session D-Bus, and PulseAudio with two null sinks: "speaker" (the
-# default sink, whose monitor is system sound) and "mic", whose monitor feeds "microphone", the
-# default source (a plain source, as a real microphone is: a monitor is never taken for one).
+# Runs a command inside private desktops, each with Xvfb on a free display, openbox (for EWMH),
+# xcompmgr without shadows or fading, a session D-Bus, and PulseAudio with two null sinks:
+# "speaker" (the default sink, whose monitor is system sound) and "mic", whose monitor feeds
+# "microphone", the default source (a plain source, as a real microphone is: a monitor is never
+# taken for one).
 # Every process is stopped by its id when the command ends, also on failure or interruption.
 # With --tray, trayer hosts a system tray (the X11 tray protocol) for tray icons.
 # Usage: run-in-harness.sh [--no-sound] [--no-wm] [--tray] -- command [args...]
