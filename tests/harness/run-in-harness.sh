@@ -119,7 +119,7 @@ PA
   {
     echo "DISPLAY=$DISPLAY"
     echo "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS"
-    [ "$want_sound" = 1 ] && echo "PULSE_SERVER=$PULSE_SERVER"
+    if [ "$want_sound" = 1 ]; then echo "PULSE_SERVER=$PULSE_SERVER"; fi
   } >"$state/desktop-$index.env"
 }
 
