@@ -31,8 +31,7 @@ struct TakeHarnessDesktop {
         std::ifstream file(path);
         if (!file) {
             // Two tests would share a desktop and see each other's windows: say so loudly.
-            std::fprintf(stderr, "harness desktop %s not found (%s); staying on the first one\n", group,
-                path.c_str());
+            std::fprintf(stderr, "harness desktop %s not found (%s); staying on the first one\n", group, path.c_str());
             return;
         }
         std::string line;
