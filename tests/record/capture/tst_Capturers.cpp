@@ -225,6 +225,21 @@ void TestCapturers::shouldShowTheDesktopUnderTheProgramsOwnWindows()
     if (!testsupport::toolExists(QStringLiteral("ffmpeg")))
         QSKIP("needs ffmpeg");
     const QRect area(1000, 880, 240, 160);
+    // The desktop as it stands still: a window of the test program run before on this desktop can
+    // show for a moment after that program ended, until the compositor repaints there.
+    {
+        QGDICapturer still;
+        QVERIFY(still.setSource(0, 0, area.left(), area.top(), area.right(), area.bottom()));
+        QImage before = still.grab();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QImage now = still.grab();
+                const bool same = !now.isNull() && now == before;
+                before = now;
+                return same;
+            }(),
+            10000);
+    }
     const QByteArray raw = testsupport::runTool(QStringLiteral("ffmpeg"),
         { "-v", "error", "-f", "x11grab", "-video_size", QStringLiteral("%1x%2").arg(area.width()).arg(area.height()),
             "-i", QStringLiteral("%1+%2,%3").arg(qEnvironmentVariable("DISPLAY")).arg(area.x()).arg(area.y()),
