@@ -172,4 +172,6 @@ function(vidorra_add_qtest name)
     if(ARG_DISPLAY OR ARG_SOUND)
         set_tests_properties(${entries} PROPERTIES RESOURCE_GROUPS "desktops:1")
     endif()
+    # The entries of one program (its gallery functions) share its home: they take turns.
+    set_tests_properties(${entries} PROPERTIES RESOURCE_LOCK "home_${name}")
 endfunction()
