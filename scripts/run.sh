@@ -10,4 +10,4 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$program" "$@"
 fi
 echo "No display found: starting in a headless desktop (Xvfb)."
-exec tests/harness/run-in-harness.sh -- "$program" "$@"
+exec tests/harness/run-in-harness.sh --one-desktop -- "$program" "$@"

@@ -6,22 +6,24 @@
 # taken for one).
 # Every process is stopped by its id when the command ends, also on failure or interruption.
 # With --tray, trayer hosts a system tray (the X11 tray protocol) for tray icons.
-# Usage: run-in-harness.sh [--no-sound] [--no-wm] [--tray] -- command [args...]
+# Usage: run-in-harness.sh [--no-sound] [--no-wm] [--tray] [--one-desktop] -- command [args...]
 set -uo pipefail
 
 want_sound=1
 want_wm=1
 want_tray=0
+one_desktop=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-sound) want_sound=0; shift ;;
     --no-wm) want_wm=0; shift ;;
     --tray) want_tray=1; shift ;;
+    --one-desktop) one_desktop=1; shift ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
-[ $# -gt 0 ] || { echo "usage: $0 [--no-sound] [--no-wm] [--tray] -- command [args...]" >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: $0 [--no-sound] [--no-wm] [--tray] [--one-desktop] -- command [args...]" >&2; exit 2; }
 
 state=$(mktemp -d "${TMPDIR:-/tmp}/vidorra-harness.XXXXXX")
 chmod 700 "$state"
@@ -46,8 +48,10 @@ log() { echo "harness: $*" >&2; }
 # Every desktop is a set of its own: X server, window manager and compositor, D-Bus and sound
 # server. The test suite's display and sound tests take one desktop each (ctest's resource groups,
 # see desktops.json beside this script), so as many of them run at once as there are desktops.
-# The first desktop is the one the command itself sees. There are as many as desktops.json lists.
+# The first desktop is the one the command itself sees. There are as many as desktops.json lists,
+# or only that one with --one-desktop (the program alone, no test suite).
 desktops=$(grep -c '"id"' "$(dirname "$0")/desktops.json")
+if [ "$one_desktop" = 1 ]; then desktops=1; fi
 
 start_desktop() {
   local index=$1 dir="$state/desktop-$1" number display
