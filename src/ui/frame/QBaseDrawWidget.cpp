@@ -1,5 +1,6 @@
 #include "ui/frame/QBaseDrawWidget.h"
 
+#include "ui/WindowHelpers.h"
 #include "ui/frame/ToolkitUtilities.h"
 
 #include <QFile>
@@ -517,7 +518,8 @@ void centerWidgetOnFrame(QWidget *frame, QWidget *other)
 {
     if (!frame || !other)
         return;
-    const QPoint p = frame->mapToGlobal(QPoint(0, 0));
+    // Where the frame stands as the user sees it, not where Qt last heard it was.
+    const QPoint p = placeOnScreen(frame, QPoint(0, 0));
     int x = p.x() + (frame->width() - other->width()) / 2;
     int y = p.y() + (frame->height() - other->height()) / 2;
     if (QScreen *primary = QGuiApplication::primaryScreen()) {

@@ -5,6 +5,7 @@
 #include "app/base/AppPaths.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
+#include "library/ui/QAudioID3TagDlg.h"
 #include "library/ui/QHistoryDlgEx.h"
 #include "library/ui/QHistoryListWgtEx.h"
 #include "library/ui/QHistoryPlayControlWgt.h"
@@ -196,6 +197,7 @@ private slots:
     void sortMenuReversesOnlyTheCurrentKeyAndIsStored();
     void sortMenuOpensAtItsButton_data();
     void sortMenuOpensAtItsButton();
+    void tagFormOpensCentredOverTheWindow();
     void doubleClickGoesFullScreenWithTheBarUnderThePointer();
     void missingFileShowsTheNotice();
     void screenshotRowShowsTheViewerAtItsFittedScale();
@@ -447,6 +449,54 @@ void TestHistoryDlgEx::sortMenuOpensAtItsButton()
                        .arg(wanted.height())));
     QVERIFY(desktop::pressKeys(QStringLiteral("Escape")));
     QVERIFY(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
+}
+
+// The tag form stands centred over the library window where the X server has it: Qt's record of
+// the window's place can trail the window manager, and the form then opened at the window's size
+// halved from the screen's corner.
+void TestHistoryDlgEx::tagFormOpensCentredOverTheWindow()
+{
+    writeMixedLibrary();
+    QHistoryDlgEx dialog;
+    dialog.move(100, 100);
+    dialog.show();
+    QVERIFY(desktop::waitForShown(&dialog));
+    const QPoint movedTo(420, 280);
+    QVERIFY(desktop::xdotool({ QStringLiteral("windowmove"), QString::number(dialog.winId()),
+        QString::number(movedTo.x()), QString::number(movedTo.y()) }));
+    QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(&dialog).topLeft() == movedTo; }, 5000));
+    dialog.selectFile(media("tone.mp3"));
+    QTRY_VERIFY(part<QLVBaseButton>(&dialog, "m_btnTag")->isEnabled());
+
+    QRect shown;
+    QTimer look;
+    look.setInterval(50);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto *form = qobject_cast<QAudioID3TagDlg *>(QApplication::activeModalWidget());
+        if (!form || !form->isVisible())
+            return;
+        shown = desktop::xGeometry(form);
+        if (shown.isEmpty())
+            return;
+        look.stop();
+        form->reject();
+    });
+    look.start();
+    QTimer::singleShot(20000, &look, [&] {
+        if (auto *form = qobject_cast<QAudioID3TagDlg *>(QApplication::activeModalWidget()))
+            form->reject();
+    });
+    dialog.OnBtnAudioTag();
+    QVERIFY(!shown.isEmpty());
+    const QRect window = desktop::xGeometry(&dialog);
+    const QPoint wanted
+        = window.topLeft() + QPoint((window.width() - shown.width()) / 2, (window.height() - shown.height()) / 2);
+    QVERIFY2((shown.topLeft() - wanted).manhattanLength() <= 2,
+        qPrintable(QStringLiteral("form at %1,%2, wanted at %3,%4")
+                       .arg(shown.x())
+                       .arg(shown.y())
+                       .arg(wanted.x())
+                       .arg(wanted.y())));
 }
 
 void TestHistoryDlgEx::doubleClickGoesFullScreenWithTheBarUnderThePointer()
