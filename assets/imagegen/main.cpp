@@ -194,6 +194,12 @@ void drawGlyph(QPainter &p, const QString &glyph, const QRectF &box, const QColo
         // A pencil lying from the lower left to the upper right, its point at the lower left.
         poly({ { 0.3, 0.82 }, { 0.18, 0.82 }, { 0.18, 0.7 }, { 0.7, 0.18 }, { 0.82, 0.3 }, { 0.3, 0.82 } }, false);
         p.drawLine(QPointF(r.left() + s * 0.6, r.top() + s * 0.28), QPointF(r.left() + s * 0.72, r.top() + s * 0.4));
+    } else if (glyph == QLatin1String("scissors")) {
+        // Open scissors, their rings at the bottom and the blades crossing towards the top.
+        p.drawEllipse(QPointF(r.left() + s * 0.3, r.top() + s * 0.72), s * 0.11, s * 0.11);
+        p.drawEllipse(QPointF(r.left() + s * 0.7, r.top() + s * 0.72), s * 0.11, s * 0.11);
+        p.drawLine(QPointF(r.left() + s * 0.37, r.top() + s * 0.63), QPointF(r.left() + s * 0.72, r.top() + s * 0.16));
+        p.drawLine(QPointF(r.left() + s * 0.63, r.top() + s * 0.63), QPointF(r.left() + s * 0.28, r.top() + s * 0.16));
     } else if (glyph == QLatin1String("shape-rect")) {
         p.drawRect(in);
     } else if (glyph == QLatin1String("shape-ellipse")) {

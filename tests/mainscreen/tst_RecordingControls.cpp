@@ -312,6 +312,38 @@ private slots:
         QVERIFY(iconLeft > 20);
         QCOMPARE(iconUnderText, 0);
     }
+
+    // A sign means one thing across the program: Cut is not the library's Add, and Draw shows the
+    // pencil the drawing tools use for drawing by hand (it was a plain dot, like a record light).
+    void iconsSayWhatTheButtonsDo()
+    {
+        auto firstFrame = [](const char *path) {
+            const QImage strip(resourcePath(QString::fromLatin1(path)));
+            return strip.copy(0, 0, strip.height(), strip.height());
+        };
+        auto ink = [](const QImage &image, int x, int y) { return qAlpha(image.pixel(x, y)) > 100; };
+
+        const QImage cut = firstFrame("/image/record_tool_dlg/btn_cut.png");
+        const QImage add = firstFrame("/image/PlayerImage/btn_add.png");
+        QCOMPARE(cut.size(), add.size());
+        int differing = 0;
+        for (int y = 0; y < cut.height(); ++y)
+            for (int x = 0; x < cut.width(); ++x)
+                differing += ink(cut, x, y) != ink(add, x, y);
+        QVERIFY2(differing > cut.width(), qPrintable(QString::number(differing)));
+
+        const QImage pencil = firstFrame("/image/ScreenShot/btn_path.png");
+        const QImage draw = firstFrame("/image/ScreenShot/btn_draw.png")
+                                .scaled(pencil.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        int both = 0, either = 0;
+        for (int y = 0; y < pencil.height(); ++y)
+            for (int x = 0; x < pencil.width(); ++x) {
+                both += ink(draw, x, y) && ink(pencil, x, y);
+                either += ink(draw, x, y) || ink(pencil, x, y);
+            }
+        QVERIFY(either > 0);
+        QVERIFY2(both * 2 > either, qPrintable(QStringLiteral("%1 of %2").arg(both).arg(either)));
+    }
 };
 
 QTEST_MAIN(tst_RecordingControls)
