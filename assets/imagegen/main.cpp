@@ -200,6 +200,10 @@ void drawGlyph(QPainter &p, const QString &glyph, const QRectF &box, const QColo
         p.drawEllipse(QPointF(r.left() + s * 0.7, r.top() + s * 0.72), s * 0.11, s * 0.11);
         p.drawLine(QPointF(r.left() + s * 0.37, r.top() + s * 0.63), QPointF(r.left() + s * 0.72, r.top() + s * 0.16));
         p.drawLine(QPointF(r.left() + s * 0.63, r.top() + s * 0.63), QPointF(r.left() + s * 0.28, r.top() + s * 0.16));
+    } else if (glyph == QLatin1String("label")) {
+        // A price tag hanging from its hole, pointed end up left.
+        poly({ { 0.16, 0.16 }, { 0.5, 0.16 }, { 0.84, 0.5 }, { 0.5, 0.84 }, { 0.16, 0.5 }, { 0.16, 0.16 } }, false);
+        p.drawEllipse(QPointF(r.left() + s * 0.33, r.top() + s * 0.33), s * 0.06, s * 0.06);
     } else if (glyph == QLatin1String("shape-rect")) {
         p.drawRect(in);
     } else if (glyph == QLatin1String("shape-ellipse")) {

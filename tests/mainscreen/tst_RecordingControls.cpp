@@ -313,36 +313,46 @@ private slots:
         QCOMPARE(iconUnderText, 0);
     }
 
-    // A sign means one thing across the program: Cut is not the library's Add, and Draw shows the
-    // pencil the drawing tools use for drawing by hand (it was a plain dot, like a record light).
+    // A sign means one thing across the program: Cut is not the library's Add, Draw shows the
+    // pencil the drawing tools use for drawing by hand (it was a plain dot, like a record light),
+    // and the library's Audio tag is a tag, not the numbered marker of the screenshot tools (a
+    // circled line, which reads as "information"). Two pictures show one sign when nearly all their
+    // ink is shared once each is cut to its ink and brought to one size.
     void iconsSayWhatTheButtonsDo()
     {
-        auto firstFrame = [](const char *path) {
+        auto sign = [](const char *path) {
             const QImage strip(resourcePath(QString::fromLatin1(path)));
-            return strip.copy(0, 0, strip.height(), strip.height());
+            const QImage frame = strip.copy(0, 0, strip.height(), strip.height());
+            QRect ink;
+            for (int y = 0; y < frame.height(); ++y)
+                for (int x = 0; x < frame.width(); ++x)
+                    if (qAlpha(frame.pixel(x, y)) > 100)
+                        ink |= QRect(x, y, 1, 1);
+            return frame.copy(ink).scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         };
-        auto ink = [](const QImage &image, int x, int y) { return qAlpha(image.pixel(x, y)) > 100; };
-
-        const QImage cut = firstFrame("/image/record_tool_dlg/btn_cut.png");
-        const QImage add = firstFrame("/image/PlayerImage/btn_add.png");
-        QCOMPARE(cut.size(), add.size());
-        int differing = 0;
-        for (int y = 0; y < cut.height(); ++y)
-            for (int x = 0; x < cut.width(); ++x)
-                differing += ink(cut, x, y) != ink(add, x, y);
-        QVERIFY2(differing > cut.width(), qPrintable(QString::number(differing)));
-
-        const QImage pencil = firstFrame("/image/ScreenShot/btn_path.png");
-        const QImage draw = firstFrame("/image/ScreenShot/btn_draw.png")
-                                .scaled(pencil.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        int both = 0, either = 0;
-        for (int y = 0; y < pencil.height(); ++y)
-            for (int x = 0; x < pencil.width(); ++x) {
-                both += ink(draw, x, y) && ink(pencil, x, y);
-                either += ink(draw, x, y) || ink(pencil, x, y);
-            }
-        QVERIFY(either > 0);
-        QVERIFY2(both * 2 > either, qPrintable(QStringLiteral("%1 of %2").arg(both).arg(either)));
+        auto shared = [](const QImage &a, const QImage &b) {
+            int both = 0, either = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const bool inA = qAlpha(a.pixel(x, y)) > 100, inB = qAlpha(b.pixel(x, y)) > 100;
+                    both += inA && inB;
+                    either += inA || inB;
+                }
+            return either ? double(both) / either : 1.0;
+        };
+        const struct {
+            const char *button, *other;
+            bool same;
+        } rows[] = {
+            { "/image/record_tool_dlg/btn_cut.png", "/image/PlayerImage/btn_add.png", false },
+            { "/image/ScreenShot/btn_draw.png", "/image/ScreenShot/btn_path.png", true },
+            { "/image/history_dlg/btn_tag.png", "/image/ScreenShot/btn_sortTag.png", false },
+        };
+        for (const auto &row : rows) {
+            const double share = shared(sign(row.button), sign(row.other));
+            QVERIFY2(row.same == (share > 0.9),
+                qPrintable(QStringLiteral("%1 against %2: %3").arg(row.button, row.other).arg(share)));
+        }
     }
 };
 
