@@ -50,6 +50,10 @@ QColor colorOption(const Options &o, const QString &key, const QColor &fallback)
     return QColor(v);
 }
 
+// The first glyph name the table asks for that has no drawing: the image is refused, as an unknown
+// kind is, since a stand-in would ship a picture that means nothing.
+QString g_unknownGlyph;
+
 // A glyph drawn into a square box with a pen of the given colour.
 void drawGlyph(QPainter &p, const QString &glyph, const QRectF &box, const QColor &color)
 {
@@ -204,6 +208,27 @@ void drawGlyph(QPainter &p, const QString &glyph, const QRectF &box, const QColo
         // A price tag hanging from its hole, pointed end up left.
         poly({ { 0.16, 0.16 }, { 0.5, 0.16 }, { 0.84, 0.5 }, { 0.5, 0.84 }, { 0.16, 0.5 }, { 0.16, 0.16 } }, false);
         p.drawEllipse(QPointF(r.left() + s * 0.33, r.top() + s * 0.33), s * 0.06, s * 0.06);
+    } else if (glyph == QLatin1String("target")) {
+        // Cross hairs: a ring with a tick out from it on each side, for picking a place.
+        const QPointF c = r.center();
+        p.drawEllipse(c, s * 0.24, s * 0.24);
+        p.drawLine(QPointF(c.x(), r.top() + s * 0.08), QPointF(c.x(), c.y() - s * 0.12));
+        p.drawLine(QPointF(c.x(), c.y() + s * 0.12), QPointF(c.x(), r.bottom() - s * 0.08));
+        p.drawLine(QPointF(r.left() + s * 0.08, c.y()), QPointF(c.x() - s * 0.12, c.y()));
+        p.drawLine(QPointF(c.x() + s * 0.12, c.y()), QPointF(r.right() - s * 0.08, c.y()));
+    } else if (glyph == QLatin1String("lock") || glyph == QLatin1String("unlock")) {
+        // A padlock, its shackle closed or lifted open on one side.
+        p.setBrush(color);
+        p.drawRoundedRect(QRectF(r.left() + s * 0.26, r.top() + s * 0.46, s * 0.48, s * 0.36), s * 0.05, s * 0.05);
+        p.setBrush(Qt::NoBrush);
+        const bool open = glyph == QLatin1String("unlock");
+        const qreal lift = open ? s * 0.12 : 0;
+        const QRectF shackle(r.left() + s * 0.34, r.top() + s * 0.14 - lift, s * 0.32, s * 0.36);
+        p.drawArc(shackle, 0, 180 * 16);
+        const qreal mid = shackle.center().y();
+        // Open, the left leg stops short of the body.
+        p.drawLine(QPointF(shackle.left(), mid), QPointF(shackle.left(), open ? mid + s * 0.04 : r.top() + s * 0.46));
+        p.drawLine(QPointF(shackle.right(), mid), QPointF(shackle.right(), r.top() + s * 0.46));
     } else if (glyph == QLatin1String("shape-rect")) {
         p.drawRect(in);
     } else if (glyph == QLatin1String("shape-ellipse")) {
@@ -361,13 +386,8 @@ void drawGlyph(QPainter &p, const QString &glyph, const QRectF &box, const QColo
                                    << QPointF(in.left() + k, in.bottom()));
         p.drawPolyline(QPolygonF() << QPointF(in.right() - k, in.bottom()) << in.bottomRight()
                                    << QPointF(in.right(), in.bottom() - k));
-    } else if (!glyph.isEmpty()) {
-        // An unknown glyph name shows its first letter, so a missing drawing is easy to spot.
-        QFont f;
-        f.setPixelSize(int(s * 0.6));
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(r, Qt::AlignCenter, glyph.left(1).toUpper());
+    } else if (!glyph.isEmpty() && g_unknownGlyph.isEmpty()) {
+        g_unknownGlyph = glyph;
     }
 }
 
@@ -756,6 +776,10 @@ int main(int argc, char *argv[])
             image = drawClick(w, h, options);
         else {
             fprintf(stderr, "imagegen: line %d: unknown kind %s\n", lineNumber, qPrintable(kind));
+            return 1;
+        }
+        if (!g_unknownGlyph.isEmpty()) {
+            fprintf(stderr, "imagegen: line %d: no drawing for glyph %s\n", lineNumber, qPrintable(g_unknownGlyph));
             return 1;
         }
         const QString path = out.filePath(fields[0]);
