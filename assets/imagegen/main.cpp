@@ -253,8 +253,9 @@ void drawGlyph(QPainter &p, const QString &glyph, const QRectF &box, const QColo
         poly({ { 0.3, 0.15 }, { 0.3, 0.7 }, { 0.85, 0.7 } }, false);
         poly({ { 0.15, 0.3 }, { 0.7, 0.3 }, { 0.7, 0.85 } }, false);
     } else if (glyph == QLatin1String("undo")) {
-        p.drawArc(in, 30 * 16, 240 * 16);
-        poly({ { 0.62, 0.2 }, { 0.72, 0.33 }, { 0.56, 0.38 } }, false);
+        // Turning back, anticlockwise, its head at the upper left (the other way round reads as redo).
+        p.drawArc(in, 150 * 16, -240 * 16);
+        poly({ { 0.38, 0.2 }, { 0.28, 0.33 }, { 0.44, 0.38 } }, false);
     } else if (glyph == QLatin1String("copy")) {
         p.drawRect(in.adjusted(s * 0.1, s * 0.1, 0, 0));
         poly({ { 0.25, 0.6 }, { 0.25, 0.25 }, { 0.6, 0.25 } }, false);
