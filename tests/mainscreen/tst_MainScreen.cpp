@@ -26,6 +26,7 @@
 #include "mainscreen/QSelectWindowWgt.h"
 #include "mainscreen/QShutdownTipsDlg.h"
 #include "mainscreen/QWndSelectWgt.h"
+#include "mainscreen/SelectRecordAreaWgt.h"
 #include "mainscreen/SelectRecordInputWgt.h"
 #include "overlay/ui/QTextWatermarkWgt.h"
 #include "overlay/ui/QWatermarkDlgEx.h"
@@ -239,6 +240,8 @@ private slots:
     void microphoneMeterMovesOnceTicked();
     void snapshotFlicksTheFrameAndThePopupReturnsWithTheWindow();
     void taskRecordingGivesTheUserSettingsBack();
+    void taskOnAnotherMonitorGivesTheUserScreenBack_data();
+    void taskOnAnotherMonitorGivesTheUserScreenBack();
 
 private:
     std::unique_ptr<MainWindow> openMainWindow();
@@ -1354,6 +1357,107 @@ void tst_MainScreen::taskRecordingGivesTheUserSettingsBack()
         QCOMPARE(screen->dimmingLayer()->clearRect(), user);
         QVERIFY(screen->inputPanel()->systemSlider()->isEnabled());
     }
+}
+
+void tst_MainScreen::taskOnAnotherMonitorGivesTheUserScreenBack_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("stopped") << QStringLiteral("stop");
+    QTest::newRow("start failed") << QStringLiteral("fail");
+    QTest::newRow("closed during the task") << QStringLiteral("close");
+}
+
+// Two monitors: the desktop's own, where the user records, and a second one over its right half.
+// A task of the second one records there (the area panel, the recorded screen and the area frame
+// move to it); when it stops, when it cannot start and when the program closes during it, the
+// user's screen comes back as the user left it.
+void tst_MainScreen::taskOnAnotherMonitorGivesTheUserScreenBack()
+{
+    QFETCH(QString, ending);
+    const QString side = QStringLiteral("MAINSIDE");
+    const QRect desk = QGuiApplication::primaryScreen()->geometry();
+    const QRect sideRect(desk.x() + desk.width() / 2, desk.y(), desk.width() - desk.width() / 2, desk.height());
+    const desktop::ExtraMonitor monitor(side, sideRect);
+    if (!monitor.added())
+        QSKIP("xrandr could not add a monitor to the test display");
+    QTemporaryDir dir;
+    const QString regular = dir.filePath(QStringLiteral("plain"));
+    QVERIFY(testsupport::writeFile(regular, "x"));
+    // A folder below a regular file cannot be made: the task's recording cannot start.
+    const QString folder
+        = ending == QLatin1String("fail") ? regular + QStringLiteral("/videos") : m_output.filePath("monitor");
+    QVERIFY(desktop::movePointer(desk.topLeft() + QPoint(100, 100)));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QCheckboxCombobox *list = screen->areaPanel()->screenList();
+    QVERIFY2(list->count() == 2 && list->findText(side) >= 0, qPrintable(QString::number(list->count())));
+    const QString user = QGuiApplication::primaryScreen()->name();
+    const int userIndex = list->findText(user);
+    QVERIFY(userIndex >= 0);
+    auto shows = [&](int index, const QString &name, const QRect &rect) {
+        const QString seen = QStringLiteral("panel %1 %2, current %3 %4,%5 %6x%7, recorded %8,%9 %10x%11")
+                                 .arg(list->currentIndex())
+                                 .arg(list->currentText(), getCurrentRecordScreenName())
+                                 .arg(getCurrentRecordScreenRect().x())
+                                 .arg(getCurrentRecordScreenRect().y())
+                                 .arg(getCurrentRecordScreenRect().width())
+                                 .arg(getCurrentRecordScreenRect().height())
+                                 .arg(screen->recordScreen().x())
+                                 .arg(screen->recordScreen().y())
+                                 .arg(screen->recordScreen().width())
+                                 .arg(screen->recordScreen().height());
+        const bool same = list->currentIndex() == index && list->currentText() == name
+            && getCurrentRecordScreenName() == name && getCurrentRecordScreenRect() == rect
+            && screen->recordScreen() == rect && screen->areaOverlay()->geometry() == rect;
+        return same ? QString() : seen;
+    };
+    QCOMPARE(shows(userIndex, user, desk), QString());
+
+    QRecordTaskInfo task;
+    task.name = QStringLiteral("VidorraTest{00000000000000000000000000000061}");
+    task.recordType = QRecordTaskInfo::RecordScreen;
+    task.screenDisplay = side;
+    task.screenFull = true;
+    task.stopType = QRecordTaskInfo::StopByHand;
+    const int sideIndex = list->findText(side);
+    // Where the main window is told the recorded screen went (it follows it).
+    QSignalSpy moves(screen, &QMainWgt::sigScreenChanged);
+    auto movedTo = [&moves] {
+        QList<QRect> rects;
+        for (const QList<QVariant> &move : moves)
+            rects << move.at(0).toRect();
+        return rects;
+    };
+    if (ending == QLatin1String("fail")) {
+        BoxAnswer box;
+        screen->StartRecordTask(&task);
+        QTRY_VERIFY_WITH_TIMEOUT(box.ran, 10000);
+        QCOMPARE(box.text, QStringLiteral("The output path is invalid!"));
+        QCOMPARE(movedTo(), QList<QRect>({ sideRect, desk }));
+        QCOMPARE(screen->getRecordState(), 0);
+        QVERIFY(!screen->isTaskRecording());
+        QCOMPARE(shows(userIndex, user, desk), QString());
+        return;
+    }
+    screen->StartRecordTask(&task);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QCOMPARE(shows(sideIndex, side, sideRect), QString());
+    QCOMPARE(movedTo(), QList<QRect>({ sideRect }));
+    QCOMPARE(QRect(settings()->record.posRec, settings()->record.szRec), QRect(QPoint(0, 0), sideRect.size()));
+    QTest::qWait(500); // the recording runs
+    if (ending == QLatin1String("close")) {
+        window.reset();
+        QCOMPARE(getCurrentRecordScreenName(), user);
+        QCOMPARE(getCurrentRecordScreenRect(), desk);
+        return;
+    }
+    screen->StopRecord(true);
+    QCOMPARE(screen->getRecordState(), 0);
+    QCOMPARE(shows(userIndex, user, desk), QString());
+    QCOMPARE(movedTo(), QList<QRect>({ sideRect, desk }));
+    QCOMPARE(QRect(settings()->record.posRec, settings()->record.szRec), QRect(0, 0, 320, 240));
+    QTRY_VERIFY(recordedFiles(folder).size() == 1);
 }
 
 QTEST_MAIN(tst_MainScreen)
