@@ -167,6 +167,26 @@ public:
     QString text;
 };
 
+// Runs the application's event loop as the program's main() does, until the program ends it
+// (closing the main window quits). False when it did not within the time. A window already closed
+// has quit with no loop running: the loop then only takes back that quit, which would otherwise
+// end every later wait of the tests at once.
+bool runUntilTheProgramQuits(QWidget *window, int timeoutMs)
+{
+    bool timedOut = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&timedOut] {
+        timedOut = true;
+        QCoreApplication::quit();
+    });
+    guard.start(timeoutMs);
+    if (!window->isVisible())
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    return !timedOut;
+}
+
 QStringList recordedFiles(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
@@ -242,6 +262,8 @@ private slots:
     void taskRecordingGivesTheUserSettingsBack();
     void taskOnAnotherMonitorGivesTheUserScreenBack_data();
     void taskOnAnotherMonitorGivesTheUserScreenBack();
+    void userMicrophoneSwitchIsSavedAtExit_data();
+    void userMicrophoneSwitchIsSavedAtExit();
 
 private:
     std::unique_ptr<MainWindow> openMainWindow();
@@ -1458,6 +1480,68 @@ void tst_MainScreen::taskOnAnotherMonitorGivesTheUserScreenBack()
     QCOMPARE(movedTo(), QList<QRect>({ sideRect, desk }));
     QCOMPARE(QRect(settings()->record.posRec, settings()->record.szRec), QRect(0, 0, 320, 240));
     QTRY_VERIFY(recordedFiles(folder).size() == 1);
+}
+
+void tst_MainScreen::userMicrophoneSwitchIsSavedAtExit_data()
+{
+    QTest::addColumn<bool>("userSwitch");
+    QTest::addColumn<bool>("exitDuringTask");
+    QTest::newRow("on, exit during the task") << true << true;
+    QTest::newRow("on, exit after the task") << true << false;
+    QTest::newRow("off, exit during the task") << false << true;
+}
+
+// The microphone switch as the user last set it is the one saved when the program exits. Here
+// something else switches it afterwards (these tests' own set-up, writing straight into the
+// settings), then a task with other sound runs until the program's Exit, or ends before the user
+// closes the window.
+void tst_MainScreen::userMicrophoneSwitchIsSavedAtExit()
+{
+    QFETCH(bool, userSwitch);
+    QFETCH(bool, exitDuringTask);
+    auto window = openForRecording(m_output.filePath(QStringLiteral("microphone")));
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QWidget *micButton = screen->inputPanel()->micButton();
+    QVERIFY(desktop::waitForShown(micButton));
+    // The user's clicks: off to on, and on to off again for a switch left off.
+    for (const bool on : { true, false }) {
+        QVERIFY(desktop::click(desktop::centreOnScreen(micButton)));
+        QTRY_COMPARE(settings()->record.bMicAudio, on);
+        if (on == userSwitch)
+            break;
+    }
+    settings()->record.bMicAudio = !userSwitch; // not the user's toggle
+    settings()->bc_pop_close_message = false;
+    settings()->bc_auto_close_min = true; // the close button exits
+
+    // A task of the screen only switches the microphone off; one with the microphone on.
+    QRecordTaskInfo task;
+    task.name = QStringLiteral("VidorraTest{00000000000000000000000000000062}");
+    task.recordType = QRecordTaskInfo::RecordScreen | (userSwitch ? 0 : QRecordTaskInfo::RecordSound);
+    task.recordAudio = QRecordTaskInfo::AudioMicrophone;
+    task.screenDisplay = QGuiApplication::primaryScreen()->name();
+    task.screenFull = true;
+    task.stopType = QRecordTaskInfo::StopByHand;
+    screen->StartRecordTask(&task);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTest::qWait(500); // the recording runs
+    if (exitDuringTask) {
+        window->OnExit();
+    } else {
+        screen->StopRecord(true);
+        QVERIFY(desktop::waitForShown(window->closeButton()));
+        QVERIFY(desktop::click(desktop::centreOnScreen(window->closeButton())));
+    }
+    // As in the program: its event loop runs until the window has faded out and closed, which
+    // ends the loop; then the window is deleted and the settings are saved.
+    QVERIFY(runUntilTheProgramQuits(window.get(), 15000));
+    QVERIFY(!window->isVisible());
+    window.reset();
+    CSettingHolder::release();
+    const QString project = appDataPath() + QStringLiteral("/ProjectDatas.xml");
+    QCOMPARE(testsupport::xpath(project, QStringLiteral("string(//COMMON/q_record.bMicAudio)")),
+        QString::number(int(userSwitch)));
 }
 
 QTEST_MAIN(tst_MainScreen)
