@@ -7,10 +7,12 @@
 #include "mainscreen/RecordState.h"
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QLVMessageBox;
 class QMainWgt;
@@ -52,9 +54,11 @@ public:
     void OnChangeAutoStopBtnImage(bool on);
     void updateAutoStopButton();
     void OnShowRecordingAutoStopWgt();
-    // After a task's recording: the user's area, audio sources and camera switch come back.
+    // After a task's recording: the user's screen, area, audio sources and camera switch come
+    // back.
     void restoreUserRecordSetting();
-    // At exit: the user's own settings and camera switch only, the screen left as it is.
+    // At exit: the user's own settings, camera switch and recording screen; the windows are left
+    // as they are.
     void restoreUserSettingsForExit();
 
 private:
@@ -74,6 +78,9 @@ private:
     void setCameraSwitch(bool on);
     // The user's recording settings in place of a task's; false when there were none saved.
     bool restoreUserSettings();
+    // The screen the user recorded before a task moved to its own monitor: the area panel, the
+    // area frame and the main window go back to it.
+    void restoreUserScreen();
 
     QMainWgt &m_screen;
     RecordState m_recordState = RecordState::Idle;
@@ -89,6 +96,11 @@ private:
     // The user's recording settings and camera switch while a task's recording runs.
     std::unique_ptr<RecordSetting> m_pSavedRecordSetting;
     bool m_bSavedCameraOn = false;
+    struct SavedScreen {
+        QString name;
+        QRect rect;
+    };
+    std::optional<SavedScreen> m_savedScreen; // while a task records another monitor
     bool m_bEnding = false; // the program ends: no recording starts, no library window opens
     bool m_bAutoStopPopupShown = false;
 };

@@ -18,6 +18,7 @@
 #include "schedule/ui/QRecordTaskListDlg.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
+#include "ui/controls/QCheckboxCombobox.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/frame/ShownDialogs.h"
 #include "ui/style/QLVBaseButton.h"
@@ -26,9 +27,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 
 void QMainWgt::initTasks()
 {
@@ -123,16 +122,17 @@ void QMainWgtRecording::StartRecordTask(QRecordTaskInfo *info)
     m_screen.switchRecordMode(mode);
 
     if (sources & QRecordTaskInfo::RecordScreen) {
-        const QList<QScreen *> screens = QGuiApplication::screens();
-        for (int i = 0; i < screens.size(); ++i) {
-            if (screens.at(i)->name() != info->screenDisplay)
-                continue;
-            const QRect geometry = screens.at(i)->geometry();
-            m_screen.OnScreenChanged(i, geometry);
+        // The task's monitor as the area panel lists it, which is the list the task was made
+        // from: X11 monitors that are not outputs of their own are no screens to Qt.
+        const int index = m_screen.m_pAreaPanel->screenList()->findText(info->screenDisplay);
+        if (index >= 0) {
+            m_savedScreen = SavedScreen { getCurrentRecordScreenName(), getCurrentRecordScreenRect() };
+            const QRect geometry = m_screen.m_pAreaPanel->screenRects().value(index);
+            m_screen.OnScreenChanged(index, geometry);
             m_screen.m_rcScreen = geometry;
             setCurrentRecordScreenName(info->screenDisplay);
             setCurrentRecordScreenRect(geometry.left(), geometry.top(), geometry.right(), geometry.bottom());
-            break;
+            m_screen.m_pAreaPanel->selectCurrentScreen();
         }
         const QRect task = info->screenRect;
         const QRect area = task.isValid() && !task.isEmpty() ? task : QRect(QPoint(0, 0), m_screen.m_rcScreen.size());
@@ -211,15 +211,43 @@ bool QMainWgtRecording::restoreUserSettings()
 
 void QMainWgtRecording::restoreUserSettingsForExit()
 {
+    // The windows are going: only the record of the screen in use is put back.
+    if (m_savedScreen) {
+        setCurrentRecordScreenName(m_savedScreen->name);
+        const QRect &rect = m_savedScreen->rect;
+        setCurrentRecordScreenRect(rect.left(), rect.top(), rect.right(), rect.bottom());
+        m_savedScreen.reset();
+    }
     if (!restoreUserSettings())
         return;
     currentProjectSetting()->camera.bCameraOn = m_bSavedCameraOn;
+}
+
+void QMainWgtRecording::restoreUserScreen()
+{
+    if (!m_savedScreen)
+        return;
+    const SavedScreen saved = *m_savedScreen;
+    m_savedScreen.reset();
+    // Found by name with the geometry it has now. A monitor unplugged during the task is no
+    // longer listed: the panel has chosen another screen already, and that one stays.
+    SelectRecordAreaWgt *panel = m_screen.m_pAreaPanel;
+    const int index = panel->screenList()->findText(saved.name);
+    if (index < 0)
+        return;
+    const QRect rect = panel->screenRects().value(index);
+    m_screen.OnScreenChanged(index, rect);
+    m_screen.m_rcScreen = rect;
+    setCurrentRecordScreenName(saved.name);
+    setCurrentRecordScreenRect(rect.left(), rect.top(), rect.right(), rect.bottom());
+    panel->selectCurrentScreen();
 }
 
 void QMainWgtRecording::restoreUserRecordSetting()
 {
     if (!restoreUserSettings())
         return;
+    restoreUserScreen();
     QProjectSetting *s = currentProjectSetting();
     const RecordSetting &record = s->record;
     const QRect area = m_screen.storedCaptureArea();

@@ -346,6 +346,31 @@ QColor windowPixel(QWidget *window, const QPoint &pos)
     return screen->grabWindow(window->winId(), pos.x(), pos.y(), 1, 1).toImage().pixelColor(0, 0);
 }
 
+ExtraMonitor::ExtraMonitor(const QString &name, const QRect &geometry)
+    : m_name(name)
+{
+    const QString xrandr = QStringLiteral("xrandr");
+    testsupport::runTool(xrandr, { QStringLiteral("--delmonitor"), name });
+    // Sizes in millimetres as a 96 dpi monitor would report them.
+    const auto mm = [](int pixels) { return pixels * 254 / 960; };
+    const QString place = QStringLiteral("%1/%2x%3/%4+%5+%6")
+                              .arg(geometry.width())
+                              .arg(mm(geometry.width()))
+                              .arg(geometry.height())
+                              .arg(mm(geometry.height()))
+                              .arg(geometry.x())
+                              .arg(geometry.y());
+    int code = -1;
+    testsupport::runTool(xrandr, { QStringLiteral("--setmonitor"), name, place, QStringLiteral("none") }, &code);
+    m_added = code == 0;
+}
+
+ExtraMonitor::~ExtraMonitor()
+{
+    if (m_added)
+        testsupport::runTool(QStringLiteral("xrandr"), { QStringLiteral("--delmonitor"), m_name });
+}
+
 QString artifactFolder(const QString &subfolder)
 {
     const QString folder = QStringLiteral(VIDORRA_TEST_BIN_DIR "/../test-artifacts/") + subfolder;

@@ -75,6 +75,23 @@ QColor windowPixel(QWidget *window, const QPoint &pos);
 // sets *answered. Polls from the event loop while context lives; onShown runs just before typing.
 void answerFileDialog(QObject *context, const QString &path, bool *answered, std::function<void()> onShown = {});
 
+// A monitor of its own over part of the test display, as xrandr --setmonitor makes one (an X11
+// monitor without an output: the program lists it, Qt has no screen for it). One of the same name
+// left by a run that did not end is taken away first; this one goes with the object, so a test
+// that fails half-way leaves the display as it found it.
+class ExtraMonitor {
+public:
+    ExtraMonitor(const QString &name, const QRect &geometry);
+    ~ExtraMonitor();
+    ExtraMonitor(const ExtraMonitor &) = delete;
+    ExtraMonitor &operator=(const ExtraMonitor &) = delete;
+    bool added() const { return m_added; }
+
+private:
+    QString m_name;
+    bool m_added = false;
+};
+
 // test-artifacts/<subfolder> beside the test programs, made when missing.
 QString artifactFolder(const QString &subfolder);
 bool saveScreenshot(const QRect &region, const QString &path);

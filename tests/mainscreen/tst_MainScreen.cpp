@@ -26,6 +26,7 @@
 #include "mainscreen/QSelectWindowWgt.h"
 #include "mainscreen/QShutdownTipsDlg.h"
 #include "mainscreen/QWndSelectWgt.h"
+#include "mainscreen/SelectRecordAreaWgt.h"
 #include "mainscreen/SelectRecordInputWgt.h"
 #include "overlay/ui/QTextWatermarkWgt.h"
 #include "overlay/ui/QWatermarkDlgEx.h"
@@ -166,6 +167,26 @@ public:
     QString text;
 };
 
+// Runs the application's event loop as the program's main() does, until the program ends it
+// (closing the main window quits). False when it did not within the time. A window already closed
+// has quit with no loop running: the loop then only takes back that quit, which would otherwise
+// end every later wait of the tests at once.
+bool runUntilTheProgramQuits(QWidget *window, int timeoutMs)
+{
+    bool timedOut = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&timedOut] {
+        timedOut = true;
+        QCoreApplication::quit();
+    });
+    guard.start(timeoutMs);
+    if (!window->isVisible())
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    return !timedOut;
+}
+
 QStringList recordedFiles(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
@@ -239,6 +260,10 @@ private slots:
     void microphoneMeterMovesOnceTicked();
     void snapshotFlicksTheFrameAndThePopupReturnsWithTheWindow();
     void taskRecordingGivesTheUserSettingsBack();
+    void taskOnAnotherMonitorGivesTheUserScreenBack_data();
+    void taskOnAnotherMonitorGivesTheUserScreenBack();
+    void userMicrophoneSwitchIsSavedAtExit_data();
+    void userMicrophoneSwitchIsSavedAtExit();
 
 private:
     std::unique_ptr<MainWindow> openMainWindow();
@@ -1354,6 +1379,169 @@ void tst_MainScreen::taskRecordingGivesTheUserSettingsBack()
         QCOMPARE(screen->dimmingLayer()->clearRect(), user);
         QVERIFY(screen->inputPanel()->systemSlider()->isEnabled());
     }
+}
+
+void tst_MainScreen::taskOnAnotherMonitorGivesTheUserScreenBack_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("stopped") << QStringLiteral("stop");
+    QTest::newRow("start failed") << QStringLiteral("fail");
+    QTest::newRow("closed during the task") << QStringLiteral("close");
+}
+
+// Two monitors: the desktop's own, where the user records, and a second one over its right half.
+// A task of the second one records there (the area panel, the recorded screen and the area frame
+// move to it); when it stops, when it cannot start and when the program closes during it, the
+// user's screen comes back as the user left it.
+void tst_MainScreen::taskOnAnotherMonitorGivesTheUserScreenBack()
+{
+    QFETCH(QString, ending);
+    const QString side = QStringLiteral("MAINSIDE");
+    const QRect desk = QGuiApplication::primaryScreen()->geometry();
+    const QRect sideRect(desk.x() + desk.width() / 2, desk.y(), desk.width() - desk.width() / 2, desk.height());
+    const desktop::ExtraMonitor monitor(side, sideRect);
+    if (!monitor.added())
+        QSKIP("xrandr could not add a monitor to the test display");
+    QTemporaryDir dir;
+    const QString regular = dir.filePath(QStringLiteral("plain"));
+    QVERIFY(testsupport::writeFile(regular, "x"));
+    // A folder below a regular file cannot be made: the task's recording cannot start.
+    const QString folder
+        = ending == QLatin1String("fail") ? regular + QStringLiteral("/videos") : m_output.filePath("monitor");
+    QVERIFY(desktop::movePointer(desk.topLeft() + QPoint(100, 100)));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QCheckboxCombobox *list = screen->areaPanel()->screenList();
+    QVERIFY2(list->count() == 2 && list->findText(side) >= 0, qPrintable(QString::number(list->count())));
+    const QString user = QGuiApplication::primaryScreen()->name();
+    const int userIndex = list->findText(user);
+    QVERIFY(userIndex >= 0);
+    auto shows = [&](int index, const QString &name, const QRect &rect) {
+        const QString seen = QStringLiteral("panel %1 %2, current %3 %4,%5 %6x%7, recorded %8,%9 %10x%11")
+                                 .arg(list->currentIndex())
+                                 .arg(list->currentText(), getCurrentRecordScreenName())
+                                 .arg(getCurrentRecordScreenRect().x())
+                                 .arg(getCurrentRecordScreenRect().y())
+                                 .arg(getCurrentRecordScreenRect().width())
+                                 .arg(getCurrentRecordScreenRect().height())
+                                 .arg(screen->recordScreen().x())
+                                 .arg(screen->recordScreen().y())
+                                 .arg(screen->recordScreen().width())
+                                 .arg(screen->recordScreen().height());
+        const bool same = list->currentIndex() == index && list->currentText() == name
+            && getCurrentRecordScreenName() == name && getCurrentRecordScreenRect() == rect
+            && screen->recordScreen() == rect && screen->areaOverlay()->geometry() == rect;
+        return same ? QString() : seen;
+    };
+    QCOMPARE(shows(userIndex, user, desk), QString());
+
+    QRecordTaskInfo task;
+    task.name = QStringLiteral("VidorraTest{00000000000000000000000000000061}");
+    task.recordType = QRecordTaskInfo::RecordScreen;
+    task.screenDisplay = side;
+    task.screenFull = true;
+    task.stopType = QRecordTaskInfo::StopByHand;
+    const int sideIndex = list->findText(side);
+    // Where the main window is told the recorded screen went (it follows it).
+    QSignalSpy moves(screen, &QMainWgt::sigScreenChanged);
+    auto movedTo = [&moves] {
+        QList<QRect> rects;
+        for (const QList<QVariant> &move : moves)
+            rects << move.at(0).toRect();
+        return rects;
+    };
+    if (ending == QLatin1String("fail")) {
+        BoxAnswer box;
+        screen->StartRecordTask(&task);
+        QTRY_VERIFY_WITH_TIMEOUT(box.ran, 10000);
+        QCOMPARE(box.text, QStringLiteral("The output path is invalid!"));
+        QCOMPARE(movedTo(), QList<QRect>({ sideRect, desk }));
+        QCOMPARE(screen->getRecordState(), 0);
+        QVERIFY(!screen->isTaskRecording());
+        QCOMPARE(shows(userIndex, user, desk), QString());
+        return;
+    }
+    screen->StartRecordTask(&task);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QCOMPARE(shows(sideIndex, side, sideRect), QString());
+    QCOMPARE(movedTo(), QList<QRect>({ sideRect }));
+    QCOMPARE(QRect(settings()->record.posRec, settings()->record.szRec), QRect(QPoint(0, 0), sideRect.size()));
+    QTest::qWait(500); // the recording runs
+    if (ending == QLatin1String("close")) {
+        window.reset();
+        QCOMPARE(getCurrentRecordScreenName(), user);
+        QCOMPARE(getCurrentRecordScreenRect(), desk);
+        return;
+    }
+    screen->StopRecord(true);
+    QCOMPARE(screen->getRecordState(), 0);
+    QCOMPARE(shows(userIndex, user, desk), QString());
+    QCOMPARE(movedTo(), QList<QRect>({ sideRect, desk }));
+    QCOMPARE(QRect(settings()->record.posRec, settings()->record.szRec), QRect(0, 0, 320, 240));
+    QTRY_VERIFY(recordedFiles(folder).size() == 1);
+}
+
+void tst_MainScreen::userMicrophoneSwitchIsSavedAtExit_data()
+{
+    QTest::addColumn<bool>("userSwitch");
+    QTest::addColumn<bool>("exitDuringTask");
+    QTest::newRow("on, exit during the task") << true << true;
+    QTest::newRow("on, exit after the task") << true << false;
+    QTest::newRow("off, exit during the task") << false << true;
+}
+
+// The microphone switch as the user last set it is the one saved when the program exits. Here
+// something else switches it afterwards (these tests' own set-up, writing straight into the
+// settings), then a task with other sound runs until the program's Exit, or ends before the user
+// closes the window.
+void tst_MainScreen::userMicrophoneSwitchIsSavedAtExit()
+{
+    QFETCH(bool, userSwitch);
+    QFETCH(bool, exitDuringTask);
+    auto window = openForRecording(m_output.filePath(QStringLiteral("microphone")));
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QWidget *micButton = screen->inputPanel()->micButton();
+    QVERIFY(desktop::waitForShown(micButton));
+    // The user's clicks: off to on, and on to off again for a switch left off.
+    for (const bool on : { true, false }) {
+        QVERIFY(desktop::click(desktop::centreOnScreen(micButton)));
+        QTRY_COMPARE(settings()->record.bMicAudio, on);
+        if (on == userSwitch)
+            break;
+    }
+    settings()->record.bMicAudio = !userSwitch; // not the user's toggle
+    settings()->bc_pop_close_message = false;
+    settings()->bc_auto_close_min = true; // the close button exits
+
+    // A task of the screen only switches the microphone off; one with the microphone on.
+    QRecordTaskInfo task;
+    task.name = QStringLiteral("VidorraTest{00000000000000000000000000000062}");
+    task.recordType = QRecordTaskInfo::RecordScreen | (userSwitch ? 0 : QRecordTaskInfo::RecordSound);
+    task.recordAudio = QRecordTaskInfo::AudioMicrophone;
+    task.screenDisplay = QGuiApplication::primaryScreen()->name();
+    task.screenFull = true;
+    task.stopType = QRecordTaskInfo::StopByHand;
+    screen->StartRecordTask(&task);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTest::qWait(500); // the recording runs
+    if (exitDuringTask) {
+        window->OnExit();
+    } else {
+        screen->StopRecord(true);
+        QVERIFY(desktop::waitForShown(window->closeButton()));
+        QVERIFY(desktop::click(desktop::centreOnScreen(window->closeButton())));
+    }
+    // As in the program: its event loop runs until the window has faded out and closed, which
+    // ends the loop; then the window is deleted and the settings are saved.
+    QVERIFY(runUntilTheProgramQuits(window.get(), 15000));
+    QVERIFY(!window->isVisible());
+    window.reset();
+    CSettingHolder::release();
+    const QString project = appDataPath() + QStringLiteral("/ProjectDatas.xml");
+    QCOMPARE(testsupport::xpath(project, QStringLiteral("string(//COMMON/q_record.bMicAudio)")),
+        QString::number(int(userSwitch)));
 }
 
 QTEST_MAIN(tst_MainScreen)

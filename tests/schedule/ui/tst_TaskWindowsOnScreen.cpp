@@ -171,7 +171,7 @@ class TestTaskWindowsOnScreen : public QObject {
     ListedCameras m_cameras;
     std::unique_ptr<QRecordTaskManager> m_manager;
     std::unique_ptr<QRecordTaskListDlg> m_list;
-    bool m_sideMonitorAdded = false;
+    std::unique_ptr<desktop::ExtraMonitor> m_sideMonitor;
 
     QTaskEditDialog *editor() const { return m_list->editor(); }
 
@@ -232,22 +232,11 @@ private slots:
         setUpProgram(m_systemctl, m_cameras);
         // The left half of the screen is also a monitor of its own, not the primary one.
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-        // One left behind by a run that did not end cleanly goes first.
-        testsupport::runTool(QStringLiteral("xrandr"), { QStringLiteral("--delmonitor"), kSideMonitor });
-        int code = -1;
-        testsupport::runTool(QStringLiteral("xrandr"),
-            { QStringLiteral("--setmonitor"), kSideMonitor,
-                QStringLiteral("%1/100x%2/100+0+0").arg(screen.width() / 2).arg(screen.height()),
-                QStringLiteral("none") },
-            &code);
-        m_sideMonitorAdded = code == 0;
+        m_sideMonitor
+            = std::make_unique<desktop::ExtraMonitor>(kSideMonitor, QRect(0, 0, screen.width() / 2, screen.height()));
     }
 
-    void cleanupTestCase()
-    {
-        if (m_sideMonitorAdded)
-            testsupport::runTool(QStringLiteral("xrandr"), { QStringLiteral("--delmonitor"), kSideMonitor });
-    }
+    void cleanupTestCase() { m_sideMonitor.reset(); }
 
     void init()
     {
@@ -491,7 +480,7 @@ private slots:
 
     void secondaryMonitorAndCustomRegion()
     {
-        if (!m_sideMonitorAdded)
+        if (!m_sideMonitor || !m_sideMonitor->added())
             QSKIP("xrandr could not add a monitor to the test display");
         openList();
         QVERIFY(editor()->m_cmbDispaly->findText(kSideMonitor) >= 0);
