@@ -345,6 +345,8 @@ void QMainWgt::handleMainWindowEvent(int event)
         }
         if (isRecording() && m_recording->m_bAutoStopPopupShown)
             m_pRecordingAutoStop->show();
+        if (m_screenshot)
+            m_screenshot->followMainWindow();
         break;
     case 1:
         m_webcam->showPreviewWithMainWindow(false);
@@ -355,6 +357,8 @@ void QMainWgt::handleMainWindowEvent(int event)
         }
         if (isRecording() && m_pRecordingAutoStop->isVisible())
             m_pRecordingAutoStop->hide();
+        if (m_screenshot)
+            m_screenshot->followMainWindow();
         break;
     case 2:
         if (m_pMainWindow) {
@@ -362,10 +366,9 @@ void QMainWgt::handleMainWindowEvent(int event)
             m_webcam->m_pCameraOpening->move(
                 window.topLeft() + QPoint((window.width() - 151) / 2, (window.height() - 35) / 2));
             m_pRecordingAutoStop->move(window.right() + 1 - m_pRecordingAutoStop->width(), window.bottom() + 1 + 2);
-            if (m_screenshot && m_screenshot->m_pDrawToolBox)
-                m_screenshot->m_pDrawToolBox->move(
-                    window.right() + 1 - m_screenshot->m_pDrawToolBox->width(), window.bottom() + 1 + 2);
         }
+        if (m_screenshot)
+            m_screenshot->followMainWindow();
         break;
     default:
         break;

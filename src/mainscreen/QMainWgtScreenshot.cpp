@@ -16,6 +16,7 @@
 #include "config/QProjectSetting.h"
 #include "mainscreen/QRecordingAutoStopWgt.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
+#include "platform/X11Windows.h"
 #include "record/QAutoCapturer.h"
 #include "record/QRecordObject.h"
 #include "record/SnapshotInfo.h"
@@ -24,6 +25,7 @@
 #include "screenshot/ui/QLVScreenShotDlg.h"
 #include "screenshot/ui/QScreenShotHintDlg.h"
 #include "screenshot/ui/QScreenToolBox.h"
+#include "ui/WindowHelpers.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
 #include "ui/controls/QLVColorPickerTool.h"
@@ -89,6 +91,15 @@ void QMainWgtScreenshot::initDrawing()
     m_pDrawToolBox->hide();
     connect(m_screen.m_pRecordingToolbar, &QRecordingToolbarWgt::emitDrawScreen, this,
         &QMainWgtScreenshot::OnBtnDrawScreen);
+    // A move Qt asked for reaches the widget at once, before the window manager has carried it
+    // out; the manager's word that the window stands there comes later, and only from the X
+    // server. Followed from the event loop, so the server is not asked from inside its reader.
+    m_mainWindowWatch = std::make_unique<X11ConfigureWatch>([this](WId window) {
+        const QWidget *main = m_screen.m_pMainWindow;
+        if (main && window != 0 && main->internalWinId() == window)
+            QMetaObject::invokeMethod(
+                this, [this] { followMainWindow(); }, Qt::QueuedConnection);
+    });
 }
 
 QImage QMainWgtScreenshot::grabRecordScreen()
@@ -260,30 +271,60 @@ void QMainWgtScreenshot::OnDrawScreenEnable(bool bEnable)
     other->setContentWidget(nullptr);
     other->hide();
     m_pCurrentDrawDlg->setContentWidget(m_pDrawWidget.get());
-    if (bEnable && m_screen.m_pMainWindow) {
-        // The drawing window is override-redirect, so the window manager cannot keep the main
-        // window (and its Draw button) above it: the drawing window leaves out its rectangle.
-        QRegion taking(QRect(QPoint(0, 0), m_pDrawDlgInput->size()));
-        if (m_screen.m_pMainWindow->isVisible())
-            taking -= m_screen.m_pMainWindow->frameGeometry().translated(-m_pDrawDlgInput->geometry().topLeft());
-        m_pDrawDlgInput->setMask(taking);
-    }
+    if (bEnable)
+        leaveOutMainWindow();
     m_pCurrentDrawDlg->show();
     m_pCurrentDrawDlg->raise();
     if (bEnable) {
         // Typing (text, Ctrl+Z) needs the keyboard, which an override-redirect window only gets
         // when it asks; the tool box then goes back above the drawing.
         m_pCurrentDrawDlg->activateWindow();
-        if (m_screen.m_pMainWindow) {
-            const QRect window = m_screen.m_pMainWindow->frameGeometry();
-            m_pDrawToolBox->move(window.right() + 1 - m_pDrawToolBox->width(), window.bottom() + 1 + 2);
-        }
+        if (m_screen.m_pMainWindow)
+            placeDrawToolBox(mainWindowOnScreen());
         m_pDrawToolBox->show();
         m_pDrawToolBox->raise();
     } else {
         m_pDrawToolBox->hide();
     }
     m_screen.m_pRecordingToolbar->drawButton()->setChecked(bEnable);
+}
+
+QRect QMainWgtScreenshot::mainWindowOnScreen() const
+{
+    // Qt's record of the window's place can trail the window manager's moves, and a hole or a
+    // tool box placed from it would stand beside the window the user sees: the X server says
+    // where the window is, Qt's record only how far its frame reaches around it.
+    QWidget *window = m_screen.m_pMainWindow;
+    const QPoint origin = placeOnScreen(window, QPoint(0, 0));
+    return window->frameGeometry().translated(origin - window->geometry().topLeft());
+}
+
+void QMainWgtScreenshot::leaveOutMainWindow()
+{
+    if (!m_screen.m_pMainWindow)
+        return;
+    // The drawing window is override-redirect, so the window manager cannot keep the main
+    // window (and its Draw button) above it: the drawing window leaves out its rectangle, where
+    // the window stands now. A hidden main window needs no hole.
+    QRegion taking(QRect(QPoint(0, 0), m_pDrawDlgInput->size()));
+    if (m_screen.m_pMainWindow->isVisible())
+        taking -= mainWindowOnScreen().translated(-m_pDrawDlgInput->geometry().topLeft());
+    if (m_pDrawDlgInput->mask() != taking)
+        m_pDrawDlgInput->setMask(taking);
+}
+
+void QMainWgtScreenshot::placeDrawToolBox(const QRect &mainWindow)
+{
+    m_pDrawToolBox->move(mainWindow.right() + 1 - m_pDrawToolBox->width(), mainWindow.bottom() + 1 + 2);
+}
+
+void QMainWgtScreenshot::followMainWindow()
+{
+    if (!m_screen.m_pMainWindow || m_screen.m_bTearingDown)
+        return;
+    placeDrawToolBox(mainWindowOnScreen());
+    if (m_pCurrentDrawDlg == m_pDrawDlgInput.get() && m_pDrawDlgInput->isVisible())
+        leaveOutMainWindow();
 }
 
 // The drawing as a recording starts or ends: cleared, out of every window, the tool box reset.

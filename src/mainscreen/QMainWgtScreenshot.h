@@ -19,6 +19,7 @@ class QRecordCropDlg;
 class QRect;
 class QScreenShotHintDlg;
 class QScreenToolBoxDlg;
+class X11ConfigureWatch;
 
 class QMainWgtScreenshot : public QObject {
     friend class QMainWgt;
@@ -51,12 +52,21 @@ public:
     void resetDrawing();
     // The passive drawing window over the screen with the capture rectangle to draw in.
     void startDrawingLayer();
+    // The main window was shown, hidden or moved: the tool box stays below it and, while drawing,
+    // the drawing window's hole stays where the window is (none while it is hidden).
+    void followMainWindow();
 
 private:
     void initScreenshot();
     void initDrawing();
     // The recorded screen without the program's own windows, in device pixels.
     QImage grabRecordScreen();
+    // The main window's frame where the X server has the window now.
+    QRect mainWindowOnScreen() const;
+    // The input-taking drawing window takes the whole screen but the main window's rectangle.
+    void leaveOutMainWindow();
+    // Right-aligned with the main window, 2 pixels below it.
+    void placeDrawToolBox(const QRect &mainWindow);
 
     QMainWgt &m_screen;
     std::unique_ptr<QRecordCropDlg> m_pShotSelector;
@@ -68,5 +78,7 @@ private:
     std::unique_ptr<QDrawScreenDlg> m_pDrawDlgInput;
     std::unique_ptr<QDrawScreenDlg> m_pDrawDlgPassive;
     QScreenToolBoxDlg *m_pDrawToolBox = nullptr; // the recording toolbar's child
+    // The window manager's moves of the main window, which Qt does not always report.
+    std::unique_ptr<X11ConfigureWatch> m_mainWindowWatch;
     bool m_bScreenshotReady = true;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/X11Connection.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -187,6 +188,30 @@ bool x11WindowOrigin(WId window, QPoint *origin)
         return false;
     *origin = QPoint(reply->dst_x, reply->dst_y);
     return true;
+}
+
+X11ConfigureWatch::X11ConfigureWatch(std::function<void(WId)> configured)
+    : m_configured(std::move(configured))
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installNativeEventFilter(this);
+}
+
+X11ConfigureWatch::~X11ConfigureWatch()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeNativeEventFilter(this);
+}
+
+bool X11ConfigureWatch::nativeEventFilter(const QByteArray &eventType, void *message, long *)
+{
+    if (eventType != "xcb_generic_event_t" || !m_configured)
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    // The window manager's notices are sent events: the high bit of the type marks them.
+    if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY)
+        m_configured(WId(reinterpret_cast<const xcb_configure_notify_event_t *>(event)->window));
+    return false;
 }
 
 QVector<X11WindowInfo> x11ReadWindowPlaces(const QVector<WId> &windows)

@@ -2,12 +2,15 @@
 // root window's children. Window handles are X window ids; rectangles are root coordinates.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QImage>
 #include <QMargins>
 #include <QRect>
 #include <QString>
 #include <QVector>
 #include <QtGui/qwindowdefs.h>
+
+#include <functional>
 
 struct X11WindowInfo {
     WId window = 0;
@@ -47,6 +50,25 @@ QVector<X11WindowInfo> x11ReadWindowPlaces(const QVector<WId> &windows);
 // Where the window's top-left corner lies on the root window now (device pixels), as the X server
 // has it; false when the window is gone.
 bool x11WindowOrigin(WId window, QPoint *origin);
+
+// Reports every notice of the X server that a window was moved or resized, as the event loop
+// reads it; also the moves of its frame that the window manager reports to the client, which Qt
+// passes on to the widget only when they differ from the place it had recorded (it records the
+// place it asks for at once, before the window manager has moved the window there). Watches
+// while it lives.
+class X11ConfigureWatch : public QAbstractNativeEventFilter {
+public:
+    explicit X11ConfigureWatch(std::function<void(WId)> configured);
+    ~X11ConfigureWatch() override;
+    X11ConfigureWatch(const X11ConfigureWatch &) = delete;
+    X11ConfigureWatch &operator=(const X11ConfigureWatch &) = delete;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, long *result) override;
+
+private:
+    std::function<void(WId)> m_configured;
+};
+
 // The window's child windows, topmost first; empty when it has none or no longer exists.
 QVector<WId> x11ChildWindows(WId window);
 // Lets the pointer reach the window only inside these rectangles (window coordinates, device

@@ -527,7 +527,7 @@ void tst_Screenshots::drawsOnTheScreenWhileRecording()
     QVERIFY(desktop::syncWithX());
     QVERIFY(input->isVisible());
     // The tool box follows the main window: right edges aligned, 2 pixels below it; there and
-    // back, as the drawing window leaves out the main window's place of when drawing began.
+    // back.
     const QPoint home = m_window->pos();
     for (const QPoint &at : { home + QPoint(-120, 60), home }) {
         m_window->move(at);
@@ -540,10 +540,52 @@ void tst_Screenshots::drawsOnTheScreenWhileRecording()
             5000);
     }
 
-    // Drawing off: the stroke stays on the screen, and a click reaches the window beneath.
+    // Moved by the window manager while drawing, into the recorded area (where strokes go): the
+    // drawing window leaves out the place it went to, so its Draw button still ends drawing.
+    const auto moveMainWindow = [&](const QPoint &to) {
+        return desktop::xdotool({ QStringLiteral("windowmove"), QString::number(m_window->winId()),
+                   QString::number(to.x()), QString::number(to.y()) })
+            && QTest::qWaitFor([&] { return desktop::xGeometry(m_window.get()).topLeft() == to; }, 5000)
+            && desktop::syncWithX();
+    };
+    const auto strokeAcross = [](const QRect &place) {
+        return desktop::drag(
+            QPoint(place.left() + 10, place.center().y()), QPoint(place.right() - 10, place.center().y()), 10);
+    };
+    QVERIFY(moveMainWindow(QPoint(200, 600)));
+    const QRect inArea = desktop::xGeometry(m_window.get());
+    QVERIFY(QRect(100, 400, 800, 500).contains(inArea));
     QVERIFY(clickWidget(draw));
     QTRY_VERIFY(passive->isVisible() && !input->isVisible());
     QTRY_VERIFY(!m_screen->drawToolBox()->isVisible());
+    QVERIFY(!draw->isChecked());
+    QVERIFY(clickWidget(draw));
+    QTRY_VERIFY(input->isVisible() && !passive->isVisible());
+    QVERIFY(desktop::waitForShown(m_screen->drawToolBox()));
+    // Hidden (the show-toolbar hotkey hides it while recording), it needs no hole.
+    m_window->hide();
+    QTRY_VERIFY(!m_window->isVisible());
+    QVERIFY(desktop::syncWithX());
+    QVERIFY(strokeAcross(inArea));
+    QTRY_COMPARE(undo->count(), 2);
+    QVERIFY(clickWidget(box->undoButton()));
+    QTRY_COMPARE(undo->index(), 1);
+    m_window->show();
+    QVERIFY(desktop::waitForShown(m_window.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(desktop::xGeometry(m_window.get()) == inArea, 5000);
+    // Moved out again, the place it left takes strokes.
+    QVERIFY(moveMainWindow(QPoint(1920 - inArea.width() - 40, 650)));
+    QVERIFY(strokeAcross(inArea));
+    QTRY_COMPARE(undo->index(), 2);
+    QVERIFY(clickWidget(box->undoButton()));
+    QTRY_COMPARE(undo->index(), 1);
+
+    // Drawing off, by the Draw button where the main window now stands: the stroke stays on the
+    // screen, and a click reaches the window beneath.
+    QVERIFY(clickWidget(draw));
+    QTRY_VERIFY(passive->isVisible() && !input->isVisible());
+    QTRY_VERIFY(!m_screen->drawToolBox()->isVisible());
+    QVERIFY(!draw->isChecked());
     const QList<QPoint> stroke = { QPoint(200, y), QPoint(400, y), QPoint(600, y) };
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(stroke.begin(), stroke.end(),
                                  [](const QPoint &p) { return nearColor(desktop::screenPixel(p).rgb(), kRed, 24); }),
