@@ -1,6 +1,7 @@
 // The library window opened from the main screen under the harness: by the history button (the
 // main window steps aside, the button's dot goes) and, with "open the library after a recording"
-// on, by the stop of a recording, on the file just made.
+// on, by the stop of a recording, on the file just made, the main window coming back without a
+// title button stuck in its hover look.
 #include "QuietRecording.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
@@ -218,6 +219,32 @@ void tst_MainScreenLibrary::stopOpensTheLibraryOnTheNewFile()
     // The tray icon is away while the library runs, so that its menu starts nothing meanwhile.
     QVERIFY(!visit.trayIconShown);
     QVERIFY(tray->isVisible());
+
+    // The window grew back from the toolbar with the pointer on the stop button, its close button
+    // passing under the pointer on the way, and went away for the library. Back, with the pointer
+    // over its panel and then off the window, the close button shows its normal look, not the
+    // hover frame.
+    QLVBaseButton *close = window->closeButton();
+    QVERIFY(desktop::waitForShown(close));
+    QVERIFY(desktop::movePointer(desktop::centreOnScreen(screen)));
+    QVERIFY(desktop::movePointer(desktop::onScreen(window.get(), QPoint(window->width() / 2, window->height() + 60))));
+    QCOMPARE(close->state(), int(QLVBaseButtonDraw::Normal));
+    // On the screen: the light cross drawn (as in every frame), and beside it not the hover frame's
+    // red but the caption band as it shows left of the title buttons.
+    const QPoint centre(close->width() / 2, close->height() / 2);
+    const QPoint probe(4, close->height() / 2);
+    QColor cross;
+    QColor shown;
+    QColor band;
+    const auto looksNormal = [&] {
+        cross = desktop::screenPixel(desktop::onScreen(close, centre));
+        shown = desktop::screenPixel(desktop::onScreen(close, probe));
+        band = desktop::screenPixel(desktop::onScreen(close, probe - QPoint(4 * close->width(), 0)));
+        return qGray(cross.rgb()) > 150 && shown == band;
+    };
+    QTRY_VERIFY2(looksNormal(),
+        qPrintable(
+            QStringLiteral("cross %1, beside it %2, caption band %3").arg(cross.name(), shown.name(), band.name())));
 }
 
 // A kill at any moment after the stop returns finds the new file's entry in the library file:

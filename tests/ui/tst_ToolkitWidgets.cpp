@@ -318,6 +318,30 @@ private slots:
         QCOMPARE(button.state(), int(QLVBaseButtonDraw::Normal));
     }
 
+    // No leave comes for a button that goes off the screen under the pointer; shown again, it must
+    // not keep the hover frame with the pointer elsewhere. Whether the button or its window goes.
+    void hoverEndsWhenTheButtonOrItsWindowHides()
+    {
+        for (const bool wholeWindow : { false, true }) {
+            QWidget window;
+            window.resize(200, 60);
+            auto *button = new QLVBaseButton(&window);
+            QImage strip = fourColourStrip(400, 30);
+            button->setImage(&strip, false);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(button, &enter);
+            QCOMPARE(button->state(), int(QLVBaseButtonDraw::Hover));
+            QCOMPARE(centreColour(button), QColor(Qt::green));
+
+            QWidget *going = wholeWindow ? &window : static_cast<QWidget *>(button);
+            going->hide();
+            QVERIFY2(button->state() == QLVBaseButtonDraw::Normal, wholeWindow ? "window hidden" : "button hidden");
+            QCOMPARE(centreColour(button), QColor(Qt::red));
+        }
+    }
+
     void centresIconOnceAndDrawsBadge()
     {
         QLVBaseButton button;

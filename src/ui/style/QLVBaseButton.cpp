@@ -442,6 +442,16 @@ void QLVBaseButton::changeEvent(QEvent *event)
     QPushButton::changeEvent(event);
 }
 
+// The pointer cannot be over a button that is not on screen, and no leave may ever come for it:
+// its window hidden, or moved off the pointer while a modal window holds the pointer's news.
+// Kept, the hover frame would come back with the window, the pointer long elsewhere.
+void QLVBaseButton::hideEvent(QHideEvent *event)
+{
+    if (state() == Hover)
+        setState(Normal);
+    QPushButton::hideEvent(event);
+}
+
 void QLVBaseButton::keyReleaseEvent(QKeyEvent *event)
 {
     // Space never clicks these buttons.
