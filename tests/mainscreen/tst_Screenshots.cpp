@@ -183,7 +183,8 @@ private slots:
     void everyWayOutOfTheRegionChoiceEndsTheScreenshot_data();
     void everyWayOutOfTheRegionChoiceEndsTheScreenshot();
     void toastClosesWhenARecordingOrAreaPickingStarts();
-    void hotkeyScreenshotShowsTheDesktopWithoutTheProgramsWindows();
+    void screenshotShowsTheDesktopWithoutTheProgramsWindows_data();
+    void screenshotShowsTheDesktopWithoutTheProgramsWindows();
 
 private:
     bool openMainWindow(const QPoint &at);
@@ -775,12 +776,26 @@ void tst_Screenshots::toastClosesWhenARecordingOrAreaPickingStarts()
     QTRY_VERIFY(m_window->isVisible());
 }
 
-// F6 with the area frame and the dimming layer up and the main window standing where the region
-// is chosen: the saved picture shows the desktop there as the screen shows it without the
-// program's windows (the compositor's plain fill on the harness), neither dimmed, nor the main
-// window's shadow, nor black where the window stood.
-void tst_Screenshots::hotkeyScreenshotShowsTheDesktopWithoutTheProgramsWindows()
+void tst_Screenshots::screenshotShowsTheDesktopWithoutTheProgramsWindows_data()
 {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("tolerance");
+    QTest::newRow("F6, saved as PNG") << "F6"
+                                      << "PNG" << 2;
+    QTest::newRow("mode list, saved as JPEG") << "mode list"
+                                              << "JPG" << 6;
+}
+
+// A screenshot with the area frame and the dimming layer up and the main window standing where
+// the region is chosen: the saved picture shows the desktop there as the screen shows it without
+// the program's windows (the compositor's plain fill on the harness), neither dimmed, nor the
+// main window's shadow, nor black where the window stood.
+void tst_Screenshots::screenshotShowsTheDesktopWithoutTheProgramsWindows()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, format);
+    QFETCH(int, tolerance);
     m_pattern.reset();
     // Two windows meeting: the region takes in the main window's lower left part and the dimmed
     // desktop beside and below it.
@@ -797,6 +812,8 @@ void tst_Screenshots::hotkeyScreenshotShowsTheDesktopWithoutTheProgramsWindows()
 
     QVERIFY(openMainWindow(mainAt));
     QProjectSetting *s = settings();
+    s->outputPath.strSnapshotOPath = caseFolder() + QLatin1Char('/') + format;
+    s->general.strSnapshotFormat = format;
     s->record.posRec = QPoint(60, 60);
     s->record.szRec = QSize(400, 300);
     m_screen->AreaRectChange();
@@ -809,10 +826,16 @@ void tst_Screenshots::hotkeyScreenshotShowsTheDesktopWithoutTheProgramsWindows()
     QTRY_VERIFY_WITH_TIMEOUT(
         !nearColor(desktop::screenPixel(dimmed).rgb(), desktopAlone.pixel(dimmed - region.topLeft()), 8), 5000);
 
-    QVERIFY(desktop::pressKeys(QStringLiteral("F6")));
-    QVERIFY(desktop::waitForShown(m_screen->screenshotSelector(), 10000));
-    QLVScreenShotDlg *dialog = m_screen->screenshotDialog();
-    QVERIFY(dialog && desktop::waitForShown(dialog));
+    QLVScreenShotDlg *dialog = nullptr;
+    if (start == "F6") {
+        QVERIFY(desktop::pressKeys(start));
+        QVERIFY(desktop::waitForShown(m_screen->screenshotSelector(), 10000));
+        dialog = m_screen->screenshotDialog();
+        QVERIFY(dialog && desktop::waitForShown(dialog));
+    } else {
+        dialog = openFromModeList();
+        QVERIFY(dialog);
+    }
     QVERIFY(desktop::drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()), 12));
     QVERIFY(desktop::waitForShown(dialog->toolBox()));
     QCOMPARE(dialog->selectionRect(), region);
@@ -822,6 +845,7 @@ void tst_Screenshots::hotkeyScreenshotShowsTheDesktopWithoutTheProgramsWindows()
     const QString folder = settings()->outputPath.strSnapshotOPath;
     const QStringList files = QDir(folder).entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
+    QVERIFY2(files.first().endsWith(QLatin1Char('.') + format.toLower()), qPrintable(files.first()));
     const QImage saved = QImage(folder + QLatin1Char('/') + files.first()).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(saved.size(), region.size());
 
@@ -831,7 +855,7 @@ void tst_Screenshots::hotkeyScreenshotShowsTheDesktopWithoutTheProgramsWindows()
     QString firstWrong[2];
     for (int y = 0; y < saved.height(); ++y)
         for (int x = 0; x < saved.width(); ++x) {
-            if (nearColor(saved.pixel(x, y), desktopAlone.pixel(x, y), 2))
+            if (nearColor(saved.pixel(x, y), desktopAlone.pixel(x, y), tolerance))
                 continue;
             const int zone = windowPlace.contains(x, y) ? 0 : 1;
             if (wrong[zone]++ == 0)
