@@ -17,6 +17,7 @@
 #include "mainscreen/QRecordingAutoStopWgt.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
 #include "platform/X11Windows.h"
+#include "platform/X11WindowsGone.h"
 #include "record/QAutoCapturer.h"
 #include "record/QRecordObject.h"
 #include "record/SnapshotInfo.h"
@@ -42,6 +43,8 @@
 namespace {
 // The launch mode whose screen hands screenshots to no one.
 constexpr int kLaunchModeShotOnly = 6;
+// How long a screenshot waits for the program's windows to leave the screen before it grabs.
+constexpr int kWindowsGoneMs = 300;
 } // namespace
 
 QMainWgtScreenshot::QMainWgtScreenshot(QMainWgt &screen)
@@ -112,15 +115,41 @@ QImage QMainWgtScreenshot::grabRecordScreen()
     QAutoCapturer capturer;
     capturer.setScreenRect(screen.left(), screen.top(), screen.right(), screen.bottom());
     capturer.setCaptureSource(0, 0, screen.left(), screen.top(), screen.right(), screen.bottom());
+    QWidget *mainWindow = m_screen.m_pMainWindow;
+    QWidget *overlay = m_screen.m_area->m_pAreaOverlay.get();
+    QWidget *dimming = m_screen.m_area->m_pTransparent.get();
     QList<WId> own;
-    if (m_screen.m_pMainWindow)
-        own.append(m_screen.m_pMainWindow->winId());
-    own.append(m_screen.m_area->m_pAreaOverlay->winId());
-    own.append(m_screen.m_area->m_pTransparent->winId());
+    if (mainWindow)
+        own.append(mainWindow->winId());
+    own.append(overlay->winId());
+    own.append(dimming->winId());
     capturer.setExcludeWindows(own, true);
+
+    // Composed around, the program's windows would still bring their see-through parts (the
+    // dimming, the window's shadow) into the picture, and under an opaque window the screen
+    // cannot tell what the desktop shows: for one picture they leave the screen instead.
+    const bool mainShown = mainWindow && mainWindow->isVisible();
+    const bool overlayShown = overlay->isVisible();
+    const bool dimmingShown = dimming->isVisible();
+    QVector<WId> leaving = own.toVector();
+    if (m_pShotHint->isVisible())
+        leaving.append(m_pShotHint->winId());
+    X11WindowsGone gone(leaving);
+    m_pShotHint->closeHint();
+    if (mainShown)
+        mainWindow->hide(); // takes the area's layers along, and brings them back when it returns
+    overlay->hide();
+    dimming->hide();
+    if (!gone.wait(kWindowsGoneMs))
+        writeLog("[UI] The screen still showed the program's windows after %d ms; the screenshot is taken anyway",
+            kWindowsGoneMs);
     const QImage frame = capturer.grabFrame();
     if (frame.isNull())
         writeLog("[UI] The screen could not be grabbed for a screenshot");
+    if (!mainShown) {
+        overlay->setVisible(overlayShown);
+        dimming->setVisible(dimmingShown);
+    }
     return frame;
 }
 
@@ -128,8 +157,8 @@ void QMainWgtScreenshot::OnBtnScreenShot()
 {
     if (!m_bScreenshotReady)
         return;
-    m_pShotHint->closeHint();
     m_bScreenshotReady = false;
+    // Closes the toast too: it is no part of the picture.
     const QImage frozen = grabRecordScreen();
     if (m_screen.m_pMainWindow)
         m_screen.m_pMainWindow->hide();

@@ -59,7 +59,9 @@ public:
 private:
     void initScreenshot();
     void initDrawing();
-    // The recorded screen without the program's own windows, in device pixels.
+    // The recorded screen without the program's own windows, in device pixels. The toast closes
+    // and the windows leave the screen for the grab: the main window stays hidden (the area's
+    // layers come back with it), without it the area's layers come back at once.
     QImage grabRecordScreen();
     // The main window's frame where the X server has the window now.
     QRect mainWindowOnScreen() const;

@@ -9,6 +9,7 @@
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 
+#include "app/KeyApplication.h"
 #include "app/MainWindow.h"
 #include "app/base/AppPaths.h"
 #include "config/CSettingHolder.h"
@@ -24,6 +25,7 @@
 #include "screenshot/ui/QScreenShotHintDlg.h"
 #include "screenshot/ui/QScreenToolBox.h"
 #include "ui/capture/QRecordCropDlg.h"
+#include "ui/capture/QTransparentWidget.h"
 #include "ui/controls/QLVColorPickerTool.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/style/QLVBaseButton.h"
@@ -181,6 +183,8 @@ private slots:
     void everyWayOutOfTheRegionChoiceEndsTheScreenshot_data();
     void everyWayOutOfTheRegionChoiceEndsTheScreenshot();
     void toastClosesWhenARecordingOrAreaPickingStarts();
+    void screenshotShowsTheDesktopWithoutTheProgramsWindows_data();
+    void screenshotShowsTheDesktopWithoutTheProgramsWindows();
 
 private:
     bool openMainWindow(const QPoint &at);
@@ -195,6 +199,8 @@ private:
     bool chooseTool(QLVScreenShotDlg *dialog, int tool);
 
     QTemporaryDir m_dir;
+    // Global hotkeys reach the program through it, as through the application object.
+    KeyNativeEventFilter m_hotkeys;
     std::unique_ptr<PatternWindow> m_pattern;
     std::unique_ptr<MainWindow> m_window;
     QMainWgt *m_screen = nullptr;
@@ -208,6 +214,7 @@ void tst_Screenshots::initTestCase()
             QSKIP("needs xdotool, ffprobe and xclip");
     setResourceFolder(kStage);
     QVERIFY(m_dir.isValid());
+    qApp->installNativeEventFilter(&m_hotkeys);
 }
 
 void tst_Screenshots::init()
@@ -809,6 +816,105 @@ void tst_Screenshots::toastClosesWhenARecordingOrAreaPickingStarts()
     QVERIFY(desktop::drag(origin + QPoint(300, 200), origin + QPoint(100, 50)));
     QTRY_VERIFY(!m_screen->areaOverlay()->isSelecting());
     QTRY_VERIFY(m_window->isVisible());
+}
+
+void tst_Screenshots::screenshotShowsTheDesktopWithoutTheProgramsWindows_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("tolerance");
+    QTest::newRow("F6, saved as PNG") << "F6"
+                                      << "PNG" << 2;
+    QTest::newRow("mode list, saved as JPEG") << "mode list"
+                                              << "JPG" << 6;
+}
+
+// A screenshot with the area frame and the dimming layer up and the main window standing where
+// the region is chosen: the saved picture shows the desktop there as the screen shows it without
+// the program's windows (the compositor's plain fill on the harness), neither dimmed, nor the
+// main window's shadow, nor black where the window stood.
+void tst_Screenshots::screenshotShowsTheDesktopWithoutTheProgramsWindows()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, format);
+    QFETCH(int, tolerance);
+    m_pattern.reset();
+    // Two windows meeting: the region takes in the main window's lower left part and the dimmed
+    // desktop beside and below it.
+    const QPoint mainAt(900, 420);
+    const QRect region(640, 560, 600, 400);
+    QVERIFY(desktop::syncWithX());
+    QImage desktopAlone;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            desktopAlone = desktop::grabScreen(region).convertToFormat(QImage::Format_RGB32);
+            return desktopAlone.size() == region.size();
+        }(),
+        5000);
+
+    QVERIFY(openMainWindow(mainAt));
+    QProjectSetting *s = settings();
+    s->outputPath.strSnapshotOPath = caseFolder() + QLatin1Char('/') + format;
+    s->general.strSnapshotFormat = format;
+    s->record.posRec = QPoint(60, 60);
+    s->record.szRec = QSize(400, 300);
+    m_screen->AreaRectChange();
+    QTRY_VERIFY(m_screen->dimmingLayer()->isVisible() && m_screen->areaOverlay()->isVisible());
+    const QRect main = desktop::xGeometry(m_window.get());
+    QVERIFY2(region.intersects(main) && !region.contains(main) && !main.contains(region),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(main.x()).arg(main.y()).arg(main.width()).arg(main.height())));
+    // The dimming lies over the desktop where the region leaves the window.
+    const QPoint dimmed = region.topLeft() + QPoint(20, 20);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !nearColor(desktop::screenPixel(dimmed).rgb(), desktopAlone.pixel(dimmed - region.topLeft()), 8), 5000);
+
+    QLVScreenShotDlg *dialog = nullptr;
+    if (start == "F6") {
+        QVERIFY(desktop::pressKeys(start));
+        QVERIFY(desktop::waitForShown(m_screen->screenshotSelector(), 10000));
+        dialog = m_screen->screenshotDialog();
+        QVERIFY(dialog && desktop::waitForShown(dialog));
+    } else {
+        dialog = openFromModeList();
+        QVERIFY(dialog);
+    }
+    QVERIFY(desktop::drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()), 12));
+    QVERIFY(desktop::waitForShown(dialog->toolBox()));
+    QCOMPARE(dialog->selectionRect(), region);
+    QSignalSpy finished(dialog, &QLVScreenShotDlg::emitScreenShotFinished);
+    QVERIFY(clickWidget(dialog->toolBox()->saveButton()));
+    QTRY_COMPARE(finished.count(), 1);
+    const QString folder = settings()->outputPath.strSnapshotOPath;
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files.first().endsWith(QLatin1Char('.') + format.toLower()), qPrintable(files.first()));
+    const QImage saved = QImage(folder + QLatin1Char('/') + files.first()).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(saved.size(), region.size());
+
+    // Every pixel, counted apart where the window stood and where only the dimming lay.
+    const QRect windowPlace = main.intersected(region).translated(-region.topLeft());
+    int wrong[2] = { 0, 0 }; // where the window stood, elsewhere
+    QString firstWrong[2];
+    for (int y = 0; y < saved.height(); ++y)
+        for (int x = 0; x < saved.width(); ++x) {
+            if (nearColor(saved.pixel(x, y), desktopAlone.pixel(x, y), tolerance))
+                continue;
+            const int zone = windowPlace.contains(x, y) ? 0 : 1;
+            if (wrong[zone]++ == 0)
+                firstWrong[zone] = QStringLiteral(" (%1,%2) is %3, the desktop %4;")
+                                       .arg(x)
+                                       .arg(y)
+                                       .arg(QColor(saved.pixel(x, y)).name(), QColor(desktopAlone.pixel(x, y)).name());
+        }
+    QVERIFY2(wrong[0] == 0 && wrong[1] == 0,
+        qPrintable(QStringLiteral("%1 pixels wrong where the window stood,%2 %3 elsewhere,%4")
+                       .arg(wrong[0])
+                       .arg(firstWrong[0])
+                       .arg(wrong[1])
+                       .arg(firstWrong[1])));
+    // The windows are back as before the screenshot.
+    QTRY_VERIFY(m_window->isVisible());
+    QTRY_VERIFY(m_screen->dimmingLayer()->isVisible() && m_screen->areaOverlay()->isVisible());
 }
 
 QTEST_MAIN(tst_Screenshots)

@@ -4,10 +4,12 @@
 
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
+#include "platform/X11WindowsGone.h"
 #include "platform/XScreenGrabber.h"
 #include "platform/XWindowComposer.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QtTest>
 #include <memory>
 #include <poll.h>
@@ -53,6 +55,7 @@ private slots:
     void shouldReadCursorPremultiplied();
     void shouldTellWhetherTheScreenChanged();
     void shouldAnswerQuestionsWithoutWaiting();
+    void shouldTellWhenWindowsHaveLeftTheScreen();
 };
 
 void TestXCapture::shouldGrabAndLeaveWindowsOut_data()
@@ -616,6 +619,48 @@ void TestXCapture::shouldAnswerQuestionsWithoutWaiting()
     XScreenGrabber plainOnly(noShm.display());
     QVERIFY(plainOnly.isConnected());
     QVERIFY(!plainOnly.askGrab(area));
+}
+
+// Windows taken off the screen, as a screenshot takes the program's own: once the wait says they
+// are gone, the very first grab shows the desktop where they stood through the harness's
+// compositor, round after round. A window that stays is reported at the deadline; one that never
+// showed is no reason to wait.
+void TestXCapture::shouldTellWhenWindowsHaveLeftTheScreen()
+{
+    SKIP_WITHOUT_DISPLAY();
+    SolidWindows windows;
+    QVERIFY(windows.isConnected());
+    QVERIFY(windows.compositorRunning());
+    XScreenGrabber grabber;
+    QVERIFY(grabber.isConnected());
+    const QRect area(1300, 80, 240, 160);
+    const QImage desktop = grabber.grab(area, area.size()).copy();
+    QVERIFY(!desktop.isNull());
+    const auto asDesktop = [&](int x, int y) { return desktop.pixel(x, y); };
+    const QRect inner = area.adjusted(40, 40, -40, -40);
+    const auto withWindows = [&](int x, int y) { return inner.contains(area.topLeft() + QPoint(x, y)) ? kBlue : kRed; };
+    for (int round = 0; round < 5; ++round) {
+        const uint32_t below = windows.add(area, kRed);
+        const uint32_t above = windows.add(inner, kBlue);
+        QTRY_COMPARE(firstMismatch(grabber.grab(area, area.size()), withWindows), QString());
+        X11WindowsGone gone({ WId(above), WId(below) });
+        QVERIFY(gone.compositorRuns());
+        windows.unmap(above);
+        windows.unmap(below);
+        QVERIFY(gone.wait(5000));
+        QCOMPARE(firstMismatch(grabber.grab(area, area.size()), asDesktop), QString());
+    }
+
+    const uint32_t stays = windows.add(area, kGreen);
+    QTRY_COMPARE(firstMismatch(grabber.grab(area, area.size()), [](int, int) { return kGreen; }), QString());
+    X11WindowsGone kept({ WId(stays) });
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!kept.wait(200));
+    QVERIFY2(clock.elapsed() >= 190, qPrintable(QString::number(clock.elapsed())));
+
+    X11WindowsGone none({ WId(windows.add(area, kBlue, 0, false)), WId(0) });
+    QVERIFY(none.wait(0));
 }
 
 QTEST_GUILESS_MAIN(TestXCapture)

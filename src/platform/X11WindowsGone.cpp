@@ -1,0 +1,158 @@
+#include "platform/X11WindowsGone.h"
+
+#include "platform/X11Connection.h"
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QRect>
+#include <QX11Info>
+#include <xcb/damage.h>
+
+#include <poll.h>
+
+#include <algorithm>
+
+namespace {
+
+// Window managers nest a client two or three levels deep in their frames.
+constexpr int kMaxNesting = 8;
+
+xcb_screen_t *screenOf(xcb_connection_t *c, int number)
+{
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (; it.rem && number > 0; --number)
+        xcb_screen_next(&it);
+    return it.rem ? it.data : nullptr;
+}
+
+// The child of the root that holds the window (its frame under a reparenting window manager);
+// none when the window is gone.
+xcb_window_t topLevelOf(xcb_connection_t *c, xcb_window_t root, xcb_window_t window)
+{
+    for (int level = 0; level < kMaxNesting; ++level) {
+        auto tree = xcbReply(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (!tree)
+            return XCB_WINDOW_NONE;
+        if (tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+            return window;
+        window = tree->parent;
+    }
+    return XCB_WINDOW_NONE;
+}
+
+} // namespace
+
+X11WindowsGone::X11WindowsGone(const QVector<WId> &windows)
+{
+    int screenNumber = 0;
+    m_connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(m_connection)) {
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        return;
+    }
+    xcb_connection_t *c = m_connection;
+    const xcb_screen_t *screen = screenOf(c, screenNumber);
+    if (!screen)
+        return;
+    const xcb_window_t root = screen->root;
+    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
+    const xcb_atom_t compositorSelection = x11InternAtom(c, selection.constData());
+    auto owner = xcbReply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, compositorSelection), nullptr));
+    m_compositor = owner && owner->owner != XCB_WINDOW_NONE;
+
+    // Told first, so that no unmapping of the windows (they are still shown) can come before.
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    if (m_compositor) {
+        const xcb_query_extension_reply_t *damage = xcb_get_extension_data(c, &xcb_damage_id);
+        auto version = damage && damage->present
+            ? xcbReply(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr))
+            : XcbReply<xcb_damage_query_version_reply_t>();
+        if (version) {
+            m_damageEvent = damage->first_event;
+            m_damage = xcb_generate_id(c);
+            xcb_damage_create(c, m_damage, root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        }
+    }
+
+    const QRect screenRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    for (WId window : windows) {
+        const xcb_window_t top
+            = window ? topLevelOf(c, root, static_cast<xcb_window_t>(window)) : xcb_window_t(XCB_WINDOW_NONE);
+        if (top == XCB_WINDOW_NONE
+            || std::any_of(m_followed.begin(), m_followed.end(), [top](const Followed &f) { return f.window == top; }))
+            continue;
+        auto attributes = xcbReply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr));
+        auto geometry = xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr));
+        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        const int border = geometry->border_width;
+        Followed followed;
+        followed.window = top;
+        followed.unpainted
+            = QRect(geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border) & screenRect;
+        m_followed.append(followed);
+    }
+}
+
+X11WindowsGone::~X11WindowsGone()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+void X11WindowsGone::handle(const uint8_t *event)
+{
+    // Notices one client sends another (the ICCCM's unmap notice to the window manager) say
+    // nothing of what the server has done.
+    if (event[0] & 0x80)
+        return;
+    const uint8_t type = event[0] & 0x7f;
+    uint32_t unmapped = XCB_WINDOW_NONE;
+    if (type == XCB_UNMAP_NOTIFY)
+        unmapped = reinterpret_cast<const xcb_unmap_notify_event_t *>(event)->window;
+    else if (type == XCB_DESTROY_NOTIFY)
+        unmapped = reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window;
+    for (Followed &followed : m_followed) {
+        if (followed.window == unmapped) {
+            followed.mapped = false;
+        } else if (m_damage && type == m_damageEvent + XCB_DAMAGE_NOTIFY && !followed.mapped) {
+            // Only what the compositor paints after a window went shows the screen without it.
+            const auto *damage = reinterpret_cast<const xcb_damage_notify_event_t *>(event);
+            followed.unpainted -= QRect(damage->area.x, damage->area.y, damage->area.width, damage->area.height);
+        }
+    }
+}
+
+bool X11WindowsGone::gone() const
+{
+    return std::all_of(m_followed.begin(), m_followed.end(),
+        [this](const Followed &f) { return !f.mapped && (!m_damage || f.unpainted.isEmpty()); });
+}
+
+bool X11WindowsGone::wait(int timeoutMs)
+{
+    // The hiding may still wait in this program's own queue.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && QX11Info::isPlatformX11())
+        xcb_flush(QX11Info::connection());
+    if (!m_connection)
+        return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    xcb_flush(m_connection);
+    while (!gone()) {
+        if (xcb_connection_has_error(m_connection))
+            return false;
+        if (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+            handle(reinterpret_cast<const uint8_t *>(event));
+            free(event);
+            continue;
+        }
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            return false;
+        pollfd readable { xcb_get_file_descriptor(m_connection), POLLIN, 0 };
+        poll(&readable, 1, int(left));
+    }
+    return true;
+}
