@@ -190,6 +190,45 @@ bool x11WindowOrigin(WId window, QPoint *origin)
     return true;
 }
 
+QVector<WId> x11TopLevelsOf(xcb_connection_t *c, uint32_t root, const QVector<WId> &windows)
+{
+    // A reparenting window manager nests a client a level or two below its frame.
+    constexpr int kMaxNesting = 8;
+    QVector<WId> result(windows.size(), 0);
+    if (!c)
+        return result;
+    // Walk every window up one level per round trip until its parent is the root.
+    QVector<int> pending;
+    QVector<xcb_window_t> current;
+    for (int i = 0; i < windows.size(); ++i) {
+        if (windows[i]) {
+            pending.append(i);
+            current.append(static_cast<xcb_window_t>(windows[i]));
+        }
+    }
+    for (int level = 0; level < kMaxNesting && !pending.isEmpty(); ++level) {
+        QVector<xcb_query_tree_cookie_t> cookies;
+        for (xcb_window_t window : current)
+            cookies.append(xcb_query_tree(c, window));
+        QVector<int> nextPending;
+        QVector<xcb_window_t> nextCurrent;
+        for (int k = 0; k < cookies.size(); ++k) {
+            auto tree = xcbReply(xcb_query_tree_reply(c, cookies[k], nullptr));
+            if (!tree)
+                continue;
+            if (tree->parent == root || tree->parent == XCB_NONE) {
+                result[pending[k]] = tree->parent == XCB_NONE ? 0 : current[k];
+            } else {
+                nextPending.append(pending[k]);
+                nextCurrent.append(tree->parent);
+            }
+        }
+        pending = nextPending;
+        current = nextCurrent;
+    }
+    return result;
+}
+
 X11ConfigureWatch::X11ConfigureWatch(std::function<void(WId)> configured)
     : m_configured(std::move(configured))
 {

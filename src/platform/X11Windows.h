@@ -10,7 +10,10 @@
 #include <QVector>
 #include <QtGui/qwindowdefs.h>
 
+#include <cstdint>
 #include <functional>
+
+struct xcb_connection_t;
 
 struct X11WindowInfo {
     WId window = 0;
@@ -50,6 +53,11 @@ QVector<X11WindowInfo> x11ReadWindowPlaces(const QVector<WId> &windows);
 // Where the window's top-left corner lies on the root window now (device pixels), as the X server
 // has it; false when the window is gone.
 bool x11WindowOrigin(WId window, QPoint *origin);
+
+// The child of the root that holds each window: its window manager's frame, or the window itself
+// when it has none; 0 for a window that is gone (or 0). Asked on the given connection, one round
+// trip per level for all of them at once.
+QVector<WId> x11TopLevelsOf(xcb_connection_t *c, uint32_t root, const QVector<WId> &windows);
 
 // Reports every notice of the X server that a window was moved or resized, as the event loop
 // reads it; also the moves of its frame that the window manager reports to the client, which Qt

@@ -1,6 +1,7 @@
 #include "platform/X11WindowsGone.h"
 
 #include "platform/X11Connection.h"
+#include "platform/X11Windows.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -14,30 +15,12 @@
 
 namespace {
 
-// Window managers nest a client two or three levels deep in their frames.
-constexpr int kMaxNesting = 8;
-
 xcb_screen_t *screenOf(xcb_connection_t *c, int number)
 {
     auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (; it.rem && number > 0; --number)
         xcb_screen_next(&it);
     return it.rem ? it.data : nullptr;
-}
-
-// The child of the root that holds the window (its frame under a reparenting window manager);
-// none when the window is gone.
-xcb_window_t topLevelOf(xcb_connection_t *c, xcb_window_t root, xcb_window_t window)
-{
-    for (int level = 0; level < kMaxNesting; ++level) {
-        auto tree = xcbReply(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
-        if (!tree)
-            return XCB_WINDOW_NONE;
-        if (tree->parent == root || tree->parent == XCB_WINDOW_NONE)
-            return window;
-        window = tree->parent;
-    }
-    return XCB_WINDOW_NONE;
 }
 
 } // namespace
@@ -77,9 +60,8 @@ X11WindowsGone::X11WindowsGone(const QVector<WId> &windows)
     }
 
     const QRect screenRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
-    for (WId window : windows) {
-        const xcb_window_t top
-            = window ? topLevelOf(c, root, static_cast<xcb_window_t>(window)) : xcb_window_t(XCB_WINDOW_NONE);
+    for (WId topLevel : x11TopLevelsOf(c, root, windows)) {
+        const auto top = static_cast<xcb_window_t>(topLevel);
         if (top == XCB_WINDOW_NONE
             || std::any_of(m_followed.begin(), m_followed.end(), [top](const Followed &f) { return f.window == top; }))
             continue;

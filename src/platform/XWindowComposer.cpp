@@ -1,6 +1,7 @@
 #include "platform/XWindowComposer.h"
 
 #include "platform/X11Connection.h"
+#include "platform/X11Windows.h"
 
 #include <QDebug>
 #include <QRegion>
@@ -13,13 +14,6 @@
 #include <xcb/damage.h>
 #include <xcb/render.h>
 #include <xcb/xcb.h>
-
-namespace {
-
-// A reparenting window manager nests a client a level or two below its frame.
-constexpr int kMaxNesting = 8;
-
-} // namespace
 
 XWindowComposer::XWindowComposer(const char *displayName)
     : m_grabber(displayName)
@@ -165,40 +159,7 @@ QVector<XWindowComposer::TopWindow> XWindowComposer::stackedWindows()
 
 QVector<WId> XWindowComposer::topLevelWindows(const QVector<WId> &windows)
 {
-    QVector<WId> result(windows.size(), 0);
-    xcb_connection_t *c = m_grabber.connection();
-    if (!c)
-        return result;
-    // Walk every window up one level per round trip until its parent is the root.
-    QVector<int> pending;
-    QVector<xcb_window_t> current;
-    for (int i = 0; i < windows.size(); ++i) {
-        if (windows[i]) {
-            pending.append(i);
-            current.append(static_cast<xcb_window_t>(windows[i]));
-        }
-    }
-    for (int level = 0; level < kMaxNesting && !pending.isEmpty(); ++level) {
-        QVector<xcb_query_tree_cookie_t> cookies;
-        for (xcb_window_t window : current)
-            cookies.append(xcb_query_tree(c, window));
-        QVector<int> nextPending;
-        QVector<xcb_window_t> nextCurrent;
-        for (int k = 0; k < cookies.size(); ++k) {
-            auto tree = xcbReply(xcb_query_tree_reply(c, cookies[k], nullptr));
-            if (!tree)
-                continue;
-            if (tree->parent == m_grabber.rootWindow() || tree->parent == XCB_NONE) {
-                result[pending[k]] = tree->parent == XCB_NONE ? 0 : current[k];
-            } else {
-                nextPending.append(pending[k]);
-                nextCurrent.append(tree->parent);
-            }
-        }
-        pending = nextPending;
-        current = nextCurrent;
-    }
-    return result;
+    return x11TopLevelsOf(m_grabber.connection(), m_grabber.rootWindow(), windows);
 }
 
 QVector<WId> XWindowComposer::windowsIntersecting(const QRect &rect)
