@@ -39,6 +39,7 @@
 #include <QKeyEvent>
 #include <QRegion>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 // The launch mode whose screen hands screenshots to no one.
@@ -259,19 +260,22 @@ void QMainWgtScreenshot::OnScreenShotFinished()
     m_bScreenshotReady = true;
 }
 
+// The toast is a dialog of the main window, which is still away when a save or a copy is reported
+// (the screenshot's end comes right after): shown then, it had the window manager place the main
+// window anew when it came back. The toast waits for the event loop, after the window's return.
 void QMainWgtScreenshot::OnShotSaveToFile(const QString &path)
 {
     m_screen.OnAddSnapshotToXML(path);
     m_screen.m_btnHistory->setCount(1);
     m_pShotHint->setHintKind(QScreenShotHintDlg::SavedKind);
     m_pShotHint->setSavedPath(path);
-    m_pShotHint->showHint();
+    QTimer::singleShot(0, m_pShotHint, &QScreenShotHintDlg::showHint);
 }
 
 void QMainWgtScreenshot::OnShotCopyToClip()
 {
     m_pShotHint->setHintKind(QScreenShotHintDlg::CopiedKind);
-    m_pShotHint->showHint();
+    QTimer::singleShot(0, m_pShotHint, &QScreenShotHintDlg::showHint);
 }
 
 void QMainWgtScreenshot::OnOpenLocalFile(const QString &path)

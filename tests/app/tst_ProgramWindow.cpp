@@ -13,6 +13,8 @@
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
 #include "config/OutputPathSetting.h"
+#include "screenshot/ui/QLVScreenShotDlg.h"
+#include "screenshot/ui/QScreenToolBox.h"
 #include "ui/controls/QLVCheckBox.h"
 #include "ui/style/QLVBaseButton.h"
 
@@ -92,6 +94,7 @@ private slots:
     void freshStartAndExitWithAFade();
     void trayChoiceIsRememberedAndQuitWritesIt();
     void terminateFinishesTheRecordingAndKeepsTheSession();
+    void savedScreenshotLeavesTheWindowWhereItStood();
 };
 
 void tst_ProgramWindow::initTestCase()
@@ -240,6 +243,41 @@ void tst_ProgramWindow::terminateFinishesTheRecordingAndKeepsTheSession()
     QCOMPARE(testsupport::xpath(settingsFile(),
                  "concat(/Root_Item/COMMON/bc_pop_close_message, ':', /Root_Item/COMMON/bc_auto_close_min)"),
         QString("0:0"));
+}
+
+// A screenshot taken with the hotkey and saved brings the window back where it stood: the toast of
+// the saved file, shown while the window was away, had the window manager place it anew.
+void tst_ProgramWindow::savedScreenshotLeavesTheWindowWhereItStood()
+{
+    const QString shots = documentsDataPath() + QStringLiteral("/Converted/Snapshot");
+    QDir(shots).removeRecursively();
+    // Save in the tool box, which stands 9 pixels below the region, its right edge 3 pixels inside
+    // the region's; the button's place in the box from a box built here the same way.
+    const QRect region(1300, 150, 200, 150);
+    QPoint save;
+    {
+        QLVScreenShotDlg dialog;
+        QScreenToolBox *box = dialog.toolBox();
+        box->relayout();
+        QLVBaseButton *button = box->saveButton();
+        save = QPoint(region.right() - 3 - (box->width() - 1), region.bottom() + 9)
+            + button->mapTo(box, button->rect().center());
+    }
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    const QRect window = waitForWindowSized(QSize(900, 284));
+    QVERIFY(!window.isEmpty());
+    QTRY_VERIFY(shownWindowsOf(program.process().processId()) > 1);
+    QVERIFY(desktop::pressKeys(QStringLiteral("F6")));
+    QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
+    QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
+    QVERIFY(clickAt(save));
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(shots).entryList(QDir::Files).size(), 1, 10000);
+    QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
+    // The window manager has the last word a moment after the window shows.
+    QTest::qWait(500);
+    QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
 }
 
 QTEST_MAIN(tst_ProgramWindow)

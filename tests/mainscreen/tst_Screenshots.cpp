@@ -352,6 +352,9 @@ void tst_Screenshots::savesTheRegionWithItsAnnotations()
     QCOMPARE(m_screen->historyButton()->count(), 1);
     QTRY_VERIFY(m_window->isVisible());
     QCOMPARE(m_screen->modeCombo()->currentData().toInt(), int(RecordModeScreen));
+    // Where it stood: a toast shown while it was away made the window manager place it anew.
+    QVERIFY(desktop::waitForShown(m_window.get()));
+    QTRY_COMPARE(desktop::xGeometry(m_window.get()).topLeft(), QPoint(1000, 700));
 }
 
 void tst_Screenshots::undoGivesBackThePatternAndCopyPutsItOnTheClipboard()
