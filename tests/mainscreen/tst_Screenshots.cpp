@@ -194,6 +194,9 @@ private:
     // Picks "Screenshot" in the mode combo; the dialog once the region selector shows over it.
     QLVScreenShotDlg *openFromModeList();
     bool clickWidget(QWidget *widget);
+    // Clicks the tool box's Save; the one file then in the screenshot folder, empty when the
+    // screenshot did not end or the folder holds another number of files.
+    QString saveTheShot(QLVScreenShotDlg *dialog);
     // This test function's own folder.
     QString caseFolder() const { return m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction())); }
     bool chooseTool(QLVScreenShotDlg *dialog, int tool);
@@ -250,6 +253,16 @@ bool tst_Screenshots::openMainWindow(const QPoint &at)
 bool tst_Screenshots::clickWidget(QWidget *widget)
 {
     return desktop::waitForShown(widget) && desktop::click(desktop::centreOnScreen(widget));
+}
+
+QString tst_Screenshots::saveTheShot(QLVScreenShotDlg *dialog)
+{
+    QSignalSpy finished(dialog, &QLVScreenShotDlg::emitScreenShotFinished);
+    if (!clickWidget(dialog->toolBox()->saveButton()) || !QTest::qWaitFor([&] { return finished.count() == 1; }))
+        return QString();
+    const QString folder = settings()->outputPath.strSnapshotOPath;
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    return files.size() == 1 ? folder + QLatin1Char('/') + files.first() : QString();
 }
 
 bool tst_Screenshots::chooseTool(QLVScreenShotDlg *dialog, int tool)
@@ -316,15 +329,12 @@ void tst_Screenshots::savesTheRegionWithItsAnnotations()
     QVERIFY(desktop::click(empty));
     QTRY_COMPARE(dialog->undoStack()->count(), 3);
 
-    QSignalSpy finished(dialog, &QLVScreenShotDlg::emitScreenShotFinished);
-    QVERIFY(clickWidget(dialog->toolBox()->saveButton()));
-    QTRY_COMPARE(finished.count(), 1);
-    const QString folder = settings()->outputPath.strSnapshotOPath;
-    const QStringList files = QDir(folder).entryList(QDir::Files);
-    QCOMPARE(files.size(), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^ScreenCapture_\\d{17}\\.png$")).match(files.first()).hasMatch(),
-        qPrintable(files.first()));
-    const QString file = folder + QLatin1Char('/') + files.first();
+    const QString file = saveTheShot(dialog);
+    QVERIFY(!file.isEmpty());
+    QVERIFY2(QRegularExpression(QStringLiteral("^ScreenCapture_\\d{17}\\.png$"))
+                 .match(QFileInfo(file).fileName())
+                 .hasMatch(),
+        qPrintable(file));
     QCOMPARE(probe(file, QStringLiteral("stream=codec_name,width,height")), QStringList({ "png", "600", "400" }));
 
     const QImage saved(file);
@@ -697,13 +707,9 @@ void tst_Screenshots::textAfterAShapeIsKeptAndSavedWithoutItsFrame()
     }
     // The text box's outline, in image coordinates (the region starts at (100, 100)).
     const QRect box = text->sceneBoundingRect().toAlignedRect().translated(-region.topLeft());
-    QSignalSpy finished(dialog, &QLVScreenShotDlg::emitScreenShotFinished);
-    QVERIFY(clickWidget(dialog->toolBox()->saveButton()));
-    QTRY_COMPARE(finished.count(), 1);
-    const QString folder = settings()->outputPath.strSnapshotOPath;
-    const QStringList files = QDir(folder).entryList(QDir::Files);
-    QCOMPARE(files.size(), 1);
-    const QImage saved(folder + QLatin1Char('/') + files.first());
+    const QString file = saveTheShot(dialog);
+    QVERIFY(!file.isEmpty());
+    const QImage saved(file);
     const QImage pattern = patternImage(region);
     QVERIFY(!saved.isNull());
     const QRect rectangle(44, 44, 212, 162);
@@ -884,14 +890,10 @@ void tst_Screenshots::screenshotShowsTheDesktopWithoutTheProgramsWindows()
     QVERIFY(desktop::drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()), 12));
     QVERIFY(desktop::waitForShown(dialog->toolBox()));
     QCOMPARE(dialog->selectionRect(), region);
-    QSignalSpy finished(dialog, &QLVScreenShotDlg::emitScreenShotFinished);
-    QVERIFY(clickWidget(dialog->toolBox()->saveButton()));
-    QTRY_COMPARE(finished.count(), 1);
-    const QString folder = settings()->outputPath.strSnapshotOPath;
-    const QStringList files = QDir(folder).entryList(QDir::Files);
-    QCOMPARE(files.size(), 1);
-    QVERIFY2(files.first().endsWith(QLatin1Char('.') + format.toLower()), qPrintable(files.first()));
-    const QImage saved = QImage(folder + QLatin1Char('/') + files.first()).convertToFormat(QImage::Format_RGB32);
+    const QString file = saveTheShot(dialog);
+    QVERIFY(!file.isEmpty());
+    QVERIFY2(file.endsWith(QLatin1Char('.') + format.toLower()), qPrintable(file));
+    const QImage saved = QImage(file).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(saved.size(), region.size());
 
     // Every pixel, counted apart where the window stood and where only the dimming lay.
