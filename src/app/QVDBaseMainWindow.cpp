@@ -16,7 +16,6 @@
 #include "mainscreen/QMainWgt.h"
 #include "platform/EngineOutput.h"
 #include "record/base/CurrentRecordScreen.h"
-#include "ui/WindowHelpers.h"
 #include "ui/style/ApplicationStyle.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/QLVMenu.h"
@@ -304,7 +303,6 @@ void QVDBaseMainWindow::OnSwitchUI(bool recording, Record_Mode mode)
             setTitleRect(QRect(0, 5, 0, 0));
             setTitleAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
         }
-        followServerPlace(this);
         m_savedPos = pos();
         resize(kRecordingSize);
         switch (mode) {
