@@ -7,6 +7,7 @@
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
+#include "ui/WindowHelpers.h"
 #include "ui/frame/QLVAboutDlg.h"
 #include "ui/frame/ToolkitUtilities.h"
 #include "ui/style/QLVBaseButton.h"
@@ -313,6 +314,8 @@ void QLVInitMainWindow::applyLogSetting()
 
 void QLVInitMainWindow::trayActHideWindows()
 {
+    // Shown again from the tray at the place Qt has recorded.
+    followServerPlace(this);
     hide();
 }
 

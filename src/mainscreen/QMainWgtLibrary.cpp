@@ -155,6 +155,8 @@ void QMainWgtLibrary::OnHistoryDlg()
 {
     m_screen.m_btnHistory->setCount(0);
     const bool mainWindowShown = m_screen.m_pMainWindow && m_screen.m_pMainWindow->isVisible();
+    // Shown again after the library from Qt's record of its place.
+    followServerPlace(m_screen.m_pMainWindow);
     if (m_screen.m_pMainWindow)
         m_screen.m_pMainWindow->hide();
     openLibraryDialog(0xFFFF, QString());

@@ -332,6 +332,7 @@ void QMainWgtRecording::OnFilterWindowFail()
 
 void QMainWgtRecording::runCountdown()
 {
+    followServerPlace(m_screen.m_pMainWindow);
     if (m_screen.m_pMainWindow)
         m_screen.m_pMainWindow->hide();
     const int mode = m_screen.currentMode();
@@ -378,6 +379,9 @@ void QMainWgtRecording::StartRecord(bool bShowReciprocal)
         m_screen.m_webcam->placeVideoModePreview(m_screen.storedCaptureArea());
     if (m_screen.m_bCameraPanelInUse && m_screen.m_pCameraDevice)
         m_screen.m_pCameraDevice->setCameraPolling(false);
+    // The window is hidden and shown again below, and its recording look returns to the place
+    // it has now: both are taken from Qt's record, which must be where the user sees it.
+    followServerPlace(m_screen.m_pMainWindow);
     m_recordState = RecordState::Recording;
     if (showsAreaFrame(mode)) {
         showOverlayForRecording(true);

@@ -159,6 +159,8 @@ void QMainWgtScreenshot::OnBtnScreenShot()
     if (!m_bScreenshotReady)
         return;
     m_bScreenshotReady = false;
+    // The main window leaves the screen here and comes back at the end where Qt has it.
+    followServerPlace(m_screen.m_pMainWindow);
     // Closes the toast too: it is no part of the picture.
     const QImage frozen = grabRecordScreen();
     if (m_screen.m_pMainWindow)

@@ -31,6 +31,21 @@ QPoint placeOnScreen(const QWidget *widget, const QPoint &local)
     return QPoint(qRound(origin.x() / ratio), qRound(origin.y() / ratio)) + inWindow;
 }
 
+void followServerPlace(QWidget *window)
+{
+    if (!window || !window->isWindow() || !window->isVisible() || !window->testAttribute(Qt::WA_WState_Created))
+        return;
+    X11WindowInfo info;
+    if (!x11ReadWindow(window->internalWinId(), &info) || !info.viewable || info.minimized)
+        return;
+    const qreal ratio = window->devicePixelRatioF();
+    const QPoint server(qRound(info.clientRect.x() / ratio), qRound(info.clientRect.y() / ratio));
+    // The widget's own record, which move() compares with: its native window may already know.
+    const QPoint shift = server - window->geometry().topLeft();
+    if (!shift.isNull())
+        window->move(window->pos() + shift);
+}
+
 void setWindowTopMostFlag(QWidget *widget, bool on)
 {
     if (!widget)

@@ -18,5 +18,12 @@ void setWindowTopMostFlag(QWidget *widget, bool on);
 // had while being mapped); the X server's answer is the place the user sees, so pop-ups placed
 // from it open beside the widget. Qt's mapping is the answer when the server gives none.
 QPoint placeOnScreen(const QWidget *widget, const QPoint &local);
+// Brings Qt's record of a shown top-level window's place in step with the X server before the
+// program hides it or moves it away and means to put it back. Qt hears of the window manager's
+// moves only as the event loop reads its notices, and drops a notice when a later one for the
+// same window already waits, so right after an outside move pos() still holds the old place.
+// Left alone while the window is not viewable: unmapped or being framed anew, the server may
+// answer the corner of a frame not yet placed.
+void followServerPlace(QWidget *window);
 // Geometry of the first screen containing the point, or an invalid rectangle.
 QRect screenRectAt(const QPoint &globalPoint);

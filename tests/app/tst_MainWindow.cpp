@@ -22,6 +22,7 @@
 #include "mainscreen/QMainWgt.h"
 #include "preferences/QSettingsDlg.h"
 #include "ui/controls/QLVCheckBox.h"
+#include "ui/controls/QLVColorPickerTool.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/QLVMenu.h"
@@ -105,6 +106,7 @@ private slots:
     void menuSaysWhatItCannotDo();
     void closeChoiceAndTheTray();
     void recordingLookBesideTheArea();
+    void comesBackWhereItWasMovedTo();
     void noRoomOnAnotherScreenPutsItAwayWithANotice();
     void screenChangeKeepsTheRelativePlace();
     void missingFontFileIsLoggedAndTheWindowShows();
@@ -430,6 +432,59 @@ void tst_MainWindow::recordingLookBesideTheArea()
         // The logo is back at its small size beside the title, not drawn large over it.
         QCOMPARE(window->titleIconRect(), iconRect);
     }
+}
+
+void tst_MainWindow::comesBackWhereItWasMovedTo()
+{
+    QTemporaryDir output;
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QProjectSetting *s = settings();
+    s->outputPath.strVideoOPath = output.path();
+    s->record.bSystemAudio = false;
+    s->record.bMicAudio = false;
+    s->general.bShowCount = false;
+    s->general.bOpenHistory = false;
+    s->autoStop.bAutoStop = false;
+    s->oneOffAutoStop.bOneOffSet = false;
+    s->record.posRec = QPoint(0, 0);
+    s->record.szRec = QSize(640, 480);
+    screen->AreaRectChange();
+    const QString id = QString::number(window->winId());
+    const QSize panel(900, 284);
+    // The user drags the window twice (another program moves it, as a window manager would);
+    // the second place is the one to come back to.
+    const auto moveTwice = [&](const QPoint &first, const QPoint &second) {
+        for (const QPoint &to : { first, second }) {
+            if (!desktop::xdotool({ "windowmove", id, QString::number(to.x()), QString::number(to.y()) }))
+                return false;
+            if (!QTest::qWaitFor([&] { return desktop::xGeometry(window.get()) == QRect(to, panel); }, 5000))
+                return false;
+        }
+        return true;
+    };
+
+    QVERIFY(moveTwice(QPoint(700, 500), QPoint(820, 560)));
+    screen->StartRecord(false);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->isRecording(), 10000);
+    QTRY_COMPARE(desktop::xGeometry(window.get()), QRect(42, 483, 600, 44));
+    screen->StopRecord(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isRecording(), 15000);
+    QTRY_COMPARE(desktop::xGeometry(window.get()), QRect(820, 560, 900, 284));
+    QTRY_COMPARE(window->geometry(), QRect(820, 560, 900, 284));
+
+    // A screenshot hides the window while the region is chosen; leaving it shows the window again.
+    QVERIFY(moveTwice(QPoint(400, 250), QPoint(520, 330)));
+    screen->OnBtnScreenShot();
+    QTRY_VERIFY(!mapped(window.get()));
+    // The magnifier holds the keyboard while the region is chosen.
+    QTRY_VERIFY(screen->screenshotMagnifier()->isPicking());
+    QVERIFY(desktop::pressKeys(QStringLiteral("Escape")));
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(desktop::waitForShown(window.get()));
+    QTRY_COMPARE(desktop::xGeometry(window.get()), QRect(520, 330, 900, 284));
+    QTRY_COMPARE(window->geometry(), QRect(520, 330, 900, 284));
 }
 
 void tst_MainWindow::noRoomOnAnotherScreenPutsItAwayWithANotice()
