@@ -6,6 +6,7 @@
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "common/TrayHost.h"
+#include "mainscreen/QuietRecording.h"
 
 #include "UrlRecorder.h"
 #include "app/MainWindow.h"
@@ -396,12 +397,7 @@ void tst_MainWindow::recordingLookBesideTheArea()
     QMainWgt *screen = window->mainScreen();
     QProjectSetting *s = settings();
     s->outputPath.strVideoOPath = output.path();
-    s->record.bSystemAudio = false;
-    s->record.bMicAudio = false;
-    s->general.bShowCount = false;
-    s->general.bOpenHistory = false;
-    s->autoStop.bAutoStop = false;
-    s->oneOffAutoStop.bOneOffSet = false;
+    setQuietRecording(s, s->record.posRec, s->record.szRec, false);
 
     struct Case {
         QRect area;
@@ -442,14 +438,7 @@ void tst_MainWindow::comesBackWhereItWasMovedTo()
     QMainWgt *screen = window->mainScreen();
     QProjectSetting *s = settings();
     s->outputPath.strVideoOPath = output.path();
-    s->record.bSystemAudio = false;
-    s->record.bMicAudio = false;
-    s->general.bShowCount = false;
-    s->general.bOpenHistory = false;
-    s->autoStop.bAutoStop = false;
-    s->oneOffAutoStop.bOneOffSet = false;
-    s->record.posRec = QPoint(0, 0);
-    s->record.szRec = QSize(640, 480);
+    setQuietRecording(s, QPoint(0, 0), QSize(640, 480), false);
     screen->AreaRectChange();
     const QString id = QString::number(window->winId());
     const QSize panel(900, 284);
