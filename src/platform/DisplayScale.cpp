@@ -1,6 +1,6 @@
 #include "platform/DisplayScale.h"
 
-#include <xcb/xcb.h>
+#include "platform/X11Connection.h"
 
 bool readDesktopWidths(int *logicalWidth, int *physicalWidth)
 {
@@ -12,13 +12,10 @@ bool readDesktopWidths(int *logicalWidth, int *physicalWidth)
             xcb_disconnect(connection);
         return false;
     }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (it.rem) {
+    if (const xcb_screen_t *screen = x11ScreenOf(connection, screenNumber)) {
         // X11 keeps no separate logical desktop size: what the server reports is both.
-        *logicalWidth = it.data->width_in_pixels;
-        *physicalWidth = it.data->width_in_pixels;
+        *logicalWidth = screen->width_in_pixels;
+        *physicalWidth = screen->width_in_pixels;
     }
     xcb_disconnect(connection);
     return *logicalWidth > 0;

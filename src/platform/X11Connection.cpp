@@ -21,6 +21,23 @@ ConnectionState &state()
 
 } // namespace
 
+xcb_screen_t *x11ScreenOf(xcb_connection_t *connection, int number)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < number && it.rem; ++i)
+        xcb_screen_next(&it);
+    return it.rem ? it.data : nullptr;
+}
+
+bool x11CompositorRuns(xcb_connection_t *connection, int screenNumber)
+{
+    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
+    const xcb_atom_t atom = x11InternAtom(connection, selection.constData());
+    auto owner
+        = xcbReply(xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
 xcb_connection_t *x11Connection()
 {
     ConnectionState &s = state();
@@ -38,15 +55,13 @@ xcb_connection_t *x11Connection()
         xcb_disconnect(connection);
         return nullptr;
     }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && it.rem; ++i)
-        xcb_screen_next(&it);
-    if (!it.rem) {
+    const xcb_screen_t *screen = x11ScreenOf(connection, screenNumber);
+    if (!screen) {
         xcb_disconnect(connection);
         return nullptr;
     }
     s.connection = connection;
-    s.root = it.data->root;
+    s.root = screen->root;
     ++s.number;
     return s.connection;
 }

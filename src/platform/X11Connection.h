@@ -23,6 +23,11 @@ template <typename T> XcbReply<T> xcbReply(T *reply)
 // does not answer. Uncached: a layer with its own connection keeps the atoms it needs.
 xcb_atom_t x11InternAtom(xcb_connection_t *connection, const char *name);
 
+// The screen of that number on the connection (as xcb_connect gives it), or null.
+xcb_screen_t *x11ScreenOf(xcb_connection_t *connection, int number);
+// Whether a compositing manager runs on that screen: it owns the selection _NET_WM_CM_S<number>.
+bool x11CompositorRuns(xcb_connection_t *connection, int screenNumber);
+
 // Null when no X display can be reached; a broken connection is reopened on the next call.
 xcb_connection_t *x11Connection();
 // Counts the connections opened so far: a layer that sets up something per connection (an

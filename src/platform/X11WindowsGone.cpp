@@ -13,18 +13,6 @@
 
 #include <algorithm>
 
-namespace {
-
-xcb_screen_t *screenOf(xcb_connection_t *c, int number)
-{
-    auto it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (; it.rem && number > 0; --number)
-        xcb_screen_next(&it);
-    return it.rem ? it.data : nullptr;
-}
-
-} // namespace
-
 X11WindowsGone::X11WindowsGone(const QVector<WId> &windows)
 {
     int screenNumber = 0;
@@ -35,14 +23,11 @@ X11WindowsGone::X11WindowsGone(const QVector<WId> &windows)
         return;
     }
     xcb_connection_t *c = m_connection;
-    const xcb_screen_t *screen = screenOf(c, screenNumber);
+    const xcb_screen_t *screen = x11ScreenOf(c, screenNumber);
     if (!screen)
         return;
     const xcb_window_t root = screen->root;
-    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
-    const xcb_atom_t compositorSelection = x11InternAtom(c, selection.constData());
-    auto owner = xcbReply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, compositorSelection), nullptr));
-    m_compositor = owner && owner->owner != XCB_WINDOW_NONE;
+    m_compositor = x11CompositorRuns(c, screenNumber);
 
     // Told first, so that no unmapping of the windows (they are still shown) can come before.
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;

@@ -75,15 +75,13 @@ XScreenGrabber::~XScreenGrabber()
 bool XScreenGrabber::setUpScreen(int screenNumber)
 {
     const xcb_setup_t *setup = xcb_get_setup(m_connection);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < screenNumber && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    if (!screens.rem)
+    const xcb_screen_t *screen = x11ScreenOf(m_connection, screenNumber);
+    if (!screen)
         return false;
-    m_root = screens.data->root;
-    m_rootVisual = screens.data->root_visual;
-    m_rootDepth = screens.data->root_depth;
-    m_screenRect = QRect(0, 0, screens.data->width_in_pixels, screens.data->height_in_pixels);
+    m_root = screen->root;
+    m_rootVisual = screen->root_visual;
+    m_rootDepth = screen->root_depth;
+    m_screenRect = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
     // The images are QImage's 32-bit RGB: four bytes a pixel, blue first.
     if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) {
         qWarning() << "Screen grabber: the server's pixels are big-endian.";

@@ -107,10 +107,7 @@ bool XWindowComposer::redirectWhenNoCompositor()
     for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem && it.data->root != m_grabber.rootWindow();
          xcb_screen_next(&it))
         ++screenNumber;
-    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
-    auto owner = xcbReply(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_grabber.atom(selection.constData())), nullptr));
-    if (owner && owner->owner != XCB_NONE)
+    if (x11CompositorRuns(c, screenNumber))
         return true;
     xcb_generic_error_t *error = xcb_request_check(
         c, xcb_composite_redirect_subwindows_checked(c, m_grabber.rootWindow(), XCB_COMPOSITE_REDIRECT_AUTOMATIC));
