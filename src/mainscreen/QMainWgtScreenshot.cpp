@@ -355,11 +355,13 @@ void QMainWgtScreenshot::placeDrawToolBox(const QRect &mainWindow)
 
 void QMainWgtScreenshot::followMainWindow()
 {
-    if (!m_screen.m_pMainWindow || m_screen.m_bTearingDown)
+    // Only while drawing: the tool box is placed afresh when drawing starts, and every other move
+    // of the window (a drag brings dozens) would ask the server for its place for nothing.
+    const bool drawing = m_pCurrentDrawDlg == m_pDrawDlgInput.get() && m_pDrawDlgInput->isVisible();
+    if (!drawing || !m_screen.m_pMainWindow || m_screen.m_bTearingDown)
         return;
     placeDrawToolBox(mainWindowOnScreen());
-    if (m_pCurrentDrawDlg == m_pDrawDlgInput.get() && m_pDrawDlgInput->isVisible())
-        leaveOutMainWindow();
+    leaveOutMainWindow();
 }
 
 // The drawing as a recording starts or ends: cleared, out of every window, the tool box reset.

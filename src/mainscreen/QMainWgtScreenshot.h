@@ -52,7 +52,7 @@ public:
     void resetDrawing();
     // The passive drawing window over the screen with the capture rectangle to draw in.
     void startDrawingLayer();
-    // The main window was shown, hidden or moved: the tool box stays below it and, while drawing,
+    // The main window was shown, hidden or moved: while drawing, the tool box stays below it and
     // the drawing window's hole stays where the window is (none while it is hidden).
     void followMainWindow();
 
