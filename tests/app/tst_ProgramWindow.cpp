@@ -57,6 +57,35 @@ bool clickAt(const QPoint &global, int button = 1)
         QString::number(button) });
 }
 
+// The tool box's Save for a region: the box stands 9 pixels below the region, its right edge 3
+// pixels inside the region's; the button's place in the box from a box built here the same way.
+QPoint saveButtonFor(const QRect &region)
+{
+    QLVScreenShotDlg dialog;
+    QScreenToolBox *box = dialog.toolBox();
+    box->relayout();
+    QLVBaseButton *button = box->saveButton();
+    return QPoint(region.right() - 3 - (box->width() - 1), region.bottom() + 9)
+        + button->mapTo(box, button->rect().center());
+}
+
+bool nearColor(const QColor &a, const QColor &b, int tolerance)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString colorText(const QColor &color)
+{
+    return QStringLiteral("(%1,%2,%3)").arg(color.red()).arg(color.green()).arg(color.blue());
+}
+
+// A colour under the screenshot's dimming: black at alpha 128 over it.
+QColor dimmed(const QColor &color)
+{
+    return QColor(color.red() * 127 / 255, color.green() * 127 / 255, color.blue() * 127 / 255);
+}
+
 QString settingsFile()
 {
     return appDataPath() + QStringLiteral("/ProjectDatas.xml");
@@ -95,6 +124,7 @@ private slots:
     void trayChoiceIsRememberedAndQuitWritesIt();
     void terminateFinishesTheRecordingAndKeepsTheSession();
     void savedScreenshotLeavesTheWindowWhereItStood();
+    void frozenScreenshotHidesTheLiveDesktop();
 };
 
 void tst_ProgramWindow::initTestCase()
@@ -278,6 +308,96 @@ void tst_ProgramWindow::savedScreenshotLeavesTheWindowWhereItStood()
     // The window manager has the last word a moment after the window shows.
     QTest::qWait(500);
     QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
+}
+
+// Another program's window under the region keeps changing, as a clock does, and is moved while
+// the region is chosen and annotated: the screen keeps showing the frozen picture, opaque, inside
+// the region as it was and dimmed by half outside it; the saved file holds what the screen showed.
+void tst_ProgramWindow::frozenScreenshotHidesTheLiveDesktop()
+{
+    const QString shots = documentsDataPath() + QStringLiteral("/Converted/Snapshot");
+    QDir(shots).removeRecursively();
+    const QColor navy(0x20, 0x30, 0x50);
+    QProcess clock;
+    clock.start(testsupport::testBinary(QStringLiteral("clock_window")), { "200", "200", "500", "300" });
+    QTRY_VERIFY_WITH_TIMEOUT(clock.canReadLine(), 15000);
+    const QByteArray shown = clock.readLine();
+    QVERIFY(shown.startsWith("window "));
+    const QString clockWindow = QString::fromLatin1(shown.mid(7).trimmed());
+    auto clockEnd = qScopeGuard([&] {
+        clock.kill();
+        clock.waitForFinished(5000);
+    });
+    // Waits until the clock has painted its face anew that many times.
+    const auto ticks = [&clock](int count) {
+        int seen = 0;
+        return QTest::qWaitFor(
+            [&] {
+                while (clock.canReadLine())
+                    seen += clock.readLine().startsWith("tick ");
+                return seen >= count;
+            },
+            5000);
+    };
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    QVERIFY(!waitForWindowSized(QSize(900, 284)).isEmpty());
+    QTRY_VERIFY(shownWindowsOf(program.process().processId()) > 1);
+    // The clock window spans about (200, 200) to (699, 499) (the window manager's title bar may
+    // push it down a little), its band the middle third; the region takes its right part.
+    QVERIFY(desktop::xdotool({ "windowraise", clockWindow }));
+    QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(300, 230)), navy, 2), 10000);
+    const QRect region(450, 250, 500, 350);
+    const QPoint navyIn(600, 270), bandIn(600, 350), navyOut(300, 230), bandOut(300, 350);
+    QVERIFY(desktop::pressKeys(QStringLiteral("F6")));
+    QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
+    QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
+    QTRY_VERIFY2_WITH_TIMEOUT(nearColor(desktop::screenPixel(navyOut), dimmed(navy), 3),
+        qPrintable(colorText(desktop::screenPixel(navyOut))), 5000);
+    const QColor bandInFrozen = desktop::screenPixel(bandIn);
+    const QColor bandOutFrozen = desktop::screenPixel(bandOut);
+    const QPoint movedTo(700, 420);
+    const QPoint underMove(800, 560);
+    const QColor underMoveFrozen = desktop::screenPixel(underMove);
+    const auto frozenOnScreen = [&] {
+        const struct {
+            QPoint at;
+            QColor expected;
+        } probes[] = { { navyIn, navy }, { navyOut, dimmed(navy) }, { bandIn, bandInFrozen },
+            { bandOut, bandOutFrozen }, { underMove, underMoveFrozen } };
+        QStringList wrong;
+        for (const auto &probe : probes) {
+            const QColor seen = desktop::screenPixel(probe.at);
+            if (!nearColor(seen, probe.expected, 3))
+                wrong << QStringLiteral("(%1,%2) is %3, not %4")
+                             .arg(probe.at.x())
+                             .arg(probe.at.y())
+                             .arg(colorText(seen), colorText(probe.expected));
+        }
+        return wrong.join(QStringLiteral("; "));
+    };
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(ticks(2));
+        QCOMPARE(frozenOnScreen(), QString());
+    }
+    // The window manager keeps its frame around the window: the window lands near the place.
+    const QRect beforeMove = desktop::xGeometry(WId(clockWindow.toULongLong()));
+    QVERIFY(
+        desktop::xdotool({ "windowmove", clockWindow, QString::number(movedTo.x()), QString::number(movedTo.y()) }));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        desktop::xGeometry(WId(clockWindow.toULongLong())).topLeft() != beforeMove.topLeft(), 5000);
+    QVERIFY(ticks(3));
+    QCOMPARE(frozenOnScreen(), QString());
+
+    QVERIFY(clickAt(saveButtonFor(region)));
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(shots).entryList(QDir::Files).size(), 1, 10000);
+    const QImage saved(shots + QLatin1Char('/') + QDir(shots).entryList(QDir::Files).first());
+    QCOMPARE(saved.size(), region.size());
+    // JPEG by default: near, not exact.
+    QVERIFY(nearColor(saved.pixelColor(navyIn - region.topLeft()), navy, 8));
+    QVERIFY2(nearColor(saved.pixelColor(bandIn - region.topLeft()), bandInFrozen, 8),
+        qPrintable(colorText(saved.pixelColor(bandIn - region.topLeft()))));
 }
 
 QTEST_MAIN(tst_ProgramWindow)
