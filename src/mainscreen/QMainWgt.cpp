@@ -338,8 +338,11 @@ void QMainWgt::OnRaiseRecordingWgts()
         m_area->m_pAreaOverlay->raise();
     if (isRecording() && m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible())
         m_webcam->m_pVideoModePreview->raise();
-    // Idle, the preview shows over the capture area but under the main window: with the stored
-    // area of a first start it lies where the main window has its mode list.
+    // Idle, the area's frame and dimming lie under the main window, and the preview shows over the
+    // capture area but under the main window: with the stored area of a first start it lies where
+    // the main window has its mode list.
+    if (!isRecording())
+        m_area->keepLayersUnderMainWindow();
     if (!isRecording() && m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible() && m_pMainWindow
         && m_pMainWindow->isVisible())
         x11StackUnder(m_webcam->m_pVideoModePreview->winId(), m_pMainWindow->winId());

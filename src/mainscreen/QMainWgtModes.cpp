@@ -29,6 +29,7 @@
 #include "webcam/QVideoModePreviewWgt.h"
 
 #include <QMouseEvent>
+#include <QWindow>
 
 namespace {
 
@@ -228,6 +229,11 @@ bool QMainWgt::eventFilter(QObject *watched, QEvent *event)
         m_webcam->m_pFloatingCameraView->raise();
         m_pMainWindow->raise();
     }
+    // Shown again (after a screenshot, the library, the tray), the main window stands in a new
+    // frame of the window manager once it is exposed: the area's layers go back under it.
+    if (m_pMainWindow && watched == m_pMainWindow->windowHandle() && event->type() == QEvent::Expose
+        && m_pMainWindow->windowHandle()->isExposed() && !isRecording())
+        OnRaiseRecordingWgts();
     // The window manager restacks an activated main window among its own windows only, which
     // can leave the idle area preview above it again.
     if (watched == this && event->type() == QEvent::WindowActivate && !isRecording())
@@ -323,6 +329,9 @@ void QMainWgt::handleMainWindowEvent(int event)
             // The band is the window's own state while it is not mapped yet.
             const QProjectSetting *s = settings();
             setWindowTopMostFlag(m_pMainWindow, s && s->record.bDlgTop);
+            // Told when the window comes on the screen (installed once: Qt keeps one copy).
+            if (QWindow *window = m_pMainWindow->windowHandle())
+                window->installEventFilter(this);
         }
         if (m_bScreenUnknown && m_pMainWindow)
             takeScreenFromMainWindow();

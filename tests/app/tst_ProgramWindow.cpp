@@ -124,6 +124,7 @@ private slots:
     void trayChoiceIsRememberedAndQuitWritesIt();
     void terminateFinishesTheRecordingAndKeepsTheSession();
     void savedScreenshotLeavesTheWindowWhereItStood();
+    void screenshotsInARowKeepTheWindowInPlaceAboveTheAreaFrame();
     void frozenScreenshotHidesTheLiveDesktop();
 };
 
@@ -308,6 +309,62 @@ void tst_ProgramWindow::savedScreenshotLeavesTheWindowWhereItStood()
     // The window manager has the last word a moment after the window shows.
     QTest::qWait(500);
     QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
+}
+
+// Three screenshots in a row, each saved: the window comes back where it stood every time, as the
+// X server has it, and the area frame of a fresh start (640 x 480 from the screen's corner, its
+// band crossing the window's title and mode list) stays under the window, before and after.
+void tst_ProgramWindow::screenshotsInARowKeepTheWindowInPlaceAboveTheAreaFrame()
+{
+    const QString shots = documentsDataPath() + QStringLiteral("/Converted/Snapshot");
+    QDir(shots).removeRecursively();
+    QFile::remove(settingsFile());
+    const QRect region(1300, 150, 200, 150);
+    const QPoint save = saveButtonFor(region);
+    const QColor frameColor(253, 94, 105);
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    const QRect window = waitForWindowSized(QSize(900, 284));
+    QVERIFY(!window.isEmpty());
+    QTRY_VERIFY(shownWindowsOf(program.process().processId()) > 1);
+    // Where the frame's right and bottom bands would cross the window, inside its see-through
+    // shadow.
+    const int shadow = 16;
+    QList<QPoint> crossings;
+    for (int y = window.top() + shadow; y < 478; y += 8)
+        crossings << QPoint(641, y);
+    for (int x = window.left() + shadow; x < 638; x += 8)
+        crossings << QPoint(x, 481);
+    QVERIFY2(crossings.size() > 10, "the window does not stand where the frame crosses it");
+    const auto frameOverWindow = [&] {
+        QStringList over;
+        for (const QPoint &p : crossings) {
+            const QColor seen = desktop::screenPixel(p);
+            if (nearColor(seen, frameColor, 40))
+                over << QStringLiteral("(%1,%2) %3").arg(p.x()).arg(p.y()).arg(colorText(seen));
+        }
+        return over.join(QStringLiteral(", "));
+    };
+    // The frame is up: its band shows beside the window, on the desktop.
+    QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(641, window.top() - 20)), frameColor, 40), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), 5000);
+
+    for (int shot = 1; shot <= 3; ++shot) {
+        QVERIFY(desktop::pressKeys(QStringLiteral("F6")));
+        QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
+        const QColor frozen = desktop::screenPixel(save);
+        QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
+        // The program draws the tool box in its own time.
+        QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(save) != frozen, 5000);
+        QVERIFY(clickAt(save));
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(shots).entryList(QDir::Files).size(), shot, 10000);
+        QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            nearColor(desktop::screenPixel(QPoint(641, window.top() - 20)), frameColor, 40), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), 5000);
+        QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
+    }
 }
 
 // Another program's window under the region keeps changing, as a clock does, and is moved while
