@@ -554,7 +554,9 @@ void QMainWgtRecording::StopRecord(bool bSuccess)
     int action = 0;
     QProjectSetting *s = settings();
     if (bSuccess) {
-        if (s && mode == RecordModeScreen) {
+        // Whatever the mode, the area just recorded (a window's or a game's too) is offered again
+        // among the recently used regions.
+        if (s) {
             s->record.pushRecentRegion();
             m_screen.m_pAreaPanel->rebuildRecentMenu();
         }
