@@ -160,6 +160,7 @@ private slots:
     void switchingOnTwiceStartsOnce();
     void failingSourceShowsTheMessageOnce();
     void previewFollowsTheCaptureArea();
+    void lostGameGivesThePreviewItsButtonsBack();
     void largeViewOpensAndReturns();
     void formatChosenOnTheWebcamPageReopensTheCamera();
     void countdownShowsAboveTheLargeView();
@@ -487,6 +488,51 @@ void tst_MainScreenWebcam::previewFollowsTheCaptureArea()
     screen->cameraPanel()->alignPopup()->OnAlignment(NineGridsAlignment(8));
     const QPoint inArea = origin + QPoint(100 + 480 - 160, 100 + 300 - 120);
     QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(preview).topLeft() == inArea; }, 5000));
+    s->record.gameWindowInfo.setWindow(0);
+    chooseMode(screen, RecordModeScreen);
+    s->camera.bCameraOn = false;
+    settleCamera(screen);
+}
+
+// The game closes in the middle of its recording: the recording stops with the warning, and the
+// area preview, which kept its buttons hidden while recording, answers the pointer again.
+void tst_MainScreenWebcam::lostGameGivesThePreviewItsButtonsBack()
+{
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QProjectSetting *s = settings();
+    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, 20000));
+    const QString folder = m_dir.filePath(QStringLiteral("lost-game"));
+    s->outputPath.strVideoOPath = folder;
+    setQuietRecording(s, QPoint(0, 0), QSize(320, 240), false);
+    QVERIFY(switchCameraOn(screen));
+    auto game = std::make_unique<QWidget>();
+    game->setWindowTitle(QStringLiteral("lost-game"));
+    game->setGeometry(700, 150, 400, 300);
+    game->show();
+    QVERIFY(desktop::waitForShown(game.get()));
+    s->record.gameWindowInfo.setWindow(game->winId());
+    s->general.bWarningGameRecording = false;
+    chooseMode(screen, RecordModeGame);
+    QVideoModePreviewWgt *preview = screen->videoModePreview();
+    QVERIFY(QTest::qWaitFor([&] { return preview->isVisible(); }, 20000));
+    QVERIFY(!preview->buttonsHidden());
+
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QVERIFY(QTest::qWaitFor([&] { return screen->isRecording(); }, 10000));
+    QVERIFY(preview->buttonsHidden());
+    QVERIFY(
+        QTest::qWaitFor([&] { return screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"); }, 10000));
+    BoxCounter boxes;
+    game.reset();
+    QVERIFY(QTest::qWaitFor([&] { return !screen->isRecording() && !boxes.texts.isEmpty(); }, 10000));
+    QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("Recording has automatically stopped")),
+        qPrintable(boxes.texts.first()));
+    QVERIFY(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 5000));
+    QVERIFY(!preview->buttonsHidden());
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
+
     s->record.gameWindowInfo.setWindow(0);
     chooseMode(screen, RecordModeScreen);
     s->camera.bCameraOn = false;
