@@ -212,6 +212,10 @@ QMainWgt::~QMainWgt()
 
 void QMainWgt::shutDown()
 {
+    // A recording still running (the program was ended some other way than by the window or a
+    // signal) is stopped while the library still hears of its file.
+    if (isRecording())
+        stopRecordingForExit();
     m_bTearingDown = true;
     // The wait below runs an event loop: from here on only the capture threads' end reports reach
     // the screen, and the camera's results open no message any more.
@@ -245,8 +249,6 @@ void QMainWgt::shutDown()
     m_pInputPanel->setMicrophoneAudio(m_bMicSwitch);
 
     m_meters->stopLevelMeters();
-    if (isRecording())
-        m_pRecordObject->stopRecord();
     if (camera)
         camera->releaseCamera();
     m_meters->waitForCaptureThreads();
