@@ -465,7 +465,8 @@ void QMainWgtRecording::ContinueRecord()
         m_screen.m_pTaskCtrl->OnRecordResume();
     m_recordState = RecordState::Recording;
     m_screen.m_area->m_pAreaOverlay->setPaused(false);
-    m_screen.m_pRecordingToolbar->RecordTime(0); // the clock counts the new file
+    // The clock keeps the time it stood at: the recording goes on in the same file, and the next
+    // time report continues from there.
     m_screen.m_pRecordingToolbar->setRunning(true);
     m_screen.m_pRecordingToolbar->fallTimer()->stop();
     m_screen.m_hotkeys->updateTrayMenuTexts(m_recordState);

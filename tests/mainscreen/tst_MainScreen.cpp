@@ -898,9 +898,15 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
     const QString stood = toolbar->timeText();
     QTest::qWait(1000); // the pause itself
     QCOMPARE(toolbar->timeText(), stood);
+    // What the clock reads the moment the recording resumes, before any new time report.
+    QString atResume;
+    const QMetaObject::Connection resumed = connect(toolbar, &QRecordingToolbarWgt::emitContinueRecord, this,
+        [&] { atResume = screen->getRecordState() == 1 ? toolbar->timeText() : QStringLiteral("not resumed"); });
     QVERIFY(desktop::waitForShown(toolbar->m_btnPlay));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnPlay)));
     QTRY_COMPARE(screen->getRecordState(), 1);
+    disconnect(resumed);
+    QCOMPARE(atResume, stood);
     const qint64 pauseMs = paused.elapsed();
     QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:03"), 10000);
 
