@@ -576,6 +576,9 @@ void QMainWgtRecording::StopRecord(bool bSuccess)
     m_bTaskRecording = false;
     m_bAutoStopPopupShown = false;
     FinishRecordPreview(action == 0);
+    // After the library, which lists a task's recording under the task's mode; before a completion
+    // action that may end the program with the settings saved.
+    restoreUserMode();
     runCompletionAction(action);
 }
 
