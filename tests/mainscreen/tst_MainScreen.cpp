@@ -364,7 +364,7 @@ void tst_MainScreen::startsInScreenAreaModeWithTheFrameUp()
     QVERIFY(QDir(documentsDataPath() + QStringLiteral("/Screenshots")).exists());
 
     // The recorded screen is the one the main window stands on, by the name the area panel lists.
-    const QScreen *under = QGuiApplication::screenAt(window->frameGeometry().topLeft());
+    const QScreen *under = QGuiApplication::screenAt(desktop::xGeometry(window.get()).topLeft());
     QVERIFY(under);
     QCOMPARE(screen->recordScreen(), under->geometry());
     QCOMPARE(getCurrentRecordScreenName(), under->name());
@@ -806,7 +806,8 @@ void tst_MainScreen::closeQuestionIsNotCrossedByTheFrame()
     QMainWgt *screen = window->mainScreen();
     settings()->bc_pop_close_message = true;
     QTRY_VERIFY(screen->areaOverlay()->isVisible());
-    const QRect main = window->frameGeometry().translated(-screen->recordScreen().topLeft());
+    // Where the X server has the window: Qt's record of its place can trail the window manager.
+    const QRect main = desktop::xGeometry(window.get()).translated(-screen->recordScreen().topLeft());
     const QRect area(main.left() - 40, main.center().y(), main.width() + 80, 200);
     screen->areaOverlay()->setFrameRect(area.x(), area.y(), area.width(), area.height());
     screen->recordDlgToArea(area);
@@ -1383,9 +1384,12 @@ void tst_MainScreen::snapshotFlicksTheFrameAndThePopupReturnsWithTheWindow()
     screen->OnHotkeyShowToolbar();
     QTRY_VERIFY(window->isVisible());
     QTRY_VERIFY(popup->isVisible());
-    const QRect main = window->frameGeometry();
-    QCOMPARE(popup->frameGeometry().right(), main.right());
-    QCOMPARE(popup->frameGeometry().top(), main.bottom() + 1 + 2);
+    // On the screen, as the X server has both windows.
+    QTRY_VERIFY([&] {
+        const QRect main = desktop::xGeometry(window.get());
+        const QRect shown = desktop::xGeometry(popup);
+        return !main.isEmpty() && shown.right() == main.right() && shown.top() == main.bottom() + 1 + 2;
+    }());
 
     screen->StopRecord(true);
     QTRY_VERIFY(!popup->isVisible());

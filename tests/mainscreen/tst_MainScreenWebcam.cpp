@@ -572,7 +572,8 @@ void tst_MainScreenWebcam::largeViewOpensAndReturns()
 
     // The large view: the toolbar 600 x 44 centred on the main window, the view of the picture
     // fitted into 600 x 340 above its right end, 3 pixels apart; the main window steps aside.
-    const QRect main = window->frameGeometry();
+    // Where the X server has the window: Qt's record of its place can trail the window manager.
+    const QRect main = desktop::xGeometry(window.get());
     QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(picture, "m_btnCameraDlg"))));
     QCameraToolbarWgt *toolbar = screen->cameraToolbar();
     QFloatingCameraViewWgt *view = screen->floatingCameraView();
@@ -584,7 +585,7 @@ void tst_MainScreenWebcam::largeViewOpensAndReturns()
     const QRect bar = desktop::xGeometry(toolbar);
     QCOMPARE(bar.size(), QSize(600, 44));
     QCOMPARE(bar.topLeft(), main.topLeft() + QPoint((main.width() - 600) / 2, (main.height() - 44) / 2));
-    const QRect large = view->frameGeometry();
+    const QRect large = view->frameGeometry(); // it bypasses the window manager
     QCOMPARE(large.size(), QSize(453, 340));
     QCOMPARE(large.right(), bar.right());
     QCOMPARE(large.bottom(), bar.top() - 3 - 1);
@@ -762,16 +763,20 @@ void tst_MainScreenWebcam::webcamRecordingKeepsTheStripAndTheViewTogether()
     QVERIFY(QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, 20000));
     QVERIFY(!screen->isCameraLargeView());
 
-    const QRect main = window->frameGeometry();
+    // Where the X server has the window: Qt's record of its place can trail the window manager.
+    const QRect main = desktop::xGeometry(window.get());
     const QPoint strip = main.topLeft() + QPoint((main.width() - 600) / 2, (main.height() - 44) / 2);
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
     QVERIFY(QTest::qWaitFor([&] { return screen->isRecording(); }, 10000));
     QFloatingCameraViewWgt *view = screen->floatingCameraView();
     QVERIFY(QTest::qWaitFor([&] { return view->isVisible(); }, 5000));
     QCOMPARE(screen->getCameraToolbarPos(), strip);
-    QVERIFY2(QTest::qWaitFor([&] { return window->isVisible() && window->frameGeometry().topLeft() == strip; }, 5000),
-        qPrintable(QStringLiteral("%1,%2").arg(window->frameGeometry().x()).arg(window->frameGeometry().y())));
-    const QRect large = view->frameGeometry();
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return window->isVisible() && desktop::xGeometry(window.get()).topLeft() == strip; }, 5000),
+        qPrintable(QStringLiteral("%1,%2")
+                       .arg(desktop::xGeometry(window.get()).x())
+                       .arg(desktop::xGeometry(window.get()).y())));
+    const QRect large = view->frameGeometry(); // it bypasses the window manager
     QCOMPARE(large.right(), strip.x() + 600 - 1);
     QCOMPARE(large.bottom(), strip.y() - 3 - 1);
 

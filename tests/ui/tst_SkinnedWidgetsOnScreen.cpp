@@ -272,13 +272,13 @@ private slots:
         view.setScrollOffset(20);
         QAbstractButton *tab2 = view.tabStrip()->tabButton(2);
         QSignalSpy activated(view.tabStrip(), &QLVBaseScrollTabFrame::activated);
-        desktop::click(tab2->mapToGlobal(tab2->rect().center()));
+        desktop::click(desktop::centreOnScreen(tab2));
         QVERIFY(QTest::qWaitFor([&] { return activated.count() == 1; }, 3000));
         QCOMPARE(bar->value(), 500 - 20);
         QCOMPARE(view.tabStrip()->currentIndex(), 2);
         QVERIFY(tab2->isEnabled());
         // Clicking the current tab again reports it again.
-        desktop::click(tab2->mapToGlobal(tab2->rect().center()));
+        desktop::click(desktop::centreOnScreen(tab2));
         QVERIFY(QTest::qWaitFor([&] { return activated.count() == 2; }, 3000));
 
         // Chosen by code: the tab is disabled until another becomes current.
@@ -300,12 +300,12 @@ private slots:
         const QSize cell = grid.button(0)->size();
         QCOMPARE(centre->pos(), QPoint(4 + cell.width() + 1, 4 + cell.height() + 1));
         QSignalSpy alignments(&grid, &QNineGridsAlignmentWgt::emitAlignment);
-        desktop::click(centre->mapToGlobal(centre->rect().center()));
+        desktop::click(desktop::centreOnScreen(centre));
         QVERIFY(QTest::qWaitFor([&] { return alignments.count() == 1; }, 3000));
         QCOMPARE(alignments.at(0).at(0).toInt(), 4);
         QVERIFY(centre->isChecked() && !centre->isEnabled());
         // A second click on the disabled cell does nothing.
-        desktop::click(centre->mapToGlobal(centre->rect().center()));
+        desktop::click(desktop::centreOnScreen(centre));
         desktop::syncWithX();
         grid.setCurrentIndex(4);
         QCOMPARE(alignments.count(), 1);
@@ -352,7 +352,7 @@ private slots:
         QLVColorPickerTool picker;
         QSignalSpy picked(&picker, &QLVColorPickerTool::emitPickColor);
         QSignalSpy started(&picker, &QLVColorPickerTool::emitStartPick);
-        const QPoint at = field->mapToGlobal(QPoint(200, 100));
+        const QPoint at = desktop::onScreen(field.data(), QPoint(200, 100));
         QVERIFY(startPicking(&picker, at));
         QVERIFY2(near(picker.color(), blue), qPrintable(describe(picker.color())));
         QCOMPARE(picker.labelText(), QStringLiteral("RGB:%1").arg(describe(picker.color())));
@@ -398,7 +398,7 @@ private slots:
         QLVColorPickerTool picker;
         QSignalSpy picked(&picker, &QLVColorPickerTool::emitPickColor);
         QSignalSpy started(&picker, &QLVColorPickerTool::emitStartPick);
-        QVERIFY(startPicking(&picker, field->mapToGlobal(QPoint(100, 100))));
+        QVERIFY(startPicking(&picker, desktop::onScreen(field.data(), QPoint(100, 100))));
         if (byEscape)
             desktop::pressKeys(QStringLiteral("Escape"));
         else
@@ -587,7 +587,7 @@ private slots:
         // The picker skin over the gallery, with its owner's text.
         QLVColorPickerTool picker;
         styleColorPicker(&picker);
-        QVERIFY(startPicking(&picker, window->mapToGlobal(QPoint(300, 300))));
+        QVERIFY(startPicking(&picker, desktop::onScreen(window, QPoint(300, 300))));
         const QRect drawn = picker.paintedRect(picker.mapFromGlobal(picker.pickPoint()));
         QVERIFY(QTest::qWaitFor([&] { return desktop::screenPixel(drawn.topLeft()) == QColor(255, 255, 255); }, 5000));
         QVERIFY(desktop::saveScreenshot(

@@ -58,7 +58,7 @@ QPoint rowPoint(QHistoryListWgtEx &list, int row, int column = 1)
 {
     QTableViewEx *view = list.view();
     const QRect cell = view->visualRect(list.sortModel()->index(row, column));
-    return view->viewport()->mapToGlobal(cell.center());
+    return desktop::onScreen(view->viewport(), cell.center());
 }
 
 int rowOf(QHistoryListWgtEx &list, const QString &path)
