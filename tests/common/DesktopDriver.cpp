@@ -363,6 +363,16 @@ QColor screenPixel(const QPoint &global)
     return grabScreen(QRect(global, QSize(1, 1))).pixelColor(0, 0);
 }
 
+QList<QColor> edgeMiddlePixels(QWidget *widget)
+{
+    const int w = widget->width();
+    const int h = widget->height();
+    QList<QColor> pixels;
+    for (const QPoint &p : { QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h - 1) })
+        pixels << screenPixel(onScreen(widget, p));
+    return pixels;
+}
+
 QColor windowPixel(QWidget *window, const QPoint &pos)
 {
     QScreen *screen = QGuiApplication::primaryScreen();
