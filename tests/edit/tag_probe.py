@@ -2,7 +2,7 @@
 
 Usage: tag_probe.py id3|id3v1|ape|mp4|riff-info|write-id3v24|write-ape|write-asf|ogg-pages <file> [args]
        tag_probe.py write-asf-comment <file> <characters>
-       tag_probe.py kinds <file> mp3|aac|wma|m4a|ogg|flac|ape
+       tag_probe.py kinds <file> mp3|aac|wma|m4a|ogg|opus|flac|ape
 """
 import hashlib
 import json
@@ -200,12 +200,13 @@ def read_kinds(path, family):
             name = key[:-5] if key.endswith(".sha1") else key
             if name in KIND_KEYS["mp4"] and not key.endswith(".format"):
                 out[str(KIND_KEYS["mp4"][name])] = value
-    elif family in ("ogg", "flac"):
-        if family == "ogg":
+    elif family in ("ogg", "opus", "flac"):
+        if family in ("ogg", "opus"):
+            from mutagen.oggopus import OggOpus
             from mutagen.oggvorbis import OggVorbis
             from mutagen.flac import Picture
             import base64
-            audio = OggVorbis(path)
+            audio = OggVorbis(path) if family == "ogg" else OggOpus(path)
             pictures = [Picture(base64.b64decode(v)) for v in audio.tags.get("metadata_block_picture", [])]
         else:
             from mutagen.flac import FLAC
