@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(modes.takeFirst().at(0).toInt(), 2);
         const QFEFormatChunk *current = manager->currentFormat();
         QCOMPARE(QStringList({ current->categorie, current->mediaType, current->encoder }),
-            QStringList({ "Video", "WEBM", "Same as source" }));
+            QStringList({ "Video", "WEBM", "Small Size" }));
 
         applyCurrentFormats(manager.get(), nullptr, FormatSetSmallSize);
         setCurrentOutputFormat(videoFormatParams());
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(testsupport::xpath(storeFile("FormatCurrent.xml"), "string(//*[@mediaType][1]/@mediaType)"),
             QString("WEBM"));
         QCOMPARE(testsupport::xpath(storeFile("FormatCostom.xml"),
-                     "string(//*[@mediaType='WEBM' and @encoder='Same as source']/Default/SetModel/@value)"),
+                     "string(//*[@mediaType='WEBM' and @encoder='Small Size']/Default/SetModel/@value)"),
             QString("2"));
 
         // A new page opens where the last one left.
@@ -190,6 +190,52 @@ private slots:
         QVERIFY(enginetest::streamOf(file.probed, "video").isEmpty());
         QCOMPARE(enginetest::streamOf(file.probed, "audio").value("codec_name").toString(), QString("flac"));
         QCOMPARE(file.probed.value("format").toObject().value("format_name").toString(), QString("flac"));
+    }
+
+    void presetsGiveTheirOwnCodec_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("High Quality") << "High Quality" << int(FormatSetHighQuality);
+        QTest::newRow("Small Size") << "Small Size" << int(FormatSetSmallSize);
+    }
+
+    // A codec chosen in the panel gives way to the preset's own when a preset is picked: the panel,
+    // the stored format and the recording all say the same.
+    void presetsGiveTheirOwnCodec()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        QFETCH(QString, preset);
+        QFETCH(int, mode);
+        auto manager = std::unique_ptr<QLVFormatManager>(createVideoFormatManager(nullptr));
+        QVideoFormatSettingWgt *page = nullptr;
+        auto window = host(manager.get(), page);
+        QVERIFY(desktop::waitForPainted(window.get()));
+        QCOMPARE(page->formatList()->currentName(), QString("MP4"));
+        QVERIFY(desktop::click(desktop::centreOnScreen(page->settingButton())));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->formatPanel()->isHidden(), 5000);
+        QVERIFY(desktop::waitForPainted(window.get()));
+        QLVSDComboBox *codecs = page->formatPanel()->videoWidget()->encoderList();
+        QVERIFY(formatdesktop::pickOnScreen(codecs, "MPEG-4"));
+        QCOMPARE(page->presetBox()->currentText(), QString("Customized"));
+
+        QVERIFY(formatdesktop::pickOnScreen(page->presetBox(), preset));
+        QCOMPARE(codecs->currentText(), QString("H264"));
+        QCOMPARE(page->presetBox()->currentText(), preset);
+        page->apply();
+        QCOMPARE(manager->currentFormat()->encoder, preset);
+        QCOMPARE(manager->formatInfo().videoCodec, QString("H264"));
+
+        applyCurrentFormats(manager.get(), nullptr, mode);
+        setCurrentOutputFormat(videoFormatParams());
+        const QString output = m_dir.filePath("preset.mp4");
+        QVERIFY(formatdesktop::recordFor(output, 2.0, false));
+        const enginetest::Inspection file = enginetest::inspect(output);
+        QCOMPARE(enginetest::streamOf(file.probed, "video").value("codec_name").toString(), QString("h264"));
+
+        window.reset();
+        manager.reset();
+        QCOMPARE(testsupport::xpath(storeFile("FormatCurrent.xml"), "string(//*[@encoder][1]/@encoder)"), preset);
     }
 
     // Pictures of the two pages, the video one with its settings panel open.
