@@ -238,6 +238,55 @@ private slots:
         QCOMPARE(testsupport::xpath(storeFile("FormatCurrent.xml"), "string(//*[@encoder][1]/@encoder)"), preset);
     }
 
+    // The WAV encoder list names its two sample formats apart, and each records what it names;
+    // the High Quality preset's is the 24-bit one.
+    void wavEntriesRecordWhatTheyName()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            QSKIP("needs the harness's sound server");
+        auto manager = std::unique_ptr<QLVFormatManager>(createAudioFormatManager(nullptr));
+        QAudioFormatSettingWgt *page = nullptr;
+        auto window = host(manager.get(), page);
+        QVERIFY(desktop::waitForPainted(window.get()));
+        QVERIFY(clickTile(page, "WAV"));
+        QLVSDComboBox *codecs = page->formatPanel()->audioWidget()->encoderList();
+        QStringList entries;
+        for (int i = 0; i < codecs->count(); ++i)
+            entries << codecs->itemText(i);
+        QCOMPARE(entries, QStringList({ "Auto", "PCM 16-bit", "PCM 24-bit" }));
+
+        const struct {
+            const char *pick; // in the preset box, else in the panel's encoder list
+            bool inPanel;
+            const char *shown;
+            const char *recorded;
+            int bits;
+        } steps[] = { { "High Quality", false, "PCM 24-bit", "pcm_s24le", 24 },
+            { "PCM 16-bit", true, "PCM 16-bit", "pcm_s16le", 16 },
+            { "PCM 24-bit", true, "PCM 24-bit", "pcm_s24le", 24 } };
+        for (const auto &step : steps) {
+            if (step.inPanel && page->formatPanel()->isHidden()) {
+                QVERIFY(desktop::click(desktop::centreOnScreen(page->settingButton())));
+                QTRY_VERIFY_WITH_TIMEOUT(!page->formatPanel()->isHidden(), 5000);
+                QVERIFY(desktop::waitForPainted(window.get()));
+            }
+            QVERIFY2(formatdesktop::pickOnScreen(step.inPanel ? codecs : page->presetBox(), step.pick), step.pick);
+            QCOMPARE(codecs->currentText(), QString(step.shown));
+            page->apply();
+
+            applyCurrentFormats(nullptr, manager.get(), FormatSetHighQuality);
+            setCurrentOutputFormat(audioFormatParams());
+            const QString output = m_dir.filePath(QString("entry-%1.wav").arg(step.bits));
+            const bool recorded = formatdesktop::recordFor(output, 1.0, true);
+            setCurrentOutputFormat(videoFormatParams());
+            QVERIFY(recorded);
+            const QJsonObject audio = enginetest::streamOf(enginetest::inspect(output).probed, "audio");
+            QCOMPARE(audio.value("codec_name").toString(), QString(step.recorded));
+            QCOMPARE(audio.value("bits_per_sample").toInt(), step.bits);
+        }
+    }
+
     // Pictures of the two pages, the video one with its settings panel open.
     void savesPageGallery()
     {
