@@ -92,8 +92,9 @@ void tst_WebcamPicture::picture_data()
     outOfTheBox.dOverlayLeft = 0.5;
     outOfTheBox.dOverlayTop = 0.25;
     outOfTheBox.dOverlayScaleW = outOfTheBox.dOverlayScaleH = 0.5;
-    QTest::newRow("out of the box")
-        << outOfTheBox << Probes { { { 105, 65 }, "red" }, { { 135, 65 }, "blue" }, { { 120, 51 }, "green" } };
+    QTest::newRow("out of the box") << outOfTheBox
+                                    << Probes { { { 105, 65 }, "red" }, { { 135, 65 }, "blue" },
+                                           { { 120, 51 }, "green" } };
     CameraSetting flipH = plain;
     flipH.bFlipH = true;
     QTest::newRow("mirrored left to right")
