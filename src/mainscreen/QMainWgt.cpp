@@ -123,6 +123,8 @@ void QMainWgt::initPanels()
     connect(m_pAreaPanel, &SelectRecordAreaWgt::emitAreaChange, this, &QMainWgt::AreaRectChange);
     connect(m_pAreaPanel, &SelectRecordAreaWgt::emitKeepScaleChange, this, &QMainWgt::KeepScaleChange);
     connect(m_pAreaPanel, &SelectRecordAreaWgt::emitShowPointAreaDlg, this, &QMainWgt::ShowPointAreaDlg);
+    // The "+" beside the sizes picks an area on the screen, as the menu's "Select area to record" does.
+    connect(m_pAreaPanel, &SelectRecordAreaWgt::emitOnShowAreaDlg, this, &QMainWgt::ShowPointAreaDlg);
     connect(m_pAreaPanel, &SelectRecordAreaWgt::emitScreenGeometry, this, &QMainWgt::OnScreenChanged);
     m_pInputPanel = new SelectRecordInputWgt(this);
     connect(m_pInputPanel, &SelectRecordInputWgt::emitVolumeDeviceStateChanged, this,
