@@ -443,5 +443,9 @@ void QVDBaseMainWindow::moveEvent(QMoveEvent *event)
 void QVDBaseMainWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
+    // A close request of the window manager in the middle of a recording ends it as the end of
+    // the session does: the file is finished and entered in the library.
+    if (m_pMainWgt)
+        m_pMainWgt->stopRecordingForExit();
     QCoreApplication::quit();
 }

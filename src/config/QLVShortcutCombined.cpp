@@ -91,9 +91,8 @@ bool QLVShortcutXmlConfig::writeFile(const QString &path, const QLVShortcutCombi
 {
     if (!set || path.isEmpty())
         return false;
-    QDomDocument document;
-    QDomElement root = document.createElement(QStringLiteral("ROOTITEM"));
-    document.appendChild(root);
+    QDomDocument document = newXmlDocument(QStringLiteral("ROOTITEM"));
+    QDomElement root = document.documentElement();
     for (int i = 0; i < set->count(); ++i) {
         const QLVShortCutItem *item = set->itemAt(i);
         int key = Qt::Key_unknown;

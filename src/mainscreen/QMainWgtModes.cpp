@@ -29,6 +29,7 @@
 #include "webcam/QVideoModePreviewWgt.h"
 
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QWindow>
 
 namespace {
@@ -73,7 +74,7 @@ void QMainWgt::OnRecordModeChanged(int index)
         switchRecordMode(data.toInt());
 }
 
-void QMainWgt::switchRecordMode(int mode)
+void QMainWgt::switchRecordMode(int mode, bool restoring)
 {
     QProjectSetting *s = settings();
     if (mode != RecordModeScreenshot && s) {
@@ -86,13 +87,13 @@ void QMainWgt::switchRecordMode(int mode)
         m_recording->m_pGameWaitTimer->stop();
         m_recording->m_bGameWaiting = false;
     }
-    if (mode == RecordModeGame && s && s->general.bWarningGameRecording)
+    if (mode == RecordModeGame && s && s->general.bWarningGameRecording && !restoring)
         OnGameTipsDlgExec();
     if (mode != RecordModeScreenshot) {
         m_bVideoMode = mode != RecordModeAudio;
         setCurrentOutputFormat(m_bVideoMode ? videoFormatParams() : audioFormatParams());
         updateModePanels(mode);
-        showModeIcon(mode);
+        showModeInList(mode);
     }
     switch (mode) {
     case RecordModeScreen:
@@ -146,12 +147,19 @@ void QMainWgt::takeTargetArea(int mode)
     storeCaptureArea(target);
 }
 
-void QMainWgt::showModeIcon(int mode)
+void QMainWgt::showModeInList(int mode)
 {
-    if (QImage *icon = modeIcon(mode)) {
-        m_cmbRecordMode->setIconImage(*icon);
-        m_cmbRecordMode->update();
+    const int index = m_cmbRecordMode->findData(mode);
+    if (index >= 0 && index != m_cmbRecordMode->currentIndex()) {
+        // The mode is switched already: the list only follows it.
+        const QSignalBlocker blocker(m_cmbRecordMode);
+        m_cmbRecordMode->setCurrentIndex(index);
     }
+    // The face follows the current text through a signal, which a blocked change does not send.
+    m_cmbRecordMode->showText(m_cmbRecordMode->currentText());
+    if (QImage *icon = modeIcon(mode))
+        m_cmbRecordMode->setIconImage(*icon);
+    m_cmbRecordMode->update();
 }
 
 void QMainWgt::updateModePanels(int mode)

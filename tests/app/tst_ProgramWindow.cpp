@@ -2,8 +2,9 @@
 // xmllint: a fresh start shows the 900 x 284 window with its tray icon and makes the output
 // folder; "Exit" fades it out and ends the process; "Minimize to Tray" with "Don't remind me" is
 // remembered, the tray brings the window back, and the tray's Quit ends the process at once with
-// the choice written; SIGTERM in the middle of a recording ends the program as Exit does, with
-// the recording finished, entered in the library, and the session's choice kept.
+// the choice written; SIGTERM or the window manager's close request in the middle of a recording
+// ends the program as Exit does, with the recording finished, entered in the library, and the
+// session's choice kept.
 #include "RunningProgram.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
@@ -122,7 +123,8 @@ private slots:
     void initTestCase();
     void freshStartAndExitWithAFade();
     void trayChoiceIsRememberedAndQuitWritesIt();
-    void terminateFinishesTheRecordingAndKeepsTheSession();
+    void endingMidRecordingFinishesItAndKeepsTheSession_data();
+    void endingMidRecordingFinishesItAndKeepsTheSession();
     void savedScreenshotLeavesTheWindowWhereItStood();
     void screenshotsInARowKeepTheWindowInPlaceAboveTheAreaFrame();
     void frozenScreenshotHidesTheLiveDesktop();
@@ -212,10 +214,20 @@ void tst_ProgramWindow::trayChoiceIsRememberedAndQuitWritesIt()
         QString("0:0"));
 }
 
-// What log-out or shut-down does to the program: SIGTERM. Before it, the user made a choice
-// (hide to the tray, don't ask again) and started a recording with the Start/Stop key.
-void tst_ProgramWindow::terminateFinishesTheRecordingAndKeepsTheSession()
+void tst_ProgramWindow::endingMidRecordingFinishesItAndKeepsTheSession_data()
 {
+    QTest::addColumn<bool>("closeRequest");
+    // What log-out or shut-down does to the program.
+    QTest::newRow("SIGTERM") << false;
+    // The window manager closes the window (its close button, Alt+F4, a pager).
+    QTest::newRow("close request") << true;
+}
+
+// The program ends in the middle of a recording. Before it, the user made a choice (hide to the
+// tray, don't ask again) and started the recording with the Start/Stop key.
+void tst_ProgramWindow::endingMidRecordingFinishesItAndKeepsTheSession()
+{
+    QFETCH(bool, closeRequest);
     if (!testsupport::toolExists("ffprobe"))
         QSKIP("needs ffprobe");
     TrayHost tray;
@@ -250,7 +262,21 @@ void tst_ProgramWindow::terminateFinishesTheRecordingAndKeepsTheSession()
     // A second and more of pictures and sound in the file.
     QTest::qWait(1500);
 
-    ::kill(pid_t(program.process().processId()), SIGTERM);
+    if (closeRequest) {
+        // The main window in its recording look, beside the area.
+        WId toolbar = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (WId id : desktop::windowsNamed(kTitle))
+                    if (desktop::xGeometry(id).size() == QSize(600, 44))
+                        toolbar = id;
+                return toolbar != 0;
+            }(),
+            10000);
+        QVERIFY(desktop::askWindowManagerToClose(toolbar));
+    } else {
+        ::kill(pid_t(program.process().processId()), SIGTERM);
+    }
     QVERIFY(program.process().waitForFinished(30000));
     QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.process().exitCode(), 0);

@@ -10,6 +10,7 @@
 #include "library/ui/QHistoryPlayWgt.h"
 #include "library/ui/QImageControlWgt.h"
 #include "library/ui/QImageShowWgt.h"
+#include "library/ui/QTableViewEx.h"
 #include "screenshot/ui/QScreenToolBox.h"
 #include "ui/WindowHelpers.h"
 #include "ui/controls/QBaseAudioDataWidget.h"
@@ -96,6 +97,9 @@ QHistoryDlgEx::QHistoryDlgEx(QWidget *parent)
     connect(m_cursorTimer, &QTimer::timeout, this, &QHistoryDlgEx::OnCheckCursorPos);
     relayout();
     showFirstContent();
+    // The window opens with the list taking the keys: the arrows walk the entries at once, and
+    // Space still plays through the window's shortcut.
+    m_pHistoryListWgt->view()->setFocus();
 }
 
 QHistoryDlgEx::~QHistoryDlgEx()
@@ -257,8 +261,6 @@ void QHistoryDlgEx::initPlayer()
     const QProjectSetting *s = projectSetting();
     m_wgtPlay->setSnapshotSettings(s ? s->outputPath.strSnapshotOPath : QString(), QStringLiteral("ScreenCapture"),
         s ? s->general.strSnapshotFormat : QString());
-    // Space reaches this dialog through the player, which takes the focus on a click.
-    m_wgtPlay->setFocus();
 }
 
 void QHistoryDlgEx::initImageView()

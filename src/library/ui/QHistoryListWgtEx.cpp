@@ -204,6 +204,10 @@ void QHistoryListWgtEx::initView()
     connect(m_historyView, &QWidget::customContextMenuRequested, this, &QHistoryListWgtEx::showTableMenu);
     connect(m_historyView, &QLVTableView::emitCurrentChanged, this, &QHistoryListWgtEx::OnCurrentIndexChanged);
     connect(m_historyView, &QTableViewEx::sigClickInvalidRect, this, &QHistoryListWgtEx::sigClickInvalidRect);
+    // The keyboard acts as the mouse does: the row an arrow highlights opens in the player as a
+    // click would open it, and Enter plays it as a double click does.
+    connect(m_historyView, &QTableViewEx::sigKeyMovedToRow, this, &QHistoryListWgtEx::ClickItemView);
+    connect(m_historyView, &QLVTableView::emitEnterSelect, this, &QHistoryListWgtEx::OnEnterSelect);
 }
 
 void QHistoryListWgtEx::relayout()
@@ -429,6 +433,11 @@ void QHistoryListWgtEx::OnCurrentIndexChanged(const QModelIndex &index)
     // its mark until the user picks it.
     if (chunk->isNewFile() && !m_selectingByProgram)
         chunk->setValue(kIsNewFile, QNodeValue(false));
+}
+
+void QHistoryListWgtEx::OnEnterSelect()
+{
+    doubleClickItemView(m_historyView->currentIndex());
 }
 
 void QHistoryListWgtEx::showTableMenu(const QPoint &pos)

@@ -89,6 +89,8 @@ public slots:
     void ClickItemView(const QModelIndex &index);
     void doubleClickItemView(const QModelIndex &index);
     void OnCurrentIndexChanged(const QModelIndex &index);
+    // Enter on the selection: the current row plays, as after a double click.
+    void OnEnterSelect();
     void showTableMenu(const QPoint &pos);
     void showToolTip(const QModelIndex &index);
     void ActDeleteFile();

@@ -191,6 +191,8 @@ private slots:
     }
 
     void videoRowShowsAFrameAndSpaceTogglesPlay();
+    void keysWalkTheListAndThePlayerFollows_data();
+    void keysWalkTheListAndThePlayerFollows();
     void emptyLibraryShowsNoViewerAndDisabledButtons();
     void typeFilterFollowsShowMediaType_data();
     void typeFilterFollowsShowMediaType();
@@ -199,6 +201,8 @@ private slots:
     void sortMenuOpensAtItsButton();
     void tagFormOpensCentredOverTheWindow();
     void doubleClickGoesFullScreenWithTheBarUnderThePointer();
+    void restoreBringsTheWindowBackWhereItWas_data();
+    void restoreBringsTheWindowBackWhereItWas();
     void missingFileShowsTheNotice();
     void screenshotRowShowsTheViewerAtItsFittedScale();
     void trimExportThroughTheWindow();
@@ -269,6 +273,105 @@ void TestHistoryDlgEx::videoRowShowsAFrameAndSpaceTogglesPlay()
     QVERIFY(desktop::typeText(QStringLiteral("a b")));
     QTRY_COMPARE(search->text(), QStringLiteral("a b"));
     QVERIFY(!player->isPlaying());
+}
+
+void TestHistoryDlgEx::keysWalkTheListAndThePlayerFollows_data()
+{
+    QTest::addColumn<bool>("clickFirst");
+    QTest::newRow("as the window opens") << false;
+    QTest::newRow("after a click on a row") << true;
+}
+
+// The arrows move the highlight and the player with it, as a click on the row would; Enter plays
+// the highlighted file and Space plays or pauses that file, never the one highlighted before.
+void TestHistoryDlgEx::keysWalkTheListAndThePlayerFollows()
+{
+    QFETCH(bool, clickFirst);
+    writeMixedLibrary(); // rows: small.mp4, large.mp4 (640 x 480), tone.mp3, shot.png
+    QHistoryDlgEx dialog;
+    dialog.selectFile(media("small.mp4")); // as the main screen does before it shows the window
+    QVERIFY(open(dialog));
+    dialog.activateWindow();
+    QTRY_VERIFY(dialog.isActiveWindow());
+    QHistoryListWgtEx *list = dialog.historyList();
+    QTableViewEx *view = list->view();
+    QHistoryPlayWgt *player = dialog.player();
+    if (clickFirst) {
+        const QModelIndex small = list->sortModel()->index(rowOf(list, QStringLiteral("small.mp4")), 1);
+        QVERIFY(desktop::click(desktop::onScreen(view->viewport(), view->visualRect(small).center())));
+    }
+    QVERIFY(playingRowIsSelected(dialog, "small.mp4"));
+    QTRY_VERIFY(view->hasFocus());
+    QSignalSpy opened(list, &QHistoryListWgtEx::emitPlayFile);
+
+    QVERIFY(desktop::pressKeys(QStringLiteral("Down")));
+    QVERIFY(playingRowIsSelected(dialog, "large.mp4"));
+    QTRY_COMPARE(opened.count(), 1);
+    QCOMPARE(opened.last().at(0).toString(), media("large.mp4"));
+    QCOMPARE(opened.last().at(2).toBool(), false); // opened, not started, as a click opens it
+    QTRY_COMPARE(player->videoSize(player->playerHandle()), QSize(640, 480));
+    QVERIFY(!player->isPlaying());
+
+    QVERIFY(desktop::pressKeys(QStringLiteral("Return")));
+    QTRY_VERIFY(player->isPlaying());
+    QCOMPARE(opened.last().at(0).toString(), media("large.mp4"));
+    QCOMPARE(player->videoSize(player->playerHandle()), QSize(640, 480));
+    QVERIFY(desktop::pressKeys(QStringLiteral("space")));
+    QTRY_VERIFY(!player->isPlaying());
+
+    // On to the tone: Space plays the tone, a file without pictures.
+    QVERIFY(desktop::pressKeys(QStringLiteral("Down")));
+    QVERIFY(playingRowIsSelected(dialog, "tone.mp3"));
+    QTRY_COMPARE(opened.last().at(0).toString(), media("tone.mp3"));
+    QVERIFY(part<QLVBaseButton>(&dialog, "m_btnTag")->isEnabled());
+    QVERIFY(desktop::pressKeys(QStringLiteral("space")));
+    QTRY_VERIFY(player->isPlaying());
+    QVERIFY(player->hasStream(false) && !player->hasStream(true));
+    QVERIFY(desktop::pressKeys(QStringLiteral("space")));
+    QTRY_VERIFY(!player->isPlaying());
+    QVERIFY(dialog.isVisible());
+}
+
+void TestHistoryDlgEx::restoreBringsTheWindowBackWhereItWas_data()
+{
+    QTest::addColumn<bool>("dragFirst");
+    QTest::newRow("where the window manager put it") << false;
+    QTest::newRow("dragged by its caption") << true;
+}
+
+// Maximise covers the screen; Restore puts the window back at its place and size before, as the
+// X server had them, wherever it stood.
+void TestHistoryDlgEx::restoreBringsTheWindowBackWhereItWas()
+{
+    QFETCH(bool, dragFirst);
+    writeMixedLibrary();
+    QHistoryDlgEx dialog;
+    dialog.show(); // no place asked for: the window manager chooses it
+    QVERIFY(desktop::waitForShown(&dialog));
+    if (dragFirst) {
+        const QRect shown = desktop::xGeometry(&dialog);
+        const QPoint caption = desktop::onScreen(&dialog, QPoint(200, 14));
+        QVERIFY(desktop::drag(caption, caption + QPoint(90, 60)));
+        QTRY_COMPARE(desktop::xGeometry(&dialog).topLeft(), shown.topLeft() + QPoint(90, 60));
+    }
+    const QRect placed = desktop::xGeometry(&dialog);
+    QVERIFY(!placed.isEmpty());
+    auto *maximise = part<QLVBaseButton>(&dialog, "m_btnMax");
+    auto *restore = part<QLVBaseButton>(&dialog, "m_btnRestore");
+
+    QVERIFY(desktop::click(desktop::centreOnScreen(maximise)));
+    QTRY_VERIFY(restore->isVisible() && !maximise->isVisible());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QTRY_VERIFY2(desktop::xGeometry(&dialog).contains(screen),
+        qPrintable(QStringLiteral("%1,%2 %3x%4")
+                       .arg(desktop::xGeometry(&dialog).x())
+                       .arg(desktop::xGeometry(&dialog).y())
+                       .arg(desktop::xGeometry(&dialog).width())
+                       .arg(desktop::xGeometry(&dialog).height())));
+
+    QVERIFY(desktop::click(desktop::centreOnScreen(restore)));
+    QTRY_VERIFY(maximise->isVisible() && !restore->isVisible());
+    QTRY_COMPARE(desktop::xGeometry(&dialog), placed);
 }
 
 void TestHistoryDlgEx::emptyLibraryShowsNoViewerAndDisabledButtons()

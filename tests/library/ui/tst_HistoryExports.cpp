@@ -419,7 +419,7 @@ private slots:
         QTableViewEx *view = list.view();
         // A click on the playing row gives the view the keyboard; Down moves the current row only.
         const QRect cell = view->visualRect(list.sortModel()->index(0, 1));
-        QVERIFY(desktop::click(view->viewport()->mapToGlobal(cell.center())));
+        QVERIFY(desktop::click(desktop::onScreen(view->viewport(), cell.center())));
         QVERIFY(QTest::qWaitFor([view] { return view->hasFocus(); }, 5000));
         QVERIFY(desktop::pressKeys("Down"));
         const auto currentPath = [&] {
