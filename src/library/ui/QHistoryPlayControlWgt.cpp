@@ -7,6 +7,7 @@
 #include "edit/QVideoEditingSettings.h"
 #include "edit/ui/QVEDualSlider.h"
 #include "library/ui/QVolumeWidget.h"
+#include "ui/WindowHelpers.h"
 #include "ui/controls/QLVBaseProgress.h"
 #include "ui/controls/QLVSpinBox.h"
 #include "ui/frame/QAskTipDlg.h"
@@ -84,6 +85,7 @@ QHistoryPlayControlWgt::QHistoryPlayControlWgt(QWidget *parent)
     setupForm();
 
     connect(m_volume->slider(), &QLVBaseSlider::sendProgressValue, this, &QHistoryPlayControlWgt::OnVolumeChange);
+    connect(m_volume, &QVolumeWidget::emitVolumeChange, this, &QHistoryPlayControlWgt::OnVolumeChange);
     connect(m_sliderProgress, &QLVBaseSlider::sendProgressValue, this, &QHistoryPlayControlWgt::OnSliderChanged);
     connect(m_sliderProgress, &QLVBaseSlider::sendPressEvent, this, &QHistoryPlayControlWgt::OnSliderMousePressed);
     connect(m_sliderProgress, &QLVBaseSlider::sendReleseEvent, this, &QHistoryPlayControlWgt::OnSliderMouseReleased);
@@ -184,7 +186,7 @@ void QHistoryPlayControlWgt::setupForm()
         edit->setDisplayFormat(QStringLiteral("hh:mm:ss.zzz"));
     }
 
-    m_volume = new QVolumeWidget(nullptr);
+    m_volume = new QVolumeWidget(this);
     m_volume->setFixedSize(16, 64);
     m_volume->hide();
     m_volume->slider()->setMaximum(100);
@@ -494,10 +496,12 @@ void QHistoryPlayControlWgt::on_m_btnSnapshot_clicked()
 
 void QHistoryPlayControlWgt::on_m_btnVolume_clicked()
 {
-    const QPoint buttonTop = m_btnVolume->mapToGlobal(QPoint(0, 0));
+    // From the X server: Qt's record of the window's place may trail the window manager, and the
+    // pop-up then opened away from its button.
+    const QPoint buttonTop = placeOnScreen(m_btnVolume, QPoint(0, 0));
     const int x = buttonTop.x() + (m_btnVolume->width() - m_volume->width()) / 2;
     const int y = buttonTop.y() - 2 - m_volume->height();
-    m_volume->popUpAt(QPoint(x, y));
+    m_volume->popUpAt(QPoint(x, y), m_btnVolume);
 }
 
 void QHistoryPlayControlWgt::OnVolumeChange(double value)

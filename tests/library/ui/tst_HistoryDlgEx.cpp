@@ -1,7 +1,9 @@
 // The library window on the test desktop over a library of clips and pictures made by ffmpeg: what
 // the left side shows for each kind of row (a frame of the clip read back from the screen), Space,
 // the type filter, the sort menu driven by the pointer and its stored choice, full screen with the
-// control bar over the full-screen window, and the notice of a file that has gone.
+// control bar over the full-screen window, the notices of a file that has gone and of one that
+// does not play, a trim range of no length, the volume pop-up of the modal window heard on the sound
+// server, and the lengths the rows show.
 #include "app/base/AppPaths.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
@@ -13,6 +15,7 @@
 #include "library/ui/QImageControlWgt.h"
 #include "library/ui/QImageShowWgt.h"
 #include "library/ui/QTableViewEx.h"
+#include "library/ui/QVolumeWidget.h"
 #include "media/ui/QConvertProgressDlg.h"
 #include "platform/EngineOutput.h"
 #include "screenshot/QLVGraphicsPictureItem.h"
@@ -21,6 +24,7 @@
 #include "screenshot/ui/QLVScreenDrawWidget.h"
 #include "screenshot/ui/QLVSelectShapeWgt.h"
 #include "screenshot/ui/QScreenToolBox.h"
+#include "ui/controls/QLVBaseProgress.h"
 #include "ui/controls/QLVSDComboBox.h"
 #include "ui/controls/QLVScrollBar.h"
 #include "ui/controls/QLVSpinBox.h"
@@ -150,6 +154,29 @@ QString attribute(const QString &library, const QString &file, const QString &ke
     return xpath(library, QStringLiteral("string(//HISTORY_ITEM[@FilePath='%1']/@%2)").arg(file, key));
 }
 
+// The volume of this program's sound stream as the harness's sound server (and any mixer) has it.
+struct StreamVolume {
+    int percent = -1; // -1: no stream of this process
+    bool muted = false;
+};
+
+StreamVolume playerStreamVolume()
+{
+    const QString listing = QString::fromUtf8(testsupport::runTool(QStringLiteral("pactl"), { "list", "sink-inputs" }));
+    const QString pid = QStringLiteral("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid());
+    StreamVolume found;
+    for (const QString &block : listing.split(QStringLiteral("Sink Input #"))) {
+        if (!block.contains(pid))
+            continue;
+        const QRegularExpressionMatch volume = QRegularExpression(R"(Volume:\s*\S+:\s*\d+\s*/\s*(\d+)%)").match(block);
+        const QRegularExpressionMatch mute = QRegularExpression(R"(Mute:\s*(\w+))").match(block);
+        if (volume.hasMatch())
+            found.percent = volume.captured(1).toInt();
+        found.muted = mute.hasMatch() && mute.captured(1) == QLatin1String("yes");
+    }
+    return found;
+}
+
 } // namespace
 
 class TestHistoryDlgEx : public QObject {
@@ -202,6 +229,7 @@ private slots:
     void missingFileShowsTheNotice();
     void screenshotRowShowsTheViewerAtItsFittedScale();
     void trimExportThroughTheWindow();
+    void volumePopUpSetsTheStreamVolume();
     void editedScreenshotBecomesANewPicture();
     void longListScrollsOnlyUpAndDown();
     void searchAndSnapshotKeepThePlayingRowSelected();
@@ -694,6 +722,100 @@ void TestHistoryDlgEx::trimExportThroughTheWindow()
     QVERIFY(rowOf(dialog.historyList(), "REC_take_Trim_001.mp4") >= 0);
     QVERIFY(QFile::exists(source));
     QVERIFY(playingRowIsSelected(dialog, "REC_take.mp4"));
+}
+
+// The speaker button of the modal library, as the user meets it: the pop-up opens at the button
+// and takes the wheel, the keys, a click and a drag, and each change is the player's stream volume
+// on the sound server (0 mutes it); Escape and a click elsewhere close it; maximised it is drawn
+// above the window, and restoring the window leaves none behind.
+void TestHistoryDlgEx::volumePopUpSetsTheStreamVolume()
+{
+    if (!testsupport::toolExists(QStringLiteral("pactl")))
+        QSKIP("needs pactl");
+    const QString tone = media("long-tone.mp3");
+    QVERIFY(ffmpeg({ "-f", "lavfi", "-i", "sine=frequency=440:duration=30", tone }));
+    QVERIFY(writeLibrary(QHistoryListWgtEx::libraryFilePath(), { { tone, "Audio", 100 } }));
+    QHistoryDlgEx dialog;
+    dialog.setWindowModality(Qt::ApplicationModal); // as the main screen runs it
+    QVERIFY(open(dialog));
+    QHistoryPlayControlWgt *bar = dialog.playControl();
+    QTRY_VERIFY(bar->isEnabled() && bar->duration() > 0);
+    QVERIFY(desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(bar, "m_btnPlay"))));
+    QTRY_VERIFY(dialog.player()->isPlaying());
+    QTRY_COMPARE_WITH_TIMEOUT(playerStreamVolume().percent, 100, 10000);
+
+    auto *speaker = part<QLVBaseButton>(bar, "m_btnVolume");
+    QVolumeWidget *popUp = bar->volumeWidget();
+    const auto openPopUp
+        = [&] { return desktop::click(desktop::centreOnScreen(speaker)) && desktop::waitForShown(popUp); };
+    QVERIFY(openPopUp());
+    const QRect button(desktop::onScreen(speaker, QPoint(0, 0)), speaker->size());
+    const auto atTheButton = [&] {
+        const QRect shown = desktop::xGeometry(popUp);
+        return shown.size() == QSize(16, 64) && shown.bottom() == button.top() - 3
+            && qAbs(shown.center().x() - button.center().x()) <= 1;
+    };
+    QTRY_VERIFY2(atTheButton(),
+        qPrintable(QStringLiteral("pop-up at %1,%2 %3x%4, button at %5,%6")
+                       .arg(desktop::xGeometry(popUp).x())
+                       .arg(desktop::xGeometry(popUp).y())
+                       .arg(desktop::xGeometry(popUp).width())
+                       .arg(desktop::xGeometry(popUp).height())
+                       .arg(button.x())
+                       .arg(button.y())));
+
+    // Two notches of the wheel down, then the Down key: 5 % each.
+    QVERIFY(desktop::movePointer(desktop::centreOnScreen(popUp)));
+    QVERIFY(desktop::clickButton(5) && desktop::clickButton(5));
+    QTRY_COMPARE_WITH_TIMEOUT(playerStreamVolume().percent, 90, 5000);
+    QVERIFY(desktop::pressKeys(QStringLiteral("Down")));
+    QTRY_COMPARE_WITH_TIMEOUT(playerStreamVolume().percent, 85, 5000);
+    QCOMPARE(dialog.player()->volume(), quint32(85));
+    // A click low on the slider turns it down; the handle dragged to the bottom mutes, to the top
+    // gives it all back.
+    QLVBaseSlider *slider = popUp->slider();
+    QVERIFY(desktop::click(desktop::onScreen(slider, QPoint(slider->width() / 2, slider->height() * 3 / 4))));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.player()->volume() < 50, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(playerStreamVolume().percent, int(dialog.player()->volume()), 5000);
+    const auto dragHandle = [&](int dy) {
+        const QPoint grip = desktop::centreOnScreen(slider->handleButton());
+        return desktop::drag(grip, grip + QPoint(0, dy));
+    };
+    QVERIFY(dragHandle(slider->height()));
+    QTRY_VERIFY_WITH_TIMEOUT(playerStreamVolume().muted, 5000);
+    QCOMPARE(dialog.player()->volume(), quint32(0));
+    QVERIFY(dragHandle(-slider->height()));
+    QTRY_VERIFY_WITH_TIMEOUT(playerStreamVolume().percent == 100 && !playerStreamVolume().muted, 5000);
+    QCOMPARE(dialog.player()->volume(), quint32(100));
+    QVERIFY(popUp->isVisible());
+
+    // Escape closes it; so does a click elsewhere in the window.
+    QVERIFY(desktop::pressKeys(QStringLiteral("Escape")));
+    QTRY_VERIFY(!popUp->isVisible());
+    QVERIFY(dialog.isVisible());
+    QVERIFY(openPopUp());
+    QVERIFY(desktop::click(desktop::centreOnScreen(dialog.historyList())));
+    QTRY_VERIFY(!popUp->isVisible());
+
+    // Maximised: drawn over the window at its button, its grey edge on the screen.
+    QVERIFY(desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(&dialog, "m_btnMax"))));
+    QTRY_VERIFY(dialog.isMaximized() && desktop::xGeometry(&dialog).width() > 1052);
+    QVERIFY(desktop::syncWithX());
+    QVERIFY(openPopUp());
+    const QRect maximisedButton(desktop::onScreen(speaker, QPoint(0, 0)), speaker->size());
+    QTRY_VERIFY(desktop::xGeometry(popUp).bottom() == maximisedButton.top() - 3);
+    const QRect shown = desktop::xGeometry(popUp);
+    QTRY_COMPARE(desktop::screenPixel(shown.topLeft()), QColor(64, 64, 64));
+    QCOMPARE(desktop::screenPixel(shown.topRight()), QColor(64, 64, 64));
+    QCOMPARE(desktop::screenPixel(shown.topLeft() + QPoint(0, 2)), QColor(64, 64, 64));
+    // Restore: the click closes the pop-up and restores the window; no pop-up is left behind.
+    QVERIFY(desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(&dialog, "m_btnRestore"))));
+    QTRY_VERIFY(!popUp->isVisible());
+    if (dialog.isMaximized())
+        QVERIFY(desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(&dialog, "m_btnRestore"))));
+    QTRY_VERIFY(!dialog.isMaximized());
+    QVERIFY(desktop::syncWithX());
+    QVERIFY(!popUp->isVisible());
 }
 
 // Edit, the rectangle tool dragged over the picture with the pointer, Export, OK: a new picture in
