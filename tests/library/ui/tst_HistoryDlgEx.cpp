@@ -229,6 +229,7 @@ private slots:
     void missingFileShowsTheNotice();
     void screenshotRowShowsTheViewerAtItsFittedScale();
     void trimExportThroughTheWindow();
+    void unplayableFileShowsANoticeAndNoControls();
     void volumePopUpSetsTheStreamVolume();
     void editedScreenshotBecomesANewPicture();
     void longListScrollsOnlyUpAndDown();
@@ -722,6 +723,49 @@ void TestHistoryDlgEx::trimExportThroughTheWindow()
     QVERIFY(rowOf(dialog.historyList(), "REC_take_Trim_001.mp4") >= 0);
     QVERIFY(QFile::exists(source));
     QVERIFY(playingRowIsSelected(dialog, "REC_take.mp4"));
+}
+
+// A damaged file as the first row: the player area shows the notice, not a see-through hole; the
+// bar is cleared (no other file's length) and disabled; Space does not turn Play into Pause. The
+// same when the row is picked again after a file that plays.
+void TestHistoryDlgEx::unplayableFileShowsANoticeAndNoControls()
+{
+    const QString broken = media("REC_damaged.mp4");
+    QVERIFY(testsupport::writeFile(broken, QByteArray("not a recording at all\n").repeated(100)));
+    QVERIFY(writeLibrary(
+        QHistoryListWgtEx::libraryFilePath(), { { broken, "Video", 500 }, { media("small.mp4"), "Video", 400 } }));
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    QHistoryPlayControlWgt *bar = dialog.playControl();
+    auto *time = part<QLabel>(bar, "m_labTime");
+    auto *play = part<QLVBaseButton>(bar, "m_btnPlay");
+    auto *pause = part<QLVBaseButton>(bar, "m_btnPause");
+    const QRect left(desktop::onScreen(&dialog, QPoint(0, 30)), QSize(dialog.width() - 302, dialog.height() - 90));
+    const auto showsTheNotice = [&] {
+        return !dialog.player()->isVisible() && bar->isVisible() && !bar->isEnabled()
+            && time->text() == QLatin1String("00:00:00/00:00:00") && !play->isHidden() && pause->isHidden()
+            && pixelsNear(desktop::grabScreen(left), QColor(153, 153, 153), 12) > 30;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(showsTheNotice(), 5000);
+    QVERIFY(!dialog.isFileMissing());
+    QVERIFY(desktop::pressKeys(QStringLiteral("space")));
+    QVERIFY(desktop::syncWithX());
+    QVERIFY(!play->isHidden() && pause->isHidden());
+
+    QHistoryListWgtEx *list = dialog.historyList();
+    QTableView *view = list->view();
+    const auto clickRow = [&](const char *name) {
+        const QModelIndex row = list->sortModel()->index(rowOf(list, QLatin1String(name)), 1);
+        return desktop::click(desktop::onScreen(view->viewport(), view->visualRect(row).center()));
+    };
+    QVERIFY(clickRow("small.mp4"));
+    QTRY_VERIFY(dialog.player()->isVisible() && bar->isEnabled() && time->text().endsWith("/00:00:01"));
+    QVERIFY(clickRow("REC_damaged.mp4"));
+    QTRY_VERIFY_WITH_TIMEOUT(showsTheNotice(), 5000);
+    // Picked once more: still nothing to play.
+    QVERIFY(clickRow("REC_damaged.mp4"));
+    QVERIFY(desktop::syncWithX());
+    QTRY_VERIFY_WITH_TIMEOUT(showsTheNotice(), 5000);
 }
 
 // The speaker button of the modal library, as the user meets it: the pop-up opens at the button
