@@ -408,6 +408,7 @@ void QHistoryDlgEx::OnPlayFile(const QString &path, bool bImage, bool bPlay, qin
         showUnplayableFile();
         return;
     }
+    m_pHistoryListWgt->OnMediaDuration(m_wgtPlay->duration());
     if (nSeekTime > 0) {
         m_wgtPlay->seek(nSeekTime);
         m_wgtPlayControl->showPosition(nSeekTime);

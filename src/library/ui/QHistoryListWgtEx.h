@@ -104,6 +104,8 @@ public slots:
     void changeNameFailureToolTip(const QPoint &point, int reason);
     void disposeFile(const QStringList &pathList, int type);
     void OnSetCurrentPlayTime(qint64 nPlayTime);
+    // The length of the playing entry's file as the player read it, in microseconds.
+    void OnMediaDuration(qint64 duration);
     void OnShowCurrentItemID3Tag();
 
     // New entries and exports: a player snapshot, an edited screenshot, a trimmed copy.

@@ -7,6 +7,7 @@
 #include "app/base/AppPaths.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
+#include "library/HistoryTexts.h"
 #include "library/ui/QAudioID3TagDlg.h"
 #include "library/ui/QHistoryDlgEx.h"
 #include "library/ui/QHistoryListWgtEx.h"
@@ -231,6 +232,7 @@ private slots:
     void trimExportThroughTheWindow();
     void unplayableFileShowsANoticeAndNoControls();
     void volumePopUpSetsTheStreamVolume();
+    void rowShowsTheFilesOwnLength();
     void editedScreenshotBecomesANewPicture();
     void longListScrollsOnlyUpAndDown();
     void searchAndSnapshotKeepThePlayingRowSelected();
@@ -860,6 +862,40 @@ void TestHistoryDlgEx::volumePopUpSetsTheStreamVolume()
     QTRY_VERIFY(!dialog.isMaximized());
     QVERIFY(desktop::syncWithX());
     QVERIFY(!popUp->isVisible());
+}
+
+// A recording's entry may hold the time the recording counted (here 4.98 s) rather than its
+// file's length (5.02 s): the row shows the file's length, as the player does, and keeps it.
+void TestHistoryDlgEx::rowShowsTheFilesOwnLength()
+{
+    const QString clip = media("REC_five.mp4");
+    QVERIFY(ffmpeg({ "-f", "lavfi", "-i", "testsrc=size=160x120:rate=50", "-t", "5.02", "-pix_fmt", "yuv420p", clip }));
+    const qint64 fileLength = qRound64(probe(clip, QStringLiteral("format=duration")).toDouble() * 1000000);
+    QVERIFY2(fileLength >= 5000000, qPrintable(QString::number(fileLength)));
+    const QString library = QHistoryListWgtEx::libraryFilePath();
+    {
+        QHistoryManager manager;
+        manager.setAutoSave(false);
+        auto *chunk = new QHistoryChunk;
+        chunk->setValue("FilePath", clip);
+        chunk->setValue("MediaType", QStringLiteral("Video"));
+        chunk->setValue("Duration", quint64(4980000));
+        chunk->setValue("CreateTime", quint64(100));
+        manager.chunks().push_back(chunk);
+        QDir().mkpath(QFileInfo(library).path());
+        QVERIFY(manager.save(library));
+    }
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    QHistoryPlayControlWgt *bar = dialog.playControl();
+    QTRY_VERIFY(bar->isEnabled() && bar->duration() > 0);
+    const QString playerLength = part<QLabel>(bar, "m_labTime")->text().section('/', 1);
+    QCOMPARE(playerLength, QStringLiteral("00:00:05"));
+    const QHistoryChunk *entry = dialog.historyList()->playingEntry();
+    QVERIFY(entry);
+    QCOMPARE(entry->displayText(QStringLiteral("Duration"), HistoryTextHoursMinutesSeconds), playerLength);
+    // The row (its painted text and its tool-tip) reads the entry; the library file keeps it.
+    QCOMPARE(attribute(library, clip, "Duration"), QString::number(fileLength));
 }
 
 // Edit, the rectangle tool dragged over the picture with the pointer, Export, OK: a new picture in
