@@ -155,6 +155,8 @@ private:
     QHistoryChunk *newEntryFromExport(const QHistoryChunk *source, const QString &path);
     void showExportSucceeded(const QString &path);
     void showExportFailed();
+    void showExportRefused();
+    bool exportHoldsRange(const QString &path) const;
     bool isLibraryEntry(const QHistoryChunk *chunk) const;
 
     QHistoryModelEx m_model;
@@ -180,6 +182,7 @@ private:
     QConvertProgressDlg *m_convertDlg = nullptr;
     QHistoryChunk *m_exportSource = nullptr;
     bool m_delOriginFile = false;
+    qint64 m_exportLength = 0; // of the range being exported, microseconds
     // While the list opens its first row: a missing file there is marked, not asked about.
     bool m_openingFirstRow = false;
     // Set while the program, not the user, makes a row current (at load, after a sort, on a

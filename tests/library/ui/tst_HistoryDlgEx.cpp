@@ -155,6 +155,14 @@ QString attribute(const QString &library, const QString &file, const QString &ke
     return xpath(library, QStringLiteral("string(//HISTORY_ITEM[@FilePath='%1']/@%2)").arg(file, key));
 }
 
+// A time typed into a time field as a user does: click, select all, type, leave with Tab.
+bool typeTime(QWidget *edit, const QString &text)
+{
+    return desktop::click(desktop::onScreen(edit, QPoint(12, edit->height() / 2)))
+        && desktop::pressKeys(QStringLiteral("ctrl+a")) && desktop::typeText(text)
+        && desktop::pressKeys(QStringLiteral("Tab"));
+}
+
 // The volume of this program's sound stream as the harness's sound server (and any mixer) has it.
 struct StreamVolume {
     int percent = -1; // -1: no stream of this process
@@ -230,6 +238,8 @@ private slots:
     void missingFileShowsTheNotice();
     void screenshotRowShowsTheViewerAtItsFittedScale();
     void trimExportThroughTheWindow();
+    void emptyTrimRangeCannotBeExported_data();
+    void emptyTrimRangeCannotBeExported();
     void unplayableFileShowsANoticeAndNoControls();
     void volumePopUpSetsTheStreamVolume();
     void rowShowsTheFilesOwnLength();
@@ -693,11 +703,6 @@ void TestHistoryDlgEx::trimExportThroughTheWindow()
         part<QLabel>(bar, "m_labEnd"), part<QLVBaseButton>(bar, "m_btnExport") };
     for (int i = 0; i + 1 < row.size(); ++i)
         QVERIFY2(row.at(i)->geometry().right() < row.at(i + 1)->x(), row.at(i + 1)->objectName().toLatin1());
-    const auto typeTime = [](QLVTimeEdit *edit, const QString &text) {
-        return desktop::click(desktop::onScreen(edit, QPoint(12, edit->height() / 2)))
-            && desktop::pressKeys(QStringLiteral("ctrl+a")) && desktop::typeText(text)
-            && desktop::pressKeys(QStringLiteral("Tab"));
-    };
     QVERIFY(typeTime(start, QStringLiteral("00:00:01.000")));
     QTRY_COMPARE(start->time(), QTime(0, 0, 1));
     QVERIFY(typeTime(end, QStringLiteral("00:00:04.000")));
@@ -725,6 +730,71 @@ void TestHistoryDlgEx::trimExportThroughTheWindow()
     QVERIFY(rowOf(dialog.historyList(), "REC_take_Trim_001.mp4") >= 0);
     QVERIFY(QFile::exists(source));
     QVERIFY(playingRowIsSelected(dialog, "REC_take.mp4"));
+}
+
+void TestHistoryDlgEx::emptyTrimRangeCannotBeExported_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("end"); // typed first, when not empty
+    QTest::addColumn<QString>("start"); // "end": the end's time as the bar shows it
+    QTest::addColumn<QTime>("both"); // where start and end then stand
+    // The start typed onto the end, in the middle of a 12.2 s clip.
+    QTest::newRow("video, start on the end") << "middle.mp4"
+                                             << "00:00:04.200"
+                                             << "00:00:04.200" << QTime(0, 0, 4, 200);
+    // The start typed past the end of a 1 s tone snaps to its end.
+    QTest::newRow("MP3, start pushed to its end") << "tone.mp3"
+                                                  << ""
+                                                  << "end" << QTime();
+}
+
+// A range of no length leaves Export disabled, whatever the slider's handles (kept a few pixels
+// apart) look like: no question, no progress, no file and no "Export successfully!".
+void TestHistoryDlgEx::emptyTrimRangeCannotBeExported()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, end);
+    QFETCH(QString, start);
+    QFETCH(QTime, both);
+    const QString out = media("empty-range-out");
+    QVERIFY(QDir().mkpath(out));
+    m_settings->outputPath.strVideoOPath = out;
+    m_settings->outputPath.strAudioOPath = out;
+    const QString source = media(file);
+    if (!QFile::exists(source))
+        QVERIFY(ffmpeg(
+            { "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-t", "12.2", "-pix_fmt", "yuv420p", source }));
+    const bool audio = file.endsWith(QLatin1String(".mp3"));
+    QVERIFY(writeLibrary(QHistoryListWgtEx::libraryFilePath(), { { source, audio ? "Audio" : "Video", 100 } }));
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    QHistoryPlayControlWgt *bar = dialog.playControl();
+    QTRY_VERIFY(dialog.player()->isVisible() && bar->isEnabled() && bar->duration() > 0);
+    QVERIFY(desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(bar, "m_btnTrim"))));
+    QTRY_VERIFY(dialog.isTrimMode());
+    auto *startEdit = part<QLVTimeEdit>(bar, "m_teStart");
+    auto *endEdit = part<QLVTimeEdit>(bar, "m_teEnd");
+    QVERIFY(desktop::waitForShown(startEdit));
+    if (!end.isEmpty()) {
+        QVERIFY(typeTime(endEdit, end));
+        QTRY_COMPARE(endEdit->time(), both);
+    }
+    if (!both.isValid())
+        both = historytime::toTime(bar->duration());
+    QVERIFY(typeTime(startEdit, start == QLatin1String("end") ? both.toString("hh:mm:ss.zzz") : start));
+    QTRY_COMPARE(startEdit->time(), both);
+    QCOMPARE(endEdit->time(), both);
+    QCOMPARE(part<QLabel>(bar, "m_labDuration")->text(), QStringLiteral("Duration:00:00:00.000"));
+    auto *exportButton = part<QLVBaseButton>(bar, "m_btnExport");
+    QVERIFY(!exportButton->isEnabled());
+
+    // A click on it, as a user tries, gives nothing.
+    ModalAnswerer answerer;
+    QVERIFY(desktop::click(desktop::centreOnScreen(exportButton)));
+    QVERIFY(desktop::syncWithX());
+    QTest::qWait(300); // a question box would be up by now; nothing to wait for otherwise
+    QVERIFY2(answerer.seen.isEmpty(), qPrintable(answerer.seen.join('|')));
+    QVERIFY2(QDir(out).entryList(QDir::Files).isEmpty(), qPrintable(QDir(out).entryList(QDir::Files).join(',')));
 }
 
 // A damaged file as the first row: the player area shows the notice, not a see-through hole; the
