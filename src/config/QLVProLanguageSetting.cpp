@@ -102,20 +102,22 @@ void QLVProLanguageSetting::readLanguageConfig(const QString &path)
         problem = QStringLiteral("%1 bytes, more than a language code").arg(info.size());
     else if (!file.open(QIODevice::ReadOnly))
         problem = file.errorString();
-    QString code;
+    bool codeRead = false;
     if (problem.isEmpty()) {
         const QByteArray bytes = file.read(kMaxLanguageConfigSize + 1);
-        code = QString::fromUtf8(bytes).toLower().trimmed();
-        if (file.error() != QFileDevice::NoError)
+        codeRead = file.error() == QFileDevice::NoError;
+        const QString code = QString::fromUtf8(bytes).toLower().trimmed();
+        if (!codeRead)
             problem = file.errorString();
         else if (!findLanguageByCode(code))
-            problem = QStringLiteral("\"%1\" names no language").arg(code.left(32));
+            problem = QStringLiteral("\"%1\" names no language; English is used").arg(code.left(32));
+        // A code that names no language means English; a file that could not be read changes
+        // nothing.
+        if (codeRead)
+            m_configuredIndex = languageIndexForCode(code);
     }
-    if (!problem.isEmpty()) {
+    if (!problem.isEmpty())
         writeWarning(QStringLiteral("[UI] Language file %1 is not read: %2").arg(path, problem).toUtf8().constData());
-        return;
-    }
-    m_configuredIndex = languageIndexForCode(code);
 }
 
 const LanguageInfo *QLVProLanguageSetting::findEntry(const QString &displayName) const
