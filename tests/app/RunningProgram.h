@@ -5,6 +5,7 @@
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QRect>
 #include <QtTest>
@@ -95,6 +96,16 @@ inline QRect waitForWindowSized(const QSize &size, int timeoutMs = 15000)
         },
         timeoutMs);
     return found.value(0);
+}
+
+// The recordings a user sees in the folder (hidden files left out).
+inline QStringList recordingsIn(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, { QStringLiteral("*.mp4") }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
 }
 
 } // namespace program
