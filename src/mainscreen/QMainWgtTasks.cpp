@@ -39,6 +39,8 @@ void QMainWgt::initTasks()
     if (m_pTaskManager->loadTaskList(taskFile) || !hadTaskFile)
         m_pTaskManager->removeOrphanTimers();
     m_pTaskManager->setReciprocal(10000);
+    // After the lead is set: the timers made elapse that long before their tasks.
+    m_pTaskManager->makeMissingTimers();
     connect(m_pTaskCtrl.get(), &QRecordTaskCtrl::emitExecTaskInfo, this, &QMainWgt::StartRecordTask);
     connect(m_pTaskCtrl.get(), &QRecordTaskCtrl::emitExecTaskCut, this, &QMainWgt::cutRecord);
     connect(m_pTaskCtrl.get(), &QRecordTaskCtrl::emitExecTaskStop, this, [this] { StopRecord(true); });

@@ -650,6 +650,21 @@ QString QHistoryListWgtEx::renameEntryFile(const QModelIndex &index, const QStri
     return newPath;
 }
 
+// The player has read the length of the playing entry's file. An entry that holds another (the
+// time a recording counted, which may differ from its file's by a frame or two) takes the file's,
+// so that its row shows the length the player shows.
+void QHistoryListWgtEx::OnMediaDuration(qint64 duration)
+{
+    if (!m_playing || duration <= 0 || m_playing->value(QStringLiteral("Duration")).toULongLong() == quint64(duration))
+        return;
+    m_playing->setValue(QStringLiteral("Duration"), QNodeValue(quint64(duration)));
+    m_manager->saveNow();
+    const auto &chunks = m_manager->chunks();
+    const auto at = std::find(chunks.begin(), chunks.end(), m_playing);
+    if (at != chunks.end())
+        m_model.updateRow(int(at - chunks.begin()));
+}
+
 void QHistoryListWgtEx::changeNameFailureToolTip(const QPoint &point, int reason)
 {
     QString text;

@@ -29,8 +29,8 @@ QSize QLVLineSpacedLabel::textSize() const
     const int height = (all.size() - 1) * lineDistance(metrics) + metrics.height();
     const int margins = 2 * margin();
     const QMargins contents = contentsMargins();
-    return QSize(width + margins + contents.left() + contents.right(),
-        height + margins + contents.top() + contents.bottom());
+    return QSize(
+        width + margins + contents.left() + contents.right(), height + margins + contents.top() + contents.bottom());
 }
 
 QSize QLVLineSpacedLabel::sizeHint() const
