@@ -147,7 +147,7 @@ private slots:
             { "WatermarkImageSetting/q_imagewatermark.setting.alpha", "255" },
             { "WatermarkImageSetting/q_imagewatermark.setting.angle", "0" },
             { "CameraSetting/q_camera.bFlipH", "0" },
-            { "CameraSetting/q_camera.bFlipV", "1" },
+            { "CameraSetting/q_camera.bFlipV", "0" },
             { "CameraSetting/q_camera.eShape", "0" },
             { "CameraSetting/q_camera.strInitDeviceID", "" },
             // Written from the start format, which is unset (-1 x -1) until a webcam is chosen.
