@@ -73,11 +73,13 @@ QStringList recordedFiles(const QString &home)
 }
 
 // Waits until the task's recording has ended and its file is complete; returns its duration.
-double waitForFinishedRecording(const QString &file, const QByteArray &log)
+double waitForFinishedRecording(const QString &file, const QString &home)
 {
-    // The task controller reports the end of the task's recording; the file is complete once
+    // The task's recording has ended once the library names its file; the file is complete once
     // ffprobe reads the same length twice, half a second apart.
-    if (!QTest::qWaitFor([&] { return log.contains("QRecordTaskCtrl::OnRecordEnd()"); }, 20000))
+    const QString library = home + QStringLiteral("/.local/share/Lumivane Vidorra/RecordHistory.xml");
+    const QByteArray name = QFileInfo(file).fileName().toUtf8();
+    if (!QTest::qWaitFor([&] { return testsupport::readFile(library).contains(name); }, 30000))
         return -1;
     // The regular form is written beside it under a hidden name until it replaces it.
     const QDir folder = QFileInfo(file).dir();
@@ -157,7 +159,7 @@ private slots:
         // The recording: one file of 3 +- 0.5 s once the task has run.
         QTRY_VERIFY_WITH_TIMEOUT(!recordedFiles(home).isEmpty(), 30000);
         const QString file = recordedFiles(home).first();
-        const double duration = waitForFinishedRecording(file, log);
+        const double duration = waitForFinishedRecording(file, home);
         endProgram(app);
         QCOMPARE(recordedFiles(home).size(), 1);
         QVERIFY2(qAbs(duration - 3.0) <= 0.5, qPrintable(QString::number(duration)));
@@ -200,7 +202,7 @@ private slots:
         QVERIFY(app.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(!recordedFiles(home.path()).isEmpty(), 40000);
         const QString file = recordedFiles(home.path()).first();
-        const double duration = waitForFinishedRecording(file, log);
+        const double duration = waitForFinishedRecording(file, home.path());
         endProgram(app);
         QVERIFY2(duration > 2.0, qPrintable(QString::number(duration)));
 

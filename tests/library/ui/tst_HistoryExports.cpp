@@ -476,7 +476,8 @@ private slots:
         QHistoryListWgtEx list;
         showList(list, source);
         QTableViewEx *view = list.view();
-        // A click on the playing row gives the view the keyboard; Down moves the current row only.
+        // A click on the playing row gives the view the keyboard; Down moves to the next row, and
+        // the player follows it as a click would: that row is the one exported and deleted.
         const QRect cell = view->visualRect(list.sortModel()->index(0, 1));
         QVERIFY(desktop::click(desktop::onScreen(view->viewport(), cell.center())));
         QVERIFY(QTest::qWaitFor([view] { return view->hasFocus(); }, 5000));
@@ -486,21 +487,21 @@ private slots:
             return chunk ? chunk->filePath() : QString();
         };
         QVERIFY(QTest::qWaitFor([&] { return currentPath() == other; }, 5000));
-        QCOMPARE(list.playingEntry()->filePath(), source);
+        QTRY_COMPARE(list.playingEntry()->filePath(), other);
 
         setTrim(list, 2 * kSecond, 4 * kSecond);
         ModalAnswerer answerer;
         exportTrim(list, true, answerer);
 
-        const QString expected = m_videoOut + "/REC_source_Trim_001.mp4";
+        const QString expected = m_videoOut + "/REC_other_Trim_001.mp4";
         QCOMPARE(answerer.seen, (QStringList { "progress", "Export successfully!" }));
         QVERIFY(QFile::exists(expected));
-        QVERIFY(!QFile::exists(source));
-        QVERIFY(QFile::exists(other));
-        QVERIFY(rowShows(list, other));
-        QVERIFY(!rowShows(list, source));
-        QCOMPARE(attribute(other, "MediaType"), QString("Video"));
-        QCOMPARE(attribute(source, "MediaType"), QString());
+        QVERIFY(!QFile::exists(other));
+        QVERIFY(QFile::exists(source));
+        QVERIFY(rowShows(list, source));
+        QVERIFY(!rowShows(list, other));
+        QCOMPARE(attribute(source, "MediaType"), QString("Video"));
+        QCOMPARE(attribute(other, "MediaType"), QString());
         QCOMPARE(entryCount(), 2);
     }
 
