@@ -522,6 +522,11 @@ void QMainWgtRecording::cutRecord()
 
 void QMainWgtRecording::StopRecord(bool bSuccess)
 {
+    stopRecording(bSuccess, nullptr);
+}
+
+void QMainWgtRecording::stopRecording(bool bSuccess, const std::function<StopNotice()> &notice)
+{
     if (!isRecording())
         return;
     m_recordState = RecordState::Idle;
@@ -572,7 +577,14 @@ void QMainWgtRecording::StopRecord(bool bSuccess)
     }
     m_bTaskRecording = false;
     m_bAutoStopPopupShown = false;
-    FinishRecordPreview(action == 0);
+    // Told before the library opens: a modal library would hold the message back until it closes.
+    const StopNotice told = notice ? notice() : StopNotice();
+    if (!told.text.isEmpty()) {
+        writeLog("[UI] The recording stopped on trouble; the user is told: %s",
+            QString(told.text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData());
+        showError(&m_screen, told.text);
+    }
+    FinishRecordPreview(action == 0 && told.openLibrary);
     runCompletionAction(action);
 }
 

@@ -1061,7 +1061,7 @@ void tst_MainScreen::failuresEndTheRecordingCleanly()
     }
 
     // A write that fails mid-recording (the always-full device): the engine's failure stops the
-    // recording with the message, and the screen is idle again.
+    // recording with the message of a full disk that kept nothing, and the screen is idle again.
     const QString folder = m_output.filePath(QStringLiteral("full"));
     settings()->outputPath.strVideoOPath = folder;
     QMainWgt::setOutputPathFilter([](const QString &) { return QStringLiteral("/dev/full"); });
@@ -1069,7 +1069,8 @@ void tst_MainScreen::failuresEndTheRecordingCleanly()
         BoxAnswer box;
         QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
         QTRY_VERIFY_WITH_TIMEOUT(box.ran, 20000);
-        QCOMPARE(box.text, QStringLiteral("Recording failed!"));
+        QCOMPARE(
+            box.text, QStringLiteral("The disk is full, so the recording has stopped.\nNothing of it could be kept."));
         QTRY_COMPARE(screen->getRecordState(), 0);
         QVERIFY(!screen->recordingToolbar()->isVisible());
         QTRY_VERIFY(screen->recordButton()->isVisible());
@@ -1078,7 +1079,8 @@ void tst_MainScreen::failuresEndTheRecordingCleanly()
     QVERIFY(recordedFiles(folder).isEmpty());
 
     // The output folder deleted during the recording: the writes would go on into nothing, so
-    // the recording fails as on a full disk, the log says why, and the library gets no entry.
+    // the recording stops, the user is told the folder is gone, the log says why, and the library
+    // gets no entry.
     QTemporaryDir logDir;
     const QString logPath = logDir.filePath(QStringLiteral("log.txt"));
     setLogEnabled(true);
@@ -1092,7 +1094,10 @@ void tst_MainScreen::failuresEndTheRecordingCleanly()
         QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
         QVERIFY(QDir(doomed).removeRecursively());
         QTRY_VERIFY_WITH_TIMEOUT(box.ran, 20000);
-        QCOMPARE(box.text, QStringLiteral("Recording failed!"));
+        QCOMPARE(box.text,
+            QStringLiteral("The folder of the recording is gone, so the recording has stopped:\n%1\nWhat was recorded "
+                           "went with the folder.")
+                .arg(QDir(doomed).absolutePath()));
         QTRY_COMPARE(screen->getRecordState(), 0);
     }
     closeLogFile();
