@@ -14,6 +14,7 @@
 #include "config/RecordSetting.h"
 #include "format/CurrentFormatParams.h"
 #include "library/ui/QHistoryDlgEx.h"
+#include "mainscreen/PendingRecordings.h"
 #include "mainscreen/QCameraDeviceWgt.h"
 #include "mainscreen/QReciprocalDlg.h"
 #include "mainscreen/QRecordingAutoStopWgt.h"
@@ -425,8 +426,7 @@ void QMainWgtRecording::StartRecord(bool bShowReciprocal)
         showError(&m_screen, QMainWgt::tr("The output path is invalid!"));
         return;
     }
-    if (!m_screen.m_pRecordObject->startRecord(
-            path, float(m_screen.m_pInputPanel->systemVolumePercent()), m_screen.m_bVideoMode)) {
+    if (!startRecordObject(path)) {
         writeLog("[UI] The recording into %s did not start", path.toUtf8().constData());
         StopRecord(false);
         showError(&m_screen, QMainWgt::tr("Recording failed!"));
@@ -471,6 +471,20 @@ void QMainWgtRecording::ContinueRecord()
     m_screen.m_hotkeys->updateTrayMenuTexts(m_recordState);
 }
 
+// The recording is named as pending before its file is made, so that a program killed before its
+// library entry is saved leaves the next start a trace to complete or clear.
+bool QMainWgtRecording::startRecordObject(const QString &path)
+{
+    const CurrentFormatParams *format = currentOutputFormat();
+    pendingrecordings::add(path, m_screen.m_bVideoMode ? QStringLiteral("Video") : QStringLiteral("Audio"),
+        format ? format->format : QString());
+    if (m_screen.m_pRecordObject->startRecord(
+            path, float(m_screen.m_pInputPanel->systemVolumePercent()), m_screen.m_bVideoMode))
+        return true;
+    pendingrecordings::forget({ path });
+    return false;
+}
+
 // A new file while the recording goes on. After a successful split the recording runs, whether
 // it was paused before or not: the recorder behind it is a new one.
 bool QMainWgtRecording::startIntoNewFile()
@@ -481,8 +495,7 @@ bool QMainWgtRecording::startIntoNewFile()
         showError(&m_screen, QMainWgt::tr("The output path is invalid!"));
         return false;
     }
-    if (!m_screen.m_pRecordObject->startRecord(
-            path, float(m_screen.m_pInputPanel->systemVolumePercent()), m_screen.m_bVideoMode)) {
+    if (!startRecordObject(path)) {
         writeLog("[UI] The recording into %s did not start", path.toUtf8().constData());
         StopRecord(false);
         showError(&m_screen, QMainWgt::tr("Recording failed!"));

@@ -83,6 +83,8 @@ private:
     bool prepareTargetWindow(int mode);
     void setupCaptureExclusion(int mode);
     bool startIntoNewFile();
+    // The recording object starts recording into path; false when it did not.
+    bool startRecordObject(const QString &path);
     int takeCompletionAction();
     void runCompletionAction(int action);
     void stopGameWait();
