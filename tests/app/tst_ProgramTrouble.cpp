@@ -31,11 +31,9 @@ using namespace program;
 namespace {
 
 const QSize kMainWindow(900, 284);
-// On the main window, from its top-left corner: the middle of the mode list, the middle of its
-// audio entry once it is open, and a place on the open list's last entry (on the area panel while
-// the list is closed).
+// On the main window, from its top-left corner: the middle of the mode list, and a place on the
+// open list's last entry (on the area panel while the list is closed).
 const QPoint kModeCombo(100, 65);
-const QPoint kAudioModeEntry(100, 93);
 const QPoint kModeListBottom(150, 205);
 
 QString settingsFile()
@@ -476,7 +474,8 @@ void tst_ProgramTrouble::soundServerGoneStopsAnAudioRecording()
     QVERIFY(desktop::click(window.topLeft() + kModeCombo));
     QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(underList) != panel, 10000);
     const QColor list = desktop::screenPixel(underList);
-    QVERIFY(desktop::click(window.topLeft() + kAudioModeEntry));
+    QVERIFY(desktop::xdotool({ "key", "Down" }));
+    QVERIFY(desktop::xdotool({ "key", "Return" }));
     QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(underList) != list, 10000);
     QVERIFY(desktop::xdotool({ "key", "F7" }));
     QTRY_VERIFY_WITH_TIMEOUT(
