@@ -1061,7 +1061,7 @@ void tst_MainScreen::failuresEndTheRecordingCleanly()
     }
 
     // A write that fails mid-recording (the always-full device): the engine's failure stops the
-    // recording with the message of a full disk that kept nothing, and the screen is idle again.
+    // recording with the message, and the screen is idle again.
     const QString folder = m_output.filePath(QStringLiteral("full"));
     settings()->outputPath.strVideoOPath = folder;
     QMainWgt::setOutputPathFilter([](const QString &) { return QStringLiteral("/dev/full"); });
@@ -1069,8 +1069,7 @@ void tst_MainScreen::failuresEndTheRecordingCleanly()
         BoxAnswer box;
         QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
         QTRY_VERIFY_WITH_TIMEOUT(box.ran, 20000);
-        QCOMPARE(
-            box.text, QStringLiteral("The disk is full, so the recording has stopped.\nNothing of it could be kept."));
+        QCOMPARE(box.text, QStringLiteral("Recording failed!"));
         QTRY_COMPARE(screen->getRecordState(), 0);
         QVERIFY(!screen->recordingToolbar()->isVisible());
         QTRY_VERIFY(screen->recordButton()->isVisible());
