@@ -4,6 +4,7 @@
 #include "app/QShowCloseDlg.h"
 #include "app/WindowPlacement.h"
 #include "app/base/AppPaths.h"
+#include "app/base/CAppInfo.h"
 #include "app/base/GlobalHelpers.h"
 #include "app/base/Log.h"
 #include "app/base/MachineIdentifier.h"
@@ -16,6 +17,7 @@
 #include "mainscreen/QMainWgt.h"
 #include "platform/EngineOutput.h"
 #include "record/base/CurrentRecordScreen.h"
+#include "ui/frame/QLVMessageBox.h"
 #include "ui/style/ApplicationStyle.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/QLVMenu.h"
@@ -27,6 +29,7 @@
 #include <QFontDatabase>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -422,6 +425,30 @@ void QVDBaseMainWindow::showEvent(QShowEvent *event)
     QLVInitMainWindow::showEvent(event);
     if (m_pMainWgt)
         m_pMainWgt->handleMainWindowEvent(0);
+    if (!m_resetSettingsTold) {
+        m_resetSettingsTold = true;
+        // Over the window, once it is on the screen.
+        QTimer::singleShot(0, this, &QVDBaseMainWindow::tellOfResetSettings);
+    }
+}
+
+void QVDBaseMainWindow::tellOfResetSettings()
+{
+    const QProjectSetting *settings = currentProjectSetting();
+    QString file;
+    QString keptAs;
+    if (!settings || !settings->settingsWereReset(&file, &keptAs))
+        return;
+    const QString text = keptAs.isEmpty()
+        ? tr("The settings file %1 was damaged, so every setting was reset to its default. The damaged file "
+             "could not be kept aside.")
+              .arg(QDir::toNativeSeparators(file))
+        : tr("The settings file %1 was damaged, so every setting was reset to its default. The damaged file "
+             "was kept as %2.")
+              .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(keptAs));
+    writeLog("[UI] The settings were reset: %s", file.toUtf8().constData());
+    QLVMessageBox::exec(
+        this, text, CAppInfo::instance()->fullProductName(), QLVMessageBox::WarningIcon, QLVMessageBox::OkButton);
 }
 
 void QVDBaseMainWindow::hideEvent(QHideEvent *event)
@@ -443,5 +470,9 @@ void QVDBaseMainWindow::moveEvent(QMoveEvent *event)
 void QVDBaseMainWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
+    // A close request of the window manager in the middle of a recording ends it as the end of
+    // the session does: the file is finished and entered in the library.
+    if (m_pMainWgt)
+        m_pMainWgt->stopRecordingForExit();
     QCoreApplication::quit();
 }

@@ -67,6 +67,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Once a run, when the settings file was damaged and every setting reset: a box says so and
+    // where the damaged file was kept.
+    void tellOfResetSettings();
+    bool m_resetSettingsTold = false;
     // Hides the window to the tray; without a tray to bring it back it is minimised instead.
     void hideToTray();
     void quitWithFade();

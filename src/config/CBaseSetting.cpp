@@ -83,12 +83,14 @@ bool CBaseSetting::load(const QString &path)
     QXMLElement *root = QXMLElement::loadFromFile(path, &damaged);
     if (!root) {
         if (damaged) {
-            // Settings are read before the log is open: the line waits for it.
-            writeLogOrHold(QStringLiteral("[UI] Settings file %1 does not parse; its keys keep their defaults")
-                               .arg(path)
-                               .toUtf8()
-                               .constData());
-            keepDamagedFile(path);
+            // Settings are read before the log is open: the line waits for it, and standard
+            // error has it at once, since the setting that switches logging on is reset too.
+            writeWarning(QStringLiteral("[UI] Settings file %1 does not parse; its keys keep their defaults")
+                             .arg(path)
+                             .toUtf8()
+                             .constData());
+            m_damagedPath = path;
+            m_damagedKeptAs = keepDamagedFile(path);
         }
         return false;
     }

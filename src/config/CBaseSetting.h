@@ -122,6 +122,11 @@ public:
 
     const QVector<SettingBinding> &bindings() const;
 
+    // Set by a load that found the file damaged: the path it was read from, and where the damaged
+    // file was kept aside (empty when it could not be moved). Stays until another load finds damage.
+    QString damagedPath() const { return m_damagedPath; }
+    QString damagedKeptAs() const { return m_damagedKeptAs; }
+
 private:
     // fieldAt hands out the field of the record at an index.
     template <typename Field, typename List, typename FieldAt>
@@ -154,6 +159,8 @@ private:
     static bool removeAllChildren(QXMLElement *element, const QString &name);
 
     QVector<SettingBinding> m_bindings;
+    QString m_damagedPath;
+    QString m_damagedKeptAs;
 };
 
 // The base of an application settings object: a file path and its bindings.

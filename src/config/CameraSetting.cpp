@@ -36,7 +36,8 @@ RecordKeys<CameraSetting> cameraKeys()
         fileKey(kSection, "FrameRate", &C::initFormat, &CameraSettings::frameRate),
         fileKey(kSection, "Shape", &C::eShape, 0),
         fileKey(kSection, "FlipH", &C::bFlipH, false),
-        fileKey(kSection, "FlipV", &C::bFlipV, true),
+        // V4L2 cameras deliver their rows top down: out of the box the picture is not mirrored.
+        fileKey(kSection, "FlipV", &C::bFlipV, false),
         fileKey(kSection, "Angle", &C::nAngle, 0),
         defaultOnly(&C::nAlignment, 8),
         defaultOnly(&C::nInitFormat, 0),

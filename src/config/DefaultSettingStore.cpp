@@ -7,9 +7,36 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 const int maxRecentRegionNodes = 50;
+
+// The per-user file found damaged in this run, and where it was kept aside.
+struct DefaultFileDamage {
+    bool found = false;
+    QString keptAs;
+};
+
+DefaultFileDamage &defaultFileDamage()
+{
+    static DefaultFileDamage damage;
+    return damage;
+}
+
+// isValidFile, noting damage to the per-user file.
+bool openDamagedAside(const QString &path, QDomDocument &document)
+{
+    // An empty file is where the first write goes, not damage.
+    const QFileInfo info(path);
+    const bool holdsSomething = !info.isFile() || info.size() > 0;
+    bool damaged = false;
+    QString keptAs;
+    const bool opened = isValidFile(path, document, &damaged, kMaxDefaultSettingFileSize, &keptAs);
+    if (damaged && holdsSomething && path == defaultSettingFilePath())
+        defaultFileDamage() = { true, keptAs };
+    return opened;
+}
 
 QString storePath(const QString &path)
 {
@@ -28,7 +55,7 @@ QDomDocument emptyDocument()
 bool openStore(const QString &path, QDomDocument &document)
 {
     if (QFile::exists(path))
-        return isValidFile(path, document, nullptr, kMaxDefaultSettingFileSize);
+        return openDamagedAside(path, document);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.close();
@@ -69,6 +96,13 @@ QString defaultSettingFilePath()
     return appDataPath() + QStringLiteral("/VideoDefaultSetting.xml");
 }
 
+bool defaultSettingFileWasDamaged(QString *keptAs)
+{
+    if (keptAs)
+        *keptAs = defaultFileDamage().keptAs;
+    return defaultFileDamage().found;
+}
+
 QString readDefaultSettingValue(
     const QString &section, const QString &key, const QString &defaultValue, const QString &path)
 {
@@ -95,7 +129,7 @@ void writeSettingValue(const QString &section, const QString &key, const QString
 {
     const QString file = storePath(path);
     QDomDocument document;
-    if (!isValidFile(file, document, nullptr, kMaxDefaultSettingFileSize))
+    if (!openDamagedAside(file, document))
         return;
     for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (node.isElement() && node.toElement().tagName() == section)

@@ -21,6 +21,9 @@ constexpr qint64 kMaxDefaultSettingFileSize = 1024 * 1024;
 
 // The per-user defaults file: the data folder + "/VideoDefaultSetting.xml".
 QString defaultSettingFilePath();
+// Whether the per-user defaults file was found damaged in this run, and where it was kept aside
+// (empty when it could not be moved).
+bool defaultSettingFileWasDamaged(QString *keptAs = nullptr);
 
 // Each call takes an optional file path; an empty one means the per-user defaults file.
 // The key's value on the first section element; the default when the file, the section, the

@@ -7,7 +7,26 @@
 
 namespace {
 QLVAppShortcutManager *g_manager = nullptr;
+
+// The ids and current keys of the set's items.
+QLVShortcutCombined *copyOfSet(const QLVShortcutCombined *set)
+{
+    if (!set)
+        return nullptr;
+    auto *copy = new QLVShortcutCombined;
+    for (int i = 0; i < set->count(); ++i) {
+        const QLVShortCutItem *item = set->itemAt(i);
+        QLVShortCutItem *itemCopy = copy->createItem();
+        itemCopy->setId(item->id());
+        int key = Qt::Key_unknown;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+        item->getShortcut(key, modifiers);
+        itemCopy->setShortcut(key, modifiers);
+        copy->appendItem(itemCopy);
+    }
+    return copy;
 }
+} // namespace
 
 QLVAppShortcutManager *QLVAppShortcutManager::instance()
 {
@@ -44,8 +63,9 @@ void QLVAppShortcutManager::loadShortcuts(const QString &userPath, const QString
     deleteSets();
     bool userDamaged = false;
     m_userSet = QLVShortcutXmlConfig::readFile(user, &userDamaged);
-    m_activeSet = QLVShortcutXmlConfig::readFile(defaults);
-    m_defaultSet = QLVShortcutXmlConfig::readFile(defaults);
+    // Read once: a damaged defaults file says so once.
+    m_activeSet = QLVShortcutXmlConfig::readShippedDefaults(defaults);
+    m_defaultSet = copyOfSet(m_activeSet);
     // The damaged file was kept aside and emptied: the defaults take its place at once, so the
     // file is whole again even if no shortcut is ever changed.
     if (userDamaged && m_activeSet && QLVShortcutXmlConfig::writeFile(user, m_activeSet, false))

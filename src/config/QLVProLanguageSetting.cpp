@@ -2,9 +2,16 @@
 
 #include "app/base/AppPaths.h"
 #include "app/base/GlobalTables.h"
+#include "app/base/Log.h"
 #include "config/XmlDocumentReader.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+namespace {
+// The file holds one language code.
+constexpr qint64 kMaxLanguageConfigSize = 64;
+} // namespace
 
 QString languageCodeForIndex(int index)
 {
@@ -60,9 +67,19 @@ QString QLVProLanguageSetting::configuredLanguageCode() const
 void QLVProLanguageSetting::readLanguageList(const QString &path)
 {
     m_entries.clear();
+    // The list is shipped beside the program and never written: a damaged one is used as far as
+    // it reads, and when nothing of it reads the program's own languages stand in.
     QDomDocument document;
-    if (!QFile::exists(path) || !isValidFile(path, document))
+    bool damaged = false;
+    if (!readShippedFile(path, document, &damaged)) {
+        if (!damaged)
+            return;
+        for (const LanguageEntry &language : languageTable())
+            m_entries.append({ QStringLiteral("Vidorra_%1.qm").arg(language.code), language.name, language.name });
+        writeLogOrHold(
+            QStringLiteral("[UI] The built-in language list stands in for %1").arg(path).toUtf8().constData());
         return;
+    }
     // Every child node is one language; a comment gives an entry of empty strings.
     const QDomNodeList children = document.documentElement().childNodes();
     for (int i = 0; i < children.size(); ++i) {
@@ -74,10 +91,33 @@ void QLVProLanguageSetting::readLanguageList(const QString &path)
 
 void QLVProLanguageSetting::readLanguageConfig(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const QFileInfo info(path);
+    if (!info.exists())
         return;
-    m_configuredIndex = languageIndexForCode(QString::fromUtf8(file.readAll()).toLower().trimmed());
+    QString problem;
+    QFile file(path);
+    if (!info.isFile())
+        problem = info.isDir() ? QStringLiteral("a folder has its name") : QStringLiteral("not a regular file");
+    else if (info.size() > kMaxLanguageConfigSize)
+        problem = QStringLiteral("%1 bytes, more than a language code").arg(info.size());
+    else if (!file.open(QIODevice::ReadOnly))
+        problem = file.errorString();
+    bool codeRead = false;
+    if (problem.isEmpty()) {
+        const QByteArray bytes = file.read(kMaxLanguageConfigSize + 1);
+        codeRead = file.error() == QFileDevice::NoError;
+        const QString code = QString::fromUtf8(bytes).toLower().trimmed();
+        if (!codeRead)
+            problem = file.errorString();
+        else if (!findLanguageByCode(code))
+            problem = QStringLiteral("\"%1\" names no language; English is used").arg(code.left(32));
+        // A code that names no language means English; a file that could not be read changes
+        // nothing.
+        if (codeRead)
+            m_configuredIndex = languageIndexForCode(code);
+    }
+    if (!problem.isEmpty())
+        writeWarning(QStringLiteral("[UI] Language file %1 is not read: %2").arg(path, problem).toUtf8().constData());
 }
 
 const LanguageInfo *QLVProLanguageSetting::findEntry(const QString &displayName) const

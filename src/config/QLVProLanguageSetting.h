@@ -27,9 +27,12 @@ public:
     virtual int languageIndex() const;
     virtual QString currentLanguageCode() const;
 
-    // Replaces the entries with those of the list file; empty when it is missing or damaged.
+    // Replaces the entries with those of the list file, which is shipped and never written:
+    // empty when it is missing; a damaged one gives the entries before the fault, or the
+    // program's own languages when none reads.
     void readLanguageList(const QString &path);
-    // Sets the configured index from the code in the file; unchanged when it cannot be read.
+    // Sets the configured index from the code in the file; unchanged when it is missing, and
+    // when it cannot be read or names no language (then a line says so).
     void readLanguageConfig(const QString &path);
 
     int indexOfLanguageName(const QString &displayName) const;

@@ -1,5 +1,6 @@
 #include "config/QLVShortcutCombined.h"
 
+#include "app/base/Log.h"
 #include "config/QLVShortCutItem.h"
 #include "config/XmlDocumentReader.h"
 #include "config/XmlDocumentWriter.h"
@@ -64,15 +65,11 @@ bool QLVShortcutXmlConfig::isValidFile(const QString &path, QDomDocument &docume
     return opened;
 }
 
-QLVShortcutCombined *QLVShortcutXmlConfig::readFile(const QString &path, bool *damaged)
+namespace {
+
+// One item per child node of the root, in order.
+QLVShortcutCombined *shortcutSetOf(const QDomDocument &document)
 {
-    if (damaged)
-        *damaged = false;
-    if (!QFileInfo::exists(path))
-        return nullptr;
-    QDomDocument document;
-    if (!isValidFile(path, document, damaged))
-        return nullptr;
     auto *set = new QLVShortcutCombined;
     for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling()) {
         const QDomElement element = node.toElement(); // null for comments and text: id 0, no key
@@ -87,13 +84,61 @@ QLVShortcutCombined *QLVShortcutXmlConfig::readFile(const QString &path, bool *d
     return set;
 }
 
+// The keys the program ships with, for when the shipped file cannot be read at all.
+struct BuiltInShortcut {
+    int id;
+    Qt::KeyboardModifiers modifiers;
+    int key;
+};
+
+const BuiltInShortcut kBuiltInShortcuts[] = {
+    { 1, Qt::NoModifier, Qt::Key_F7 },
+    { 2, Qt::NoModifier, Qt::Key_F8 },
+    { 3, Qt::NoModifier, Qt::Key_F6 },
+    { 4, Qt::AltModifier, Qt::Key_N },
+    { 5, Qt::NoModifier, Qt::Key_F9 },
+    { 6, Qt::NoModifier, Qt::Key_F10 },
+};
+
+} // namespace
+
+QLVShortcutCombined *QLVShortcutXmlConfig::readFile(const QString &path, bool *damaged)
+{
+    if (damaged)
+        *damaged = false;
+    if (!QFileInfo::exists(path))
+        return nullptr;
+    QDomDocument document;
+    if (!isValidFile(path, document, damaged))
+        return nullptr;
+    return shortcutSetOf(document);
+}
+
+QLVShortcutCombined *QLVShortcutXmlConfig::readShippedDefaults(const QString &path)
+{
+    QDomDocument document;
+    bool damaged = false;
+    if (readShippedFile(path, document, &damaged))
+        return shortcutSetOf(document);
+    if (!damaged)
+        return nullptr;
+    auto *set = new QLVShortcutCombined;
+    for (const BuiltInShortcut &builtIn : kBuiltInShortcuts) {
+        QLVShortCutItem *item = set->createItem();
+        item->setId(builtIn.id);
+        item->setShortcut(builtIn.key, builtIn.modifiers);
+        set->appendItem(item);
+    }
+    writeLogOrHold(QStringLiteral("[UI] The built-in hotkeys stand in for %1").arg(path).toUtf8().constData());
+    return set;
+}
+
 bool QLVShortcutXmlConfig::writeFile(const QString &path, const QLVShortcutCombined *set, bool useEdit)
 {
     if (!set || path.isEmpty())
         return false;
-    QDomDocument document;
-    QDomElement root = document.createElement(QStringLiteral("ROOTITEM"));
-    document.appendChild(root);
+    QDomDocument document = newXmlDocument(QStringLiteral("ROOTITEM"));
+    QDomElement root = document.documentElement();
     for (int i = 0; i < set->count(); ++i) {
         const QLVShortCutItem *item = set->itemAt(i);
         int key = Qt::Key_unknown;

@@ -46,6 +46,10 @@ public:
     // A new set with one item per child node of the root; null when the file is missing or
     // unreadable. damaged (when given) says the file was kept aside and the set is empty.
     static QLVShortcutCombined *readFile(const QString &path, bool *damaged = nullptr);
+    // The defaults shipped beside the program, a file never written: a damaged one gives the
+    // items that read before the fault, or the program's built-in keys when none does (with a
+    // log line). Null when the file is missing.
+    static QLVShortcutCombined *readShippedDefaults(const QString &path);
     // Writes the set's current (or, with useEdit, edit) pairs; the old file stays whole when
     // the write fails. False on failure, or without a set or path.
     static bool writeFile(const QString &path, const QLVShortcutCombined *set, bool useEdit);

@@ -1,5 +1,7 @@
 #include "config/QProjectSetting.h"
 
+#include "config/DefaultSettingStore.h"
+
 #include <QFile>
 #include <QStandardPaths>
 
@@ -276,11 +278,32 @@ bool QProjectSetting::load()
         if (hasDefaultFile)
             loadRecordsFromDefaultFile();
     }
+    // The project file was kept aside as damaged (by the check when its path was set, or just
+    // now), or, with no project file, the defaults file it falls back on was.
+    QString defaultsKeptAs;
+    if (!m_setting.damagedPath().isEmpty() && m_setting.damagedPath() == m_filePath) {
+        m_reset = true;
+        m_resetFile = m_filePath;
+        m_resetKeptAs = m_setting.damagedKeptAs();
+    } else if (!projectFileRead && defaultSettingFileWasDamaged(&defaultsKeptAs)) {
+        m_reset = true;
+        m_resetFile = defaultSettingFilePath();
+        m_resetKeptAs = defaultsKeptAs;
+    }
     relabelRecentRegions();
     // The watermarks start every run from their defaults, whatever the file holds.
     textWatermark.setDefaults();
     imageWatermark.setDefaults();
     return projectFileRead;
+}
+
+bool QProjectSetting::settingsWereReset(QString *file, QString *keptAs) const
+{
+    if (file)
+        *file = m_resetFile;
+    if (keptAs)
+        *keptAs = m_resetKeptAs;
+    return m_reset;
 }
 
 bool QProjectSetting::save()

@@ -32,6 +32,11 @@ public:
     void registerKeys() override;
     bool useDefaultPath() override;
 
+    // After load: the file the settings were to come from was damaged, so every setting took its
+    // default. file is the damaged file, keptAs where it was kept aside (empty when it could not
+    // be moved).
+    bool settingsWereReset(QString *file = nullptr, QString *keptAs = nullptr) const;
+
     // The capture rectangle of the current recording mode.
     QRect recordRect() const;
 
@@ -75,6 +80,10 @@ private:
     void loadRecordsFromDefaultFile();
     // Recent regions saved with "*" in their labels are shown with "x".
     void relabelRecentRegions();
+
+    QString m_resetFile;
+    QString m_resetKeptAs;
+    bool m_reset = false;
 
     // "q_record.szRec" is kept in the four-number rectangle form: width and height first.
     QRect m_recordSizeText;

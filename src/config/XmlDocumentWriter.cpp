@@ -22,3 +22,12 @@ bool writeXmlDocument(const QString &path, const QDomDocument &document)
         qWarning("error::ParserXML->writeOperateXml->file.open\n");
     return false;
 }
+
+QDomDocument newXmlDocument(const QString &rootName)
+{
+    QDomDocument document;
+    document.appendChild(document.createProcessingInstruction(
+        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    document.appendChild(document.createElement(rootName));
+    return document;
+}

@@ -72,9 +72,9 @@ public:
     ogg_stream_state state;
 };
 
-bool startsWith(const uint8_t *bytes, long length, const char *header)
+bool startsWith(const uint8_t *bytes, long length, const char *magic, size_t magicLength)
 {
-    return length > 6 && std::memcmp(bytes, header, 7) == 0;
+    return length >= long(magicLength) && std::memcmp(bytes, magic, magicLength) == 0;
 }
 
 // The lacing index at which the packet after the one ending at index `after` ends.
@@ -238,6 +238,25 @@ bool readPage(CTagStream *stream, int64_t offset, Page &page)
 
 } // namespace
 
+// Vorbis and Opus streams keep their comments alike: the second packet holds a Vorbis comment
+// body behind the codec's own magic. Only Vorbis ends it with a framing byte.
+const COggVorbisTag::Codec COggVorbisTag::kVorbis = { "\x01vorbis", "\x03vorbis", 7, true };
+const COggVorbisTag::Codec COggVorbisTag::kOpus = { "OpusHead", "OpusTags", 8, false };
+
+const COggVorbisTag::Codec *COggVorbisTag::codecOfHeader(const uint8_t *bytes, long length)
+{
+    for (const Codec *codec : { &kVorbis, &kOpus }) {
+        if (startsWith(bytes, length, codec->identification, codec->magicLength))
+            return codec;
+    }
+    return nullptr;
+}
+
+bool COggVorbisTag::isCommentPacket(const uint8_t *bytes, long length) const
+{
+    return startsWith(bytes, length, m_codec->comment, m_codec->magicLength);
+}
+
 COggVorbisTag::COggVorbisTag(CTagStream *stream)
     : CTagHandler(stream)
 {
@@ -251,6 +270,7 @@ int COggVorbisTag::reload()
     m_serial = m_idSequence = 0;
     m_commentStart = m_commentEnd = m_commentLength = 0;
     m_packetIndex = 0;
+    m_codec = &kVorbis;
     if (!m_stream)
         return -1;
     CTagBufferedReader reader(m_stream);
@@ -277,14 +297,17 @@ int COggVorbisTag::reload()
         if (!stream) {
             if (!ogg_page_bos(&page))
                 return -1;
-            if (page.body_len > 6 && !startsWith(page.body, page.body_len, "\x01vorbis"))
+            const Codec *codec = codecOfHeader(page.body, page.body_len);
+            if (page.body_len > 6 && !codec)
                 continue; // the first page of another logical stream
             m_serial = uint32_t(ogg_page_serialno(&page));
             stream = std::make_unique<OggStream>(m_serial);
             ogg_packet packet;
-            if (ogg_stream_pagein(&stream->state, &page) != 0 || ogg_stream_packetout(&stream->state, &packet) != 1
-                || !startsWith(packet.packet, packet.bytes, "\x01vorbis"))
+            if (!codec || ogg_stream_pagein(&stream->state, &page) != 0
+                || ogg_stream_packetout(&stream->state, &packet) != 1
+                || codecOfHeader(packet.packet, packet.bytes) != codec)
                 return -1;
+            m_codec = codec;
             m_idSequence = uint32_t(ogg_page_pageno(&page));
             m_commentStart = m_commentEnd = offset + page.header_len + page.body_len;
             continue;
@@ -306,9 +329,10 @@ int COggVorbisTag::reload()
             endIndex = nextPacketEnd(page, endIndex);
             const int64_t packetStart = nextPacketStart;
             nextPacketStart = endIndex + 1 < page.header[26] ? offset : -1;
-            if (startsWith(packet.packet, packet.bytes, "\x03vorbis")) {
+            if (isCommentPacket(packet.packet, packet.bytes)) {
+                const size_t magic = m_codec->magicLength;
                 parseVorbisComments(
-                    packet.packet + 7, size_t(packet.bytes - 7), TagFormatOggVorbis, m_items, &m_vendor);
+                    packet.packet + magic, size_t(packet.bytes) - magic, TagFormatOggVorbis, m_items, &m_vendor);
                 if (m_vendor.size() > kVendorLimit)
                     m_vendor.resize(kVendorLimit);
                 m_commentStart = packetStart;
@@ -328,10 +352,11 @@ int COggVorbisTag::reload()
 std::vector<uint8_t> COggVorbisTag::buildCommentPacket() const
 {
     std::vector<uint8_t> packet;
-    appendBytes(packet, "\x03vorbis", 7);
+    appendBytes(packet, m_codec->comment, m_codec->magicLength);
     const std::vector<uint8_t> body = buildVorbisCommentBody(m_items, m_vendor, TagFormatOggVorbis);
     packet.insert(packet.end(), body.begin(), body.end());
-    packet.push_back(1); // framing bit
+    if (m_codec->framingBit)
+        packet.push_back(1);
     return packet;
 }
 
@@ -381,8 +406,7 @@ int COggVorbisTag::save()
         size_t length = 0;
         bool consistent = first.serial() == m_serial && last.serial() == m_serial && commentRun < firstRuns.size()
             && !firstRuns[commentRun].continuation && firstRuns[commentRun].complete == onePage
-            && startsWith(
-                first.body() + firstRuns[commentRun].offset, long(firstRuns[commentRun].length), "\x03vorbis");
+            && isCommentPacket(first.body() + firstRuns[commentRun].offset, long(firstRuns[commentRun].length));
         if (consistent)
             length = firstRuns[commentRun].length;
         int oldStreamPages = 1;

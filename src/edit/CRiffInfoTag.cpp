@@ -2,6 +2,7 @@
 
 #include "app/base/Log.h"
 #include "edit/TagBytes.h"
+#include "edit/TagText.h"
 
 #include <cctype>
 #include <cstring>
@@ -39,6 +40,27 @@ bool isChunkId(const uint8_t *id)
             return false;
     }
     return true;
+}
+
+// INFO texts are ANSI by tradition, but the code page holds few scripts. A value it cannot hold
+// whole is stored as UTF-8, the form FFmpeg and the players built on it write and read, rather
+// than with question marks in place of what the user typed.
+std::string infoText(const std::u16string &value, const char *id)
+{
+    bool complete = false;
+    const std::string ansi = encodeWideText(value, WideTextAnsi, &complete);
+    if (complete)
+        return ansi;
+    writeLog("Tag writer: the WAV tag %s has characters outside Windows-1252 and is stored as UTF-8", id);
+    return encodeWideText(value, WideTextUtf8);
+}
+
+// A value is read as UTF-8 when its bytes are well-formed UTF-8, as ANSI otherwise. ASCII reads
+// the same either way; an ANSI text whose accents happen to form UTF-8 sequences is rare.
+TextSource infoTextSource(const std::vector<uint8_t> &bytes)
+{
+    const std::string text(bytes.begin(), bytes.end());
+    return isValidUtf8(text.c_str()) ? TextSourceUtf8 : TextSourceAnsi;
 }
 
 } // namespace
@@ -114,7 +136,7 @@ void CRiffInfoTag::parseInfoList(CTagStream *reader)
             std::vector<uint8_t> text(size);
             if (!readExact(reader, text.data(), size))
                 return;
-            addTextItem(TextSourceAnsi, m_items, TagFormatRiffInfo, entry.kind, text.data(), size);
+            addTextItem(infoTextSource(text), m_items, TagFormatRiffInfo, entry.kind, text.data(), size);
             break;
         }
         at += 8 + int64_t(size) + (size & 1);
@@ -131,7 +153,7 @@ std::vector<uint8_t> CRiffInfoTag::buildList() const
             if (!id && entry.kind == item.kind)
                 id = &entry;
         }
-        const std::string text = encodeWideText(item.text(), WideTextAnsi);
+        const std::string text = infoText(item.text(), id ? id->id : "");
         if (!id || text.empty())
             continue;
         const uint32_t size = uint32_t(text.size() + 1 + ((text.size() + 1) & 1));

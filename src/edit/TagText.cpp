@@ -109,6 +109,40 @@ bool isDetectableUtf8(const uint8_t *bytes, size_t length)
     return true;
 }
 
+bool isValidUtf8(const char *text)
+{
+    if (!text)
+        return true;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    while (*bytes) {
+        const unsigned char lead = *bytes;
+        int more = 0;
+        uint32_t code = 0;
+        uint32_t least = 0;
+        if (lead < 0x80) {
+            ++bytes;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            more = 1, code = lead & 0x1F, least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            more = 2, code = lead & 0x0F, least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            more = 3, code = lead & 0x07, least = 0x10000;
+        } else {
+            return false; // a stray continuation byte or no lead byte at all
+        }
+        for (int i = 1; i <= more; ++i) {
+            if ((bytes[i] & 0xC0) != 0x80)
+                return false; // cut off (the terminator stops here too) or not a continuation
+            code = code << 6 | (bytes[i] & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        bytes += more + 1;
+    }
+    return true;
+}
+
 std::u16string decodeTagText(const uint8_t *bytes, size_t length, TextSource source)
 {
     if (!bytes)
@@ -129,13 +163,20 @@ std::u16string decodeTagText(const uint8_t *bytes, size_t length, TextSource sou
     return decodeEightBit(bytes, length, source != TextSourceUtf8);
 }
 
-std::string encodeWideText(const std::u16string &wide, WideTextEncoding mode)
+std::string encodeWideText(const std::u16string &wide, WideTextEncoding mode, bool *complete)
 {
     const std::u16string text = wide.substr(0, wide.find(char16_t(0)));
     const std::string bytes = toUtf16Bytes(text);
     const bool ansi = mode == WideTextAnsi;
-    return convert(ansi ? kAnsiCodePage : "UTF-8", "UTF-16LE", bytes.data(), bytes.size(), 2,
-        [ansi](const char *, size_t) { return std::string(ansi ? "?" : "\xEF\xBF\xBD"); });
+    bool replaced = false;
+    std::string out = convert(ansi ? kAnsiCodePage : "UTF-8", "UTF-16LE", bytes.data(), bytes.size(), 2,
+        [ansi, &replaced](const char *, size_t) {
+            replaced = true;
+            return std::string(ansi ? "?" : "\xEF\xBF\xBD");
+        });
+    if (complete)
+        *complete = !replaced;
+    return out;
 }
 
 std::u16string utf8ToWide(const std::string &text)

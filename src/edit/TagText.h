@@ -28,9 +28,15 @@ std::u16string decodeTagText(const uint8_t *bytes, size_t length, TextSource sou
 // UTF-8 as detection accepts it: one-, two- and three-byte sequences only; empty is valid.
 bool isDetectableUtf8(const uint8_t *bytes, size_t length);
 
+// Well-formed UTF-8 of one- to four-byte sequences (no overlong forms, no surrogates, nothing past
+// U+10FFFF), up to the terminator; the empty text is valid. Tag texts that fail are taken as
+// Windows-1252.
+bool isValidUtf8(const char *text);
+
 // Encodes UTF-16 text (up to its first zero unit) as ANSI (characters without a code become
-// "?") or UTF-8, without terminator.
-std::string encodeWideText(const std::u16string &text, WideTextEncoding mode);
+// "?") or UTF-8, without terminator. complete, when given, tells whether every character had a
+// code, that is whether the text reads back as it was.
+std::string encodeWideText(const std::u16string &text, WideTextEncoding mode, bool *complete = nullptr);
 
 std::u16string utf8ToWide(const std::string &text);
 std::string wideToUtf8(const std::u16string &text);

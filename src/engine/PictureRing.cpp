@@ -1,5 +1,6 @@
 #include "engine/PictureRing.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace nxc {
@@ -19,8 +20,17 @@ void PictureRing::start(size_t places, size_t bufferBytes)
 {
     clear();
     m_items.assign(places, PictureItem {});
-    // Filled now, so a push never waits for memory to be mapped.
-    m_buffers.assign(places, std::vector<uint8_t>(bufferBytes));
+    // Filled now, so a push never waits for memory to be mapped. The pool of the last recording is
+    // taken again when it fits: mapping and filling a 1080p pool takes from a tenth of a second to
+    // more than a second on a busy machine, and a split of a recording waits for it with no
+    // picture taken meanwhile.
+    const bool fits = m_buffers.size() == places
+        && std::all_of(m_buffers.begin(), m_buffers.end(),
+            [bufferBytes](const std::vector<uint8_t> &buffer) { return buffer.size() == bufferBytes; });
+    if (!fits) {
+        m_buffers.clear();
+        m_buffers.assign(places, std::vector<uint8_t>(bufferBytes));
+    }
     m_ended = false;
 }
 
@@ -33,7 +43,6 @@ void PictureRing::clear()
     while (sem_trywait(&m_queued) == 0) { }
     m_put = m_taken = 0;
     m_items.clear();
-    m_buffers.clear();
 }
 
 PictureItem *PictureRing::freePlace()

@@ -31,7 +31,8 @@ public:
 
     // Empty, with places for that many pictures of bufferBytes each.
     void start(size_t places, size_t bufferBytes);
-    // Hands every picture still queued back to its owner and frees the buffers.
+    // Hands every picture still queued back to its owner. The buffers stay for the next start of
+    // the same size (the ring's owner frees them with the ring).
     void clear();
 
     // Putting side. The free place to fill, or null when the ring is full; put() queues it.

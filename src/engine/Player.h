@@ -90,7 +90,8 @@ public:
     // the position on show; the main one when that one does not decode.
     void selectAudioStream(int index);
 
-    void setVolume(int percent) { m_volume = percent; }
+    // The player's volume goes to the sink's stream when the sink takes one, else into the samples.
+    void setVolume(int percent);
     void setRendererVolume(int percent) { m_rendererVolume = percent; }
     void *takeAudioData();
 
@@ -146,6 +147,7 @@ private:
     uint64_t m_resyncSerial = 0; // sound alone goes to m_resyncTarget (after a frame step)
     int64_t m_resyncTarget = 0;
     uint64_t m_audioChoiceSerial = 0; // the sound thread opens stream m_audioChoice
+    uint64_t m_volumeSerial = 0; // the sound thread gives the sink's stream m_volume
     int m_audioChoice = -1;
     bool m_videoEnd = false;
     int64_t m_videoEndTime = 0;
@@ -167,6 +169,7 @@ private:
     std::atomic<int> m_rendererVolume { 100 };
     std::atomic<bool> m_keyFrameSeeks { false };
     std::atomic<bool> m_soundDevice { false }; // the sound thread plays through a sink
+    std::atomic<bool> m_sinkVolume { false }; // ... whose stream takes m_volume
     std::atomic<int64_t> m_shown { 0 };
     std::atomic<int64_t> m_dropped { 0 };
     std::thread m_videoThread;

@@ -79,7 +79,8 @@ bool Playback::decodeSound(SoundBuffer &sound, int64_t skipUntil)
             sound.offset = size_t((skipUntil - sound.time) * sound.rate / 1000000);
             sound.time = skipUntil;
         }
-        const int gain = m_volume.load() * m_rendererVolume.load(); // percent times percent
+        const int volume = m_sinkVolume ? 100 : m_volume.load();
+        const int gain = volume * m_rendererVolume.load(); // percent times percent
         if (gain != 10000) {
             for (int16_t &sample : sound.samples)
                 sample = int16_t(std::clamp(int64_t(sample) * gain / 10000, int64_t(-32768), int64_t(32767)));
@@ -139,6 +140,7 @@ void Playback::audioLoop()
     if (sink.open && !stream)
         engineLog("player: no sound device; \"%s\" plays without sound", m_path.c_str());
     m_soundDevice = stream != nullptr;
+    m_sinkVolume = stream && sink.set_volume;
     if (sound.rate <= 0)
         sound.rate = 44100;
     {
@@ -149,9 +151,18 @@ void Playback::audioLoop()
     uint64_t seenSeek = 0;
     uint64_t seenResync = 0;
     uint64_t seenChoice = 0;
+    uint64_t seenVolume = ~uint64_t(0);
     int64_t skipUntil = 0;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_quit) {
+        if (m_sinkVolume && seenVolume != m_volumeSerial) {
+            seenVolume = m_volumeSerial;
+            const int volume = m_volume;
+            lock.unlock();
+            sink.set_volume(stream, volume);
+            lock.lock();
+            continue;
+        }
         if (seenSeek != m_seekSerial || seenResync != m_resyncSerial) {
             const int64_t target = seenSeek != m_seekSerial ? m_seekTarget : m_resyncTarget;
             seenSeek = m_seekSerial;
@@ -207,6 +218,16 @@ void Playback::audioLoop()
     lock.unlock();
     if (stream)
         sink.close(stream);
+}
+
+void Playback::setVolume(int percent)
+{
+    m_volume = percent;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_volumeSerial;
+    }
+    m_wake.notify_all();
 }
 
 void *Playback::takeAudioData()

@@ -13,10 +13,13 @@ SourcePlacement::Rules SourcePlacement::rulesFor(int sampleRate)
     rules.jump = sampleRate / 10; // a tenth of a second is a gap, not drift
     // Stretching changes the pitch: by at most 0.05 %, under a cent, which nobody hears and which
     // keeps up with the worst device clocks (a few hundred parts per million). It takes four
-    // seconds for 2 ms; more than 4 ms is a fault of the capture, not drift, and moves at once.
+    // seconds for 2 ms. More than 4 ms is a fault of the capture, not drift: it goes at 0.2 %
+    // (3.5 cents, below what anyone tells apart on a held note), 10 ms in five seconds, so the
+    // picture and the sound are back together well before anyone could notice.
     rules.stretchLimit = sampleRate / 250;
     rules.stretchMinimum = sampleRate;
     rules.stretchRatio = 2000;
+    rules.fastStretchRatio = 500;
     return rules;
 }
 
@@ -88,12 +91,8 @@ void SourcePlacement::correct(int64_t drift)
     ++m_corrections;
     m_corrected += drift;
     const int64_t total = m_pending + drift;
-    if (std::llabs(total) > m_rules.stretchLimit) {
-        m_next += total;
-        setStretch(0, 0);
-    } else {
-        setStretch(total, std::max<int64_t>(m_rules.stretchMinimum, std::llabs(total) * m_rules.stretchRatio));
-    }
+    const int64_t ratio = std::llabs(total) > m_rules.stretchLimit ? m_rules.fastStretchRatio : m_rules.stretchRatio;
+    setStretch(total, std::max<int64_t>(m_rules.stretchMinimum, std::llabs(total) * ratio));
 }
 
 void SourcePlacement::setStretch(int64_t samples, int64_t over)

@@ -11,10 +11,13 @@
 // a monitor's render-ahead, the other a late wake-up; and sound a few milliseconds late is far
 // less noticeable than sound early.
 //
-// Past a tolerance the source is corrected. A small correction (drift) is stretched over the
-// coming samples by the source's resampler, slowly enough that the pitch change is inaudible; a
-// larger one (a lost or padded block) moves the source at once, and a stamp very far off (a gap in
-// the capture, a device change) moves it to that stamp.
+// Past a tolerance the source is corrected, always by stretching the coming samples in its
+// resampler, so that the sound runs on without a gap or a jump: moving it at once would put a run
+// of silence into the sound (or cut a piece out of it), a click in every recording whose first
+// stamps the later ones outvote. Drift is stretched in slowly, with a pitch change nobody hears;
+// a larger correction (a lost or padded block, stamps taken before the capture's clock settled)
+// somewhat faster, still under what an ear can tell from a steady tone. Only a stamp very far off
+// (a gap in the capture, a device change) moves the source to that stamp at once.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +33,10 @@ public:
         int64_t tolerance = 0; // drift left alone
         int64_t window = 0; // how much audio late stamps must agree over
         int64_t jump = 0; // a stamp this far off moves the source to it at once
-        int64_t stretchLimit = 0; // larger corrections move the source at once
+        int64_t stretchLimit = 0; // larger corrections are stretched at the fast ratio
         int64_t stretchMinimum = 0; // the least audio a stretch is spread over
         int64_t stretchRatio = 0; // and at least this many samples per sample gained or lost
+        int64_t fastStretchRatio = 0; // the same for corrections past stretchLimit
     };
     static Rules rulesFor(int sampleRate);
 

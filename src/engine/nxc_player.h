@@ -37,6 +37,8 @@ typedef struct nxc_audio_sink {
     void (*set_paused)(void *stream, int paused); /* holds what is buffered */
     void (*flush)(void *stream); /* drops what is buffered */
     void (*close)(void *stream);
+    /* The stream's volume, 0-100 (0 mutes it). May be null: the engine then scales the samples. */
+    void (*set_volume)(void *stream, int percent);
     void *user;
 } nxc_audio_sink;
 

@@ -39,13 +39,15 @@ const FormatCodecRow kVideoCodecs[] = {
     { "JPG", "JPEG", 0x8 },
 };
 
+// The PCM rows name their sample format: an encoder list that offers two of them finds the
+// chosen one by the title it shows.
 const FormatCodecRow kAudioCodecs[] = {
-    { "PCM", "PLU8", 0x10005 },
-    { "PCM", "PL16", 0x10000 },
-    { "PCM", "PL24", 0x1000C },
-    { "PCM", "PB16", 0x10001 },
-    { "PCM", "PB24", 0x1000D },
-    { "PCM", "PCMF", 0x10015 },
+    { "PCM 8-bit", "PLU8", 0x10005 },
+    { "PCM 16-bit", "PL16", 0x10000 },
+    { "PCM 24-bit", "PL24", 0x1000C },
+    { "PCM 16-bit big-endian", "PB16", 0x10001 },
+    { "PCM 24-bit big-endian", "PB24", 0x1000D },
+    { "PCM float", "PCMF", 0x10015 },
     { "AC-3", "AC-3", 0x15003 },
     { "EAC-3", "EAC3", 0x15029 },
     { "WMA9", "WMA3", 0x15026 },

@@ -123,6 +123,8 @@ void QMainWgt::initPanels()
     connect(m_pAreaPanel, &SelectRecordAreaWgt::emitAreaChange, this, &QMainWgt::AreaRectChange);
     connect(m_pAreaPanel, &SelectRecordAreaWgt::emitKeepScaleChange, this, &QMainWgt::KeepScaleChange);
     connect(m_pAreaPanel, &SelectRecordAreaWgt::emitShowPointAreaDlg, this, &QMainWgt::ShowPointAreaDlg);
+    // The "+" beside the sizes picks an area on the screen, as the menu's "Select area to record" does.
+    connect(m_pAreaPanel, &SelectRecordAreaWgt::emitOnShowAreaDlg, this, &QMainWgt::ShowPointAreaDlg);
     connect(m_pAreaPanel, &SelectRecordAreaWgt::emitScreenGeometry, this, &QMainWgt::OnScreenChanged);
     m_pInputPanel = new SelectRecordInputWgt(this);
     connect(m_pInputPanel, &SelectRecordInputWgt::emitVolumeDeviceStateChanged, this,
@@ -212,6 +214,10 @@ QMainWgt::~QMainWgt()
 
 void QMainWgt::shutDown()
 {
+    // A recording still running (the program was ended some other way than by the window or a
+    // signal) is stopped while the library still hears of its file.
+    if (isRecording())
+        stopRecordingForExit();
     m_bTearingDown = true;
     // The wait below runs an event loop: from here on only the capture threads' end reports reach
     // the screen, and the camera's results open no message any more.
@@ -245,8 +251,6 @@ void QMainWgt::shutDown()
     m_pInputPanel->setMicrophoneAudio(m_bMicSwitch);
 
     m_meters->stopLevelMeters();
-    if (isRecording())
-        m_pRecordObject->stopRecord();
     if (camera)
         camera->releaseCamera();
     m_meters->waitForCaptureThreads();
@@ -338,8 +342,11 @@ void QMainWgt::OnRaiseRecordingWgts()
         m_area->m_pAreaOverlay->raise();
     if (isRecording() && m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible())
         m_webcam->m_pVideoModePreview->raise();
-    // Idle, the preview shows over the capture area but under the main window: with the stored
-    // area of a first start it lies where the main window has its mode list.
+    // Idle, the area's frame and dimming lie under the main window, and the preview shows over the
+    // capture area but under the main window: with the stored area of a first start it lies where
+    // the main window has its mode list.
+    if (!isRecording())
+        m_area->keepLayersUnderMainWindow();
     if (!isRecording() && m_webcam->m_pVideoModePreview && m_webcam->m_pVideoModePreview->isVisible() && m_pMainWindow
         && m_pMainWindow->isVisible())
         x11StackUnder(m_webcam->m_pVideoModePreview->winId(), m_pMainWindow->winId());

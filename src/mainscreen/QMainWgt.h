@@ -328,10 +328,12 @@ private:
     // in screen-area mode; the webcam preview's picture hides meanwhile.
     int execOverScreen(QDialog &dialog);
 
-    // Mode, area and targets.
-    void switchRecordMode(int mode);
+    // Mode, area and targets. A mode given back after a scheduled task (restoring) was the user's
+    // already: its notices are not shown again.
+    void switchRecordMode(int mode, bool restoring = false);
     void updateModePanels(int mode);
-    void showModeIcon(int mode);
+    // The mode list shows the mode that records: its entry, the entry's text and its icon.
+    void showModeInList(int mode);
     QImage *modeIcon(int mode) { return m_form->modeIcon(mode); }
     void takeTargetArea(int mode);
     void storeCaptureArea(const QRect &rect);

@@ -9,6 +9,7 @@
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "mainscreen/SelectRecordAreaWgt.h"
+#include "platform/X11Windows.h"
 #include "record/base/CurrentRecordScreen.h"
 #include "screenshot/ui/QScreenShotHintDlg.h"
 #include "ui/WindowHelpers.h"
@@ -133,8 +134,23 @@ void QMainWgtArea::showAreaOverlay(bool show)
     m_pTransparent->setVisible(show);
     m_pAreaOverlay->setVisible(show);
     // The layers cover the whole screen; the main window stays above them.
-    if (show && m_screen.m_pMainWindow && m_screen.m_pMainWindow->isVisible())
+    if (show && m_screen.m_pMainWindow && m_screen.m_pMainWindow->isVisible()) {
         m_screen.m_pMainWindow->raise();
+        m_screen.OnRaiseRecordingWgts();
+    }
+}
+
+// The frame and the dimming layer pass by the window manager, so every window it manages stays
+// under them whatever it raises, the main window too: the frame's band and its move icon would lie
+// over the window's title and controls. The program stacks them itself, right under the window.
+void QMainWgtArea::keepLayersUnderMainWindow()
+{
+    QWidget *main = m_screen.m_pMainWindow;
+    if (!main || !main->isVisible() || m_screen.isRecording() || !m_pAreaOverlay->isVisible())
+        return;
+    x11StackUnder(m_pAreaOverlay->winId(), main->winId());
+    if (m_pTransparent->isVisible())
+        x11StackUnder(m_pTransparent->winId(), m_pAreaOverlay->winId());
 }
 
 void QMainWgtArea::OnShowAraeRecordDlg()

@@ -35,6 +35,9 @@ public:
     void takeScreenFromMainWindow();
     // Shows or hides the frame and its dimming layer, the main window on top of them while shown.
     void showAreaOverlay(bool show);
+    // While idle, the frame and the dimming layer lie right under the main window shown on the
+    // screen, the dimming under the frame.
+    void keepLayersUnderMainWindow();
 
     void OnShowAraeRecordDlg();
     void KeepScaleChange(bool keep);

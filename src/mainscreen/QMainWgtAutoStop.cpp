@@ -23,6 +23,7 @@
 #include "ui/capture/QTransparentWidget.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
+#include "webcam/QVideoModePreviewWgt.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -191,6 +192,10 @@ void QMainWgtRecording::WndRecordStopAccidently()
         m_screen.m_area->m_pTransparent->hide();
         m_screen.m_area->m_pAreaOverlay->hide();
     }
+    // The area preview answers the pointer again; its picture stays as it is until the user or
+    // the next recording changes it.
+    if ((mode == RecordModeScreen || mode == RecordModeGame) && m_screen.m_webcam->m_pVideoModePreview)
+        m_screen.m_webcam->m_pVideoModePreview->setButtonsHidden(false);
     QLVMessageBox::exec(&m_screen,
         QMainWgt::tr(
             "Recording has automatically stopped because the locked recording\nwindow was detected to be minimized or "

@@ -17,6 +17,7 @@
 #include "library/ui/QHistoryDlgEx.h"
 #include "library/ui/QHistoryListWgtEx.h"
 #include "media/records/ConvertedInfo.h"
+#include "media/records/MediaDuration.h"
 #include "record/QRecordObject.h"
 #include "record/SnapshotInfo.h"
 #include "screenshot/ui/QCountButtonEx.h"
@@ -64,6 +65,13 @@ void writeHistoryChunks(const QString &path, const QList<QHistoryChunk *> &chunk
         const QFileInfo file(chunk->filePath());
         if (file.exists())
             chunk->setValue(QStringLiteral("FileSize"), qint64(file.size()));
+        // The length the file holds, as the player reads it, not the time the recording counted:
+        // the two differ by the frames and sound still on their way at the stop.
+        if (chunk->value(QStringLiteral("MediaType")).toString() != QLatin1String("Image")) {
+            const qint64 length = mediaDurationOfFile(chunk->filePath());
+            if (length > 0)
+                chunk->setValue(QStringLiteral("Duration"), length);
+        }
         manager.addChunk(chunk, false);
     }
     nxc::holdForKillAt("library-entry-saving");

@@ -29,6 +29,8 @@
 #include "webcam/QVideoModePreviewWgt.h"
 
 #include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QWindow>
 
 namespace {
 
@@ -72,7 +74,7 @@ void QMainWgt::OnRecordModeChanged(int index)
         switchRecordMode(data.toInt());
 }
 
-void QMainWgt::switchRecordMode(int mode)
+void QMainWgt::switchRecordMode(int mode, bool restoring)
 {
     QProjectSetting *s = settings();
     if (mode != RecordModeScreenshot && s) {
@@ -85,13 +87,13 @@ void QMainWgt::switchRecordMode(int mode)
         m_recording->m_pGameWaitTimer->stop();
         m_recording->m_bGameWaiting = false;
     }
-    if (mode == RecordModeGame && s && s->general.bWarningGameRecording)
+    if (mode == RecordModeGame && s && s->general.bWarningGameRecording && !restoring)
         OnGameTipsDlgExec();
     if (mode != RecordModeScreenshot) {
         m_bVideoMode = mode != RecordModeAudio;
         setCurrentOutputFormat(m_bVideoMode ? videoFormatParams() : audioFormatParams());
         updateModePanels(mode);
-        showModeIcon(mode);
+        showModeInList(mode);
     }
     switch (mode) {
     case RecordModeScreen:
@@ -145,12 +147,19 @@ void QMainWgt::takeTargetArea(int mode)
     storeCaptureArea(target);
 }
 
-void QMainWgt::showModeIcon(int mode)
+void QMainWgt::showModeInList(int mode)
 {
-    if (QImage *icon = modeIcon(mode)) {
-        m_cmbRecordMode->setIconImage(*icon);
-        m_cmbRecordMode->update();
+    const int index = m_cmbRecordMode->findData(mode);
+    if (index >= 0 && index != m_cmbRecordMode->currentIndex()) {
+        // The mode is switched already: the list only follows it.
+        const QSignalBlocker blocker(m_cmbRecordMode);
+        m_cmbRecordMode->setCurrentIndex(index);
     }
+    // The face follows the current text through a signal, which a blocked change does not send.
+    m_cmbRecordMode->showText(m_cmbRecordMode->currentText());
+    if (QImage *icon = modeIcon(mode))
+        m_cmbRecordMode->setIconImage(*icon);
+    m_cmbRecordMode->update();
 }
 
 void QMainWgt::updateModePanels(int mode)
@@ -228,6 +237,11 @@ bool QMainWgt::eventFilter(QObject *watched, QEvent *event)
         m_webcam->m_pFloatingCameraView->raise();
         m_pMainWindow->raise();
     }
+    // Shown again (after a screenshot, the library, the tray), the main window stands in a new
+    // frame of the window manager once it is exposed: the area's layers go back under it.
+    if (m_pMainWindow && watched == m_pMainWindow->windowHandle() && event->type() == QEvent::Expose
+        && m_pMainWindow->windowHandle()->isExposed() && !isRecording())
+        OnRaiseRecordingWgts();
     // The window manager restacks an activated main window among its own windows only, which
     // can leave the idle area preview above it again.
     if (watched == this && event->type() == QEvent::WindowActivate && !isRecording())
@@ -323,6 +337,9 @@ void QMainWgt::handleMainWindowEvent(int event)
             // The band is the window's own state while it is not mapped yet.
             const QProjectSetting *s = settings();
             setWindowTopMostFlag(m_pMainWindow, s && s->record.bDlgTop);
+            // Told when the window comes on the screen (installed once: Qt keeps one copy).
+            if (QWindow *window = m_pMainWindow->windowHandle())
+                window->installEventFilter(this);
         }
         if (m_bScreenUnknown && m_pMainWindow)
             takeScreenFromMainWindow();

@@ -465,7 +465,8 @@ void QMainWgtRecording::ContinueRecord()
         m_screen.m_pTaskCtrl->OnRecordResume();
     m_recordState = RecordState::Recording;
     m_screen.m_area->m_pAreaOverlay->setPaused(false);
-    m_screen.m_pRecordingToolbar->RecordTime(0); // the clock counts the new file
+    // The clock keeps the time it stood at: the recording goes on in the same file, and the next
+    // time report continues from there.
     m_screen.m_pRecordingToolbar->setRunning(true);
     m_screen.m_pRecordingToolbar->fallTimer()->stop();
     m_screen.m_hotkeys->updateTrayMenuTexts(m_recordState);
@@ -572,7 +573,9 @@ void QMainWgtRecording::stopRecording(bool bSuccess, const std::function<StopNot
     int action = 0;
     QProjectSetting *s = settings();
     if (bSuccess) {
-        if (s && mode == RecordModeScreen) {
+        // Whatever the mode, the area just recorded (a window's or a game's too) is offered again
+        // among the recently used regions.
+        if (s) {
             s->record.pushRecentRegion();
             m_screen.m_pAreaPanel->rebuildRecentMenu();
         }
@@ -598,6 +601,9 @@ void QMainWgtRecording::stopRecording(bool bSuccess, const std::function<StopNot
         showError(&m_screen, told.text);
     }
     FinishRecordPreview(action == 0 && told.openLibrary);
+    // After the library, which lists a task's recording under the task's mode; before a completion
+    // action that may end the program with the settings saved.
+    restoreUserMode();
     runCompletionAction(action);
 }
 

@@ -56,7 +56,7 @@ public:
     void updateAutoStopButton();
     void OnShowRecordingAutoStopWgt();
     // After a task's recording: the user's screen, area, audio sources and camera switch come
-    // back.
+    // back; then, once the screen is put back, the user's mode (restoreUserMode).
     void restoreUserRecordSetting();
     // At exit: the user's own settings, camera switch and recording screen; the windows are left
     // as they are.
@@ -95,6 +95,8 @@ private:
     // The screen the user recorded before a task moved to its own monitor: the area panel, the
     // area frame and the main window go back to it.
     void restoreUserScreen();
+    // The recording mode the user had chosen before a task switched to the task's.
+    void restoreUserMode();
 
     QMainWgt &m_screen;
     RecordState m_recordState = RecordState::Idle;
@@ -115,6 +117,11 @@ private:
         QRect rect;
     };
     std::optional<SavedScreen> m_savedScreen; // while a task records another monitor
+    struct SavedMode {
+        int mode;
+        QRect screenArea; // the screen-area rectangle kept aside in window and game mode
+    };
+    std::optional<SavedMode> m_savedMode; // while a task records in its own mode
     bool m_bEnding = false; // the program ends: no recording starts, no library window opens
     bool m_bAutoStopPopupShown = false;
 };

@@ -253,12 +253,7 @@ void QMainWgtScreenshot::OnScreenShotFinished()
         m_screen.m_pMainWindow->activateWindow();
         m_screen.m_pMainWindow->setFocus();
     }
-    {
-        const QSignalBlocker blocker(m_screen.m_cmbRecordMode);
-        m_screen.m_cmbRecordMode->setCurrentIndex(m_screen.m_cmbRecordMode->findData(m_screen.currentMode()));
-    }
-    // The face follows the current text through a signal, blocked above with the mode switch.
-    m_screen.m_cmbRecordMode->showText(m_screen.m_cmbRecordMode->currentText());
+    m_screen.showModeInList(m_screen.currentMode());
     m_bScreenshotReady = true;
 }
 

@@ -39,6 +39,8 @@ void QMainWgt::initTasks()
     if (m_pTaskManager->loadTaskList(taskFile) || !hadTaskFile)
         m_pTaskManager->removeOrphanTimers();
     m_pTaskManager->setReciprocal(10000);
+    // After the lead is set: the timers made elapse that long before their tasks.
+    m_pTaskManager->makeMissingTimers();
     connect(m_pTaskCtrl.get(), &QRecordTaskCtrl::emitExecTaskInfo, this, &QMainWgt::StartRecordTask);
     connect(m_pTaskCtrl.get(), &QRecordTaskCtrl::emitExecTaskCut, this, &QMainWgt::cutRecord);
     connect(m_pTaskCtrl.get(), &QRecordTaskCtrl::emitExecTaskStop, this, [this] { StopRecord(true); });
@@ -109,13 +111,10 @@ void QMainWgtRecording::StartRecordTask(QRecordTaskInfo *info)
     // The task's area, audio and camera are for its recording only: the user's come back after.
     m_pSavedRecordSetting = std::make_unique<RecordSetting>(s->record);
     m_bSavedCameraOn = s->camera.bCameraOn;
+    m_savedMode = SavedMode { m_screen.currentMode(), m_screen.m_rcSavedArea };
     const int mode = (sources & QRecordTaskInfo::RecordScreen) ? RecordModeScreen
         : (sources & QRecordTaskInfo::RecordWebcam)            ? RecordModeWebcam
                                                                : RecordModeAudio;
-    {
-        const QSignalBlocker blocker(m_screen.m_cmbRecordMode);
-        m_screen.m_cmbRecordMode->setCurrentIndex(m_screen.m_cmbRecordMode->findData(mode));
-    }
     m_screen.OnCloseOtherDlgs();
     if (m_screen.m_pMainWindow)
         m_screen.m_pMainWindow->show();
@@ -178,6 +177,7 @@ void QMainWgtRecording::StartRecordTask(QRecordTaskInfo *info)
         s->taskCompletionPending = false;
         m_bTaskRecording = false;
         restoreUserRecordSetting();
+        restoreUserMode();
     }
 }
 
@@ -217,6 +217,11 @@ void QMainWgtRecording::restoreUserSettingsForExit()
         const QRect &rect = m_savedScreen->rect;
         setCurrentRecordScreenRect(rect.left(), rect.top(), rect.right(), rect.bottom());
         m_savedScreen.reset();
+    }
+    if (m_savedMode) {
+        if (QProjectSetting *s = currentProjectSetting())
+            s->eRecordMode = m_savedMode->mode;
+        m_savedMode.reset();
     }
     if (!restoreUserSettings())
         return;
@@ -260,4 +265,17 @@ void QMainWgtRecording::restoreUserRecordSetting()
     m_screen.OnVolumeDeviceStateChanged();
     if (s->camera.bCameraOn != m_bSavedCameraOn)
         setCameraSwitch(m_bSavedCameraOn);
+}
+
+void QMainWgtRecording::restoreUserMode()
+{
+    if (!m_savedMode)
+        return;
+    const SavedMode saved = *m_savedMode;
+    m_savedMode.reset();
+    if (saved.mode == m_screen.currentMode())
+        return;
+    // The screen-area rectangle that waited while the user was in window or game mode waits again.
+    m_screen.m_rcSavedArea = saved.screenArea;
+    m_screen.switchRecordMode(saved.mode, true);
 }

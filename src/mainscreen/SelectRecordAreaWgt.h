@@ -42,6 +42,7 @@ public:
     QLVLineEdit *widthEdit() const { return m_editW; }
     QLVLineEdit *heightEdit() const { return m_editH; }
     QLVBaseButton *sizeButton() const { return m_btnRecordArea; }
+    QLVBaseButton *addAreaButton() const { return m_btnAddArea; }
     QLVMenu *sizeMenu() const { return m_pSizeMenu; }
     QLVMenu *recentMenu() const { return m_pRecentMenu; }
     QCheckboxCombobox *screenList() const { return m_cmbScreen; }

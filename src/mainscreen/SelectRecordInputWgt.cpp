@@ -57,13 +57,26 @@ SelectRecordInputWgt::SelectRecordInputWgt(QWidget *parent, std::unique_ptr<Audi
     rebuildMicList();
     m_pRefreshTimer = new QTimer(this);
     connect(m_pRefreshTimer, &QTimer::timeout, this, &SelectRecordInputWgt::RefreshRecDevTimer);
-    m_pRefreshTimer->start(kRefreshIntervalMs);
+    // A device object that tells of its changes is followed by them; only one that cannot is
+    // asked on a timer, which would wake the program several times a second for nothing.
+    m_bDevicesTell = m_pAudioDevices && m_pAudioDevices->setChangeCallback([this] {
+        QMetaObject::invokeMethod(this, &SelectRecordInputWgt::OnDevicesChanged, Qt::QueuedConnection);
+    });
+    setDeviceRefreshActive(true);
     retranslateUi();
 }
 
 SelectRecordInputWgt::~SelectRecordInputWgt()
 {
+    if (m_pAudioDevices)
+        m_pAudioDevices->setChangeCallback({});
     m_pRefreshTimer->stop();
+}
+
+void SelectRecordInputWgt::OnDevicesChanged()
+{
+    if (m_bRefreshActive)
+        RefreshRecDevTimer();
 }
 
 RecordSetting *SelectRecordInputWgt::record() const
@@ -154,10 +167,15 @@ void SelectRecordInputWgt::retranslateUi()
 
 void SelectRecordInputWgt::setDeviceRefreshActive(bool active)
 {
-    if (active)
+    const bool catchUp = active && !m_bRefreshActive && m_bDevicesTell;
+    m_bRefreshActive = active;
+    if (active && !m_bDevicesTell)
         m_pRefreshTimer->start(kRefreshIntervalMs);
     else
         m_pRefreshTimer->stop();
+    // What changed while the refresh rested.
+    if (catchUp)
+        RefreshRecDevTimer();
 }
 
 double SelectRecordInputWgt::systemVolumePercent() const

@@ -71,6 +71,8 @@ public slots:
     void MicAudioChange();
     void MicDeviceChange(int index);
     void RefreshRecDevTimer();
+    // The device object told of a change (queued from its thread).
+    void OnDevicesChanged();
     void refreshRecordVolume();
     void recorderVulumeChange(double value);
     void systemAudioVolume(int raw);
@@ -110,4 +112,6 @@ private:
     int m_nMicLevel = 0;
     std::unique_ptr<AudioDeviceEnumerator> m_pAudioDevices;
     QTimer *m_pRefreshTimer = nullptr;
+    bool m_bDevicesTell = false; // the device object tells of its changes
+    bool m_bRefreshActive = false;
 };

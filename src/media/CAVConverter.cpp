@@ -2,6 +2,7 @@
 
 #include "app/base/Log.h"
 #include "edit/CAudioTagEditor.h"
+#include "edit/TagText.h"
 #include "engine/nxc_converter.h"
 #include "engine/nxc_record.h"
 #include "media/LVInfoManager.h"

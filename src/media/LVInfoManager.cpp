@@ -264,40 +264,6 @@ QList<VEChapterInfo> LVInfoManager::chapterList() const
     return chapters;
 }
 
-bool isValidUtf8(const char *text)
-{
-    if (!text)
-        return true;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-    while (*bytes) {
-        const unsigned char lead = *bytes;
-        int more = 0;
-        uint32_t code = 0;
-        uint32_t least = 0;
-        if (lead < 0x80) {
-            ++bytes;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            more = 1, code = lead & 0x1F, least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            more = 2, code = lead & 0x0F, least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            more = 3, code = lead & 0x07, least = 0x10000;
-        } else {
-            return false; // a stray continuation byte or no lead byte at all
-        }
-        for (int i = 1; i <= more; ++i) {
-            if ((bytes[i] & 0xC0) != 0x80)
-                return false; // cut off (the terminator stops here too) or not a continuation
-            code = code << 6 | (bytes[i] & 0x3F);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        bytes += more + 1;
-    }
-    return true;
-}
-
 std::string containerNameFromDemuxer(const std::string &demuxer, const std::string &majorBrand)
 {
     if (demuxer == "mov,mp4,m4a,3gp,3g2,mj2") {

@@ -41,9 +41,5 @@ private:
     QString m_path;
 };
 
-// Well-formed UTF-8 of one- to four-byte sequences (no overlong forms, no surrogates, nothing past
-// U+10FFFF); the empty text is valid. Tag texts that fail are taken as Windows-1252.
-bool isValidUtf8(const char *text);
-
 // A short container name for showing, from the engine's demuxer names and the file's major brand.
 std::string containerNameFromDemuxer(const std::string &demuxer, const std::string &majorBrand);

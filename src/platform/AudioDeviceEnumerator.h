@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class AudioDeviceEnumerator {
@@ -34,6 +35,15 @@ public:
     // Non-zero when devices or inputs changed since the last acknowledgement.
     virtual int isDeviceListChanged() const = 0;
     virtual void acknowledgeDeviceListChange() = 0;
+
+    // Asks to be told, on any thread, after each change of devices, defaults, volume or mute.
+    // True when the object does tell (the caller may then stop asking on a timer); an empty
+    // callback stops the telling, and no call of the old one is under way once this returns.
+    virtual bool setChangeCallback(std::function<void()> callback)
+    {
+        (void)callback;
+        return false;
+    }
 };
 
 // The machine's device object over the sound server, or null when no server answered within

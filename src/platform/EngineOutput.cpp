@@ -52,6 +52,11 @@ void flushSound(void *stream)
     static_cast<PulseAudioPlayback *>(stream)->flush();
 }
 
+void setSoundVolume(void *stream, int percent)
+{
+    static_cast<PulseAudioPlayback *>(stream)->setVolume(percent);
+}
+
 void closeSound(void *stream)
 {
     delete static_cast<PulseAudioPlayback *>(stream);
@@ -65,6 +70,7 @@ void installEngineOutput()
         const nxc_video_presenter video { windowSize, present, nullptr };
         nxc_engine_set_video_presenter(&video);
     }
-    const nxc_audio_sink sound { openSound, writeSound, soundLatency, pauseSound, flushSound, closeSound, nullptr };
+    const nxc_audio_sink sound { openSound, writeSound, soundLatency, pauseSound, flushSound, closeSound,
+        setSoundVolume, nullptr };
     nxc_engine_set_audio_sink(&sound);
 }

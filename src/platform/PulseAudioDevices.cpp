@@ -305,6 +305,20 @@ void PulseAudioDevices::publish(Snapshot snapshot)
         published->ready = true;
     }
     m_publishedSignal.notify_all();
+    tellChange();
+}
+
+void PulseAudioDevices::tellChange()
+{
+    const auto callback = m_changeCallback.lock();
+    if (*callback)
+        (*callback)();
+}
+
+bool PulseAudioDevices::setChangeCallback(std::function<void()> callback)
+{
+    *m_changeCallback.lock() = std::move(callback);
+    return true;
 }
 
 void PulseAudioDevices::serverLost()
@@ -320,6 +334,7 @@ void PulseAudioDevices::serverLost()
             published->changed = true;
         published->snapshot = Snapshot();
     }
+    tellChange();
     if (m_stopping || m_retry)
         return;
     pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);

@@ -69,6 +69,7 @@ public:
     int setMicMute(int device, int input, int mute) override;
     int isDeviceListChanged() const override;
     void acknowledgeDeviceListChange() override;
+    bool setChangeCallback(std::function<void()> callback) override;
 
     // The loop thread's side; public only for the C callbacks.
     struct Collector;
@@ -77,6 +78,7 @@ public:
     void requestRefresh();
     void publish(Snapshot snapshot);
     void serverLost();
+    void tellChange();
 
 private:
     // What the loop thread last published, as the other threads read it.
@@ -97,5 +99,7 @@ private:
     bool m_stopping = false;
 
     Guarded<Published> m_published;
+    // Told after each snapshot the loop thread publishes.
+    Guarded<std::function<void()>> m_changeCallback;
     std::condition_variable m_publishedSignal;
 };

@@ -204,6 +204,26 @@ void PulseAudioPlayback::setPaused(bool paused)
     pa_threaded_mainloop_unlock(m_loop);
 }
 
+// The stream's own volume on the server, where the desktop's mixer shows and changes it too: percent
+// as the mixer counts it (PulseAudio's cubic scale, 100 the sound as it is), and muted at 0.
+void PulseAudioPlayback::setVolume(int percent)
+{
+    if (!m_stream)
+        return;
+    percent = std::clamp(percent, 0, 100);
+    pa_threaded_mainloop_lock(m_loop);
+    const uint32_t index = pa_stream_get_index(m_stream);
+    if (index != PA_INVALID_INDEX) {
+        pa_cvolume volume;
+        pa_cvolume_set(&volume, pa_stream_get_sample_spec(m_stream)->channels,
+            pa_volume_t(uint64_t(PA_VOLUME_NORM) * uint64_t(percent) / 100));
+        const auto done = [](pa_context *, int, void *loop) { signalLoop(static_cast<pa_threaded_mainloop *>(loop)); };
+        waitOperation(m_loop, pa_context_set_sink_input_volume(m_context, index, &volume, done, m_loop));
+        waitOperation(m_loop, pa_context_set_sink_input_mute(m_context, index, percent == 0 ? 1 : 0, done, m_loop));
+    }
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
 void PulseAudioPlayback::flush()
 {
     if (!m_stream)

@@ -27,6 +27,8 @@ public:
     int64_t latencyMicroseconds();
     void setPaused(bool paused);
     void flush();
+    // The stream's volume in percent of the sound as it is; 0 mutes it.
+    void setVolume(int percent);
 
 private:
     bool waitReady(int timeoutMs);

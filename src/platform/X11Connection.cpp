@@ -111,7 +111,7 @@ QByteArray x11Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t *typ
     // Long enough for a large icon set; properties are read whole in one request.
     const uint32_t maxWords = 4 * 1024 * 1024;
     XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, maxWords), nullptr));
+        c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, maxWords), droppedXcbError()));
     if (!reply || reply->type == XCB_ATOM_NONE)
         return QByteArray();
     if (type)

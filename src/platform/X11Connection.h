@@ -19,6 +19,22 @@ template <typename T> XcbReply<T> xcbReply(T *reply)
     return XcbReply<T>(reply);
 }
 
+// The error out-parameter of a reply whose failure the caller reads from the missing reply alone
+// (a window that went away between the request and the answer). Passing null instead leaves the
+// error in the connection's event queue: on the program's own connections nobody reads it, so it
+// stays there for good, and on Qt's it is printed as an X error. Each call frees the error the
+// previous call on this thread took.
+inline xcb_generic_error_t **droppedXcbError()
+{
+    thread_local struct Slot {
+        xcb_generic_error_t *error = nullptr;
+        ~Slot() { std::free(error); }
+    } slot;
+    std::free(slot.error);
+    slot.error = nullptr;
+    return &slot.error;
+}
+
 // Interns the atom on that connection (created when missing); XCB_ATOM_NONE when the server
 // does not answer. Uncached: a layer with its own connection keeps the atoms it needs.
 xcb_atom_t x11InternAtom(xcb_connection_t *connection, const char *name);

@@ -79,7 +79,7 @@ bool hasEmptyInputShape(xcb_connection_t *c, xcb_window_t window)
     if (!shape || !shape->present)
         return false;
     XcbReply<xcb_shape_get_rectangles_reply_t> reply(
-        xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_INPUT), nullptr));
+        xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_INPUT), droppedXcbError()));
     return reply && reply->rectangles_len == 0;
 }
 
@@ -122,9 +122,9 @@ QVector<WId> x11TopLevelWindows()
     const auto stackingCookie
         = xcb_get_property(c, 0, root, x11Atom("_NET_CLIENT_LIST_STACKING"), XCB_GET_PROPERTY_TYPE_ANY, 0, maxWords);
     const auto treeCookie = xcb_query_tree(c, root);
-    auto check = xcbReply(xcb_get_property_reply(c, checkCookie, nullptr));
-    auto stacking = xcbReply(xcb_get_property_reply(c, stackingCookie, nullptr));
-    auto tree = xcbReply(xcb_query_tree_reply(c, treeCookie, nullptr));
+    auto check = xcbReply(xcb_get_property_reply(c, checkCookie, droppedXcbError()));
+    auto stacking = xcbReply(xcb_get_property_reply(c, stackingCookie, droppedXcbError()));
+    auto tree = xcbReply(xcb_query_tree_reply(c, treeCookie, droppedXcbError()));
     const bool managed = check && check->type != XCB_ATOM_NONE && xcb_get_property_value_length(check.get()) > 0
         && stacking && stacking->type != XCB_ATOM_NONE;
     QVector<xcb_window_t> bottomUp;
@@ -153,9 +153,11 @@ bool x11ReadWindow(WId id, X11WindowInfo *info)
     const auto attrCookie = xcb_get_window_attributes(c, window);
     const auto geometryCookie = xcb_get_geometry(c, window);
     const auto originCookie = xcb_translate_coordinates(c, window, root, 0, 0);
-    XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, attrCookie, nullptr));
-    XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-    XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, originCookie, nullptr));
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, attrCookie, droppedXcbError()));
+    XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, droppedXcbError()));
+    XcbReply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(c, originCookie, droppedXcbError()));
     if (!attributes || !geometry || !origin)
         return false;
 
@@ -213,7 +215,7 @@ QVector<WId> x11TopLevelsOf(xcb_connection_t *c, uint32_t root, const QVector<WI
         QVector<int> nextPending;
         QVector<xcb_window_t> nextCurrent;
         for (int k = 0; k < cookies.size(); ++k) {
-            auto tree = xcbReply(xcb_query_tree_reply(c, cookies[k], nullptr));
+            auto tree = xcbReply(xcb_query_tree_reply(c, cookies[k], droppedXcbError()));
             if (!tree)
                 continue;
             if (tree->parent == root || tree->parent == XCB_NONE) {
@@ -280,11 +282,11 @@ QVector<X11WindowInfo> x11ReadWindowPlaces(const QVector<WId> &windows)
     places.reserve(windows.size());
     for (int i = 0; i < windows.size(); ++i) {
         // Every reply is taken, also after a failure, so none is left queued on the connection.
-        auto attributes = xcbReply(xcb_get_window_attributes_reply(c, cookies[i].attributes, nullptr));
-        auto geometry = xcbReply(xcb_get_geometry_reply(c, cookies[i].geometry, nullptr));
-        auto origin = xcbReply(xcb_translate_coordinates_reply(c, cookies[i].origin, nullptr));
-        auto pid = xcbReply(xcb_get_property_reply(c, cookies[i].pid, nullptr));
-        auto extents = xcbReply(xcb_get_property_reply(c, cookies[i].extents, nullptr));
+        auto attributes = xcbReply(xcb_get_window_attributes_reply(c, cookies[i].attributes, droppedXcbError()));
+        auto geometry = xcbReply(xcb_get_geometry_reply(c, cookies[i].geometry, droppedXcbError()));
+        auto origin = xcbReply(xcb_translate_coordinates_reply(c, cookies[i].origin, droppedXcbError()));
+        auto pid = xcbReply(xcb_get_property_reply(c, cookies[i].pid, droppedXcbError()));
+        auto extents = xcbReply(xcb_get_property_reply(c, cookies[i].extents, droppedXcbError()));
         if (!attributes || !geometry || !origin)
             continue;
         X11WindowInfo info;
@@ -409,7 +411,7 @@ void x11StackUnder(WId window, WId sibling)
     // the stacking order knows.
     xcb_window_t top = xcb_window_t(sibling);
     for (int depth = 0; depth < 8; ++depth) {
-        auto tree = xcbReply(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
+        auto tree = xcbReply(xcb_query_tree_reply(c, xcb_query_tree(c, top), droppedXcbError()));
         if (!tree)
             return;
         if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)

@@ -50,8 +50,9 @@ X11WindowsGone::X11WindowsGone(const QVector<WId> &windows)
         if (top == XCB_WINDOW_NONE
             || std::any_of(m_followed.begin(), m_followed.end(), [top](const Followed &f) { return f.window == top; }))
             continue;
-        auto attributes = xcbReply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr));
-        auto geometry = xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr));
+        auto attributes
+            = xcbReply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), droppedXcbError()));
+        auto geometry = xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, top), droppedXcbError()));
         if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
             continue;
         const int border = geometry->border_width;

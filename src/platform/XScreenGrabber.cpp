@@ -497,9 +497,9 @@ QRect XScreenGrabber::windowCaptureRect(WId window)
     auto geometryCookie = xcb_get_geometry(m_connection, id);
     auto placeCookie = xcb_translate_coordinates(m_connection, id, m_root, 0, 0);
     auto extentsCookie = xcb_get_property(m_connection, 0, id, m_frameExtentsAtom, XCB_ATOM_CARDINAL, 0, 4);
-    auto geometry = xcbReply(xcb_get_geometry_reply(m_connection, geometryCookie, nullptr));
-    auto place = xcbReply(xcb_translate_coordinates_reply(m_connection, placeCookie, nullptr));
-    auto extents = xcbReply(xcb_get_property_reply(m_connection, extentsCookie, nullptr));
+    auto geometry = xcbReply(xcb_get_geometry_reply(m_connection, geometryCookie, droppedXcbError()));
+    auto place = xcbReply(xcb_translate_coordinates_reply(m_connection, placeCookie, droppedXcbError()));
+    auto extents = xcbReply(xcb_get_property_reply(m_connection, extentsCookie, droppedXcbError()));
     if (!geometry || !place)
         return QRect();
     QMargins frame;

@@ -137,8 +137,8 @@ QVector<XWindowComposer::TopWindow> XWindowComposer::stackedWindows()
     }
     windows.reserve(count);
     for (int i = 0; i < count; ++i) {
-        auto attributes = xcbReply(xcb_get_window_attributes_reply(c, attributeCookies[i], nullptr));
-        auto geometry = xcbReply(xcb_get_geometry_reply(c, geometryCookies[i], nullptr));
+        auto attributes = xcbReply(xcb_get_window_attributes_reply(c, attributeCookies[i], droppedXcbError()));
+        auto geometry = xcbReply(xcb_get_geometry_reply(c, geometryCookies[i], droppedXcbError()));
         if (!attributes || !geometry)
             continue;
         TopWindow window;
@@ -189,7 +189,7 @@ QVector<WId> XWindowComposer::shellWindows()
         cookies.append(xcb_get_property(c, 0, clients[i], typeAtom, XCB_ATOM_ATOM, 0, 16));
     QVector<WId> shell;
     for (int i = 0; i < count; ++i) {
-        auto types = xcbReply(xcb_get_property_reply(c, cookies[i], nullptr));
+        auto types = xcbReply(xcb_get_property_reply(c, cookies[i], droppedXcbError()));
         if (!types || types->format != 32)
             continue;
         const auto *values = static_cast<const xcb_atom_t *>(xcb_get_property_value(types.get()));
@@ -304,12 +304,12 @@ uint32_t XWindowComposer::backgroundPicture()
         cookies[i] = xcb_get_property(c, 0, m_grabber.rootWindow(), m_rootPixmapAtoms[i], XCB_ATOM_PIXMAP, 0, 1);
     QVector<xcb_pixmap_t> published;
     for (const xcb_get_property_cookie_t &cookie : cookies) {
-        auto property = xcbReply(xcb_get_property_reply(c, cookie, nullptr));
+        auto property = xcbReply(xcb_get_property_reply(c, cookie, droppedXcbError()));
         if (property && property->format == 32 && xcb_get_property_value_length(property.get()) >= 4)
             published.append(*static_cast<const xcb_pixmap_t *>(xcb_get_property_value(property.get())));
     }
     for (xcb_pixmap_t pixmap : published) {
-        auto geometry = xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), nullptr));
+        auto geometry = xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, pixmap), droppedXcbError()));
         if (geometry && geometry->depth == m_grabber.rootDepth()) {
             m_background = pixmap;
             break;

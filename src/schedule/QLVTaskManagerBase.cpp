@@ -52,6 +52,19 @@ int QLVTaskManagerBase::removeOrphanTimers() const
     return removeTimersOtherThan(names);
 }
 
+int QLVTaskManagerBase::makeMissingTimers() const
+{
+    int made = 0;
+    for (const QLVTaskBaseInfo *task : m_tasks) {
+        if (!task || task->name.isEmpty() || task->state != TaskStateOn || scheduledTaskExists(task->name))
+            continue;
+        writeLog("[Schedule] task \"%s\" has no timer; it is made anew", task->name.toUtf8().constData());
+        if (registerScheduledTask(movedEarlier(*task, m_reciprocal)))
+            ++made;
+    }
+    return made;
+}
+
 bool QLVTaskManagerBase::enableTask(QLVTaskBaseInfo *task)
 {
     return switchTask(task, true);

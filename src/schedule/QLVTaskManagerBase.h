@@ -45,6 +45,10 @@ public:
     // Removes the timers of ours that no task of the list names; run at start, after the list
     // loaded. Returns how many went.
     int removeOrphanTimers() const;
+    // Makes the timer of every task that is on and has none (killed while its timer was being
+    // made or removed, or its files deleted): run at start, after the list loaded. Returns how
+    // many were made.
+    int makeMissingTimers() const;
     // False for an empty path or a failed write (the old file stays, a log line says why).
     bool saveTaskList(const QString &path) const;
     QString taskFilePath() const { return m_filePath; }

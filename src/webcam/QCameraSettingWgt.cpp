@@ -729,7 +729,7 @@ void QCameraSettingWgt::ResetDefault()
     if (m_cmbCamera->count() == 0)
         return;
     m_bFlipH = false;
-    m_bFlipV = true;
+    m_bFlipV = false;
     m_nAngle = 0;
     if (m_cmbShape->currentIndex() != 0) {
         m_cmbShape->setCurrentIndex(0);

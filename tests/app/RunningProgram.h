@@ -5,6 +5,7 @@
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QRect>
 #include <QtTest>
@@ -15,12 +16,15 @@ inline const QString kTitle = QStringLiteral("Lumivane Vidorra");
 
 class Program {
 public:
+    // With captureErrors the program's standard error is kept for errors() instead of passing
+    // through; program is the executable to start, the staged one when empty.
     explicit Program(const QStringList &arguments = QStringList(),
-        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(), bool captureErrors = false,
+        const QString &program = QString())
     {
         m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(testsupport::stagedProgram(), arguments);
+        m_process.setProcessChannelMode(captureErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
+        m_process.start(program.isEmpty() ? testsupport::stagedProgram() : program, arguments);
     }
     ~Program()
     {
@@ -30,9 +34,24 @@ public:
         m_process.waitForFinished(5000);
     }
     QProcess &process() { return m_process; }
+    // What the program wrote on standard error so far (when captured).
+    QByteArray errors()
+    {
+        m_errors += m_process.readAllStandardError();
+        return m_errors;
+    }
+    // Ends the program as the system does at log-out and waits for it; false when it did not end.
+    bool end(int timeoutMs = 30000)
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return true;
+        m_process.terminate();
+        return m_process.waitForFinished(timeoutMs);
+    }
 
 private:
     QProcess m_process;
+    QByteArray m_errors;
 };
 
 // The program's shown windows of the given size.
@@ -47,6 +66,26 @@ inline QList<QRect> shownWindowsSized(const QSize &size)
     return found;
 }
 
+// A shown window of the program other than those of the given size (a message box over the
+// main window, say); an empty rectangle when none came within the time.
+inline QRect waitForWindowOtherThan(const QSize &size, int timeoutMs = 15000)
+{
+    QRect found;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (WId id : desktop::windowsNamed(kTitle)) {
+                const QRect rect = desktop::xGeometry(id);
+                if (rect.isValid() && rect.size() != size) {
+                    found = rect;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
 inline QRect waitForWindowSized(const QSize &size, int timeoutMs = 15000)
 {
     QList<QRect> found;
@@ -57,6 +96,16 @@ inline QRect waitForWindowSized(const QSize &size, int timeoutMs = 15000)
         },
         timeoutMs);
     return found.value(0);
+}
+
+// The recordings a user sees in the folder (hidden files left out).
+inline QStringList recordingsIn(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, { QStringLiteral("*.mp4") }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
 }
 
 } // namespace program

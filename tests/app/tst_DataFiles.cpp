@@ -5,11 +5,15 @@
 #include "schedule/ScheduleTestSupport.h"
 
 #include "app/base/Log.h"
+#include "app/base/OnlineConfig.h"
+#include "app/base/QLVGAManager.h"
 #include "app/base/SafeFile.h"
 #include "config/CBaseSetting.h"
 #include "config/DefaultSettingStore.h"
 #include "config/LegacyHistoryStore.h"
 #include "config/QLVAppShortcutManager.h"
+#include "config/QLVProLanguageSetting.h"
+#include "config/QXMLElement.h"
 #include "format/QFEFormatStores.h"
 #include "library/QHistoryManager.h"
 #include "schedule/QRecordTaskManager.h"
@@ -173,6 +177,102 @@ private slots:
                 failures << name + QStringLiteral(": no valid file after the save");
         }
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    }
+
+    // The small files read at start, damaged: each says so in exactly one line naming it, and
+    // the program goes on without it.
+    void smallFilesInTheWayGiveOneLine_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("damage");
+        for (const char *file : { "LanguageConfig.dat", "GAConfigure.dat", "OnlineServices.json" })
+            QTest::newRow(qPrintable(QStringLiteral("%1, folder in its place").arg(QLatin1String(file))))
+                << QString::fromLatin1(file) << QStringLiteral("folder");
+        QTest::newRow("LanguageConfig.dat, no language")
+            << QStringLiteral("LanguageConfig.dat") << QStringLiteral("unknown");
+        QTest::newRow("LanguageConfig.dat, far too long")
+            << QStringLiteral("LanguageConfig.dat") << QStringLiteral("long");
+    }
+
+    void smallFilesInTheWayGiveOneLine()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, damage);
+        const bool onlineServices = file == QLatin1String("OnlineServices.json");
+        QTemporaryDir folder;
+        const QString path = onlineServices ? userOnlineConfigPath() : folder.filePath(file);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        if (damage == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+        else if (damage == QLatin1String("unknown"))
+            QVERIFY(testsupport::writeFile(path, "klingon\n"));
+        else
+            QVERIFY(testsupport::writeFile(path, QByteArray(100000, 'e')));
+        const qint64 logBefore = log().size();
+
+        if (file == QLatin1String("LanguageConfig.dat")) {
+            QLVProLanguageSetting languages;
+            languages.readLanguageConfig(path);
+            QCOMPARE(languages.configuredLanguageCode(), QStringLiteral("en"));
+        } else if (file == QLatin1String("GAConfigure.dat")) {
+            QLVGAManager::instance()->readConfig(path);
+            QLVGAManager::release();
+        } else {
+            QVERIFY(OnlineConfig::load().updateUrl.isEmpty());
+        }
+
+        const QByteArray added = log().mid(logBefore);
+        if (onlineServices)
+            QDir(path).removeRecursively();
+        QCOMPARE(added.count(path.toUtf8()), 1);
+        QVERIFY2(QFileInfo(path).exists() || onlineServices, "the file in the way was removed");
+    }
+
+    // A value that is not UTF-8 cannot be read as it stands: before anything rewrites the file,
+    // the original is kept aside whole, and an entry whose path cannot be read is not dropped
+    // as a file that is gone.
+    void undecodableValuesKeepTheOriginal_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("settings") << QStringLiteral("settings");
+        QTest::newRow("legacy library") << QStringLiteral("legacy library");
+    }
+
+    void undecodableValuesKeepTheOriginal()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("file.xml"));
+        QByteArray original;
+        if (kind == QLatin1String("settings")) {
+            original = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Root_Item>\n    <COMMON>\n        "
+                       "<name>caf\xe9 \xff</name>\n        <value>5</value>\n    </COMMON>\n</Root_Item>\n";
+            QVERIFY(testsupport::writeFile(path, original));
+            CBaseSetting setting;
+            QString name;
+            int value = 0;
+            setting.bind(QStringLiteral("COMMON"), QStringLiteral("name"), name);
+            setting.bind(QStringLiteral("COMMON"), QStringLiteral("value"), value);
+            QVERIFY(setting.load(path));
+            QCOMPARE(value, 5);
+            QVERIFY(name.startsWith(QLatin1String("caf")));
+            // Read again before the save: the original is kept once.
+            QVERIFY(setting.load(path));
+            QVERIFY(setting.save(path));
+        } else {
+            original = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOTITEM><Path_item "
+                       "Converted_path_=\"/videos/caf\xe9.mp4\">"
+                       "<CONVERTED_INFO_ New_file=\"Y\"/></Path_item></ROOTITEM>\n";
+            QVERIFY(testsupport::writeFile(path, original));
+            QList<ConvertedInfo *> records;
+            loadConvertedInfos(&records, path);
+            for (const ConvertedInfo *record : records)
+                removeConvertedInfo(record->filePath, path);
+            qDeleteAll(records);
+        }
+        const QStringList kept = keptAside(folder.path(), QStringLiteral("file.xml"));
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(testsupport::readFile(folder.filePath(kept.first())), original);
     }
 
     // The depth is counted as a parser could read the text, never less: what hides a tag from

@@ -412,7 +412,8 @@ void tst_MainWindow::recordingLookBesideTheArea()
         s->record.posRec = c.area.topLeft();
         s->record.szRec = c.area.size();
         screen->AreaRectChange();
-        const QPoint before = window->pos();
+        // Where the window manager has the window: Qt may not have heard of its place yet.
+        const QPoint before = desktop::xGeometry(window.get()).topLeft();
         screen->StartRecord(false);
         QTRY_VERIFY_WITH_TIMEOUT(screen->isRecording(), 10000);
         QTRY_COMPARE(window->geometry(), c.expected);
@@ -498,6 +499,7 @@ void tst_MainWindow::noRoomOnAnotherScreenPutsItAwayWithANotice()
         window->OnScreenChanged(other);
         QCOMPARE(window->screenRect(), other);
         // 300 / 1920 * 960 + 960 = 1110 would leave it: centred, (960 + (960 - 900) / 2, (1080 - 284) / 2).
+        QTRY_COMPARE(desktop::xGeometry(window.get()).topLeft(), QPoint(990, 398));
         QTRY_COMPARE(window->pos(), QPoint(990, 398));
 
         bool hiddenMeanwhile = false;
@@ -539,6 +541,8 @@ void tst_MainWindow::screenChangeKeepsTheRelativePlace()
     const QRect primary = QGuiApplication::primaryScreen()->geometry();
     QCOMPARE(window->screenRect(), primary);
     window->move(480, 270);
+    // The window manager has moved it before the screen change reads its place.
+    QTRY_COMPARE(desktop::xGeometry(window.get()).topLeft(), QPoint(480, 270));
     QTRY_COMPARE(window->pos(), QPoint(480, 270));
     // The same rectangle: nothing moves.
     window->OnScreenChanged(primary);
@@ -549,9 +553,11 @@ void tst_MainWindow::screenChangeKeepsTheRelativePlace()
     QTRY_COMPARE(desktop::xGeometry(window.get()).topLeft(), QPoint(400, 225));
     // Back to the primary screen from a place where it would not fit: centred.
     window->move(100, 400);
+    QTRY_COMPARE(desktop::xGeometry(window.get()).topLeft(), QPoint(100, 400));
     QTRY_COMPARE(window->pos(), QPoint(100, 400));
     window->OnScreenChanged(QRect(0, 0, 960, 440));
     QCOMPARE(window->pos(), QPoint((960 - 900) / 2, (440 - 284) / 2));
+    QTRY_COMPARE(desktop::xGeometry(window.get()).topLeft(), QPoint((960 - 900) / 2, (440 - 284) / 2));
 }
 
 void tst_MainWindow::missingFontFileIsLoggedAndTheWindowShows()

@@ -1,8 +1,9 @@
 // The real program, started from outside with a fresh home and a sound server of the test's own,
-// in the situations a user meets beyond the buttons: left idle, it sleeps (few context switches,
-// no camera threads without a camera); killed at any step of finishing a recording after Stop, it
-// leaves a whole file that the library lists at the next start; killed before any media reached
-// the file, it leaves no file at all. Trouble during a recording (a full disk, the output folder
+// in the situations a user meets beyond the buttons: left idle, shown or minimised, it sleeps (few
+// context switches, a GUI thread that wakes only when something happens, no camera threads without
+// a camera); killed at any step of finishing a recording after Stop, it leaves a whole file that
+// the library lists at the next start; killed before any media reached the file, it leaves no file
+// at all. Trouble during a recording (a full disk, the output folder
 // deleted, the sound server gone) stops it and tells the user what happened and what was kept.
 #include "RunningProgram.h"
 #include "common/DesktopDriver.h"
@@ -102,14 +103,30 @@ QString decodeProblem(const QString &file, double leastSeconds)
     return errors.isEmpty() ? QString() : file + QStringLiteral(": ") + QString::fromUtf8(errors);
 }
 
-// The recordings a user sees in the folder (hidden files left out).
-QStringList recordingsIn(const QString &folder)
+// The GUI thread's sleeps so far: each time it waited for something and was woken.
+qint64 guiThreadWakeUps(qint64 pid)
 {
-    QStringList files;
-    QDirIterator it(folder, { QStringLiteral("*.mp4") }, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    return files;
+    const QString status = QString::fromUtf8(testsupport::readFile(QStringLiteral("/proc/%1/task/%1/status").arg(pid)));
+    for (const QString &line : status.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("voluntary_ctxt_switches:")))
+            return line.section(QLatin1Char(':'), 1).trimmed().toLongLong();
+    return -1;
+}
+
+// The fewest wake-ups a second of the GUI thread over two-second spans, watched until one span
+// stays under the bound or the time is up: start-up work may go on after the window shows.
+double quietestWakeUpsPerSecond(qint64 pid, double bound, int timeoutMs = 20000)
+{
+    double quietest = std::numeric_limits<double>::max();
+    const QDeadlineTimer deadline(timeoutMs);
+    while (quietest >= bound && !deadline.hasExpired()) {
+        const qint64 before = guiThreadWakeUps(pid);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(2000);
+        quietest = std::min(quietest, (guiThreadWakeUps(pid) - before) * 1000.0 / clock.elapsed());
+    }
+    return quietest;
 }
 
 // Where the program writes its log once the log is switched on.
@@ -210,6 +227,8 @@ class tst_ProgramTrouble : public QObject {
 private slots:
     void initTestCase();
     void idleProgramSleeps();
+    void idleGuiThreadSleeps_data();
+    void idleGuiThreadSleeps();
     void killedAfterStopKeepsTheRecording_data();
     void killedAfterStopKeepsTheRecording();
     void killedBeforeAnyMediaLeavesNoFile();
@@ -259,6 +278,40 @@ void tst_ProgramTrouble::idleProgramSleeps()
     QVERIFY2(!names.isEmpty(), "the program's threads cannot be read");
     for (const QString &name : names)
         QVERIFY2(!name.startsWith(QLatin1String("QCamera")), qPrintable(names.join(QLatin1String(", "))));
+    QCOMPARE(program.process().state(), QProcess::Running);
+}
+
+void tst_ProgramTrouble::idleGuiThreadSleeps_data()
+{
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("shown") << false;
+    QTest::newRow("minimised") << true;
+}
+
+// Left alone, shown or out of sight, the GUI thread sleeps: no timer polls for tool tips or for
+// the sound devices (those tell of their changes), so it wakes only when something happens.
+void tst_ProgramTrouble::idleGuiThreadSleeps()
+{
+    QFETCH(bool, minimised);
+    testsupport::PrivatePulseServer pulse;
+    QVERIFY(pulse.start());
+    QFile::remove(settingsFile());
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+    const qint64 pid = program.process().processId();
+    if (minimised) {
+        const QList<WId> windows = desktop::windowsNamed(kTitle);
+        QVERIFY(!windows.isEmpty());
+        for (WId id : windows)
+            QVERIFY(desktop::xdotool({ "windowminimize", QString::number(id) }));
+        QTRY_VERIFY_WITH_TIMEOUT(shownWindowsSized(kMainWindow).isEmpty(), 10000);
+    }
+    // A timer of 200 ms alone would wake it five times a second.
+    constexpr double kMostPerSecond = 2.5;
+    const double quietest = quietestWakeUpsPerSecond(pid, kMostPerSecond);
+    qInfo("GUI thread: %.1f wake-ups a second at the quietest", quietest);
+    QVERIFY2(quietest < kMostPerSecond, qPrintable(QStringLiteral("%1 wake-ups a second").arg(quietest)));
     QCOMPARE(program.process().state(), QProcess::Running);
 }
 

@@ -2,8 +2,9 @@
 // xmllint: a fresh start shows the 900 x 284 window with its tray icon and makes the output
 // folder; "Exit" fades it out and ends the process; "Minimize to Tray" with "Don't remind me" is
 // remembered, the tray brings the window back, and the tray's Quit ends the process at once with
-// the choice written; SIGTERM in the middle of a recording ends the program as Exit does, with
-// the recording finished, entered in the library, and the session's choice kept.
+// the choice written; SIGTERM or the window manager's close request in the middle of a recording
+// ends the program as Exit does, with the recording finished, entered in the library, and the
+// session's choice kept.
 #include "RunningProgram.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
@@ -57,6 +58,35 @@ bool clickAt(const QPoint &global, int button = 1)
         QString::number(button) });
 }
 
+// The tool box's Save for a region: the box stands 9 pixels below the region, its right edge 3
+// pixels inside the region's; the button's place in the box from a box built here the same way.
+QPoint saveButtonFor(const QRect &region)
+{
+    QLVScreenShotDlg dialog;
+    QScreenToolBox *box = dialog.toolBox();
+    box->relayout();
+    QLVBaseButton *button = box->saveButton();
+    return QPoint(region.right() - 3 - (box->width() - 1), region.bottom() + 9)
+        + button->mapTo(box, button->rect().center());
+}
+
+bool nearColor(const QColor &a, const QColor &b, int tolerance)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString colorText(const QColor &color)
+{
+    return QStringLiteral("(%1,%2,%3)").arg(color.red()).arg(color.green()).arg(color.blue());
+}
+
+// A colour under the screenshot's dimming: black at alpha 128 over it.
+QColor dimmed(const QColor &color)
+{
+    return QColor(color.red() * 127 / 255, color.green() * 127 / 255, color.blue() * 127 / 255);
+}
+
 QString settingsFile()
 {
     return appDataPath() + QStringLiteral("/ProjectDatas.xml");
@@ -93,8 +123,11 @@ private slots:
     void initTestCase();
     void freshStartAndExitWithAFade();
     void trayChoiceIsRememberedAndQuitWritesIt();
-    void terminateFinishesTheRecordingAndKeepsTheSession();
+    void endingMidRecordingFinishesItAndKeepsTheSession_data();
+    void endingMidRecordingFinishesItAndKeepsTheSession();
     void savedScreenshotLeavesTheWindowWhereItStood();
+    void screenshotsInARowKeepTheWindowInPlaceAboveTheAreaFrame();
+    void frozenScreenshotHidesTheLiveDesktop();
 };
 
 void tst_ProgramWindow::initTestCase()
@@ -181,10 +214,20 @@ void tst_ProgramWindow::trayChoiceIsRememberedAndQuitWritesIt()
         QString("0:0"));
 }
 
-// What log-out or shut-down does to the program: SIGTERM. Before it, the user made a choice
-// (hide to the tray, don't ask again) and started a recording with the Start/Stop key.
-void tst_ProgramWindow::terminateFinishesTheRecordingAndKeepsTheSession()
+void tst_ProgramWindow::endingMidRecordingFinishesItAndKeepsTheSession_data()
 {
+    QTest::addColumn<bool>("closeRequest");
+    // What log-out or shut-down does to the program.
+    QTest::newRow("SIGTERM") << false;
+    // The window manager closes the window (its close button, Alt+F4, a pager).
+    QTest::newRow("close request") << true;
+}
+
+// The program ends in the middle of a recording. Before it, the user made a choice (hide to the
+// tray, don't ask again) and started the recording with the Start/Stop key.
+void tst_ProgramWindow::endingMidRecordingFinishesItAndKeepsTheSession()
+{
+    QFETCH(bool, closeRequest);
     if (!testsupport::toolExists("ffprobe"))
         QSKIP("needs ffprobe");
     TrayHost tray;
@@ -219,7 +262,21 @@ void tst_ProgramWindow::terminateFinishesTheRecordingAndKeepsTheSession()
     // A second and more of pictures and sound in the file.
     QTest::qWait(1500);
 
-    ::kill(pid_t(program.process().processId()), SIGTERM);
+    if (closeRequest) {
+        // The main window in its recording look, beside the area.
+        WId toolbar = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (WId id : desktop::windowsNamed(kTitle))
+                    if (desktop::xGeometry(id).size() == QSize(600, 44))
+                        toolbar = id;
+                return toolbar != 0;
+            }(),
+            10000);
+        QVERIFY(desktop::askWindowManagerToClose(toolbar));
+    } else {
+        ::kill(pid_t(program.process().processId()), SIGTERM);
+    }
     QVERIFY(program.process().waitForFinished(30000));
     QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.process().exitCode(), 0);
@@ -278,6 +335,152 @@ void tst_ProgramWindow::savedScreenshotLeavesTheWindowWhereItStood()
     // The window manager has the last word a moment after the window shows.
     QTest::qWait(500);
     QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
+}
+
+// Three screenshots in a row, each saved: the window comes back where it stood every time, as the
+// X server has it, and the area frame of a fresh start (640 x 480 from the screen's corner, its
+// band crossing the window's title and mode list) stays under the window, before and after.
+void tst_ProgramWindow::screenshotsInARowKeepTheWindowInPlaceAboveTheAreaFrame()
+{
+    const QString shots = documentsDataPath() + QStringLiteral("/Converted/Snapshot");
+    QDir(shots).removeRecursively();
+    QFile::remove(settingsFile());
+    const QRect region(1300, 150, 200, 150);
+    const QPoint save = saveButtonFor(region);
+    const QColor frameColor(253, 94, 105);
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    const QRect window = waitForWindowSized(QSize(900, 284));
+    QVERIFY(!window.isEmpty());
+    QTRY_VERIFY(shownWindowsOf(program.process().processId()) > 1);
+    // Where the frame's right and bottom bands would cross the window, inside its see-through
+    // shadow.
+    const int shadow = 16;
+    QList<QPoint> crossings;
+    for (int y = window.top() + shadow; y < 478; y += 8)
+        crossings << QPoint(641, y);
+    for (int x = window.left() + shadow; x < 638; x += 8)
+        crossings << QPoint(x, 481);
+    QVERIFY2(crossings.size() > 10, "the window does not stand where the frame crosses it");
+    const auto frameOverWindow = [&] {
+        QStringList over;
+        for (const QPoint &p : crossings) {
+            const QColor seen = desktop::screenPixel(p);
+            if (nearColor(seen, frameColor, 40))
+                over << QStringLiteral("(%1,%2) %3").arg(p.x()).arg(p.y()).arg(colorText(seen));
+        }
+        return over.join(QStringLiteral(", "));
+    };
+    // The frame is up: its band shows beside the window, on the desktop.
+    QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(641, window.top() - 20)), frameColor, 40), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), 5000);
+
+    for (int shot = 1; shot <= 3; ++shot) {
+        QVERIFY(desktop::pressKeys(QStringLiteral("F6")));
+        QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
+        const QColor frozen = desktop::screenPixel(save);
+        QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
+        // The program draws the tool box in its own time.
+        QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(save) != frozen, 5000);
+        QVERIFY(clickAt(save));
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(shots).entryList(QDir::Files).size(), shot, 10000);
+        QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            nearColor(desktop::screenPixel(QPoint(641, window.top() - 20)), frameColor, 40), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), 5000);
+        QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
+    }
+}
+
+// Another program's window under the region keeps changing, as a clock does, and is moved while
+// the region is chosen and annotated: the screen keeps showing the frozen picture, opaque, inside
+// the region as it was and dimmed by half outside it; the saved file holds what the screen showed.
+void tst_ProgramWindow::frozenScreenshotHidesTheLiveDesktop()
+{
+    const QString shots = documentsDataPath() + QStringLiteral("/Converted/Snapshot");
+    QDir(shots).removeRecursively();
+    const QColor navy(0x20, 0x30, 0x50);
+    QProcess clock;
+    clock.start(testsupport::testBinary(QStringLiteral("clock_window")), { "200", "200", "500", "300" });
+    QTRY_VERIFY_WITH_TIMEOUT(clock.canReadLine(), 15000);
+    const QByteArray shown = clock.readLine();
+    QVERIFY(shown.startsWith("window "));
+    const QString clockWindow = QString::fromLatin1(shown.mid(7).trimmed());
+    auto clockEnd = qScopeGuard([&] {
+        clock.kill();
+        clock.waitForFinished(5000);
+    });
+    // Waits until the clock has painted its face anew that many times.
+    const auto ticks = [&clock](int count) {
+        int seen = 0;
+        return QTest::qWaitFor(
+            [&] {
+                while (clock.canReadLine())
+                    seen += clock.readLine().startsWith("tick ");
+                return seen >= count;
+            },
+            5000);
+    };
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    QVERIFY(!waitForWindowSized(QSize(900, 284)).isEmpty());
+    QTRY_VERIFY(shownWindowsOf(program.process().processId()) > 1);
+    // The clock window spans about (200, 200) to (699, 499) (the window manager's title bar may
+    // push it down a little), its band the middle third; the region takes its right part.
+    QVERIFY(desktop::xdotool({ "windowraise", clockWindow }));
+    QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(300, 230)), navy, 2), 10000);
+    const QRect region(450, 250, 500, 350);
+    const QPoint navyIn(600, 270), bandIn(600, 350), navyOut(300, 230), bandOut(300, 350);
+    QVERIFY(desktop::pressKeys(QStringLiteral("F6")));
+    QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
+    QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
+    QTRY_VERIFY2_WITH_TIMEOUT(nearColor(desktop::screenPixel(navyOut), dimmed(navy), 3),
+        qPrintable(colorText(desktop::screenPixel(navyOut))), 5000);
+    const QColor bandInFrozen = desktop::screenPixel(bandIn);
+    const QColor bandOutFrozen = desktop::screenPixel(bandOut);
+    const QPoint movedTo(700, 420);
+    const QPoint underMove(800, 560);
+    const QColor underMoveFrozen = desktop::screenPixel(underMove);
+    const auto frozenOnScreen = [&] {
+        const struct {
+            QPoint at;
+            QColor expected;
+        } probes[] = { { navyIn, navy }, { navyOut, dimmed(navy) }, { bandIn, bandInFrozen },
+            { bandOut, bandOutFrozen }, { underMove, underMoveFrozen } };
+        QStringList wrong;
+        for (const auto &probe : probes) {
+            const QColor seen = desktop::screenPixel(probe.at);
+            if (!nearColor(seen, probe.expected, 3))
+                wrong << QStringLiteral("(%1,%2) is %3, not %4")
+                             .arg(probe.at.x())
+                             .arg(probe.at.y())
+                             .arg(colorText(seen), colorText(probe.expected));
+        }
+        return wrong.join(QStringLiteral("; "));
+    };
+    for (int round = 0; round < 3; ++round) {
+        QVERIFY(ticks(2));
+        QCOMPARE(frozenOnScreen(), QString());
+    }
+    // The window manager keeps its frame around the window: the window lands near the place.
+    const QRect beforeMove = desktop::xGeometry(WId(clockWindow.toULongLong()));
+    QVERIFY(
+        desktop::xdotool({ "windowmove", clockWindow, QString::number(movedTo.x()), QString::number(movedTo.y()) }));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        desktop::xGeometry(WId(clockWindow.toULongLong())).topLeft() != beforeMove.topLeft(), 5000);
+    QVERIFY(ticks(3));
+    QCOMPARE(frozenOnScreen(), QString());
+
+    QVERIFY(clickAt(saveButtonFor(region)));
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(shots).entryList(QDir::Files).size(), 1, 10000);
+    const QImage saved(shots + QLatin1Char('/') + QDir(shots).entryList(QDir::Files).first());
+    QCOMPARE(saved.size(), region.size());
+    // JPEG by default: near, not exact.
+    QVERIFY(nearColor(saved.pixelColor(navyIn - region.topLeft()), navy, 8));
+    QVERIFY2(nearColor(saved.pixelColor(bandIn - region.topLeft()), bandInFrozen, 8),
+        qPrintable(colorText(saved.pixelColor(bandIn - region.topLeft()))));
 }
 
 QTEST_MAIN(tst_ProgramWindow)

@@ -202,6 +202,31 @@ QList<WId> waitForWindowsNamed(const QString &title, int count, int timeoutMs)
     return windows;
 }
 
+bool askWindowManagerToClose(WId window)
+{
+    if (!QX11Info::isPlatformX11())
+        return false;
+    xcb_connection_t *connection = QX11Info::connection();
+    static const char name[] = "_NET_CLOSE_WINDOW";
+    xcb_intern_atom_reply_t *atom
+        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return false;
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window);
+    message.type = atom->atom;
+    std::free(atom);
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = 2; // the request comes from a pager or a user's tool
+    xcb_send_event(connection, 0, QX11Info::appRootWindow(),
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+    return true;
+}
+
 QRect xGeometry(WId window)
 {
     const QString info
@@ -336,6 +361,16 @@ QImage grabScreen(const QRect &region)
 QColor screenPixel(const QPoint &global)
 {
     return grabScreen(QRect(global, QSize(1, 1))).pixelColor(0, 0);
+}
+
+QList<QColor> edgeMiddlePixels(QWidget *widget)
+{
+    const int w = widget->width();
+    const int h = widget->height();
+    QList<QColor> pixels;
+    for (const QPoint &p : { QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h - 1) })
+        pixels << screenPixel(onScreen(widget, p));
+    return pixels;
 }
 
 QColor windowPixel(QWidget *window, const QPoint &pos)

@@ -49,6 +49,10 @@ QList<WId> windowsNamed(const QString &title);
 // Polls until at least count of them are there; what was found at the deadline otherwise.
 QList<WId> waitForWindowsNamed(const QString &title, int count = 1, int timeoutMs = 15000);
 
+// Asks the window manager to close the window (_NET_CLOSE_WINDOW), as its close button or Alt+F4
+// does: the window gets the close request of its protocol. False without an X connection.
+bool askWindowManagerToClose(WId window);
+
 // The window's outer geometry as the X server has it (xwininfo); empty when it cannot be read.
 QRect xGeometry(WId window);
 QRect xGeometry(QWidget *window);
@@ -67,6 +71,8 @@ bool waitForPainted(QWidget *widget, int timeoutMs = 5000);
 // The screen as the compositor shows it, so translucent shadows look as people see them.
 QImage grabScreen(const QRect &region);
 QColor screenPixel(const QPoint &global);
+// The middle pixel of each of the widget's four edges (left, right, top, bottom) on the screen.
+QList<QColor> edgeMiddlePixels(QWidget *widget);
 // One pixel of the window as the X server holds it, before composition.
 QColor windowPixel(QWidget *window, const QPoint &pos);
 

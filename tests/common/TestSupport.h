@@ -2,11 +2,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QDir>
+#include <QHash>
+#include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QtTest>
+
+#include <cmath>
 
 namespace testsupport {
 
@@ -90,6 +95,40 @@ inline int xmllintStatus(const QString &path)
 inline bool hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+// The contrast ratio of two colours as the web's accessibility rules count it: 1 for the same
+// colour, 21 for black on white; body text wants at least 4.5, and 7 reads easily.
+inline double contrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// How well text in a picture of it reads: the contrast between its background (the commonest
+// colour) and the pixel that stands out from it most (the core of a stroke).
+inline double textContrast(const QImage &text)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < text.height(); ++y)
+        for (int x = 0; x < text.width(); ++x)
+            ++counts[text.pixel(x, y) | 0xff000000u];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = qMax(best, contrastRatio(QColor(background), QColor(it.key())));
+    return best;
 }
 
 // A signal's calls as the test thread receives them, read like a QSignalSpy. A QSignalSpy appends

@@ -216,7 +216,7 @@ private slots:
         QCOMPARE(camera.initFormat.resolution, resolution);
         QCOMPARE(camera.curFormat, camera.initFormat);
         QCOMPARE(camera.eShape, shape);
-        QVERIFY(camera.bFlipV);
+        QVERIFY(!camera.bFlipV);
         QVERIFY(!camera.bAutoChroma);
         QCOMPARE(camera.nAlignment, 8);
         QCOMPARE(camera.dOverlayScaleW, 0.25);

@@ -207,11 +207,13 @@ private slots:
         QVERIFY(testsupport::writeFile(path, "old contents that are much longer than nothing"));
         QVERIFY(QLVShortcutXmlConfig::writeFile(path, &set, false));
 
+        // xmllint reads the file and, printing it again, keeps the encoding only a declaration names.
         int code = -1;
-        testsupport::runTool("xmllint", { "--noout", path }, &code);
+        const QByteArray printed = testsupport::runTool("xmllint", { path }, &code);
         QCOMPARE(code, 0);
+        QVERIFY2(printed.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"), printed.constData());
         const QByteArray bytes = readFile(path);
-        QVERIFY(bytes.startsWith("<ROOTITEM>\n    <st_item ")); // no declaration, 4-space indent
+        QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOTITEM>\n    <st_item "));
         QDomDocument document;
         QVERIFY(document.setContent(bytes));
         const QDomElement first = document.documentElement().firstChildElement("st_item");

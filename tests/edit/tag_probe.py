@@ -1,8 +1,8 @@
 """Reads audio tags and Ogg pages with independent tools for the tag writer's tests; prints JSON.
 
-Usage: tag_probe.py id3|id3v1|ape|mp4|write-id3v24|write-ape|write-asf|ogg-pages <file> [args]
+Usage: tag_probe.py id3|id3v1|ape|mp4|riff-info|write-id3v24|write-ape|write-asf|ogg-pages <file> [args]
        tag_probe.py write-asf-comment <file> <characters>
-       tag_probe.py kinds <file> mp3|aac|wma|m4a|ogg|flac|ape
+       tag_probe.py kinds <file> mp3|aac|wma|m4a|ogg|opus|flac|ape
 """
 import hashlib
 import json
@@ -62,6 +62,19 @@ def read_mp4(path):
             out[key] = "%d/%d" % value
         else:
             out[key] = str(value)
+    return out
+
+
+def read_riff_info(path):
+    """The INFO list's texts by chunk id, walked with mutagen's RIFF reader and read as UTF-8
+    (bytes that are not UTF-8 come out as U+FFFD)."""
+    from mutagen._riff import RiffFile
+    out = {}
+    with open(path, "rb") as f:
+        for chunk in RiffFile(f).root.subchunks():
+            if chunk.id == "LIST" and chunk.name == "INFO":
+                for entry in chunk.subchunks():
+                    out[entry.id] = entry.read().split(b"\0", 1)[0].decode("utf-8", "replace")
     return out
 
 
@@ -187,12 +200,13 @@ def read_kinds(path, family):
             name = key[:-5] if key.endswith(".sha1") else key
             if name in KIND_KEYS["mp4"] and not key.endswith(".format"):
                 out[str(KIND_KEYS["mp4"][name])] = value
-    elif family in ("ogg", "flac"):
-        if family == "ogg":
+    elif family in ("ogg", "opus", "flac"):
+        if family in ("ogg", "opus"):
+            from mutagen.oggopus import OggOpus
             from mutagen.oggvorbis import OggVorbis
             from mutagen.flac import Picture
             import base64
-            audio = OggVorbis(path)
+            audio = OggVorbis(path) if family == "ogg" else OggOpus(path)
             pictures = [Picture(base64.b64decode(v)) for v in audio.tags.get("metadata_block_picture", [])]
         else:
             from mutagen.flac import FLAC
@@ -213,7 +227,8 @@ def read_kinds(path, family):
 
 def main():
     mode, path = sys.argv[1], sys.argv[2]
-    readers = {"id3": read_id3, "id3v1": read_id3v1, "ape": read_ape, "mp4": read_mp4, "ogg-pages": ogg_pages}
+    readers = {"id3": read_id3, "id3v1": read_id3v1, "ape": read_ape, "mp4": read_mp4, "ogg-pages": ogg_pages,
+               "riff-info": read_riff_info}
     if mode in readers:
         out = readers[mode](path)
     elif mode == "kinds":

@@ -192,6 +192,7 @@ private slots:
         m_wmaAudio = audioMd5(m_dir.filePath("tone.wma"));
         QVERIFY(tagtest::makeTone({ "-c:a", "libvorbis", "-serial_offset", "5000", "-metadata",
             "title=" + QString(70000, 'x'), m_dir.filePath("other.ogg") }));
+        QVERIFY(tagtest::makeTone({ "-c:a", "libopus", "-metadata", "title=Old title", m_dir.filePath("opus.ogg") }));
     }
 
     void cleanup() { CTagFileStream::setWriteFaultForTesting(-1, 0); }
@@ -333,6 +334,56 @@ private slots:
         COggVorbisTag again(&stream);
         QCOMPARE(itemTexts(again.itemList()), (QStringList { "0=Shorter now", "9=" + sha1(m_picture) }));
         QCOMPARE(tagtest::probe("kinds", path, "ogg").value("0").toString(), QString("Shorter now"));
+    }
+
+    void writesOpusTags_data()
+    {
+        QTest::addColumn<bool>("large");
+        QTest::newRow("on the comment's page") << false;
+        QTest::newRow("across pages") << true;
+    }
+
+    void writesOpusTags()
+    {
+        // An Opus recording keeps its tags in the OpusTags packet, a Vorbis comment body behind its
+        // own magic and without a framing byte, alone on its pages.
+        QFETCH(bool, large);
+        const QString path = tagtest::copyInto(m_dir, testsupport::readFile(m_dir.filePath("opus.ogg")), "tags.ogg");
+        const QByteArray audio = audioMd5(path);
+        const QList<OggPage> before = oggPages(testsupport::readFile(path));
+        QVERIFY(before.at(1).bytes.mid(28).startsWith("OpusTags"));
+        const QMap<int, QString> values = { { TagKindTitle, "Opus title \u00fc" }, { TagKindArtist, "Ana" },
+            { TagKindComment, large ? QString(70000, QChar(u'\u00e9')) : QString("Short") } };
+        const QByteArray cover = large ? m_largePicture : m_picture;
+        QCOMPARE(tagtest::writeThroughEditor(path, values, cover), 0);
+
+        const QJsonObject read = tagtest::probe("kinds", path, "opus");
+        QCOMPARE(read.value("0").toString(), values[TagKindTitle]);
+        QCOMPARE(read.value("1").toString(), values[TagKindArtist]);
+        QCOMPARE(read.value("6").toString(), values[TagKindComment]);
+        QCOMPARE(read.value("9").toString(), sha1(cover));
+        // ffprobe shows an Ogg stream's comments as the stream's tags, under the names as written.
+        const QJsonObject probed = QJsonDocument::fromJson(
+            testsupport::runTool("ffprobe", { "-v", "error", "-show_entries", "stream_tags", "-of", "json", path }))
+                                       .object();
+        const QJsonObject streamTags = probed.value("streams").toArray().at(0).toObject().value("tags").toObject();
+        QCOMPARE(streamTags.value("TITLE").toString(), values[TagKindTitle]);
+        verifyOggPages(path);
+        QCOMPARE(tagtest::decodeErrors(path), QByteArray());
+        QCOMPARE(audioMd5(path), audio);
+        const QList<OggPage> after = oggPages(testsupport::readFile(path));
+        QCOMPARE(after.at(0).bytes, before.at(0).bytes);
+        const int commentPages = after.size() - before.size() + 1;
+        QVERIFY(large ? commentPages > 1 : commentPages == 1);
+        for (int i = 2; i < before.size(); ++i) // the audio pages, renumbered when the tags grew
+            QCOMPARE(after.at(i - 1 + commentPages).bytes.mid(27), before.at(i).bytes.mid(27));
+
+        CTagFileStream stream(path.toUtf8().constData());
+        COggVorbisTag again(&stream);
+        QCOMPARE(again.status(), 0);
+        QVERIFY(again.isOpus());
+        QCOMPARE(itemTexts(again.itemList()),
+            (QStringList { "0=" + values[TagKindTitle], "1=Ana", "6=" + values[TagKindComment], "9=" + sha1(cover) }));
     }
 
     void rejectsOggFilesOfOtherCodecs()

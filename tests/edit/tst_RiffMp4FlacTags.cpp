@@ -341,6 +341,56 @@ private slots:
         QCOMPARE(again.save(), 1);
     }
 
+    void keepsWavTextsOutsideTheCodePage_data()
+    {
+        // A value Windows-1252 holds whole stays in it; one it cannot hold is stored as UTF-8,
+        // accents and all, rather than with question marks.
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("Japanese title") << int(TagKindTitle) << "INAM" << QString::fromUtf8("\u671d\u306e\u6b4c")
+                                        << QByteArray("\xe6\x9c\x9d\xe3\x81\xae\xe6\xad\x8c");
+        QTest::newRow("check mark beside an accent")
+            << int(TagKindComment) << "ICMT" << QString::fromUtf8("Caf\u00e9 \u2713")
+            << QByteArray("Caf\xc3\xa9 \xe2\x9c\x93");
+        QTest::newRow("emoji artist") << int(TagKindArtist) << "IART" << QString::fromUtf8("Ana \U0001F3B5")
+                                      << QByteArray("Ana \xf0\x9f\x8e\xb5");
+        QTest::newRow("Windows-1252") << int(TagKindAlbum) << "IPRD" << QString::fromUtf8("Caf\u00e9 \u20ac")
+                                      << QByteArray("Caf\xe9 \x80");
+    }
+
+    void keepsWavTextsOutsideTheCodePage()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, id);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, stored);
+        const QString path = tagtest::copyInto(m_dir, testsupport::readFile(m_dir.filePath("plain.wav")), "text.wav");
+        const QMap<int, QString> values = { { TagKindTitle, "Plain title" }, { kind, text } };
+        QCOMPARE(tagtest::writeThroughEditor(path, values, QByteArray()), 0);
+
+        const QByteArray written = testsupport::readFile(path);
+        QVERIFY(written.contains(id.toLatin1() + le32(quint32((stored.size() + 2) & ~1)) + stored + '\0'));
+        const QJsonObject info = tagtest::probe("riff-info", path);
+        const QJsonObject probed = tagtest::ffprobeTags(path);
+        const char *const names[] = { "title", "artist", "album", "genre", "date", "track", "comment" };
+        if (stored.startsWith("Caf\xe9")) { // not UTF-8, as before
+            QCOMPARE(info.value(id).toString(), QString::fromUtf8("Caf\ufffd \ufffd"));
+        } else {
+            QCOMPARE(info.value(id).toString(), text);
+            QCOMPARE(probed.value(names[kind]).toString(), text);
+        }
+        QCOMPARE(info.value("INAM").toString(), kind == TagKindTitle ? text : QString("Plain title"));
+
+        CTagFileStream stream(path.toUtf8().constData());
+        CRiffInfoTag again(&stream);
+        QStringList expected = { "0=" + values[TagKindTitle] };
+        if (kind != TagKindTitle)
+            expected << QString("%1=%2").arg(kind).arg(text);
+        QCOMPARE(itemTexts(again.itemList()), expected);
+    }
+
     void keepsOtherRiffChunks()
     {
         // An associated-data list and an odd chunk written without its pad byte stay as they are.

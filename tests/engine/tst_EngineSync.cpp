@@ -168,38 +168,41 @@ void tst_EngineSync::beepsStartWhereTheyWerePlayed_data()
 {
     QTest::addColumn<Capture>("capture");
     QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("settledFrom"); // the first beep that must be in place
 
-    QTest::newRow("prompt stamps") << Capture {} << 5;
+    QTest::newRow("prompt stamps") << Capture {} << 5 << 3;
     // The first block is stamped 25 ms late; so would the whole recording be, were it trusted.
+    // Once a window of stamps says so (two seconds) it is stretched back at 0.2 % (12.5 s).
     Capture lateFirst;
     lateFirst.lateness = [](int n) { return n == 0 ? 25000 : loadedWait(n); };
-    QTest::newRow("late first stamp") << lateFirst << 5;
+    QTest::newRow("late first stamp") << lateFirst << 17 << 16;
     // 300 ppm is a poor device clock: 18 ms a minute apart from the monotonic clock, either way.
     Capture fast;
     fast.ppm = 300;
     fast.lateness = loadedWait;
-    QTest::newRow("fast device clock") << fast << 40;
+    QTest::newRow("fast device clock") << fast << 40 << 3;
     Capture slow;
     slow.ppm = -300;
     slow.lateness = loadedWait;
-    QTest::newRow("slow device clock") << slow << 40;
+    QTest::newRow("slow device clock") << slow << 40 << 3;
     // Every tenth second a block goes missing on the way, or comes with silence put ahead of it.
-    // Padding shows at once (a stamp earlier than its samples); a loss only once the stamps of a
-    // whole window agree, and its 10 ms are then stretched back over two seconds.
+    // Padding shows at once (a stamp earlier than its samples); a loss only once the stamps of
+    // half a window agree, and its 10 ms are then stretched back over five seconds.
     Capture losing;
     losing.lateness = loadedWait;
     losing.losesBlock = [](int n) { return n % 1000 == 250; };
-    QTest::newRow("lost blocks") << losing << 21;
+    QTest::newRow("lost blocks") << losing << 21 << 3;
     Capture padding;
     padding.lateness = loadedWait;
     padding.padsBlock = [](int n) { return n % 1000 == 250; };
-    QTest::newRow("padded blocks") << padding << 21;
+    QTest::newRow("padded blocks") << padding << 21 << 3;
 }
 
 void tst_EngineSync::beepsStartWhereTheyWerePlayed()
 {
     QFETCH(Capture, capture);
     QFETCH(int, seconds);
+    QFETCH(int, settledFrom);
     const std::vector<double> onsets
         = record(m_dir.filePath(QString("%1.wav").arg(QTest::currentDataTag()).replace(' ', '-')), capture, seconds);
     QVERIFY2(int(onsets.size()) >= seconds - 1, qPrintable(QString("%1 beeps").arg(onsets.size())));
@@ -209,14 +212,15 @@ void tst_EngineSync::beepsStartWhereTheyWerePlayed()
     for (int beep = 1; beep < seconds; ++beep) {
         const double offsetMs = (onsets[size_t(beep - 1)] - beep) * 1000;
         offsets += QString(" %1").arg(offsetMs, 0, 'f', 1);
-        // The first beep may still carry the first stamp's lateness; the beeps within two seconds
-        // of a lost block may lag by that block.
+        // The first beeps may still carry the first stamp's lateness, and the beeps within seven
+        // seconds of a lost block may lag by that block, while the sound is stretched back in
+        // place; never by a frame.
         const double sinceLoss = std::fmod(beep - 2.5 + 10, 10.0);
-        const bool afterLoss = capture.losesBlock(250) && sinceLoss < 2;
-        if (beep >= 3 && !afterLoss)
+        const bool afterLoss = capture.losesBlock(250) && sinceLoss < 7;
+        if (beep >= settledFrom && !afterLoss)
             inRange &= offsetMs >= -kEarlyMs && offsetMs <= kLateMs;
-        else if (afterLoss)
-            nearRange &= std::abs(offsetMs) <= kLateMs + 10;
+        else
+            nearRange &= std::abs(offsetMs) <= 1000.0 / 30;
     }
     QVERIFY2(inRange && nearRange, qPrintable("beeps start off by, ms:" + offsets));
 }

@@ -23,6 +23,7 @@ private slots:
     void takesEveryPictureOnceInOrder();
     void refusesWhenFullAndHandsLeftoversBack();
     void endWakesAWaitingTaker();
+    void restartOfTheSameSizeKeepsItsPool();
     void guardedWaitEndsWithTheDataStillLocked();
 };
 
@@ -102,6 +103,34 @@ void tst_PictureRing::endWakesAWaitingTaker()
     ring.end();
     taker.join();
     QVERIFY(ended.load());
+}
+
+// A split closes one recording and opens the next at the same size at once: its pool is taken
+// again, not mapped and filled anew (a 1080p pool took over a second on a busy machine, with no
+// picture taken meanwhile). A pool of another size is made new.
+void tst_PictureRing::restartOfTheSameSizeKeepsItsPool()
+{
+    constexpr size_t kBytes = 64;
+    nxc::PictureRing ring;
+    ring.start(3, kBytes);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(ring.freePlace());
+        ring.freeBuffer().assign(kBytes, uint8_t(0xA0 + i));
+        ring.put();
+    }
+    ring.clear();
+    ring.start(3, kBytes);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(ring.freePlace());
+        QCOMPARE(ring.freeBuffer().size(), kBytes);
+        QCOMPARE(int(ring.freeBuffer().front()), 0xA0 + i);
+        ring.put();
+    }
+    ring.clear();
+    ring.start(3, kBytes * 2);
+    QVERIFY(ring.freePlace());
+    QCOMPARE(ring.freeBuffer().size(), kBytes * 2);
+    QCOMPARE(int(ring.freeBuffer().front()), 0);
 }
 
 void tst_PictureRing::guardedWaitEndsWithTheDataStillLocked()

@@ -2,7 +2,8 @@
 // position is known: stamps late by the capture thread's waits, samples lost or padded on the way,
 // a device clock that runs fast, a gap. A stand-in for the source's resampler makes each block as
 // long as the stretch asks. Each case says how far from the truth a block may land once the
-// placement has had time to notice, and how often the source may be corrected.
+// placement has had time to notice, how often the source may be corrected, and how often one
+// block may fail to follow on from the last (a run of silence or a piece cut out: a click).
 #include "engine/SourcePlacement.h"
 
 #include <QtTest>
@@ -69,11 +70,14 @@ struct Case {
     int settledAfter; // blocks after which the error bound holds
     int64_t maxError; // samples
     int maxCorrections; // jumps and corrections together
+    int maxBreaks = 0; // blocks not placed right after the one before
 };
 
 struct Outcome {
     int64_t worst = 0;
     int64_t moves = 0;
+    int breaks = 0;
+    QString firstBreak;
 };
 
 // A block belongs where its first sample was played, however much the resampler has gained.
@@ -82,9 +86,14 @@ Outcome run(const Case &scenario)
     SourcePlacement placement(SourcePlacement::rulesFor(kRate));
     StretchingResampler resampler;
     Outcome outcome;
+    int64_t next = -1;
     for (int n = 0; n < scenario.blocks; ++n) {
         const Block block = scenario.block(n);
-        const int64_t at = placement.place(block.stamp, resampler.make());
+        const int count = resampler.make();
+        const int64_t at = placement.place(block.stamp, count);
+        if (next >= 0 && at != next && outcome.breaks++ == 0)
+            outcome.firstBreak = QString("block %1 at %2, not %3").arg(n).arg(at).arg(next);
+        next = at + count;
         SourcePlacement::Stretch stretch;
         if (placement.takeStretch(&stretch))
             resampler.set(stretch);
@@ -106,7 +115,7 @@ private slots:
     void followsTheTrueTimeLine_data();
     void followsTheTrueTimeLine();
     void waitsForAWindowOfLateStampsBeforeMovingLater();
-    void movesAtOnceWhenTheCorrectionIsLarge();
+    void stretchesALargeCorrectionToo();
 };
 
 void tst_SourcePlacement::followsTheTrueTimeLine_data()
@@ -116,21 +125,33 @@ void tst_SourcePlacement::followsTheTrueTimeLine_data()
     const int64_t window = kRate * 2 / kBlock; // blocks
 
     // Samples all there: the source lands where the median stamp says, a loaded thread's 2.9 ms
-    // late; a late first stamp holds until a window of others outvotes it.
+    // late; a late first stamp holds until a window of others outvotes it, and is then stretched
+    // out at the fast rate.
+    const int64_t fastRatio = SourcePlacement::rulesFor(kRate).fastStretchRatio;
     QTest::newRow("prompt stamps") << Case { [](int n) { return steady(n, 0); }, 1000, 0, 0, 0 };
     QTest::newRow("loaded capture thread")
         << Case { [](int n) { return steady(n, loadedWait(n)); }, 6000, 0, kLoadedMedian, 1 };
     QTest::newRow("late first stamp") << Case { [](int n) { return steady(n, n == 0 ? 2205 : loadedWait(n)); }, 6000,
-        window, kLoadedMedian, 1 };
+        int(window + 2205 * fastRatio / kBlock + 10), kLoadedMedian, 1 };
     // A block lost on the way: the samples after it lag 10 ms until half a window of stamps says
-    // so; that is more than drift, and the source moves back at once.
+    // so; that is more than drift, and the source is stretched back at the fast rate (five
+    // seconds), never moved at once.
     QTest::newRow("lost block") << Case {
         [](int n) {
             const int64_t lost = n >= 1000 ? kBlock : 0;
             return Block { int64_t(n) * kBlock + lost, int64_t(n) * kBlock + lost + loadedWait(n) };
         },
-        3000, 1000 + window / 2 + 10, kLoadedMedian, 3
+        3000, int(1000 + window / 2 + 10 + kBlock * fastRatio / kBlock), kLoadedMedian, 3
     };
+    // The capture's first stamps come before its clock has settled, 8 ms earlier than the truth;
+    // the settled ones after half a second outvote them at the first full window, and the
+    // source is stretched later without a run of silence.
+    QTest::newRow("stamps settling after the start")
+        << Case { [](int n) {
+                     const int64_t truth = int64_t(n) * kBlock + 353;
+                     return Block { truth, n < 50 ? truth - 353 : truth + loadedWait(n) };
+                 },
+               2000, int(window + (353 + kLoadedMedian) * fastRatio / kBlock + 10), kLoadedMedian, 2 };
     // Every 1500th block comes with 64 samples of silence ahead of it (a capture thread that woke
     // late and thought the device silent): the samples run late, and once they are the tolerance
     // late the source is stretched back.
@@ -155,7 +176,7 @@ void tst_SourcePlacement::followsTheTrueTimeLine_data()
             const int64_t gap = n >= 500 ? kRate / 2 : 0;
             return Block { int64_t(n) * kBlock + gap, int64_t(n) * kBlock + gap + loadedWait(n) };
         },
-        2000, 500, kLoadedMedian, 3
+        2000, 500, kLoadedMedian, 3, 1
     };
 }
 
@@ -165,6 +186,8 @@ void tst_SourcePlacement::followsTheTrueTimeLine()
     const Outcome outcome = run(scenario);
     QVERIFY2(outcome.worst <= scenario.maxError, qPrintable(QString("%1 samples off").arg(outcome.worst)));
     QVERIFY2(outcome.moves <= scenario.maxCorrections, qPrintable(QString("%1 moves").arg(outcome.moves)));
+    QVERIFY2(outcome.breaks <= scenario.maxBreaks,
+        qPrintable(QString("%1 breaks, the first %2").arg(outcome.breaks).arg(outcome.firstBreak)));
 }
 
 void tst_SourcePlacement::waitsForAWindowOfLateStampsBeforeMovingLater()
@@ -186,9 +209,10 @@ void tst_SourcePlacement::waitsForAWindowOfLateStampsBeforeMovingLater()
     QCOMPARE(stretch.over, 150 * rules.stretchRatio);
 }
 
-void tst_SourcePlacement::movesAtOnceWhenTheCorrectionIsLarge()
+void tst_SourcePlacement::stretchesALargeCorrectionToo()
 {
-    // 30 ms too late, as a window of stamps says: stretching that would take a minute.
+    // 30 ms too late, as a window of stamps says: too much for drift, and still stretched back,
+    // at the fast rate, so that no piece of the sound is cut out.
     const SourcePlacement::Rules rules = SourcePlacement::rulesFor(kRate);
     SourcePlacement placement(rules);
     placement.place(1323, kBlock);
@@ -196,10 +220,11 @@ void tst_SourcePlacement::movesAtOnceWhenTheCorrectionIsLarge()
     int n = 1;
     for (; !placement.takeStretch(&stretch); ++n)
         QCOMPARE(placement.place(int64_t(n) * kBlock, kBlock), int64_t(n) * kBlock + 1323);
-    QCOMPARE(stretch.over, int64_t(0));
-    QCOMPARE(placement.place(int64_t(n) * kBlock, kBlock), int64_t(n) * kBlock);
-    QCOMPARE(placement.corrections(), int64_t(1));
     QVERIFY(int64_t(n) * kBlock >= rules.window * 9 / 10);
+    QCOMPARE(stretch.samples, int64_t(-1323));
+    QCOMPARE(stretch.over, 1323 * rules.fastStretchRatio);
+    QCOMPARE(placement.place(int64_t(n) * kBlock, kBlock), int64_t(n) * kBlock + 1323);
+    QCOMPARE(placement.corrections(), int64_t(1));
 }
 
 QTEST_GUILESS_MAIN(tst_SourcePlacement)

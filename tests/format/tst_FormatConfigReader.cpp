@@ -487,6 +487,40 @@ private slots:
         }
     }
 
+    // The encoder lists find a codec by the title they show: two entries of one list that read the
+    // same would both record the first, and a default whose title no entry shows would record
+    // the list's first codec instead of its own.
+    void shippedCodecListsReadApart()
+    {
+        const auto catalogue = loadCatalogue(formattest::shippedCatalogue(), 2);
+        auto checkList = [](const QString &where, const QList<const CodecParam *> &codecs, const CodecParam &chosen) {
+            QStringList titles;
+            for (const CodecParam *codec : codecs) {
+                QVERIFY2(!titles.contains(codec->title()), qPrintable(where + ": " + codec->title()));
+                titles << codec->title();
+                if (codec->name() == chosen.name())
+                    QVERIFY2(codec->title() == chosen.title(), qPrintable(where + ": " + chosen.title()));
+            }
+        };
+        for (const MediaEncoderChunk *preset : formattest::presets(catalogue->root.get())) {
+            const QString where = preset->parentChunk()->name() + '/' + preset->name();
+            const MediaDefInfo &def = preset->defInfo;
+            QList<const CodecParam *> videos;
+            for (const VideoCodecInfo &video : preset->videoCodecs) {
+                videos << video.codec;
+                QList<const CodecParam *> audios;
+                for (const AudioCodecInfo &audio : video.audioCodecs)
+                    audios << audio.codec;
+                checkList(where + '/' + video.codec->title(), audios, def.audioCodec);
+            }
+            checkList(where, videos, def.videoCodec);
+            QList<const CodecParam *> audios;
+            for (const AudioCodecInfo &audio : preset->audioCodecs)
+                audios << audio.codec;
+            checkList(where, audios, def.audioCodec);
+        }
+    }
+
     // Whole numbers or the 1000/1001 family only: other rates would be truncated on the way out.
     void shippedFrameRates()
     {

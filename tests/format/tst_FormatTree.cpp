@@ -308,7 +308,7 @@ private slots:
         lists.fillCodecs(false);
         QCOMPARE(lists.list(FormatValueLists::AudioCodecs)->size(), 23);
         QCOMPARE(lists.list(FormatValueLists::AudioCodecs)->first()->name(), QString("PLU8"));
-        QCOMPARE(lists.findCodec("PLU8", false)->title(), QString("PCM"));
+        QCOMPARE(lists.findCodec("PLU8", false)->title(), QString("PCM 8-bit"));
         QVERIFY(!lists.find("PLU8 ", FormatValueLists::AudioCodecs));
         lists.fillCodecs(true);
         QCOMPARE(lists.list(FormatValueLists::VideoCodecs)->size(), 32);

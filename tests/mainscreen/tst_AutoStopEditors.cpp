@@ -15,6 +15,7 @@
 #include "ui/style/QLVBaseButton.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QTimer>
 #include <QtTest>
@@ -61,6 +62,8 @@ private slots:
     void initTestCase()
     {
         setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+        // The program's own face for "Tahoma", as the program loads it at start.
+        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
         auto *setting = new QProjectSetting;
         setting->useDefaultPath();
         CSettingHolder::instance()->setProjectSetting(setting);
@@ -170,6 +173,54 @@ private slots:
         QCOMPARE(editor.m_labComplete->y(),
             editor.m_cmbComplete->y() + (editor.m_cmbComplete->height() - editor.m_labComplete->height()) / 2);
         QCOMPARE(editor.m_cmbComplete->itemText(1), QStringLiteral("Exit ") + settings()->strTitle);
+    }
+
+    // A length is typed as a user types it: a click on the hours, then the digits, each section
+    // passing on to the next once full.
+    void typedLengthIsTaken()
+    {
+        if (!testsupport::toolExists("xdotool"))
+            QSKIP("needs xdotool");
+        QAutoStopDlg dlg;
+        dlg.show();
+        QVERIFY(desktop::waitForShown(&dlg));
+        QAutoStopWgt *editor = dlg.editor();
+        QVERIFY(desktop::click(desktop::centreOnScreen(editor->m_chkAutoStop)));
+        QTRY_VERIFY(editor->m_deLength->isEnabled());
+        QVERIFY(desktop::click(desktop::onScreen(editor->m_deLength, QPoint(14, editor->m_deLength->height() / 2))));
+        QTRY_VERIFY(editor->m_deLength->hasFocus());
+        QVERIFY(desktop::typeText(QStringLiteral("012345")));
+        QTRY_COMPARE(editor->m_deLength->time(), QTime(1, 23, 45));
+        QVERIFY(desktop::pressKeys(QStringLiteral("BackSpace")));
+        QVERIFY(desktop::typeText(QStringLiteral("7")));
+        QTRY_COMPARE(editor->m_deLength->time(), QTime(1, 23, 47));
+        dlg.m_btnOK->click();
+        QCOMPARE(settings()->autoStop.nLength, qint64((3600 + 23 * 60 + 47) * 1000));
+    }
+
+    // Every label of the editor shows its whole text, descenders too, whichever condition shows.
+    void labelsShowTheirWholeText()
+    {
+        QAutoStopDlg dlg;
+        dlg.show();
+        QVERIFY(desktop::waitForShown(&dlg));
+        QAutoStopWgt *editor = dlg.editor();
+        for (int condition : { 0, 1 }) {
+            editor->m_cmbCondition->setCurrentIndex(condition);
+            editor->OnConditionChanged(condition);
+            for (QLabel *label : editor->findChildren<QLabel *>()) {
+                if (!label->isVisibleTo(editor) || label->text().isEmpty())
+                    continue;
+                const QSize needed = label->fontMetrics().size(Qt::TextSingleLine, label->text());
+                QVERIFY2(label->height() >= needed.height() && label->width() >= needed.width(),
+                    qPrintable(QStringLiteral("%1: %2x%3 for %4x%5")
+                                   .arg(label->text())
+                                   .arg(label->width())
+                                   .arg(label->height())
+                                   .arg(needed.width())
+                                   .arg(needed.height())));
+            }
+        }
     }
 
     void popupStoresTheOneOffRule()

@@ -33,6 +33,7 @@
 #include "platform/PowerControl.h"
 #include "record/QRecordObject.h"
 #include "record/base/CurrentRecordScreen.h"
+#include "record/base/QWndInfo.h"
 #include "schedule/QRecordTaskInfo.h"
 #include "schedule/ui/QRecordTaskListDlg.h"
 #include "screenshot/ui/QLVScreenShotDlg.h"
@@ -47,6 +48,7 @@
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/itemviews/QLVTableView.h"
 #include "ui/style/QLVBaseButton.h"
+#include "ui/style/QLVMenu.h"
 
 #include <QDateTime>
 #include <QListWidget>
@@ -255,6 +257,8 @@ private slots:
     void failuresEndTheRecordingCleanly();
     void soundServerGoneStopsAnAudioRecording();
     void closedWindowTargetStopsWithTheWarning();
+    void everyStopOffersItsAreaAmongTheRecentRegions_data();
+    void everyStopOffersItsAreaAmongTheRecentRegions();
     void soundRunsFromTheFirstFrameAndAcrossASplit_data();
     void soundRunsFromTheFirstFrameAndAcrossASplit();
     void microphoneMeterMovesOnceTicked();
@@ -360,7 +364,7 @@ void tst_MainScreen::startsInScreenAreaModeWithTheFrameUp()
     QVERIFY(QDir(documentsDataPath() + QStringLiteral("/Screenshots")).exists());
 
     // The recorded screen is the one the main window stands on, by the name the area panel lists.
-    const QScreen *under = QGuiApplication::screenAt(window->frameGeometry().topLeft());
+    const QScreen *under = QGuiApplication::screenAt(desktop::xGeometry(window.get()).topLeft());
     QVERIFY(under);
     QCOMPARE(screen->recordScreen(), under->geometry());
     QCOMPARE(getCurrentRecordScreenName(), under->name());
@@ -802,7 +806,8 @@ void tst_MainScreen::closeQuestionIsNotCrossedByTheFrame()
     QMainWgt *screen = window->mainScreen();
     settings()->bc_pop_close_message = true;
     QTRY_VERIFY(screen->areaOverlay()->isVisible());
-    const QRect main = window->frameGeometry().translated(-screen->recordScreen().topLeft());
+    // Where the X server has the window: Qt's record of its place can trail the window manager.
+    const QRect main = desktop::xGeometry(window.get()).translated(-screen->recordScreen().topLeft());
     const QRect area(main.left() - 40, main.center().y(), main.width() + 80, 200);
     screen->areaOverlay()->setFrameRect(area.x(), area.y(), area.width(), area.height());
     screen->recordDlgToArea(area);
@@ -894,9 +899,15 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
     const QString stood = toolbar->timeText();
     QTest::qWait(1000); // the pause itself
     QCOMPARE(toolbar->timeText(), stood);
+    // What the clock reads the moment the recording resumes, before any new time report.
+    QString atResume;
+    const QMetaObject::Connection resumed = connect(toolbar, &QRecordingToolbarWgt::emitContinueRecord, this,
+        [&] { atResume = screen->getRecordState() == 1 ? toolbar->timeText() : QStringLiteral("not resumed"); });
     QVERIFY(desktop::waitForShown(toolbar->m_btnPlay));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnPlay)));
     QTRY_COMPARE(screen->getRecordState(), 1);
+    disconnect(resumed);
+    QCOMPARE(atResume, stood);
     const qint64 pauseMs = paused.elapsed();
     QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:03"), 10000);
 
@@ -1144,6 +1155,67 @@ void tst_MainScreen::closedWindowTargetStopsWithTheWarning()
     chooseMode(screen, RecordModeScreen);
 }
 
+void tst_MainScreen::everyStopOffersItsAreaAmongTheRecentRegions_data()
+{
+    QTest::addColumn<int>("mode");
+    // Window mode takes the same way through the stop as game mode.
+    QTest::newRow("game") << int(RecordModeGame);
+}
+
+// A window's or a game's area, once recorded and stopped, is offered first in the area panel's
+// recently used regions, as a screen area is.
+void tst_MainScreen::everyStopOffersItsAreaAmongTheRecentRegions()
+{
+    QFETCH(int, mode);
+    QProcess helper;
+    helper.start(testsupport::testBinary(QStringLiteral("picker_helper_window")),
+        { QStringLiteral("recent-target:700,200,400,300:#40a040") });
+    QVERIFY(helper.waitForStarted(10000));
+    const auto endHelper = qScopeGuard([&] {
+        helper.kill();
+        helper.waitForFinished(5000);
+    });
+    const QList<WId> found = desktop::waitForWindowsNamed(QStringLiteral("recent-target"));
+    QVERIFY(!found.isEmpty());
+
+    const QString folder = m_output.filePath(QStringLiteral("recent%1").arg(mode));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QProjectSetting *s = settings();
+    s->general.bWarningGameRecording = false;
+    s->record.lstRecent = { { QStringLiteral("320*240"), QRect(0, 0, 320, 240) } };
+    screen->areaPanel()->rebuildRecentMenu();
+    QWndInfo &target = mode == RecordModeGame ? s->record.gameWindowInfo : s->record.windowInfo;
+    QVERIFY(target.fillFromWindow(found.first()));
+    const auto forgetTarget = qScopeGuard([&] {
+        settings()->record.gameWindowInfo.setWindow(0);
+        settings()->record.windowInfo.setWindow(0);
+    });
+    chooseMode(screen, mode);
+    QTRY_VERIFY(screen->recordButton()->isEnabled());
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE(screen->getRecordState(), 1);
+    const QRect recorded = getWindowCaptureRect(found.first()).translated(-screen->recordScreen().topLeft());
+    QVERIFY(recorded.isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
+    QVERIFY(desktop::waitForShown(screen->recordingToolbar()->m_btnStop));
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordingToolbar()->m_btnStop)));
+    QTRY_COMPARE(screen->getRecordState(), 0);
+    QCOMPARE(recordedFiles(folder).size(), 1);
+
+    // First in the list, before the area recorded earlier, and so in the panel's menu.
+    const QString text = QStringLiteral("%1*%2").arg(recorded.width()).arg(recorded.height());
+    QCOMPARE(s->record.lstRecent.size(), 2);
+    QCOMPARE(s->record.lstRecent.first().rect, recorded);
+    QCOMPARE(s->record.lstRecent.first().text, text);
+    const QList<QAction *> entries = screen->areaPanel()->recentMenu()->actions();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.first()->text(), text);
+    QCOMPARE(entries.first()->data().toRect(), recorded);
+    chooseMode(screen, RecordModeScreen);
+}
+
 // The sound server goes away in the middle of an audio recording of system sound and microphone:
 // the recording stops at once (nothing more to record), the user is told, the file decodes to its
 // end with the sound up to the loss, and the library has it.
@@ -1316,9 +1388,12 @@ void tst_MainScreen::snapshotFlicksTheFrameAndThePopupReturnsWithTheWindow()
     screen->OnHotkeyShowToolbar();
     QTRY_VERIFY(window->isVisible());
     QTRY_VERIFY(popup->isVisible());
-    const QRect main = window->frameGeometry();
-    QCOMPARE(popup->frameGeometry().right(), main.right());
-    QCOMPARE(popup->frameGeometry().top(), main.bottom() + 1 + 2);
+    // On the screen, as the X server has both windows.
+    QTRY_VERIFY([&] {
+        const QRect main = desktop::xGeometry(window.get());
+        const QRect shown = desktop::xGeometry(popup);
+        return !main.isEmpty() && shown.right() == main.right() && shown.top() == main.bottom() + 1 + 2;
+    }());
 
     screen->StopRecord(true);
     QTRY_VERIFY(!popup->isVisible());

@@ -2,7 +2,8 @@
 // paused, resumed, split and stopped by F7, F8 and Alt+N and its files read back by ffprobe; the
 // gates (hotkey page editing, a modal box, the countdown); a hotkey held by another X client
 // reported in the log while the other five still work; the hotkeys of an earlier version's
-// settings taken over and written to "shortcut.xml" (read by xmllint); the tray's recording menu.
+// settings taken over and written to "shortcut.xml" (read by xmllint); the tray's recording menu;
+// after a scheduled task, F7 records the user's own mode again.
 #include "QuietRecording.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
@@ -20,7 +21,10 @@
 #include "config/QProjectSetting.h"
 #include "mainscreen/QMainWgt.h"
 #include "mainscreen/QReciprocalDlg.h"
+#include "mainscreen/QRecordingToolbarWgt.h"
 #include "preferences/QHotkeySettingWgt.h"
+#include "record/base/QWndInfo.h"
+#include "schedule/QRecordTaskInfo.h"
 #include "screenshot/ui/QLVScreenShotDlg.h"
 #include "screenshot/ui/QScreenToolBox.h"
 #include "ui/capture/QRecordCropDlg.h"
@@ -95,6 +99,8 @@ private slots:
     void aChangedHotkeyActsAtOnce();
     void trayShowsTheRecordingMenuWhileRecording();
     void otherDialogsCloseBeforeATask();
+    void afterATaskTheStartKeyRecordsTheUserMode_data();
+    void afterATaskTheStartKeyRecordsTheUserMode();
 
 private:
     std::unique_ptr<MainWindow> openForRecording(const QString &folder);
@@ -446,6 +452,90 @@ void tst_MainScreenHotkeys::otherDialogsCloseBeforeATask()
     screen->OnCloseOtherDlgs();
     QVERIFY(!first.isVisible() && !second.isVisible());
     shownDialogs().clear();
+}
+
+void tst_MainScreenHotkeys::afterATaskTheStartKeyRecordsTheUserMode_data()
+{
+    QTest::addColumn<int>("userMode");
+    QTest::newRow("audio") << int(RecordModeAudio);
+    QTest::newRow("window") << int(RecordModeWindow);
+}
+
+// The user has chosen sound only, or a window; a scheduled task records the screen meanwhile.
+// Afterwards the user's mode is back and the mode list shows it (entry, text and icon) as before
+// the task: F7 records sound only, and the screen area waiting behind the window mode is the
+// user's.
+void tst_MainScreenHotkeys::afterATaskTheStartKeyRecordsTheUserMode()
+{
+    QFETCH(int, userMode);
+    QProcess helper;
+    const auto endHelper = qScopeGuard([&] {
+        helper.kill();
+        helper.waitForFinished(5000);
+    });
+    const QRect userArea(40, 30, 320, 240);
+    const QString folder = m_output.filePath(QStringLiteral("usermode%1").arg(userMode));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QProjectSetting *s = settings();
+    s->outputPath.strAudioOPath = folder;
+    s->record.posRec = userArea.topLeft();
+    s->record.szRec = userArea.size();
+    screen->AreaRectChange();
+    const auto forgetTarget = qScopeGuard([] { settings()->record.windowInfo.setWindow(0); });
+    if (userMode == RecordModeWindow) {
+        helper.start(testsupport::testBinary(QStringLiteral("picker_helper_window")),
+            { QStringLiteral("user-target:700,200,400,300:#a04040") });
+        QVERIFY(helper.waitForStarted(10000));
+        const QList<WId> found = desktop::waitForWindowsNamed(QStringLiteral("user-target"));
+        QVERIFY(!found.isEmpty());
+        QVERIFY(s->record.windowInfo.fillFromWindow(found.first()));
+    }
+    QLVComboBox *list = screen->modeCombo();
+    list->setCurrentIndex(list->findData(userMode));
+    QTRY_VERIFY(screen->recordButton()->isEnabled());
+    const QString userText = list->itemText(list->findData(userMode));
+    QCOMPARE(list->text(), userText);
+    // The icon at the list's left end, as the list is drawn now.
+    const QRect iconPlace(0, 0, 30, list->height());
+    const QImage userIcon = list->grab(iconPlace).toImage();
+
+    QRecordTaskInfo task;
+    task.name = QStringLiteral("VidorraTest{00000000000000000000000000000063}");
+    task.recordType = QRecordTaskInfo::RecordScreen;
+    task.screenDisplay = QGuiApplication::primaryScreen()->name();
+    task.screenFull = true;
+    task.stopType = QRecordTaskInfo::StopByHand;
+    screen->StartRecordTask(&task);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    // While the task records, the list says what records: the screen.
+    QCOMPARE(list->currentData().toInt(), int(RecordModeScreen));
+    QCOMPARE(list->text(), list->itemText(list->findData(int(RecordModeScreen))));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
+    screen->StopRecord(true);
+    QCOMPARE(screen->getRecordState(), 0);
+    QCOMPARE(testsupport::filesIn(folder).size(), 1);
+
+    QCOMPARE(s->eRecordMode, userMode);
+    QCOMPARE(list->currentData().toInt(), userMode);
+    QCOMPARE(list->text(), userText);
+    QCOMPARE(list->grab(iconPlace).toImage(), userIcon);
+    if (userMode == RecordModeWindow) {
+        list->setCurrentIndex(list->findData(int(RecordModeScreen)));
+        QCOMPARE(QRect(s->record.posRec, s->record.szRec), userArea);
+        return;
+    }
+    // F7 records what the list shows: sound, into an MP3 without pictures.
+    QVERIFY(pressKey(QStringLiteral("F7")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
+    QVERIFY(pressKey(QStringLiteral("F7")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    const QString file = screen->lastRecordFile();
+    QVERIFY2(file.endsWith(QLatin1String(".mp3")), qPrintable(file));
+    QCOMPARE(probe(file, QStringLiteral("stream=codec_type")), QStringList({ QStringLiteral("audio") }));
+    list->setCurrentIndex(list->findData(int(RecordModeScreen)));
 }
 
 QTEST_MAIN(tst_MainScreenHotkeys)

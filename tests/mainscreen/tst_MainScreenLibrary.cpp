@@ -277,6 +277,15 @@ void tst_MainScreenLibrary::stopWritesTheEntryOnceTheFileIsFinal()
     while (testsupport::xpath(QMainWgt::historyFilePath(), query) != QLatin1String("1") && waited.elapsed() < 20000)
         QThread::msleep(50);
     QCOMPARE(testsupport::xpath(QMainWgt::historyFilePath(), query), QStringLiteral("1"));
+    // Its length is the file's, which the library list and the player both show, not the time the
+    // recording counted (which ends before the last frames and sound reach the file).
+    const QString probed = QString::fromUtf8(
+        testsupport::runTool(QStringLiteral("ffprobe"),
+            { "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", file }))
+                               .trimmed();
+    const QString stored = testsupport::xpath(
+        QMainWgt::historyFilePath(), QStringLiteral("string(//HISTORY_ITEM[@FilePath='%1']/@Duration)").arg(file));
+    QCOMPARE(stored, QString::number(qRound64(probed.toDouble() * 1000000)));
     QTRY_VERIFY(window->isVisible());
 }
 

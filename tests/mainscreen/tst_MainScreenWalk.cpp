@@ -199,6 +199,7 @@ private slots:
     void cleanup();
     void everySignalOfTheButtonsReachesTheScreen();
     void mainScreenButtonsInEachMode();
+    void addAreaButtonPicksAnAreaOnTheScreen();
     void recordingToolbarInEachMode();
     void savedScreenshotsKeepTheHistoryDotUntilTheLibraryOpens();
     void webcamButtonsAndTheLargeView();
@@ -305,6 +306,7 @@ void tst_MainScreenWalk::everySignalOfTheButtonsReachesTheScreen()
     };
     const QList<Raised> table = {
         { m_screen->areaPanel(), "emitShowPointAreaDlg()" },
+        { m_screen->areaPanel(), "emitOnShowAreaDlg()" },
         { m_screen->areaPanel(), "emitKeepScaleChange(bool)" },
         { m_screen->areaPanel(), "emitAreaChange()" },
         { m_screen->windowPicker(), "emitShowWindowList(QPoint)" },
@@ -335,6 +337,23 @@ void tst_MainScreenWalk::everySignalOfTheButtonsReachesTheScreen()
                 QLatin1String(r.from->metaObject()->className()), QLatin1String(r.signal));
     }
     QVERIFY2(unheard.isEmpty(), qPrintable(unheard.join(QStringLiteral(", "))));
+}
+
+// The "+" beside the sizes ("Select Area") lets the user draw the area on the screen, as the size
+// menu's "Select area to record" does.
+void tst_MainScreenWalk::addAreaButtonPicksAnAreaOnTheScreen()
+{
+    QLVBaseButton *add = m_screen->areaPanel()->addAreaButton();
+    QCOMPARE(add->toolTip(), QStringLiteral("Select Area"));
+    QVERIFY(clickButton(add));
+    QTRY_VERIFY(!m_window->isVisible());
+    QTRY_VERIFY(m_screen->areaOverlay()->isSelecting() && m_screen->areaOverlay()->isVisible());
+    QVERIFY(desktop::waitForShown(m_screen->areaOverlay()));
+    const QPoint origin = m_screen->recordScreen().topLeft();
+    QVERIFY(desktop::drag(origin + QPoint(120, 80), origin + QPoint(420, 280)));
+    QTRY_VERIFY(m_window->isVisible());
+    QTRY_VERIFY(!m_screen->areaOverlay()->isSelecting());
+    QCOMPARE(QRect(settings()->record.posRec, settings()->record.szRec), QRect(120, 80, 300, 200));
 }
 
 void tst_MainScreenWalk::mainScreenButtonsInEachMode()

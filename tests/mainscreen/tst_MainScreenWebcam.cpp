@@ -160,6 +160,7 @@ private slots:
     void switchingOnTwiceStartsOnce();
     void failingSourceShowsTheMessageOnce();
     void previewFollowsTheCaptureArea();
+    void lostGameGivesThePreviewItsButtonsBack();
     void largeViewOpensAndReturns();
     void formatChosenOnTheWebcamPageReopensTheCamera();
     void countdownShowsAboveTheLargeView();
@@ -493,6 +494,51 @@ void tst_MainScreenWebcam::previewFollowsTheCaptureArea()
     settleCamera(screen);
 }
 
+// The game closes in the middle of its recording: the recording stops with the warning, and the
+// area preview, which kept its buttons hidden while recording, answers the pointer again.
+void tst_MainScreenWebcam::lostGameGivesThePreviewItsButtonsBack()
+{
+    auto window = openMainWindow();
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QProjectSetting *s = settings();
+    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, 20000));
+    const QString folder = m_dir.filePath(QStringLiteral("lost-game"));
+    s->outputPath.strVideoOPath = folder;
+    setQuietRecording(s, QPoint(0, 0), QSize(320, 240), false);
+    QVERIFY(switchCameraOn(screen));
+    auto game = std::make_unique<QWidget>();
+    game->setWindowTitle(QStringLiteral("lost-game"));
+    game->setGeometry(700, 150, 400, 300);
+    game->show();
+    QVERIFY(desktop::waitForShown(game.get()));
+    s->record.gameWindowInfo.setWindow(game->winId());
+    s->general.bWarningGameRecording = false;
+    chooseMode(screen, RecordModeGame);
+    QVideoModePreviewWgt *preview = screen->videoModePreview();
+    QVERIFY(QTest::qWaitFor([&] { return preview->isVisible(); }, 20000));
+    QVERIFY(!preview->buttonsHidden());
+
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QVERIFY(QTest::qWaitFor([&] { return screen->isRecording(); }, 10000));
+    QVERIFY(preview->buttonsHidden());
+    QVERIFY(
+        QTest::qWaitFor([&] { return screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"); }, 10000));
+    BoxCounter boxes;
+    game.reset();
+    QVERIFY(QTest::qWaitFor([&] { return !screen->isRecording() && !boxes.texts.isEmpty(); }, 10000));
+    QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("Recording has automatically stopped")),
+        qPrintable(boxes.texts.first()));
+    QVERIFY(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 5000));
+    QVERIFY(!preview->buttonsHidden());
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
+
+    s->record.gameWindowInfo.setWindow(0);
+    chooseMode(screen, RecordModeScreen);
+    s->camera.bCameraOn = false;
+    settleCamera(screen);
+}
+
 void tst_MainScreenWebcam::largeViewOpensAndReturns()
 {
     auto window = openMainWindow();
@@ -526,7 +572,8 @@ void tst_MainScreenWebcam::largeViewOpensAndReturns()
 
     // The large view: the toolbar 600 x 44 centred on the main window, the view of the picture
     // fitted into 600 x 340 above its right end, 3 pixels apart; the main window steps aside.
-    const QRect main = window->frameGeometry();
+    // Where the X server has the window: Qt's record of its place can trail the window manager.
+    const QRect main = desktop::xGeometry(window.get());
     QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(picture, "m_btnCameraDlg"))));
     QCameraToolbarWgt *toolbar = screen->cameraToolbar();
     QFloatingCameraViewWgt *view = screen->floatingCameraView();
@@ -538,7 +585,7 @@ void tst_MainScreenWebcam::largeViewOpensAndReturns()
     const QRect bar = desktop::xGeometry(toolbar);
     QCOMPARE(bar.size(), QSize(600, 44));
     QCOMPARE(bar.topLeft(), main.topLeft() + QPoint((main.width() - 600) / 2, (main.height() - 44) / 2));
-    const QRect large = view->frameGeometry();
+    const QRect large = view->frameGeometry(); // it bypasses the window manager
     QCOMPARE(large.size(), QSize(453, 340));
     QCOMPARE(large.right(), bar.right());
     QCOMPARE(large.bottom(), bar.top() - 3 - 1);
@@ -716,16 +763,20 @@ void tst_MainScreenWebcam::webcamRecordingKeepsTheStripAndTheViewTogether()
     QVERIFY(QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, 20000));
     QVERIFY(!screen->isCameraLargeView());
 
-    const QRect main = window->frameGeometry();
+    // Where the X server has the window: Qt's record of its place can trail the window manager.
+    const QRect main = desktop::xGeometry(window.get());
     const QPoint strip = main.topLeft() + QPoint((main.width() - 600) / 2, (main.height() - 44) / 2);
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
     QVERIFY(QTest::qWaitFor([&] { return screen->isRecording(); }, 10000));
     QFloatingCameraViewWgt *view = screen->floatingCameraView();
     QVERIFY(QTest::qWaitFor([&] { return view->isVisible(); }, 5000));
     QCOMPARE(screen->getCameraToolbarPos(), strip);
-    QVERIFY2(QTest::qWaitFor([&] { return window->isVisible() && window->frameGeometry().topLeft() == strip; }, 5000),
-        qPrintable(QStringLiteral("%1,%2").arg(window->frameGeometry().x()).arg(window->frameGeometry().y())));
-    const QRect large = view->frameGeometry();
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return window->isVisible() && desktop::xGeometry(window.get()).topLeft() == strip; }, 5000),
+        qPrintable(QStringLiteral("%1,%2")
+                       .arg(desktop::xGeometry(window.get()).x())
+                       .arg(desktop::xGeometry(window.get()).y())));
+    const QRect large = view->frameGeometry(); // it bypasses the window manager
     QCOMPARE(large.right(), strip.x() + 600 - 1);
     QCOMPARE(large.bottom(), strip.y() - 3 - 1);
 

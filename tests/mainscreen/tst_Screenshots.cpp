@@ -547,15 +547,15 @@ void tst_Screenshots::drawsOnTheScreenWhileRecording()
     QVERIFY(desktop::syncWithX());
     QVERIFY(input->isVisible());
     // The tool box follows the main window: right edges aligned, 2 pixels below it; there and
-    // back.
-    const QPoint home = m_window->pos();
+    // back. Both places as the X server has them: Qt's record can trail the window manager.
+    const QPoint home = desktop::xGeometry(m_window.get()).topLeft();
     for (const QPoint &at : { home + QPoint(-120, 60), home }) {
         m_window->move(at);
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
-                const QRect main = m_window->frameGeometry();
-                const QRect tools = m_screen->drawToolBox()->frameGeometry();
-                return m_window->pos() == at && tools.right() == main.right() && tools.top() == main.bottom() + 1 + 2;
+                const QRect main = desktop::xGeometry(m_window.get());
+                const QRect tools = desktop::xGeometry(m_screen->drawToolBox());
+                return main.topLeft() == at && tools.right() == main.right() && tools.top() == main.bottom() + 1 + 2;
             }(),
             5000);
     }

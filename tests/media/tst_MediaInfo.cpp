@@ -2,6 +2,7 @@
 // against what ffprobe reads; tags written back and read by mutagen; the UTF-8 and container-name
 // rules as tables.
 #include "common/TestSupport.h"
+#include "edit/TagText.h"
 #include "engine/nxc_info.h"
 #include "media/LVInfoClass.h"
 #include "media/LVInfoManager.h"

@@ -335,6 +335,58 @@ private slots:
         QFile::remove(foreign);
     }
 
+    // A task that is on but has no timer (the program killed while the timer was being made or
+    // removed, or its files deleted) is given one at the next start, under the name the task file
+    // reads back; an off task is left without one. Whatever the name, the task as the file
+    // holds it and its timer match.
+    void missingTimersOfTasksThatAreOnAreMadeAtStart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("Vidorra{plain}");
+        QTest::newRow("spaces around and inside") << QStringLiteral("  two  spaces  ");
+        QTest::newRow("tab and line break") << QStringLiteral("tab\there\nand\r\nline");
+        QTest::newRow("characters XML cannot hold") << QStringLiteral("bell\x07 and ") + QChar(0xFFFE) + QChar(0xD800);
+        QTest::newRow("longer than a unit name") << QStringLiteral("long ") + QString(300, QLatin1Char('n'));
+        QTest::newRow("path and specifiers") << QStringLiteral("../%n $HOME/x");
+    }
+
+    void missingTimersOfTasksThatAreOnAreMadeAtStart()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("record_Task.xml"));
+        {
+            QRecordTaskManager writer;
+            writer.loadTaskList(file);
+            writer.addTask(makeTask(name, localMs(QStringLiteral("2030-01-01 10:00:00"))));
+            writer.addTask(makeTask(
+                QStringLiteral("Vidorra{off}"), localMs(QStringLiteral("2030-01-02 10:00:00")), 0, TaskStateOff));
+            writer.setTaskFilePath(QString());
+        }
+        QRecordTaskManager reader;
+        QVERIFY(reader.loadTaskList(file));
+        QCOMPARE(int(reader.tasks().size()), 2);
+        const QString stored = reader.tasks().front()->name;
+        // The timer made with the task carries the name the file gives back.
+        QVERIFY2(scheduledTaskExists(stored), qPrintable(stored));
+        QCOMPARE(reader.removeOrphanTimers(), 0);
+        QVERIFY(scheduledTaskExists(stored));
+
+        // Killed half-way through removing them: the tasks stay in the file, the timers are gone.
+        QVERIFY(deleteScheduledTask(stored));
+        QVERIFY(deleteScheduledTask(QStringLiteral("Vidorra{off}")));
+        QRecordTaskManager next;
+        QVERIFY(next.loadTaskList(file));
+        next.removeOrphanTimers();
+        QCOMPARE(next.makeMissingTimers(), 1);
+        QVERIFY(QFileInfo::exists(unitPath(stored, ".timer")));
+        QVERIFY(QFileInfo(linkPath(stored)).isSymLink());
+        QVERIFY(!scheduledTaskExists(QStringLiteral("Vidorra{off}")));
+        QCOMPARE(next.makeMissingTimers(), 0);
+        next.setTaskFilePath(QString());
+        next.removeAllTasks();
+    }
+
     void withoutManagerTheFilesAreWrittenAndALineSaysSo()
     {
         QTest::ignoreMessage(

@@ -603,7 +603,7 @@ private slots:
 
         window->show();
         QVERIFY(desktop::waitForPainted(window));
-        QVERIFY(saveScreenRegion(window->geometry(), QStringLiteral("controls.png")));
+        QVERIFY(saveScreenRegion(desktop::xGeometry(window), QStringLiteral("controls.png")));
 
         // The combo's popup, open, with the pointer over its second row.
         combo->showPopup();
@@ -615,7 +615,7 @@ private slots:
         QVERIFY(desktop::waitForPainted(list->window()));
         const QRect popup = list->window()->geometry();
         QVERIFY(saveScreenRegion(
-            combo->geometry().translated(window->geometry().topLeft()).united(popup).adjusted(-10, -10, 10, 10),
+            combo->geometry().translated(desktop::xGeometry(window).topLeft()).united(popup).adjusted(-10, -10, 10, 10),
             QStringLiteral("combo_popup.png")));
         QVERIFY(combo->itemWidget(1)->isHovered());
         combo->hidePopup();

@@ -1,16 +1,18 @@
 // The self-closing message popup on the test desktop: it shows where it is asked with its text in
-// black over the rect.png box, closes itself after 1.5 s with nobody touching it, and inherits the
-// stay-on-top hint of its parent's window.
+// black over the light rect.png box, readable as Qt's own tool tips are, closes itself after 1.5 s
+// with nobody touching it, and inherits the stay-on-top hint of its parent's window.
 #include "app/base/AppPaths.h"
 #include "ui/frame/QCustomToolTip.h"
 
 #include "common/DesktopDriver.h"
+#include "common/TestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -106,9 +108,15 @@ private slots:
         QCOMPARE(seen.text, QStringLiteral("The name is not valid."));
         QCOMPARE(seen.xPos, where);
         QVERIFY(!seen.staysOnTop);
-        // Black text over the dark grey fill of rect.png (#313131).
+        // Black text over the light fill of rect.png, as readable as a tool tip of Qt's own.
         QVERIFY2(seen.textPixel.value() < 0x31, qPrintable(seen.textPixel.name()));
-        QCOMPARE(seen.boxPixel, QColor(0x31, 0x31, 0x31));
+        const double contrast = testsupport::contrastRatio(seen.textPixel, seen.boxPixel);
+        QVERIFY2(contrast >= 7.0,
+            qPrintable(QStringLiteral("%1 on %2: %3").arg(seen.textPixel.name(), seen.boxPixel.name()).arg(contrast)));
+        const QPalette tips = QToolTip::palette();
+        const double qtContrast
+            = testsupport::contrastRatio(tips.color(QPalette::ToolTipText), tips.color(QPalette::ToolTipBase));
+        QVERIFY2(contrast >= qtContrast * 0.8, qPrintable(QString::number(qtContrast)));
         // Nobody touched it: it closed on its own timer, not before 1.5 s and not much later.
         const qint64 shownForMs = closedAtMs - seen.shownAtMs;
         QVERIFY2(closedAtMs >= QCustomToolTip::kShowMs, qPrintable(QString::number(closedAtMs)));

@@ -211,10 +211,10 @@ private slots:
         button->setImage(&strip, false);
         button->move(90, 40);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QPoint centre = button->mapToGlobal(QPoint(60, 20));
+        QVERIFY(desktop::waitForShown(&window));
+        const QPoint centre = desktop::onScreen(button, QPoint(60, 20));
         const QPoint probe = button->mapTo(&window, QPoint(20, 6));
-        const QPoint away = window.mapToGlobal(QPoint(10, 10));
+        const QPoint away = desktop::onScreen(&window, QPoint(10, 10));
 
         QVERIFY(desktop::movePointer(away));
         QTRY_COMPARE(desktop::windowPixel(&window, probe), QColor(Qt::red));

@@ -3,6 +3,7 @@
 #include "app/base/AppPaths.h"
 #include "ui/controls/QCheckboxCombobox.h"
 #include "ui/controls/QLVBaseProgress.h"
+#include "ui/controls/QLVCheckBox.h"
 #include "ui/controls/QLVColorPickerTool.h"
 #include "ui/controls/QLVLineEdit.h"
 #include "ui/controls/QLVSDComboBox.h"
@@ -13,8 +14,10 @@
 #include "ui/controls/QLVVideoShowWidget.h"
 #include "ui/controls/QNineGridsAlignmentWgt.h"
 #include "ui/controls/QProgressIndicator.h"
+#include "ui/itemviews/QLVTableView.h"
 #include "ui/style/ApplicationStyle.h"
 #include "ui/style/QLVBaseButton.h"
+#include "ui/style/QLVFocusMark.h"
 #include "ui/style/SkinFunctions.h"
 
 #include "common/DesktopDriver.h"
@@ -24,11 +27,13 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QtTest>
 
 namespace {
@@ -75,6 +80,23 @@ QWidget *colourField(const QColor &colour, const QRect &geometry)
     field->setGeometry(geometry);
     field->show();
     return field;
+}
+
+// The focus outline runs along all four edges of the widget, or touches none of them.
+bool outlined(QWidget *widget)
+{
+    for (const QColor &pixel : desktop::edgeMiddlePixels(widget))
+        if (!near(pixel, QLVFocusMark::kColor))
+            return false;
+    return true;
+}
+
+bool edgeTouched(QWidget *widget)
+{
+    for (const QColor &pixel : desktop::edgeMiddlePixels(widget))
+        if (near(pixel, QLVFocusMark::kColor))
+            return true;
+    return false;
 }
 
 // Starts picking and waits until the picker's first sample is on the screen.
@@ -169,6 +191,77 @@ private slots:
             QVERIFY(dark);
         }
         closePopup(combo);
+    }
+
+    // The skinned controls on a dark panel, walked with Tab and Shift+Tab: the focused one shows a
+    // light outline along its four edges, the one left shows none; a click gives focus unmarked.
+    void keyboardFocusShowsALightOutline()
+    {
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("focus mark"));
+        window.resize(360, 330);
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, QColor(24, 24, 24));
+        window.setPalette(palette);
+        auto *button = new QLVBaseButton(&window);
+        styleCommonButtonSized(button, 90, 26);
+        button->setText(QStringLiteral("OK"));
+        button->move(20, 20);
+        auto *check = new QLVCheckBox(&window);
+        styleCheckBox(check);
+        check->setText(QStringLiteral("Loop"));
+        check->adjustSizeToContents();
+        check->move(20, 62);
+        auto *combo = new QLVSDComboBox(&window);
+        styleSDComboBox(combo, 160, 24);
+        combo->addItems({ QStringLiteral("First"), QStringLiteral("Second") });
+        combo->move(20, 100);
+        auto *spin = new QLVSpinBox(&window);
+        styleSpinBox(spin, 80, 24, QString());
+        spin->move(20, 140);
+        auto *table = new QLVTableView(&window);
+        QStandardItemModel model(3, 1);
+        for (int row = 0; row < 3; ++row)
+            model.setItem(row, new QStandardItem(QStringLiteral("Row %1").arg(row)));
+        table->setModel(&model);
+        table->horizontalHeader()->hide();
+        table->setGeometry(20, 180, 300, 120);
+        const QList<QWidget *> chain { button, check, combo, spin, table };
+        window.show();
+        QVERIFY(desktop::waitForPainted(&window));
+        window.activateWindow();
+        QTRY_VERIFY(window.isActiveWindow());
+
+        QVERIFY(desktop::click(desktop::centreOnScreen(check)));
+        QTRY_VERIFY(check->hasFocus());
+        QVERIFY(desktop::syncWithX() && desktop::waitForPainted(&window));
+        QVERIFY(!QLVFocusMark::instance()->markedWidget());
+        QVERIFY(!edgeTouched(check));
+
+        for (int i = 2; i < chain.size(); ++i) {
+            QVERIFY(desktop::pressKeys(QStringLiteral("Tab")));
+            QTRY_VERIFY2(chain[i]->hasFocus(), qPrintable(chain[i]->metaObject()->className()));
+            QTRY_VERIFY2(outlined(chain[i]), qPrintable(chain[i]->metaObject()->className()));
+            QVERIFY2(!edgeTouched(chain[i - 1]), qPrintable(chain[i - 1]->metaObject()->className()));
+        }
+        // Shift+Tab walks back, the outline with it; Tab from the list goes round to the button.
+        QVERIFY(desktop::pressKeys(QStringLiteral("shift+Tab")));
+        QTRY_VERIFY(spin->hasFocus());
+        QTRY_VERIFY(outlined(spin));
+        QVERIFY(!edgeTouched(table));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(desktop::pressKeys(QStringLiteral("Tab")));
+        QTRY_VERIFY(button->hasFocus());
+        QTRY_VERIFY(outlined(button));
+
+        // Back to the mouse: a click on the list focuses it with no outline anywhere.
+        QVERIFY(desktop::click(desktop::onScreen(table, QPoint(150, 10))));
+        QTRY_VERIFY(table->hasFocus());
+        QTRY_VERIFY(!QLVFocusMark::instance()->markedWidget());
+        QVERIFY(desktop::waitForPainted(&window));
+        QTRY_VERIFY(!edgeTouched(button));
+        QVERIFY(!edgeTouched(table));
     }
 
     void checkBoxComboSingleSelectKeepsOneBox()
@@ -272,13 +365,13 @@ private slots:
         view.setScrollOffset(20);
         QAbstractButton *tab2 = view.tabStrip()->tabButton(2);
         QSignalSpy activated(view.tabStrip(), &QLVBaseScrollTabFrame::activated);
-        desktop::click(tab2->mapToGlobal(tab2->rect().center()));
+        desktop::click(desktop::centreOnScreen(tab2));
         QVERIFY(QTest::qWaitFor([&] { return activated.count() == 1; }, 3000));
         QCOMPARE(bar->value(), 500 - 20);
         QCOMPARE(view.tabStrip()->currentIndex(), 2);
         QVERIFY(tab2->isEnabled());
         // Clicking the current tab again reports it again.
-        desktop::click(tab2->mapToGlobal(tab2->rect().center()));
+        desktop::click(desktop::centreOnScreen(tab2));
         QVERIFY(QTest::qWaitFor([&] { return activated.count() == 2; }, 3000));
 
         // Chosen by code: the tab is disabled until another becomes current.
@@ -300,12 +393,12 @@ private slots:
         const QSize cell = grid.button(0)->size();
         QCOMPARE(centre->pos(), QPoint(4 + cell.width() + 1, 4 + cell.height() + 1));
         QSignalSpy alignments(&grid, &QNineGridsAlignmentWgt::emitAlignment);
-        desktop::click(centre->mapToGlobal(centre->rect().center()));
+        desktop::click(desktop::centreOnScreen(centre));
         QVERIFY(QTest::qWaitFor([&] { return alignments.count() == 1; }, 3000));
         QCOMPARE(alignments.at(0).at(0).toInt(), 4);
         QVERIFY(centre->isChecked() && !centre->isEnabled());
         // A second click on the disabled cell does nothing.
-        desktop::click(centre->mapToGlobal(centre->rect().center()));
+        desktop::click(desktop::centreOnScreen(centre));
         desktop::syncWithX();
         grid.setCurrentIndex(4);
         QCOMPARE(alignments.count(), 1);
@@ -352,7 +445,7 @@ private slots:
         QLVColorPickerTool picker;
         QSignalSpy picked(&picker, &QLVColorPickerTool::emitPickColor);
         QSignalSpy started(&picker, &QLVColorPickerTool::emitStartPick);
-        const QPoint at = field->mapToGlobal(QPoint(200, 100));
+        const QPoint at = desktop::onScreen(field.data(), QPoint(200, 100));
         QVERIFY(startPicking(&picker, at));
         QVERIFY2(near(picker.color(), blue), qPrintable(describe(picker.color())));
         QCOMPARE(picker.labelText(), QStringLiteral("RGB:%1").arg(describe(picker.color())));
@@ -398,7 +491,7 @@ private slots:
         QLVColorPickerTool picker;
         QSignalSpy picked(&picker, &QLVColorPickerTool::emitPickColor);
         QSignalSpy started(&picker, &QLVColorPickerTool::emitStartPick);
-        QVERIFY(startPicking(&picker, field->mapToGlobal(QPoint(100, 100))));
+        QVERIFY(startPicking(&picker, desktop::onScreen(field.data(), QPoint(100, 100))));
         if (byEscape)
             desktop::pressKeys(QStringLiteral("Escape"));
         else
@@ -587,7 +680,7 @@ private slots:
         // The picker skin over the gallery, with its owner's text.
         QLVColorPickerTool picker;
         styleColorPicker(&picker);
-        QVERIFY(startPicking(&picker, window->mapToGlobal(QPoint(300, 300))));
+        QVERIFY(startPicking(&picker, desktop::onScreen(window, QPoint(300, 300))));
         const QRect drawn = picker.paintedRect(picker.mapFromGlobal(picker.pickPoint()));
         QVERIFY(QTest::qWaitFor([&] { return desktop::screenPixel(drawn.topLeft()) == QColor(255, 255, 255); }, 5000));
         QVERIFY(desktop::saveScreenshot(

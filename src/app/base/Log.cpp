@@ -243,3 +243,12 @@ void writeLogOrHold(const char *message)
     g_buffer[total] = '\0';
     writeBufferLocked(total);
 }
+
+void writeWarning(const char *message)
+{
+    if (!message)
+        return;
+    const std::size_t length = strnlen(message, kHeldLogLineBytes);
+    std::fprintf(stderr, "%.*s%s", int(length), message, length && message[length - 1] == '\n' ? "" : "\n");
+    writeLogOrHold(message);
+}

@@ -22,6 +22,10 @@ void writeLog(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // the settings tell whether to log, such as Qt's warnings at start-up.
 void writeLogOrHold(const char *message);
 
+// Trouble the user should hear of whether or not logging is on, such as a data file that is not
+// read: the message goes to standard error at once and to the log as writeLogOrHold takes it.
+void writeWarning(const char *message);
+
 // Writes the first byteCount bytes of the line buffer; exposed for the line builder only.
 bool writeLogBuffer(long byteCount);
 

@@ -48,6 +48,10 @@ void forwardToLog(QtMsgType type, const QMessageLogContext &context, const QStri
         writeLogOrHold(line.constData());
         inside = false;
     }
+    // Debug and info output is for the log alone: with logging off nobody asked for it, and on
+    // standard error it would bury the warnings a user should see.
+    if (debugOutput && g_forwarding.load())
+        return;
     if (QtMessageHandler previous = g_previous.load())
         previous(type, context, message);
 }

@@ -2,6 +2,7 @@
 
 #include "app/base/AppPaths.h"
 #include "app/base/Log.h"
+#include "app/base/SafeFile.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -11,6 +12,8 @@
 namespace {
 
 const char kFileName[] = "OnlineServices.json";
+// A handful of addresses; anything larger is not this file.
+constexpr qint64 kMaxOnlineConfigSize = 64 * 1024;
 
 } // namespace
 
@@ -49,11 +52,12 @@ OnlineConfig OnlineConfig::fromJson(const QByteArray &json, bool *ok)
 OnlineConfig OnlineConfig::load()
 {
     const QString path = onlineConfigPath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A folder or an unreadable file in its place is logged by the read; the services stay off.
+    QByteArray json;
+    if (readDataFile(path, json, kMaxOnlineConfigSize) != DataFileRead::Read)
         return OnlineConfig();
     bool ok = false;
-    OnlineConfig config = fromJson(file.readAll(), &ok);
+    OnlineConfig config = fromJson(json, &ok);
     if (!ok)
         writeLog("[UI] Online services stay off: %s is not a JSON object", path.toUtf8().constData());
     return config;

@@ -1,11 +1,13 @@
 #include "app/base/QLVGAManager.h"
 
+#include "app/base/Log.h"
 #include "app/base/OnlineConfig.h"
 #include "app/base/QLVGAThread.h"
 #include "app/base/SafeFile.h"
 
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 QLVGAManager *g_manager = nullptr;
@@ -45,10 +47,20 @@ bool QLVGAManager::isValidFile(const QString &path, QDomDocument &document)
 
 void QLVGAManager::readConfig(const QString &path)
 {
-    // A file that is missing or cannot be opened leaves the table as it was; one that does not
-    // parse switches analytics off for this run.
-    if (!QFile::exists(path) || !QFile(path).open(QIODevice::ReadOnly))
+    // A file that is missing or cannot be opened leaves the table as it was (what is in the way
+    // is logged); one that does not parse switches analytics off for this run.
+    const QFileInfo info(path);
+    if (!info.exists())
         return;
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        writeWarning(QStringLiteral("[UI] Data file %1 is not read: %2")
+                         .arg(path, info.isDir() ? QStringLiteral("a folder has its name") : file.errorString())
+                         .toUtf8()
+                         .constData());
+        return;
+    }
+    file.close();
     QDomDocument document;
     const bool valid = isValidFile(path, document);
     m_items.clear();

@@ -1,14 +1,18 @@
 #include "app/base/SafeFile.h"
 
+#include "app/base/AppPaths.h"
 #include "app/base/Log.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTextCodec>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, bool *opened)
@@ -31,11 +35,11 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
 
 namespace {
 
-// The line is held until the log file opens: most of these files are read before the settings
-// say whether to log.
+// Standard error has the line at once; the log has it when it opens: most of these files are
+// read before the settings say whether to log.
 void logDataFileProblem(const QString &path, const QString &reason)
 {
-    writeLogOrHold(QStringLiteral("[UI] Data file %1 is not read: %2").arg(path, reason).toUtf8().constData());
+    writeWarning(QStringLiteral("[UI] Data file %1 is not read: %2").arg(path, reason).toUtf8().constData());
 }
 
 const char *skipPast(const char *from, const char *end, const char *terminator)
@@ -72,6 +76,62 @@ const char *skipStartTag(const char *p, const char *end, bool *selfClosing)
     }
     *selfClosing = lastSign == '/';
     return p < end ? p + 1 : end;
+}
+
+bool isUtf8(const QByteArray &bytes)
+{
+    QTextCodec *codec = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state;
+    (void)codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+// Files shipped beside the program: every user and every start reads them, and nothing here
+// writes into that folder.
+bool isShippedFile(const QString &path)
+{
+    const QString folder = QDir::cleanPath(resourcePath());
+    return !folder.isEmpty()
+        && QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(folder + QLatin1Char('/'));
+}
+
+// Text that is not UTF-8 is read with replacement characters, and the next save of the file
+// would keep only those: the original is kept aside first, once for the same bytes.
+void keepUndecodableOriginal(const QString &path, const QByteArray &bytes)
+{
+    if (isShippedFile(path)) {
+        writeWarning(QStringLiteral("[UI] Data file %1 holds text that is not UTF-8; it is read with replacement "
+                                    "characters")
+                         .arg(path)
+                         .toUtf8()
+                         .constData());
+        return;
+    }
+    const QFileInfo info(path);
+    const QDir folder = info.dir();
+    for (const QFileInfo &kept : folder.entryInfoList({ info.fileName() + QStringLiteral(".*.bad") }, QDir::Files)) {
+        if (kept.size() != bytes.size())
+            continue;
+        QFile same(kept.filePath());
+        if (same.open(QIODevice::ReadOnly) && same.readAll() == bytes)
+            return;
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString target = QStringLiteral("%1.%2.bad").arg(path, stamp);
+    for (int n = 1; QFileInfo::exists(target); ++n)
+        target = QStringLiteral("%1.%2-%3.bad").arg(path, stamp).arg(n);
+    if (!writeFileAtomically(target, bytes)) {
+        writeWarning(QStringLiteral("[UI] Data file %1 holds text that is not UTF-8, and its original could not be "
+                                    "kept aside")
+                         .arg(path)
+                         .toUtf8()
+                         .constData());
+        return;
+    }
+    writeWarning(QStringLiteral("[UI] Data file %1 holds text that is not UTF-8; the original is kept as %2")
+                     .arg(path, target)
+                     .toUtf8()
+                     .constData());
 }
 
 } // namespace
@@ -145,6 +205,8 @@ DataFileRead readDataFile(const QString &path, QByteArray &bytes, qint64 maxSize
         bytes.clear();
         return DataFileRead::Damaged;
     }
+    if (!isUtf8(bytes))
+        keepUndecodableOriginal(path, bytes);
     return DataFileRead::Read;
 }
 
@@ -166,6 +228,8 @@ bool readXmlFile(const QString &path, QDomDocument &document, bool *unparsed, qi
         *unparsed = true;
     writeLogOrHold(QStringLiteral("[UI] Xml Path:%1").arg(path).toUtf8().constData());
     writeLogOrHold(QStringLiteral("[UI] %1").arg(error).toUtf8().constData());
+    std::fprintf(
+        stderr, "%s\n", QStringLiteral("[UI] Data file %1 does not parse: %2").arg(path, error).toUtf8().constData());
     return false;
 }
 
@@ -181,9 +245,9 @@ QString keepDamagedFile(const QString &path)
     for (int n = 1; QFileInfo::exists(target); ++n)
         target = QStringLiteral("%1.%2-%3.bad").arg(path, stamp).arg(n);
     if (!QFile::rename(path, target)) {
-        writeLogOrHold(QStringLiteral("Damaged file %1 could not be kept aside").arg(path).toUtf8().constData());
+        writeWarning(QStringLiteral("Damaged file %1 could not be kept aside").arg(path).toUtf8().constData());
         return QString();
     }
-    writeLogOrHold(QStringLiteral("Damaged file %1 kept as %2").arg(path, target).toUtf8().constData());
+    writeWarning(QStringLiteral("Damaged file %1 kept as %2").arg(path, target).toUtf8().constData());
     return target;
 }

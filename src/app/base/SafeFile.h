@@ -26,7 +26,10 @@ enum class DataFileRead { Read, Missing, Damaged };
 // Missing when there is nothing at the path; Damaged, with a log line naming the file and the
 // reason (held until the log opens), when the path is not a regular file, cannot be read, is
 // larger than maxSize or nests its elements deeper than kMaxXmlDepth. Every XML file the program
-// reads at start or when a window opens comes through here.
+// reads at start or when a window opens comes through here. Text that is not UTF-8 is read as it
+// is, but the original of such a file is first kept aside (see keepDamagedFile for the name),
+// once for the same bytes, since any later save would write back only replacement characters;
+// a file shipped beside the program is never written, only named in a line.
 DataFileRead readDataFile(const QString &path, QByteArray &bytes, qint64 maxSize = kMaxDataFileSize);
 
 // How deep the elements of the XML text nest, counted in one pass without recursion. Counting

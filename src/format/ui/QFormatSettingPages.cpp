@@ -215,6 +215,34 @@ void QFormatSettingPage::restoreShownPreset()
     m_formatSet->OnSetFormatSetMode(FormatSetHighQuality);
 }
 
+MediaEncoderChunk *QFormatSettingPage::presetNamedByRow(int row) const
+{
+    if (row != RowHighQuality && row != RowSmallSize)
+        return nullptr;
+    auto *shown = dynamic_cast<MediaEncoderChunk *>(m_format.encoderNode);
+    if (auto *custom = dynamic_cast<QFECostomEncoder *>(m_format.encoderNode))
+        shown = custom->baseEncoder;
+    if (!shown)
+        return nullptr;
+    // The catalogue's presets bear the names of the box's rows.
+    const QString name = row == RowHighQuality ? QStringLiteral("High Quality") : QStringLiteral("Small Size");
+    QFEBaseChunk *type = shown->parentChunk();
+    auto *named = type ? dynamic_cast<MediaEncoderChunk *>(type->childByName(name)) : nullptr;
+    return named ? named : shown;
+}
+
+void QFormatSettingPage::pickPresetRow(int row)
+{
+    // The preset's own values replace whatever was chosen in the panel before, codecs included:
+    // a codec kept from an earlier choice would be recorded under the preset's name.
+    if (MediaEncoderChunk *preset = presetNamedByRow(row)) {
+        takePreset(preset);
+        m_formatSet->restoreDefaults();
+    }
+    m_formatSet->OnSetFormatSetMode(presetOfRow(row));
+    setPresetRow(row); // the panel's own changes on the way count as no edit of the user's
+}
+
 void QFormatSettingPage::applyFormat()
 {
     auto *preset = dynamic_cast<MediaEncoderChunk *>(m_format.encoderNode);
@@ -316,7 +344,7 @@ void QVideoFormatSettingWgt::OnPresetActived(int index)
         analytics->OnPreferencesVideoSmallsizeClick();
     else
         analytics->OnPreferencesVideoCustomizedClick();
-    m_formatSet->OnSetFormatSetMode(presetOfRow(index));
+    pickPresetRow(index);
 }
 
 void QVideoFormatSettingWgt::OnPresetChange(int) { }
@@ -414,7 +442,7 @@ void QAudioFormatSettingWgt::initFromCurrentFormat()
 
 void QAudioFormatSettingWgt::OnPresetChange(int index)
 {
-    m_formatSet->OnSetFormatSetMode(presetOfRow(index));
+    pickPresetRow(index);
 }
 
 void QAudioFormatSettingWgt::ResetDefault()

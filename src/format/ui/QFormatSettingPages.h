@@ -62,6 +62,14 @@ protected:
     void applyFormat();
     // Reset's last steps once the preset is found.
     void restoreShownPreset();
+    // A row of the preset box chosen by the user: "High Quality" and "Small Size" show the
+    // catalogue preset of that name of the shown media type with its own codecs and values (the
+    // shown preset's defaults when the media type has no such preset); "Customized" keeps what
+    // the panel shows. The row's quality rule follows.
+    void pickPresetRow(int row);
+    // The catalogue preset of the shown format that a preset box row names; null for
+    // "Customized" and when the page shows no preset.
+    MEDIA_FORMAT::MediaEncoderChunk *presetNamedByRow(int row) const;
 
     MEDIA_FORMAT::QLVFormatManager *m_manager;
     bool m_video;

@@ -10,6 +10,7 @@
 #include "library/ui/QHistoryPlayWgt.h"
 #include "library/ui/QImageControlWgt.h"
 #include "library/ui/QImageShowWgt.h"
+#include "library/ui/QTableViewEx.h"
 #include "screenshot/ui/QScreenToolBox.h"
 #include "ui/WindowHelpers.h"
 #include "ui/controls/QBaseAudioDataWidget.h"
@@ -73,6 +74,13 @@ const QString &QHistoryDlgEx::missingFileText()
     return text;
 }
 
+const QString &QHistoryDlgEx::unplayableFileText()
+{
+    static const QString text
+        = tr("This file cannot be played. It may be damaged or in a format that is not supported.");
+    return text;
+}
+
 QHistoryDlgEx::QHistoryDlgEx(QWidget *parent)
     : QLVDialog(parent)
 {
@@ -96,6 +104,9 @@ QHistoryDlgEx::QHistoryDlgEx(QWidget *parent)
     connect(m_cursorTimer, &QTimer::timeout, this, &QHistoryDlgEx::OnCheckCursorPos);
     relayout();
     showFirstContent();
+    // The window opens with the list taking the keys: the arrows walk the entries at once, and
+    // Space still plays through the window's shortcut.
+    m_pHistoryListWgt->view()->setFocus();
 }
 
 QHistoryDlgEx::~QHistoryDlgEx()
@@ -257,8 +268,6 @@ void QHistoryDlgEx::initPlayer()
     const QProjectSetting *s = projectSetting();
     m_wgtPlay->setSnapshotSettings(s ? s->outputPath.strSnapshotOPath : QString(), QStringLiteral("ScreenCapture"),
         s ? s->general.strSnapshotFormat : QString());
-    // Space reaches this dialog through the player, which takes the focus on a click.
-    m_wgtPlay->setFocus();
 }
 
 void QHistoryDlgEx::initImageView()
@@ -364,10 +373,13 @@ void QHistoryDlgEx::OnCurrentItemChanged(bool bSignle, int type, bool bSupportID
     m_btnDelete->setEnabled(true);
     m_btnTag->setEnabled(bSignle && type == 2);
     const bool image = type == 3;
-    m_wgtPlay->setHidden(image);
+    // A click on the row already shown keeps what showing it found: a file that is gone or does
+    // not play has no player to show and nothing for the bar to control.
+    const bool noPlayer = m_fileMissing || m_fileUnplayable;
+    m_wgtPlay->setHidden(image || noPlayer);
     m_wgtPlayControl->setHidden(image);
     m_wgtPlayControl->setSnapshotEnabled(type == 1 || type == 3);
-    m_wgtPlayControl->setEnabled(true);
+    m_wgtPlayControl->setEnabled(!noPlayer);
     m_wgtImageView->setHidden(!image);
     m_wgtImageViewCtrl->setHidden(!image || m_fullScreen);
 }
@@ -375,6 +387,7 @@ void QHistoryDlgEx::OnCurrentItemChanged(bool bSignle, int type, bool bSupportID
 void QHistoryDlgEx::OnPlayFile(const QString &path, bool bImage, bool bPlay, qint64 nSeekTime)
 {
     m_fileMissing = !QFile::exists(path);
+    m_fileUnplayable = false;
     m_wgtPlay->setHidden(bImage || m_fileMissing);
     m_wgtPlayControl->setHidden(bImage && !m_fileMissing);
     m_wgtPlayControl->setEnabled(!m_fileMissing);
@@ -393,13 +406,30 @@ void QHistoryDlgEx::OnPlayFile(const QString &path, bool bImage, bool bPlay, qin
         m_wgtImageView->loadImage(path);
         return;
     }
-    m_wgtPlay->openMedia(path, 0, 0);
+    if (!m_wgtPlay->openMedia(path, 0, 0)) {
+        showUnplayableFile();
+        return;
+    }
+    m_pHistoryListWgt->OnMediaDuration(m_wgtPlay->duration());
     if (nSeekTime > 0) {
         m_wgtPlay->seek(nSeekTime);
         m_wgtPlayControl->showPosition(nSeekTime);
     }
     if (bPlay)
         m_wgtPlay->OnPlay();
+}
+
+// The player found nothing it can play in the file: no picture area with nothing behind it, and
+// no bar that still shows the previous file's length or offers to play. The notice says why.
+void QHistoryDlgEx::showUnplayableFile()
+{
+    m_fileUnplayable = true;
+    m_wgtPlay->hide();
+    m_wgtPlayControl->showPlayOrPause(false);
+    m_wgtPlayControl->setPlayProSlider(0);
+    m_wgtPlayControl->setPlayLabelTime(0, 0);
+    m_wgtPlayControl->setEnabled(false);
+    update();
 }
 
 void QHistoryDlgEx::ClosePlayer(bool bNeedPlayTime)
@@ -717,17 +747,18 @@ void QHistoryDlgEx::paintEvent(QPaintEvent *event)
     painter.setPen(kDividerColor);
     painter.drawLine(w - kDividerX, kCaptionHeight, w - kDividerX, h);
     if (m_fileMissing)
-        paintMissingFileNotice(painter);
+        paintFileNotice(painter, missingFileText());
+    else if (m_fileUnplayable)
+        paintFileNotice(painter, unplayableFileText());
 }
 
-void QHistoryDlgEx::paintMissingFileNotice(QPainter &painter)
+void QHistoryDlgEx::paintFileNotice(QPainter &painter, const QString &text)
 {
     QFont font = painter.font();
     font.setPixelSize(12);
     painter.setFont(font);
     painter.setPen(kNoticeColor);
     const QFontMetrics metrics(font);
-    const QString &text = missingFileText();
     const int areaWidth = m_fullScreen ? width() : width() - kListSideWidth;
     const int areaHeight = m_fullScreen ? height() : height() - (m_trimMode ? 138 : 90);
     const int textWidth = metrics.horizontalAdvance(text);

@@ -43,6 +43,8 @@ public:
     void relayout() override;
 
     bool isFileMissing() const { return m_fileMissing; }
+    // The file shown is there, but the player could not open it.
+    bool isFileUnplayable() const { return m_fileUnplayable; }
     bool isTrimMode() const { return m_trimMode; }
     bool isFullScreenMode() const { return m_fullScreen; }
     int currentSortKey() const { return m_sortKey; }
@@ -54,6 +56,7 @@ public:
     QImageControlWgt *imageBar() const { return m_wgtImageViewCtrl; }
 
     static const QString &missingFileText();
+    static const QString &unplayableFileText();
 
 signals:
     void sigShowMainWindow();
@@ -105,7 +108,9 @@ private:
     void layoutViewers(int width, int height);
     bool imageBarEditing() const;
     void setActionIcon(QAction *action, bool ascending);
-    void paintMissingFileNotice(QPainter &painter);
+    void showUnplayableFile();
+    // The notice in the player's place, under the missing-file picture.
+    void paintFileNotice(QPainter &painter, const QString &text);
     void togglePlay();
 
     QLVBaseButton *m_btnClose = nullptr;
@@ -132,6 +137,7 @@ private:
     QTimer *m_cursorTimer = nullptr;
     QImage *m_missingFileImage = nullptr;
     bool m_fileMissing = false;
+    bool m_fileUnplayable = false;
     QIcon *m_ascendIcon = nullptr;
     QIcon *m_descendIcon = nullptr;
     int m_sortKey = 0;

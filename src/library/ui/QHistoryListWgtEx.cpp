@@ -204,6 +204,10 @@ void QHistoryListWgtEx::initView()
     connect(m_historyView, &QWidget::customContextMenuRequested, this, &QHistoryListWgtEx::showTableMenu);
     connect(m_historyView, &QLVTableView::emitCurrentChanged, this, &QHistoryListWgtEx::OnCurrentIndexChanged);
     connect(m_historyView, &QTableViewEx::sigClickInvalidRect, this, &QHistoryListWgtEx::sigClickInvalidRect);
+    // The keyboard acts as the mouse does: the row an arrow highlights opens in the player as a
+    // click would open it, and Enter plays it as a double click does.
+    connect(m_historyView, &QTableViewEx::sigKeyMovedToRow, this, &QHistoryListWgtEx::ClickItemView);
+    connect(m_historyView, &QLVTableView::emitEnterSelect, this, &QHistoryListWgtEx::OnEnterSelect);
 }
 
 void QHistoryListWgtEx::relayout()
@@ -431,6 +435,11 @@ void QHistoryListWgtEx::OnCurrentIndexChanged(const QModelIndex &index)
         chunk->setValue(kIsNewFile, QNodeValue(false));
 }
 
+void QHistoryListWgtEx::OnEnterSelect()
+{
+    doubleClickItemView(m_historyView->currentIndex());
+}
+
 void QHistoryListWgtEx::showTableMenu(const QPoint &pos)
 {
     m_menuPos = pos;
@@ -639,6 +648,21 @@ QString QHistoryListWgtEx::renameEntryFile(const QModelIndex &index, const QStri
     m_manager->saveNow();
     m_model.updateRow(index.row());
     return newPath;
+}
+
+// The player has read the length of the playing entry's file. An entry that holds another (the
+// time a recording counted, which may differ from its file's by a frame or two) takes the file's,
+// so that its row shows the length the player shows.
+void QHistoryListWgtEx::OnMediaDuration(qint64 duration)
+{
+    if (!m_playing || duration <= 0 || m_playing->value(QStringLiteral("Duration")).toULongLong() == quint64(duration))
+        return;
+    m_playing->setValue(QStringLiteral("Duration"), QNodeValue(quint64(duration)));
+    m_manager->saveNow();
+    const auto &chunks = m_manager->chunks();
+    const auto at = std::find(chunks.begin(), chunks.end(), m_playing);
+    if (at != chunks.end())
+        m_model.updateRow(int(at - chunks.begin()));
 }
 
 void QHistoryListWgtEx::changeNameFailureToolTip(const QPoint &point, int reason)

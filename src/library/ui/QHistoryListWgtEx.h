@@ -89,6 +89,8 @@ public slots:
     void ClickItemView(const QModelIndex &index);
     void doubleClickItemView(const QModelIndex &index);
     void OnCurrentIndexChanged(const QModelIndex &index);
+    // Enter on the selection: the current row plays, as after a double click.
+    void OnEnterSelect();
     void showTableMenu(const QPoint &pos);
     void showToolTip(const QModelIndex &index);
     void ActDeleteFile();
@@ -104,6 +106,8 @@ public slots:
     void changeNameFailureToolTip(const QPoint &point, int reason);
     void disposeFile(const QStringList &pathList, int type);
     void OnSetCurrentPlayTime(qint64 nPlayTime);
+    // The length of the playing entry's file as the player read it, in microseconds.
+    void OnMediaDuration(qint64 duration);
     void OnShowCurrentItemID3Tag();
 
     // New entries and exports: a player snapshot, an edited screenshot, a trimmed copy.
@@ -153,6 +157,8 @@ private:
     QHistoryChunk *newEntryFromExport(const QHistoryChunk *source, const QString &path);
     void showExportSucceeded(const QString &path);
     void showExportFailed();
+    void showExportRefused();
+    bool exportHoldsRange(const QString &path) const;
     bool isLibraryEntry(const QHistoryChunk *chunk) const;
 
     QHistoryModelEx m_model;
@@ -178,6 +184,7 @@ private:
     QConvertProgressDlg *m_convertDlg = nullptr;
     QHistoryChunk *m_exportSource = nullptr;
     bool m_delOriginFile = false;
+    qint64 m_exportLength = 0; // of the range being exported, microseconds
     // While the list opens its first row: a missing file there is marked, not asked about.
     bool m_openingFirstRow = false;
     // Set while the program, not the user, makes a row current (at load, after a sort, on a

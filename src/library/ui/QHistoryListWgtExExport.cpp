@@ -13,6 +13,7 @@
 #include "edit/QVideoEditingSettings.h"
 #include "library/QHistoryManager.h"
 #include "library/ui/QTableViewEx.h"
+#include "library/ui/TrimExportRule.h"
 #include "media/LVConverterObject.h"
 #include "media/records/MediaDuration.h"
 #include "media/records/MediaJobParams.h"
@@ -230,6 +231,17 @@ void QHistoryListWgtEx::OnExport(bool bDelOriginFile)
     settings->getEditConfig(config);
     if (!config.hasTrim())
         return;
+    // The engine reads a run of length 0 as "to the end": an empty range would make a copy of the
+    // rest of the file, and a range at the very end a file with nothing in it.
+    const QString source = m_playing->filePath();
+    const qint64 length = trimexport::rangeLength(config.trimStart, config.trimEnd, mediaDurationOfFile(source));
+    if (!trimexport::isExportable(length)) {
+        writeLog("[UI] Export: the range %llu-%llu of \"%s\" is too short to export",
+            static_cast<unsigned long long>(config.trimStart), static_cast<unsigned long long>(config.trimEnd),
+            qUtf8Printable(source));
+        showExportRefused();
+        return;
+    }
     m_delOriginFile = bDelOriginFile;
     convertFile(config);
 }
@@ -258,6 +270,8 @@ void QHistoryListWgtEx::convertFile(const VEEditConfig &editConfig)
     createConverter();
     // The source is fixed here: what the view's current row is when the job ends does not matter.
     m_exportSource = m_playing;
+    m_exportLength
+        = trimexport::rangeLength(editConfig.trimStart, editConfig.trimEnd, mediaDurationOfFile(m_playing->filePath()));
     ConvertTaskInfo task;
     getConvertParamConfig(task, m_playing);
     task.editConfig = editConfig;
@@ -322,6 +336,12 @@ void QHistoryListWgtEx::convertedFinish(bool seccess)
     const QString newPath = task.outputPath;
     QHistoryChunk *source = isLibraryEntry(m_exportSource) ? m_exportSource : nullptr;
     m_exportSource = nullptr;
+    if (seccess && !exportHoldsRange(newPath)) {
+        // What the engine made is not the part asked for: nothing of it reaches the library, and
+        // the source stays.
+        seccess = false;
+        QFile::remove(newPath);
+    }
     if (!seccess) {
         m_delOriginFile = false;
         showExportFailed();
@@ -340,6 +360,18 @@ void QHistoryListWgtEx::convertedFinish(bool seccess)
         showExportSucceeded(newPath);
     }
     emit emitConvertFinish();
+}
+
+// The new file must hold the whole range: the engine may have found less than the source's header
+// promised (a file cut short), or nothing it could write.
+bool QHistoryListWgtEx::exportHoldsRange(const QString &path) const
+{
+    const qint64 length = mediaDurationOfFile(path);
+    if (trimexport::holdsRange(length, m_exportLength))
+        return true;
+    writeLog("[UI] Export: \"%s\" lasts %lld us, the range asked for %lld us; not kept", qUtf8Printable(path),
+        static_cast<long long>(length), static_cast<long long>(m_exportLength));
+    return false;
 }
 
 QHistoryChunk *QHistoryListWgtEx::newEntryFromExport(const QHistoryChunk *source, const QString &path)
@@ -382,6 +414,13 @@ void QHistoryListWgtEx::showExportFailed()
 {
     QLVMessageBox::exec(parentWidget() ? parentWidget() : this, tr("Export failed!"), productTitle(),
         QLVMessageBox::ErrorIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+}
+
+void QHistoryListWgtEx::showExportRefused()
+{
+    QLVMessageBox::exec(parentWidget() ? parentWidget() : this,
+        tr("The part to export is too short. Choose an end time at least 0.1 seconds after the start time."),
+        productTitle(), QLVMessageBox::ErrorIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
 }
 
 void QHistoryListWgtEx::showExportSucceeded(const QString &path)

@@ -131,6 +131,10 @@ void QHistoryListWgtEx::importLegacyHistory()
     QSet<QString> imported;
     for (int i = m_legacyRecords->size() - 1; i >= 0; --i) {
         ConvertedInfo &record = *m_legacyRecords->at(i);
+        // A path that was not UTF-8 in the file names no file this program can find, and is not
+        // known to be gone: its entry stays in the older file as it is.
+        if (record.filePath.contains(QChar::ReplacementCharacter))
+            continue;
         if (!QFile::exists(record.filePath)) {
             removeConvertedInfo(record.filePath);
             continue;

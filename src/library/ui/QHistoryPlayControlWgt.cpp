@@ -7,6 +7,8 @@
 #include "edit/QVideoEditingSettings.h"
 #include "edit/ui/QVEDualSlider.h"
 #include "library/ui/QVolumeWidget.h"
+#include "library/ui/TrimExportRule.h"
+#include "ui/WindowHelpers.h"
 #include "ui/controls/QLVBaseProgress.h"
 #include "ui/controls/QLVSpinBox.h"
 #include "ui/frame/QAskTipDlg.h"
@@ -18,8 +20,6 @@
 #include <QPainterPath>
 #include <QSignalBlocker>
 
-#include <cmath>
-
 namespace {
 
 constexpr int kRowHeight = 60;
@@ -28,8 +28,6 @@ constexpr int kTrimBarHeight = 108;
 // Where the end field stands when the bar is wide enough and not maximised.
 constexpr int kEndFieldX = 378;
 constexpr int kEdge = 20;
-// A ratio this close to 1 is the end of the file.
-constexpr double kWholeEnd = 0.00001;
 
 QString player(const char *name)
 {
@@ -84,6 +82,7 @@ QHistoryPlayControlWgt::QHistoryPlayControlWgt(QWidget *parent)
     setupForm();
 
     connect(m_volume->slider(), &QLVBaseSlider::sendProgressValue, this, &QHistoryPlayControlWgt::OnVolumeChange);
+    connect(m_volume, &QVolumeWidget::emitVolumeChange, this, &QHistoryPlayControlWgt::OnVolumeChange);
     connect(m_sliderProgress, &QLVBaseSlider::sendProgressValue, this, &QHistoryPlayControlWgt::OnSliderChanged);
     connect(m_sliderProgress, &QLVBaseSlider::sendPressEvent, this, &QHistoryPlayControlWgt::OnSliderMousePressed);
     connect(m_sliderProgress, &QLVBaseSlider::sendReleseEvent, this, &QHistoryPlayControlWgt::OnSliderMouseReleased);
@@ -184,7 +183,7 @@ void QHistoryPlayControlWgt::setupForm()
         edit->setDisplayFormat(QStringLiteral("hh:mm:ss.zzz"));
     }
 
-    m_volume = new QVolumeWidget(nullptr);
+    m_volume = new QVolumeWidget(this);
     m_volume->setFixedSize(16, 64);
     m_volume->hide();
     m_volume->slider()->setMaximum(100);
@@ -284,29 +283,31 @@ double QHistoryPlayControlWgt::percentOf(qint64 microseconds) const
     return m_duration == 0 ? 0.0 : double(microseconds) * 100.0 / double(m_duration);
 }
 
+// The range is the one the two time fields show, which is the one written into the settings. The
+// slider cannot tell it: it keeps its start handle a few pixels before the end handle, so a start
+// pushed up to the end still reads as a range there.
 qint64 QHistoryPlayControlWgt::rangeStart() const
 {
-    return qint64(double(m_sliderTrim->startRatio()) * double(m_duration) + 0.5);
+    return fromTime(m_teStart->time());
 }
 
+// The end field holds whole milliseconds: at the file's last millisecond it means the file's end.
 qint64 QHistoryPlayControlWgt::rangeEnd() const
 {
-    const double ratio = m_sliderTrim->endRatio();
-    if (std::fabs(ratio - 1.0) < kWholeEnd)
-        return m_duration;
-    return qint64(ratio * double(m_duration) + 0.5);
+    const qint64 end = fromTime(m_teEnd->time());
+    return millisecondsOf(end) >= millisecondsOf(m_duration) ? m_duration : end;
 }
 
 void QHistoryPlayControlWgt::updateDurationLabel()
 {
     const qint64 start = rangeStart();
-    qint64 end = rangeEnd();
-    m_btnExport->setEnabled(end > start && !(start == 0 && end == m_duration));
-    if (m_sliderTrim->endRatio() < m_sliderTrim->startRatio())
+    const qint64 end = rangeEnd();
+    const qint64 length = trimexport::rangeLength(quint64(start), quint64(end), m_duration);
+    const bool wholeFile = start == 0 && end == m_duration;
+    m_btnExport->setEnabled(m_duration > 0 && trimexport::isExportable(length) && !wholeFile);
+    if (end < start)
         return;
-    if (end == 0)
-        end = m_duration;
-    m_labDuration->setText(tr("Duration:") + durationText(end - start));
+    m_labDuration->setText(tr("Duration:") + durationText(length));
     m_labDuration->adjustSize();
 }
 
@@ -456,9 +457,8 @@ void QHistoryPlayControlWgt::on_m_btnCancel_clicked()
 
 void QHistoryPlayControlWgt::on_m_btnExport_clicked()
 {
-    const qint64 start = rangeStart();
-    const qint64 end = rangeEnd();
-    if (start == 0 && (end == 0 || end == m_duration))
+    // The button is disabled for such a range; a click that raced its update still makes nothing.
+    if (!m_btnExport->isEnabled())
         return;
     bool deleteSource = false;
     QAskTipDlg box(parentWidget());
@@ -494,10 +494,12 @@ void QHistoryPlayControlWgt::on_m_btnSnapshot_clicked()
 
 void QHistoryPlayControlWgt::on_m_btnVolume_clicked()
 {
-    const QPoint buttonTop = m_btnVolume->mapToGlobal(QPoint(0, 0));
+    // From the X server: Qt's record of the window's place may trail the window manager, and the
+    // pop-up then opened away from its button.
+    const QPoint buttonTop = placeOnScreen(m_btnVolume, QPoint(0, 0));
     const int x = buttonTop.x() + (m_btnVolume->width() - m_volume->width()) / 2;
     const int y = buttonTop.y() - 2 - m_volume->height();
-    m_volume->popUpAt(QPoint(x, y));
+    m_volume->popUpAt(QPoint(x, y), m_btnVolume);
 }
 
 void QHistoryPlayControlWgt::OnVolumeChange(double value)

@@ -84,7 +84,7 @@ private:
     void relayout();
     // The handles and both edits from the settings' trim range.
     void showTrimRange(const VEEditConfig &config);
-    // Start and end of the chosen range in microseconds, from the trim slider's ratios.
+    // Start and end of the chosen range in microseconds, as the two time fields show them.
     qint64 rangeStart() const;
     qint64 rangeEnd() const;
     // Percent of the duration; never divides by a duration still 0.

@@ -4,6 +4,8 @@
 #include "library/ui/QHistoryModelEx.h"
 #include "ui/itemviews/QLVBaseSortModel.h"
 
+#include <QItemSelectionModel>
+
 QTableViewEx::QTableViewEx(QWidget *parent)
     : QLVTableView(parent)
 {
@@ -77,4 +79,14 @@ void QTableViewEx::selectionChanged(const QItemSelection &selected, const QItemS
     QLVTableView::selectionChanged(selected, deselected);
     if (selected.isEmpty())
         emit sigClickInvalidRect();
+}
+
+void QTableViewEx::keyPressEvent(QKeyEvent *event)
+{
+    const int before = currentIndex().row();
+    QLVTableView::keyPressEvent(event);
+    const QModelIndex now = currentIndex();
+    // Ctrl with an arrow moves only the current mark, not the selection: nothing to open then.
+    if (now.isValid() && now.row() != before && selectionModel()->isRowSelected(now.row(), now.parent()))
+        emit sigKeyMovedToRow(now);
 }

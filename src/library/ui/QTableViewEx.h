@@ -1,6 +1,7 @@
 // The library's table: the tool-tip text of an entry (name, tags, size, resolution, duration and
 // date, as the entry has them), a signal for clicks that select nothing, and the screen point of
-// a cell for the messages shown next to an entry.
+// a cell for the messages shown next to an entry; a row the keyboard moves to is announced as a
+// click on it would be.
 #pragma once
 
 #include "ui/itemviews/QLVTableView.h"
@@ -26,9 +27,13 @@ public:
 
 signals:
     void sigClickInvalidRect();
+    // A key (an arrow, Page Up or Down, Home, End, a typed name) made another row current and
+    // selected it: the row the user now sees highlighted.
+    void sigKeyMovedToRow(const QModelIndex &index);
 
 protected:
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QSortFilterProxyModel *m_sortModel = nullptr;

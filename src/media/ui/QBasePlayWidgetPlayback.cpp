@@ -72,7 +72,8 @@ void QBasePlayWidget::setPlaySection(qlonglong start, qlonglong duration)
 
 void QBasePlayWidget::OnPlay()
 {
-    showPlayOrPause(true);
+    // Without media nothing plays: the bar keeps, or gets back, its Play button.
+    showPlayOrPause(m_player != nullptr);
     if (!m_player)
         return;
     if (m_ended)

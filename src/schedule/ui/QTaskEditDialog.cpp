@@ -15,6 +15,7 @@
 #include "ui/controls/QLVCheckBox.h"
 #include "ui/controls/QLVColorPickerTool.h"
 #include "ui/controls/QLVLineEdit.h"
+#include "ui/controls/QLVLineSpacedLabel.h"
 #include "ui/controls/QLVSDComboBox.h"
 #include "ui/controls/QLVSpinBox.h"
 #include "ui/frame/QAskTipDlg.h"
@@ -111,7 +112,7 @@ QTaskEditDialog::QTaskEditDialog(QWidget *parent)
     , m_labComplete(new QLabel(this))
     , m_cmbComplete(new QLVSDComboBox(this))
     , m_spLoop(new QLVSpinBox(this))
-    , m_labTip(new QLabel(this))
+    , m_labTip(new QLVLineSpacedLabel(this))
     , m_timeEditStart(new QLVDateTimeEdit(this))
     , m_timeEditDuration(new QLVTimeEdit(this))
     , m_timeEditStop(new QLVDateTimeEdit(this))

@@ -98,7 +98,15 @@ QLVScreenShotDlg::~QLVScreenShotDlg()
 void QLVScreenShotDlg::setScreenImage(const QImage &image)
 {
     delete m_frozen;
-    m_frozen = new QImage(image);
+    // A grab of the screen holds in each pixel's fourth byte whatever the X server pads with, and a
+    // painter copies that byte as the alpha of this see-through window: the compositor would lay
+    // the live desktop over the picture (a double exposure, the dimming lost). Our own copy is
+    // opaque, the same pixels the saved file gets.
+    QImage frozen = image.copy();
+    if (frozen.format() == QImage::Format_RGB32)
+        frozen.reinterpretAsFormat(QImage::Format_ARGB32); // Qt's conversion then sets every alpha
+    frozen.convertTo(QImage::Format_RGB32);
+    m_frozen = new QImage(frozen);
     update();
 }
 

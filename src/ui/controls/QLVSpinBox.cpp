@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTimerEvent>
 #include <QWheelEvent>
 
@@ -220,6 +221,7 @@ QLVDateTimeEdit::QLVDateTimeEdit(const QVariant &value, QVariant::Type parserTyp
 void QLVDateTimeEdit::init()
 {
     connect(lineEdit(), &QLineEdit::textEdited, this, &QLVDateTimeEdit::emitTimeEdited);
+    lineEdit()->installEventFilter(this);
 }
 
 bool QLVDateTimeEdit::setFrameImage(const QString &path)
@@ -247,6 +249,20 @@ void QLVDateTimeEdit::changeEvent(QEvent *event)
 {
     handleChange(event);
     QDateTimeEdit::changeEvent(event);
+}
+
+// A click leaves only a caret in a full field, where every digit typed would make the time
+// invalid and be refused: the clicked section is selected, so digits replace it and move on to
+// the next section, as after Tab.
+bool QLVDateTimeEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool result = QDateTimeEdit::eventFilter(watched, event);
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText()
+        && !isReadOnly() && currentSection() != NoSection)
+        QMetaObject::invokeMethod(
+            this, [this] { setSelectedSection(currentSection()); }, Qt::QueuedConnection);
+    return result;
 }
 
 QLVTimeEdit::QLVTimeEdit(QWidget *parent)

@@ -501,7 +501,11 @@ void QBaseDrawWidget::toggleMaximized()
     if (d->maximized) {
         d->owner->setGeometry(d->savedGeometry);
     } else {
-        d->savedGeometry = d->owner->geometry();
+        // The place to come back to is where the user sees the window: Qt's record of it may
+        // trail the window manager (a window it placed, or one moved by the caption a moment
+        // ago), and restoring to that record put the window in the screen's corner.
+        d->savedGeometry = d->owner->isWindow() ? QRect(placeOnScreen(d->owner, QPoint(0, 0)), d->owner->size())
+                                                : d->owner->geometry();
         QScreen *screen = d->owner->screen();
         QScreen *primary = QGuiApplication::primaryScreen();
         QRect area = screen ? screen->availableGeometry() : QRect();

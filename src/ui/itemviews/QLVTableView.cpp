@@ -102,11 +102,11 @@ template <class QtView> void QLVHoverItemView<QtView>::startDrag(Qt::DropActions
 
 template <class QtView> void QLVHoverItemView<QtView>::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Tab) {
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
         QWidget::keyPressEvent(event);
         return;
     }
-    if (event->key() == Qt::Key_Return) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (hasSelectedRow(this))
             reportEnterSelect();
         return;

@@ -43,7 +43,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
-    // Tab moves the focus on; Return is reported when at least one whole row is selected.
+    // Tab and Shift+Tab move the focus on and back, never from cell to cell; Return (or the keypad's Enter) is reported
+    // when at least one whole row is selected.
     void keyPressEvent(QKeyEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 

@@ -38,7 +38,10 @@ void ViewHoverTracker::setSortModel(QLVBaseSortModel *model)
 void ViewHoverTracker::setToolTipEnabled(bool enabled)
 {
     m_toolTipEnabled = enabled;
-    m_timer->start(kPollMs);
+    // The timer runs only while a tip waits for the pointer to rest: a view nobody points at,
+    // or one in a hidden window, wakes nothing.
+    if (!enabled)
+        m_timer->stop();
 }
 
 QPoint ViewHoverTracker::movePosition(const QPoint &eventPos)
@@ -56,6 +59,8 @@ void ViewHoverTracker::mouseMoved(int row, int column, bool cellChanged)
         m_lastMove.start();
         if (QToolTip::isVisible())
             QToolTip::hideText();
+        if (m_toolTipEnabled && !m_timer->isActive())
+            m_timer->start(kPollMs);
     }
     updateHoverRow(row);
     m_hoverColumn = column;
@@ -92,6 +97,7 @@ void ViewHoverTracker::repaintRow(int row)
 
 void ViewHoverTracker::leave()
 {
+    m_timer->stop();
     if (m_sortModel)
         m_sortModel->setHoverRow(-1);
     if (m_delegateHover)
@@ -105,13 +111,18 @@ void ViewHoverTracker::leave()
 
 bool ViewHoverTracker::toolTipDue()
 {
-    if (m_toolTipShown || !m_lastMove.isValid() || m_lastMove.elapsed() <= m_delay)
+    if (m_toolTipShown || !m_lastMove.isValid()) {
+        m_timer->stop();
+        return false;
+    }
+    if (m_lastMove.elapsed() <= m_delay)
         return false;
     // A menu opened on the row (a right-click before the tip was due) keeps it: the tip would
     // stand over the menu's first entries.
     if (QApplication::activePopupWidget())
         return false;
     m_toolTipShown = true;
+    m_timer->stop();
     return true;
 }
 

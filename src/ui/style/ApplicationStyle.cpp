@@ -4,6 +4,7 @@
 #include "app/base/CAppInfo.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/style/DarkPalette.h"
+#include "ui/style/QLVFocusMark.h"
 #include "ui/style/QLVInitStyleManager.h"
 #include "ui/style/SkinFunctions.h"
 
@@ -38,6 +39,8 @@ void initApplicationStyle(QWidget *mainWindow)
     // Without it every opening of the preferences warned once per quality choice, and the
     // choices stood unskinned in the dark pages.
     styles->registerStyle(StyleRadioButton, styleRadioButtonCommon);
+    // The skin's images have no focused look: the keyboard's place gets an outline of its own.
+    QLVFocusMark::install();
 }
 
 void installMessageBoxStyle()

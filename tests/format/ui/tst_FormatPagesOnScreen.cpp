@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(modes.takeFirst().at(0).toInt(), 2);
         const QFEFormatChunk *current = manager->currentFormat();
         QCOMPARE(QStringList({ current->categorie, current->mediaType, current->encoder }),
-            QStringList({ "Video", "WEBM", "Same as source" }));
+            QStringList({ "Video", "WEBM", "Small Size" }));
 
         applyCurrentFormats(manager.get(), nullptr, FormatSetSmallSize);
         setCurrentOutputFormat(videoFormatParams());
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(testsupport::xpath(storeFile("FormatCurrent.xml"), "string(//*[@mediaType][1]/@mediaType)"),
             QString("WEBM"));
         QCOMPARE(testsupport::xpath(storeFile("FormatCostom.xml"),
-                     "string(//*[@mediaType='WEBM' and @encoder='Same as source']/Default/SetModel/@value)"),
+                     "string(//*[@mediaType='WEBM' and @encoder='Small Size']/Default/SetModel/@value)"),
             QString("2"));
 
         // A new page opens where the last one left.
@@ -190,6 +190,101 @@ private slots:
         QVERIFY(enginetest::streamOf(file.probed, "video").isEmpty());
         QCOMPARE(enginetest::streamOf(file.probed, "audio").value("codec_name").toString(), QString("flac"));
         QCOMPARE(file.probed.value("format").toObject().value("format_name").toString(), QString("flac"));
+    }
+
+    void presetsGiveTheirOwnCodec_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("High Quality") << "High Quality" << int(FormatSetHighQuality);
+        QTest::newRow("Small Size") << "Small Size" << int(FormatSetSmallSize);
+    }
+
+    // A codec chosen in the panel gives way to the preset's own when a preset is picked: the panel,
+    // the stored format and the recording all say the same.
+    void presetsGiveTheirOwnCodec()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        QFETCH(QString, preset);
+        QFETCH(int, mode);
+        auto manager = std::unique_ptr<QLVFormatManager>(createVideoFormatManager(nullptr));
+        QVideoFormatSettingWgt *page = nullptr;
+        auto window = host(manager.get(), page);
+        QVERIFY(desktop::waitForPainted(window.get()));
+        QCOMPARE(page->formatList()->currentName(), QString("MP4"));
+        QVERIFY(desktop::click(desktop::centreOnScreen(page->settingButton())));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->formatPanel()->isHidden(), 5000);
+        QVERIFY(desktop::waitForPainted(window.get()));
+        QLVSDComboBox *codecs = page->formatPanel()->videoWidget()->encoderList();
+        QVERIFY(formatdesktop::pickOnScreen(codecs, "MPEG-4"));
+        QCOMPARE(page->presetBox()->currentText(), QString("Customized"));
+
+        QVERIFY(formatdesktop::pickOnScreen(page->presetBox(), preset));
+        QCOMPARE(codecs->currentText(), QString("H264"));
+        QCOMPARE(page->presetBox()->currentText(), preset);
+        page->apply();
+        QCOMPARE(manager->currentFormat()->encoder, preset);
+        QCOMPARE(manager->formatInfo().videoCodec, QString("H264"));
+
+        applyCurrentFormats(manager.get(), nullptr, mode);
+        setCurrentOutputFormat(videoFormatParams());
+        const QString output = m_dir.filePath("preset.mp4");
+        QVERIFY(formatdesktop::recordFor(output, 2.0, false));
+        const enginetest::Inspection file = enginetest::inspect(output);
+        QCOMPARE(enginetest::streamOf(file.probed, "video").value("codec_name").toString(), QString("h264"));
+
+        window.reset();
+        manager.reset();
+        QCOMPARE(testsupport::xpath(storeFile("FormatCurrent.xml"), "string(//*[@encoder][1]/@encoder)"), preset);
+    }
+
+    // The WAV encoder list names its two sample formats apart, and each records what it names;
+    // the High Quality preset's is the 24-bit one.
+    void wavEntriesRecordWhatTheyName()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            QSKIP("needs the harness's sound server");
+        auto manager = std::unique_ptr<QLVFormatManager>(createAudioFormatManager(nullptr));
+        QAudioFormatSettingWgt *page = nullptr;
+        auto window = host(manager.get(), page);
+        QVERIFY(desktop::waitForPainted(window.get()));
+        QVERIFY(clickTile(page, "WAV"));
+        QLVSDComboBox *codecs = page->formatPanel()->audioWidget()->encoderList();
+        QStringList entries;
+        for (int i = 0; i < codecs->count(); ++i)
+            entries << codecs->itemText(i);
+        QCOMPARE(entries, QStringList({ "Auto", "PCM 16-bit", "PCM 24-bit" }));
+
+        const struct {
+            const char *pick; // in the preset box, else in the panel's encoder list
+            bool inPanel;
+            const char *shown;
+            const char *recorded;
+            int bits;
+        } steps[] = { { "High Quality", false, "PCM 24-bit", "pcm_s24le", 24 },
+            { "PCM 16-bit", true, "PCM 16-bit", "pcm_s16le", 16 },
+            { "PCM 24-bit", true, "PCM 24-bit", "pcm_s24le", 24 } };
+        for (const auto &step : steps) {
+            if (step.inPanel && page->formatPanel()->isHidden()) {
+                QVERIFY(desktop::click(desktop::centreOnScreen(page->settingButton())));
+                QTRY_VERIFY_WITH_TIMEOUT(!page->formatPanel()->isHidden(), 5000);
+                QVERIFY(desktop::waitForPainted(window.get()));
+            }
+            QVERIFY2(formatdesktop::pickOnScreen(step.inPanel ? codecs : page->presetBox(), step.pick), step.pick);
+            QCOMPARE(codecs->currentText(), QString(step.shown));
+            page->apply();
+
+            applyCurrentFormats(nullptr, manager.get(), FormatSetHighQuality);
+            setCurrentOutputFormat(audioFormatParams());
+            const QString output = m_dir.filePath(QString("entry-%1.wav").arg(step.bits));
+            const bool recorded = formatdesktop::recordFor(output, 1.0, true);
+            setCurrentOutputFormat(videoFormatParams());
+            QVERIFY(recorded);
+            const QJsonObject audio = enginetest::streamOf(enginetest::inspect(output).probed, "audio");
+            QCOMPARE(audio.value("codec_name").toString(), QString(step.recorded));
+            QCOMPARE(audio.value("bits_per_sample").toInt(), step.bits);
+        }
     }
 
     // Pictures of the two pages, the video one with its settings panel open.

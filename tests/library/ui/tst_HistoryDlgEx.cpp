@@ -1,10 +1,13 @@
 // The library window on the test desktop over a library of clips and pictures made by ffmpeg: what
 // the left side shows for each kind of row (a frame of the clip read back from the screen), Space,
 // the type filter, the sort menu driven by the pointer and its stored choice, full screen with the
-// control bar over the full-screen window, and the notice of a file that has gone.
+// control bar over the full-screen window, the notices of a file that has gone and of one that
+// does not play, a trim range of no length, the volume pop-up of the modal window heard on the sound
+// server, and the lengths the rows show.
 #include "app/base/AppPaths.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
+#include "library/HistoryTexts.h"
 #include "library/ui/QAudioID3TagDlg.h"
 #include "library/ui/QHistoryDlgEx.h"
 #include "library/ui/QHistoryListWgtEx.h"
@@ -13,6 +16,7 @@
 #include "library/ui/QImageControlWgt.h"
 #include "library/ui/QImageShowWgt.h"
 #include "library/ui/QTableViewEx.h"
+#include "library/ui/QVolumeWidget.h"
 #include "media/ui/QConvertProgressDlg.h"
 #include "platform/EngineOutput.h"
 #include "screenshot/QLVGraphicsPictureItem.h"
@@ -21,6 +25,7 @@
 #include "screenshot/ui/QLVScreenDrawWidget.h"
 #include "screenshot/ui/QLVSelectShapeWgt.h"
 #include "screenshot/ui/QScreenToolBox.h"
+#include "ui/controls/QLVBaseProgress.h"
 #include "ui/controls/QLVSDComboBox.h"
 #include "ui/controls/QLVScrollBar.h"
 #include "ui/controls/QLVSpinBox.h"
@@ -150,6 +155,37 @@ QString attribute(const QString &library, const QString &file, const QString &ke
     return xpath(library, QStringLiteral("string(//HISTORY_ITEM[@FilePath='%1']/@%2)").arg(file, key));
 }
 
+// A time typed into a time field as a user does: click, select all, type, leave with Tab.
+bool typeTime(QWidget *edit, const QString &text)
+{
+    return desktop::click(desktop::onScreen(edit, QPoint(12, edit->height() / 2)))
+        && desktop::pressKeys(QStringLiteral("ctrl+a")) && desktop::typeText(text)
+        && desktop::pressKeys(QStringLiteral("Tab"));
+}
+
+// The volume of this program's sound stream as the harness's sound server (and any mixer) has it.
+struct StreamVolume {
+    int percent = -1; // -1: no stream of this process
+    bool muted = false;
+};
+
+StreamVolume playerStreamVolume()
+{
+    const QString listing = QString::fromUtf8(testsupport::runTool(QStringLiteral("pactl"), { "list", "sink-inputs" }));
+    const QString pid = QStringLiteral("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid());
+    StreamVolume found;
+    for (const QString &block : listing.split(QStringLiteral("Sink Input #"))) {
+        if (!block.contains(pid))
+            continue;
+        const QRegularExpressionMatch volume = QRegularExpression(R"(Volume:\s*\S+:\s*\d+\s*/\s*(\d+)%)").match(block);
+        const QRegularExpressionMatch mute = QRegularExpression(R"(Mute:\s*(\w+))").match(block);
+        if (volume.hasMatch())
+            found.percent = volume.captured(1).toInt();
+        found.muted = mute.hasMatch() && mute.captured(1) == QLatin1String("yes");
+    }
+    return found;
+}
+
 } // namespace
 
 class TestHistoryDlgEx : public QObject {
@@ -191,6 +227,8 @@ private slots:
     }
 
     void videoRowShowsAFrameAndSpaceTogglesPlay();
+    void keysWalkTheListAndThePlayerFollows_data();
+    void keysWalkTheListAndThePlayerFollows();
     void emptyLibraryShowsNoViewerAndDisabledButtons();
     void typeFilterFollowsShowMediaType_data();
     void typeFilterFollowsShowMediaType();
@@ -199,9 +237,16 @@ private slots:
     void sortMenuOpensAtItsButton();
     void tagFormOpensCentredOverTheWindow();
     void doubleClickGoesFullScreenWithTheBarUnderThePointer();
+    void restoreBringsTheWindowBackWhereItWas_data();
+    void restoreBringsTheWindowBackWhereItWas();
     void missingFileShowsTheNotice();
     void screenshotRowShowsTheViewerAtItsFittedScale();
     void trimExportThroughTheWindow();
+    void emptyTrimRangeCannotBeExported_data();
+    void emptyTrimRangeCannotBeExported();
+    void unplayableFileShowsANoticeAndNoControls();
+    void volumePopUpSetsTheStreamVolume();
+    void rowShowsTheFilesOwnLength();
     void editedScreenshotBecomesANewPicture();
     void longListScrollsOnlyUpAndDown();
     void searchAndSnapshotKeepThePlayingRowSelected();
@@ -269,6 +314,105 @@ void TestHistoryDlgEx::videoRowShowsAFrameAndSpaceTogglesPlay()
     QVERIFY(desktop::typeText(QStringLiteral("a b")));
     QTRY_COMPARE(search->text(), QStringLiteral("a b"));
     QVERIFY(!player->isPlaying());
+}
+
+void TestHistoryDlgEx::keysWalkTheListAndThePlayerFollows_data()
+{
+    QTest::addColumn<bool>("clickFirst");
+    QTest::newRow("as the window opens") << false;
+    QTest::newRow("after a click on a row") << true;
+}
+
+// The arrows move the highlight and the player with it, as a click on the row would; Enter plays
+// the highlighted file and Space plays or pauses that file, never the one highlighted before.
+void TestHistoryDlgEx::keysWalkTheListAndThePlayerFollows()
+{
+    QFETCH(bool, clickFirst);
+    writeMixedLibrary(); // rows: small.mp4, large.mp4 (640 x 480), tone.mp3, shot.png
+    QHistoryDlgEx dialog;
+    dialog.selectFile(media("small.mp4")); // as the main screen does before it shows the window
+    QVERIFY(open(dialog));
+    dialog.activateWindow();
+    QTRY_VERIFY(dialog.isActiveWindow());
+    QHistoryListWgtEx *list = dialog.historyList();
+    QTableViewEx *view = list->view();
+    QHistoryPlayWgt *player = dialog.player();
+    if (clickFirst) {
+        const QModelIndex small = list->sortModel()->index(rowOf(list, QStringLiteral("small.mp4")), 1);
+        QVERIFY(desktop::click(desktop::onScreen(view->viewport(), view->visualRect(small).center())));
+    }
+    QVERIFY(playingRowIsSelected(dialog, "small.mp4"));
+    QTRY_VERIFY(view->hasFocus());
+    QSignalSpy opened(list, &QHistoryListWgtEx::emitPlayFile);
+
+    QVERIFY(desktop::pressKeys(QStringLiteral("Down")));
+    QVERIFY(playingRowIsSelected(dialog, "large.mp4"));
+    QTRY_COMPARE(opened.count(), 1);
+    QCOMPARE(opened.last().at(0).toString(), media("large.mp4"));
+    QCOMPARE(opened.last().at(2).toBool(), false); // opened, not started, as a click opens it
+    QTRY_COMPARE(player->videoSize(player->playerHandle()), QSize(640, 480));
+    QVERIFY(!player->isPlaying());
+
+    QVERIFY(desktop::pressKeys(QStringLiteral("Return")));
+    QTRY_VERIFY(player->isPlaying());
+    QCOMPARE(opened.last().at(0).toString(), media("large.mp4"));
+    QCOMPARE(player->videoSize(player->playerHandle()), QSize(640, 480));
+    QVERIFY(desktop::pressKeys(QStringLiteral("space")));
+    QTRY_VERIFY(!player->isPlaying());
+
+    // On to the tone: Space plays the tone, a file without pictures.
+    QVERIFY(desktop::pressKeys(QStringLiteral("Down")));
+    QVERIFY(playingRowIsSelected(dialog, "tone.mp3"));
+    QTRY_COMPARE(opened.last().at(0).toString(), media("tone.mp3"));
+    QVERIFY(part<QLVBaseButton>(&dialog, "m_btnTag")->isEnabled());
+    QVERIFY(desktop::pressKeys(QStringLiteral("space")));
+    QTRY_VERIFY(player->isPlaying());
+    QVERIFY(player->hasStream(false) && !player->hasStream(true));
+    QVERIFY(desktop::pressKeys(QStringLiteral("space")));
+    QTRY_VERIFY(!player->isPlaying());
+    QVERIFY(dialog.isVisible());
+}
+
+void TestHistoryDlgEx::restoreBringsTheWindowBackWhereItWas_data()
+{
+    QTest::addColumn<bool>("dragFirst");
+    QTest::newRow("where the window manager put it") << false;
+    QTest::newRow("dragged by its caption") << true;
+}
+
+// Maximise covers the screen; Restore puts the window back at its place and size before, as the
+// X server had them, wherever it stood.
+void TestHistoryDlgEx::restoreBringsTheWindowBackWhereItWas()
+{
+    QFETCH(bool, dragFirst);
+    writeMixedLibrary();
+    QHistoryDlgEx dialog;
+    dialog.show(); // no place asked for: the window manager chooses it
+    QVERIFY(desktop::waitForShown(&dialog));
+    if (dragFirst) {
+        const QRect shown = desktop::xGeometry(&dialog);
+        const QPoint caption = desktop::onScreen(&dialog, QPoint(200, 14));
+        QVERIFY(desktop::drag(caption, caption + QPoint(90, 60)));
+        QTRY_COMPARE(desktop::xGeometry(&dialog).topLeft(), shown.topLeft() + QPoint(90, 60));
+    }
+    const QRect placed = desktop::xGeometry(&dialog);
+    QVERIFY(!placed.isEmpty());
+    auto *maximise = part<QLVBaseButton>(&dialog, "m_btnMax");
+    auto *restore = part<QLVBaseButton>(&dialog, "m_btnRestore");
+
+    QVERIFY(desktop::click(desktop::centreOnScreen(maximise)));
+    QTRY_VERIFY(restore->isVisible() && !maximise->isVisible());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QTRY_VERIFY2(desktop::xGeometry(&dialog).contains(screen),
+        qPrintable(QStringLiteral("%1,%2 %3x%4")
+                       .arg(desktop::xGeometry(&dialog).x())
+                       .arg(desktop::xGeometry(&dialog).y())
+                       .arg(desktop::xGeometry(&dialog).width())
+                       .arg(desktop::xGeometry(&dialog).height())));
+
+    QVERIFY(desktop::click(desktop::centreOnScreen(restore)));
+    QTRY_VERIFY(maximise->isVisible() && !restore->isVisible());
+    QTRY_COMPARE(desktop::xGeometry(&dialog), placed);
 }
 
 void TestHistoryDlgEx::emptyLibraryShowsNoViewerAndDisabledButtons()
@@ -662,11 +806,6 @@ void TestHistoryDlgEx::trimExportThroughTheWindow()
         part<QLabel>(bar, "m_labEnd"), part<QLVBaseButton>(bar, "m_btnExport") };
     for (int i = 0; i + 1 < row.size(); ++i)
         QVERIFY2(row.at(i)->geometry().right() < row.at(i + 1)->x(), row.at(i + 1)->objectName().toLatin1());
-    const auto typeTime = [](QLVTimeEdit *edit, const QString &text) {
-        return desktop::click(desktop::onScreen(edit, QPoint(12, edit->height() / 2)))
-            && desktop::pressKeys(QStringLiteral("ctrl+a")) && desktop::typeText(text)
-            && desktop::pressKeys(QStringLiteral("Tab"));
-    };
     QVERIFY(typeTime(start, QStringLiteral("00:00:01.000")));
     QTRY_COMPARE(start->time(), QTime(0, 0, 1));
     QVERIFY(typeTime(end, QStringLiteral("00:00:04.000")));
@@ -694,6 +833,242 @@ void TestHistoryDlgEx::trimExportThroughTheWindow()
     QVERIFY(rowOf(dialog.historyList(), "REC_take_Trim_001.mp4") >= 0);
     QVERIFY(QFile::exists(source));
     QVERIFY(playingRowIsSelected(dialog, "REC_take.mp4"));
+}
+
+void TestHistoryDlgEx::emptyTrimRangeCannotBeExported_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("end"); // typed first, when not empty
+    QTest::addColumn<QString>("start"); // "end": the end's time as the bar shows it
+    QTest::addColumn<QTime>("both"); // where start and end then stand
+    // The start typed onto the end, in the middle of a 12.2 s clip.
+    QTest::newRow("video, start on the end") << "middle.mp4"
+                                             << "00:00:04.200"
+                                             << "00:00:04.200" << QTime(0, 0, 4, 200);
+    // The start typed past the end of a 1 s tone snaps to its end.
+    QTest::newRow("MP3, start pushed to its end") << "tone.mp3"
+                                                  << ""
+                                                  << "end" << QTime();
+}
+
+// A range of no length leaves Export disabled, whatever the slider's handles (kept a few pixels
+// apart) look like: no question, no progress, no file and no "Export successfully!".
+void TestHistoryDlgEx::emptyTrimRangeCannotBeExported()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, end);
+    QFETCH(QString, start);
+    QFETCH(QTime, both);
+    const QString out = media("empty-range-out");
+    QVERIFY(QDir().mkpath(out));
+    m_settings->outputPath.strVideoOPath = out;
+    m_settings->outputPath.strAudioOPath = out;
+    const QString source = media(file);
+    if (!QFile::exists(source))
+        QVERIFY(ffmpeg(
+            { "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-t", "12.2", "-pix_fmt", "yuv420p", source }));
+    const bool audio = file.endsWith(QLatin1String(".mp3"));
+    QVERIFY(writeLibrary(QHistoryListWgtEx::libraryFilePath(), { { source, audio ? "Audio" : "Video", 100 } }));
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    QHistoryPlayControlWgt *bar = dialog.playControl();
+    QTRY_VERIFY(dialog.player()->isVisible() && bar->isEnabled() && bar->duration() > 0);
+    QVERIFY(desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(bar, "m_btnTrim"))));
+    QTRY_VERIFY(dialog.isTrimMode());
+    auto *startEdit = part<QLVTimeEdit>(bar, "m_teStart");
+    auto *endEdit = part<QLVTimeEdit>(bar, "m_teEnd");
+    QVERIFY(desktop::waitForShown(startEdit));
+    if (!end.isEmpty()) {
+        QVERIFY(typeTime(endEdit, end));
+        QTRY_COMPARE(endEdit->time(), both);
+    }
+    if (!both.isValid())
+        both = historytime::toTime(bar->duration());
+    QVERIFY(typeTime(startEdit, start == QLatin1String("end") ? both.toString("hh:mm:ss.zzz") : start));
+    QTRY_COMPARE(startEdit->time(), both);
+    QCOMPARE(endEdit->time(), both);
+    QCOMPARE(part<QLabel>(bar, "m_labDuration")->text(), QStringLiteral("Duration:00:00:00.000"));
+    auto *exportButton = part<QLVBaseButton>(bar, "m_btnExport");
+    QVERIFY(!exportButton->isEnabled());
+
+    // A click on it, as a user tries, gives nothing.
+    ModalAnswerer answerer;
+    QVERIFY(desktop::click(desktop::centreOnScreen(exportButton)));
+    QVERIFY(desktop::syncWithX());
+    QTest::qWait(300); // a question box would be up by now; nothing to wait for otherwise
+    QVERIFY2(answerer.seen.isEmpty(), qPrintable(answerer.seen.join('|')));
+    QVERIFY2(QDir(out).entryList(QDir::Files).isEmpty(), qPrintable(QDir(out).entryList(QDir::Files).join(',')));
+}
+
+// A damaged file as the first row: the player area shows the notice, not a see-through hole; the
+// bar is cleared (no other file's length) and disabled; Space does not turn Play into Pause. The
+// same when the row is picked again after a file that plays.
+void TestHistoryDlgEx::unplayableFileShowsANoticeAndNoControls()
+{
+    const QString broken = media("REC_damaged.mp4");
+    QVERIFY(testsupport::writeFile(broken, QByteArray("not a recording at all\n").repeated(100)));
+    QVERIFY(writeLibrary(
+        QHistoryListWgtEx::libraryFilePath(), { { broken, "Video", 500 }, { media("small.mp4"), "Video", 400 } }));
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    QHistoryPlayControlWgt *bar = dialog.playControl();
+    auto *time = part<QLabel>(bar, "m_labTime");
+    auto *play = part<QLVBaseButton>(bar, "m_btnPlay");
+    auto *pause = part<QLVBaseButton>(bar, "m_btnPause");
+    const QRect left(desktop::onScreen(&dialog, QPoint(0, 30)), QSize(dialog.width() - 302, dialog.height() - 90));
+    const auto showsTheNotice = [&] {
+        return !dialog.player()->isVisible() && bar->isVisible() && !bar->isEnabled()
+            && time->text() == QLatin1String("00:00:00/00:00:00") && !play->isHidden() && pause->isHidden()
+            && pixelsNear(desktop::grabScreen(left), QColor(153, 153, 153), 12) > 30;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(showsTheNotice(), 5000);
+    QVERIFY(!dialog.isFileMissing());
+    QVERIFY(desktop::pressKeys(QStringLiteral("space")));
+    QVERIFY(desktop::syncWithX());
+    QVERIFY(!play->isHidden() && pause->isHidden());
+
+    QHistoryListWgtEx *list = dialog.historyList();
+    QTableView *view = list->view();
+    const auto clickRow = [&](const char *name) {
+        const QModelIndex row = list->sortModel()->index(rowOf(list, QLatin1String(name)), 1);
+        return desktop::click(desktop::onScreen(view->viewport(), view->visualRect(row).center()));
+    };
+    QVERIFY(clickRow("small.mp4"));
+    QTRY_VERIFY(dialog.player()->isVisible() && bar->isEnabled() && time->text().endsWith("/00:00:01"));
+    QVERIFY(clickRow("REC_damaged.mp4"));
+    QTRY_VERIFY_WITH_TIMEOUT(showsTheNotice(), 5000);
+    // Picked once more: still nothing to play.
+    QVERIFY(clickRow("REC_damaged.mp4"));
+    QVERIFY(desktop::syncWithX());
+    QTRY_VERIFY_WITH_TIMEOUT(showsTheNotice(), 5000);
+}
+
+// The speaker button of the modal library, as the user meets it: the pop-up opens at the button
+// and takes the wheel, the keys, a click and a drag, and each change is the player's stream volume
+// on the sound server (0 mutes it); Escape and a click elsewhere close it; maximised it is drawn
+// above the window, and restoring the window leaves none behind.
+void TestHistoryDlgEx::volumePopUpSetsTheStreamVolume()
+{
+    if (!testsupport::toolExists(QStringLiteral("pactl")))
+        QSKIP("needs pactl");
+    const QString tone = media("long-tone.mp3");
+    QVERIFY(ffmpeg({ "-f", "lavfi", "-i", "sine=frequency=440:duration=30", tone }));
+    QVERIFY(writeLibrary(QHistoryListWgtEx::libraryFilePath(), { { tone, "Audio", 100 } }));
+    QHistoryDlgEx dialog;
+    dialog.setWindowModality(Qt::ApplicationModal); // as the main screen runs it
+    QVERIFY(open(dialog));
+    QHistoryPlayControlWgt *bar = dialog.playControl();
+    QTRY_VERIFY(bar->isEnabled() && bar->duration() > 0);
+    QVERIFY(desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(bar, "m_btnPlay"))));
+    QTRY_VERIFY(dialog.player()->isPlaying());
+    QTRY_COMPARE_WITH_TIMEOUT(playerStreamVolume().percent, 100, 10000);
+
+    auto *speaker = part<QLVBaseButton>(bar, "m_btnVolume");
+    QVolumeWidget *popUp = bar->volumeWidget();
+    const auto openPopUp
+        = [&] { return desktop::click(desktop::centreOnScreen(speaker)) && desktop::waitForShown(popUp); };
+    QVERIFY(openPopUp());
+    const QRect button(desktop::onScreen(speaker, QPoint(0, 0)), speaker->size());
+    const auto atTheButton = [&] {
+        const QRect shown = desktop::xGeometry(popUp);
+        return shown.size() == QSize(16, 64) && shown.bottom() == button.top() - 3
+            && qAbs(shown.center().x() - button.center().x()) <= 1;
+    };
+    QTRY_VERIFY2(atTheButton(),
+        qPrintable(QStringLiteral("pop-up at %1,%2 %3x%4, button at %5,%6")
+                       .arg(desktop::xGeometry(popUp).x())
+                       .arg(desktop::xGeometry(popUp).y())
+                       .arg(desktop::xGeometry(popUp).width())
+                       .arg(desktop::xGeometry(popUp).height())
+                       .arg(button.x())
+                       .arg(button.y())));
+
+    // Two notches of the wheel down, then the Down key: 5 % each.
+    QVERIFY(desktop::movePointer(desktop::centreOnScreen(popUp)));
+    QVERIFY(desktop::clickButton(5) && desktop::clickButton(5));
+    QTRY_COMPARE_WITH_TIMEOUT(playerStreamVolume().percent, 90, 5000);
+    QVERIFY(desktop::pressKeys(QStringLiteral("Down")));
+    QTRY_COMPARE_WITH_TIMEOUT(playerStreamVolume().percent, 85, 5000);
+    QCOMPARE(dialog.player()->volume(), quint32(85));
+    // A click low on the slider turns it down; the handle dragged to the bottom mutes, to the top
+    // gives it all back.
+    QLVBaseSlider *slider = popUp->slider();
+    QVERIFY(desktop::click(desktop::onScreen(slider, QPoint(slider->width() / 2, slider->height() * 3 / 4))));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.player()->volume() < 50, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(playerStreamVolume().percent, int(dialog.player()->volume()), 5000);
+    const auto dragHandle = [&](int dy) {
+        const QPoint grip = desktop::centreOnScreen(slider->handleButton());
+        return desktop::drag(grip, grip + QPoint(0, dy));
+    };
+    QVERIFY(dragHandle(slider->height()));
+    QTRY_VERIFY_WITH_TIMEOUT(playerStreamVolume().muted, 5000);
+    QCOMPARE(dialog.player()->volume(), quint32(0));
+    QVERIFY(dragHandle(-slider->height()));
+    QTRY_VERIFY_WITH_TIMEOUT(playerStreamVolume().percent == 100 && !playerStreamVolume().muted, 5000);
+    QCOMPARE(dialog.player()->volume(), quint32(100));
+    QVERIFY(popUp->isVisible());
+
+    // Escape closes it; so does a click elsewhere in the window.
+    QVERIFY(desktop::pressKeys(QStringLiteral("Escape")));
+    QTRY_VERIFY(!popUp->isVisible());
+    QVERIFY(dialog.isVisible());
+    QVERIFY(openPopUp());
+    QVERIFY(desktop::click(desktop::centreOnScreen(dialog.historyList())));
+    QTRY_VERIFY(!popUp->isVisible());
+
+    // Maximised: drawn over the window at its button, its grey edge on the screen.
+    QVERIFY(desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(&dialog, "m_btnMax"))));
+    QTRY_VERIFY(dialog.isMaximized() && desktop::xGeometry(&dialog).width() > 1052);
+    QVERIFY(desktop::syncWithX());
+    QVERIFY(openPopUp());
+    const QRect maximisedButton(desktop::onScreen(speaker, QPoint(0, 0)), speaker->size());
+    QTRY_VERIFY(desktop::xGeometry(popUp).bottom() == maximisedButton.top() - 3);
+    const QRect shown = desktop::xGeometry(popUp);
+    QTRY_COMPARE(desktop::screenPixel(shown.topLeft()), QColor(64, 64, 64));
+    QCOMPARE(desktop::screenPixel(shown.topRight()), QColor(64, 64, 64));
+    QCOMPARE(desktop::screenPixel(shown.topLeft() + QPoint(0, 2)), QColor(64, 64, 64));
+    // Restore: the click closes the pop-up and restores the window; no pop-up is left behind.
+    QVERIFY(desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(&dialog, "m_btnRestore"))));
+    QTRY_VERIFY(!popUp->isVisible());
+    if (dialog.isMaximized())
+        QVERIFY(desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(&dialog, "m_btnRestore"))));
+    QTRY_VERIFY(!dialog.isMaximized());
+    QVERIFY(desktop::syncWithX());
+    QVERIFY(!popUp->isVisible());
+}
+
+// A recording's entry may hold the time the recording counted (here 4.98 s) rather than its
+// file's length (5.02 s): the row shows the file's length, as the player does, and keeps it.
+void TestHistoryDlgEx::rowShowsTheFilesOwnLength()
+{
+    const QString clip = media("REC_five.mp4");
+    QVERIFY(ffmpeg({ "-f", "lavfi", "-i", "testsrc=size=160x120:rate=50", "-t", "5.02", "-pix_fmt", "yuv420p", clip }));
+    const qint64 fileLength = qRound64(probe(clip, QStringLiteral("format=duration")).toDouble() * 1000000);
+    QVERIFY2(fileLength >= 5000000, qPrintable(QString::number(fileLength)));
+    const QString library = QHistoryListWgtEx::libraryFilePath();
+    {
+        QHistoryManager manager;
+        manager.setAutoSave(false);
+        auto *chunk = new QHistoryChunk;
+        chunk->setValue("FilePath", clip);
+        chunk->setValue("MediaType", QStringLiteral("Video"));
+        chunk->setValue("Duration", quint64(4980000));
+        chunk->setValue("CreateTime", quint64(100));
+        manager.chunks().push_back(chunk);
+        QDir().mkpath(QFileInfo(library).path());
+        QVERIFY(manager.save(library));
+    }
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    QHistoryPlayControlWgt *bar = dialog.playControl();
+    QTRY_VERIFY(bar->isEnabled() && bar->duration() > 0);
+    const QString playerLength = part<QLabel>(bar, "m_labTime")->text().section('/', 1);
+    QCOMPARE(playerLength, QStringLiteral("00:00:05"));
+    const QHistoryChunk *entry = dialog.historyList()->playingEntry();
+    QVERIFY(entry);
+    QCOMPARE(entry->displayText(QStringLiteral("Duration"), HistoryTextHoursMinutesSeconds), playerLength);
+    // The row (its painted text and its tool-tip) reads the entry; the library file keeps it.
+    QCOMPARE(attribute(library, clip, "Duration"), QString::number(fileLength));
 }
 
 // Edit, the rectangle tool dragged over the picture with the pointer, Export, OK: a new picture in

@@ -387,6 +387,65 @@ private slots:
         QVERIFY(QFile::exists(source));
     }
 
+    // A range that holds nothing, or less than the new file would: never "Export successfully!".
+    // The engine reads a run of no length as "to the end" (start on end gave the rest of the clip,
+    // a start at an MP3's end a file of a few hundred bytes ffprobe rejects), so such a range is
+    // refused before the job; a source cut short (its header promises 12 s, its data ends near
+    // 5 s) gives a file without the range, which is dropped after it.
+    void exportNeverReportsAPartItDoesNotHold_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<quint64>("start");
+        QTest::addColumn<quint64>("end");
+        QTest::addColumn<QStringList>("seen");
+        const QStringList refused { QStringLiteral(
+            "The part to export is too short. Choose an end time at least 0.1 seconds after the start time.") };
+        QTest::newRow("start on the end, mid-clip") << "clip" << 4200000ull << 4200000ull << refused;
+        QTest::newRow("start at an MP3's end") << "tone" << 3 * kSecond << 0ull << refused;
+        QTest::newRow("50 ms") << "clip" << 2 * kSecond << 2 * kSecond + 50000 << refused;
+        QTest::newRow("beyond the data of a file cut short")
+            << "truncated" << 8 * kSecond << 10 * kSecond << QStringList { "progress", "Export failed!" };
+    }
+    void exportNeverReportsAPartItDoesNotHold()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(quint64, start);
+        QFETCH(quint64, end);
+        QFETCH(QStringList, seen);
+        QString source;
+        if (fixture == QLatin1String("truncated")) {
+            source = media("REC_cut.mp4");
+            int code = -1;
+            testsupport::runTool("ffmpeg",
+                { "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-t", "12",
+                    "-c:v", "libx264", "-preset", "ultrafast", "-g", "30", "-pix_fmt", "yuv420p", "-movflags",
+                    "+faststart", source },
+                &code, kFixtureTimeoutMs);
+            QCOMPARE(code, 0);
+            QFile file(source);
+            QVERIFY(file.resize(file.size() * 2 / 5));
+        } else {
+            const QString original = fixture == QLatin1String("tone") ? m_tone : m_clip;
+            source = copyOf(original, "source." + QFileInfo(original).suffix());
+        }
+        const bool audio = fixture == QLatin1String("tone");
+        QVERIFY(writeEntries({ { source, audio ? "Audio" : "Video", audio ? "MP3" : "MP4", 100, {}, {}, {}, {} } }));
+        QHistoryListWgtEx list;
+        showList(list, source);
+        setTrim(list, start, end);
+        ModalAnswerer answerer;
+        QSignalSpy finished(&list, &QHistoryListWgtEx::emitConvertFinish);
+        list.OnExport(true);
+        QTRY_VERIFY_WITH_TIMEOUT(answerer.seen.size() >= seen.size(), 60000);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(answerer.seen, seen);
+        const QString out = audio ? m_audioOut : m_videoOut;
+        QVERIFY2(filesIn(out).isEmpty(), qPrintable(filesIn(out).join(",")));
+        QVERIFY(QFile::exists(source));
+        QCOMPARE(entryCount(), 1);
+        QVERIFY(rowShows(list, source));
+    }
+
     // A range with no end runs to the end of the file: the job gets a length of 0.
     void openEndedRangeRunsToTheEnd()
     {
@@ -419,7 +478,7 @@ private slots:
         QTableViewEx *view = list.view();
         // A click on the playing row gives the view the keyboard; Down moves the current row only.
         const QRect cell = view->visualRect(list.sortModel()->index(0, 1));
-        QVERIFY(desktop::click(view->viewport()->mapToGlobal(cell.center())));
+        QVERIFY(desktop::click(desktop::onScreen(view->viewport(), cell.center())));
         QVERIFY(QTest::qWaitFor([view] { return view->hasFocus(); }, 5000));
         QVERIFY(desktop::pressKeys("Down"));
         const auto currentPath = [&] {

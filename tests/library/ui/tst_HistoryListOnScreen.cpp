@@ -58,7 +58,7 @@ QPoint rowPoint(QHistoryListWgtEx &list, int row, int column = 1)
 {
     QTableViewEx *view = list.view();
     const QRect cell = view->visualRect(list.sortModel()->index(row, column));
-    return view->viewport()->mapToGlobal(cell.center());
+    return desktop::onScreen(view->viewport(), cell.center());
 }
 
 int rowOf(QHistoryListWgtEx &list, const QString &path)
@@ -173,8 +173,15 @@ private slots:
 
             // A refused name shows the popup, which closes itself, and renames nothing.
             QString shownText;
+            double textContrast = 0;
             QElapsedTimer clock;
-            whenModal<QCustomToolTip>([&](QCustomToolTip *tip) { shownText = tip->label()->text(); });
+            whenModal<QCustomToolTip>([&](QCustomToolTip *tip) {
+                shownText = tip->label()->text();
+                // The words as the screen shows them over the popup's box: they must read.
+                if (desktop::waitForPainted(tip))
+                    textContrast = testsupport::textContrast(desktop::grabScreen(
+                        QRect(desktop::onScreen(tip->label(), QPoint(0, 0)), tip->label()->size())));
+            });
             list.OnChangeName(list.sortModel()->index(rowOf(list, keep), 1));
             editor = openEditor(list);
             QVERIFY(editor);
@@ -183,6 +190,7 @@ private slots:
             clock.start();
             QVERIFY(desktop::pressKeys("Return"));
             QTRY_COMPARE(shownText, QString("Edit failed. The file name contains special characters."));
+            QVERIFY2(textContrast >= 7.0, qPrintable(QString::number(textContrast)));
             // It closes on its own after 1.5 s. The test notices the popup only at its next look, so
             // the time is counted from the key that brought it up, which came before it showed.
             QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), 5000);

@@ -19,6 +19,8 @@ private slots:
     void silentRunKeepsAFullLengthAudioTrack();
     void recordsMicrophoneAndSystemSoundInOneFile();
     void stopIsSafeInEveryState();
+    void steadyTonesRunWithoutABreak_data();
+    void steadyTonesRunWithoutABreak();
 
 private:
     QTemporaryDir m_dir;
@@ -207,6 +209,63 @@ void tst_RecordAudio::stopIsSafeInEveryState()
     QVERIFY(recording.microphoneAudio.isStopped() && !recording.microphoneAudio.isRunning());
     QCOMPARE(systemFinished.count(), 1);
     nxc_recorder_destroy(recorder);
+}
+
+void tst_RecordAudio::steadyTonesRunWithoutABreak_data()
+{
+    QTest::addColumn<bool>("system");
+    QTest::addColumn<bool>("microphone");
+    QTest::newRow("system sound") << true << false;
+    QTest::newRow("microphone") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+// A tone plays all through into each source recorded (440 Hz as system sound, 1 kHz into the
+// microphone, the default source), and the sound of ten seconds is written losslessly: it holds
+// no run of silence and no step of phase anywhere, also not where the capture's clock settles
+// and the first correction of a source falls.
+void tst_RecordAudio::steadyTonesRunWithoutABreak()
+{
+    QFETCH(bool, system);
+    QFETCH(bool, microphone);
+    const QString low = makeTone(m_dir, 440, 30, 0.3);
+    const QString high = makeTone(m_dir, 1000, 30, 0.3);
+    QVERIFY(!low.isEmpty() && !high.isEmpty());
+    std::unique_ptr<Player> speaker(system ? new Player("speaker", low) : nullptr);
+    std::unique_ptr<Player> mic(microphone ? new Player("mic", high) : nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= int(system) + int(microphone),
+        10000);
+    const QString path = m_dir.filePath(QStringLiteral("steady%1%2.wav").arg(system).arg(microphone));
+    Recording recording(system, microphone, QString());
+    QVERIFY(recording.start(path, "wav", kFloatPcmCodec));
+    QVERIFY(enginetest::recordFor(recording.recorder, 10.0));
+    nxc_recorder_stats stats {};
+    nxc_recorder_get_stats(recording.recorder, &stats);
+    QVERIFY(recording.stop());
+
+    QVector<double> tones;
+    if (system)
+        tones.append(440);
+    if (microphone)
+        tones.append(1000);
+    const ToneBreaks breaks = findToneBreaks(decodeFloatMono(path), 44100, tones);
+    QVERIFY2(breaks.seconds > 7.0, qPrintable(QString::number(breaks.seconds)));
+    // Sound the machine delivered after the mixer had to go on without it is a gap the recorder
+    // cannot help: such a run says nothing of how corrections are made.
+    if (breaks.count != 0 && stats.audio_late_microseconds > 0)
+        QSKIP(qPrintable(QStringLiteral("the machine held the capture back: %1 us of sound came too late")
+                             .arg(stats.audio_late_microseconds)));
+    QVERIFY2(breaks.count == 0,
+        qPrintable(QStringLiteral("%1 breaks in %2 s, the first: %3 (the engine: %4 jumps, %5 corrections of "
+                                  "%6 us, %7 us came too late)")
+                       .arg(breaks.count)
+                       .arg(breaks.seconds)
+                       .arg(breaks.first)
+                       .arg(stats.audio_jumps)
+                       .arg(stats.audio_corrections)
+                       .arg(stats.audio_corrected_microseconds)
+                       .arg(stats.audio_late_microseconds)));
 }
 
 QTEST_GUILESS_MAIN(tst_RecordAudio)

@@ -86,6 +86,15 @@ void tst_WebcamPicture::picture_data()
                                       << Probes { { { 105, 65 }, "red" }, { { 135, 65 }, "blue" },
                                              { { 120, 51 }, "green" }, { { 99, 65 }, "grey" }, { { 140, 65 }, "grey" },
                                              { { 120, 49 }, "grey" }, { { 120, 80 }, "grey" } };
+    // A new settings record shows the camera the way it delivers its rows: top down.
+    CameraSetting outOfTheBox;
+    outOfTheBox.setDefaults();
+    outOfTheBox.dOverlayLeft = 0.5;
+    outOfTheBox.dOverlayTop = 0.25;
+    outOfTheBox.dOverlayScaleW = outOfTheBox.dOverlayScaleH = 0.5;
+    QTest::newRow("out of the box") << outOfTheBox
+                                    << Probes { { { 105, 65 }, "red" }, { { 135, 65 }, "blue" },
+                                           { { 120, 51 }, "green" } };
     CameraSetting flipH = plain;
     flipH.bFlipH = true;
     QTest::newRow("mirrored left to right")

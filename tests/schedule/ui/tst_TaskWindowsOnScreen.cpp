@@ -575,6 +575,43 @@ private slots:
         editor()->hide();
     }
 
+    // The tip's two lines stand at least a font height apart, as the font's metrics ask: on the
+    // screen the descenders of the first line and the ascenders of the second leave a clear row
+    // of the panel between them.
+    void tipLinesStandAFontHeightApart()
+    {
+        openList();
+        editor()->show();
+        QVERIFY(desktop::waitForPainted(editor()));
+        QLabel *tip = editor()->m_labTip;
+        const QFontMetrics metrics(tip->font());
+        QVERIFY(tip->text().contains(QLatin1Char('\n')));
+        const QImage shot = desktop::grabScreen(QRect(desktop::onScreen(tip, QPoint(0, 0)), tip->size()));
+        const QColor panel = desktop::screenPixel(desktop::onScreen(tip, QPoint(0, -4)));
+        QList<int> bandTops;
+        bool inBand = false;
+        for (int y = 0; y < shot.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < shot.width() && !ink; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                ink = qMax(qMax(qAbs(c.red() - panel.red()), qAbs(c.green() - panel.green())),
+                          qAbs(c.blue() - panel.blue()))
+                    > 60;
+            }
+            if (ink && !inBand)
+                bandTops << y;
+            inBand = ink;
+        }
+        QVERIFY2(bandTops.size() == 2, qPrintable(QStringLiteral("%1 bands of ink").arg(bandTops.size())));
+        // Both lines reach their ascenders' top (k, l, b above; d, h below): their tops are the
+        // line distance apart.
+        QVERIFY2(bandTops[1] - bandTops[0] >= metrics.height(),
+            qPrintable(
+                QStringLiteral("%1 px apart, font %2 px high").arg(bandTops[1] - bandTops[0]).arg(metrics.height())));
+        QVERIFY(tip->height() >= 2 * metrics.height());
+        editor()->hide();
+    }
+
     // A custom region's text shows whole in the region combo, the monitor combo 20 px right of
     // it and inside the panel; a region taken back leaves the combo at its own width.
     void regionComboShowsItsTextWhole()

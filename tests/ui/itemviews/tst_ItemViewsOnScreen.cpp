@@ -400,15 +400,14 @@ void tst_ItemViewsOnScreen::restingPointerShowsTheTextOnce()
     QVERIFY2(rest.elapsed() >= 950, "the tool tip waits for the pointer to rest");
     QCOMPARE(QToolTip::text(), QStringLiteral("kind 3 of the list"));
     QCOMPARE(m_table->asked, 1);
-    // Resting on: the poll, several times over, must not show it again.
-    QSignalSpy polls(m_table->pollTimer(), &QTimer::timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(polls.count() >= 6, 4000);
+    // Resting on: once shown, nothing polls any more, so nothing can show it again.
+    QVERIFY(!m_table->pollTimer()->isActive());
     QCOMPARE(m_table->asked, 1);
-    // Moving within the cell keeps it; the next cell hides it.
+    // Moving within the cell keeps it, and wakes no poll; the next cell hides it.
     QVERIFY(pointerTo(viewport, QPoint(cell.right() - 20, cell.center().y())));
-    polls.clear();
-    QTRY_VERIFY_WITH_TIMEOUT(polls.count() >= 2, 4000);
+    QVERIFY(!m_table->pollTimer()->isActive());
     QVERIFY(QToolTip::isVisible());
+    QCOMPARE(m_table->asked, 1);
     const QRect next = cellRect(4, 1);
     QVERIFY(pointerTo(viewport, QPoint(next.right() - 6, next.center().y())));
     QTRY_VERIFY(!QToolTip::isVisible());

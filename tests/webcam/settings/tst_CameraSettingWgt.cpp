@@ -432,7 +432,7 @@ void tst_CameraSettingWgt::withoutCameras()
     page->ResetDefault();
     QCOMPARE(page->rotation(), 0);
     QVERIFY(!page->flipH());
-    QVERIFY(page->flipV());
+    QVERIFY(!page->flipV());
     QCOMPARE(emitted.count(), 1);
     QVERIFY(keyOf(emitted, 0) == QKeyColorSetting());
     QCOMPARE(cameraChosen.count(), 0);

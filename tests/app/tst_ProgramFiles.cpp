@@ -1,0 +1,233 @@
+// The real program and its own files, started from outside with a fresh home and a sound server
+// of the test's own: a damaged settings file is told once and kept, the files shipped beside the
+// program are only read, and standard error keeps to what a user should see.
+#include "RunningProgram.h"
+#include "common/DesktopDriver.h"
+#include "common/PrivatePulseServer.h"
+#include "common/TestSupport.h"
+
+#include "app/base/AppPaths.h"
+#include "app/base/CAppInfo.h"
+#include "config/OutputPathSetting.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace program;
+
+namespace {
+
+const QSize kMainWindow(900, 284);
+
+QString settingsFile()
+{
+    return appDataPath() + QStringLiteral("/ProjectDatas.xml");
+}
+
+QString libraryFile()
+{
+    return appDataPath() + QStringLiteral("/RecordHistory.xml");
+}
+
+// A copy of the staged program and everything beside it, to damage without touching the build.
+bool copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + source.mid(from.size());
+        if (it.fileInfo().isDir()) {
+            if (!QDir().mkpath(target))
+                return false;
+        } else if (!QFile::copy(source, target)) {
+            return false;
+        }
+    }
+    return QFile::setPermissions(
+        to + QStringLiteral("/vidorra"), QFile::permissions(from + QStringLiteral("/vidorra")) | QFileDevice::ExeOwner);
+}
+
+// Every file and folder under the folder, with the size and modification time of each file.
+QStringList treeListing(const QString &folder)
+{
+    QStringList listing;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        listing << QStringLiteral("%1 %2 %3")
+                       .arg(info.filePath().mid(folder.size()))
+                       .arg(info.isDir() ? -1 : info.size())
+                       .arg(info.lastModified().toMSecsSinceEpoch());
+    }
+    listing.sort();
+    return listing;
+}
+
+QStringList keptAsideIn(const QString &folder)
+{
+    QStringList kept;
+    QDirIterator it(folder, { QStringLiteral("*.bad") }, QDir::AllEntries | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        kept << it.next();
+    return kept;
+}
+
+// The lines of standard error that are not the environment's own notices (Qt's about a missing
+// runtime folder, which this harness does not set).
+QStringList programLines(const QByteArray &errors)
+{
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(errors).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+            lines << line;
+    return lines;
+}
+
+} // namespace
+
+class tst_ProgramFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void damagedSettingsAreToldOnce_data();
+    void damagedSettingsAreToldOnce();
+    void shippedFilesAreNeverWritten();
+    void standardErrorHoldsNoDebugOutput();
+};
+
+void tst_ProgramFiles::initTestCase()
+{
+    SKIP_WITHOUT_DISPLAY();
+    for (const char *tool : { "xdotool", "xwininfo", "xmllint", "pulseaudio", "pactl" })
+        if (!testsupport::toolExists(QString::fromLatin1(tool)))
+            QSKIP("needs xdotool, xwininfo, xmllint, pulseaudio and pactl");
+    initAppIdentity();
+    setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+}
+
+void tst_ProgramFiles::damagedSettingsAreToldOnce_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("projectFileToo");
+    QTest::newRow("settings file") << QStringLiteral("ProjectDatas.xml") << true;
+    QTest::newRow("defaults file, the source without a settings file")
+        << QStringLiteral("VideoDefaultSetting.xml") << false;
+}
+
+// A settings file cut short resets every setting, logging among them, so the user hears of it
+// where logging plays no part: a line on standard error and, once, a box over the main window
+// that says where the old file was kept.
+void tst_ProgramFiles::damagedSettingsAreToldOnce()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, projectFileToo);
+    testsupport::PrivatePulseServer pulse;
+    QVERIFY(pulse.start());
+    const QString folder = appDataPath();
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QLatin1Char('/') + fileName;
+    QVERIFY(testsupport::writeFile(file, "<?xml version=\"1.0\"?>\n<Root_Item><COMMON><bc_show_logs>Y</bc_sh"));
+    if (!projectFileToo)
+        QFile::remove(settingsFile());
+    {
+        Program program(QStringList(), QProcessEnvironment::systemEnvironment(), true);
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+        QVERIFY2(!waitForWindowOtherThan(kMainWindow).isEmpty(), "no box says the settings were reset");
+        QTRY_VERIFY_WITH_TIMEOUT(program.errors().contains(file.toUtf8()), 10000);
+        const QStringList kept = QDir(folder).entryList({ fileName + QStringLiteral(".*.bad") }, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(program.errors().contains(kept.first().toUtf8()), program.errors().constData());
+        QVERIFY(program.end());
+    }
+    // The next start finds whole files and says nothing of them.
+    {
+        Program program(QStringList(), QProcessEnvironment::systemEnvironment(), true);
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
+        QVERIFY(program.end());
+        QVERIFY2(!program.errors().contains(fileName.toUtf8()), program.errors().constData());
+    }
+    QCOMPARE(QDir(folder).entryList({ fileName + QStringLiteral(".*.bad") }, QDir::Files).size(), 1);
+    QCOMPARE(testsupport::xmllintStatus(settingsFile()), 0);
+}
+
+// The files shipped beside the program are read, never written: damaged ones are used as far as
+// they read (the first hotkey of a defaults file cut short still starts a recording), each says
+// so on standard error, and the program's folder holds the same files afterwards.
+void tst_ProgramFiles::shippedFilesAreNeverWritten()
+{
+    testsupport::PrivatePulseServer pulse;
+    QVERIFY(pulse.start());
+    QFile::remove(settingsFile());
+    QFile::remove(libraryFile());
+    const QString videos = OutputPathSetting::defaultVideoPath();
+    QDir(videos).removeRecursively();
+    QTemporaryDir copy;
+    const QString tree = copy.path() + QStringLiteral("/bin");
+    QVERIFY(copyTree(QStringLiteral(VIDORRA_STAGE_DIR), tree));
+    const QString shortcuts = tree + QStringLiteral("/shortcutDefault.xml");
+    const QString languages = tree + QStringLiteral("/Language/Language.xml");
+    const QString analytics = tree + QStringLiteral("/GAConfigure.dat");
+    const QString languageChoice = tree + QStringLiteral("/Language/LanguageConfig.dat");
+    QVERIFY(testsupport::writeFile(shortcuts,
+        "<ROOTITEM>\n    <st_item id=\"1\" shortcut=\"0*16777270\" describe=\"\" keyboard=\"F7\"/>\n    <st_item "
+        "id=\"2\" sho"));
+    QVERIFY(testsupport::writeFile(languages,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ROOTITEM>\n    <Language Language_Name=\"English\" "
+        "Language_Type=\"English\" Language_File=\"Vidorra_en.qm\"/>\n    <Langu"));
+    QVERIFY(QFile::remove(analytics) && QDir().mkpath(analytics + QStringLiteral("/inside")));
+    QVERIFY(testsupport::writeFile(languageChoice, QByteArray(200, 'x')));
+    const QStringList before = treeListing(tree);
+
+    {
+        Program program(
+            QStringList(), QProcessEnvironment::systemEnvironment(), true, tree + QStringLiteral("/vidorra"));
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        QTRY_VERIFY_WITH_TIMEOUT(!recordingsIn(videos).isEmpty(), 20000);
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        QVERIFY(program.end());
+        const QByteArray errors = program.errors();
+        for (const QString &file : { shortcuts, languages, analytics, languageChoice })
+            QVERIFY2(errors.count(file.toUtf8() + ' ') + errors.count(file.toUtf8() + ':') >= 1,
+                qPrintable(file + QStringLiteral(" not named in:\n") + QString::fromUtf8(errors)));
+    }
+    QCOMPARE(treeListing(tree), before);
+    QVERIFY(keptAsideIn(tree).isEmpty());
+}
+
+// A start, a recording from the hotkey and an exit with logging off, as a user has it: the
+// program's debug output goes nowhere, so standard error has nothing of the program's to say.
+void tst_ProgramFiles::standardErrorHoldsNoDebugOutput()
+{
+    testsupport::PrivatePulseServer pulse;
+    QVERIFY(pulse.start());
+    QFile::remove(settingsFile());
+    QFile::remove(libraryFile());
+    const QString videos = OutputPathSetting::defaultVideoPath();
+    QDir(videos).removeRecursively();
+    Program program(QStringList(), QProcessEnvironment::systemEnvironment(), true);
+    QVERIFY(program.process().waitForStarted());
+    QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    QTRY_VERIFY_WITH_TIMEOUT(!recordingsIn(videos).isEmpty(), 20000);
+    QTest::qWait(1000);
+    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    // Stopped and finished: the library has the recording.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(libraryFile())
+            && testsupport::xpath(libraryFile(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM)")) == QLatin1String("1"),
+        30000);
+    QVERIFY(program.end());
+    const QStringList lines = programLines(program.errors());
+    QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(tst_ProgramFiles)
+#include "tst_ProgramFiles.moc"

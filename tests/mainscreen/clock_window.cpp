@@ -1,0 +1,73 @@
+// A window of another process whose face keeps changing, as a clock's does: navy, with a band
+// across its middle that takes the next of a few bright colours 25 times a second. Drawn by the X
+// server itself (background pixel, filled rectangles), as older X programs draw: the screen's
+// pixels then hold no alpha in their fourth byte.
+// Usage: clock_window <x> <y> <w> <h>
+// Prints "window <id>" once mapped and "tick <n>" each time the band has been filled anew.
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kNavy = 0x203050;
+constexpr uint32_t kFaces[] = { 0xf0d020, 0x20e090, 0xf060c0 };
+constexpr useconds_t kTickUs = 40000;
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 5)
+        return 2;
+    const int x = atoi(argv[1]), y = atoi(argv[2]), w = atoi(argv[3]), h = atoi(argv[4]);
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
+        return 1;
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t values[] = { kNavy, XCB_EVENT_MASK_STRUCTURE_NOTIFY };
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(x), int16_t(y), uint16_t(w), uint16_t(h),
+        0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    const char title[] = "clock";
+    xcb_change_property(
+        c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, uint32_t(strlen(title)), title);
+    // Asked to stand where it was told (USPosition, USSize), not where the window manager likes.
+    uint32_t hints[18] = { 1 | 2 };
+    hints[1] = uint32_t(x);
+    hints[2] = uint32_t(y);
+    hints[3] = uint32_t(w);
+    hints[4] = uint32_t(h);
+    xcb_change_property(
+        c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, window, 0, nullptr);
+    xcb_map_window(c, window);
+    xcb_flush(c);
+    for (xcb_generic_event_t *event; (event = xcb_wait_for_event(c));) {
+        const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+        free(event);
+        if (mapped)
+            break;
+    }
+    std::printf("window %u\n", window);
+    std::fflush(stdout);
+
+    const xcb_rectangle_t band = { 0, int16_t(h / 3), uint16_t(w), uint16_t(h / 3) };
+    for (int tick = 0; !xcb_connection_has_error(c); ++tick) {
+        const uint32_t face = kFaces[tick % 3];
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &face);
+        xcb_poly_fill_rectangle(c, window, gc, 1, &band);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // drawn by now
+        std::printf("tick %d\n", tick);
+        std::fflush(stdout);
+        while (xcb_generic_event_t *event = xcb_poll_for_event(c))
+            free(event);
+        usleep(kTickUs);
+    }
+    return 0;
+}
