@@ -17,13 +17,17 @@ extern "C" {
 
 namespace nxc {
 
-bool makeRegularMp4(const std::string &path, const char *muxer)
+std::string regularCopyPath(const std::string &path)
 {
     // A hidden name beside the file: folder listings never show the half-written copy.
     const std::string::size_type slash = path.rfind('/');
-    const std::string temporary = slash == std::string::npos
-        ? "." + path + ".regular"
-        : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".regular";
+    return slash == std::string::npos ? "." + path + ".regular"
+                                      : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".regular";
+}
+
+bool makeRegularMp4(const std::string &path, const char *muxer)
+{
+    const std::string temporary = regularCopyPath(path);
     struct stat before = {};
     const bool known = ::stat(path.c_str(), &before) == 0;
     AVFormatContext *input = nullptr;

@@ -5,6 +5,9 @@
 
 namespace nxc {
 
+// The hidden copy beside the file at path while it is made regular.
+std::string regularCopyPath(const std::string &path);
+
 // Copies the streams of the fragmented file at path into a regular file of the same muxer and puts
 // it in place. On failure the fragmented file stays, still playable, and false is returned.
 bool makeRegularMp4(const std::string &path, const char *muxer);

@@ -3,11 +3,13 @@
 #include "engine/Finalise.h"
 #include "engine/Handles.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace nxc {
 
@@ -49,6 +51,12 @@ bool Muxer::create(const std::string &path, const ContainerChoice &container)
     m_path = path;
     m_container = &container;
     m_failed = false;
+    m_failedWriteErrno = 0;
+    m_headerEnd = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        m_wholeEnd = 0;
+    }
     const int result = avformat_alloc_output_context2(&m_output, nullptr, container.ffmpegMuxer, path.c_str());
     if (result < 0 || !m_output) {
         log("muxer %s unavailable: %s", container.ffmpegMuxer, errorText(result).c_str());
@@ -107,6 +115,9 @@ bool Muxer::start()
         return false;
     }
     m_headerWritten = true;
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    noteWholeEndLocked();
+    m_headerEnd = m_wholeEnd;
     return true;
 }
 
@@ -126,8 +137,11 @@ bool Muxer::write(AVPacket *packet, const AVStream *stream, AVRational timeBase)
             result = flushBufferedLocked();
         if (result >= 0 && m_output->pb && m_output->pb->error < 0)
             result = m_output->pb->error;
+        if (result >= 0)
+            noteWholeEndLocked();
     }
     if (result < 0) {
+        noteWriteError(result);
         fail("writing \"%s\" failed: %s", m_path.c_str(), errorText(result).c_str());
         return false;
     }
@@ -154,9 +168,28 @@ void Muxer::flushFromNowOn()
         result = flushBufferedLocked();
         if (result >= 0 && m_output->pb && m_output->pb->error < 0)
             result = m_output->pb->error;
+        if (result >= 0)
+            noteWholeEndLocked();
     }
-    if (result < 0)
+    if (result < 0) {
+        noteWriteError(result);
         fail("writing \"%s\" failed: %s", m_path.c_str(), errorText(result).c_str());
+    }
+}
+
+void Muxer::noteWholeEndLocked()
+{
+    if (m_output && m_output->pb)
+        m_wholeEnd = avio_tell(m_output->pb);
+}
+
+void Muxer::noteWriteError(int result)
+{
+    // FFmpeg's errors of the system's calls are the negated error numbers; its own lie far below.
+    constexpr int kLargestErrno = 4095;
+    const int number = result < 0 && -result <= kLargestErrno ? -result : EIO;
+    int none = 0;
+    m_failedWriteErrno.compare_exchange_strong(none, number);
 }
 
 void Muxer::fail(const char *format, ...)
@@ -190,18 +223,52 @@ bool Muxer::finish()
         }
     }
     if (m_output && m_output->pb) {
+        // A write that fails in the trailer (the disk filled just then) is a failed write too.
+        int writeError = m_output->pb->error;
         const int result = avio_closep(&m_output->pb);
         if (result < 0 && ok) {
             log("closing \"%s\" failed: %s", m_path.c_str(), errorText(result).c_str());
             ok = false;
         }
+        if (writeError >= 0)
+            writeError = result;
+        if (writeError < 0)
+            noteWriteError(writeError);
     }
     const bool fragmented = m_container && m_container->fragmentedMp4 && m_headerWritten;
+    const bool written = m_headerWritten;
     const char *muxer = m_container ? m_container->ffmpegMuxer : nullptr;
     discard();
-    if (ok && fragmented)
+    if (written && m_failedWriteErrno != 0)
+        trimAfterFailedWrite();
+    else if (ok && fragmented)
         makeRegularMp4Later(m_path, muxer);
     return ok;
+}
+
+void Muxer::trimAfterFailedWrite()
+{
+    // Only a file of our own: a device (the always-full one of the tests) is neither cut nor removed.
+    struct stat file;
+    if (::stat(m_path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+        return;
+    int64_t wholeEnd;
+    {
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        wholeEnd = m_wholeEnd;
+    }
+    if (wholeEnd <= m_headerEnd) {
+        if (std::remove(m_path.c_str()) == 0)
+            log("\"%s\" held no media when its writes failed; removed", m_path.c_str());
+        return;
+    }
+    if (file.st_size <= wholeEnd)
+        return;
+    if (::truncate(m_path.c_str(), off_t(wholeEnd)) == 0)
+        log("\"%s\" cut back to its last whole part (%lld of %lld bytes)", m_path.c_str(),
+            static_cast<long long>(wholeEnd), static_cast<long long>(file.st_size));
+    else
+        log("\"%s\" could not be cut back to its last whole part: %s", m_path.c_str(), std::strerror(errno));
 }
 
 void Muxer::discard()

@@ -43,6 +43,9 @@ public:
     // A log line of the owner's, for the set-up steps.
     void log(const char *format, ...) const __attribute__((format(printf, 2, 3)));
     bool failed() const { return m_failed; }
+    // The system's error number of the write that failed (ENOSPC for a full disk); 0 before a
+    // failure and for failures that were no write's.
+    int failedWriteErrno() const { return m_failedWriteErrno; }
 
     // From the stop on: what the muxer holds in memory (the fragment or cluster in progress) goes
     // to the file now, and every packet after it as soon as it is written, so a process killed
@@ -58,6 +61,14 @@ public:
 private:
     // Writes what the muxer buffers; 0 or an FFmpeg error. With m_writeMutex held.
     int flushBufferedLocked();
+    // After a successful write, with m_writeMutex held: every byte the muxer made so far is in the
+    // file (packets are flushed one by one), and it ends on a whole packet, fragment or cluster.
+    void noteWholeEndLocked();
+    // The error of a failed write, kept for failedWriteErrno().
+    void noteWriteError(int result);
+    // A file cut off by a failed write ends in a piece of a fragment that no player reads:
+    // the file is cut back to its last whole one, or removed when no media reached it.
+    void trimAfterFailedWrite();
 
     std::string m_owner;
     FailureHandler m_onFailure;
@@ -68,6 +79,9 @@ private:
     std::atomic<bool> m_failed { false };
     std::mutex m_writeMutex;
     bool m_flushEachPacket = false; // under m_writeMutex
+    int64_t m_headerEnd = 0; // the file's size once its header was written
+    int64_t m_wholeEnd = 0; // under m_writeMutex; see noteWholeEndLocked
+    std::atomic<int> m_failedWriteErrno { 0 };
 };
 
 } // namespace nxc

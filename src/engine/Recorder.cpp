@@ -1,5 +1,7 @@
 #include "engine/Recorder.h"
 
+#include "engine/KillPoint.h"
+
 #include <algorithm>
 
 namespace nxc {
@@ -78,6 +80,7 @@ bool Recorder::open(const std::string &path, const char *format, const nxc_param
         resetOutput();
         return false;
     }
+    holdForKillAt("recording-file-made");
 
     if (params.extraTrack && m_audioEncoder.isOpen()) {
         m_track = params.extraTrack;

@@ -58,6 +58,7 @@ public:
     bool setClock(nxc_clock_function clock, void *user);
     bool open(const std::string &path, const char *format, const nxc_params &params);
     int state() const { return m_state.load(); }
+    int writeError() const { return m_muxer.failedWriteErrno(); }
     bool pushVideo(const nxc_frame &frame);
     bool repeatVideo();
     bool wantsVideo() const;

@@ -2,6 +2,8 @@
 #include "engine/Finalise.h"
 #include "engine/Recorder.h"
 
+#include <cstdio>
+
 using nxc::isValid;
 
 nxc_recorder *nxc_recorder_create(int kind)
@@ -64,6 +66,11 @@ int nxc_recorder_get_option(const nxc_recorder *recorder)
 int nxc_recorder_get_state(const nxc_recorder *recorder)
 {
     return isValid(recorder) ? recorder->recorder.state() : NXC_STATE_IDLE;
+}
+
+int nxc_recorder_get_write_error(const nxc_recorder *recorder)
+{
+    return isValid(recorder) ? recorder->recorder.writeError() : 0;
 }
 
 int nxc_recorder_wants_video_frame(const nxc_recorder *recorder)
@@ -140,6 +147,13 @@ int nxc_recorder_close(nxc_recorder *recorder)
 void nxc_recorder_wait_files(void)
 {
     nxc::waitForRegularMp4s();
+}
+
+int nxc_recorder_remove_leftovers(const char *path)
+{
+    if (!path || !*path)
+        return 0;
+    return std::remove(nxc::regularCopyPath(path).c_str()) == 0 ? 1 : 0;
 }
 
 int nxc_recorder_set_sound_file(nxc_recorder *recorder, const char *path)

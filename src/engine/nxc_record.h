@@ -71,6 +71,11 @@ int nxc_recorder_set_clock(nxc_recorder *recorder, nxc_clock_function clock, voi
 int nxc_recorder_set_option(nxc_recorder *recorder, int value);
 int nxc_recorder_get_option(const nxc_recorder *recorder); /* 0 until set, and on a bad handle */
 int nxc_recorder_get_state(const nxc_recorder *recorder);
+/* The system's error number (errno) of the write that failed the recording, ENOSPC for a full
+ * disk; 0 while nothing failed, for failures that were no write's, and on a bad handle. Kept after
+ * the close until the next open. A recording whose write failed keeps its media up to the last
+ * whole fragment; a file that no media reached is removed. */
+int nxc_recorder_get_write_error(const nxc_recorder *recorder);
 /* The pixels are read during the call only, unless the frame has an owner (nxc_frame_set_owner):
  * then the engine keeps them without a copy and hands them back later. The engine stamps the frame. */
 int nxc_recorder_push_video_frame(nxc_recorder *recorder, const nxc_frame *frame);
@@ -96,6 +101,10 @@ int nxc_recorder_close(nxc_recorder *recorder); /* finalises the file */
 /* Blocks until every closed recording's file is in its final form: a fragmented MP4 is made
    regular after the close, and its size and contents change then. */
 void nxc_recorder_wait_files(void);
+/* Removes what the finishing of the recording at path (UTF-8) left half-made when its process died
+ * (the hidden copy of a file being made regular); the recording itself stays. Non-zero when
+ * something was removed. */
+int nxc_recorder_remove_leftovers(const char *path);
 int nxc_recorder_set_sound_file(nxc_recorder *recorder, const char *path);
 /* Mixes the current sound file into the recording from the recorded time given. */
 int nxc_recorder_insert_sound(nxc_recorder *recorder, int64_t time, int a, int b);

@@ -26,6 +26,8 @@
 #include "webcam/QVideoModePreviewWgt.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -125,23 +127,45 @@ void QMainWgtRecording::AudioRecordFail()
     writeLog("[UI] The audio capture failed: the recording stops");
     // Stopped before the user is told: an audio recording without its sound would only grow
     // silent for as long as the message waits for an answer.
-    StopRecord(false);
-    QLVMessageBox::exec(&m_screen,
-        QMainWgt::tr("There's a problem with your audio device. You cannot operate recording properly!"),
-        CAppInfo::instance()->fullProductName(), QLVMessageBox::ErrorIcon,
-        QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+    stopRecording(false, [] {
+        return StopNotice { QMainWgt::tr("There's a problem with your audio device. You cannot operate recording "
+                                         "properly!") };
+    });
 }
 
-// The engine stopped writing (a failed write, a full disk): the recording ends as a failed start
-// does; the file keeps what was written.
+// The engine stopped writing (a failed write, a full disk) or the file went with its folder: the
+// recording ends as a failed start does, and the user hears why and what was kept.
 void QMainWgtRecording::RecordFailed()
 {
     if (!isRecording())
         return;
     writeLog("[UI] The recorder failed: the recording stops");
-    StopRecord(false);
-    QLVMessageBox::exec(&m_screen, QMainWgt::tr("Recording failed!"), CAppInfo::instance()->fullProductName(),
-        QLVMessageBox::ErrorIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+    const QString file = m_strRecordingFile;
+    stopRecording(false, [this, file] { return failureNotice(file); });
+}
+
+QMainWgtRecording::StopNotice QMainWgtRecording::failureNotice(const QString &file) const
+{
+    const QFileInfo info(file);
+    const bool kept = info.isFile() && info.size() > 0;
+    switch (m_screen.m_pRecordObject->lastFailure()) {
+    case QRecordObject::Failure::DiskFull:
+        if (kept)
+            return { QMainWgt::tr("The disk is full, so the recording has stopped.\nWhat was recorded until then is "
+                                  "kept in the library.") };
+        return { QMainWgt::tr("The disk is full, so the recording has stopped.\nNothing of it could be kept."), false };
+    case QRecordObject::Failure::FileGone:
+        if (!info.dir().exists())
+            return { QMainWgt::tr("The folder of the recording is gone, so the recording has stopped:\n%1\nWhat was "
+                                  "recorded went with the folder.")
+                         .arg(QDir::toNativeSeparators(info.absolutePath())),
+                false };
+        return { QMainWgt::tr("The file of the recording was deleted, so the recording has stopped:\n%1")
+                     .arg(QDir::toNativeSeparators(info.absoluteFilePath())),
+            false };
+    default:
+        return { QMainWgt::tr("Recording failed!"), kept };
+    }
 }
 
 void QMainWgtRecording::WndRecordStopAccidently()

@@ -2,6 +2,7 @@
 // webcam, and the entries of finished files.
 #include "mainscreen/QMainWgtLibrary.h"
 
+#include "mainscreen/PendingRecordings.h"
 #include "mainscreen/QMainWgt.h"
 
 #include "app/base/AppPaths.h"
@@ -58,7 +59,9 @@ void writeHistoryChunks(const QString &path, const QList<QHistoryChunk *> &chunk
     // The engine may still be putting a recording's final file in place (an MP4 is made regular
     // after its stop): the size the entry shows is the final file's.
     nxc_recorder_wait_files();
+    QStringList saved;
     for (QHistoryChunk *chunk : chunks) {
+        saved << chunk->filePath();
         const QFileInfo file(chunk->filePath());
         if (file.exists())
             chunk->setValue(QStringLiteral("FileSize"), qint64(file.size()));
@@ -72,9 +75,13 @@ void writeHistoryChunks(const QString &path, const QList<QHistoryChunk *> &chunk
         manager.addChunk(chunk, false);
     }
     nxc::holdForKillAt("library-entry-saving");
-    if (!manager.save(path))
+    if (!manager.save(path)) {
+        // The recordings stay named as pending: the next start tries again.
         writeLog("[UI] The library file %s was not saved", path.toUtf8().constData());
+        return;
+    }
     nxc::holdForKillAt("library-entry-saved");
+    pendingrecordings::forget(saved);
 }
 
 } // namespace
@@ -90,6 +97,13 @@ QMainWgtLibrary::QMainWgtLibrary(QMainWgt &screen)
     // One thread, so the writes reach the file in the order of the entries.
     m_pHistoryWriter = new QThreadPool(this);
     m_pHistoryWriter->setMaxThreadCount(1);
+    // What a killed run left goes into the library before any entry of this one. The names are
+    // read here, before this run can name a recording of its own.
+    const QList<pendingrecordings::Named> left = pendingrecordings::named();
+    if (!left.isEmpty()) {
+        const QString path = historyFilePath();
+        m_pHistoryWriter->start([path, left] { pendingrecordings::recover(path, left); });
+    }
     connect(m_screen.m_pRecordObject, &QRecordObject::sigRecordStopAndSaveFileInfo, this,
         &QMainWgtLibrary::OnSaveRecordFileInfo);
     connect(m_screen.m_pRecordObject, &QRecordObject::emitSnapshot, this, &QMainWgtLibrary::OnAddSnapshotToXML);
@@ -116,6 +130,7 @@ void QMainWgtLibrary::OnSaveRecordFileInfo()
     // folder, leaves nothing to play: no entry.
     if (!QFileInfo(info.filePath).isFile() || info.fileSize <= 0) {
         writeLog("[UI] No library entry for %s: the file is missing or empty", info.filePath.toUtf8().constData());
+        pendingrecordings::forget({ info.filePath });
         return;
     }
     m_screen.OnRecordFilePath(info.filePath);

@@ -14,6 +14,7 @@
 #include "config/RecordSetting.h"
 #include "format/CurrentFormatParams.h"
 #include "library/ui/QHistoryDlgEx.h"
+#include "mainscreen/PendingRecordings.h"
 #include "mainscreen/QCameraDeviceWgt.h"
 #include "mainscreen/QReciprocalDlg.h"
 #include "mainscreen/QRecordingAutoStopWgt.h"
@@ -425,8 +426,7 @@ void QMainWgtRecording::StartRecord(bool bShowReciprocal)
         showError(&m_screen, QMainWgt::tr("The output path is invalid!"));
         return;
     }
-    if (!m_screen.m_pRecordObject->startRecord(
-            path, float(m_screen.m_pInputPanel->systemVolumePercent()), m_screen.m_bVideoMode)) {
+    if (!startRecordObject(path)) {
         writeLog("[UI] The recording into %s did not start", path.toUtf8().constData());
         StopRecord(false);
         showError(&m_screen, QMainWgt::tr("Recording failed!"));
@@ -472,6 +472,20 @@ void QMainWgtRecording::ContinueRecord()
     m_screen.m_hotkeys->updateTrayMenuTexts(m_recordState);
 }
 
+// The recording is named as pending before its file is made, so that a program killed before its
+// library entry is saved leaves the next start a trace to complete or clear.
+bool QMainWgtRecording::startRecordObject(const QString &path)
+{
+    const CurrentFormatParams *format = currentOutputFormat();
+    pendingrecordings::add(path, m_screen.m_bVideoMode ? QStringLiteral("Video") : QStringLiteral("Audio"),
+        format ? format->format : QString());
+    if (m_screen.m_pRecordObject->startRecord(
+            path, float(m_screen.m_pInputPanel->systemVolumePercent()), m_screen.m_bVideoMode))
+        return true;
+    pendingrecordings::forget({ path });
+    return false;
+}
+
 // A new file while the recording goes on. After a successful split the recording runs, whether
 // it was paused before or not: the recorder behind it is a new one.
 bool QMainWgtRecording::startIntoNewFile()
@@ -482,8 +496,7 @@ bool QMainWgtRecording::startIntoNewFile()
         showError(&m_screen, QMainWgt::tr("The output path is invalid!"));
         return false;
     }
-    if (!m_screen.m_pRecordObject->startRecord(
-            path, float(m_screen.m_pInputPanel->systemVolumePercent()), m_screen.m_bVideoMode)) {
+    if (!startRecordObject(path)) {
         writeLog("[UI] The recording into %s did not start", path.toUtf8().constData());
         StopRecord(false);
         showError(&m_screen, QMainWgt::tr("Recording failed!"));
@@ -522,6 +535,11 @@ void QMainWgtRecording::cutRecord()
 }
 
 void QMainWgtRecording::StopRecord(bool bSuccess)
+{
+    stopRecording(bSuccess, nullptr);
+}
+
+void QMainWgtRecording::stopRecording(bool bSuccess, const std::function<StopNotice()> &notice)
 {
     if (!isRecording())
         return;
@@ -575,7 +593,14 @@ void QMainWgtRecording::StopRecord(bool bSuccess)
     }
     m_bTaskRecording = false;
     m_bAutoStopPopupShown = false;
-    FinishRecordPreview(action == 0);
+    // Told before the library opens: a modal library would hold the message back until it closes.
+    const StopNotice told = notice ? notice() : StopNotice();
+    if (!told.text.isEmpty()) {
+        writeLog("[UI] The recording stopped on trouble; the user is told: %s",
+            QString(told.text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData());
+        showError(&m_screen, told.text);
+    }
+    FinishRecordPreview(action == 0 && told.openLibrary);
     // After the library, which lists a task's recording under the task's mode; before a completion
     // action that may end the program with the settings saved.
     restoreUserMode();

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -62,6 +63,17 @@ public:
     void restoreUserSettingsForExit();
 
 private:
+    // What the user is told when a recording ended on trouble. It is made once the recorder has
+    // stopped, so that it can say what was kept, and shown once the screen is idle again, before
+    // the library opens.
+    struct StopNotice {
+        QString text;
+        bool openLibrary = true; // false when the recording left nothing to show there
+    };
+    // StopRecord, telling the user notice's text (when it gives one) before the library opens.
+    void stopRecording(bool bSuccess, const std::function<StopNotice()> &notice);
+    // The notice of a recording that the recording object's failure ended; file is its file.
+    StopNotice failureNotice(const QString &file) const;
     bool ensureOutputFolder(int mode) const;
     bool buildOutputFilePath(QString &path) const;
     void switchRecordingUi(bool recording);
@@ -71,6 +83,8 @@ private:
     bool prepareTargetWindow(int mode);
     void setupCaptureExclusion(int mode);
     bool startIntoNewFile();
+    // The recording object starts recording into path; false when it did not.
+    bool startRecordObject(const QString &path);
     int takeCompletionAction();
     void runCompletionAction(int action);
     void stopGameWait();

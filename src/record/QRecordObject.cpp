@@ -22,6 +22,9 @@
 #include <QFileInfo>
 #include <QTimerEvent>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 constexpr int kFrameTickMs = 10;
@@ -178,6 +181,7 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
         return false;
     }
     m_failReported = false;
+    m_failure = Failure::None;
     m_pictures->begin(outputPath);
     m_source->watchChanges(true);
     qDebug() << "timer Start:" << QDateTime::currentDateTime();
@@ -323,19 +327,19 @@ void QRecordObject::onTimeTick()
     // The engine's error event arrives on an engine thread; its state is read here, on the GUI
     // thread, and reported once.
     if (nxc_recorder_get_state(m_recorder) == NXC_STATE_FAILED) {
-        if (!m_failReported) {
-            m_failReported = true;
-            writeLog("[UI] the recorder failed while recording into %s", m_output.path().toUtf8().constData());
-            emit emitRecordFail();
-        }
+        if (m_failReported)
+            return;
+        const int error = nxc_recorder_get_write_error(m_recorder);
+        writeLog("[UI] the recorder failed while recording into %s: %s", m_output.path().toUtf8().constData(),
+            error ? std::strerror(error) : "no write error");
+        reportFailure(error == ENOSPC || error == EDQUOT ? Failure::DiskFull : Failure::Other);
         return;
     }
     // A file deleted with its folder takes every write without an error, into nothing: the
     // recording fails as a full disk does.
     if (!m_failReported && !m_output.path().isEmpty() && !QFileInfo::exists(m_output.path())) {
-        m_failReported = true;
         writeLog("[UI] the file %s is gone while recording into it", m_output.path().toUtf8().constData());
-        emit emitRecordFail();
+        reportFailure(Failure::FileGone);
         return;
     }
     const int64_t time = nxc_recorder_get_time(m_recorder);
@@ -343,6 +347,15 @@ void QRecordObject::onTimeTick()
         m_recordedTime = time;
         emit emitRecordTime(uint64_t(time));
     }
+}
+
+void QRecordObject::reportFailure(Failure failure)
+{
+    if (m_failReported)
+        return;
+    m_failReported = true;
+    m_failure = failure;
+    emit emitRecordFail();
 }
 
 void QRecordObject::onWaveTick()

@@ -73,6 +73,9 @@ public:
     QRect captureRect() const;
     QString thumbnailPath() const;
     int64_t recordedTime() const { return m_recordedTime; }
+    // Why the last emitRecordFail came: the user is told what happened and what was kept.
+    enum class Failure { None, Other, DiskFull, FileGone };
+    Failure lastFailure() const { return m_failure; }
     nxc_recorder *recorder() const { return m_recorder; }
 
     // "mm:ss" under an hour, else "hh:mm:ss" with the hours as they come (25:00:00).
@@ -113,6 +116,7 @@ protected:
 private:
     void onFrameTick();
     void onTimeTick();
+    void reportFailure(Failure failure);
     void onWaveTick();
     void startTimers();
     void killTimers();
@@ -131,6 +135,7 @@ private:
     int64_t m_recordedTime = 0;
     bool m_stopInfoPending = false;
     bool m_failReported = false;
+    Failure m_failure = Failure::None;
     bool m_withVideo = true;
     int m_mode = 0;
     int m_recorderOption = 0;

@@ -1,8 +1,10 @@
 // The real program, started from outside with a fresh home and a sound server of the test's own,
 // in the situations a user meets beyond the buttons: left idle, shown or minimised, it sleeps (few
-// context switches, a GUI thread that wakes only when something happens,
-// no camera threads without a camera); killed at any step of finishing a recording after Stop, it
-// leaves a whole file and a library that agrees with it at the next start.
+// context switches, a GUI thread that wakes only when something happens, no camera threads without
+// a camera); killed at any step of finishing a recording after Stop, it leaves a whole file that
+// the library lists at the next start; killed before any media reached the file, it leaves no file
+// at all. Trouble during a recording (a full disk, the output folder
+// deleted, the sound server gone) stops it and tells the user what happened and what was kept.
 #include "RunningProgram.h"
 #include "common/DesktopDriver.h"
 #include "common/PrivatePulseServer.h"
@@ -11,6 +13,9 @@
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
 #include "config/OutputPathSetting.h"
+#include "config/QProjectSetting.h"
+#include "library/QHistoryChunk.h"
+#include "library/QHistoryManager.h"
 
 #include <QDirIterator>
 #include <QtTest>
@@ -19,11 +24,18 @@
 
 #include <csignal>
 
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
 using namespace program;
 
 namespace {
 
 const QSize kMainWindow(900, 284);
+// On the main window, from its top-left corner: the middle of the mode list, and a place on the
+// open list's last entry (on the area panel while the list is closed).
+const QPoint kModeCombo(100, 65);
+const QPoint kModeListBottom(150, 205);
 
 QString settingsFile()
 {
@@ -117,6 +129,97 @@ double quietestWakeUpsPerSecond(qint64 pid, double bound, int timeoutMs = 20000)
     return quietest;
 }
 
+// Where the program writes its log once the log is switched on.
+QString programLogFile()
+{
+    return commonAppDataPath(QStringLiteral("Lumivane"), QStringLiteral("Lumivane Vidorra"))
+        + QStringLiteral("/log.txt");
+}
+
+// A first start's settings, with the log switched on: what the user is told is written there too.
+bool freshSettingsWithLog()
+{
+    QFile::remove(settingsFile());
+    QFile::remove(libraryFile());
+    QFile::remove(programLogFile());
+    QProjectSetting settings;
+    settings.useDefaultPath();
+    settings.load(); // the defaults, and the keys bound for the save
+    settings.bc_show_logs = true;
+    return settings.save();
+}
+
+// The text of the message the program showed when a recording ended on trouble (its lines joined
+// by spaces), empty until it showed one.
+QString toldUser()
+{
+    static const QByteArray mark = "the user is told: ";
+    const QByteArray log = testsupport::readFile(programLogFile());
+    const int at = log.lastIndexOf(mark);
+    if (at < 0)
+        return QString();
+    const int end = log.indexOf('\n', at);
+    return QString::fromUtf8(log.mid(at + mark.size(), end < 0 ? -1 : end - at - mark.size())).trimmed();
+}
+
+// Answers the program's message box (the window of the program's title that is not the main
+// window) with Return, as a user who read it.
+bool answerMessage()
+{
+    for (WId id : desktop::windowsNamed(kTitle)) {
+        if (desktop::xGeometry(id).size() == kMainWindow)
+            continue;
+        const QString window = QString::number(id);
+        if (desktop::xdotool({ "windowactivate", "--sync", window }) && desktop::xdotool({ "key", "Return" }))
+            return true;
+    }
+    return false;
+}
+
+// A small disk of its own at a folder (tmpfs, as root), with all but room bytes taken by a hidden
+// filler, so that a recording fills it within seconds. Unmounted at the end.
+class SmallDisk {
+public:
+    SmallDisk(const QString &folder, qint64 size, qint64 room)
+        : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        // A disk an interrupted run left mounted there goes first.
+        ::umount2(folder.toLocal8Bit().constData(), MNT_DETACH);
+        const QByteArray options = "size=" + QByteArray::number(size);
+        m_mounted = ::mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", 0, options.constData()) == 0;
+        struct statvfs disk = {};
+        if (!m_mounted || ::statvfs(folder.toLocal8Bit().constData(), &disk) != 0)
+            return;
+        const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+        m_mounted = testsupport::writeFile(folder + QStringLiteral("/.filler"), QByteArray(int(free - room), 'x'));
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.toLocal8Bit().constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+// The library file's entries for that file, as xmllint counts them ("0" without a library file).
+QString libraryEntriesFor(const QString &file)
+{
+    if (!QFile::exists(libraryFile()))
+        return QStringLiteral("0");
+    return testsupport::xpath(libraryFile(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file));
+}
+
+// Every file in the folder, hidden ones too.
+QStringList everyFileIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
 } // namespace
 
 class tst_ProgramTrouble : public QObject {
@@ -128,6 +231,10 @@ private slots:
     void idleGuiThreadSleeps();
     void killedAfterStopKeepsTheRecording_data();
     void killedAfterStopKeepsTheRecording();
+    void killedBeforeAnyMediaLeavesNoFile();
+    void fullDiskStopsAndKeepsWhatWasRecorded();
+    void deletedFolderStopsWithANotice();
+    void soundServerGoneStopsAnAudioRecording();
 };
 
 void tst_ProgramTrouble::initTestCase()
@@ -210,15 +317,13 @@ void tst_ProgramTrouble::idleGuiThreadSleeps()
 
 void tst_ProgramTrouble::killedAfterStopKeepsTheRecording_data()
 {
-    // The step of finishing the recording at which the program is killed, and whether the
-    // library must hold the recording at the next start (before its entry is saved it may or may
-    // not, as the steps run on two threads; it never names a file that is not whole).
+    // The step of finishing the recording at which the program is killed. Whichever it is, the
+    // library holds the recording once at the next start, and names no file that is not whole.
     QTest::addColumn<QString>("step");
-    QTest::addColumn<bool>("entryKept");
-    QTest::newRow("regular copy written, not yet in place") << QStringLiteral("regular-copy-written") << false;
-    QTest::newRow("final file in place") << QStringLiteral("final-file-in-place") << false;
-    QTest::newRow("library entry about to be saved") << QStringLiteral("library-entry-saving") << false;
-    QTest::newRow("library entry saved") << QStringLiteral("library-entry-saved") << true;
+    QTest::newRow("regular copy written, not yet in place") << QStringLiteral("regular-copy-written");
+    QTest::newRow("final file in place") << QStringLiteral("final-file-in-place");
+    QTest::newRow("library entry about to be saved") << QStringLiteral("library-entry-saving");
+    QTest::newRow("library entry saved") << QStringLiteral("library-entry-saved");
 }
 
 // A recording from the Start/Stop key, then Stop; the program is killed (SIGKILL) at a chosen
@@ -227,7 +332,6 @@ void tst_ProgramTrouble::killedAfterStopKeepsTheRecording_data()
 void tst_ProgramTrouble::killedAfterStopKeepsTheRecording()
 {
     QFETCH(QString, step);
-    QFETCH(bool, entryKept);
     testsupport::PrivatePulseServer pulse;
     QVERIFY(pulse.start());
     QFile::remove(settingsFile());
@@ -274,18 +378,179 @@ void tst_ProgramTrouble::killedAfterStopKeepsTheRecording()
     }
     QCOMPARE(recordingsIn(videos), files);
     QVERIFY(decodeProblem(file, 0.5).isEmpty());
-    const QString kept = QFile::exists(libraryFile())
-        ? testsupport::xpath(libraryFile(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file))
-        : QStringLiteral("0");
-    if (QFile::exists(libraryFile())) {
-        QCOMPARE(testsupport::xmllintStatus(libraryFile()), 0);
-        QCOMPARE(testsupport::xpath(libraryFile(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM)")), kept);
+    // Nothing half-made is left beside it.
+    QCOMPARE(everyFileIn(QFileInfo(file).path()), QStringList { QFileInfo(file).fileName() });
+    QCOMPARE(testsupport::xmllintStatus(libraryFile()), 0);
+    QCOMPARE(libraryEntriesFor(file), QStringLiteral("1"));
+    QCOMPARE(testsupport::xpath(libraryFile(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM)")), QStringLiteral("1"));
+    const double seconds
+        = testsupport::xpath(libraryFile(), QStringLiteral("string(/ROOTITEM/HISTORY_ITEM/@Duration)")).toDouble()
+        / 1e6;
+    QVERIFY2(seconds >= 0.5, qPrintable(QString::number(seconds)));
+}
+
+// Killed just after the recording's file was made, before the first second of media reached it:
+// the file holds a header alone, which no player opens. At the next start it is gone, and the
+// library does not name it.
+void tst_ProgramTrouble::killedBeforeAnyMediaLeavesNoFile()
+{
+    testsupport::PrivatePulseServer pulse;
+    QVERIFY(pulse.start());
+    QFile::remove(settingsFile());
+    QFile::remove(libraryFile());
+    const QString videos = OutputPathSetting::defaultVideoPath();
+    QDir(videos).removeRecursively();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VIDORRA_HOLD_AT"), QStringLiteral("recording-file-made"));
+    QString file;
+    {
+        Program program(QStringList(), environment);
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        const qint64 pid = program.process().processId();
+        QTRY_VERIFY_WITH_TIMEOUT(processState(pid) == 'T', 30000);
+        ::kill(pid_t(pid), SIGKILL);
+        QVERIFY(program.process().waitForFinished(10000));
+        const QStringList files = recordingsIn(videos);
+        QCOMPARE(files.size(), 1);
+        file = files.first();
+        QVERIFY2(!decodeProblem(file, 0.1).isEmpty(), "the file holds media already");
     }
-    qInfo("killed at %s: the library holds %s entry for the recording", qPrintable(step), qPrintable(kept));
-    if (entryKept)
-        QCOMPARE(kept, QStringLiteral("1"));
-    else
-        QVERIFY2(kept == QLatin1String("0") || kept == QLatin1String("1"), qPrintable(kept));
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(file), 15000);
+        ::kill(pid_t(program.process().processId()), SIGTERM);
+        QVERIFY(program.process().waitForFinished(30000));
+    }
+    QCOMPARE(everyFileIn(videos), QStringList());
+    QCOMPARE(libraryEntriesFor(file), QStringLiteral("0"));
+}
+
+// The output folder is a small disk that a screen recording fills: the recording stops, the user
+// is told so and that what was recorded is kept, and the file decodes to its end without a word
+// from ffmpeg (its cut-off last fragment is gone) and is in the library.
+void tst_ProgramTrouble::fullDiskStopsAndKeepsWhatWasRecorded()
+{
+    testsupport::PrivatePulseServer pulse;
+    QVERIFY(pulse.start());
+    QVERIFY(freshSettingsWithLog());
+    const QString videos = QDir::cleanPath(OutputPathSetting::defaultVideoPath());
+    QDir(videos).removeRecursively();
+    constexpr qint64 kDisk = 8 << 20;
+    constexpr qint64 kRoom = 128 << 10; // some seconds of the recording
+    SmallDisk disk(videos, kDisk, kRoom);
+    if (!disk.mounted())
+        QSKIP("needs to mount a tmpfs (root)");
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), 120000);
+    QCOMPARE(toldUser(),
+        QStringLiteral(
+            "The disk is full, so the recording has stopped. What was recorded until then is kept in the library."));
+    QVERIFY(answerMessage());
+    const QStringList files = recordingsIn(videos);
+    QCOMPARE(files.size(), 1);
+    const QString file = files.first();
+    QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 30000);
+    ::kill(pid_t(program.process().processId()), SIGTERM);
+    QVERIFY(program.process().waitForFinished(30000));
+
+    const QString problem = decodeProblem(file, 0.5);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+// The output folder, with an older recording in it, is deleted during a recording: the recording
+// stops, the user is told that its folder is gone, and the main window comes back at once (no
+// library opens to ask about the older recording that went with the folder).
+void tst_ProgramTrouble::deletedFolderStopsWithANotice()
+{
+    testsupport::PrivatePulseServer pulse;
+    QVERIFY(pulse.start());
+    QVERIFY(freshSettingsWithLog());
+    const QString videos = QDir::cleanPath(OutputPathSetting::defaultVideoPath());
+    QDir(videos).removeRecursively();
+    QVERIFY(QDir().mkpath(videos));
+    const QString older = videos + QStringLiteral("/REC_20240101120000000.mp4");
+    QVERIFY(testsupport::writeFile(older, QByteArray(4096, '\0')));
+    {
+        QHistoryManager library;
+        library.load(libraryFile(), true);
+        auto *entry = new QHistoryChunk;
+        entry->setValue(QStringLiteral("FilePath"), older);
+        entry->setValue(QStringLiteral("MediaType"), QStringLiteral("Video"));
+        library.addChunk(entry, false);
+    }
+    QCOMPARE(libraryEntriesFor(older), QStringLiteral("1"));
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    QTRY_VERIFY_WITH_TIMEOUT(recordingsIn(videos).size() == 2, 20000);
+    QTest::qWait(1500);
+    QVERIFY(QDir(videos).removeRecursively());
+    QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), 20000);
+    QVERIFY2(
+        toldUser().startsWith(QStringLiteral("The folder of the recording is gone, so the recording has stopped: ")),
+        qPrintable(toldUser()));
+    QVERIFY2(toldUser().contains(QDir(videos).absolutePath()), qPrintable(toldUser()));
+    QVERIFY(answerMessage());
+    QVERIFY2(!waitForWindowSized(kMainWindow, 15000).isEmpty(), "the main window does not come back");
+    QCOMPARE(program.process().state(), QProcess::Running);
+}
+
+// The sound server goes away during an audio recording of the real program: the recording stops
+// and the user is told, with the message for a failed audio device, and the file keeps the sound
+// up to the loss.
+void tst_ProgramTrouble::soundServerGoneStopsAnAudioRecording()
+{
+    testsupport::PrivatePulseServer pulse;
+    QVERIFY(pulse.start());
+    QVERIFY(freshSettingsWithLog());
+    const QString audio = QDir::cleanPath(OutputPathSetting::defaultAudioPath());
+    QDir(audio).removeRecursively();
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    const QRect window = waitForWindowSized(kMainWindow);
+    QVERIFY2(!window.isEmpty(), "no 900 x 284 main window");
+    // The mode list opens over the panels; its second entry is audio.
+    const QPoint underList = window.topLeft() + kModeListBottom;
+    const QColor panel = desktop::screenPixel(underList);
+    QVERIFY(desktop::click(window.topLeft() + kModeCombo));
+    QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(underList) != panel, 10000);
+    const QColor list = desktop::screenPixel(underList);
+    QVERIFY(desktop::xdotool({ "key", "Down" }));
+    QVERIFY(desktop::xdotool({ "key", "Return" }));
+    QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(underList) != list, 10000);
+    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QStringList files = testsupport::filesIn(audio);
+            return files.size() == 1 && QFileInfo(files.first()).size() > 0;
+        }(),
+        20000);
+    QTest::qWait(2000);
+    pulse.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), 20000);
+    QCOMPARE(
+        toldUser(), QStringLiteral("There's a problem with your audio device. You cannot operate recording properly!"));
+    QVERIFY(answerMessage());
+    const QStringList files = testsupport::filesIn(audio);
+    QCOMPARE(files.size(), 1);
+    const QString file = files.first();
+    QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 30000);
+    ::kill(pid_t(program.process().processId()), SIGTERM);
+    QVERIFY(program.process().waitForFinished(30000));
+    const QString problem = decodeProblem(file, 1.0);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 QTEST_MAIN(tst_ProgramTrouble)

@@ -66,6 +66,10 @@ void tst_EngineInterface::refusesMissingAndForeignHandles()
     QCOMPARE(nxc_recorder_get_option(recorder), 2);
     QCOMPARE(nxc_recorder_set_option(reinterpret_cast<nxc_recorder *>(params), 2), 0);
     QCOMPARE(nxc_recorder_get_option(nullptr), 0);
+    // No write failed in a recorder that never recorded; a foreign handle has none either.
+    QCOMPARE(nxc_recorder_get_write_error(recorder), 0);
+    QCOMPARE(nxc_recorder_get_write_error(reinterpret_cast<nxc_recorder *>(params)), 0);
+    QCOMPARE(nxc_recorder_remove_leftovers(nullptr), 0);
     nxc_source_release(desc);
     nxc_recorder_destroy(recorder);
     nxc_frame_release(frame);

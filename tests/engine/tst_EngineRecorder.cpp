@@ -4,11 +4,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
 
+#include <cerrno>
+
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -50,6 +55,8 @@ private slots:
     void refusesBadOutputsWithALogLine_data();
     void refusesBadOutputsWithALogLine();
     void reportsAFullDiskThroughStateAndCallback();
+    void fullDiskLeavesTheWholeFragments_data();
+    void fullDiskLeavesTheWholeFragments();
     void wantsOnePicturePerOutputFrame();
     void keepsLentPicturesAndRepeatsTheLastOne();
     void copiesAnUnchangedPictureWithoutEncodingIt_data();
@@ -284,6 +291,47 @@ void tst_EngineRecorder::reportsAFullDiskThroughStateAndCallback()
     QVERIFY(logContains("No space left"));
     QVERIFY(!session.finish());
     QCOMPARE(nxc_recorder_get_state(session.recorder), NXC_STATE_IDLE);
+}
+
+void tst_EngineRecorder::fullDiskLeavesTheWholeFragments_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("MP4 in fragments") << QByteArray("mp4") << QStringLiteral("mp4");
+    QTest::newRow("Matroska in clusters") << QByteArray("matroska") << QStringLiteral("mkv");
+}
+
+// A recording fills its small disk (a tmpfs of 256 KiB) part way through a fragment: the failure
+// is the disk's (ENOSPC), and the file is cut back to its last whole fragment or cluster, so that
+// ffmpeg reads it to the end without a word and it holds the seconds that reached the disk.
+void tst_EngineRecorder::fullDiskLeavesTheWholeFragments()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QString, suffix);
+    QTemporaryDir disk;
+    const QByteArray folder = disk.path().toLocal8Bit();
+    if (::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=256k") != 0)
+        QSKIP("needs to mount a tmpfs (root)");
+    const auto unmount = qScopeGuard([&] { ::umount2(folder.constData(), MNT_DETACH); });
+    Clip clip;
+    clip.format = format;
+    Session session(clip);
+    const QString path = disk.filePath(QStringLiteral("full.") + suffix);
+    QVERIFY(session.open(path));
+    // Second by second of the fake clock until the disk is full; well within a minute of media.
+    for (int64_t until = 1000000; until <= 60000000 && nxc_recorder_get_state(session.recorder) == NXC_STATE_RUNNING;
+         until += 1000000)
+        session.run(until);
+    QTRY_COMPARE(nxc_recorder_get_state(session.recorder), NXC_STATE_FAILED);
+    QCOMPARE(nxc_recorder_get_write_error(session.recorder), ENOSPC);
+    QVERIFY(!session.finish());
+    QCOMPARE(nxc_recorder_get_write_error(session.recorder), ENOSPC);
+
+    const Inspection file = inspect(path);
+    QCOMPARE(file.decodeErrors, QByteArray());
+    QVERIFY2(file.played >= 1.0, qPrintable(QString::number(file.played)));
+    // The piece that did not fit is gone, and with it the room it took.
+    QVERIFY(QFileInfo(path).size() < 256 * 1024);
 }
 
 void tst_EngineRecorder::wantsOnePicturePerOutputFrame()

@@ -1089,7 +1089,8 @@ void tst_MainScreen::failuresEndTheRecordingCleanly()
     QVERIFY(recordedFiles(folder).isEmpty());
 
     // The output folder deleted during the recording: the writes would go on into nothing, so
-    // the recording fails as on a full disk, the log says why, and the library gets no entry.
+    // the recording stops, the user is told the folder is gone, the log says why, and the library
+    // gets no entry.
     QTemporaryDir logDir;
     const QString logPath = logDir.filePath(QStringLiteral("log.txt"));
     setLogEnabled(true);
@@ -1103,7 +1104,10 @@ void tst_MainScreen::failuresEndTheRecordingCleanly()
         QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
         QVERIFY(QDir(doomed).removeRecursively());
         QTRY_VERIFY_WITH_TIMEOUT(box.ran, 20000);
-        QCOMPARE(box.text, QStringLiteral("Recording failed!"));
+        QCOMPARE(box.text,
+            QStringLiteral("The folder of the recording is gone, so the recording has stopped:\n%1\nWhat was recorded "
+                           "went with the folder.")
+                .arg(QDir(doomed).absolutePath()));
         QTRY_COMPARE(screen->getRecordState(), 0);
     }
     closeLogFile();
