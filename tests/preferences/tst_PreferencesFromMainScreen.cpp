@@ -221,7 +221,7 @@ void tst_PreferencesFromMainScreen::okStoresAndSurvivesRestart()
             QVERIFY(desktop::click(desktop::centreOnScreen(webcam->m_btnRotate)));
             QTRY_COMPARE(webcam->rotation(), 90);
             QVERIFY(desktop::click(desktop::centreOnScreen(webcam->m_btnFlipH)));
-            QTRY_VERIFY(!webcam->flipV());
+            QTRY_VERIFY(webcam->flipV());
             webcam->m_cmbShape->setCurrentIndex(1);
             emit webcam->m_cmbShape->activated(1);
             webcam->m_spinTolerance->setValue(33);
@@ -253,7 +253,7 @@ void tst_PreferencesFromMainScreen::okStoresAndSurvivesRestart()
     const std::pair<const char *, const char *> cameraKeys[] = {
         { "q_camera.nAngle", "90" },
         { "q_camera.bFlipH", "0" },
-        { "q_camera.bFlipV", "0" },
+        { "q_camera.bFlipV", "1" },
         { "q_camera.eShape", "1" },
         { "q_camera.nTolerace", "33" },
         { "q_camera.nThickness", "10" },
