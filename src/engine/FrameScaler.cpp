@@ -37,10 +37,14 @@ bool FrameScaler::scale(const AVFrame *frame, int width, int height, std::vector
         height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_context)
         return false;
-    pixels->resize(size_t(width) * height * 4);
+    // Room for what swscale writes past the last row (a 600 pixel wide thumbnail damaged the heap),
+    // given back after the conversion.
+    const size_t bytes = size_t(width) * height * 4;
+    pixels->resize(bytes + kSwscaleOverrunBytes);
     uint8_t *planes[4] = { pixels->data() };
     int strides[4] = { width * 4 };
     sws_scale(m_context, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    pixels->resize(bytes);
     const AVPixelFormat format = AVPixelFormat(frame->format);
     if (format == AV_PIX_FMT_BGRA || format == AV_PIX_FMT_RGBA || format == AV_PIX_FMT_ARGB || format == AV_PIX_FMT_ABGR
         || format == AV_PIX_FMT_YUVA420P) {

@@ -12,6 +12,11 @@ extern "C" {
 
 namespace nxc {
 
+// swscale's vector code writes whole blocks of pixels: where a row's width is not a multiple of
+// them (a 600 pixel wide BGRA picture), it runs up to some tens of bytes past the row's end, and
+// past the buffer after the last row. A packed picture it writes into has this much more room.
+constexpr size_t kSwscaleOverrunBytes = 256;
+
 class FrameScaler {
 public:
     FrameScaler() = default;

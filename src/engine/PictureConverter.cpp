@@ -1,5 +1,7 @@
 #include "engine/PictureConverter.h"
 
+#include "engine/FrameScaler.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -29,7 +31,8 @@ bool decodePng(const std::vector<uint8_t> &bytes, std::vector<uint8_t> *pixels, 
         if (avcodec_send_packet(context, packet) == 0 && avcodec_receive_frame(context, frame) == 0) {
             *width = frame->width;
             *height = frame->height;
-            pixels->assign(size_t(frame->width) * frame->height * 4, 0);
+            const size_t pictureBytes = size_t(frame->width) * frame->height * 4;
+            pixels->assign(pictureBytes + kSwscaleOverrunBytes, 0);
             SwsContext *sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
                 frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
             if (sws) {
@@ -39,6 +42,7 @@ bool decodePng(const std::vector<uint8_t> &bytes, std::vector<uint8_t> *pixels, 
                 sws_freeContext(sws);
                 ok = true;
             }
+            pixels->resize(pictureBytes);
         }
     }
     av_frame_free(&frame);
