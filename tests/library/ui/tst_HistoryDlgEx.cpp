@@ -377,7 +377,7 @@ void TestHistoryDlgEx::restoreBringsTheWindowBackWhereItWas_data()
 {
     QTest::addColumn<bool>("dragFirst");
     QTest::newRow("where the window manager put it") << false;
-    QTest::newRow("dragged by its caption") << true;
+    QTest::newRow("moved from outside") << true;
 }
 
 // Maximise covers the screen; Restore puts the window back at its place and size before, as the
@@ -390,10 +390,11 @@ void TestHistoryDlgEx::restoreBringsTheWindowBackWhereItWas()
     dialog.show(); // no place asked for: the window manager chooses it
     QVERIFY(desktop::waitForShown(&dialog));
     if (dragFirst) {
-        const QRect shown = desktop::xGeometry(&dialog);
-        const QPoint caption = desktop::onScreen(&dialog, QPoint(200, 14));
-        QVERIFY(desktop::drag(caption, caption + QPoint(90, 60)));
-        QTRY_COMPARE(desktop::xGeometry(&dialog).topLeft(), shown.topLeft() + QPoint(90, 60));
+        // A move Qt hears of only from the X server, as a window manager's or another program's is.
+        const QPoint target = desktop::xGeometry(&dialog).topLeft() + QPoint(90, 60);
+        QVERIFY(desktop::xdotool({ QStringLiteral("windowmove"), QString::number(dialog.winId()),
+            QString::number(target.x()), QString::number(target.y()) }));
+        QTRY_COMPARE(desktop::xGeometry(&dialog).topLeft(), target);
     }
     const QRect placed = desktop::xGeometry(&dialog);
     QVERIFY(!placed.isEmpty());
