@@ -127,6 +127,8 @@ private slots:
     void endingMidRecordingFinishesItAndKeepsTheSession();
     void savedScreenshotLeavesTheWindowWhereItStood();
     void screenshotsInARowKeepTheWindowInPlaceAboveTheAreaFrame();
+    void areaSizeTypedIsTaken_data();
+    void areaSizeTypedIsTaken();
     void frozenScreenshotHidesTheLiveDesktop();
 };
 
@@ -391,6 +393,80 @@ void tst_ProgramWindow::screenshotsInARowKeepTheWindowInPlaceAboveTheAreaFrame()
         QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), 5000);
         QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
     }
+}
+
+enum class BeforeTyping { Nothing, Recording, Screenshot };
+Q_DECLARE_METATYPE(BeforeTyping)
+
+void tst_ProgramWindow::areaSizeTypedIsTaken_data()
+{
+    QTest::addColumn<BeforeTyping>("before");
+    QTest::newRow("fresh start") << BeforeTyping::Nothing;
+    // Stopped with its key; the library that opens after it is closed again.
+    QTest::newRow("after a recording") << BeforeTyping::Recording;
+    // Taken with its key and saved.
+    QTest::newRow("after a screenshot") << BeforeTyping::Screenshot;
+}
+
+// A width typed into the area panel is taken, as the user sees it: the capture frame of a fresh
+// start (640 x 480 from the screen's corner) narrows to it. After a recording the frame's dashes
+// kept marching, and each of their paints wrote the frame's old size back into the edit while the
+// user typed.
+void tst_ProgramWindow::areaSizeTypedIsTaken()
+{
+    QFETCH(BeforeTyping, before);
+    QFile::remove(settingsFile());
+    const QString shots = documentsDataPath() + QStringLiteral("/Converted/Snapshot");
+    QDir(shots).removeRecursively();
+    const QColor frameColor(253, 94, 105);
+    // The width edit's middle in the 900 x 284 window.
+    const QPoint widthEdit(63, 173);
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    const QRect window = waitForWindowSized(QSize(900, 284));
+    QVERIFY(!window.isEmpty());
+    QTRY_VERIFY(shownWindowsOf(program.process().processId()) > 1);
+    // The frame's right band beside the window, on the desktop.
+    const auto bandAt
+        = [&](int x) { return nearColor(desktop::screenPixel(QPoint(x, window.top() - 20)), frameColor, 40); };
+    QTRY_VERIFY_WITH_TIMEOUT(bandAt(641), 10000);
+
+    if (before == BeforeTyping::Recording) {
+        QVERIFY(desktop::pressKeys(QStringLiteral("F7")));
+        // The recording look: the window is the 600 x 44 bar.
+        QVERIFY(!waitForWindowSized(QSize(600, 44), 20000).isEmpty());
+        QVERIFY(desktop::pressKeys(QStringLiteral("F7")));
+        WId library = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (WId id : desktop::windowsNamed(kTitle))
+                    if (desktop::xGeometry(id).width() > 900)
+                        library = id;
+                return library != 0;
+            }(),
+            20000);
+        QVERIFY(desktop::askWindowManagerToClose(library));
+    } else if (before == BeforeTyping::Screenshot) {
+        const QRect region(1300, 150, 200, 150);
+        QVERIFY(desktop::pressKeys(QStringLiteral("F6")));
+        QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
+        const QPoint save = saveButtonFor(region);
+        const QColor frozen = desktop::screenPixel(save);
+        QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
+        QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(save) != frozen, 5000);
+        QVERIFY(clickAt(save));
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(shots).entryList(QDir::Files).size(), 1, 10000);
+    }
+    const QRect back = waitForWindowSized(QSize(900, 284));
+    QVERIFY(!back.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(bandAt(641), 10000);
+
+    QVERIFY(desktop::click(back.topLeft() + widthEdit));
+    QVERIFY(desktop::pressKeys(QStringLiteral("ctrl+a")));
+    QVERIFY(desktop::typeText(QStringLiteral("500")));
+    QVERIFY(desktop::pressKeys(QStringLiteral("Return")));
+    QTRY_VERIFY_WITH_TIMEOUT(bandAt(501) && !bandAt(641), 10000);
 }
 
 // Another program's window under the region keeps changing, as a clock does, and is moved while
