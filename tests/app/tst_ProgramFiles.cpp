@@ -11,6 +11,8 @@
 #include "config/OutputPathSetting.h"
 
 #include <QDirIterator>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -203,8 +205,11 @@ void tst_ProgramFiles::shippedFilesAreNeverWritten()
     QVERIFY(keptAsideIn(tree).isEmpty());
 }
 
-// A start, a recording from the hotkey and an exit with logging off, as a user has it: the
-// program's debug output goes nowhere, so standard error has nothing of the program's to say.
+// A start, recordings from the hotkey and an exit with logging off, as a user has it: the
+// program's debug output goes nowhere, so standard error has nothing of the program's to say. The
+// pointer rests where the countdown shows: hiding a modal window, Qt looks for the window under
+// the pointer, and a window manager's frame that went meanwhile drew an X error from the server
+// (not at every start: the manager has to be quick, so three recordings are made).
 void tst_ProgramFiles::standardErrorHoldsNoDebugOutput()
 {
     testsupport::PrivatePulseServer pulse;
@@ -216,14 +221,41 @@ void tst_ProgramFiles::standardErrorHoldsNoDebugOutput()
     Program program(QStringList(), QProcessEnvironment::systemEnvironment(), true);
     QVERIFY(program.process().waitForStarted());
     QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
-    QVERIFY(desktop::xdotool({ "key", "F7" }));
-    QTRY_VERIFY_WITH_TIMEOUT(!recordingsIn(videos).isEmpty(), 20000);
-    QTest::qWait(1000);
-    QVERIFY(desktop::xdotool({ "key", "F7" }));
-    // Stopped and finished: the library has the recording.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(libraryFile())
-            && testsupport::xpath(libraryFile(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM)")) == QLatin1String("1"),
-        30000);
+    const QPoint countdown = QGuiApplication::primaryScreen()->geometry().center();
+    for (int recording = 1; recording <= 3; ++recording) {
+        const QStringList before = recordingsIn(videos);
+        QVERIFY(desktop::movePointer(countdown));
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        QString file;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QString &each : recordingsIn(videos))
+                    if (!before.contains(each))
+                        file = each;
+                return !file.isEmpty();
+            }(),
+            20000);
+        QTest::qWait(1000);
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        // Stopped and finished: the library has the recording, and opens on it.
+        const QString entry = QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(libraryFile()) && testsupport::xpath(libraryFile(), entry) == QLatin1String("1"), 30000);
+        if (recording == 3)
+            break;
+        WId library = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (WId id : desktop::windowsNamed(kTitle))
+                    if (desktop::xGeometry(id).width() > kMainWindow.width())
+                        library = id;
+                return library != 0;
+            }(),
+            20000);
+        QVERIFY(desktop::movePointer(QPoint(0, 0)));
+        QVERIFY(desktop::askWindowManagerToClose(library));
+        QVERIFY(!waitForWindowSized(kMainWindow).isEmpty());
+    }
     QVERIFY(program.end());
     const QStringList lines = programLines(program.errors());
     QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
