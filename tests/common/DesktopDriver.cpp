@@ -365,10 +365,13 @@ QColor screenPixel(const QPoint &global)
 
 QList<QColor> edgeMiddlePixels(QWidget *widget)
 {
-    const int w = widget->width();
-    const int h = widget->height();
+    QRect shown = widget->rect();
+    for (QWidget *p = widget->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget())
+        shown &= QRect(widget->mapFrom(p, QPoint(0, 0)), p->size());
+    const QPoint c = shown.center();
     QList<QColor> pixels;
-    for (const QPoint &p : { QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h - 1) })
+    for (const QPoint &p : { QPoint(shown.left(), c.y()), QPoint(shown.right(), c.y()), QPoint(c.x(), shown.top()),
+             QPoint(c.x(), shown.bottom()) })
         pixels << screenPixel(onScreen(widget, p));
     return pixels;
 }
