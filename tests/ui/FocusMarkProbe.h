@@ -21,7 +21,10 @@ inline bool isMarkColour(const QColor &pixel)
 // The outline runs along all four edges.
 inline bool outlined(QWidget *widget)
 {
-    for (const QColor &pixel : desktop::edgeMiddlePixels(widget))
+    const QList<QColor> pixels = desktop::edgeMiddlePixels(widget);
+    if (pixels.size() != 4)
+        return false;
+    for (const QColor &pixel : pixels)
         if (!isMarkColour(pixel))
             return false;
     return true;
