@@ -389,33 +389,42 @@ void TestHistoryDlgEx::keysWalkTheListAndThePlayerFollows()
 
 void TestHistoryDlgEx::restoreBringsTheWindowBackWhereItWas_data()
 {
-    QTest::addColumn<bool>("dragFirst");
-    QTest::newRow("where the window manager put it") << false;
-    QTest::newRow("moved from outside") << true;
+    QTest::addColumn<int>("move");
+    QTest::newRow("where the window manager put it") << 0;
+    QTest::newRow("moved from outside") << 1;
+    // Maximised before the program has heard of the move: its own record of the place is stale,
+    // as when the window manager's notice comes late; only the X server knows.
+    QTest::newRow("maximised before the move is heard of") << 2;
 }
 
 // Maximise covers the screen; Restore puts the window back at its place and size before, as the
 // X server had them, wherever it stood.
 void TestHistoryDlgEx::restoreBringsTheWindowBackWhereItWas()
 {
-    QFETCH(bool, dragFirst);
+    QFETCH(int, move);
     writeMixedLibrary();
     QHistoryDlgEx dialog;
     dialog.show(); // no place asked for: the window manager chooses it
     QVERIFY(desktop::waitForShown(&dialog));
-    if (dragFirst) {
+    if (move != 0) {
         // A move Qt hears of only from the X server, as a window manager's or another program's is.
         const QPoint target = desktop::xGeometry(&dialog).topLeft() + QPoint(90, 60);
-        QVERIFY(desktop::xdotool({ QStringLiteral("windowmove"), QString::number(dialog.winId()),
-            QString::number(target.x()), QString::number(target.y()) }));
-        QTRY_COMPARE(desktop::xGeometry(&dialog).topLeft(), target);
+        QVERIFY(desktop::xdotool({ QStringLiteral("windowmove"), QStringLiteral("--sync"),
+            QString::number(dialog.winId()), QString::number(target.x()), QString::number(target.y()) }));
+        if (move == 1)
+            QTRY_COMPARE(desktop::xGeometry(&dialog).topLeft(), target);
+        else // the event loop has not turned since: the program's record still has the old place
+            QVERIFY(desktop::xGeometry(&dialog).topLeft() == target && dialog.geometry().topLeft() != target);
     }
     const QRect placed = desktop::xGeometry(&dialog);
     QVERIFY(!placed.isEmpty());
     auto *maximise = part<QLVBaseButton>(&dialog, "m_btnMax");
     auto *restore = part<QLVBaseButton>(&dialog, "m_btnRestore");
 
-    QVERIFY(desktop::click(desktop::centreOnScreen(maximise)));
+    if (move == 2)
+        maximise->click(); // at once, as a click already queued behind the move would
+    else
+        QVERIFY(desktop::click(desktop::centreOnScreen(maximise)));
     QTRY_VERIFY(restore->isVisible() && !maximise->isVisible());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QTRY_VERIFY2(desktop::xGeometry(&dialog).contains(screen),
