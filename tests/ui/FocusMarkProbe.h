@@ -11,6 +11,13 @@
 
 namespace focusprobe {
 
+// The control the installed outline marks; null when none does or none is installed.
+inline QWidget *markedWidget()
+{
+    QLVFocusMark *mark = QLVFocusMark::instance();
+    return mark ? mark->markedWidget() : nullptr;
+}
+
 inline bool isMarkColour(const QColor &pixel)
 {
     const QColor mark = QLVFocusMark::kColor;

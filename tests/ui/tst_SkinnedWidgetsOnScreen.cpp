@@ -190,6 +190,7 @@ private slots:
     void keyboardFocusShowsALightOutline()
     {
         QFETCH(bool, videoSurface);
+        QVERIFY2(QLVFocusMark::instance(), "the application style installs no focus outline");
         QWidget window;
         window.setWindowTitle(QStringLiteral("focus mark"));
         window.resize(360, 330);
@@ -231,7 +232,7 @@ private slots:
         QVERIFY(desktop::click(desktop::centreOnScreen(check)));
         QTRY_VERIFY(check->hasFocus());
         QVERIFY(desktop::syncWithX() && desktop::waitForPainted(&window));
-        QVERIFY(!QLVFocusMark::instance()->markedWidget());
+        QVERIFY(!focusprobe::markedWidget());
         QVERIFY(!focusprobe::edgeTouched(check));
 
         for (int i = 2; i < chain.size(); ++i) {
@@ -253,7 +254,7 @@ private slots:
         // Back to the mouse: a click on the list focuses it with no outline anywhere.
         QVERIFY(desktop::click(desktop::onScreen(table, QPoint(150, 10))));
         QTRY_VERIFY(table->hasFocus());
-        QTRY_VERIFY(!QLVFocusMark::instance()->markedWidget());
+        QTRY_VERIFY(!focusprobe::markedWidget());
         QVERIFY(desktop::waitForPainted(&window));
         QTRY_VERIFY(!focusprobe::edgeTouched(button));
         QVERIFY(!focusprobe::edgeTouched(table));

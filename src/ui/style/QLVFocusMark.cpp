@@ -73,20 +73,22 @@ QRect visiblePart(const QWidget *widget)
 
 } // namespace
 
+namespace {
+QLVFocusMark *g_installedMark = nullptr;
+}
+
 void QLVFocusMark::install()
 {
-    (void)instance();
+    if (g_installedMark)
+        return;
+    g_installedMark = new QLVFocusMark;
+    g_installedMark->setParent(qApp);
+    qApp->installEventFilter(g_installedMark);
 }
 
 QLVFocusMark *QLVFocusMark::instance()
 {
-    static QLVFocusMark *mark = [] {
-        auto *made = new QLVFocusMark;
-        made->setParent(qApp);
-        qApp->installEventFilter(made);
-        return made;
-    }();
-    return mark;
+    return g_installedMark;
 }
 
 QWidget *QLVFocusMark::markedWidget() const

@@ -21,6 +21,7 @@ public:
 
     // Watches the whole program from then on; later calls do nothing.
     static void install();
+    // The installed mark; null before install(), so asking never installs one.
     static QLVFocusMark *instance();
 
     // The control that shows the outline now; null when none does.

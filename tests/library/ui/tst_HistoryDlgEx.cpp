@@ -481,7 +481,7 @@ void TestHistoryDlgEx::keyboardFocusShowsALightOutline()
     QWidget *start = QApplication::focusWidget();
     QVERIFY(start);
     // The window opened, or the bar changed, with no key pressed: nothing is marked.
-    QVERIFY2(!QLVFocusMark::instance()->markedWidget(), qPrintable(controlName(start)));
+    QVERIFY2(!focusprobe::markedWidget(), qPrintable(controlName(start)));
 
     QStringList walked;
     QWidget *left = start;
