@@ -87,11 +87,6 @@ QColor dimmed(const QColor &color)
     return QColor(color.red() * 127 / 255, color.green() * 127 / 255, color.blue() * 127 / 255);
 }
 
-QString settingsFile()
-{
-    return appDataPath() + QStringLiteral("/ProjectDatas.xml");
-}
-
 // The program's window and then its new tray icon appear; the close button's choice "Minimize to
 // Tray" with "Don't remind me" makes the window go. The icon's place is given back for clicks.
 void hideToTrayRemembered(const QList<QRect> &iconsBefore, const ChoicePlaces &places, QRect *icon)
@@ -234,7 +229,7 @@ void tst_ProgramWindow::endingMidRecordingFinishesItAndKeepsTheSession()
     QVERIFY(tray.isUp());
     const QList<QRect> iconsBefore = TrayHost::embeddedIcons();
     QFile::remove(settingsFile());
-    const QString library = appDataPath() + QStringLiteral("/RecordHistory.xml");
+    const QString library = libraryFile();
     QFile::remove(library);
     const QString videos = OutputPathSetting::defaultVideoPath();
     QDir(videos).removeRecursively();
