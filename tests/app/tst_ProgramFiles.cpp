@@ -3,7 +3,6 @@
 // program are only read, and standard error keeps to what a user should see.
 #include "RunningProgram.h"
 #include "common/DesktopDriver.h"
-#include "common/PrivatePulseServer.h"
 #include "common/TestSupport.h"
 
 #include "app/base/AppPaths.h"
@@ -21,16 +20,6 @@ using namespace program;
 namespace {
 
 const QSize kMainWindow(900, 284);
-
-QString settingsFile()
-{
-    return appDataPath() + QStringLiteral("/ProjectDatas.xml");
-}
-
-QString libraryFile()
-{
-    return appDataPath() + QStringLiteral("/RecordHistory.xml");
-}
 
 // A copy of the staged program and everything beside it, to damage without touching the build.
 bool copyTree(const QString &from, const QString &to)
@@ -127,8 +116,8 @@ void tst_ProgramFiles::damagedSettingsAreToldOnce()
 {
     QFETCH(QString, fileName);
     QFETCH(bool, projectFileToo);
-    testsupport::PrivatePulseServer pulse;
-    QVERIFY(pulse.start());
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
     const QString folder = appDataPath();
     QDir(folder).removeRecursively();
     QVERIFY(QDir().mkpath(folder));
@@ -164,12 +153,9 @@ void tst_ProgramFiles::damagedSettingsAreToldOnce()
 // so on standard error, and the program's folder holds the same files afterwards.
 void tst_ProgramFiles::shippedFilesAreNeverWritten()
 {
-    testsupport::PrivatePulseServer pulse;
-    QVERIFY(pulse.start());
-    QFile::remove(settingsFile());
-    QFile::remove(libraryFile());
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
     const QString videos = OutputPathSetting::defaultVideoPath();
-    QDir(videos).removeRecursively();
     QTemporaryDir copy;
     const QString tree = copy.path() + QStringLiteral("/bin");
     QVERIFY(copyTree(QStringLiteral(VIDORRA_STAGE_DIR), tree));
@@ -212,12 +198,9 @@ void tst_ProgramFiles::shippedFilesAreNeverWritten()
 // (not at every start: the manager has to be quick, so three recordings are made).
 void tst_ProgramFiles::standardErrorHoldsNoDebugOutput()
 {
-    testsupport::PrivatePulseServer pulse;
-    QVERIFY(pulse.start());
-    QFile::remove(settingsFile());
-    QFile::remove(libraryFile());
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
     const QString videos = OutputPathSetting::defaultVideoPath();
-    QDir(videos).removeRecursively();
     Program program(QStringList(), QProcessEnvironment::systemEnvironment(), true);
     QVERIFY(program.process().waitForStarted());
     QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");

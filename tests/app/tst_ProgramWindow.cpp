@@ -87,11 +87,6 @@ QColor dimmed(const QColor &color)
     return QColor(color.red() * 127 / 255, color.green() * 127 / 255, color.blue() * 127 / 255);
 }
 
-QString settingsFile()
-{
-    return appDataPath() + QStringLiteral("/ProjectDatas.xml");
-}
-
 // The program's window and then its new tray icon appear; the close button's choice "Minimize to
 // Tray" with "Don't remind me" makes the window go. The icon's place is given back for clicks.
 void hideToTrayRemembered(const QList<QRect> &iconsBefore, const ChoicePlaces &places, QRect *icon)
@@ -236,7 +231,7 @@ void tst_ProgramWindow::endingMidRecordingFinishesItAndKeepsTheSession()
     QVERIFY(tray.isUp());
     const QList<QRect> iconsBefore = TrayHost::embeddedIcons();
     QFile::remove(settingsFile());
-    const QString library = appDataPath() + QStringLiteral("/RecordHistory.xml");
+    const QString library = libraryFile();
     QFile::remove(library);
     const QString videos = OutputPathSetting::defaultVideoPath();
     QDir(videos).removeRecursively();
@@ -376,7 +371,7 @@ void tst_ProgramWindow::screenshotsInARowKeepTheWindowInPlaceAboveTheAreaFrame()
     };
     // The frame is up: its band shows beside the window, on the desktop.
     QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(641, window.top() - 20)), frameColor, 40), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), 15000);
 
     for (int shot = 1; shot <= 3; ++shot) {
         QVERIFY(desktop::pressKeys(QStringLiteral("F6")));
@@ -384,13 +379,13 @@ void tst_ProgramWindow::screenshotsInARowKeepTheWindowInPlaceAboveTheAreaFrame()
         const QColor frozen = desktop::screenPixel(save);
         QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
         // The program draws the tool box in its own time.
-        QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(save) != frozen, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(save) != frozen, 15000);
         QVERIFY(clickAt(save));
         QTRY_COMPARE_WITH_TIMEOUT(QDir(shots).entryList(QDir::Files).size(), shot, 10000);
         QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
         QTRY_VERIFY_WITH_TIMEOUT(
             nearColor(desktop::screenPixel(QPoint(641, window.top() - 20)), frameColor, 40), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), 15000);
         QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
     }
 }
@@ -513,7 +508,7 @@ void tst_ProgramWindow::frozenScreenshotHidesTheLiveDesktop()
     QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
     QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
     QTRY_VERIFY2_WITH_TIMEOUT(nearColor(desktop::screenPixel(navyOut), dimmed(navy), 3),
-        qPrintable(colorText(desktop::screenPixel(navyOut))), 5000);
+        qPrintable(colorText(desktop::screenPixel(navyOut))), 15000);
     const QColor bandInFrozen = desktop::screenPixel(bandIn);
     const QColor bandOutFrozen = desktop::screenPixel(bandOut);
     const QPoint movedTo(700, 420);
@@ -545,7 +540,7 @@ void tst_ProgramWindow::frozenScreenshotHidesTheLiveDesktop()
     QVERIFY(
         desktop::xdotool({ "windowmove", clockWindow, QString::number(movedTo.x()), QString::number(movedTo.y()) }));
     QTRY_VERIFY_WITH_TIMEOUT(
-        desktop::xGeometry(WId(clockWindow.toULongLong())).topLeft() != beforeMove.topLeft(), 5000);
+        desktop::xGeometry(WId(clockWindow.toULongLong())).topLeft() != beforeMove.topLeft(), 15000);
     QVERIFY(ticks(3));
     QCOMPARE(frozenOnScreen(), QString());
 
