@@ -235,6 +235,7 @@ void tst_ProgramFiles::standardErrorHoldsNoDebugOutput()
                 return library != 0;
             }(),
             20000);
+        // Off the library: its close runs the same walk, with the library's own frame going.
         QVERIFY(desktop::movePointer(QPoint(0, 0)));
         QVERIFY(desktop::askWindowManagerToClose(library));
         QVERIFY(!waitForWindowSized(kMainWindow).isEmpty());
