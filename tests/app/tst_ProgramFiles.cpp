@@ -4,10 +4,12 @@
 #include "RunningProgram.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
+#include "record/webcam/WebcamTestSupport.h"
 
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
 #include "config/OutputPathSetting.h"
+#include "record/base/FileCamera.h"
 
 #include <QDirIterator>
 #include <QGuiApplication>
@@ -191,17 +193,24 @@ void tst_ProgramFiles::shippedFilesAreNeverWritten()
     QVERIFY(keptAsideIn(tree).isEmpty());
 }
 
-// A start, recordings from the hotkey and an exit with logging off, as a user has it: the
-// program's debug output goes nowhere, so standard error has nothing of the program's to say. The
-// pointer rests where the countdown shows: hiding a modal window, Qt looks for the window under
-// the pointer, and a window manager's frame that went meanwhile drew an X error from the server
-// (not at every start: the manager has to be quick, so three recordings are made).
+// A start, recordings from the hotkey and an exit with logging off, as a user has it, with a
+// camera plugged in: the program's debug output goes nowhere, so standard error has nothing of the
+// program's to say. The pointer rests where the countdown shows: hiding a modal window, Qt looks
+// for the window under the pointer, and a window manager's frame that went meanwhile drew an X
+// error from the server (not at every start: the manager has to be quick, so three recordings are
+// made).
 void tst_ProgramFiles::standardErrorHoldsNoDebugOutput()
 {
     FreshStart fresh;
     QVERIFY(fresh.ready());
     const QString videos = OutputPathSetting::defaultVideoPath();
-    Program program(QStringList(), QProcessEnvironment::systemEnvironment(), true);
+    // A camera plugged in, one without controls of its own to set (as the file camera is).
+    QTemporaryDir clips;
+    const QString clip = webcamtest::makeQuarterClip(clips.path(), 320, 240, 25);
+    QVERIFY(!clip.isEmpty());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kFileCameraVariable), clip);
+    Program program(QStringList(), environment, true);
     QVERIFY(program.process().waitForStarted());
     QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
     const QPoint countdown = QGuiApplication::primaryScreen()->geometry().center();

@@ -126,7 +126,8 @@ QLVCamera::QLVCamera(const CameraInfo &camera, QObject *parent)
             readPropertyTable(true);
             readPropertyTable(false);
         } else {
-            qWarning() << "failed to access the camera controls of" << camera.deviceName();
+            // Many cameras offer no controls; nothing a user needs told, so only the log has it.
+            writeLog("[UI] camera %s offers no controls", qPrintable(camera.deviceName()));
         }
     } else if (camera.hasDevice()) {
         writeLog("[UI] camera %s could not be opened", qPrintable(camera.deviceName()));
