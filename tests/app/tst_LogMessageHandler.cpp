@@ -30,6 +30,17 @@ QStringList logMessages(const QString &path)
     return messages;
 }
 
+// The messages the handler passed on to the one before it, which prints on standard error.
+QStringList g_passedOn;
+QtMessageHandler g_testHandler = nullptr;
+
+void recordPassedOn(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_passedOn << message;
+    if (g_testHandler)
+        g_testHandler(type, context, message);
+}
+
 } // namespace
 
 class TestLogMessageHandler : public QObject {
@@ -52,6 +63,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        g_testHandler = qInstallMessageHandler(recordPassedOn);
         installLogMessageHandler();
         installLogMessageHandler(); // a second call changes nothing: each message is logged once
     }
@@ -132,6 +144,55 @@ private slots:
         QCOMPARE(messages.size(), expected.isEmpty() ? 1 : 2);
         if (!expected.isEmpty())
             QCOMPARE(messages[1], expected);
+    }
+
+    // Standard error keeps to what a user should see, with logging off as it is out of the box;
+    // the log has every warning all the same.
+    void whatReachesStandardError_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("own warning") << int(QtWarningMsg) << "default"
+                                     << "the folder is full" << true;
+        QTest::newRow("own debug output") << int(QtDebugMsg) << "default"
+                                          << "frame 12 queued" << false;
+        // A dialog closes under the pointer: the window manager drops its frame while Qt, hiding
+        // the dialog, asks the server for the window under the pointer from the root down.
+        QTest::newRow("window gone under the pointer")
+            << int(QtWarningMsg) << "qt.qpa.xcb"
+            << "QXcbConnection: XCB error: 3 (BadWindow), sequence: 4272, resource id: 6292300, major code: 40 "
+               "(TranslateCoords), minor code: 0"
+            << false;
+        QTest::newRow("other X error")
+            << int(QtWarningMsg) << "qt.qpa.xcb"
+            << "QXcbConnection: XCB error: 10 (BadAccess), sequence: 812, resource id: 0, major code: 33 "
+               "(GrabKey), minor code: 0"
+            << true;
+    }
+
+    void whatReachesStandardError()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, category);
+        QFETCH(QString, message);
+        QFETCH(bool, shown);
+        const QString path = openNewLog();
+        QVERIFY(!path.isEmpty());
+        const QByteArray name = category.toLatin1();
+        const QMessageLogger logger(__FILE__, __LINE__, Q_FUNC_INFO, name.constData());
+        for (bool loggingOn : { false, true }) {
+            setLogEnabled(loggingOn);
+            g_passedOn.clear();
+            if (type == QtDebugMsg)
+                logger.debug("%s", qPrintable(message));
+            else
+                logger.warning("%s", qPrintable(message));
+            QCOMPARE(g_passedOn, shown ? QStringList { message } : QStringList());
+        }
+        // With logging on, the log has the line whether standard error had it or not.
+        QCOMPARE(logMessages(path).filter(message).size(), 1);
     }
 
     void linesFromThreadsArriveWhole()

@@ -33,6 +33,16 @@ const char *kindName(QtMsgType type)
     return "Message";
 }
 
+// Qt's X layer reporting that a window was gone by the time the server answered a question about
+// it. Windows of other programs come and go at any moment (the window manager drops the frame of
+// a dialog that closes while Qt, hiding it, looks down the tree for the window under the pointer),
+// so the race is the desktop's, not a fault to tell the user of; the log keeps the line.
+bool isWindowGoneNotice(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    return type == QtWarningMsg && context.category && std::strcmp(context.category, "qt.qpa.xcb") == 0
+        && message.contains(QLatin1String("XCB error: 3 (BadWindow)"));
+}
+
 void forwardToLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     // A message raised while this thread is already here (by the log writer or by a conversion
@@ -50,7 +60,7 @@ void forwardToLog(QtMsgType type, const QMessageLogContext &context, const QStri
     }
     // Debug and info output is for the log alone: with logging off nobody asked for it, and on
     // standard error it would bury the warnings a user should see.
-    if (debugOutput && g_forwarding.load())
+    if ((debugOutput || isWindowGoneNotice(type, context, message)) && g_forwarding.load())
         return;
     if (QtMessageHandler previous = g_previous.load())
         previous(type, context, message);
