@@ -41,8 +41,10 @@ public:
 protected:
     // The field's bit is allowed by the preset and chosen: the list shows "Auto".
     bool showsAuto(quint32 bit) const { return (formatAuto & bit) && (autoFlags & bit); }
-    // The list offers an "Auto" entry.
-    bool offersAuto(quint32 bit) const { return (formatAuto & bit) && sourceFile; }
+    // The list offers an "Auto" entry: a preset that keeps the source's parameters offers it, and
+    // so does a field the preset itself leaves on automatic, which the recording then takes from
+    // the source; the list shows that rather than a value the recording would not have.
+    bool offersAuto(quint32 bit) const { return (formatAuto & bit) && (sourceFile || (autoFlags & bit)); }
     // The list reported a choice while it had the keyboard focus: the user's, not the program's.
     // Only such a choice sets or clears a field's "Auto"; the steps the program runs while
     // refilling lists never do, whichever list has the focus meanwhile.

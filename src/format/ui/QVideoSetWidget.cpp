@@ -295,8 +295,15 @@ void QVideoSetWidget::OnCmdResolutionChange(QString strResolution)
         noteUserAuto(m_cmbResolution, MEDIA_FORMAT::AutoResolution, false);
     }
     const QMediaFormatsParam *preset = bitRatePresetForResolution(strResolution, true);
-    if (!preset || preset->values().isEmpty())
+    if (!preset || preset->values().isEmpty()) {
+        // No size to look the rates up by (the source's, left on automatic): the list holds the
+        // rate the recording takes, so it never shows empty.
+        if (!(autoFlags & MEDIA_FORMAT::AutoVideoBitRate) && defInfo.videoBitRate > 0) {
+            m_cmbVBitRate->addItem(bitRateText(defInfo.videoBitRate));
+            m_cmbVBitRate->setCurrentIndex(m_cmbVBitRate->count() - 1);
+        }
         return;
+    }
     FormatSize size { defInfo.width, defInfo.height };
     size.parse(strResolution);
     defInfo.width = size.width;

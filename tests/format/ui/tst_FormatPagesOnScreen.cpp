@@ -7,10 +7,12 @@
 #include "app/base/AppPaths.h"
 #include "format/CurrentFormatParams.h"
 #include "format/QLVFormatManager.h"
+#include "format/ui/FormatSetRules.h"
 #include "format/ui/QFormatSetWgt.h"
 #include "format/ui/QFormatSettingPages.h"
 #include "format/ui/QFormatType.h"
 #include "format/ui/QFormatWidget.h"
+#include "format/ui/QVideoSetWidget.h"
 #include "ui/controls/QLVSDComboBox.h"
 #include "ui/itemviews/QLVTableView.h"
 #include "ui/style/ApplicationStyle.h"
@@ -222,9 +224,18 @@ private slots:
         QVERIFY(formatdesktop::pickOnScreen(page->presetBox(), preset));
         QCOMPARE(codecs->currentText(), QString("H264"));
         QCOMPARE(page->presetBox()->currentText(), preset);
+        QVideoSetWidget *video = page->formatPanel()->videoWidget();
+        const QString shownSize = video->resolutionList()->currentText();
+        const QString shownRate = video->bitRateList()->currentText();
         page->apply();
         QCOMPARE(manager->currentFormat()->encoder, preset);
-        QCOMPARE(manager->formatInfo().videoCodec, QString("H264"));
+        const QJXFormatInfo taken = manager->formatInfo();
+        QCOMPARE(taken.videoCodec, QString("H264"));
+        // The size and bit rate the panel showed are the ones taken: the preset's own.
+        QCOMPARE(shownSize,
+            taken.autoMask & AutoResolution ? QString("Auto") : formatset::sizeText(taken.width, taken.height));
+        QCOMPARE(shownRate,
+            taken.autoMask & AutoVideoBitRate ? QString("Auto") : formatset::bitRateText(taken.videoBitRate / 1000));
 
         applyCurrentFormats(manager.get(), nullptr, mode);
         setCurrentOutputFormat(videoFormatParams());
