@@ -58,6 +58,27 @@ bool clickAt(const QPoint &global, int button = 1)
         QString::number(button) });
 }
 
+// F6, and the program's frozen screen is up: the main window has gone and a window of the program
+// covers the screen. A drag that starts before then is lost on the live desktop.
+bool openScreenshotEditor(qint64 pid)
+{
+    if (!desktop::pressKeys(QStringLiteral("F6")))
+        return false;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    return QTest::qWaitFor(
+        [&] {
+            if (!shownWindowsSized(QSize(900, 284)).isEmpty())
+                return false;
+            const QByteArray out = testsupport::runTool(
+                QStringLiteral("xdotool"), { "search", "--onlyvisible", "--pid", QString::number(pid) });
+            for (const QByteArray &id : out.trimmed().split('\n'))
+                if (!id.isEmpty() && desktop::xGeometry(WId(id.toULongLong())).contains(screen))
+                    return true;
+            return false;
+        },
+        20000);
+}
+
 // The tool box's Save for a region: the box stands 9 pixels below the region, its right edge 3
 // pixels inside the region's; the button's place in the box from a box built here the same way.
 QPoint saveButtonFor(const QRect &region)
@@ -68,6 +89,20 @@ QPoint saveButtonFor(const QRect &region)
     QLVBaseButton *button = box->saveButton();
     return QPoint(region.right() - 3 - (box->width() - 1), region.bottom() + 9)
         + button->mapTo(box, button->rect().center());
+}
+
+// On the frozen screen: the region is chosen, Save is clicked once the tool box shows under it,
+// and the screenshot folder then holds that many files.
+bool saveShotOf(const QRect &region, const QString &shots, int count)
+{
+    const QPoint save = saveButtonFor(region);
+    const QColor frozen = desktop::screenPixel(save);
+    if (!desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12))
+        return false;
+    // The program draws the tool box in its own time.
+    if (!QTest::qWaitFor([&] { return desktop::screenPixel(save) != frozen; }, 15000) || !clickAt(save))
+        return false;
+    return QTest::qWaitFor([&] { return QDir(shots).entryList(QDir::Files).size() == count; }, 15000);
 }
 
 bool nearColor(const QColor &a, const QColor &b, int tolerance)
@@ -85,11 +120,6 @@ QString colorText(const QColor &color)
 QColor dimmed(const QColor &color)
 {
     return QColor(color.red() * 127 / 255, color.green() * 127 / 255, color.blue() * 127 / 255);
-}
-
-QString settingsFile()
-{
-    return appDataPath() + QStringLiteral("/ProjectDatas.xml");
 }
 
 // The program's window and then its new tray icon appear; the close button's choice "Minimize to
@@ -127,6 +157,8 @@ private slots:
     void endingMidRecordingFinishesItAndKeepsTheSession();
     void savedScreenshotLeavesTheWindowWhereItStood();
     void screenshotsInARowKeepTheWindowInPlaceAboveTheAreaFrame();
+    void areaSizeTypedIsTaken_data();
+    void areaSizeTypedIsTaken();
     void frozenScreenshotHidesTheLiveDesktop();
 };
 
@@ -234,7 +266,7 @@ void tst_ProgramWindow::endingMidRecordingFinishesItAndKeepsTheSession()
     QVERIFY(tray.isUp());
     const QList<QRect> iconsBefore = TrayHost::embeddedIcons();
     QFile::remove(settingsFile());
-    const QString library = appDataPath() + QStringLiteral("/RecordHistory.xml");
+    const QString library = libraryFile();
     QFile::remove(library);
     const QString videos = OutputPathSetting::defaultVideoPath();
     QDir(videos).removeRecursively();
@@ -308,29 +340,15 @@ void tst_ProgramWindow::savedScreenshotLeavesTheWindowWhereItStood()
 {
     const QString shots = documentsDataPath() + QStringLiteral("/Converted/Snapshot");
     QDir(shots).removeRecursively();
-    // Save in the tool box, which stands 9 pixels below the region, its right edge 3 pixels inside
-    // the region's; the button's place in the box from a box built here the same way.
     const QRect region(1300, 150, 200, 150);
-    QPoint save;
-    {
-        QLVScreenShotDlg dialog;
-        QScreenToolBox *box = dialog.toolBox();
-        box->relayout();
-        QLVBaseButton *button = box->saveButton();
-        save = QPoint(region.right() - 3 - (box->width() - 1), region.bottom() + 9)
-            + button->mapTo(box, button->rect().center());
-    }
 
     Program program;
     QVERIFY(program.process().waitForStarted());
     const QRect window = waitForWindowSized(QSize(900, 284));
     QVERIFY(!window.isEmpty());
     QTRY_VERIFY(shownWindowsOf(program.process().processId()) > 1);
-    QVERIFY(desktop::pressKeys(QStringLiteral("F6")));
-    QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
-    QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
-    QVERIFY(clickAt(save));
-    QTRY_COMPARE_WITH_TIMEOUT(QDir(shots).entryList(QDir::Files).size(), 1, 10000);
+    QVERIFY(openScreenshotEditor(program.process().processId()));
+    QVERIFY(saveShotOf(region, shots, 1));
     QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
     // The window manager has the last word a moment after the window shows.
     QTest::qWait(500);
@@ -346,7 +364,6 @@ void tst_ProgramWindow::screenshotsInARowKeepTheWindowInPlaceAboveTheAreaFrame()
     QDir(shots).removeRecursively();
     QFile::remove(settingsFile());
     const QRect region(1300, 150, 200, 150);
-    const QPoint save = saveButtonFor(region);
     const QColor frameColor(253, 94, 105);
 
     Program program;
@@ -377,20 +394,82 @@ void tst_ProgramWindow::screenshotsInARowKeepTheWindowInPlaceAboveTheAreaFrame()
     QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), 15000);
 
     for (int shot = 1; shot <= 3; ++shot) {
-        QVERIFY(desktop::pressKeys(QStringLiteral("F6")));
-        QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
-        const QColor frozen = desktop::screenPixel(save);
-        QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
-        // The program draws the tool box in its own time.
-        QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(save) != frozen, 15000);
-        QVERIFY(clickAt(save));
-        QTRY_COMPARE_WITH_TIMEOUT(QDir(shots).entryList(QDir::Files).size(), shot, 10000);
+        QVERIFY(openScreenshotEditor(program.process().processId()));
+        QVERIFY(saveShotOf(region, shots, shot));
         QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
         QTRY_VERIFY_WITH_TIMEOUT(
             nearColor(desktop::screenPixel(QPoint(641, window.top() - 20)), frameColor, 40), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), 15000);
         QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
     }
+}
+
+enum class BeforeTyping { Nothing, Recording, Screenshot };
+Q_DECLARE_METATYPE(BeforeTyping)
+
+void tst_ProgramWindow::areaSizeTypedIsTaken_data()
+{
+    QTest::addColumn<BeforeTyping>("before");
+    QTest::newRow("fresh start") << BeforeTyping::Nothing;
+    // Stopped with its key; the library that opens after it is closed again.
+    QTest::newRow("after a recording") << BeforeTyping::Recording;
+    // Taken with its key and saved.
+    QTest::newRow("after a screenshot") << BeforeTyping::Screenshot;
+}
+
+// A width typed into the area panel is taken, as the user sees it: the capture frame of a fresh
+// start (640 x 480 from the screen's corner) narrows to it. After a recording the frame's dashes
+// kept marching, and each of their paints wrote the frame's old size back into the edit while the
+// user typed.
+void tst_ProgramWindow::areaSizeTypedIsTaken()
+{
+    QFETCH(BeforeTyping, before);
+    QFile::remove(settingsFile());
+    const QString shots = documentsDataPath() + QStringLiteral("/Converted/Snapshot");
+    QDir(shots).removeRecursively();
+    const QColor frameColor(253, 94, 105);
+    // The width edit's middle in the 900 x 284 window.
+    const QPoint widthEdit(63, 173);
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    const QRect window = waitForWindowSized(QSize(900, 284));
+    QVERIFY(!window.isEmpty());
+    QTRY_VERIFY(shownWindowsOf(program.process().processId()) > 1);
+    // The frame's right band beside the window, on the desktop.
+    const auto bandAt
+        = [&](int x) { return nearColor(desktop::screenPixel(QPoint(x, window.top() - 20)), frameColor, 40); };
+    QTRY_VERIFY_WITH_TIMEOUT(bandAt(641), 10000);
+
+    if (before == BeforeTyping::Recording) {
+        QVERIFY(desktop::pressKeys(QStringLiteral("F7")));
+        // The recording look: the window is the 600 x 44 bar.
+        QVERIFY(!waitForWindowSized(QSize(600, 44), 20000).isEmpty());
+        QVERIFY(desktop::pressKeys(QStringLiteral("F7")));
+        WId library = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (WId id : desktop::windowsNamed(kTitle))
+                    if (desktop::xGeometry(id).width() > 900)
+                        library = id;
+                return library != 0;
+            }(),
+            20000);
+        QVERIFY(desktop::askWindowManagerToClose(library));
+    } else if (before == BeforeTyping::Screenshot) {
+        const QRect region(1300, 150, 200, 150);
+        QVERIFY(openScreenshotEditor(program.process().processId()));
+        QVERIFY(saveShotOf(region, shots, 1));
+    }
+    const QRect back = waitForWindowSized(QSize(900, 284));
+    QVERIFY(!back.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(bandAt(641), 10000);
+
+    QVERIFY(desktop::click(back.topLeft() + widthEdit));
+    QVERIFY(desktop::pressKeys(QStringLiteral("ctrl+a")));
+    QVERIFY(desktop::typeText(QStringLiteral("500")));
+    QVERIFY(desktop::pressKeys(QStringLiteral("Return")));
+    QTRY_VERIFY_WITH_TIMEOUT(bandAt(501) && !bandAt(641), 10000);
 }
 
 // Another program's window under the region keeps changing, as a clock does, and is moved while
@@ -433,8 +512,7 @@ void tst_ProgramWindow::frozenScreenshotHidesTheLiveDesktop()
     QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(300, 230)), navy, 2), 10000);
     const QRect region(450, 250, 500, 350);
     const QPoint navyIn(600, 270), bandIn(600, 350), navyOut(300, 230), bandOut(300, 350);
-    QVERIFY(desktop::pressKeys(QStringLiteral("F6")));
-    QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
+    QVERIFY(openScreenshotEditor(program.process().processId()));
     QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
     QTRY_VERIFY2_WITH_TIMEOUT(nearColor(desktop::screenPixel(navyOut), dimmed(navy), 3),
         qPrintable(colorText(desktop::screenPixel(navyOut))), 15000);
