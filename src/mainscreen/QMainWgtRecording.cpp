@@ -528,8 +528,11 @@ void QMainWgtRecording::cutRecord()
         m_screen.m_pTaskCtrl->OnRecordPause();
     if (!startIntoNewFile())
         return;
+    // The screen is in its recording form already unless a pause or a window changed it: hiding
+    // and showing the main window again would change nothing, and would hold the GUI thread, which
+    // grabs the pictures, for the window manager's round trips.
     const int mode = m_screen.currentMode();
-    if (showsAreaFrame(mode))
+    if (showsAreaFrame(mode) && !shownForRecording())
         showOverlayForRecording(true);
     m_recordState = RecordState::Recording;
     m_screen.m_area->m_pAreaOverlay->setPaused(false);
@@ -704,6 +707,13 @@ void QMainWgtRecording::switchRecordingUi(bool recording)
     }
     m_screen.m_hotkeys->updateTrayMenu(recording ? m_recordState : RecordState::Idle);
     m_screen.relayout();
+}
+
+bool QMainWgtRecording::shownForRecording() const
+{
+    const QWidget *transparent = m_screen.m_area->m_pTransparent.get();
+    return m_screen.m_area->m_pAreaOverlay->isRecording() && (!transparent || !transparent->isVisible())
+        && (!m_screen.m_pMainWindow || m_screen.m_pMainWindow->isVisible());
 }
 
 void QMainWgtRecording::showOverlayForRecording(bool recording)

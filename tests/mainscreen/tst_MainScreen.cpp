@@ -231,6 +231,20 @@ QString describe(const QVector<QPair<double, double>> &stretches)
     return texts.join(QLatin1String(", "));
 }
 
+// Counts the hide events of what it filters.
+class HideCounter : public QObject {
+public:
+    int hides = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            ++hides;
+        return false;
+    }
+};
+
 // The clock_window helper in its "time" form: the milliseconds since it was mapped, modulo 2^16,
 // as 16 upright bars across the window, white for 1.
 constexpr int kClockBits = 16;
@@ -438,20 +452,7 @@ void tst_MainScreen::topMostFlipsInPlace()
     QMainWgt *screen = window->mainScreen();
     const WId id = window->winId();
     QTRY_VERIFY(xprop(id, QStringLiteral("_NET_WM_STATE")).contains("_NET_WM_STATE_ABOVE"));
-    int hides = 0;
-    struct HideCounter : QObject {
-        int *count;
-        explicit HideCounter(int *c)
-            : count(c)
-        {
-        }
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Hide)
-                ++*count;
-            return false;
-        }
-    } counter(&hides);
+    HideCounter counter;
     window->installEventFilter(&counter);
 
     // The overlay goes away and the window leaves the band, and back: never unmapped.
@@ -463,7 +464,7 @@ void tst_MainScreen::topMostFlipsInPlace()
     QTRY_VERIFY(xprop(id, QStringLiteral("_NET_WM_STATE")).contains("_NET_WM_STATE_ABOVE"));
     QVERIFY(settings()->record.bDlgTop);
     QCOMPARE(window->winId(), id);
-    QCOMPARE(hides, 0);
+    QCOMPARE(counter.hides, 0);
     QVERIFY(window->isVisible());
     window->removeEventFilter(&counter);
 }
@@ -1397,13 +1398,23 @@ void tst_MainScreen::cutsLoseNoPicture()
     QVERIFY(desktop::waitForShown(toolbar->m_btnCut) && desktop::waitForShown(toolbar->m_btnStop));
     const QPoint cut = desktop::centreOnScreen(toolbar->m_btnCut);
     const QPoint stop = desktop::centreOnScreen(toolbar->m_btnStop);
+    // The cuts leave the windows as they are: hiding and showing the main window again would hold
+    // the GUI thread, which grabs the pictures, for the window manager's round trips.
+    HideCounter counter;
+    window->installEventFilter(&counter);
     for (int part = 1; part <= kParts; ++part) {
         QTRY_VERIFY_WITH_TIMEOUT(
             recordedFiles(folder).size() == part && !screen->recordObject()->splitPending() && recorded() >= 1.5,
             15000);
+        if (part == kParts) {
+            window->removeEventFilter(&counter);
+            QCOMPARE(counter.hides, 0);
+        }
+        // xdotool waits before it clicks: its own start, which holds the event loop, is then
+        // over well before the cut.
         const QPoint at = part < kParts ? cut : stop;
         QVERIFY(desktop::xdotoolWhileTurning(
-            { "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" }));
+            { "sleep", "0.5", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" }));
     }
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
     screen->finishHistoryWrites();
@@ -1426,23 +1437,27 @@ void tst_MainScreen::cutsLoseNoPicture()
             steps.append(clockStep(readings[i - 1], readings[i]));
         parts.append(readings);
     }
-    // 30 frames a second; a part's first picture is grabbed on the first frame tick (10 ms) after
-    // the switch, and the picture of an output frame is the first one grabbed within it. A machine
-    // too busy for that shows it in the steps between the frames inside the parts: nine in ten
-    // of them are that long at most.
+    // 30 frames a second: consecutive frames are a frame apart. An output frame shows the first
+    // picture grabbed within it (a frame tick every 10 ms), and the switch may fall late in the
+    // last frame of a part: a frame more. The next part's first picture waits for its tick, and
+    // on a busy machine as long again as the frames inside the parts come late (nine in ten of
+    // their steps are at most that long).
     constexpr int kFrameMs = 34;
     constexpr int kTickMs = 10;
     std::sort(steps.begin(), steps.end());
-    const int allowed = qMax(kFrameMs + 2 * kTickMs, steps.value(steps.size() * 9 / 10));
+    const int lateness = qMax(kFrameMs, steps.value(steps.size() * 9 / 10)) - kFrameMs;
+    const int allowedSeam = 2 * kFrameMs + kTickMs + lateness;
     QStringList seams;
     bool held = true;
     for (int part = 0; part + 1 < kParts; ++part) {
-        const int seam = clockStep(parts[part].last(), parts[part + 1].first());
-        seams << QStringLiteral("%1 -> %2 (%3 ms)").arg(parts[part].last()).arg(parts[part + 1].first()).arg(seam);
-        held = held && seam <= allowed;
+        const QVector<int> &before = parts[part];
+        const QVector<int> &after = parts[part + 1];
+        const int seam = clockStep(before.last(), after.first());
+        seams << QStringLiteral("%1 -> %2 (%3 ms)").arg(before.last()).arg(after.first()).arg(seam);
+        held = held && seam <= allowedSeam;
     }
-    QVERIFY2(held,
-        qPrintable(QStringLiteral("%1; at most %2 ms allowed").arg(seams.join(QLatin1String(", "))).arg(allowed)));
+    QVERIFY2(
+        held, qPrintable(QStringLiteral("%1; %2 ms allowed").arg(seams.join(QLatin1String(", "))).arg(allowedSeam)));
 }
 
 // A tone plays into the microphone; its meter moves as soon as the microphone is ticked.
