@@ -341,16 +341,17 @@ void QMainWgtRecording::runCountdown()
         && m_screen.m_webcam->m_pVideoModePreview && m_screen.m_webcam->m_pVideoModePreview->isVisible();
     if (previewShown)
         m_screen.m_webcam->m_pVideoModePreview->SetHiddenWaitImage(true);
+    // The countdown bypasses the window manager, so no frame of the manager's comes and goes
+    // with it. Qt, hiding a modal window, looks for the window under the pointer from the root
+    // down; a frame the manager destroys meanwhile made the X server answer that walk with a
+    // BadWindow error, printed on standard error at a recording's start. Shown last, the
+    // countdown also lies above the floating webcam view, which bypasses the manager too.
     QReciprocalDlg countdown;
     countdown.setWindowFlag(Qt::WindowStaysOnTopHint);
+    countdown.setWindowFlag(Qt::BypassWindowManagerHint);
     QRect over = m_screen.m_rcScreen.isValid() ? m_screen.m_rcScreen : screenRectAt(m_screen.mapToGlobal(QPoint(0, 0)));
-    if (mode == RecordModeWebcam && m_screen.m_webcam->m_pFloatingCameraView) {
+    if (mode == RecordModeWebcam && m_screen.m_webcam->m_pFloatingCameraView)
         over = m_screen.m_webcam->m_pFloatingCameraView->geometry();
-        // The floating view bypasses the window manager and so lies above every window it
-        // manages: the countdown over it bypasses it too, and, shown last, lies above the view.
-        if (m_screen.m_webcam->m_pFloatingCameraView->isVisible())
-            countdown.setWindowFlag(Qt::BypassWindowManagerHint);
-    }
     countdown.move(over.center() - QPoint(countdown.width() / 2, countdown.height() / 2));
     m_pCountdown = &countdown;
     m_bCountingDown = true;

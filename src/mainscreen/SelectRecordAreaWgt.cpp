@@ -216,11 +216,22 @@ void SelectRecordAreaWgt::retranslateUi()
     m_btnKeepRatio->setToolTip(tr("Keep ratio"));
 }
 
+// The capture frame reports its rectangle after every paint, also when nothing moved. An edit the
+// user is typing in keeps what was typed until the typing is finished (Return or leaving the edit
+// applies it), and one that shows the value already is left alone, so its caret and selection stay.
 void SelectRecordAreaWgt::setAreaSize(int width, int height)
 {
-    m_editW->setText(QString::number(width));
-    m_editH->setText(QString::number(height));
+    showSide(m_editW, width);
+    showSide(m_editH, height);
     m_btnRecordArea->setToolTip(width > 0 && height > 0 ? sizeToText(width, height) : QString());
+}
+
+void SelectRecordAreaWgt::showSide(QLVLineEdit *edit, int value)
+{
+    const QString text = QString::number(value);
+    if (edit->text() == text || (edit->hasFocus() && edit->isModified()))
+        return;
+    edit->setText(text);
 }
 
 void SelectRecordAreaWgt::setAreaChoiceText(const QString &text)
@@ -393,6 +404,7 @@ void SelectRecordAreaWgt::applyEdit(bool widthEdit)
         return;
     QLVLineEdit *edit = widthEdit ? m_editW : m_editH;
     QLVLineEdit *other = widthEdit ? m_editH : m_editW;
+    edit->setModified(false); // the typing is over: what follows may show another value
     int value = std::max(edit->text().toInt(), kMinimumSide);
     const QSize screen = getCurrentRecordScreenRect().size();
     const int limit = widthEdit ? screen.width() : screen.height();

@@ -76,6 +76,7 @@ private:
     void buildSizeMenu();
     void buildScreenList();
     void applyEdit(bool widthEdit);
+    void showSide(QLVLineEdit *edit, int value);
     void storeSize(const QPoint &position, const QSize &size);
     RecordSetting *record() const;
 

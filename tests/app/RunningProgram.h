@@ -3,7 +3,11 @@
 #pragma once
 
 #include "common/DesktopDriver.h"
+#include "common/PrivatePulseServer.h"
 #include "common/TestSupport.h"
+
+#include "app/base/AppPaths.h"
+#include "config/OutputPathSetting.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -13,6 +17,37 @@
 namespace program {
 
 inline const QString kTitle = QStringLiteral("Lumivane Vidorra");
+
+// The program's settings and its library, in the test's home.
+inline QString settingsFile()
+{
+    return appDataPath() + QStringLiteral("/ProjectDatas.xml");
+}
+
+inline QString libraryFile()
+{
+    return appDataPath() + QStringLiteral("/RecordHistory.xml");
+}
+
+// A first start as a new user has it: a sound server of the test's own (for as long as this
+// lives), and no settings, library or recordings left by an earlier test.
+class FreshStart {
+public:
+    FreshStart()
+    {
+        m_soundServer = m_pulse.start();
+        QFile::remove(settingsFile());
+        QFile::remove(libraryFile());
+        QDir(OutputPathSetting::defaultVideoPath()).removeRecursively();
+    }
+    // False when the sound server did not start.
+    bool ready() const { return m_soundServer; }
+    testsupport::PrivatePulseServer &soundServer() { return m_pulse; }
+
+private:
+    testsupport::PrivatePulseServer m_pulse;
+    bool m_soundServer = false;
+};
 
 class Program {
 public:

@@ -3,7 +3,6 @@
 // program are only read, and standard error keeps to what a user should see.
 #include "RunningProgram.h"
 #include "common/DesktopDriver.h"
-#include "common/PrivatePulseServer.h"
 #include "common/TestSupport.h"
 
 #include "app/base/AppPaths.h"
@@ -11,6 +10,8 @@
 #include "config/OutputPathSetting.h"
 
 #include <QDirIterator>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,16 +20,6 @@ using namespace program;
 namespace {
 
 const QSize kMainWindow(900, 284);
-
-QString settingsFile()
-{
-    return appDataPath() + QStringLiteral("/ProjectDatas.xml");
-}
-
-QString libraryFile()
-{
-    return appDataPath() + QStringLiteral("/RecordHistory.xml");
-}
 
 // A copy of the staged program and everything beside it, to damage without touching the build.
 bool copyTree(const QString &from, const QString &to)
@@ -125,8 +116,8 @@ void tst_ProgramFiles::damagedSettingsAreToldOnce()
 {
     QFETCH(QString, fileName);
     QFETCH(bool, projectFileToo);
-    testsupport::PrivatePulseServer pulse;
-    QVERIFY(pulse.start());
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
     const QString folder = appDataPath();
     QDir(folder).removeRecursively();
     QVERIFY(QDir().mkpath(folder));
@@ -162,12 +153,9 @@ void tst_ProgramFiles::damagedSettingsAreToldOnce()
 // so on standard error, and the program's folder holds the same files afterwards.
 void tst_ProgramFiles::shippedFilesAreNeverWritten()
 {
-    testsupport::PrivatePulseServer pulse;
-    QVERIFY(pulse.start());
-    QFile::remove(settingsFile());
-    QFile::remove(libraryFile());
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
     const QString videos = OutputPathSetting::defaultVideoPath();
-    QDir(videos).removeRecursively();
     QTemporaryDir copy;
     const QString tree = copy.path() + QStringLiteral("/bin");
     QVERIFY(copyTree(QStringLiteral(VIDORRA_STAGE_DIR), tree));
@@ -203,27 +191,55 @@ void tst_ProgramFiles::shippedFilesAreNeverWritten()
     QVERIFY(keptAsideIn(tree).isEmpty());
 }
 
-// A start, a recording from the hotkey and an exit with logging off, as a user has it: the
-// program's debug output goes nowhere, so standard error has nothing of the program's to say.
+// A start, recordings from the hotkey and an exit with logging off, as a user has it: the
+// program's debug output goes nowhere, so standard error has nothing of the program's to say. The
+// pointer rests where the countdown shows: hiding a modal window, Qt looks for the window under
+// the pointer, and a window manager's frame that went meanwhile drew an X error from the server
+// (not at every start: the manager has to be quick, so three recordings are made).
 void tst_ProgramFiles::standardErrorHoldsNoDebugOutput()
 {
-    testsupport::PrivatePulseServer pulse;
-    QVERIFY(pulse.start());
-    QFile::remove(settingsFile());
-    QFile::remove(libraryFile());
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
     const QString videos = OutputPathSetting::defaultVideoPath();
-    QDir(videos).removeRecursively();
     Program program(QStringList(), QProcessEnvironment::systemEnvironment(), true);
     QVERIFY(program.process().waitForStarted());
     QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
-    QVERIFY(desktop::xdotool({ "key", "F7" }));
-    QTRY_VERIFY_WITH_TIMEOUT(!recordingsIn(videos).isEmpty(), 20000);
-    QTest::qWait(1000);
-    QVERIFY(desktop::xdotool({ "key", "F7" }));
-    // Stopped and finished: the library has the recording.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(libraryFile())
-            && testsupport::xpath(libraryFile(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM)")) == QLatin1String("1"),
-        30000);
+    const QPoint countdown = QGuiApplication::primaryScreen()->geometry().center();
+    for (int recording = 1; recording <= 3; ++recording) {
+        const QStringList before = recordingsIn(videos);
+        QVERIFY(desktop::movePointer(countdown));
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        QString file;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QString &each : recordingsIn(videos))
+                    if (!before.contains(each))
+                        file = each;
+                return !file.isEmpty();
+            }(),
+            20000);
+        QTest::qWait(1000);
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        // Stopped and finished: the library has the recording, and opens on it.
+        const QString entry = QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(libraryFile()) && testsupport::xpath(libraryFile(), entry) == QLatin1String("1"), 30000);
+        if (recording == 3)
+            break;
+        WId library = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (WId id : desktop::windowsNamed(kTitle))
+                    if (desktop::xGeometry(id).width() > kMainWindow.width())
+                        library = id;
+                return library != 0;
+            }(),
+            20000);
+        // Off the library: its close runs the same walk, with the library's own frame going.
+        QVERIFY(desktop::movePointer(QPoint(0, 0)));
+        QVERIFY(desktop::askWindowManagerToClose(library));
+        QVERIFY(!waitForWindowSized(kMainWindow).isEmpty());
+    }
     QVERIFY(program.end());
     const QStringList lines = programLines(program.errors());
     QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));

@@ -7,7 +7,6 @@
 // deleted, the sound server gone) stops it and tells the user what happened and what was kept.
 #include "RunningProgram.h"
 #include "common/DesktopDriver.h"
-#include "common/PrivatePulseServer.h"
 #include "common/TestSupport.h"
 
 #include "app/base/AppPaths.h"
@@ -36,11 +35,6 @@ const QSize kMainWindow(900, 284);
 // open list's last entry (on the area panel while the list is closed).
 const QPoint kModeCombo(100, 65);
 const QPoint kModeListBottom(150, 205);
-
-QString settingsFile()
-{
-    return appDataPath() + QStringLiteral("/ProjectDatas.xml");
-}
 
 QStringList taskFolders(qint64 pid)
 {
@@ -72,11 +66,6 @@ qint64 contextSwitches(qint64 pid)
                 total += line.section(QLatin1Char(':'), 1).trimmed().toLongLong();
     }
     return total;
-}
-
-QString libraryFile()
-{
-    return appDataPath() + QStringLiteral("/RecordHistory.xml");
 }
 
 // The process's state letter from /proc: 'T' once it has stopped itself.
@@ -136,11 +125,10 @@ QString programLogFile()
         + QStringLiteral("/log.txt");
 }
 
-// A first start's settings, with the log switched on: what the user is told is written there too.
+// A first start's settings (after a FreshStart), with the log switched on: what the user is told
+// is written there too.
 bool freshSettingsWithLog()
 {
-    QFile::remove(settingsFile());
-    QFile::remove(libraryFile());
     QFile::remove(programLogFile());
     QProjectSetting settings;
     settings.useDefaultPath();
@@ -252,9 +240,8 @@ void tst_ProgramTrouble::initTestCase()
 // thread of the webcam pipeline runs.
 void tst_ProgramTrouble::idleProgramSleeps()
 {
-    testsupport::PrivatePulseServer pulse;
-    QVERIFY(pulse.start());
-    QFile::remove(settingsFile());
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
     Program program;
     QVERIFY(program.process().waitForStarted());
     QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
@@ -293,9 +280,8 @@ void tst_ProgramTrouble::idleGuiThreadSleeps_data()
 void tst_ProgramTrouble::idleGuiThreadSleeps()
 {
     QFETCH(bool, minimised);
-    testsupport::PrivatePulseServer pulse;
-    QVERIFY(pulse.start());
-    QFile::remove(settingsFile());
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
     Program program;
     QVERIFY(program.process().waitForStarted());
     QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
@@ -332,12 +318,9 @@ void tst_ProgramTrouble::killedAfterStopKeepsTheRecording_data()
 void tst_ProgramTrouble::killedAfterStopKeepsTheRecording()
 {
     QFETCH(QString, step);
-    testsupport::PrivatePulseServer pulse;
-    QVERIFY(pulse.start());
-    QFile::remove(settingsFile());
-    QFile::remove(libraryFile());
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
     const QString videos = OutputPathSetting::defaultVideoPath();
-    QDir(videos).removeRecursively();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VIDORRA_HOLD_AT"), step);
@@ -394,12 +377,9 @@ void tst_ProgramTrouble::killedAfterStopKeepsTheRecording()
 // library does not name it.
 void tst_ProgramTrouble::killedBeforeAnyMediaLeavesNoFile()
 {
-    testsupport::PrivatePulseServer pulse;
-    QVERIFY(pulse.start());
-    QFile::remove(settingsFile());
-    QFile::remove(libraryFile());
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
     const QString videos = OutputPathSetting::defaultVideoPath();
-    QDir(videos).removeRecursively();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VIDORRA_HOLD_AT"), QStringLiteral("recording-file-made"));
@@ -435,11 +415,10 @@ void tst_ProgramTrouble::killedBeforeAnyMediaLeavesNoFile()
 // from ffmpeg (its cut-off last fragment is gone) and is in the library.
 void tst_ProgramTrouble::fullDiskStopsAndKeepsWhatWasRecorded()
 {
-    testsupport::PrivatePulseServer pulse;
-    QVERIFY(pulse.start());
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
     QVERIFY(freshSettingsWithLog());
     const QString videos = QDir::cleanPath(OutputPathSetting::defaultVideoPath());
-    QDir(videos).removeRecursively();
     constexpr qint64 kDisk = 8 << 20;
     constexpr qint64 kRoom = 128 << 10; // some seconds of the recording
     SmallDisk disk(videos, kDisk, kRoom);
@@ -471,11 +450,10 @@ void tst_ProgramTrouble::fullDiskStopsAndKeepsWhatWasRecorded()
 // library opens to ask about the older recording that went with the folder).
 void tst_ProgramTrouble::deletedFolderStopsWithANotice()
 {
-    testsupport::PrivatePulseServer pulse;
-    QVERIFY(pulse.start());
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
     QVERIFY(freshSettingsWithLog());
     const QString videos = QDir::cleanPath(OutputPathSetting::defaultVideoPath());
-    QDir(videos).removeRecursively();
     QVERIFY(QDir().mkpath(videos));
     const QString older = videos + QStringLiteral("/REC_20240101120000000.mp4");
     QVERIFY(testsupport::writeFile(older, QByteArray(4096, '\0')));
@@ -511,8 +489,8 @@ void tst_ProgramTrouble::deletedFolderStopsWithANotice()
 // up to the loss.
 void tst_ProgramTrouble::soundServerGoneStopsAnAudioRecording()
 {
-    testsupport::PrivatePulseServer pulse;
-    QVERIFY(pulse.start());
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
     QVERIFY(freshSettingsWithLog());
     const QString audio = QDir::cleanPath(OutputPathSetting::defaultAudioPath());
     QDir(audio).removeRecursively();
@@ -538,7 +516,7 @@ void tst_ProgramTrouble::soundServerGoneStopsAnAudioRecording()
         }(),
         20000);
     QTest::qWait(2000);
-    pulse.stop();
+    fresh.soundServer().stop();
     QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), 20000);
     QCOMPARE(
         toldUser(), QStringLiteral("There's a problem with your audio device. You cannot operate recording properly!"));

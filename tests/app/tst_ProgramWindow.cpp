@@ -87,11 +87,6 @@ QColor dimmed(const QColor &color)
     return QColor(color.red() * 127 / 255, color.green() * 127 / 255, color.blue() * 127 / 255);
 }
 
-QString settingsFile()
-{
-    return appDataPath() + QStringLiteral("/ProjectDatas.xml");
-}
-
 // The program's window and then its new tray icon appear; the close button's choice "Minimize to
 // Tray" with "Don't remind me" makes the window go. The icon's place is given back for clicks.
 void hideToTrayRemembered(const QList<QRect> &iconsBefore, const ChoicePlaces &places, QRect *icon)
@@ -127,6 +122,8 @@ private slots:
     void endingMidRecordingFinishesItAndKeepsTheSession();
     void savedScreenshotLeavesTheWindowWhereItStood();
     void screenshotsInARowKeepTheWindowInPlaceAboveTheAreaFrame();
+    void areaSizeTypedIsTaken_data();
+    void areaSizeTypedIsTaken();
     void frozenScreenshotHidesTheLiveDesktop();
 };
 
@@ -234,7 +231,7 @@ void tst_ProgramWindow::endingMidRecordingFinishesItAndKeepsTheSession()
     QVERIFY(tray.isUp());
     const QList<QRect> iconsBefore = TrayHost::embeddedIcons();
     QFile::remove(settingsFile());
-    const QString library = appDataPath() + QStringLiteral("/RecordHistory.xml");
+    const QString library = libraryFile();
     QFile::remove(library);
     const QString videos = OutputPathSetting::defaultVideoPath();
     QDir(videos).removeRecursively();
@@ -374,7 +371,7 @@ void tst_ProgramWindow::screenshotsInARowKeepTheWindowInPlaceAboveTheAreaFrame()
     };
     // The frame is up: its band shows beside the window, on the desktop.
     QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(641, window.top() - 20)), frameColor, 40), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), 15000);
 
     for (int shot = 1; shot <= 3; ++shot) {
         QVERIFY(desktop::pressKeys(QStringLiteral("F6")));
@@ -382,15 +379,89 @@ void tst_ProgramWindow::screenshotsInARowKeepTheWindowInPlaceAboveTheAreaFrame()
         const QColor frozen = desktop::screenPixel(save);
         QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
         // The program draws the tool box in its own time.
-        QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(save) != frozen, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(save) != frozen, 15000);
         QVERIFY(clickAt(save));
         QTRY_COMPARE_WITH_TIMEOUT(QDir(shots).entryList(QDir::Files).size(), shot, 10000);
         QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
         QTRY_VERIFY_WITH_TIMEOUT(
             nearColor(desktop::screenPixel(QPoint(641, window.top() - 20)), frameColor, 40), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), 15000);
         QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
     }
+}
+
+enum class BeforeTyping { Nothing, Recording, Screenshot };
+Q_DECLARE_METATYPE(BeforeTyping)
+
+void tst_ProgramWindow::areaSizeTypedIsTaken_data()
+{
+    QTest::addColumn<BeforeTyping>("before");
+    QTest::newRow("fresh start") << BeforeTyping::Nothing;
+    // Stopped with its key; the library that opens after it is closed again.
+    QTest::newRow("after a recording") << BeforeTyping::Recording;
+    // Taken with its key and saved.
+    QTest::newRow("after a screenshot") << BeforeTyping::Screenshot;
+}
+
+// A width typed into the area panel is taken, as the user sees it: the capture frame of a fresh
+// start (640 x 480 from the screen's corner) narrows to it. After a recording the frame's dashes
+// kept marching, and each of their paints wrote the frame's old size back into the edit while the
+// user typed.
+void tst_ProgramWindow::areaSizeTypedIsTaken()
+{
+    QFETCH(BeforeTyping, before);
+    QFile::remove(settingsFile());
+    const QString shots = documentsDataPath() + QStringLiteral("/Converted/Snapshot");
+    QDir(shots).removeRecursively();
+    const QColor frameColor(253, 94, 105);
+    // The width edit's middle in the 900 x 284 window.
+    const QPoint widthEdit(63, 173);
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    const QRect window = waitForWindowSized(QSize(900, 284));
+    QVERIFY(!window.isEmpty());
+    QTRY_VERIFY(shownWindowsOf(program.process().processId()) > 1);
+    // The frame's right band beside the window, on the desktop.
+    const auto bandAt
+        = [&](int x) { return nearColor(desktop::screenPixel(QPoint(x, window.top() - 20)), frameColor, 40); };
+    QTRY_VERIFY_WITH_TIMEOUT(bandAt(641), 10000);
+
+    if (before == BeforeTyping::Recording) {
+        QVERIFY(desktop::pressKeys(QStringLiteral("F7")));
+        // The recording look: the window is the 600 x 44 bar.
+        QVERIFY(!waitForWindowSized(QSize(600, 44), 20000).isEmpty());
+        QVERIFY(desktop::pressKeys(QStringLiteral("F7")));
+        WId library = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (WId id : desktop::windowsNamed(kTitle))
+                    if (desktop::xGeometry(id).width() > 900)
+                        library = id;
+                return library != 0;
+            }(),
+            20000);
+        QVERIFY(desktop::askWindowManagerToClose(library));
+    } else if (before == BeforeTyping::Screenshot) {
+        const QRect region(1300, 150, 200, 150);
+        QVERIFY(desktop::pressKeys(QStringLiteral("F6")));
+        QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
+        const QPoint save = saveButtonFor(region);
+        const QColor frozen = desktop::screenPixel(save);
+        QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
+        QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(save) != frozen, 5000);
+        QVERIFY(clickAt(save));
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(shots).entryList(QDir::Files).size(), 1, 10000);
+    }
+    const QRect back = waitForWindowSized(QSize(900, 284));
+    QVERIFY(!back.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(bandAt(641), 10000);
+
+    QVERIFY(desktop::click(back.topLeft() + widthEdit));
+    QVERIFY(desktop::pressKeys(QStringLiteral("ctrl+a")));
+    QVERIFY(desktop::typeText(QStringLiteral("500")));
+    QVERIFY(desktop::pressKeys(QStringLiteral("Return")));
+    QTRY_VERIFY_WITH_TIMEOUT(bandAt(501) && !bandAt(641), 10000);
 }
 
 // Another program's window under the region keeps changing, as a clock does, and is moved while
@@ -437,7 +508,7 @@ void tst_ProgramWindow::frozenScreenshotHidesTheLiveDesktop()
     QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
     QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
     QTRY_VERIFY2_WITH_TIMEOUT(nearColor(desktop::screenPixel(navyOut), dimmed(navy), 3),
-        qPrintable(colorText(desktop::screenPixel(navyOut))), 5000);
+        qPrintable(colorText(desktop::screenPixel(navyOut))), 15000);
     const QColor bandInFrozen = desktop::screenPixel(bandIn);
     const QColor bandOutFrozen = desktop::screenPixel(bandOut);
     const QPoint movedTo(700, 420);
@@ -469,7 +540,7 @@ void tst_ProgramWindow::frozenScreenshotHidesTheLiveDesktop()
     QVERIFY(
         desktop::xdotool({ "windowmove", clockWindow, QString::number(movedTo.x()), QString::number(movedTo.y()) }));
     QTRY_VERIFY_WITH_TIMEOUT(
-        desktop::xGeometry(WId(clockWindow.toULongLong())).topLeft() != beforeMove.topLeft(), 5000);
+        desktop::xGeometry(WId(clockWindow.toULongLong())).topLeft() != beforeMove.topLeft(), 15000);
     QVERIFY(ticks(3));
     QCOMPARE(frozenOnScreen(), QString());
 

@@ -365,11 +365,19 @@ QColor screenPixel(const QPoint &global)
 
 QList<QColor> edgeMiddlePixels(QWidget *widget)
 {
-    const int w = widget->width();
-    const int h = widget->height();
+    QRect shown = widget->rect();
+    for (QWidget *p = widget->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget())
+        shown &= QRect(widget->mapFrom(p, QPoint(0, 0)), p->size());
+    // One look at the window's place and one grab for all four.
+    const QImage shot = grabScreen(QRect(onScreen(widget, shown.topLeft()), shown.size()));
+    if (shot.isNull())
+        return {};
+    const int w = shot.width();
+    const int h = shot.height();
     QList<QColor> pixels;
-    for (const QPoint &p : { QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h - 1) })
-        pixels << screenPixel(onScreen(widget, p));
+    for (const QPoint &p :
+        { QPoint(0, (h - 1) / 2), QPoint(w - 1, (h - 1) / 2), QPoint((w - 1) / 2, 0), QPoint((w - 1) / 2, h - 1) })
+        pixels << shot.pixelColor(p);
     return pixels;
 }
 

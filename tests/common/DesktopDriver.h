@@ -71,7 +71,8 @@ bool waitForPainted(QWidget *widget, int timeoutMs = 5000);
 // The screen as the compositor shows it, so translucent shadows look as people see them.
 QImage grabScreen(const QRect &region);
 QColor screenPixel(const QPoint &global);
-// The middle pixel of each of the widget's four edges (left, right, top, bottom) on the screen.
+// The middle pixel of each of the four edges (left, right, top, bottom) of the part of the widget
+// its parents leave visible, on the screen.
 QList<QColor> edgeMiddlePixels(QWidget *widget);
 // One pixel of the window as the X server holds it, before composition.
 QColor windowPixel(QWidget *window, const QPoint &pos);

@@ -41,6 +41,7 @@ private slots:
     void init();
     void typedSizesAreClampedAndLocked_data();
     void typedSizesAreClampedAndLocked();
+    void typingOutlastsTheFramesReports();
     void sizeMenuChoices();
     void recentRegionsShowTheNewestTen();
     void screensAreTheMonitorsOfXrandr();
@@ -134,6 +135,41 @@ void tst_SelectRecordAreaWgt::typedSizesAreClampedAndLocked()
     QCOMPARE(panel.widthEdit()->text(), QString::number(expected.width()));
     QCOMPARE(panel.heightEdit()->text(), QString::number(expected.height()));
     QCOMPARE(changed.count(), emitted ? 1 : 0);
+}
+
+// The capture frame reports its rectangle after each of its paints, twenty a second while its
+// dashes march: what the user types stays in the edit, caret and all, and Return applies it.
+void tst_SelectRecordAreaWgt::typingOutlastsTheFramesReports()
+{
+    SelectRecordAreaWgt panel;
+    panel.move(100, 100);
+    panel.show();
+    QVERIFY(desktop::waitForPainted(&panel));
+    QTimer frame;
+    int reports = 0;
+    connect(&frame, &QTimer::timeout, &panel, [&] {
+        panel.setAreaSize(m_settings->record.szRec.width(), m_settings->record.szRec.height());
+        ++reports;
+    });
+    frame.start(20);
+    QSignalSpy changed(&panel, &SelectRecordAreaWgt::emitAreaChange);
+
+    QLVLineEdit *width = panel.widthEdit();
+    QVERIFY(desktop::click(desktop::centreOnScreen(width)));
+    QTRY_VERIFY(width->hasFocus());
+    QVERIFY(desktop::pressKeys("ctrl+a") && desktop::typeText("80"));
+    QTRY_COMPARE(width->text(), QStringLiteral("80"));
+    // Reports come and go while the user thinks; the caret stays after what was typed.
+    const int seen = reports;
+    QTRY_VERIFY(reports >= seen + 3);
+    QCOMPARE(width->text(), QStringLiteral("80"));
+    QCOMPARE(width->cursorPosition(), 2);
+    QVERIFY(desktop::typeText("0") && desktop::pressKeys("Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 5000);
+    QCOMPARE(m_settings->record.szRec, QSize(800, 720));
+    // Finished: the edit follows the frame again.
+    m_settings->record.szRec = QSize(640, 720);
+    QTRY_COMPARE(width->text(), QStringLiteral("640"));
 }
 
 void tst_SelectRecordAreaWgt::sizeMenuChoices()

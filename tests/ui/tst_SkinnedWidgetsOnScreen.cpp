@@ -22,6 +22,7 @@
 
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
+#include "ui/FocusMarkProbe.h"
 #include "ui/SkinTestSupport.h"
 
 #include <QAbstractItemView>
@@ -80,23 +81,6 @@ QWidget *colourField(const QColor &colour, const QRect &geometry)
     field->setGeometry(geometry);
     field->show();
     return field;
-}
-
-// The focus outline runs along all four edges of the widget, or touches none of them.
-bool outlined(QWidget *widget)
-{
-    for (const QColor &pixel : desktop::edgeMiddlePixels(widget))
-        if (!near(pixel, QLVFocusMark::kColor))
-            return false;
-    return true;
-}
-
-bool edgeTouched(QWidget *widget)
-{
-    for (const QColor &pixel : desktop::edgeMiddlePixels(widget))
-        if (near(pixel, QLVFocusMark::kColor))
-            return true;
-    return false;
 }
 
 // Starts picking and waits until the picker's first sample is on the screen.
@@ -193,10 +177,20 @@ private slots:
         closePopup(combo);
     }
 
+    void keyboardFocusShowsALightOutline_data()
+    {
+        QTest::addColumn<bool>("videoSurface");
+        QTest::newRow("plain window") << false;
+        // A player's native surface beside the controls makes Qt give them X windows of their own.
+        QTest::newRow("beside a video surface") << true;
+    }
+
     // The skinned controls on a dark panel, walked with Tab and Shift+Tab: the focused one shows a
     // light outline along its four edges, the one left shows none; a click gives focus unmarked.
     void keyboardFocusShowsALightOutline()
     {
+        QFETCH(bool, videoSurface);
+        QVERIFY2(QLVFocusMark::instance(), "the application style installs no focus outline");
         QWidget window;
         window.setWindowTitle(QStringLiteral("focus mark"));
         window.resize(360, 330);
@@ -228,6 +222,8 @@ private slots:
         table->horizontalHeader()->hide();
         table->setGeometry(20, 180, 300, 120);
         const QList<QWidget *> chain { button, check, combo, spin, table };
+        if (videoSurface)
+            (new QLVVideoShowWidget(&window))->setGeometry(200, 20, 140, 140);
         window.show();
         QVERIFY(desktop::waitForPainted(&window));
         window.activateWindow();
@@ -236,32 +232,32 @@ private slots:
         QVERIFY(desktop::click(desktop::centreOnScreen(check)));
         QTRY_VERIFY(check->hasFocus());
         QVERIFY(desktop::syncWithX() && desktop::waitForPainted(&window));
-        QVERIFY(!QLVFocusMark::instance()->markedWidget());
-        QVERIFY(!edgeTouched(check));
+        QVERIFY(!focusprobe::markedWidget());
+        QVERIFY(!focusprobe::edgeTouched(check));
 
         for (int i = 2; i < chain.size(); ++i) {
             QVERIFY(desktop::pressKeys(QStringLiteral("Tab")));
             QTRY_VERIFY2(chain[i]->hasFocus(), qPrintable(chain[i]->metaObject()->className()));
-            QTRY_VERIFY2(outlined(chain[i]), qPrintable(chain[i]->metaObject()->className()));
-            QVERIFY2(!edgeTouched(chain[i - 1]), qPrintable(chain[i - 1]->metaObject()->className()));
+            QTRY_VERIFY2(focusprobe::outlined(chain[i]), qPrintable(chain[i]->metaObject()->className()));
+            QVERIFY2(!focusprobe::edgeTouched(chain[i - 1]), qPrintable(chain[i - 1]->metaObject()->className()));
         }
         // Shift+Tab walks back, the outline with it; Tab from the list goes round to the button.
         QVERIFY(desktop::pressKeys(QStringLiteral("shift+Tab")));
         QTRY_VERIFY(spin->hasFocus());
-        QTRY_VERIFY(outlined(spin));
-        QVERIFY(!edgeTouched(table));
+        QTRY_VERIFY(focusprobe::outlined(spin));
+        QVERIFY(!focusprobe::edgeTouched(table));
         for (int i = 0; i < 2; ++i)
             QVERIFY(desktop::pressKeys(QStringLiteral("Tab")));
         QTRY_VERIFY(button->hasFocus());
-        QTRY_VERIFY(outlined(button));
+        QTRY_VERIFY(focusprobe::outlined(button));
 
         // Back to the mouse: a click on the list focuses it with no outline anywhere.
         QVERIFY(desktop::click(desktop::onScreen(table, QPoint(150, 10))));
         QTRY_VERIFY(table->hasFocus());
-        QTRY_VERIFY(!QLVFocusMark::instance()->markedWidget());
+        QTRY_VERIFY(!focusprobe::markedWidget());
         QVERIFY(desktop::waitForPainted(&window));
-        QTRY_VERIFY(!edgeTouched(button));
-        QVERIFY(!edgeTouched(table));
+        QTRY_VERIFY(!focusprobe::edgeTouched(button));
+        QVERIFY(!focusprobe::edgeTouched(table));
     }
 
     void checkBoxComboSingleSelectKeepsOneBox()

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 using namespace MEDIA_FORMAT;
 
 namespace {
@@ -27,21 +29,40 @@ constexpr int kVideoListWidth = 80;
 constexpr int kAudioListWidth = 90;
 constexpr int kListHeight = 22;
 
+// The list's width: the column's, or more when one of its entries would not fit between the
+// list's text margins (an encoder's long name such as "Sorenson H263"), so the closed list shows
+// every entry whole instead of cutting it short.
+int listWidthFor(const QLVSDComboBox *list, int listWidth)
+{
+    int width = listWidth;
+    for (int i = 0; i < list->count(); ++i)
+        width = std::max(width, list->widthShowingWhole(list->itemText(i)));
+    return width;
+}
+
 // One row of label-and-list columns spread evenly over the width, the block centred vertically.
-void placeColumns(QWidget *owner, const QList<QPair<QLabel *, QComboBox *>> &columns, int listWidth)
+void placeColumns(QWidget *owner, const QList<QPair<QLabel *, QLVSDComboBox *>> &columns, int listWidth)
 {
     if (columns.isEmpty())
         return;
     const int count = columns.size();
-    const int gap = (owner->width() - count * listWidth) / (count + 1);
+    QVector<int> widths;
+    int total = 0;
+    for (const auto &column : columns) {
+        widths << listWidthFor(column.second, listWidth);
+        total += widths.last();
+    }
+    const int gap = std::max(0, (owner->width() - total) / (count + 1));
     const QLabel *firstLabel = columns.first().first;
     const int top = (owner->height() - firstLabel->height() - kListHeight - kLabelToList) / 2;
+    int left = gap;
     for (int i = 0; i < count; ++i) {
         QLabel *label = columns.at(i).first;
-        QComboBox *list = columns.at(i).second;
-        const int left = gap + i * (gap + listWidth);
+        QLVSDComboBox *list = columns.at(i).second;
         label->move(left, top);
-        list->setGeometry(left, top + label->height() + kLabelToList, listWidth, kListHeight);
+        list->move(left, top + label->height() + kLabelToList);
+        list->resizeKeepingArrowAtEnd(QSize(widths.at(i), kListHeight));
+        left += widths.at(i) + gap;
     }
 }
 
@@ -299,6 +320,9 @@ void QFormatSetWgt::relayout()
     const QRect below(QPoint(0, m_btnVideo->geometry().bottom()), QPoint(w - 1, h - 1));
     m_videoWidget->setGeometry(below);
     m_audioWidget->setGeometry(below);
+    // A new encoder brings lists with other entries: their widths follow, also at the same size.
+    m_videoWidget->relayout();
+    m_audioWidget->relayout();
     m_btnClose->move(w - m_btnClose->width() - kCloseRightMargin, 0);
 }
 

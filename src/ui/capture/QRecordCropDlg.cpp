@@ -74,10 +74,13 @@ void QRecordCropDlg::setRecording(bool on)
     repaint();
 }
 
+// The dashes march only while a recording runs. A stop also resumes (the next recording starts
+// unpaused), and a march left running then would repaint the capture frame twenty times a second,
+// each paint reporting the frame's rectangle to the main screen anew.
 void QRecordCropDlg::setPaused(bool on)
 {
     m_paused = on;
-    if (on)
+    if (on || !m_recording)
         m_marchTimer->stop();
     else
         m_marchTimer->start(kMarchInterval);

@@ -5,9 +5,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyleOption>
+
+#include <cmath>
 
 QLVComboboxStyle::QLVComboboxStyle(QStyle *base)
     : QProxyStyle(base)
@@ -122,6 +125,25 @@ void QLVSDComboBox::setArrowButtonRect(qint16 x, qint16 y, qint16 rightMargin, q
     m_arrow.setRect(x, y, rightMargin, bottomMargin);
     update();
     updateGeometry();
+}
+
+int QLVSDComboBox::widthShowingWhole(const QString &text) const
+{
+    const QMargins margins = contentMargins();
+    int right = margins.right();
+    if (m_arrow.button)
+        right = std::max(right, m_arrow.button->width() + m_arrow.rightMargin);
+    // Eliding measures the shaped line to a fraction of a pixel; the whole-pixel advance can fall
+    // short of it.
+    const int textWidth = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text))) + 1;
+    return textWidth + margins.left() + right;
+}
+
+void QLVSDComboBox::resizeKeepingArrowAtEnd(const QSize &size)
+{
+    if (m_arrow.button && m_arrow.x >= 0)
+        m_arrow.x = qint16(m_arrow.x + size.width() - width());
+    resize(size);
 }
 
 void QLVSDComboBox::setStateTextColors(

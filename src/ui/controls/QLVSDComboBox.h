@@ -54,6 +54,12 @@ public:
     void setArrowButtonImage(const QString &path, bool keepSize);
     void setArrowButtonRect(qint16 x, qint16 y, qint16 rightMargin, qint16 bottomMargin);
     QLVBaseButton *arrowButton() const { return m_arrow.button; }
+    // The width at which the closed list shows the text whole: the text between the content
+    // margins, clear of the arrow button.
+    int widthShowingWhole(const QString &text) const;
+    // Resizes the list with its arrow button kept at its right end (a plain resize leaves the
+    // arrow where its first layout put it).
+    void resizeKeepingArrowAtEnd(const QSize &size);
     void setStateTextColors(const QColor &normal, const QColor &hover, const QColor &pressed, const QColor &disabled);
     void setPopupTextColors(const QColor &normal, const QColor &selected);
     void setPopupItemMargins(qint16 left, qint16 top, qint16 right, qint16 bottom);

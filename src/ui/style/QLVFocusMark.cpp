@@ -8,33 +8,36 @@
 
 namespace {
 
-// The outline itself: a widget over the control's visible part, blind to the mouse, that paints
-// only the control's edge. It lies in the window, not in the control's parent, so a control
-// flush with its parent's edge (a list filling its panel) still shows all four sides.
+// The outline itself: a child of the control, above the control's own children, blind to the
+// mouse, that paints only the control's edge. Being the control's child it lands in the same X
+// window as the control's pixels: a window that holds a native child (the players' video
+// surface) has Qt make that child's siblings and ancestors native too, and a mark lying in the
+// top-level window would be drawn beneath every one of them, that is beneath the list, the
+// control bar, the search field and the type filter of the library.
 class FocusMarkOverlay : public QWidget {
 public:
-    explicit FocusMarkOverlay(QWidget *window)
-        : QWidget(window)
+    explicit FocusMarkOverlay(QWidget *control)
+        : QWidget(control)
     {
         setObjectName(QStringLiteral("QLVFocusMarkOverlay"));
+        // A control whose children Qt keeps native would make the mark a window of its own, of
+        // another depth than the control's when translucent, which the X server refuses to draw.
+        if (testAttribute(Qt::WA_NativeWindow))
+            setAttribute(Qt::WA_NativeWindow, false);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setAttribute(Qt::WA_TranslucentBackground);
         setFocusPolicy(Qt::NoFocus);
     }
 
-    // The control's whole rectangle in this widget's coordinates; parts outside are clipped.
-    // Only the 1 px ring is the widget's own, so nothing of it lies over the control's inside.
-    // False when no part shows.
-    bool setOutline(const QRect &outline)
+    // The ring runs along this widget's own edge, which lies over the part of the control that
+    // shows; only the ring is the widget's own, so nothing of it lies over the control's inside.
+    // A control its parent cuts (a slider's handle taller than its groove, a list scrolled half
+    // out of sight) is outlined where it is cut, so all four sides still show.
+    void updateRing()
     {
-        m_outline = outline;
-        const QRegion ring = (QRegion(outline) - QRegion(outline.adjusted(1, 1, -1, -1))).intersected(rect());
-        if (ring.isEmpty())
-            return false;
-        setMask(ring);
+        setMask(QRegion(rect()) - QRegion(rect().adjusted(1, 1, -1, -1)));
         update();
-        return true;
     }
 
 protected:
@@ -43,11 +46,8 @@ protected:
         QPainter painter(this);
         painter.setPen(QLVFocusMark::kColor);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(m_outline.adjusted(0, 0, -1, -1));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
-
-private:
-    QRect m_outline;
 };
 
 bool isKeyboardReason(Qt::FocusReason reason)
@@ -62,31 +62,33 @@ bool isReturnReason(Qt::FocusReason reason)
     return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::OtherFocusReason;
 }
 
-// The part of the widget its ancestors leave visible, in its window's coordinates.
-QRect visibleInWindow(const QWidget *widget, const QWidget *window)
+// The part of the widget its ancestors (its window too) leave visible, in its own coordinates.
+QRect visiblePart(const QWidget *widget)
 {
-    QRect visible(widget->mapTo(window, QPoint(0, 0)), widget->size());
-    for (const QWidget *p = widget->parentWidget(); p && p != window; p = p->parentWidget())
-        visible &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    QRect visible = widget->rect();
+    for (const QWidget *p = widget->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget())
+        visible &= QRect(widget->mapFrom(p, QPoint(0, 0)), p->size());
     return visible;
 }
 
 } // namespace
 
+namespace {
+QLVFocusMark *g_installedMark = nullptr;
+}
+
 void QLVFocusMark::install()
 {
-    (void)instance();
+    if (g_installedMark)
+        return;
+    g_installedMark = new QLVFocusMark;
+    g_installedMark->setParent(qApp);
+    qApp->installEventFilter(g_installedMark);
 }
 
 QLVFocusMark *QLVFocusMark::instance()
 {
-    static QLVFocusMark *mark = [] {
-        auto *made = new QLVFocusMark;
-        made->setParent(qApp);
-        qApp->installEventFilter(made);
-        return made;
-    }();
-    return mark;
+    return g_installedMark;
 }
 
 QWidget *QLVFocusMark::markedWidget() const
@@ -104,6 +106,12 @@ bool QLVFocusMark::eventFilter(QObject *watched, QEvent *event)
     case QEvent::FocusOut:
         if (watched->isWidgetType())
             onFocusOut(static_cast<QWidget *>(watched), static_cast<QFocusEvent *>(event)->reason());
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+        noteKeys();
         break;
     case QEvent::MouseButtonPress:
         // Back to the mouse: the outline goes until the keyboard moves the focus again.
@@ -132,12 +140,24 @@ bool QLVFocusMark::carriesTarget(QObject *watched) const
     return widget == m_target || widget->isAncestorOf(m_target);
 }
 
+// Qt gives a Tab reason also to focus it moves on its own: to the first control of a window
+// shown with none focused, or to the next one when the focused control hides (the library's Trim
+// button after a click). Only a move made while a key is being handled is the keyboard's.
+void QLVFocusMark::noteKeys()
+{
+    if (m_keysAtWork)
+        return;
+    m_keysAtWork = true;
+    QMetaObject::invokeMethod(
+        this, [this] { m_keysAtWork = false; }, Qt::QueuedConnection);
+}
+
 void QLVFocusMark::onFocusIn(QWidget *widget, Qt::FocusReason reason)
 {
     // A pop-up (a drop-down's list) borrows the focus; the control it belongs to gets it back.
     if (widget->isWindow() || widget->window()->windowType() == Qt::Popup)
         return;
-    if (isKeyboardReason(reason))
+    if (isKeyboardReason(reason) && m_keysAtWork)
         mark(widget);
     else if (isReturnReason(reason) && widget == m_target)
         place();
@@ -178,24 +198,19 @@ void QLVFocusMark::place()
             m_overlay->hide();
         return;
     }
-    QWidget *window = m_target->window();
-    if (m_overlay && m_overlay->parentWidget() != window) {
+    if (m_overlay && m_overlay->parentWidget() != m_target) {
         delete m_overlay;
         m_overlay = nullptr;
     }
     if (!m_overlay)
-        m_overlay = new FocusMarkOverlay(window);
-    const QRect visible = visibleInWindow(m_target, window);
+        m_overlay = new FocusMarkOverlay(m_target);
+    const QRect visible = visiblePart(m_target);
     if (visible.isEmpty()) {
         m_overlay->hide();
         return;
     }
-    const QRect whole(m_target->mapTo(window, QPoint(0, 0)), m_target->size());
     m_overlay->setGeometry(visible);
-    if (!static_cast<FocusMarkOverlay *>(m_overlay.data())->setOutline(whole.translated(-visible.topLeft()))) {
-        m_overlay->hide();
-        return;
-    }
+    static_cast<FocusMarkOverlay *>(m_overlay.data())->updateRing();
     m_overlay->raise();
     m_overlay->show();
 }

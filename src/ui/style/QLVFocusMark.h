@@ -21,6 +21,7 @@ public:
 
     // Watches the whole program from then on; later calls do nothing.
     static void install();
+    // The installed mark; null before install(), so asking never installs one.
     static QLVFocusMark *instance();
 
     // The control that shows the outline now; null when none does.
@@ -32,6 +33,8 @@ protected:
 private:
     QLVFocusMark() = default;
 
+    // A key event is on its way; the mark forgets it once the event loop turns.
+    void noteKeys();
     void onFocusIn(QWidget *widget, Qt::FocusReason reason);
     void onFocusOut(QWidget *widget, Qt::FocusReason reason);
     void mark(QWidget *widget);
@@ -41,7 +44,7 @@ private:
     bool carriesTarget(QObject *watched) const;
 
     QPointer<QWidget> m_target;
-    // A child of the target's window, above its other children; made again when that window
-    // goes or the focus moves to another window.
+    bool m_keysAtWork = false;
+    // A child of the target, above its other children; made again for each control marked.
     QPointer<QWidget> m_overlay;
 };

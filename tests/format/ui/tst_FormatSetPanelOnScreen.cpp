@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace MEDIA_FORMAT;
 
 namespace {
@@ -202,6 +204,60 @@ private slots:
         QCOMPARE(m_panel->audioWidget()->encoderList()->currentText(), QString("MP3"));
         desktop::saveScreenshot(
             desktop::xGeometry(m_page.get()), desktop::artifactFolder("format") + "/audio-panel.png");
+    }
+
+    void closedListsShowTheirWholeText_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("encoder");
+        // FLV's own encoder has the longest name of the video lists.
+        QTest::newRow("FLV, Sorenson H263") << "FLV"
+                                            << "Sorenson H263";
+        QTest::newRow("MP4, H264") << "MP4"
+                                   << "H264";
+    }
+
+    // Every closed list of the video row shows its text whole, as painted between its margins and
+    // clear of its arrow; the lists stay apart and inside the panel, each arrow at its list's end.
+    void closedListsShowTheirWholeText()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        QFETCH(QString, type);
+        QFETCH(QString, encoder);
+        m_panel->setAudioOnly(false);
+        MediaEncoderChunk *preset = videoPreset(type, "High Quality");
+        QVERIFY(preset);
+        m_panel->setEncoderInfo(preset);
+        QVERIFY(desktop::click(desktop::centreOnScreen(m_panel->videoButton())));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_panel->videoWidget()->isHidden(), 5000);
+        QLVSDComboBox *encoders = m_panel->videoWidget()->encoderList();
+        const int entry = encoders->findText(encoder);
+        QVERIFY(entry >= 0);
+        encoders->setCurrentIndex(entry);
+        QVERIFY(desktop::waitForPainted(m_page.get()));
+
+        QList<QLVSDComboBox *> shown;
+        for (QLVSDComboBox *list : m_panel->videoWidget()->findChildren<QLVSDComboBox *>())
+            if (!list->isHidden())
+                shown << list;
+        QCOMPARE(shown.size(), 5);
+        std::sort(shown.begin(), shown.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+        for (int i = 0; i < shown.size(); ++i) {
+            QLVSDComboBox *list = shown.at(i);
+            const QString text = list->currentText();
+            const QMargins margins = list->contentMargins();
+            const int room = list->width() - margins.left() - margins.right();
+            QCOMPARE(QFontMetrics(list->font()).elidedText(text, Qt::ElideRight, room), text);
+            QVERIFY2(m_panel->videoWidget()->rect().contains(list->geometry()), qPrintable(text));
+            if (i + 1 < shown.size())
+                QVERIFY2(list->geometry().right() < shown.at(i + 1)->x(), qPrintable(text));
+            const QRect arrow = list->arrowButton() ? list->arrowButton()->geometry() : QRect();
+            QVERIFY2(
+                arrow.left() >= list->width() - margins.right() && arrow.right() < list->width(), qPrintable(text));
+        }
+        QCOMPARE(encoders->currentText(), encoder);
+        desktop::saveScreenshot(
+            desktop::xGeometry(m_page.get()), desktop::artifactFolder("format") + "/video-panel-" + type + ".png");
     }
 };
 

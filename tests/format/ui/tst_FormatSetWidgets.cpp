@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace MEDIA_FORMAT;
 using panelfixture::entries;
 using panelfixture::pick;
@@ -25,6 +27,32 @@ using panelfixture::pick;
 Q_DECLARE_METATYPE(std::vector<MEDIA_FORMAT::AudioCodecInfo>)
 
 namespace {
+
+// A list of the parameter rows is as wide as the column, or as its longest entry needs to show
+// whole between its margins and clear of its arrow.
+int neededWidth(const QLVSDComboBox *list, int columnWidth)
+{
+    int width = columnWidth;
+    for (int i = 0; i < list->count(); ++i)
+        width = std::max(width, list->widthShowingWhole(list->itemText(i)));
+    return width;
+}
+
+// Where the lists of a row start: equal gaps before, between and after them.
+QVector<int> rowLefts(const QWidget *row, const QList<QLVSDComboBox *> &lists, int columnWidth)
+{
+    int total = 0;
+    for (const QLVSDComboBox *list : lists)
+        total += neededWidth(list, columnWidth);
+    const int gap = (row->width() - total) / (lists.size() + 1);
+    QVector<int> lefts;
+    int left = gap;
+    for (const QLVSDComboBox *list : lists) {
+        lefts << left;
+        left += neededWidth(list, columnWidth) + gap;
+    }
+    return lefts;
+}
 
 constexpr quint32 kAllVideoBits = 0xf;
 constexpr quint32 kAllAudioBits = 0x1f0;
@@ -813,19 +841,20 @@ private slots:
         panel->resize(600, 160);
         panel->setEncoderInfo(m_fixture.closed());
         QVideoSetWidget *video = panel->videoWidget();
-        const int gap = (video->width() - 400) / 6;
-        const QComboBox *lists[] = { video->encoderList(), video->resolutionList(), video->frameRateList(),
+        const QList<QLVSDComboBox *> lists = { video->encoderList(), video->resolutionList(), video->frameRateList(),
             video->bitRateList(), video->qualityList() };
+        const QVector<int> lefts = rowLefts(video, lists, 80);
         for (int i = 0; i < 5; ++i) {
-            QCOMPARE(lists[i]->x(), gap + i * (gap + 80));
-            QCOMPARE(lists[i]->size(), QSize(80, 22));
+            QCOMPARE(lists[i]->x(), lefts.at(i));
+            QCOMPARE(lists[i]->size(), QSize(neededWidth(lists[i], 80), 22));
         }
         QVERIFY(!video->resolutionList()->isEditable());
         QCOMPARE(video->resolutionList()->focusPolicy(), Qt::ClickFocus);
         panel->clickSwitchButton(false);
         QAudioSetWidget *audio = panel->audioWidget();
-        const int audioGap = (audio->width() - 360) / 5;
-        QCOMPARE(audio->bitRateList()->x(), audioGap + 3 * (audioGap + 90));
+        const QList<QLVSDComboBox *> audioLists
+            = { audio->encoderList(), audio->channelList(), audio->sampleList(), audio->bitRateList() };
+        QCOMPARE(audio->bitRateList()->x(), rowLefts(audio, audioLists, 90).at(3));
         QCOMPARE(audio->bitDepthList()->geometry(), audio->bitRateList()->geometry());
     }
 

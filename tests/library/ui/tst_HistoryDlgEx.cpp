@@ -37,6 +37,7 @@
 #include "LibraryFixtures.h"
 #include "ModalAnswerer.h"
 #include "common/DesktopDriver.h"
+#include "ui/FocusMarkProbe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -130,6 +131,17 @@ bool playingRowIsSelected(QHistoryDlgEx &dialog, const char *name)
 QRect globalRect(QWidget *widget)
 {
     return QRect(desktop::onScreen(widget, QPoint(0, 0)), widget->size());
+}
+
+// A control by its name, or by its slider's name for a slider's unnamed handle.
+QString controlName(const QWidget *widget)
+{
+    if (!widget)
+        return QStringLiteral("(none)");
+    if (!widget->objectName().isEmpty())
+        return widget->objectName();
+    const QWidget *parent = widget->parentWidget();
+    return (parent ? parent->objectName() : QString()) + QStringLiteral(" handle");
 }
 
 bool doubleClickAt(const QPoint &global)
@@ -229,6 +241,8 @@ private slots:
     void videoRowShowsAFrameAndSpaceTogglesPlay();
     void keysWalkTheListAndThePlayerFollows_data();
     void keysWalkTheListAndThePlayerFollows();
+    void keyboardFocusShowsALightOutline_data();
+    void keyboardFocusShowsALightOutline();
     void emptyLibraryShowsNoViewerAndDisabledButtons();
     void typeFilterFollowsShowMediaType_data();
     void typeFilterFollowsShowMediaType();
@@ -375,33 +389,42 @@ void TestHistoryDlgEx::keysWalkTheListAndThePlayerFollows()
 
 void TestHistoryDlgEx::restoreBringsTheWindowBackWhereItWas_data()
 {
-    QTest::addColumn<bool>("dragFirst");
-    QTest::newRow("where the window manager put it") << false;
-    QTest::newRow("moved from outside") << true;
+    QTest::addColumn<int>("move");
+    QTest::newRow("where the window manager put it") << 0;
+    QTest::newRow("moved from outside") << 1;
+    // Maximised before the program has heard of the move: its own record of the place is stale,
+    // as when the window manager's notice comes late; only the X server knows.
+    QTest::newRow("maximised before the move is heard of") << 2;
 }
 
 // Maximise covers the screen; Restore puts the window back at its place and size before, as the
 // X server had them, wherever it stood.
 void TestHistoryDlgEx::restoreBringsTheWindowBackWhereItWas()
 {
-    QFETCH(bool, dragFirst);
+    QFETCH(int, move);
     writeMixedLibrary();
     QHistoryDlgEx dialog;
     dialog.show(); // no place asked for: the window manager chooses it
     QVERIFY(desktop::waitForShown(&dialog));
-    if (dragFirst) {
+    if (move != 0) {
         // A move Qt hears of only from the X server, as a window manager's or another program's is.
         const QPoint target = desktop::xGeometry(&dialog).topLeft() + QPoint(90, 60);
-        QVERIFY(desktop::xdotool({ QStringLiteral("windowmove"), QString::number(dialog.winId()),
-            QString::number(target.x()), QString::number(target.y()) }));
-        QTRY_COMPARE(desktop::xGeometry(&dialog).topLeft(), target);
+        QVERIFY(desktop::xdotool({ QStringLiteral("windowmove"), QStringLiteral("--sync"),
+            QString::number(dialog.winId()), QString::number(target.x()), QString::number(target.y()) }));
+        if (move == 1)
+            QTRY_COMPARE(desktop::xGeometry(&dialog).topLeft(), target);
+        else // the event loop has not turned since: the program's record still has the old place
+            QVERIFY(desktop::xGeometry(&dialog).topLeft() == target && dialog.geometry().topLeft() != target);
     }
     const QRect placed = desktop::xGeometry(&dialog);
     QVERIFY(!placed.isEmpty());
     auto *maximise = part<QLVBaseButton>(&dialog, "m_btnMax");
     auto *restore = part<QLVBaseButton>(&dialog, "m_btnRestore");
 
-    QVERIFY(desktop::click(desktop::centreOnScreen(maximise)));
+    if (move == 2)
+        maximise->click(); // at once, as a click already queued behind the move would
+    else
+        QVERIFY(desktop::click(desktop::centreOnScreen(maximise)));
     QTRY_VERIFY(restore->isVisible() && !maximise->isVisible());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QTRY_VERIFY2(desktop::xGeometry(&dialog).contains(screen),
@@ -414,6 +437,80 @@ void TestHistoryDlgEx::restoreBringsTheWindowBackWhereItWas()
     QVERIFY(desktop::click(desktop::centreOnScreen(restore)));
     QTRY_VERIFY(maximise->isVisible() && !restore->isVisible());
     QTRY_COMPARE(desktop::xGeometry(&dialog), placed);
+}
+
+void TestHistoryDlgEx::keyboardFocusShowsALightOutline_data()
+{
+    QTest::addColumn<bool>("trim");
+    QTest::addColumn<QStringList>("reached");
+    QTest::newRow("list, filter and control bar")
+        << false
+        << QStringList { "m_historyView", "m_cmbType", "m_btnPlay", "m_btnTrim", "m_btnSnapshot", "m_btnVolume",
+               "m_btnFullScreen", "m_sliderProgress handle" };
+    QTest::newRow("trim bar") << true
+                              << QStringList { "m_historyView", "m_cmbType", "m_btnPlay", "m_teStart", "m_teEnd",
+                                     "m_btnCancel", "m_sliderTrim handle" };
+}
+
+// Tab walks the library round from the list while a clip shows in the player (whose picture lies
+// in an X window of its own): every control it reaches shows the light outline along the four
+// edges of what shows of it, the one left shows none, and Shift+Tab takes the outline back.
+void TestHistoryDlgEx::keyboardFocusShowsALightOutline()
+{
+    QFETCH(bool, trim);
+    QFETCH(QStringList, reached);
+    QLVFocusMark::install(); // as the program's style does at start
+    writeMixedLibrary();
+    QHistoryDlgEx dialog;
+    dialog.selectFile(media("large.mp4"));
+    QVERIFY(open(dialog));
+    dialog.activateWindow();
+    QTRY_VERIFY(dialog.isActiveWindow());
+    QHistoryPlayControlWgt *bar = dialog.playControl();
+    QTRY_VERIFY(bar->isEnabled() && bar->duration() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(paintedPixels(globalRect(dialog.player())) > 2000, 10000);
+    QTableViewEx *list = dialog.historyList()->view();
+    QTRY_VERIFY(list->hasFocus());
+    if (trim) {
+        // Trim hides itself under the click and Qt hands its focus on: given by the mouse, unmarked.
+        QVERIFY(desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(bar, "m_btnTrim"))));
+        QTRY_VERIFY(dialog.isTrimMode() && bar->height() == 108);
+        QVERIFY(desktop::waitForShown(part<QLVTimeEdit>(bar, "m_teStart")));
+    }
+    QVERIFY(desktop::syncWithX());
+    QWidget *start = QApplication::focusWidget();
+    QVERIFY(start);
+    // The window opened, or the bar changed, with no key pressed: nothing is marked.
+    QVERIFY2(!focusprobe::markedWidget(), qPrintable(controlName(start)));
+
+    QStringList walked;
+    QWidget *left = start;
+    // Round to where the walk began; a time field keeps the focus while Tab steps through its
+    // sections.
+    for (int step = 0; step < 40 && (walked.isEmpty() || left != start); ++step) {
+        QVERIFY(desktop::pressKeys(QStringLiteral("Tab")));
+        QWidget *now = QApplication::focusWidget();
+        QVERIFY(now);
+        const QString name = controlName(now);
+        walked << name;
+        QTRY_VERIFY2(focusprobe::outlined(now), qPrintable(name));
+        // Handles lie over one another; only a control apart from the new one has its own edges.
+        const QRect leftRect(left->mapTo(&dialog, QPoint(0, 0)), left->size());
+        const QRect nowRect(now->mapTo(&dialog, QPoint(0, 0)), now->size());
+        if (left != now && !leftRect.intersects(nowRect.adjusted(-1, -1, 1, 1)))
+            QVERIFY2(!focusprobe::edgeTouched(left), qPrintable(controlName(left)));
+        left = now;
+    }
+    QCOMPARE(left, start);
+    for (const QString &control : reached)
+        QVERIFY2(walked.contains(control), qPrintable(control + QStringLiteral(" not in ") + walked.join(", ")));
+
+    // Back with Shift+Tab onto the control before: the outline goes with the focus.
+    QVERIFY(desktop::pressKeys(QStringLiteral("shift+Tab")));
+    QTRY_VERIFY(!start->hasFocus());
+    QWidget *back = QApplication::focusWidget();
+    QTRY_VERIFY2(focusprobe::outlined(back), qPrintable(controlName(back)));
+    QTRY_VERIFY2(!focusprobe::edgeTouched(start), qPrintable(controlName(start)));
 }
 
 void TestHistoryDlgEx::emptyLibraryShowsNoViewerAndDisabledButtons()

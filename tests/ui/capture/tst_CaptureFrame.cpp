@@ -335,6 +335,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(overlay.dashOffset() != offset, 2000);
         overlay.setRecording(false);
         QVERIFY(!march->isActive());
+        // A stop resumes too: the dashes stay still once the recording is over.
+        overlay.setPaused(false);
+        QVERIFY(!march->isActive());
     }
 
     void shouldCountTheOffsetDownAndWrap()
