@@ -1339,7 +1339,8 @@ void tst_MainScreen::soundRunsFromTheFirstFrameAndAcrossASplit()
     QVERIFY(desktop::waitForShown(toolbar->m_btnCut));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnCut)));
     QTRY_VERIFY_WITH_TIMEOUT(recordedFiles(folder).size() == 2, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(recorded() >= 3.0, 15000);
+    // The engine's clock is the second part's once that part has taken over from the first.
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->recordObject()->splitPending() && recorded() >= 3.0, 15000);
     QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
     QTRY_COMPARE(screen->getRecordState(), 0);
