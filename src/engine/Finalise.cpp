@@ -86,11 +86,12 @@ bool makeRegularMp4(const std::string &path, const char *muxer)
 
 namespace {
 
-// One thread rewrites the queued files in order; it starts with the first file and is joined when
-// the process ends, after the queue has run dry.
-class RegularMp4Queue {
+// One thread runs the queued jobs in order; it starts with the first job and is joined when the
+// process ends, after the queue has run dry. A job may queue another (a recording closed here
+// queues the rewrite of its file), which then runs before the queue counts as idle.
+class FinishingQueue {
 public:
-    ~RegularMp4Queue()
+    ~FinishingQueue()
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -101,10 +102,10 @@ public:
             m_thread.join();
     }
 
-    void push(const std::string &path, const char *muxer)
+    void push(std::function<void()> job)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_jobs.emplace_back(path, muxer);
+        m_jobs.push_back(std::move(job));
         if (!m_thread.joinable())
             m_thread = std::thread([this] { run(); });
         m_wake.notify_all();
@@ -124,11 +125,11 @@ private:
             m_wake.wait(lock, [this] { return m_closing || !m_jobs.empty(); });
             if (m_jobs.empty())
                 return;
-            const std::pair<std::string, const char *> job = m_jobs.front();
+            const std::function<void()> job = std::move(m_jobs.front());
             m_jobs.pop_front();
             m_busy = true;
             lock.unlock();
-            makeRegularMp4(job.first, job.second);
+            job();
             lock.lock();
             m_busy = false;
             if (m_jobs.empty())
@@ -139,15 +140,15 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
-    std::deque<std::pair<std::string, const char *>> m_jobs;
+    std::deque<std::function<void()>> m_jobs;
     bool m_busy = false;
     bool m_closing = false;
     std::thread m_thread;
 };
 
-RegularMp4Queue &regularMp4Queue()
+FinishingQueue &finishingQueue()
 {
-    static RegularMp4Queue queue;
+    static FinishingQueue queue;
     return queue;
 }
 
@@ -155,12 +156,17 @@ RegularMp4Queue &regularMp4Queue()
 
 void makeRegularMp4Later(const std::string &path, const char *muxer)
 {
-    regularMp4Queue().push(path, muxer);
+    finishingQueue().push([path, muxer] { makeRegularMp4(path, muxer); });
 }
 
-void waitForRegularMp4s()
+void finishLater(std::function<void()> job)
 {
-    regularMp4Queue().waitIdle();
+    finishingQueue().push(std::move(job));
+}
+
+void waitForFinishing()
+{
+    finishingQueue().waitIdle();
 }
 
 } // namespace nxc

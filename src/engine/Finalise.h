@@ -1,6 +1,9 @@
-// Turns a fragmented MP4 (written so that a crash leaves a playable file) into a regular one.
+// What is left to do with a recording's file after its stop: turning a fragmented MP4 (written so
+// that a crash leaves a playable file) into a regular one, and closing a recording that was ended
+// so that the next one could start at once. Both run on the engine's finishing thread.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace nxc {
@@ -16,7 +19,10 @@ bool makeRegularMp4(const std::string &path, const char *muxer);
 // long the file is; the fragmented file plays meanwhile, and the regular one replaces it in one
 // rename. Files still queued at process exit are finished before the exit completes.
 void makeRegularMp4Later(const std::string &path, const char *muxer);
-// Blocks until every queued file is finished (tests, and the end of the process).
-void waitForRegularMp4s();
+// Runs job on the finishing thread after the jobs queued before it.
+void finishLater(std::function<void()> job);
+// Blocks until every queued job is done and every file finished (tests, the library's entries, and
+// the end of the process).
+void waitForFinishing();
 
 } // namespace nxc

@@ -46,6 +46,7 @@ bool Recorder::open(const std::string &path, const char *format, const nxc_param
     }
     m_path = path;
     m_finalTime = 0;
+    m_intakeEnded = false;
     m_counters.pushed = m_counters.accepted = m_counters.dropped = m_counters.encoded = m_counters.repeated = 0;
     m_counters.audioDropped = m_counters.maxPush = m_counters.reused = m_counters.copied = 0;
     m_pictureSerial = 0;
@@ -266,27 +267,35 @@ void Recorder::stopThreads()
         m_audioThread.join();
 }
 
+void Recorder::endIntake()
+{
+    const int state = m_state;
+    if (m_intakeEnded || (state != NXC_STATE_RUNNING && state != NXC_STATE_FAILED))
+        return;
+    m_intakeEnded = true;
+    // Before anything else: what was recorded so far reaches the file while the rest drains.
+    m_muxer.flushFromNowOn();
+    {
+        const auto clock = m_time.lock();
+        m_finalTime = clock->recordedAt(clockNow());
+    }
+    if (m_track) {
+        std::lock_guard<std::mutex> lock(m_track->mutex);
+        m_track->sink = nullptr;
+    }
+    std::unique_lock<std::shared_mutex> gate(m_pushGate);
+    int expected = NXC_STATE_RUNNING;
+    m_state.compare_exchange_strong(expected, NXC_STATE_STOPPED);
+}
+
 bool Recorder::stop()
 {
     const int state = m_state;
-    if (state != NXC_STATE_RUNNING && state != NXC_STATE_FAILED)
+    const bool threads = m_videoThread.joinable() || m_audioThread.joinable();
+    if (state != NXC_STATE_RUNNING && state != NXC_STATE_FAILED && !(m_intakeEnded && threads))
         return false;
-    if (m_videoThread.joinable() || m_audioThread.joinable()) {
-        // Before anything else: what was recorded so far reaches the file while the rest drains.
-        m_muxer.flushFromNowOn();
-        {
-            const auto clock = m_time.lock();
-            m_finalTime = clock->recordedAt(clockNow());
-        }
-        if (m_track) {
-            std::lock_guard<std::mutex> lock(m_track->mutex);
-            m_track->sink = nullptr;
-        }
-        {
-            std::unique_lock<std::shared_mutex> gate(m_pushGate);
-            int expected = NXC_STATE_RUNNING;
-            m_state.compare_exchange_strong(expected, NXC_STATE_STOPPED);
-        }
+    if (threads) {
+        endIntake();
         stopThreads();
     }
     return !m_muxer.failed();

@@ -68,6 +68,9 @@ public:
     nxc_wave_buffer *takeWave(int kind);
     bool pause();
     int64_t resume();
+    // The recording ends now: its time stands, and nothing pushed from here on is taken. What was
+    // taken still drains into the file at the stop, which may come later and on another thread.
+    void endIntake();
     bool stop();
     bool close();
     bool setSoundFile(const char *path);
@@ -138,6 +141,7 @@ private:
     };
     Guarded<Clock> m_time;
     std::atomic<int64_t> m_finalTime { 0 };
+    bool m_intakeEnded = false; // by endIntake; the controlling thread's (the stop may follow on another)
 
     // Video.
     Encoder m_videoEncoder { m_muxer };

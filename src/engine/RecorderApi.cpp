@@ -144,9 +144,20 @@ int nxc_recorder_close(nxc_recorder *recorder)
     return isValid(recorder) && recorder->recorder.close() ? 1 : 0;
 }
 
+void nxc_recorder_close_later(nxc_recorder *recorder)
+{
+    if (!isValid(recorder))
+        return;
+    recorder->recorder.setEventCallback(nullptr, nullptr);
+    recorder->recorder.endIntake();
+    recorder->retire();
+    // The destructor closes the recording: the pipeline drains and the file gets its trailer.
+    nxc::finishLater([recorder] { delete recorder; });
+}
+
 void nxc_recorder_wait_files(void)
 {
-    nxc::waitForRegularMp4s();
+    nxc::waitForFinishing();
 }
 
 int nxc_recorder_remove_leftovers(const char *path)

@@ -98,8 +98,14 @@ int nxc_recorder_pause(nxc_recorder *recorder);
 int64_t nxc_recorder_resume(nxc_recorder *recorder); /* total paused time so far */
 int nxc_recorder_stop(nxc_recorder *recorder);
 int nxc_recorder_close(nxc_recorder *recorder); /* finalises the file */
+/* Ends the recording at once and lets it go: from the call on nothing pushed is taken, its time
+ * stands and no event is sent; its pipeline drains, its file is finalised and the recorder is
+ * destroyed on the engine's finishing thread, so that the next recording's recorder can take the
+ * pictures at once. The handle is refused from the call on. nxc_recorder_wait_files waits for it. */
+void nxc_recorder_close_later(nxc_recorder *recorder);
 /* Blocks until every closed recording's file is in its final form: a fragmented MP4 is made
-   regular after the close, and its size and contents change then. */
+   regular after the close, and its size and contents change then; a recording closed later is
+   closed first. */
 void nxc_recorder_wait_files(void);
 /* Removes what the finishing of the recording at path (UTF-8) left half-made when its process died
  * (the hidden copy of a file being made regular); the recording itself stays. Non-zero when

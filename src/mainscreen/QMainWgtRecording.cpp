@@ -487,8 +487,10 @@ bool QMainWgtRecording::startRecordObject(const QString &path)
     return false;
 }
 
-// A new file while the recording goes on. After a successful split the recording runs, whether
-// it was paused before or not: the recorder behind it is a new one.
+// A new file while the recording goes on. The recording object moves on to it without losing a
+// picture: it makes the next part ready beside the running one, so the current part records on
+// until the next takes over. After a successful split the recording runs, whether it was paused
+// before or not.
 bool QMainWgtRecording::startIntoNewFile()
 {
     QString path;
@@ -497,12 +499,24 @@ bool QMainWgtRecording::startIntoNewFile()
         showError(&m_screen, QMainWgt::tr("The output path is invalid!"));
         return false;
     }
-    if (!startRecordObject(path)) {
+    const CurrentFormatParams *format = currentOutputFormat();
+    pendingrecordings::add(path, m_screen.m_bVideoMode ? QStringLiteral("Video") : QStringLiteral("Audio"),
+        format ? format->format : QString());
+    const QProjectSetting *settings = currentProjectSetting();
+    const bool microphone = settings && settings->record.bMicAudio;
+    QMainWgtMeters *meters = m_screen.m_meters.get();
+    QRecordObject::SourceHold hold;
+    hold.holdSources = [meters, microphone] { meters->holdSourcesForSplit(microphone); };
+    if (!m_screen.m_pRecordObject->splitRecord(
+            path, float(m_screen.m_pInputPanel->systemVolumePercent()), std::move(hold))) {
+        pendingrecordings::forget({ path });
         writeLog("[UI] The recording into %s did not start", path.toUtf8().constData());
         StopRecord(false);
         showError(&m_screen, QMainWgt::tr("Recording failed!"));
         return false;
     }
+    if (!m_strRecordingFile.isEmpty())
+        m_strLastRecordFile = m_strRecordingFile;
     m_strRecordingFile = path;
     return true;
 }
@@ -513,19 +527,14 @@ void QMainWgtRecording::cutRecord()
         return;
     if (m_screen.m_pTaskCtrl)
         m_screen.m_pTaskCtrl->OnRecordPause();
-    // The meters read the sources while the recording's capture closes and opens again, so the
-    // new part's capture hears the sound at once (see StartRecord).
-    m_screen.m_meters->restartLevelMeters();
-    m_screen.m_pRecordObject->stopRecord();
-    if (!m_strRecordingFile.isEmpty())
-        m_strLastRecordFile = m_strRecordingFile;
-    m_strRecordingFile.clear();
-    const int mode = m_screen.currentMode();
-    if (showsAreaFrame(mode))
-        showOverlayForRecording(true);
     if (!startIntoNewFile())
         return;
-    m_screen.m_meters->stopLevelMeters();
+    // The screen is in its recording form already unless a pause or a window changed it: hiding
+    // and showing the main window again would change nothing, and would hold the GUI thread, which
+    // grabs the pictures, for the window manager's round trips.
+    const int mode = m_screen.currentMode();
+    if (showsAreaFrame(mode) && !shownForRecording())
+        showOverlayForRecording(true);
     m_recordState = RecordState::Recording;
     m_screen.m_area->m_pAreaOverlay->setPaused(false);
     m_screen.m_pRecordingToolbar->setRunning(true);
@@ -533,6 +542,19 @@ void QMainWgtRecording::cutRecord()
     m_screen.m_hotkeys->updateTrayMenuTexts(m_recordState);
     if (m_screen.m_pTaskCtrl)
         m_screen.m_pTaskCtrl->OnRecordResume();
+}
+
+// The next part of a split did not open: the part so far ends, and the user hears why.
+void QMainWgtRecording::splitFailed(const QString &path)
+{
+    pendingrecordings::forget({ path });
+    m_screen.m_meters->releaseSourcesAfterSplit();
+    if (!isRecording() || m_strRecordingFile != path)
+        return;
+    writeLog("[UI] The recording into %s did not start", path.toUtf8().constData());
+    m_strRecordingFile = m_strLastRecordFile;
+    StopRecord(false);
+    showError(&m_screen, QMainWgt::tr("Recording failed!"));
 }
 
 void QMainWgtRecording::StopRecord(bool bSuccess)
@@ -686,6 +708,13 @@ void QMainWgtRecording::switchRecordingUi(bool recording)
     }
     m_screen.m_hotkeys->updateTrayMenu(recording ? m_recordState : RecordState::Idle);
     m_screen.relayout();
+}
+
+bool QMainWgtRecording::shownForRecording() const
+{
+    const QWidget *transparent = m_screen.m_area->m_pTransparent.get();
+    return m_screen.m_area->m_pAreaOverlay->isRecording() && (!transparent || !transparent->isVisible())
+        && (!m_screen.m_pMainWindow || m_screen.m_pMainWindow->isVisible());
 }
 
 void QMainWgtRecording::showOverlayForRecording(bool recording)

@@ -40,6 +40,7 @@ public:
     void PauseRecord();
     void ContinueRecord();
     void cutRecord();
+    void splitFailed(const QString &path);
     void FinishRecordPreview(bool bHistory);
     void StartRecordTask(QRecordTaskInfo *info);
     // See QMainWgt::stopRecordingForExit.
@@ -78,6 +79,8 @@ private:
     bool buildOutputFilePath(QString &path) const;
     void switchRecordingUi(bool recording);
     void showOverlayForRecording(bool recording);
+    // What showOverlayForRecording(true) makes of the screen is what it shows now.
+    bool shownForRecording() const;
     void runCountdown();
     // Window and game mode: the target is brought up and its rectangle becomes the capture area.
     bool prepareTargetWindow(int mode);

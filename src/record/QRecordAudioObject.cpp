@@ -119,10 +119,17 @@ void QRecordAudioObject::start()
 
 void QRecordAudioObject::stop()
 {
+    // A thread asked to stop before is waited for here.
+    m_stopped = true;
+    stopThread();
+}
+
+void QRecordAudioObject::askToStop()
+{
     if (m_stopped)
         return;
     m_stopped = true;
-    stopThread();
+    stopEvent().set();
 }
 
 void QRecordAudioObject::resetRecorder(bool bReboot)

@@ -55,6 +55,9 @@ public:
     // Ends the capture thread and returns once its buffered blocks have reached the engine. Safe
     // in every state: before any start, twice, or after the device ended the thread by itself.
     void stop();
+    // Asks the capture thread to end and returns at once; the next start, stop or the destructor
+    // waits for it.
+    void askToStop();
     bool isStopped() const { return m_stopped; }
 
     // The level of a block: the mean of the absolute values of its samples as 16-bit numbers.

@@ -24,6 +24,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <future>
 
 namespace {
 
@@ -39,6 +40,14 @@ bool capturesScreen(int mode)
 bool followsWindow(int mode)
 {
     return mode == RecordModeGame || mode == RecordModeWindow;
+}
+
+void setRecordingOptions(nxc_params *params)
+{
+    nxc_params_op_619(params, 2);
+    nxc_params_op_931(params, 1);
+    nxc_params_op_63(params, 1);
+    nxc_params_op_931(params, 0);
 }
 
 } // namespace
@@ -86,6 +95,13 @@ QRecordObject::QRecordObject(RecordInputs inputs, QObject *parent)
     parts.answered = [this] { onServerAnswer(); };
     m_frameStep = new RecordFrameStep(std::move(parts), this);
 }
+
+struct QRecordObject::PendingSplit {
+    nxc_recorder *next = nullptr;
+    RecordOutputFile output;
+    // True once the next recorder records, false when its file did not open.
+    std::future<bool> ready;
+};
 
 QRecordObject::~QRecordObject()
 {
@@ -138,24 +154,10 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
     m_camera->setOutputPath(outputPath);
     m_camera->setThumbnailEnabled(m_mode == RecordModeWebcam);
 
-    nxc_params_op_619(params, 2);
-    nxc_params_op_931(params, 1);
-    nxc_params_op_63(params, 1);
-    nxc_params_op_931(params, 0);
-    nxc_source *extra = nxc_recorder_op_390();
-
+    setRecordingOptions(params);
     const RecordSetting &record = settings->record;
     m_audio->start(params, record);
-
-    nxc_source *desc = nxc_source_create_from_path(path.constData(), 1);
-    nxc_source_set_key(desc, 0);
-    if (m_recorderOption > 0)
-        nxc_recorder_set_option(m_recorder, m_recorderOption);
-    const int opened = nxc_recorder_open(m_recorder, desc, m_output.container().constData(), params);
-    nxc_params_release(params);
-    nxc_source_release(extra);
-    nxc_source_release(desc);
-    if (!opened) {
+    if (!openOutput(m_recorder, m_output, params)) {
         writeLog("[UI] start record: the output could not be opened: %s", path.constData());
         m_stopInfoPending = false;
         // Nothing records into the capture threads any more; leaving them running would keep
@@ -182,6 +184,7 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
     }
     m_failReported = false;
     m_failure = Failure::None;
+    m_paused = false;
     m_pictures->begin(outputPath);
     m_source->watchChanges(true);
     qDebug() << "timer Start:" << QDateTime::currentDateTime();
@@ -193,6 +196,122 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
     m_recordedTime = 0;
     m_frameStep->begin(m_recorder, m_mode, m_area->startRect().size());
     return true;
+}
+
+bool QRecordObject::openOutput(nxc_recorder *recorder, const RecordOutputFile &output, nxc_params *params) const
+{
+    nxc_source *extra = nxc_recorder_op_390();
+    const QByteArray path = output.path().toUtf8();
+    nxc_source *desc = nxc_source_create_from_path(path.constData(), 1);
+    nxc_source_set_key(desc, 0);
+    if (m_recorderOption > 0)
+        nxc_recorder_set_option(recorder, m_recorderOption);
+    const int opened = nxc_recorder_open(recorder, desc, output.container().constData(), params);
+    nxc_params_release(params);
+    nxc_source_release(extra);
+    nxc_source_release(desc);
+    return opened != 0;
+}
+
+bool QRecordObject::splitRecord(const QString &nextPath, float volume, SourceHold hold)
+{
+    completeSplit();
+    QProjectSetting *settings = currentProjectSetting();
+    const CurrentFormatParams *format = currentOutputFormat();
+    const int state = m_recorder ? nxc_recorder_get_state(m_recorder) : NXC_STATE_IDLE;
+    if (!settings || !format || (state != NXC_STATE_RUNNING && state != NXC_STATE_FAILED)) {
+        writeLog("[UI] split record: %s", !settings ? "no settings" : !format ? "no output format" : "not recording");
+        return false;
+    }
+    m_split = std::make_unique<PendingSplit>();
+    PendingSplit &split = *m_split;
+    split.next = nxc_recorder_create(-1);
+    if (m_clock.read)
+        nxc_recorder_set_clock(split.next, m_clock.read, m_clock.user);
+    nxc_params *params
+        = split.output.begin(nextPath, *format, *settings, m_mode, m_camera->getCurrentSettings(), m_withVideo);
+    setRecordingOptions(params);
+    std::promise<bool> opened;
+    split.ready = opened.get_future();
+    // A split made while paused goes on recording: the current part stays paused to its end.
+    if (m_paused) {
+        m_paused = false;
+        if (m_mode == RecordModeWebcam)
+            m_camera->resumeRecording();
+        startTimers();
+    }
+    // Everything that waits (the sound server, the encoders, the new file) happens on this thread;
+    // the frame tick goes on meanwhile. The capture is stopped first, so all the sound of the part
+    // so far reaches it; the sources stay open through the hold, so the next capture hears at once.
+    m_splitThread = std::thread([this, next = split.next, output = split.output, params, record = settings->record,
+                                    volume, hold = std::move(hold), opened = std::move(opened)]() mutable {
+        if (hold.holdSources)
+            hold.holdSources();
+        m_audio->stop();
+        m_audio->prepare(next, volume);
+        m_audio->start(params, record);
+        const bool ok = openOutput(next, output, params);
+        if (ok)
+            m_audio->setActive(true);
+        else
+            m_audio->stop();
+        opened.set_value(ok);
+        QMetaObject::invokeMethod(
+            this, [this] { completeSplit(); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+// Between two frame ticks: the part so far ends and the next one takes the next picture.
+void QRecordObject::completeSplit()
+{
+    if (!m_split)
+        return;
+    const std::unique_ptr<PendingSplit> split = std::move(m_split);
+    const bool opened = split->ready.get();
+    endSplitThread();
+    const QString path = split->output.path();
+    if (!opened) {
+        writeLog("[UI] split record: the output could not be opened: %s", path.toUtf8().constData());
+        nxc_recorder_destroy(split->next);
+        emit splitFailed(path);
+        return;
+    }
+    nxc_recorder *ended = m_recorder;
+    m_recorder = split->next;
+    m_frameStep->setRecorder(m_recorder);
+    m_camera->setRecorderSession(m_recorder);
+    // The next part starts unpaused: the microphone's own track takes nothing off its stamps.
+    m_audio->resumed(0);
+    if (m_paused)
+        nxc_recorder_pause(m_recorder);
+    const int64_t time = nxc_recorder_get_time(ended);
+    if (time != 0)
+        m_recordedTime = time;
+    nxc_recorder_close_later(ended);
+    nxc_recorder_set_event_callback(m_recorder, &QRecordObject::engineEventCallback, this);
+    writeLog("[UI] split record: %s goes on in %s", m_output.path().toUtf8().constData(), path.toUtf8().constData());
+    // The part so far is described before the next one's description takes its place.
+    if (m_stopInfoPending) {
+        m_stopInfoPending = false;
+        emit sigRecordStopAndSaveFileInfo();
+    }
+    m_output = split->output;
+    m_stopInfoPending = true;
+    m_recordedTime = 0;
+    m_failReported = false;
+    m_failure = Failure::None;
+    m_pictures->begin(path);
+    m_camera->setOutputPath(path);
+    if (m_mode == RecordModeWebcam && !m_paused)
+        m_camera->startRecording();
+    emit splitDone(path);
+}
+
+void QRecordObject::endSplitThread()
+{
+    if (m_splitThread.joinable())
+        m_splitThread.join();
 }
 
 void QRecordObject::startTimers()
@@ -216,6 +335,7 @@ void QRecordObject::killTimers()
 
 void QRecordObject::pauseRecord()
 {
+    m_paused = true;
     killTimers();
     m_camera->pauseRecording();
     if (m_recorder)
@@ -227,6 +347,7 @@ void QRecordObject::continueRecord()
     if (!m_recorder || nxc_recorder_get_state(m_recorder) != NXC_STATE_RUNNING)
         return;
     const int64_t pausedTime = nxc_recorder_resume(m_recorder);
+    m_paused = false;
     m_audio->resumed(pausedTime);
     if (m_mode == RecordModeWebcam)
         m_camera->resumeRecording();
@@ -235,6 +356,9 @@ void QRecordObject::continueRecord()
 
 void QRecordObject::stopRecord()
 {
+    // A split on its way switches first: both parts end as whole files.
+    completeSplit();
+    m_paused = false;
     m_camera->pauseRecording();
     if (m_recorder && m_camera->hasDevice())
         m_camera->logDroppedPictures();

@@ -24,7 +24,9 @@
 #include <QtGui/qwindowdefs.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <thread>
 
 struct ConvertedInfo;
 struct nxc_event;
@@ -61,6 +63,21 @@ public:
     void pauseRecord();
     void continueRecord();
     void stopRecord();
+    // Goes on in a new file at nextPath without losing a picture. The next part's recorder is made
+    // ready on a thread of its own (sound capture moved over, file and encoders opened) while the
+    // frame tick goes on feeding the current part; on the first turn of the event loop after that
+    // the next part takes the pictures, the part so far is described (sigRecordStopAndSaveFileInfo)
+    // and the engine finishes its file in the background. Until then the recording behaves as
+    // before; a stop or another split first waits for the switch. False when the split cannot
+    // begin; splitFailed when the next file does not open. The sound sources are held open by
+    // holdSources while the capture moves over (on that thread), and released by releaseSources
+    // once the next part runs.
+    struct SourceHold {
+        std::function<void()> holdSources;
+        std::function<void()> releaseSources;
+    };
+    bool splitRecord(const QString &nextPath, float volume, SourceHold hold = {});
+    bool splitPending() const { return m_split != nullptr; }
     // The next frame is saved as a picture at path (the webcam side does it in webcam mode).
     void takeSnapshot(const QString &path);
     // Describes the file just recorded; call after sigRecordStopAndSaveFileInfo.
@@ -103,6 +120,12 @@ signals:
     void emitSnapshot(QString path);
     void emitFilterWindowFail();
     void sigRecordStopAndSaveFileInfo();
+    // After splitRecord: the next part records into path (it was described before, when the part
+    // so far ended).
+    void splitDone(QString path);
+    // After splitRecord: the file at path could not be opened. The part so far has ended its sound
+    // and goes on with pictures only; the caller stops it.
+    void splitFailed(QString path);
 
 protected:
     void run() override { }
@@ -120,6 +143,11 @@ private:
     void onWaveTick();
     void startTimers();
     void killTimers();
+    // Opens recorder into output's file with params, which it releases.
+    bool openOutput(nxc_recorder *recorder, const RecordOutputFile &output, nxc_params *params) const;
+    // The split's switch, once the next part's recorder is ready (waits for it when it is not).
+    void completeSplit();
+    void endSplitThread();
 
     int m_captureTimer = 0;
     int m_timeTimer = 0;
@@ -146,4 +174,10 @@ private:
     // step, so a click queued while the previous one is handed over waits for the next frame.
     Guarded<QString> m_pendingClickSound;
     QRecordCameraObject *m_camera = nullptr;
+    bool m_paused = false;
+    // A split between its start and its switch. Its thread prepares the next part and then
+    // releases the held sources; it is joined at the next split, stop or destruction.
+    struct PendingSplit;
+    std::unique_ptr<PendingSplit> m_split;
+    std::thread m_splitThread;
 };

@@ -43,6 +43,12 @@ void RecordFrameStep::begin(nxc_recorder *recorder, int mode, const QSize &frame
     m_parts.watermark->loadWatermarkImage();
 }
 
+void RecordFrameStep::setRecorder(nxc_recorder *recorder)
+{
+    m_recorder = recorder;
+    m_frameReuse.forget();
+}
+
 void RecordFrameStep::ask(const QRect &area)
 {
     QProjectSetting *settings = currentProjectSetting();

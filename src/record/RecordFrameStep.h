@@ -49,6 +49,8 @@ public:
     // A recording starts into recorder: frames keep frameSize when a followed window changes
     // size, and the click effects start idle with the images the settings name.
     void begin(nxc_recorder *recorder, int mode, const QSize &frameSize);
+    // The next part of a split recording takes the pictures from now on, the first of them whole.
+    void setRecorder(nxc_recorder *recorder);
     // True while a tick's questions wait for their answers.
     bool busy() const { return m_frame.stage != FrameInProgress::Idle; }
     // Asks this tick's questions about area (device pixels on the screen).

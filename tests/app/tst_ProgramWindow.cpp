@@ -58,6 +58,27 @@ bool clickAt(const QPoint &global, int button = 1)
         QString::number(button) });
 }
 
+// F6, and the program's frozen screen is up: the main window has gone and a window of the program
+// covers the screen. A drag that starts before then is lost on the live desktop.
+bool openScreenshotEditor(qint64 pid)
+{
+    if (!desktop::pressKeys(QStringLiteral("F6")))
+        return false;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    return QTest::qWaitFor(
+        [&] {
+            if (!shownWindowsSized(QSize(900, 284)).isEmpty())
+                return false;
+            const QByteArray out = testsupport::runTool(
+                QStringLiteral("xdotool"), { "search", "--onlyvisible", "--pid", QString::number(pid) });
+            for (const QByteArray &id : out.trimmed().split('\n'))
+                if (!id.isEmpty() && desktop::xGeometry(WId(id.toULongLong())).contains(screen))
+                    return true;
+            return false;
+        },
+        20000);
+}
+
 // The tool box's Save for a region: the box stands 9 pixels below the region, its right edge 3
 // pixels inside the region's; the button's place in the box from a box built here the same way.
 QPoint saveButtonFor(const QRect &region)
@@ -68,6 +89,20 @@ QPoint saveButtonFor(const QRect &region)
     QLVBaseButton *button = box->saveButton();
     return QPoint(region.right() - 3 - (box->width() - 1), region.bottom() + 9)
         + button->mapTo(box, button->rect().center());
+}
+
+// On the frozen screen: the region is chosen, Save is clicked once the tool box shows under it,
+// and the screenshot folder then holds that many files.
+bool saveShotOf(const QRect &region, const QString &shots, int count)
+{
+    const QPoint save = saveButtonFor(region);
+    const QColor frozen = desktop::screenPixel(save);
+    if (!desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12))
+        return false;
+    // The program draws the tool box in its own time.
+    if (!QTest::qWaitFor([&] { return desktop::screenPixel(save) != frozen; }, 15000) || !clickAt(save))
+        return false;
+    return QTest::qWaitFor([&] { return QDir(shots).entryList(QDir::Files).size() == count; }, 15000);
 }
 
 bool nearColor(const QColor &a, const QColor &b, int tolerance)
@@ -305,29 +340,15 @@ void tst_ProgramWindow::savedScreenshotLeavesTheWindowWhereItStood()
 {
     const QString shots = documentsDataPath() + QStringLiteral("/Converted/Snapshot");
     QDir(shots).removeRecursively();
-    // Save in the tool box, which stands 9 pixels below the region, its right edge 3 pixels inside
-    // the region's; the button's place in the box from a box built here the same way.
     const QRect region(1300, 150, 200, 150);
-    QPoint save;
-    {
-        QLVScreenShotDlg dialog;
-        QScreenToolBox *box = dialog.toolBox();
-        box->relayout();
-        QLVBaseButton *button = box->saveButton();
-        save = QPoint(region.right() - 3 - (box->width() - 1), region.bottom() + 9)
-            + button->mapTo(box, button->rect().center());
-    }
 
     Program program;
     QVERIFY(program.process().waitForStarted());
     const QRect window = waitForWindowSized(QSize(900, 284));
     QVERIFY(!window.isEmpty());
     QTRY_VERIFY(shownWindowsOf(program.process().processId()) > 1);
-    QVERIFY(desktop::pressKeys(QStringLiteral("F6")));
-    QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
-    QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
-    QVERIFY(clickAt(save));
-    QTRY_COMPARE_WITH_TIMEOUT(QDir(shots).entryList(QDir::Files).size(), 1, 10000);
+    QVERIFY(openScreenshotEditor(program.process().processId()));
+    QVERIFY(saveShotOf(region, shots, 1));
     QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
     // The window manager has the last word a moment after the window shows.
     QTest::qWait(500);
@@ -343,7 +364,6 @@ void tst_ProgramWindow::screenshotsInARowKeepTheWindowInPlaceAboveTheAreaFrame()
     QDir(shots).removeRecursively();
     QFile::remove(settingsFile());
     const QRect region(1300, 150, 200, 150);
-    const QPoint save = saveButtonFor(region);
     const QColor frameColor(253, 94, 105);
 
     Program program;
@@ -374,14 +394,8 @@ void tst_ProgramWindow::screenshotsInARowKeepTheWindowInPlaceAboveTheAreaFrame()
     QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), 15000);
 
     for (int shot = 1; shot <= 3; ++shot) {
-        QVERIFY(desktop::pressKeys(QStringLiteral("F6")));
-        QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
-        const QColor frozen = desktop::screenPixel(save);
-        QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
-        // The program draws the tool box in its own time.
-        QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(save) != frozen, 15000);
-        QVERIFY(clickAt(save));
-        QTRY_COMPARE_WITH_TIMEOUT(QDir(shots).entryList(QDir::Files).size(), shot, 10000);
+        QVERIFY(openScreenshotEditor(program.process().processId()));
+        QVERIFY(saveShotOf(region, shots, shot));
         QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
         QTRY_VERIFY_WITH_TIMEOUT(
             nearColor(desktop::screenPixel(QPoint(641, window.top() - 20)), frameColor, 40), 10000);
@@ -444,14 +458,8 @@ void tst_ProgramWindow::areaSizeTypedIsTaken()
         QVERIFY(desktop::askWindowManagerToClose(library));
     } else if (before == BeforeTyping::Screenshot) {
         const QRect region(1300, 150, 200, 150);
-        QVERIFY(desktop::pressKeys(QStringLiteral("F6")));
-        QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
-        const QPoint save = saveButtonFor(region);
-        const QColor frozen = desktop::screenPixel(save);
-        QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
-        QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(save) != frozen, 5000);
-        QVERIFY(clickAt(save));
-        QTRY_COMPARE_WITH_TIMEOUT(QDir(shots).entryList(QDir::Files).size(), 1, 10000);
+        QVERIFY(openScreenshotEditor(program.process().processId()));
+        QVERIFY(saveShotOf(region, shots, 1));
     }
     const QRect back = waitForWindowSized(QSize(900, 284));
     QVERIFY(!back.isEmpty());
@@ -504,8 +512,7 @@ void tst_ProgramWindow::frozenScreenshotHidesTheLiveDesktop()
     QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(300, 230)), navy, 2), 10000);
     const QRect region(450, 250, 500, 350);
     const QPoint navyIn(600, 270), bandIn(600, 350), navyOut(300, 230), bandOut(300, 350);
-    QVERIFY(desktop::pressKeys(QStringLiteral("F6")));
-    QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
+    QVERIFY(openScreenshotEditor(program.process().processId()));
     QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
     QTRY_VERIFY2_WITH_TIMEOUT(nearColor(desktop::screenPixel(navyOut), dimmed(navy), 3),
         qPrintable(colorText(desktop::screenPixel(navyOut))), 15000);

@@ -270,8 +270,12 @@ void tst_EngineConverter::abortLeavesNoFile()
 {
     nxc_converter *converter = nxc_converter_create(-1);
     const QString output = file("aborted.mkv");
-    // Re-encoding the whole clip takes long enough to be stopped on its way.
-    QCOMPARE(nxc_converter_open(converter, file("clip.webm").toUtf8(), output.toUtf8(), "webm", nullptr), 1);
+    // Re-encoding the whole clip takes long enough to be stopped on its way; a gain makes it
+    // re-encode (a plain stream copy may be done before the abort comes).
+    nxc_params *params = nxc_params_create();
+    nxc_params_set_volume(params, 50);
+    QCOMPARE(nxc_converter_open(converter, file("clip.webm").toUtf8(), output.toUtf8(), "webm", params), 1);
+    nxc_params_release(params);
     QCOMPARE(nxc_converter_start(converter), 1);
     QCOMPARE(nxc_converter_abort(converter), 1);
     nxc_converter_stop(converter);

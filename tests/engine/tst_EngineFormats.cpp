@@ -124,7 +124,7 @@ void tst_EngineFormats::recordsEachContainerAndCodec()
     QCOMPARE(file.decodeErrors, QByteArray());
     if (format == "mp4" || format == "ipod") {
         // Written as fragments while recording, a regular MP4 once the finishing thread is done.
-        nxc::waitForRegularMp4s();
+        nxc::waitForFinishing();
         QFile written(path);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(!written.readAll().contains("moof"));

@@ -59,6 +59,7 @@ private slots:
     void fullDiskLeavesTheWholeFragments();
     void wantsOnePicturePerOutputFrame();
     void keepsLentPicturesAndRepeatsTheLastOne();
+    void lettingGoEndsARecordingAtOnce();
     void copiesAnUnchangedPictureWithoutEncodingIt_data();
     void copiesAnUnchangedPictureWithoutEncodingIt();
     void encodesBelowTheCallersPriority();
@@ -472,6 +473,40 @@ void tst_EngineRecorder::keepsLentPicturesAndRepeatsTheLastOne()
                            .arg(colours[i].green)
                            .arg(colours[i].blue)));
     }
+}
+
+// A recording let go takes nothing more and its time stands from that call, while the next
+// recorder already records; what it had taken still reaches its file, which is whole once the
+// engine's files are waited for.
+void tst_EngineRecorder::lettingGoEndsARecordingAtOnce()
+{
+    Clip clip;
+    Session first(clip);
+    Session next(clip);
+    const QString path = m_dir.filePath("let-go.mp4");
+    QVERIFY(first.open(path));
+    first.run(1000000);
+    LentPicture last(clip.width, clip.height, 0xFF2040C0u);
+    first.clock.now += 40000;
+    QCOMPARE(nxc_recorder_push_video_frame(first.recorder, last.lend()), 1);
+    QVERIFY(next.open(m_dir.filePath("next.mp4")));
+    nxc_recorder_close_later(first.recorder);
+    QCOMPARE(nxc_recorder_get_state(first.recorder), NXC_STATE_IDLE);
+    first.clock.now += 40000;
+    QCOMPARE(nxc_recorder_push_video_frame(first.recorder, last.lend()), 0);
+    first.recorder = nullptr; // the engine destroys it
+    first.clock.now += 1000000; // none of this reaches the file
+    next.run(500000);
+    QVERIFY(next.finish());
+    nxc_recorder_wait_files();
+
+    QCOMPARE(last.returned.load(), last.lent);
+    const Inspection file = inspect(path);
+    QCOMPARE(file.decodeErrors, QByteArray());
+    QVERIFY2(std::abs(file.played - 1.04) <= 0.1, qPrintable(QString::number(file.played)));
+    const QVector<Rgb> colours = frameColours(path);
+    QVERIFY(!colours.isEmpty());
+    QVERIFY(near(colours.last(), 0x20, 0x40, 0xC0));
 }
 
 namespace {

@@ -2,7 +2,11 @@
 // across its middle that takes the next of a few bright colours 25 times a second. Drawn by the X
 // server itself (background pixel, filled rectangles), as older X programs draw: the screen's
 // pixels then hold no alpha in their fourth byte.
-// Usage: clock_window <x> <y> <w> <h>
+// With "time" after the place, the window shows instead the milliseconds since it was mapped, as a
+// row of kTimeBits upright bars (white for 1, black for 0, most significant first) drawn anew every
+// 2 ms, so each recorded frame tells when its picture was on the screen. Each reading is drawn
+// aside and copied into the window in one request, so no grab sees half a reading.
+// Usage: clock_window <x> <y> <w> <h> [time]
 // Prints "window <id>" once mapped and "tick <n>" each time the band has been filled anew.
 #include <xcb/xcb.h>
 
@@ -10,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -17,12 +22,45 @@ namespace {
 constexpr uint32_t kNavy = 0x203050;
 constexpr uint32_t kFaces[] = { 0xf0d020, 0x20e090, 0xf060c0 };
 constexpr useconds_t kTickUs = 40000;
+constexpr int kTimeBits = 16;
+constexpr useconds_t kTimeTickUs = 2000;
+
+int64_t monotonicMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Draws the milliseconds since the start until the connection breaks.
+int showTime(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window, xcb_gcontext_t gc, int w, int h)
+{
+    const xcb_pixmap_t aside = xcb_generate_id(c);
+    xcb_create_pixmap(c, screen->root_depth, aside, window, uint16_t(w), uint16_t(h));
+    const int bar = w / kTimeBits;
+    const int64_t start = monotonicMs();
+    while (!xcb_connection_has_error(c)) {
+        const int64_t value = (monotonicMs() - start) & ((1 << kTimeBits) - 1);
+        for (int bit = 0; bit < kTimeBits; ++bit) {
+            const uint32_t colour = (value >> (kTimeBits - 1 - bit)) & 1 ? 0xffffff : 0x000000;
+            const xcb_rectangle_t place = { int16_t(bit * bar), 0, uint16_t(bar), uint16_t(h) };
+            xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
+            xcb_poly_fill_rectangle(c, aside, gc, 1, &place);
+        }
+        xcb_copy_area(c, aside, window, gc, 0, 0, 0, 0, uint16_t(w), uint16_t(h));
+        xcb_flush(c);
+        while (xcb_generic_event_t *event = xcb_poll_for_event(c))
+            free(event);
+        usleep(kTimeTickUs);
+    }
+    return 0;
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 5)
+    if (argc != 5 && !(argc == 6 && strcmp(argv[5], "time") == 0))
         return 2;
     const int x = atoi(argv[1]), y = atoi(argv[2]), w = atoi(argv[3]), h = atoi(argv[4]);
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
@@ -56,6 +94,9 @@ int main(int argc, char **argv)
     }
     std::printf("window %u\n", window);
     std::fflush(stdout);
+
+    if (argc == 6)
+        return showTime(c, screen, window, gc, w, h);
 
     const xcb_rectangle_t band = { 0, int16_t(h / 3), uint16_t(w), uint16_t(h / 3) };
     for (int tick = 0; !xcb_connection_has_error(c); ++tick) {

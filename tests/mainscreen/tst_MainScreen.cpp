@@ -52,8 +52,10 @@
 
 #include <QDateTime>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -229,6 +231,55 @@ QString describe(const QVector<QPair<double, double>> &stretches)
     return texts.join(QLatin1String(", "));
 }
 
+// Counts the hide events of what it filters.
+class HideCounter : public QObject {
+public:
+    int hides = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            ++hides;
+        return false;
+    }
+};
+
+// The clock_window helper in its "time" form: the milliseconds since it was mapped, modulo 2^16,
+// as 16 upright bars across the window, white for 1.
+constexpr int kClockBits = 16;
+
+// The times the frames of a recording of the clock show, in order, decoded by ffmpeg; -1 for a
+// frame where a bar is neither clearly white nor clearly black.
+QVector<int> clockReadings(const QString &file, const QSize &size)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", file, "-f", "rawvideo", "-pix_fmt", "gray", "-" });
+    ffmpeg.waitForFinished(60000);
+    const QByteArray grey = ffmpeg.readAllStandardOutput();
+    const int frameBytes = size.width() * size.height();
+    const int bar = size.width() / kClockBits;
+    QVector<int> readings;
+    for (int at = 0; at + frameBytes <= grey.size(); at += frameBytes) {
+        const auto *middleRow
+            = reinterpret_cast<const uchar *>(grey.constData()) + at + size.height() / 2 * size.width();
+        int value = 0;
+        for (int bit = 0; bit < kClockBits && value >= 0; ++bit) {
+            const int level = middleRow[bit * bar + bar / 2];
+            value = level > 64 && level < 192 ? -1 : value * 2 + (level >= 192 ? 1 : 0);
+        }
+        readings.append(value);
+    }
+    return readings;
+}
+
+// How far the clock moved from one reading to the next.
+int clockStep(int from, int to)
+{
+    return (to - from) & ((1 << kClockBits) - 1);
+}
+
 } // namespace
 
 class tst_MainScreen : public QObject {
@@ -261,6 +312,7 @@ private slots:
     void everyStopOffersItsAreaAmongTheRecentRegions();
     void soundRunsFromTheFirstFrameAndAcrossASplit_data();
     void soundRunsFromTheFirstFrameAndAcrossASplit();
+    void cutsLoseNoPicture();
     void microphoneMeterMovesOnceTicked();
     void snapshotFlicksTheFrameAndThePopupReturnsWithTheWindow();
     void taskRecordingGivesTheUserSettingsBack();
@@ -400,20 +452,7 @@ void tst_MainScreen::topMostFlipsInPlace()
     QMainWgt *screen = window->mainScreen();
     const WId id = window->winId();
     QTRY_VERIFY(xprop(id, QStringLiteral("_NET_WM_STATE")).contains("_NET_WM_STATE_ABOVE"));
-    int hides = 0;
-    struct HideCounter : QObject {
-        int *count;
-        explicit HideCounter(int *c)
-            : count(c)
-        {
-        }
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Hide)
-                ++*count;
-            return false;
-        }
-    } counter(&hides);
+    HideCounter counter;
     window->installEventFilter(&counter);
 
     // The overlay goes away and the window leaves the band, and back: never unmapped.
@@ -425,7 +464,7 @@ void tst_MainScreen::topMostFlipsInPlace()
     QTRY_VERIFY(xprop(id, QStringLiteral("_NET_WM_STATE")).contains("_NET_WM_STATE_ABOVE"));
     QVERIFY(settings()->record.bDlgTop);
     QCOMPARE(window->winId(), id);
-    QCOMPARE(hides, 0);
+    QCOMPARE(counter.hides, 0);
     QVERIFY(window->isVisible());
     window->removeEventFilter(&counter);
 }
@@ -1300,7 +1339,8 @@ void tst_MainScreen::soundRunsFromTheFirstFrameAndAcrossASplit()
     QVERIFY(desktop::waitForShown(toolbar->m_btnCut));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnCut)));
     QTRY_VERIFY_WITH_TIMEOUT(recordedFiles(folder).size() == 2, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(recorded() >= 3.0, 15000);
+    // The engine's clock is the second part's once that part has taken over from the first.
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->recordObject()->splitPending() && recorded() >= 3.0, 15000);
     QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
     QTRY_COMPARE(screen->getRecordState(), 0);
@@ -1326,6 +1366,99 @@ void tst_MainScreen::soundRunsFromTheFirstFrameAndAcrossASplit()
         QVERIFY2(
             begins, qPrintable(QStringLiteral("%1 (%2 s): quiet %3").arg(name).arg(duration).arg(describe(quiet))));
     }
+}
+
+// A clock drawn by another process fills the recorded area; the recording is cut twice from the
+// toolbar. The next part takes the pictures from the moment the current one stops taking them:
+// the clock moves from the last picture of a part to the first of the next by no more than one
+// output frame (and the frame tick that grabs it), or, on a machine so busy that the frames
+// themselves come further apart, by no more than it mostly does between two frames inside the
+// parts. Each part is a whole file with its own library entry.
+void tst_MainScreen::cutsLoseNoPicture()
+{
+    const QString folder = m_output.filePath(QStringLiteral("seams"));
+    const QSize area(320, 240);
+    QProcess clock;
+    clock.start(testsupport::testBinary(QStringLiteral("clock_window")), { "0", "0", "320", "240", "time" });
+    QTRY_VERIFY_WITH_TIMEOUT(clock.canReadLine(), 15000);
+    QVERIFY(clock.readLine().startsWith("window "));
+    const auto stopClock = qScopeGuard([&] {
+        clock.kill();
+        clock.waitForFinished(5000);
+    });
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
+    constexpr int kParts = 3;
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    // The buttons are found once: asking the X server where they are holds the event loop. The
+    // clicks go in while it turns, so the frame ticks go on as they would for a user's click.
+    QVERIFY(desktop::waitForShown(toolbar->m_btnCut) && desktop::waitForShown(toolbar->m_btnStop));
+    const QPoint cut = desktop::centreOnScreen(toolbar->m_btnCut);
+    const QPoint stop = desktop::centreOnScreen(toolbar->m_btnStop);
+    // The cuts leave the windows as they are: hiding and showing the main window again would hold
+    // the GUI thread, which grabs the pictures, for the window manager's round trips.
+    HideCounter counter;
+    window->installEventFilter(&counter);
+    for (int part = 1; part <= kParts; ++part) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            recordedFiles(folder).size() == part && !screen->recordObject()->splitPending() && recorded() >= 1.5,
+            15000);
+        if (part == kParts) {
+            window->removeEventFilter(&counter);
+            QCOMPARE(counter.hides, 0);
+        }
+        // xdotool waits before it clicks: its own start, which holds the event loop, is then
+        // over well before the cut.
+        const QPoint at = part < kParts ? cut : stop;
+        QVERIFY(desktop::xdotoolWhileTurning(
+            { "sleep", "0.5", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" }));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    screen->finishHistoryWrites();
+
+    const QStringList files = recordedFiles(folder);
+    QCOMPARE(files.size(), kParts);
+    QVector<QVector<int>> parts;
+    QVector<int> steps;
+    for (const QString &name : files) {
+        const QString file = folder + QLatin1Char('/') + name;
+        QCOMPARE(probe(file, QStringLiteral("stream=width")).value(0).toInt(), area.width());
+        QVERIFY2(durationOf(file) > 1.4, qPrintable(name));
+        QCOMPARE(testsupport::xpath(QMainWgt::historyFilePath(),
+                     QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file)),
+            QStringLiteral("1"));
+        const QVector<int> readings = clockReadings(file, area);
+        QVERIFY2(!readings.isEmpty() && !readings.contains(-1),
+            qPrintable(name + QStringLiteral(": the clock does not read")));
+        for (int i = 1; i < readings.size(); ++i)
+            steps.append(clockStep(readings[i - 1], readings[i]));
+        parts.append(readings);
+    }
+    // 30 frames a second: consecutive frames are a frame apart. An output frame shows the first
+    // picture grabbed within it (a frame tick every 10 ms), and the switch may fall late in the
+    // last frame of a part: a frame more. The next part's first picture waits for its tick, and
+    // on a busy machine as long again as the frames inside the parts come late (nine in ten of
+    // their steps are at most that long).
+    constexpr int kFrameMs = 34;
+    constexpr int kTickMs = 10;
+    std::sort(steps.begin(), steps.end());
+    const int lateness = qMax(kFrameMs, steps.value(steps.size() * 9 / 10)) - kFrameMs;
+    const int allowedSeam = 2 * kFrameMs + kTickMs + lateness;
+    QStringList seams;
+    bool held = true;
+    for (int part = 0; part + 1 < kParts; ++part) {
+        const QVector<int> &before = parts[part];
+        const QVector<int> &after = parts[part + 1];
+        const int seam = clockStep(before.last(), after.first());
+        seams << QStringLiteral("%1 -> %2 (%3 ms)").arg(before.last()).arg(after.first()).arg(seam);
+        held = held && seam <= allowedSeam;
+    }
+    QVERIFY2(
+        held, qPrintable(QStringLiteral("%1; %2 ms allowed").arg(seams.join(QLatin1String(", "))).arg(allowedSeam)));
 }
 
 // A tone plays into the microphone; its meter moves as soon as the microphone is ticked.

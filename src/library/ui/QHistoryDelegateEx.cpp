@@ -7,6 +7,7 @@
 #include "library/ui/QHistoryModelEx.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmapCache>
@@ -22,6 +23,22 @@ constexpr int kNameTop = 16;
 constexpr int kInfoTop = 40;
 constexpr int kRightGap = 10;
 constexpr int kGridInset = 10;
+
+// The name editor of a row. Enter confirms the name and ends there: a plain line edit finishes
+// its editing and then passes the key on to its parents, and the list under it would play the
+// row as if Enter had been pressed on the list.
+class NameEditor : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QLineEdit::keyPressEvent(event);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            event->accept();
+    }
+};
 
 std::unique_ptr<QImage> loadIfExists(const QString &path)
 {
@@ -225,7 +242,7 @@ QWidget *QHistoryDelegateEx::createEditor(
 {
     if (index.column() != 1)
         return QHistoryDelegate::createEditor(parent, option, index);
-    auto *editor = new QLineEdit(parent);
+    auto *editor = new NameEditor(parent);
     connect(editor, &QLineEdit::editingFinished, this, &QHistoryDelegateEx::commitAndCloseEditor);
     return editor;
 }

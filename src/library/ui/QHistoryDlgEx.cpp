@@ -646,6 +646,17 @@ void QHistoryDlgEx::OnCheckCursorPos()
 
 // --- Keys ---
 
+// Qt can keep the window at the screen's corner while the X server has it where it was shown (so
+// under a published display scale, the player's picture having an X window of its own): the
+// list's menu, the Show list and the pointer's row would all be placed or found from there. Once
+// the window is up and active its place is taken from the X server.
+void QHistoryDlgEx::changeEvent(QEvent *event)
+{
+    QLVDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        followServerPlace(this);
+}
+
 void QHistoryDlgEx::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {

@@ -249,6 +249,8 @@ private slots:
     void sortMenuReversesOnlyTheCurrentKeyAndIsStored();
     void sortMenuOpensAtItsButton_data();
     void sortMenuOpensAtItsButton();
+    void rowMenuOpensAtThePointer_data();
+    void rowMenuOpensAtThePointer();
     void tagFormOpensCentredOverTheWindow();
     void doubleClickGoesFullScreenWithTheBarUnderThePointer();
     void restoreBringsTheWindowBackWhereItWas_data();
@@ -627,7 +629,11 @@ void TestHistoryDlgEx::sortMenuReversesOnlyTheCurrentKeyAndIsStored()
     QCOMPARE(rowFiles(again.historyList()).first(), QStringLiteral("shot.png"));
 }
 
-void TestHistoryDlgEx::sortMenuOpensAtItsButton_data()
+namespace {
+
+// Places the window was shown at and moved to, for the menus that must open where the user asks
+// wherever the window stands.
+void addWindowPlaceRows()
 {
     QTest::addColumn<QPoint>("shownAt");
     QTest::addColumn<QPoint>("movedTo");
@@ -636,6 +642,37 @@ void TestHistoryDlgEx::sortMenuOpensAtItsButton_data()
     QTest::newRow("moved away") << QPoint(40, 40) << QPoint(700, 260) << false;
     QTest::newRow("moved back") << QPoint(700, 260) << QPoint(60, 50) << false;
     QTest::newRow("frame moved") << QPoint(40, 40) << QPoint(500, 300) << true;
+}
+
+// Shows the window at shownAt, then moves it from outside as a window manager does: the window
+// itself, or only the frame around it, which the window is not told of.
+bool showAndMove(QHistoryDlgEx &dialog, const QPoint &shownAt, const QPoint &movedTo, bool frameOnly)
+{
+    dialog.move(shownAt);
+    dialog.show();
+    if (!desktop::waitForShown(&dialog))
+        return false;
+    if (movedTo.isNull())
+        return true;
+    WId target = dialog.winId();
+    if (frameOnly) {
+        const QString tree = QString::fromUtf8(
+            testsupport::runTool(QStringLiteral("xwininfo"), { "-tree", "-id", QString::number(dialog.winId()) }));
+        const QRegularExpressionMatch m = QRegularExpression("Parent window id: (0x[0-9a-f]+)").match(tree);
+        if (!m.hasMatch())
+            return false;
+        target = m.captured(1).toULongLong(nullptr, 16);
+    }
+    return desktop::xdotool({ QStringLiteral("windowmove"), QString::number(target), QString::number(movedTo.x()),
+               QString::number(movedTo.y()) })
+        && QTest::qWaitFor([&] { return desktop::xGeometry(&dialog).topLeft() == movedTo; }, 5000);
+}
+
+} // namespace
+
+void TestHistoryDlgEx::sortMenuOpensAtItsButton_data()
+{
+    addWindowPlaceRows();
 }
 
 // Wherever the window stands, also just after the window manager has moved it, the menu opens
@@ -649,22 +686,7 @@ void TestHistoryDlgEx::sortMenuOpensAtItsButton()
     QFETCH(bool, frameOnly);
     writeMixedLibrary();
     QHistoryDlgEx dialog;
-    dialog.move(shownAt);
-    dialog.show();
-    QVERIFY(desktop::waitForShown(&dialog));
-    if (!movedTo.isNull()) {
-        WId target = dialog.winId();
-        if (frameOnly) {
-            const QString tree = QString::fromUtf8(
-                testsupport::runTool(QStringLiteral("xwininfo"), { "-tree", "-id", QString::number(dialog.winId()) }));
-            const QRegularExpressionMatch m = QRegularExpression("Parent window id: (0x[0-9a-f]+)").match(tree);
-            QVERIFY(m.hasMatch());
-            target = m.captured(1).toULongLong(nullptr, 16);
-        }
-        QVERIFY(desktop::xdotool({ QStringLiteral("windowmove"), QString::number(target), QString::number(movedTo.x()),
-            QString::number(movedTo.y()) }));
-        QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(&dialog).topLeft() == movedTo; }, 5000));
-    }
+    QVERIFY(showAndMove(dialog, shownAt, movedTo, frameOnly));
     auto *button = part<QLVBaseButton>(&dialog, "m_btnSort");
     const QPoint buttonTop = desktop::onScreen(button, QPoint(0, 0));
     QVERIFY(desktop::click(buttonTop + QPoint(button->width() / 2, button->height() / 2)));
@@ -691,6 +713,67 @@ void TestHistoryDlgEx::sortMenuOpensAtItsButton()
                        .arg(wanted.height())));
     QVERIFY(desktop::pressKeys(QStringLiteral("Escape")));
     QVERIFY(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
+}
+
+void TestHistoryDlgEx::rowMenuOpensAtThePointer_data()
+{
+    addWindowPlaceRows();
+}
+
+// A right-click on a row opens the list's menu with its corner at the pointer, and the Show list
+// drops at its box, wherever the window stands. The program publishes its display scale before Qt
+// starts (its own ctest entry runs these with QT_SCALE_FACTOR=1): Qt then had the library window
+// at the screen's corner, and both opened off by the window's distance from it, far from what
+// they act on.
+void TestHistoryDlgEx::rowMenuOpensAtThePointer()
+{
+    QFETCH(QPoint, shownAt);
+    QFETCH(QPoint, movedTo);
+    QFETCH(bool, frameOnly);
+    writeMixedLibrary();
+    QHistoryDlgEx dialog;
+    QVERIFY(showAndMove(dialog, shownAt, movedTo, frameOnly));
+    QHistoryListWgtEx *list = dialog.historyList();
+    QTableViewEx *view = list->view();
+    const QPoint pointer
+        = desktop::onScreen(view->viewport(), view->visualRect(list->sortModel()->index(1, 1)).center());
+    QVERIFY(desktop::click(pointer, 3));
+    QLVMenu *menu = list->menu();
+    QVERIFY(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+    QVERIFY(desktop::waitForShown(menu));
+    QRect shown;
+    const bool atPointer = QTest::qWaitFor(
+        [&] {
+            shown = desktop::xGeometry(menu);
+            return shown.topLeft() == pointer;
+        },
+        5000);
+    QVERIFY2(atPointer,
+        qPrintable(QStringLiteral("menu at %1,%2, pointer at %3,%4")
+                       .arg(shown.x())
+                       .arg(shown.y())
+                       .arg(pointer.x())
+                       .arg(pointer.y())));
+    QVERIFY(desktop::pressKeys(QStringLiteral("Escape")));
+    QVERIFY(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
+
+    // The Show list drops just below its box, or over it where the screen ends.
+    auto *type = part<QLVSDComboBox>(&dialog, "m_cmbType");
+    const QRect box(desktop::onScreen(type, QPoint(0, 0)), type->size());
+    QVERIFY(desktop::click(box.center()));
+    QWidget *popup = type->view()->window();
+    QVERIFY(QTest::qWaitFor([popup] { return popup->isVisible(); }, 5000));
+    const bool atBox = QTest::qWaitFor(
+        [&] {
+            shown = desktop::xGeometry(popup);
+            return shown.adjusted(0, -3, 0, 3).intersects(box) && qAbs(shown.left() - box.left()) <= 2;
+        },
+        5000);
+    QVERIFY2(atBox,
+        qPrintable(
+            QStringLiteral("list at %1,%2, box at %3,%4").arg(shown.x()).arg(shown.y()).arg(box.x()).arg(box.y())));
+    QVERIFY(desktop::pressKeys(QStringLiteral("Escape")));
+    QVERIFY(QTest::qWaitFor([popup] { return !popup->isVisible(); }, 5000));
 }
 
 // The tag form stands centred over the library window where the X server has it: Qt's record of

@@ -1,7 +1,8 @@
 // The library list on the test desktop, driven by xdotool as a user drives it: renaming through
 // the menu and the in-place editor (the real suffix kept, refused names shown in the self-closing
-// popup), removal with and without the files, and the tag dialog writing a title that mutagen
-// reads back (Cancel keeps the old one).
+// popup, Enter in the editor confirming the name without playing the row), removal with and
+// without the files, and the tag dialog writing a title that mutagen reads back (Cancel keeps the
+// old one).
 #include "app/base/AppPaths.h"
 #include "edit/QVideoEditingSettings.h"
 #include "library/ui/QAudioID3TagDlg.h"
@@ -201,6 +202,82 @@ private slots:
         // The library file names the new file after the list is gone.
         QCOMPARE(xpath(library, QString("count(//HISTORY_ITEM[@FilePath='%1'])").arg(media("x.mp4"))), QString("1"));
         QCOMPARE(xpath(library, QString("count(//HISTORY_ITEM[@FilePath='%1'])").arg(clip)), QString("0"));
+    }
+
+    void enterConfirmsANameWithoutPlaying_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("renamedTo");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("renamed") << "renamed"
+                                 << "Return"
+                                 << "renamed.mp4" << QString();
+        QTest::newRow("keypad Enter") << "renamed"
+                                      << "KP_Enter"
+                                      << "renamed.mp4" << QString();
+        QTest::newRow("unchanged") << "enter-second"
+                                   << "Return"
+                                   << "enter-second.mp4" << QString();
+        QTest::newRow("special characters") << "a:b"
+                                            << "Return"
+                                            << "enter-second.mp4"
+                                            << "Edit failed. The file name contains special characters.";
+        QTest::newRow("duplicated") << "enter-first"
+                                    << "Return"
+                                    << "enter-second.mp4"
+                                    << "Edit failed. The file name is duplicated.";
+    }
+
+    // Enter in the name editor confirms the name and nothing more; on the list it plays the row.
+    void enterConfirmsANameWithoutPlaying()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, key);
+        QFETCH(QString, renamedTo);
+        QFETCH(QString, refusal);
+        QTemporaryDir folder;
+        const QString first = folder.filePath("enter-first.mp4");
+        const QString second = folder.filePath("enter-second.mp4");
+        QVERIFY(makeClip(first));
+        QVERIFY(makeClip(second));
+        QVERIFY(
+            writeLibrary(QHistoryListWgtEx::libraryFilePath(), { { first, "Video", 200 }, { second, "Video", 100 } }));
+        QHistoryListWgtEx list;
+        list.resize(420, 400);
+        list.show();
+        QVERIFY(desktop::waitForPainted(&list));
+        QStringList started;
+        connect(
+            &list, &QHistoryListWgtEx::emitPlayFile, this, [&started](const QString &path, bool, bool start, qint64) {
+                if (start)
+                    started.append(path);
+            });
+        QString shownText;
+        if (!refusal.isEmpty())
+            whenModal<QCustomToolTip>([&](QCustomToolTip *tip) { shownText = tip->label()->text(); });
+
+        QVERIFY(chooseFromMenu(list, rowOf(list, second), "Rename"));
+        QPointer<QLineEdit> editor = openEditor(list);
+        QVERIFY(editor);
+        QVERIFY(desktop::pressKeys("ctrl+a"));
+        QVERIFY(desktop::typeText(typed));
+        QVERIFY(desktop::pressKeys(key));
+        QTRY_VERIFY(!editor || !editor->isVisible());
+        const QString renamed = folder.filePath(renamedTo);
+        QTRY_COMPARE(rowOf(list, renamed), 1);
+        QVERIFY(QFile::exists(renamed));
+        if (!refusal.isEmpty()) {
+            QTRY_COMPARE(shownText, refusal);
+            QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), 5000);
+        }
+        QCOMPARE(started, QStringList());
+
+        // The list has the keys again: Enter now plays the highlighted row, and only that Enter
+        // does (the keys arrive in order, so a play from the first would come before it).
+        QTRY_VERIFY(list.view()->hasFocus());
+        QVERIFY(desktop::pressKeys(key));
+        QTRY_COMPARE(started, QStringList { renamed });
     }
 
     // A right-click before a row's tip is due opens the menu; the tip never comes over it.
