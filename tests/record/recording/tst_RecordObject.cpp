@@ -903,18 +903,20 @@ void tst_RecordObject::audioOnlyMixesBothSources()
     QVERIFY(started);
     // The players take a moment to reach the sound server: measure from when the meter hears them.
     QTRY_VERIFY_WITH_TIMEOUT(loudest > 2000, 10000);
+    // The meter may hear one source first: on a busy machine the other's capture can start a
+    // moment later, so the tones are looked for a second and a half on.
     const double heard = seconds(nxc_recorder_get_time(object.recorder()));
-    QVERIFY(recordFor(object, heard + 1.5));
+    QVERIFY(recordFor(object, heard + 2.5));
     object.stopRecord();
     QVERIFY(!waves.isEmpty());
 
     const enginetest::Inspection file = enginetest::inspect(output);
     QVERIFY(enginetest::streamOf(file.probed, "video").isEmpty());
     QCOMPARE(enginetest::streamOf(file.probed, "audio").value("codec_name").toString(), QString("aac"));
-    QVERIFY(qAbs(probedDuration(file.probed) - (heard + 1.5)) <= 0.3);
+    QVERIFY(qAbs(probedDuration(file.probed) - (heard + 2.5)) <= 0.3);
     // System sound and the microphone, recorded apart, meet in the file.
     const QVector<int16_t> sound = enginetest::decodeMono(output, 44100);
-    const int from = int((heard + 0.5) * 44100);
+    const int from = int((heard + 1.5) * 44100);
     const double low = enginetest::toneLevel(sound, from, 44100 * 3 / 4, 440, 44100);
     const double high = enginetest::toneLevel(sound, from, 44100 * 3 / 4, 1000, 44100);
     QVERIFY2(low > 0.02 && high > 0.02, qPrintable(QString("440 Hz %1, 1000 Hz %2").arg(low).arg(high)));
