@@ -7,6 +7,7 @@
 #include "record/capture/XTestDisplay.h"
 
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -30,13 +31,18 @@ QStringList logMessages(const QString &path)
     return messages;
 }
 
-// The messages the handler passed on to the one before it, which prints on standard error.
+// The messages the handler passed on to the one before it, which prints on standard error. Some
+// tests log from several threads at once.
 QStringList g_passedOn;
+QMutex g_passedOnLock;
 QtMessageHandler g_testHandler = nullptr;
 
 void recordPassedOn(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    g_passedOn << message;
+    {
+        const QMutexLocker locker(&g_passedOnLock);
+        g_passedOn << message;
+    }
     if (g_testHandler)
         g_testHandler(type, context, message);
 }
