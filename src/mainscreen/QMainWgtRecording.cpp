@@ -473,13 +473,18 @@ void QMainWgtRecording::ContinueRecord()
     m_screen.m_hotkeys->updateTrayMenuTexts(m_recordState);
 }
 
-// The recording is named as pending before its file is made, so that a program killed before its
-// library entry is saved leaves the next start a trace to complete or clear.
-bool QMainWgtRecording::startRecordObject(const QString &path)
+void QMainWgtRecording::notePending(const QString &path) const
 {
     const CurrentFormatParams *format = currentOutputFormat();
     pendingrecordings::add(path, m_screen.m_bVideoMode ? QStringLiteral("Video") : QStringLiteral("Audio"),
         format ? format->format : QString());
+}
+
+// The recording is named as pending before its file is made, so that a program killed before its
+// library entry is saved leaves the next start a trace to complete or clear.
+bool QMainWgtRecording::startRecordObject(const QString &path)
+{
+    notePending(path);
     if (m_screen.m_pRecordObject->startRecord(
             path, float(m_screen.m_pInputPanel->systemVolumePercent()), m_screen.m_bVideoMode))
         return true;
@@ -499,9 +504,7 @@ bool QMainWgtRecording::startIntoNewFile()
         showError(&m_screen, QMainWgt::tr("The output path is invalid!"));
         return false;
     }
-    const CurrentFormatParams *format = currentOutputFormat();
-    pendingrecordings::add(path, m_screen.m_bVideoMode ? QStringLiteral("Video") : QStringLiteral("Audio"),
-        format ? format->format : QString());
+    notePending(path);
     const QProjectSetting *settings = currentProjectSetting();
     const bool microphone = settings && settings->record.bMicAudio;
     QMainWgtMeters *meters = m_screen.m_meters.get();

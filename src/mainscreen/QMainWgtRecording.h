@@ -88,6 +88,8 @@ private:
     bool startIntoNewFile();
     // The recording object starts recording into path; false when it did not.
     bool startRecordObject(const QString &path);
+    // Names the recording about to be made at path among the pending ones (see startRecordObject).
+    void notePending(const QString &path) const;
     int takeCompletionAction();
     void runCompletionAction(int action);
     void stopGameWait();
