@@ -18,6 +18,7 @@
 #include "platform/EngineOutput.h"
 #include "record/base/CurrentRecordScreen.h"
 #include "ui/frame/QLVMessageBox.h"
+#include "ui/frame/ShownDialogs.h"
 #include "ui/style/ApplicationStyle.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/QLVMenu.h"
@@ -26,10 +27,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -85,8 +90,13 @@ void QVDBaseMainWindow::initWindow()
     if (QProjectSetting *settings = currentProjectSetting())
         setAutoUpdate(settings->bc_auto_update);
 
-    if (QFontDatabase::addApplicationFont(resourcePath() + QStringLiteral("/TDefault.dat")) == -1)
+    const QString font = resourcePath() + QStringLiteral("/TDefault.dat");
+    if (QFontDatabase::addApplicationFont(font) == -1) {
         writeLog("[UI] Warning: Load font TDefault failed.");
+        warnShippedFileDamaged(font,
+            QFileInfo::exists(font) ? QStringLiteral("it is not a font") : QStringLiteral("it is missing"),
+            QStringLiteral("text uses the system's font"));
+    }
 
     setBackgroundImage(resourcePath() + QStringLiteral("/image/background.png"), false);
     setResizeEdges(0);
@@ -425,30 +435,107 @@ void QVDBaseMainWindow::showEvent(QShowEvent *event)
     QLVInitMainWindow::showEvent(event);
     if (m_pMainWgt)
         m_pMainWgt->handleMainWindowEvent(0);
-    if (!m_resetSettingsTold) {
-        m_resetSettingsTold = true;
-        // Over the window, once it is on the screen.
-        QTimer::singleShot(0, this, &QVDBaseMainWindow::tellOfResetSettings);
+    // Files found damaged while the window was hidden are told now, over it.
+    QTimer::singleShot(0, this, &QVDBaseMainWindow::tellOfDamagedFiles);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        // Over the window, once it is on the screen; files found damaged later (the library is
+        // read when it is first needed) post their own look.
+        QPointer<QVDBaseMainWindow> window(this);
+        setKeptAsideListener([window] {
+            QMetaObject::invokeMethod(
+                qApp,
+                [window] {
+                    if (window)
+                        window->tellOfDamagedFiles();
+                },
+                Qt::QueuedConnection);
+        });
     }
 }
 
-void QVDBaseMainWindow::tellOfResetSettings()
+namespace {
+
+// What the program started afresh without, for a file it found damaged.
+QString whatWasReset(const QString &path)
 {
+    const QString name = QFileInfo(path).fileName();
+    if (name == QLatin1String("ProjectDatas.xml") || name == QLatin1String("VideoDefaultSetting.xml"))
+        return QVDBaseMainWindow::tr("every setting was reset to its default");
+    if (name == QLatin1String("RecordHistory.xml"))
+        return QVDBaseMainWindow::tr("the library starts empty (your recordings stay in their folders)");
+    if (name == QLatin1String("record_Task.xml"))
+        return QVDBaseMainWindow::tr("the scheduled tasks are gone");
+    if (name == QLatin1String("shortcut.xml"))
+        return QVDBaseMainWindow::tr("the hotkeys are back to their defaults");
+    return QVDBaseMainWindow::tr("what it held starts afresh");
+}
+
+QString whereKept(const KeptAsideFile &file)
+{
+    if (file.shipped)
+        return QVDBaseMainWindow::tr("It is part of the program: installing the program again repairs it.");
+    return file.keptAs.isEmpty()
+        ? QVDBaseMainWindow::tr("The damaged file could not be kept aside.")
+        : QVDBaseMainWindow::tr("The damaged file was kept as %1.").arg(QDir::toNativeSeparators(file.keptAs));
+}
+
+QString oneFileText(const KeptAsideFile &file)
+{
+    const QString path = QDir::toNativeSeparators(file.path);
+    if (file.shipped)
+        return QVDBaseMainWindow::tr("The file %1 could not be read, so %2. %3")
+            .arg(path, file.consequence, whereKept(file));
+    if (QFileInfo(file.path).fileName() == QLatin1String("ProjectDatas.xml")
+        || QFileInfo(file.path).fileName() == QLatin1String("VideoDefaultSetting.xml"))
+        return QVDBaseMainWindow::tr("The settings file %1 was damaged, so %2. %3")
+            .arg(path, whatWasReset(file.path), whereKept(file));
+    return QVDBaseMainWindow::tr("The file %1 was damaged, so %2. %3").arg(path, whatWasReset(file.path), whereKept(file));
+}
+
+} // namespace
+
+QString QVDBaseMainWindow::damagedFilesText(const QList<KeptAsideFile> &files)
+{
+    if (files.isEmpty())
+        return QString();
+    if (files.size() == 1)
+        return oneFileText(files.first());
+    QStringList lines { tr("Some of the program's files could not be read:") };
+    for (const KeptAsideFile &file : files)
+        lines << QStringLiteral("\u2022 ") + oneFileText(file);
+    return lines.join(QStringLiteral("\n\n"));
+}
+
+void QVDBaseMainWindow::tellOfDamagedFiles()
+{
+    // One box at a time, over a window on the screen: this one, or the window in use while it is
+    // hidden (the library, whose file is read when it opens); what comes meanwhile waits.
+    QWidget *over = isVisible() ? this : QApplication::activeWindow();
+    if (!over && !shownDialogs().isEmpty())
+        over = shownDialogs().last();
+    if (m_damagedFilesTelling || !over)
+        return;
+    QList<KeptAsideFile> files = takeKeptAsideFiles();
     const QProjectSetting *settings = currentProjectSetting();
     QString file;
     QString keptAs;
-    if (!settings || !settings->settingsWereReset(&file, &keptAs))
+    if (settings && settings->settingsWereReset(&file, &keptAs) && !m_settingsResetTold) {
+        m_settingsResetTold = true;
+        const bool listed = std::any_of(files.begin(), files.end(), [&](const KeptAsideFile &f) { return f.path == file; });
+        if (!listed)
+            files.prepend({ file, keptAs, false, QString() });
+    }
+    if (files.isEmpty())
         return;
-    const QString text = keptAs.isEmpty()
-        ? tr("The settings file %1 was damaged, so every setting was reset to its default. The damaged file "
-             "could not be kept aside.")
-              .arg(QDir::toNativeSeparators(file))
-        : tr("The settings file %1 was damaged, so every setting was reset to its default. The damaged file "
-             "was kept as %2.")
-              .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(keptAs));
-    writeLog("[UI] The settings were reset: %s", file.toUtf8().constData());
-    QLVMessageBox::exec(
-        this, text, CAppInfo::instance()->fullProductName(), QLVMessageBox::WarningIcon, QLVMessageBox::OkButton);
+    for (const KeptAsideFile &told : qAsConst(files))
+        writeLog("[UI] Told of a damaged file: %s", told.path.toUtf8().constData());
+    m_damagedFilesTelling = true;
+    QLVMessageBox::exec(over, damagedFilesText(files), CAppInfo::instance()->fullProductName(),
+        QLVMessageBox::WarningIcon, QLVMessageBox::OkButton);
+    m_damagedFilesTelling = false;
+    // Files found while the box was up.
+    QTimer::singleShot(0, this, &QVDBaseMainWindow::tellOfDamagedFiles);
 }
 
 void QVDBaseMainWindow::hideEvent(QHideEvent *event)

@@ -4,6 +4,8 @@
 // placed beside the recorded area.
 #pragma once
 
+#include "app/base/SafeFile.h"
+
 #include "app/QLVInitMainWindow.h"
 #include "config/RecordMode.h"
 
@@ -67,10 +69,19 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Once a run, when the settings file was damaged and every setting reset: a box says so and
-    // where the damaged file was kept.
-    void tellOfResetSettings();
-    bool m_resetSettingsTold = false;
+    // One box over the window for the files found damaged since the last one (the settings, the
+    // library, the task list, the hotkeys, a file shipped beside the program), each told once a
+    // run: what was reset and where the damaged file was kept.
+    void tellOfDamagedFiles();
+    bool m_shownOnce = false;
+    bool m_damagedFilesTelling = false;
+    bool m_settingsResetTold = false;
+
+public:
+    // The box's text for these files; empty when there are none.
+    static QString damagedFilesText(const QList<KeptAsideFile> &files);
+
+private:
     // Hides the window to the tray; without a tray to bring it back it is minimised instead.
     void hideToTray();
     void quitWithFade();

@@ -81,6 +81,10 @@ bool CBaseSetting::load(const QString &path)
         return false;
     bool damaged = false;
     QXMLElement *root = QXMLElement::loadFromFile(path, &damaged);
+    // The program writes its settings whole, never empty: an empty file lost them.
+    const QFileInfo info(path);
+    if (!root && info.isFile() && info.size() == 0)
+        damaged = true;
     if (!root) {
         if (damaged) {
             // Settings are read before the log is open: the line waits for it, and standard
@@ -90,7 +94,7 @@ bool CBaseSetting::load(const QString &path)
                              .toUtf8()
                              .constData());
             m_damagedPath = path;
-            m_damagedKeptAs = keepDamagedFile(path);
+            m_damagedKeptAs = keepDamagedFile(path, EmptyFile::IsDamaged);
         }
         return false;
     }

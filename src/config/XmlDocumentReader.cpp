@@ -9,6 +9,16 @@
 
 bool isValidFile(const QString &path, QDomDocument &document, bool *damaged, qint64 maxSize, QString *keptAs)
 {
+    // An empty file is where the first write goes (the program makes some empty on purpose):
+    // nothing to parse and nothing to tell, however often it is read before that write.
+    const QFileInfo file(path);
+    if (file.isFile() && file.size() == 0) {
+        if (damaged)
+            *damaged = false;
+        document = QDomDocument();
+        document.appendChild(document.createElement(QStringLiteral("ROOTITEM")));
+        return true;
+    }
     bool unparsed = false;
     const bool parsed = readXmlFile(path, document, &unparsed, maxSize);
     if (damaged)
@@ -86,11 +96,7 @@ bool readShippedFile(const QString &path, QDomDocument &document, bool *damaged)
     QString fault;
     document = documentAsFarAsItReads(bytes, &fault);
     const bool anything = !document.documentElement().isNull();
-    writeWarning(QStringLiteral("[UI] Shipped file %1 is damaged: %2; %3")
-                     .arg(path, fault.isEmpty() ? QStringLiteral("it does not parse") : fault,
-                         anything ? QStringLiteral("what comes before the fault is used")
-                                  : QStringLiteral("nothing of it is used"))
-                     .toUtf8()
-                     .constData());
+    warnShippedFileDamaged(path, fault.isEmpty() ? QStringLiteral("it does not parse") : fault,
+        anything ? QStringLiteral("what comes before the fault is used") : QStringLiteral("nothing of it is used"));
     return anything;
 }

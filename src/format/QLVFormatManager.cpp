@@ -2,11 +2,13 @@
 
 #include "app/base/AppPaths.h"
 #include "app/base/Log.h"
+#include "app/base/SafeFile.h"
 #include "config/QXMLElement.h"
 #include "format/FormatValueLists.h"
 #include "format/FormatXml.h"
 #include "format/QReadFormatConfigFile.h"
 
+#include <QFileInfo>
 #include <QDir>
 
 namespace MEDIA_FORMAT {
@@ -181,11 +183,32 @@ void QLVFormatManager::setCataloguePath(const QString &path)
     loadCatalogue(m_cataloguePath);
 }
 
+namespace {
+
+QString &unreadableCatalogueRecord()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+QString QLVFormatManager::unreadableCatalogue()
+{
+    return unreadableCatalogueRecord();
+}
+
 bool QLVFormatManager::loadCatalogue(const QString &path)
 {
-    QXMLElement *root = QXMLElement::loadFromFile(path);
+    bool damaged = false;
+    QXMLElement *root = QXMLElement::loadFromFile(path, &damaged);
     if (!root) {
         writeLog("[UI] Format catalogue %s could not be read", utf8(path).constData());
+        unreadableCatalogueRecord() = path;
+        warnShippedFileDamaged(path,
+            damaged ? QStringLiteral("it does not parse")
+                    : (QFileInfo::exists(path) ? QStringLiteral("it is empty") : QStringLiteral("it is missing")),
+            QStringLiteral("no recording can start"), true);
         return false;
     }
     m_valueLists->load(root);

@@ -54,6 +54,9 @@ public:
     void setCataloguePath(const QString &path);
     // False (nothing changed) when the file does not parse.
     bool loadCatalogue(const QString &path);
+    // The format catalogue that could not be read in this run, empty when every one was: without
+    // it no recording has a container or codec to write.
+    static QString unreadableCatalogue();
     // False when the file holds no usable current format; the current format then stays.
     bool loadCurrent(const QString &path);
     // An empty path means the file the current format was loaded from. False when not written.

@@ -88,12 +88,13 @@ bool QHistoryManager::load(const QString &path, bool rememberPath)
 void QHistoryManager::setAsideDamagedFile(const QString &path)
 {
     const QFileInfo info(path);
-    // A missing or empty file holds nothing to keep; a folder in its place is moved aside.
-    if (!info.exists() || (info.isFile() && info.size() == 0))
+    // A missing file holds nothing to keep; a folder in its place is moved aside. The library is
+    // always written whole, so an empty file lost its entries and is damaged too.
+    if (!info.exists())
         return;
     writeLog("[UI] Library file %s does not load; an empty library starts", path.toUtf8().constData());
     // When it cannot be moved aside it must not be written over either.
-    if (keepDamagedFile(path).isEmpty())
+    if (keepDamagedFile(path, EmptyFile::IsDamaged).isEmpty())
         m_protectedFile = path;
 }
 

@@ -13,6 +13,7 @@
 #include "config/QProjectSetting.h"
 #include "config/RecordSetting.h"
 #include "format/CurrentFormatParams.h"
+#include "format/QLVFormatManager.h"
 #include "library/ui/QHistoryDlgEx.h"
 #include "mainscreen/PendingRecordings.h"
 #include "mainscreen/QCameraDeviceWgt.h"
@@ -76,6 +77,21 @@ void showError(QWidget *parent, const QString &text)
 {
     QLVMessageBox::exec(parent, text, CAppInfo::instance()->fullProductName(), QLVMessageBox::ErrorIcon,
         QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+}
+
+// Without the format catalogue no recording has a container or codec to write: the user is told
+// which file it is before anything starts. True when it was refused.
+bool refusedWithoutCatalogue(QWidget *parent)
+{
+    const QString catalogue = MEDIA_FORMAT::QLVFormatManager::unreadableCatalogue();
+    if (catalogue.isEmpty())
+        return false;
+    writeLog("[UI] No recording: the format catalogue %s could not be read", catalogue.toUtf8().constData());
+    showError(parent,
+        QMainWgt::tr("The format list %1 could not be read, so no recording can start. Installing the program again "
+                     "repairs it.")
+            .arg(QDir::toNativeSeparators(catalogue)));
+    return true;
 }
 
 QString collapseSeparators(QString path)
@@ -176,6 +192,8 @@ bool QMainWgtRecording::buildOutputFilePath(QString &path) const
 
 void QMainWgtRecording::OnBtnRecord()
 {
+    if (refusedWithoutCatalogue(&m_screen))
+        return;
     const int mode = m_screen.currentMode();
     if (mode == RecordModeScreen && !m_screen.m_bAreaOverlayShown) {
         m_screen.m_pAreaPanel->setAddAreaFlashing(true);
@@ -430,7 +448,8 @@ void QMainWgtRecording::StartRecord(bool bShowReciprocal)
     if (!startRecordObject(path)) {
         writeLog("[UI] The recording into %s did not start", path.toUtf8().constData());
         StopRecord(false);
-        showError(&m_screen, QMainWgt::tr("Recording failed!"));
+        if (!refusedWithoutCatalogue(&m_screen))
+            showError(&m_screen, QMainWgt::tr("Recording failed!"));
         return;
     }
     m_strRecordingFile = path;

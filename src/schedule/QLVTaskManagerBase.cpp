@@ -166,7 +166,7 @@ bool QLVTaskManagerBase::loadTaskList(const QString &path)
     QXMLElement *root = QXMLElement::loadFromFile(path);
     if (!root) {
         writeLog("[UI] The task list %s does not parse; it is kept aside", path.toUtf8().constData());
-        keepDamagedFile(path);
+        keepDamagedFile(path, EmptyFile::IsDamaged);
         return false;
     }
     m_reciprocal = root->childValue(QStringLiteral("Reciprocal")).toLongLong();

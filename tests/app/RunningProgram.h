@@ -133,6 +133,20 @@ inline QRect waitForWindowSized(const QSize &size, int timeoutMs = 15000)
     return found.value(0);
 }
 
+// Answers the program's message box (the window of the program's title that is not the main
+// window, of mainWindow's size) with Return, as a user who read it.
+inline bool answerBox(const QSize &mainWindow)
+{
+    for (WId id : desktop::windowsNamed(kTitle)) {
+        if (desktop::xGeometry(id).size() == mainWindow)
+            continue;
+        const QString window = QString::number(id);
+        if (desktop::xdotool({ "windowactivate", "--sync", window }) && desktop::xdotool({ "key", "Return" }))
+            return true;
+    }
+    return false;
+}
+
 // The recordings a user sees in the folder (hidden files left out).
 inline QStringList recordingsIn(const QString &folder)
 {

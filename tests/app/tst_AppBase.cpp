@@ -265,6 +265,59 @@ private slots:
         QCOMPARE(keepDamagedFile(dir.path() + "/missing.xml"), QString());
     }
 
+    // A file set aside is noted for the user's box once a run, and one copy is kept of it: text
+    // that is not UTF-8 was already kept aside by the read, so the move after the failed parse
+    // adds no second copy. An empty file of the kind that is never written empty is damaged.
+    void damagedFilesAreKeptOnceAndNotedOnce()
+    {
+        QTemporaryDir dir;
+        (void)takeKeptAsideFiles();
+        int calls = 0;
+        setKeptAsideListener([&] { ++calls; });
+
+        const QString latin = dir.path() + "/latin.xml";
+        const QByteArray bytes = "<ROOTITEM><name>Caf\xe9</name><cut";
+        QVERIFY(testsupport::writeFile(latin, bytes));
+        QByteArray read;
+        QCOMPARE(readDataFile(latin, read), DataFileRead::Read);
+        const QString kept = keepDamagedFile(latin);
+        QVERIFY(!kept.isEmpty());
+        QVERIFY(!QFileInfo::exists(latin));
+        const QStringList copies = QDir(dir.path()).entryList({ "latin.xml.*.bad" }, QDir::Files);
+        QCOMPARE(copies, QStringList { QFileInfo(kept).fileName() });
+        QCOMPARE(testsupport::readFile(kept), bytes);
+
+        const QString empty = dir.path() + "/empty.xml";
+        QVERIFY(testsupport::writeFile(empty, QByteArray()));
+        QCOMPARE(keepDamagedFile(empty), QString()); // the default: an empty file stays
+        QVERIFY(QFileInfo::exists(empty));
+        const QString emptyKept = keepDamagedFile(empty, EmptyFile::IsDamaged);
+        QVERIFY(!emptyKept.isEmpty() && !QFileInfo::exists(empty));
+
+        // The same file damaged again in this run is not told again.
+        QVERIFY(testsupport::writeFile(latin, "<again"));
+        QVERIFY(!keepDamagedFile(latin).isEmpty());
+        const QList<KeptAsideFile> noted = takeKeptAsideFiles();
+        QCOMPARE(noted.size(), 2);
+        QCOMPARE(noted[0].path, latin);
+        QCOMPARE(noted[0].keptAs, kept);
+        QCOMPARE(noted[1].path, empty);
+        QCOMPARE(noted[1].keptAs, emptyKept);
+        QCOMPARE(calls, 2);
+        QVERIFY(takeKeptAsideFiles().isEmpty());
+
+        // A shipped file's line goes out once however often it is read; only a file the program
+        // cannot work without reaches the box.
+        warnShippedFileDamaged(dir.path() + "/catalogue.xml", "it does not parse", "no recording can start", true);
+        warnShippedFileDamaged(dir.path() + "/catalogue.xml", "it does not parse", "no recording can start", true);
+        warnShippedFileDamaged(dir.path() + "/font.dat", "it is not a font", "text uses the system's font");
+        const QList<KeptAsideFile> shipped = takeKeptAsideFiles();
+        QCOMPARE(shipped.size(), 1);
+        QVERIFY(shipped[0].shipped);
+        QCOMPARE(shipped[0].consequence, QStringLiteral("no recording can start"));
+        setKeptAsideListener(nullptr);
+    }
+
     void exitHooksRunNewestFirst()
     {
         QStringList order;

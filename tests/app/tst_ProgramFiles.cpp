@@ -88,7 +88,10 @@ private slots:
     void initTestCase();
     void damagedSettingsAreToldOnce_data();
     void damagedSettingsAreToldOnce();
+    void damagedFilesAreToldInOneBox();
+    void damagedLibraryIsToldWhenItOpens();
     void shippedFilesAreNeverWritten();
+    void damagedFormatListIsToldAndStopsRecordings();
     void standardErrorHoldsNoDebugOutput();
 };
 
@@ -106,25 +109,32 @@ void tst_ProgramFiles::damagedSettingsAreToldOnce_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<bool>("projectFileToo");
-    QTest::newRow("settings file") << QStringLiteral("ProjectDatas.xml") << true;
+    QTest::addColumn<QByteArray>("contents");
+    const QByteArray cut = "<?xml version=\"1.0\"?>\n<Root_Item><COMMON><bc_show_logs>Y</bc_sh";
+    QTest::newRow("settings file") << QStringLiteral("ProjectDatas.xml") << true << cut;
+    QTest::newRow("settings file, empty") << QStringLiteral("ProjectDatas.xml") << true << QByteArray();
     QTest::newRow("defaults file, the source without a settings file")
-        << QStringLiteral("VideoDefaultSetting.xml") << false;
+        << QStringLiteral("VideoDefaultSetting.xml") << false << cut;
+    QTest::newRow("task list") << QStringLiteral("record_Task.xml") << true << QByteArray("<root><Task><na");
+    QTest::newRow("task list, empty") << QStringLiteral("record_Task.xml") << true << QByteArray();
+    QTest::newRow("hotkeys") << QStringLiteral("shortcut.xml") << true << QByteArray("<ROOTITEM><st_item id=\"1");
 }
 
-// A settings file cut short resets every setting, logging among them, so the user hears of it
-// where logging plays no part: a line on standard error and, once, a box over the main window
-// that says where the old file was kept.
+// A file of the user's cut short or emptied (the settings, the task list, the hotkeys) starts
+// afresh, logging among the settings, so the user hears of it where logging plays no part: a line
+// on standard error and, once, a box over the main window that says where the old file was kept.
 void tst_ProgramFiles::damagedSettingsAreToldOnce()
 {
     QFETCH(QString, fileName);
     QFETCH(bool, projectFileToo);
+    QFETCH(QByteArray, contents);
     FreshStart fresh;
     QVERIFY(fresh.ready());
     const QString folder = appDataPath();
     QDir(folder).removeRecursively();
     QVERIFY(QDir().mkpath(folder));
     const QString file = folder + QLatin1Char('/') + fileName;
-    QVERIFY(testsupport::writeFile(file, "<?xml version=\"1.0\"?>\n<Root_Item><COMMON><bc_show_logs>Y</bc_sh"));
+    QVERIFY(testsupport::writeFile(file, contents));
     if (!projectFileToo)
         QFile::remove(settingsFile());
     {
@@ -137,6 +147,8 @@ void tst_ProgramFiles::damagedSettingsAreToldOnce()
         QCOMPARE(kept.size(), 1);
         QVERIFY2(program.errors().contains(kept.first().toUtf8()), program.errors().constData());
         QVERIFY(program.end());
+        // Read again and again at start (the defaults file is), it is named once.
+        QVERIFY2(program.errors().count(file.toUtf8() + " does not parse") <= 1, program.errors().constData());
     }
     // The next start finds whole files and says nothing of them.
     {
@@ -148,6 +160,51 @@ void tst_ProgramFiles::damagedSettingsAreToldOnce()
     }
     QCOMPARE(QDir(folder).entryList({ fileName + QStringLiteral(".*.bad") }, QDir::Files).size(), 1);
     QCOMPARE(testsupport::xmllintStatus(settingsFile()), 0);
+}
+
+// Several damaged at once: one box names them all, and no second box follows it.
+void tst_ProgramFiles::damagedFilesAreToldInOneBox()
+{
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    const QString folder = appDataPath();
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    for (const char *name : { "ProjectDatas.xml", "record_Task.xml", "shortcut.xml" })
+        QVERIFY(testsupport::writeFile(folder + QLatin1Char('/') + QLatin1String(name), "<ROOTITEM><cut"));
+    Program program(QStringList(), QProcessEnvironment::systemEnvironment(), true);
+    QVERIFY(program.process().waitForStarted());
+    QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+    const QRect box = waitForWindowOtherThan(kMainWindow);
+    QVERIFY2(!box.isEmpty(), "no box says the files were reset");
+    QTest::qWait(1000);
+    int boxes = 0;
+    for (WId id : desktop::windowsNamed(kTitle))
+        boxes += desktop::xGeometry(id).size() != kMainWindow && desktop::xGeometry(id).isValid();
+    QCOMPARE(boxes, 1);
+    for (const char *name : { "ProjectDatas.xml", "record_Task.xml", "shortcut.xml" })
+        QCOMPARE(QDir(folder).entryList({ QLatin1String(name) + QStringLiteral(".*.bad") }, QDir::Files).size(), 1);
+    QVERIFY(program.end());
+}
+
+// The library is read when it is first needed: a damaged library file is told then, over the
+// library window, which opens empty, and the file is kept aside.
+void tst_ProgramFiles::damagedLibraryIsToldWhenItOpens()
+{
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    QVERIFY(testsupport::writeFile(libraryFile(), "<root><HistoryVersion>3</Hi"));
+    Program program(QStringList(), QProcessEnvironment::systemEnvironment(), true);
+    QVERIFY(program.process().waitForStarted());
+    const QRect main = waitForWindowSized(kMainWindow);
+    QVERIFY2(!main.isEmpty(), "no 900 x 284 main window");
+    const QPoint libraryButton = main.topLeft() + QPoint(810, 64);
+    QVERIFY(desktop::xdotool({ "mousemove", QString::number(libraryButton.x()), QString::number(libraryButton.y()),
+        "click", "1" }));
+    QVERIFY2(!waitForWindowOtherThan(kMainWindow).isEmpty(), "no box says the library was reset");
+    const QFileInfo library(libraryFile());
+    QCOMPARE(library.dir().entryList({ library.fileName() + QStringLiteral(".*.bad") }, QDir::Files).size(), 1);
+    QVERIFY(program.end());
 }
 
 // The files shipped beside the program are read, never written: damaged ones are used as far as
@@ -191,6 +248,43 @@ void tst_ProgramFiles::shippedFilesAreNeverWritten()
     }
     QCOMPARE(treeListing(tree), before);
     QVERIFY(keptAsideIn(tree).isEmpty());
+}
+
+// The format list, the online services' file and the font shipped beside the program, damaged:
+// each gets its line on standard error at start, once. Without the format list no recording can
+// have a container or codec, so the user is told at start which file it is, and F7 brings the
+// same words instead of a countdown that ends in "Recording failed!".
+void tst_ProgramFiles::damagedFormatListIsToldAndStopsRecordings()
+{
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    const QString videos = OutputPathSetting::defaultVideoPath();
+    QTemporaryDir copy;
+    const QString tree = copy.path() + QStringLiteral("/bin");
+    QVERIFY(copyTree(QStringLiteral(VIDORRA_STAGE_DIR), tree));
+    const QString formats = tree + QStringLiteral("/config/FormatConfig.xml");
+    const QString online = tree + QStringLiteral("/config/OnlineServices.json");
+    const QString font = tree + QStringLiteral("/TDefault.dat");
+    QVERIFY(testsupport::writeFile(formats, "<?xml version=\"1.0\"?>\n<root><Categorie name=\"Vid"));
+    QVERIFY(testsupport::writeFile(online, "{ \"updateUrl\": "));
+    QVERIFY(testsupport::writeFile(font, "not a font"));
+
+    Program program(QStringList(), QProcessEnvironment::systemEnvironment(), true, tree + QStringLiteral("/vidorra"));
+    QVERIFY(program.process().waitForStarted());
+    QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+    QVERIFY2(!waitForWindowOtherThan(kMainWindow).isEmpty(), "no box names the format list");
+    for (const QString &file : { formats, online, font })
+        QTRY_VERIFY2_WITH_TIMEOUT(program.errors().count("Shipped file " + file.toUtf8() + " is damaged") == 1,
+            qPrintable(file + QStringLiteral(" not named once in:\n") + QString::fromUtf8(program.errors())), 10000);
+    QVERIFY(answerBox(kMainWindow));
+    QTRY_VERIFY_WITH_TIMEOUT(waitForWindowOtherThan(kMainWindow, 0).isEmpty(), 10000);
+
+    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    QVERIFY2(!waitForWindowOtherThan(kMainWindow).isEmpty(), "F7 brought no box");
+    QVERIFY(answerBox(kMainWindow));
+    QVERIFY(program.end());
+    QVERIFY(recordingsIn(videos).isEmpty());
+    QCOMPARE(program.errors().count("Shipped file " + formats.toUtf8() + " is damaged"), 1);
 }
 
 // A start, recordings from the hotkey and an exit with logging off, as a user has it, with a

@@ -150,18 +150,10 @@ QString toldUser()
     return QString::fromUtf8(log.mid(at + mark.size(), end < 0 ? -1 : end - at - mark.size())).trimmed();
 }
 
-// Answers the program's message box (the window of the program's title that is not the main
-// window) with Return, as a user who read it.
+// Answers the program's message box with Return, as a user who read it.
 bool answerMessage()
 {
-    for (WId id : desktop::windowsNamed(kTitle)) {
-        if (desktop::xGeometry(id).size() == kMainWindow)
-            continue;
-        const QString window = QString::number(id);
-        if (desktop::xdotool({ "windowactivate", "--sync", window }) && desktop::xdotool({ "key", "Return" }))
-            return true;
-    }
-    return false;
+    return answerBox(kMainWindow);
 }
 
 // A small disk of its own at a folder (tmpfs, as root), with all but room bytes taken by a hidden

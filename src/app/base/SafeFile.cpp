@@ -8,9 +8,13 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+#include <QStorageInfo>
 #include <QSaveFile>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +35,12 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     if (error)
         *error = why;
     return false;
+}
+
+bool diskTooFullFor(const QString &path, qint64 bytes)
+{
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    return disk.isValid() && disk.bytesAvailable() < qMax<qint64>(bytes, 1);
 }
 
 namespace {
@@ -95,6 +105,45 @@ bool isShippedFile(const QString &path)
         && QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(folder + QLatin1Char('/'));
 }
 
+// A file already kept aside for the path that holds exactly these bytes; empty when none does.
+QString keptCopyOf(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    const QDir folder = info.dir();
+    for (const QFileInfo &kept : folder.entryInfoList({ info.fileName() + QStringLiteral(".*.bad") }, QDir::Files)) {
+        if (kept.size() != bytes.size())
+            continue;
+        QFile same(kept.filePath());
+        if (same.open(QIODevice::ReadOnly) && same.readAll() == bytes)
+            return kept.filePath();
+    }
+    return QString();
+}
+
+// keptCopyOf for the file as it is on disk, read only when a kept file of its size is there.
+QString keptCopyOfFile(const QString &path)
+{
+    const QFileInfo info(path);
+    const QFileInfoList kept
+        = info.dir().entryInfoList({ info.fileName() + QStringLiteral(".*.bad") }, QDir::Files);
+    if (std::none_of(kept.begin(), kept.end(), [&](const QFileInfo &k) { return k.size() == info.size(); }))
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return keptCopyOf(path, file.readAll());
+}
+
+// "<path>.<yyyyMMdd-hhmmss>.bad", with a number added when that exists.
+QString freeKeptAsideName(const QString &path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString target = QStringLiteral("%1.%2.bad").arg(path, stamp);
+    for (int n = 1; QFileInfo::exists(target); ++n)
+        target = QStringLiteral("%1.%2-%3.bad").arg(path, stamp).arg(n);
+    return target;
+}
+
 // Text that is not UTF-8 is read with replacement characters, and the next save of the file
 // would keep only those: the original is kept aside first, once for the same bytes.
 void keepUndecodableOriginal(const QString &path, const QByteArray &bytes)
@@ -107,19 +156,9 @@ void keepUndecodableOriginal(const QString &path, const QByteArray &bytes)
                          .constData());
         return;
     }
-    const QFileInfo info(path);
-    const QDir folder = info.dir();
-    for (const QFileInfo &kept : folder.entryInfoList({ info.fileName() + QStringLiteral(".*.bad") }, QDir::Files)) {
-        if (kept.size() != bytes.size())
-            continue;
-        QFile same(kept.filePath());
-        if (same.open(QIODevice::ReadOnly) && same.readAll() == bytes)
-            return;
-    }
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString target = QStringLiteral("%1.%2.bad").arg(path, stamp);
-    for (int n = 1; QFileInfo::exists(target); ++n)
-        target = QStringLiteral("%1.%2-%3.bad").arg(path, stamp).arg(n);
+    if (!keptCopyOf(path, bytes).isEmpty())
+        return;
+    const QString target = freeKeptAsideName(path);
     if (!writeFileAtomically(target, bytes)) {
         writeWarning(QStringLiteral("[UI] Data file %1 holds text that is not UTF-8, and its original could not be "
                                     "kept aside")
@@ -132,6 +171,38 @@ void keepUndecodableOriginal(const QString &path, const QByteArray &bytes)
                      .arg(path, target)
                      .toUtf8()
                      .constData());
+}
+
+struct KeptAsideNotes {
+    QMutex mutex;
+    QList<KeptAsideFile> files;
+    // Every path noted in this run, told or not: the user hears of a file once a start.
+    QSet<QString> noted;
+    QSet<QString> warnedShipped;
+    std::function<void()> listener;
+};
+
+KeptAsideNotes &keptAsideNotes()
+{
+    static KeptAsideNotes notes;
+    return notes;
+}
+
+void noteKeptAside(const KeptAsideFile &file)
+{
+    const QString &path = file.path;
+    KeptAsideNotes &notes = keptAsideNotes();
+    std::function<void()> listener;
+    {
+        QMutexLocker lock(&notes.mutex);
+        if (notes.noted.contains(path))
+            return;
+        notes.noted.insert(path);
+        notes.files.append(file);
+        listener = notes.listener;
+    }
+    if (listener)
+        listener();
 }
 
 } // namespace
@@ -233,21 +304,58 @@ bool readXmlFile(const QString &path, QDomDocument &document, bool *unparsed, qi
     return false;
 }
 
-QString keepDamagedFile(const QString &path)
+QString keepDamagedFile(const QString &path, EmptyFile empty)
 {
     const QFileInfo info(path);
     if (!info.exists())
         return QString();
-    if (info.isFile() && info.size() == 0)
+    if (info.isFile() && info.size() == 0 && empty == EmptyFile::Stays)
         return QString();
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString target = QStringLiteral("%1.%2.bad").arg(path, stamp);
-    for (int n = 1; QFileInfo::exists(target); ++n)
-        target = QStringLiteral("%1.%2-%3.bad").arg(path, stamp).arg(n);
+    // The read kept the same bytes aside already (text that is not UTF-8): one copy is enough.
+    const QString copy = info.isFile() ? keptCopyOfFile(path) : QString();
+    if (!copy.isEmpty() && QFile::remove(path)) {
+        writeWarning(QStringLiteral("Damaged file %1 kept as %2").arg(path, copy).toUtf8().constData());
+        noteKeptAside({ path, copy });
+        return copy;
+    }
+    const QString target = freeKeptAsideName(path);
     if (!QFile::rename(path, target)) {
         writeWarning(QStringLiteral("Damaged file %1 could not be kept aside").arg(path).toUtf8().constData());
+        noteKeptAside({ path, QString() });
         return QString();
     }
     writeWarning(QStringLiteral("Damaged file %1 kept as %2").arg(path, target).toUtf8().constData());
+    noteKeptAside({ path, target });
     return target;
+}
+
+void warnShippedFileDamaged(const QString &path, const QString &reason, const QString &consequence, bool tellUser)
+{
+    {
+        KeptAsideNotes &notes = keptAsideNotes();
+        QMutexLocker lock(&notes.mutex);
+        if (notes.warnedShipped.contains(path))
+            return;
+        notes.warnedShipped.insert(path);
+    }
+    writeWarning(
+        QStringLiteral("[UI] Shipped file %1 is damaged: %2; %3").arg(path, reason, consequence).toUtf8().constData());
+    if (tellUser)
+        noteKeptAside({ path, QString(), true, consequence });
+}
+
+QList<KeptAsideFile> takeKeptAsideFiles()
+{
+    KeptAsideNotes &notes = keptAsideNotes();
+    QMutexLocker lock(&notes.mutex);
+    QList<KeptAsideFile> taken;
+    taken.swap(notes.files);
+    return taken;
+}
+
+void setKeptAsideListener(std::function<void()> listener)
+{
+    KeptAsideNotes &notes = keptAsideNotes();
+    QMutexLocker lock(&notes.mutex);
+    notes.listener = std::move(listener);
 }

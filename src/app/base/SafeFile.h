@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 class QDomDocument;
 
@@ -11,6 +14,10 @@ class QDomDocument;
 // failure the old file is untouched, a log line says why, and false is returned. opened, when
 // given, tells a caller that reports the two apart whether the file could be opened at all.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr, bool *opened = nullptr);
+
+// Whether a write of bytes into path failed for want of room: the disk that holds the path's
+// folder has less than that free. For telling the user why a save failed.
+bool diskTooFullFor(const QString &path, qint64 bytes);
 
 // Limits on the program's own XML files. Past them a file is not parsed but taken as damaged:
 // a name taken by a folder or a device, a file far larger than the program ever writes (every
@@ -44,8 +51,43 @@ int xmlNestingDepth(const QByteArray &text, int limit);
 bool readXmlFile(
     const QString &path, QDomDocument &document, bool *unparsed = nullptr, qint64 maxSize = kMaxDataFileSize);
 
+// Whether a zero-byte file counts as damaged. Some files are made empty by the program itself, as
+// the place of their first write; the settings, the library and the task list never are, so an
+// empty one of those lost what it held.
+enum class EmptyFile { Stays, IsDamaged };
+
 // Moves a file that could not be read to "<path>.<yyyyMMdd-hhmmss>.bad" (a number is added
 // when that exists), logs a line, and returns the new path; empty when nothing was moved.
-// Zero-byte files are not damaged and stay where they are; a folder or anything else that is
-// not a regular file is moved aside too, so the next save can write the file in its place.
-QString keepDamagedFile(const QString &path);
+// Zero-byte files stay where they are unless empty says they are damaged; a folder or anything
+// else that is not a regular file is moved aside too, so the next save can write the file in its
+// place. When the same bytes were already kept aside (text that is not UTF-8 is, as it is read),
+// that copy is the one kept and the file itself goes. Every file handled here, kept or not, is
+// noted for the user (see takeKeptAsideFiles).
+QString keepDamagedFile(const QString &path, EmptyFile empty = EmptyFile::Stays);
+
+// A file of the user's found damaged at a read, whose contents the program then started afresh
+// without; keptAs is where the old one went, empty when it could not be moved.
+// A shipped file is never moved: shipped says it is one, and consequence what the program does
+// without it.
+struct KeptAsideFile {
+    QString path;
+    QString keptAs;
+    bool shipped = false;
+    QString consequence;
+};
+
+// A file shipped beside the program that could not be read: standard error and the log get
+// "[UI] Shipped file <path> is damaged: <reason>; <consequence>" once a run. When the program
+// cannot do its job without the file, tellUser has the user's box name it too (see
+// takeKeptAsideFiles); a file it has defaults for, or reads as far as it goes, is only named in
+// the line.
+void warnShippedFileDamaged(
+    const QString &path, const QString &reason, const QString &consequence, bool tellUser = false);
+
+// The files set aside since the last call, oldest first, each once. Thread-safe: the library is
+// read on a writer thread.
+QList<KeptAsideFile> takeKeptAsideFiles();
+
+// Called on the thread that set a file aside, right after it is noted; the program's window uses
+// it to post itself a look at takeKeptAsideFiles. An empty function stops the calls.
+void setKeptAsideListener(std::function<void()> listener);

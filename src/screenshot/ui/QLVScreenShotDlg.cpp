@@ -251,10 +251,10 @@ void QLVScreenShotDlg::endEditing()
     scene->cleanAllSelected();
 }
 
-void QLVScreenShotDlg::showFailure()
+void QLVScreenShotDlg::showFailure(const QString &reason)
 {
-    const QString text = tr("Export failed!");
-    writeLog("[UI] The screenshot could not be exported");
+    const QString text = reason.isEmpty() ? tr("Export failed!") : tr("Export failed!") + QLatin1Char('\n') + reason;
+    writeLog("[UI] The screenshot could not be exported%s%s", reason.isEmpty() ? "" : ": ", reason.toUtf8().constData());
     if (failureNotice()) {
         failureNotice()(this, text);
         return;
@@ -285,8 +285,14 @@ void QLVScreenShotDlg::OnBtnSaveFile()
             writeLog("[UI] The screenshot could not be encoded as %s: %s", format.toUtf8().constData(),
                 writer.errorString().toUtf8().constData());
     }
-    if (!encodedOk || !writeFileAtomically(path, encoded)) {
+    if (!encodedOk) {
         showFailure();
+        return;
+    }
+    if (!writeFileAtomically(path, encoded)) {
+        showFailure(diskTooFullFor(path, encoded.size())
+                ? tr("The disk is full: free some space on it, or choose another folder, and save again.")
+                : QString());
         return;
     }
     qDebug() << "savePath" << path;

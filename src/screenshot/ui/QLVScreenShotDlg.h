@@ -63,7 +63,8 @@ protected:
 private:
     // Device pixels per logical pixel of the screen that holds the dialog, per axis.
     QPointF pixelRatio() const;
-    void showFailure();
+    // "Export failed!", with the reason when one is known, over the frozen screen.
+    void showFailure(const QString &reason = QString());
 
     QRect m_selection { QPoint(0, 0), QPoint(-1, -1) };
     QDrawBorderDlg *m_border = nullptr;

@@ -8,11 +8,13 @@
 #include "ui/style/QLVInitStyleManager.h"
 #include "ui/style/SkinFunctions.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -355,6 +357,24 @@ void QLVMessageBox::OnBtnClose()
     done(ResultClose);
 }
 
+namespace {
+
+// A window of the program that stands above every managed window, the screenshot's frozen screen
+// say: the window manager cannot put a box above it, so a box raised meanwhile would open unseen
+// beneath it and, being modal, leave it deaf to every click.
+bool overlayIsUp()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && (top->windowFlags() & Qt::BypassWindowManagerHint)
+            && (top->windowFlags() & Qt::WindowStaysOnTopHint) && top->screen()
+            && top->geometry().contains(top->screen()->geometry()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int QLVMessageBox::exec(QWidget *parent, const QString &text, const QString &title, int iconType, int buttonKind)
 {
     QLVMessageBox box(parent);
@@ -362,8 +382,16 @@ int QLVMessageBox::exec(QWidget *parent, const QString &text, const QString &tit
         box.setTitle(title);
     else if (!box.m_config.keepDefaultTitle)
         box.setTitle(QString());
-    if (parent && (parent->windowFlags() & Qt::WindowStaysOnTopHint))
+    if (overlayIsUp()) {
+        // Above the overlay, as it is, and given the keyboard, which no window manager does here.
+        box.setWindowFlags(box.windowFlags() | Qt::BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+        QTimer::singleShot(0, &box, [&box] {
+            box.raise();
+            box.activateWindow();
+        });
+    } else if (parent && (parent->windowFlags() & Qt::WindowStaysOnTopHint)) {
         box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
+    }
     box.setButtonKind(buttonKind);
     box.createButtons();
     box.setIconType(iconType);
