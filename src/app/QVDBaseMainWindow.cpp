@@ -490,7 +490,8 @@ QString oneFileText(const KeptAsideFile &file)
         || QFileInfo(file.path).fileName() == QLatin1String("VideoDefaultSetting.xml"))
         return QVDBaseMainWindow::tr("The settings file %1 was damaged, so %2. %3")
             .arg(path, whatWasReset(file.path), whereKept(file));
-    return QVDBaseMainWindow::tr("The file %1 was damaged, so %2. %3").arg(path, whatWasReset(file.path), whereKept(file));
+    return QVDBaseMainWindow::tr("The file %1 was damaged, so %2. %3")
+        .arg(path, whatWasReset(file.path), whereKept(file));
 }
 
 } // namespace
@@ -522,7 +523,8 @@ void QVDBaseMainWindow::tellOfDamagedFiles()
     QString keptAs;
     if (settings && settings->settingsWereReset(&file, &keptAs) && !m_settingsResetTold) {
         m_settingsResetTold = true;
-        const bool listed = std::any_of(files.begin(), files.end(), [&](const KeptAsideFile &f) { return f.path == file; });
+        const bool listed
+            = std::any_of(files.begin(), files.end(), [&](const KeptAsideFile &f) { return f.path == file; });
         if (!listed)
             files.prepend({ file, keptAs, false, QString() });
     }

@@ -8,8 +8,8 @@
 #include "format/FormatXml.h"
 #include "format/QReadFormatConfigFile.h"
 
-#include <QFileInfo>
 #include <QDir>
+#include <QFileInfo>
 
 namespace MEDIA_FORMAT {
 

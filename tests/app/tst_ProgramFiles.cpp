@@ -199,8 +199,8 @@ void tst_ProgramFiles::damagedLibraryIsToldWhenItOpens()
     const QRect main = waitForWindowSized(kMainWindow);
     QVERIFY2(!main.isEmpty(), "no 900 x 284 main window");
     const QPoint libraryButton = main.topLeft() + QPoint(810, 64);
-    QVERIFY(desktop::xdotool({ "mousemove", QString::number(libraryButton.x()), QString::number(libraryButton.y()),
-        "click", "1" }));
+    QVERIFY(desktop::xdotool(
+        { "mousemove", QString::number(libraryButton.x()), QString::number(libraryButton.y()), "click", "1" }));
     QVERIFY2(!waitForWindowOtherThan(kMainWindow).isEmpty(), "no box says the library was reset");
     const QFileInfo library(libraryFile());
     QCOMPARE(library.dir().entryList({ library.fileName() + QStringLiteral(".*.bad") }, QDir::Files).size(), 1);

@@ -7,6 +7,7 @@
 // deleted, the sound server gone) stops it and tells the user what happened and what was kept.
 #include "RunningProgram.h"
 #include "common/DesktopDriver.h"
+#include "common/SmallDisk.h"
 #include "common/TestSupport.h"
 
 #include "app/base/AppPaths.h"
@@ -155,36 +156,6 @@ bool answerMessage()
 {
     return answerBox(kMainWindow);
 }
-
-// A small disk of its own at a folder (tmpfs, as root), with all but room bytes taken by a hidden
-// filler, so that a recording fills it within seconds. Unmounted at the end.
-class SmallDisk {
-public:
-    SmallDisk(const QString &folder, qint64 size, qint64 room)
-        : m_folder(folder)
-    {
-        QDir().mkpath(folder);
-        // A disk an interrupted run left mounted there goes first.
-        ::umount2(folder.toLocal8Bit().constData(), MNT_DETACH);
-        const QByteArray options = "size=" + QByteArray::number(size);
-        m_mounted = ::mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", 0, options.constData()) == 0;
-        struct statvfs disk = {};
-        if (!m_mounted || ::statvfs(folder.toLocal8Bit().constData(), &disk) != 0)
-            return;
-        const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
-        m_mounted = testsupport::writeFile(folder + QStringLiteral("/.filler"), QByteArray(int(free - room), 'x'));
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(m_folder.toLocal8Bit().constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-
-private:
-    QString m_folder;
-    bool m_mounted = false;
-};
 
 // The library file's entries for that file, as xmllint counts them ("0" without a library file).
 QString libraryEntriesFor(const QString &file)
@@ -413,7 +384,7 @@ void tst_ProgramTrouble::fullDiskStopsAndKeepsWhatWasRecorded()
     const QString videos = QDir::cleanPath(OutputPathSetting::defaultVideoPath());
     constexpr qint64 kDisk = 8 << 20;
     constexpr qint64 kRoom = 128 << 10; // some seconds of the recording
-    SmallDisk disk(videos, kDisk, kRoom);
+    testsupport::SmallDisk disk(videos, kDisk, kRoom);
     if (!disk.mounted())
         QSKIP("needs to mount a tmpfs (root)");
 

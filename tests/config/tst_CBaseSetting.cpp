@@ -411,7 +411,9 @@ private slots:
         QCOMPARE(badFiles(folder.path()).size(), 1);
     }
 
-    void zeroByteFileIsNotDamaged()
+    // The settings are always written whole: an empty file lost them, and the user hears of it as
+    // of any damaged one (the name it was kept under says where).
+    void zeroByteFileIsDamaged()
     {
         QTemporaryDir folder;
         const QString file = folder.path() + "/ProjectDatas.xml";
@@ -420,8 +422,9 @@ private slots:
         CBaseSetting setting;
         setting.bind("S", "k", value);
         QVERIFY(!setting.load(file));
-        QVERIFY(badFiles(folder.path()).isEmpty());
-        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(setting.damagedPath(), file);
+        QCOMPARE(badFiles(folder.path()).size(), 1);
+        QCOMPARE(folder.path() + '/' + badFiles(folder.path()).first(), setting.damagedKeptAs());
         QVERIFY(setting.save(file));
         QCOMPARE(xpath(file, "string(/Root_Item/S/k)"), QStringLiteral("3"));
     }

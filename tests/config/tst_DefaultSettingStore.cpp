@@ -53,8 +53,8 @@ private slots:
         const QByteArray logBefore = readFile(path("log.txt"));
         QCOMPARE(readSettingValue("BasicSettings", "Language", "English", file), QStringLiteral("English"));
         const QByteArray logAdded = readFile(path("log.txt")).mid(logBefore.size());
-        QVERIFY2(logAdded.contains("[UI] Xml Path:" + file.toUtf8()), logAdded.constData());
-        QCOMPARE(logAdded.count("[UI] "), 2);
+        // The program's own empty file is no damage: reading it says nothing, however often.
+        QVERIFY2(!logAdded.contains("[UI] "), logAdded.constData());
         QCOMPARE(rootChildren(file), QStringList { "BasicSettings" });
         QCOMPARE(testsupport::xmllintStatus(file), 0);
         // An empty file is not worth keeping aside.

@@ -7,6 +7,7 @@
 #include "QuietRecording.h"
 #include "common/AreaPanelDriver.h"
 #include "common/DesktopDriver.h"
+#include "common/SmallDisk.h"
 #include "common/TestSupport.h"
 
 #include "app/KeyApplication.h"
@@ -28,8 +29,10 @@
 #include "ui/capture/QTransparentWidget.h"
 #include "ui/controls/QLVColorPickerTool.h"
 #include "ui/controls/QLVComboBox.h"
+#include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsTextItem>
 #include <QListWidget>
 #include <QProcess>
@@ -175,6 +178,7 @@ private slots:
     void undoGivesBackThePatternAndCopyPutsItOnTheClipboard();
     void toolBoxStaysOnTheScreenBesideANarrowSelection();
     void failedSavesKeepTheDialogAndLeaveNoFile();
+    void fullDiskIsToldAboveTheFrozenScreen();
     void savesDevicePixelsAtScaleFactorTwo();
     void drawsOnTheScreenWhileRecording();
     void annotationsShowOverTheFrozenPictureAsTheyAreDrawn();
@@ -475,6 +479,61 @@ void tst_Screenshots::failedSavesKeepTheDialogAndLeaveNoFile()
     QTRY_COMPARE(finished.count(), 1);
     QTRY_VERIFY(m_window->isVisible());
     QVERIFY(!m_screen->screenshotHint()->isVisible());
+}
+
+// A save onto a full disk, told by the program's own box: it shows above the frozen screen (which
+// stands above every managed window), says the disk is full, and takes the user's click; the
+// selection is then still there to save elsewhere.
+void tst_Screenshots::fullDiskIsToldAboveTheFrozenScreen()
+{
+    const QString full = caseFolder() + QStringLiteral("/full");
+    testsupport::SmallDisk disk(full, 64 << 10, 0);
+    if (!disk.mounted())
+        QSKIP("needs to mount a tmpfs (root)");
+    QVERIFY(openMainWindow(QPoint(1000, 700)));
+    QLVScreenShotDlg *dialog = takeRegion(QRect(100, 100, 300, 200));
+    QVERIFY(dialog);
+    settings()->outputPath.strSnapshotOPath = full;
+
+    // The box is modal: it is looked at and answered from the event loop it runs.
+    QString text;
+    bool answeredByClick = false;
+    QTimer look;
+    look.setInterval(200);
+    QElapsedTimer waited;
+    waited.start();
+    connect(&look, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!box || box == dialog || !box->isVisible())
+            return;
+        QAbstractButton *ok = box->findChild<QAbstractButton *>();
+        if (waited.elapsed() > 15000) {
+            box->reject(); // never reached by the click: the test fails below
+            return;
+        }
+        if (!ok || !desktop::waitForShown(box, 0) || !desktop::waitForPainted(box, 0))
+            return;
+        if (auto *message = dynamic_cast<QLVMessageBox *>(box))
+            text = message->text();
+        look.stop();
+        answeredByClick = desktop::click(desktop::centreOnScreen(ok));
+        QTimer::singleShot(10000, box, [box, &answeredByClick] {
+            answeredByClick = false;
+            box->reject();
+        });
+    });
+    look.start();
+    QVERIFY(clickWidget(dialog->toolBox()->saveButton()));
+    QTRY_VERIFY_WITH_TIMEOUT(!look.isActive() || waited.elapsed() > 16000, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 15000);
+    QVERIFY2(answeredByClick, "the box did not take the click on its button");
+    QVERIFY2(text.contains(QStringLiteral("disk is full")), qPrintable(text));
+    QVERIFY(dialog->isVisible());
+
+    settings()->outputPath.strSnapshotOPath = caseFolder() + QStringLiteral("/shots");
+    const QString saved = saveTheShot(dialog);
+    QVERIFY(!saved.isEmpty());
+    QCOMPARE(QImage(saved).size(), QSize(300, 200));
 }
 
 // Run with QT_SCALE_FACTOR=2 (its own ctest entry): logical pixels are two device pixels.

@@ -71,7 +71,8 @@ OnlineConfig OnlineConfig::load()
                              .constData());
         told = true;
     } else {
-        warnShippedFileDamaged(path, QStringLiteral("it is not a JSON object"), QStringLiteral("online services stay off"));
+        warnShippedFileDamaged(
+            path, QStringLiteral("it is not a JSON object"), QStringLiteral("online services stay off"));
     }
     return config;
 }

@@ -9,9 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
-#include <QSaveFile>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -124,8 +124,7 @@ QString keptCopyOf(const QString &path, const QByteArray &bytes)
 QString keptCopyOfFile(const QString &path)
 {
     const QFileInfo info(path);
-    const QFileInfoList kept
-        = info.dir().entryInfoList({ info.fileName() + QStringLiteral(".*.bad") }, QDir::Files);
+    const QFileInfoList kept = info.dir().entryInfoList({ info.fileName() + QStringLiteral(".*.bad") }, QDir::Files);
     if (std::none_of(kept.begin(), kept.end(), [&](const QFileInfo &k) { return k.size() == info.size(); }))
         return QString();
     QFile file(path);

@@ -254,7 +254,8 @@ void QLVScreenShotDlg::endEditing()
 void QLVScreenShotDlg::showFailure(const QString &reason)
 {
     const QString text = reason.isEmpty() ? tr("Export failed!") : tr("Export failed!") + QLatin1Char('\n') + reason;
-    writeLog("[UI] The screenshot could not be exported%s%s", reason.isEmpty() ? "" : ": ", reason.toUtf8().constData());
+    writeLog(
+        "[UI] The screenshot could not be exported%s%s", reason.isEmpty() ? "" : ": ", reason.toUtf8().constData());
     if (failureNotice()) {
         failureNotice()(this, text);
         return;

@@ -1,0 +1,46 @@
+// A small disk of the test's own at a folder (a tmpfs, which needs root), with all but room bytes
+// taken by a hidden filler, so that a write into it runs out of space at once or within seconds.
+// Unmounted at the end.
+#pragma once
+
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <QString>
+
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
+namespace testsupport {
+
+class SmallDisk {
+public:
+    SmallDisk(const QString &folder, qint64 size, qint64 room)
+        : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        // A disk an interrupted run left mounted there goes first.
+        ::umount2(folder.toLocal8Bit().constData(), MNT_DETACH);
+        const QByteArray options = "size=" + QByteArray::number(size);
+        m_mounted = ::mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", 0, options.constData()) == 0;
+        struct statvfs disk = {};
+        if (!m_mounted || ::statvfs(folder.toLocal8Bit().constData(), &disk) != 0)
+            return;
+        const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+        m_mounted = writeFile(folder + QStringLiteral("/.filler"), QByteArray(int(free - room), 'x'));
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.toLocal8Bit().constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+} // namespace testsupport
