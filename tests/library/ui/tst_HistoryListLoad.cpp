@@ -374,7 +374,8 @@ private slots:
         }
         if (reached)
             ::kill(pid_t(pid), SIGKILL);
-        QVERIFY(child.waitForFinished(10000));
+        if (child.state() != QProcess::NotRunning)
+            QVERIFY(child.waitForFinished(10000));
         QVERIFY2(reached, qPrintable("the rename ended without reaching " + holdAt));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
