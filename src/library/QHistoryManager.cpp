@@ -144,9 +144,11 @@ bool QHistoryManager::renameEntryFile(QHistoryChunk *chunk, const QString &newPa
     const QString notePath = m_path.isEmpty() ? QString() : renameNotePath(m_path);
     if (!notePath.isEmpty()) {
         const ElementTree note(QXMLElement::create(QLatin1String(kRenameName)));
-        note->addChild(QLatin1String(kRenameFrom), QNodeValue(oldPath));
-        note->addChild(QLatin1String(kRenameTo), QNodeValue(newPath));
-        if (!note->saveToFile(notePath)) {
+        if (note) {
+            note->addChild(QLatin1String(kRenameFrom), QNodeValue(oldPath));
+            note->addChild(QLatin1String(kRenameTo), QNodeValue(newPath));
+        }
+        if (!note || !note->saveToFile(notePath)) {
             writeLog("[UI] Could not note the rename of %s in %s", oldPath.toUtf8().constData(),
                 notePath.toUtf8().constData());
             return false;
