@@ -1,5 +1,6 @@
 #include "app/KeyApplication.h"
 
+#include "app/base/CAppInfo.h"
 #include "config/QLVAppShortcutManager.h"
 #include "config/QLVShortCutItem.h"
 #include "config/QLVShortcutCombined.h"
@@ -32,8 +33,17 @@ bool KeyNativeEventFilter::nativeEventFilter(const QByteArray &eventType, void *
     return false;
 }
 
+namespace {
+
+QString instanceId()
+{
+    return CAppInfo::instance()->fullProductName();
+}
+
+} // namespace
+
 KeyApplication::KeyApplication(int &argc, char **argv)
-    : QtSingleApplication(argc, argv, true)
+    : QtSingleApplication(instanceId(), argc, argv)
     , m_filter(new KeyNativeEventFilter)
 {
     installNativeEventFilter(m_filter);
@@ -43,6 +53,11 @@ KeyApplication::~KeyApplication()
 {
     removeNativeEventFilter(m_filter);
     delete m_filter;
+}
+
+QString KeyApplication::instanceSocketName()
+{
+    return socketNameFromId(instanceId(), false);
 }
 
 bool KeyApplication::notify(QObject *receiver, QEvent *event)

@@ -1,5 +1,5 @@
-// The application object: one instance per user, the list of dialogs now shown, and the
-// native event filter through which global hotkeys arrive.
+// The application object: one instance per user and display, the list of dialogs now shown, and
+// the native event filter through which global hotkeys arrive.
 #pragma once
 
 #include "platform/QtSingleApplication.h"
@@ -20,6 +20,11 @@ class KeyApplication : public QtSingleApplication {
 public:
     KeyApplication(int &argc, char **argv);
     ~KeyApplication() override;
+
+    // The socket name of the program's single instance: from the product's name, the user and
+    // the display, never from where the program lies, so that a copy of the program's folder
+    // elsewhere hands over to the copy that runs. The product's identity is set by then.
+    static QString instanceSocketName();
 
     bool notify(QObject *receiver, QEvent *event) override;
     const QList<QDialog *> &openDialogs() const;

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <cstdio>
 
 namespace {
 
@@ -43,6 +44,19 @@ void loadTahoma()
             QFontDatabase::addApplicationFont(QString::fromLatin1(file));
 }
 
+// A second start hands its argument to the running copy and ends: 0 when it was taken, 1 with the
+// reason on standard error when not (the running copy is stopped or hung, or its channel gone).
+int handOver(KeyApplication *app, const QString &message)
+{
+    const bool delivered = app->sendMessage(message, 5000);
+    if (!delivered)
+        std::fprintf(stderr,
+            "%s already runs on this display, but %s. This start ends without opening a second copy.\n",
+            qPrintable(CAppInfo::instance()->fullProductName()), qPrintable(app->sendFailure()));
+    delete app;
+    return delivered ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -54,11 +68,8 @@ int main(int argc, char *argv[])
     setupDisplayScale();
 
     auto *app = new KeyApplication(argc, argv);
-    if (app->isRunning() && argc >= 2) {
-        const bool delivered = app->sendMessage(QString::fromLocal8Bit(argv[1]), 5000);
-        delete app;
-        return delivered ? 0 : 1;
-    }
+    if (app->isRunning() && argc >= 2)
+        return handOver(app, QString::fromLocal8Bit(argv[1]));
 
     loadTahoma();
     QFont font = QApplication::font();
@@ -66,11 +77,8 @@ int main(int argc, char *argv[])
     font.setPixelSize(12);
     QApplication::setFont(font);
 
-    if (app->isRunning()) {
-        const bool delivered = app->sendMessage(QString(), 5000);
-        delete app;
-        return delivered ? 0 : 1;
-    }
+    if (app->isRunning())
+        return handOver(app, QString());
 
     // From here on a log-out or shut-down ends the program as Exit does; a signal that comes
     // while the window is being built waits in the watcher until the event loop runs.

@@ -1,8 +1,10 @@
 #include "library/QHistoryManager.h"
 
+#include "app/base/AppPaths.h"
 #include "app/base/Log.h"
 #include "app/base/SafeFile.h"
 #include "config/QXMLElement.h"
+#include "engine/KillPoint.h"
 #include "library/QHistoryChunk.h"
 
 #include <QFileInfo>
@@ -14,6 +16,16 @@ namespace {
 const char kRootName[] = "ROOTITEM";
 const char kVersionKey[] = "VERSION";
 const char kItemName[] = "HISTORY_ITEM";
+const char kRenameName[] = "RENAME";
+const char kRenameFrom[] = "From";
+const char kRenameTo[] = "To";
+
+// A rename on its way, noted beside the library file "<library>.rename" until the library names
+// the new file.
+QString renameNotePath(const QString &libraryPath)
+{
+    return libraryPath + QStringLiteral(".rename");
+}
 
 QString absolute(const QString &path)
 {
@@ -79,9 +91,82 @@ bool QHistoryManager::load(const QString &path, bool rememberPath)
         if (item->name() == itemName)
             m_chunks.push_back(m_chunkFactory ? m_chunkFactory(item) : new QHistoryChunk(item));
     }
+    settleInterruptedRename(path);
     rebuildCategories();
     emit emitCategoryChange(m_categories);
     emit emitHistoryChange();
+    return true;
+}
+
+// A rename that a kill cut short: the file has one of the two names, and the entry that names
+// either takes the one on disk. The note goes once the library says so; when neither name is
+// on disk (a disk not mounted now), it stays for a later load.
+void QHistoryManager::settleInterruptedRename(const QString &path)
+{
+    const QString notePath = renameNotePath(path);
+    if (!QFileInfo::exists(notePath))
+        return;
+    const ElementTree note(QXMLElement::loadFromFile(notePath));
+    const QString from = note ? note->childValue(QLatin1String(kRenameFrom)).toString() : QString();
+    const QString to = note ? note->childValue(QLatin1String(kRenameTo)).toString() : QString();
+    QString onDisk;
+    if (!from.isEmpty() && !to.isEmpty()) {
+        const bool fromThere = QFileInfo::exists(from);
+        const bool toThere = QFileInfo::exists(to);
+        if (!fromThere && !toThere)
+            return;
+        if (fromThere != toThere)
+            onDisk = toThere ? to : from;
+    }
+    bool changed = false;
+    for (QHistoryChunk *chunk : m_chunks) {
+        const QString named = normalizedPath(chunk->filePath());
+        if (!onDisk.isEmpty() && named != onDisk && (named == from || named == to)) {
+            chunk->setValue(QStringLiteral("FilePath"), QNodeValue(onDisk));
+            changed = true;
+        }
+    }
+    if (changed) {
+        writeLog("[UI] A rename was cut short; the library names %s again", onDisk.toUtf8().constData());
+        if (!save(path))
+            return;
+    }
+    QFile::remove(notePath);
+}
+
+bool QHistoryManager::renameEntryFile(QHistoryChunk *chunk, const QString &newPath)
+{
+    if (!chunk)
+        return false;
+    const QString oldPath = normalizedPath(chunk->filePath());
+    // The library file is rewritten whole after the rename, which takes long for a long library:
+    // the note, small and written first, tells the next load both names whatever a kill leaves.
+    const QString notePath = m_path.isEmpty() ? QString() : renameNotePath(m_path);
+    if (!notePath.isEmpty()) {
+        const ElementTree note(QXMLElement::create(QLatin1String(kRenameName)));
+        if (note) {
+            note->addChild(QLatin1String(kRenameFrom), QNodeValue(oldPath));
+            note->addChild(QLatin1String(kRenameTo), QNodeValue(newPath));
+        }
+        if (!note || !note->saveToFile(notePath)) {
+            writeLog("[UI] Could not note the rename of %s in %s", oldPath.toUtf8().constData(),
+                notePath.toUtf8().constData());
+            return false;
+        }
+    }
+    nxc::holdForKillAt("library-rename-noted");
+    if (!QFile::rename(oldPath, newPath)) {
+        if (!notePath.isEmpty())
+            QFile::remove(notePath);
+        return false;
+    }
+    nxc::holdForKillAt("library-rename-file-renamed");
+    chunk->setValue(QStringLiteral("FilePath"), QNodeValue(newPath));
+    // A library that did not save keeps the note, so that the next load settles it.
+    if (!saveNow() || notePath.isEmpty())
+        return true;
+    nxc::holdForKillAt("library-rename-library-saved");
+    QFile::remove(notePath);
     return true;
 }
 

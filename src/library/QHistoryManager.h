@@ -35,6 +35,11 @@ public:
     bool load(const QString &path, bool rememberPath);
     bool save(const QString &path);
     bool addChunk(QHistoryChunk *chunk, bool copy);
+    // Renames an entry's file and the entry with it, so that a kill at any moment leaves the
+    // entry naming the file as it is on disk: the rename is first noted beside the library file,
+    // and a note left by a kill is settled by the next load. False, with the file and the entry
+    // as they were, when the file could not be renamed.
+    bool renameEntryFile(QHistoryChunk *chunk, const QString &newPath);
     bool removeChunk(QHistoryChunk *chunk, bool deleteIt);
     void clear();
 
@@ -47,6 +52,7 @@ private:
     void autoSave();
     void rebuildCategories();
     void setAsideDamagedFile(const QString &path);
+    void settleInterruptedRename(const QString &path);
 
     QString m_path;
     bool m_autoSave = true;

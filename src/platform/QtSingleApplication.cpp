@@ -2,13 +2,21 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <QWidget>
 #include <QtEndian>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -16,18 +24,87 @@ namespace {
 const QByteArray kAck("ack");
 // A larger message than this is not a command line; the connection is dropped.
 const quint32 kMaxMessageBytes = 1 << 20;
+// A host name is cut to this in the fallback folder's name: the whole socket address must stay
+// within the 108 bytes a local socket's address may have.
+const int kMaxHostLetters = 32;
 
-QString privateRuntimeFolder()
+// Only ASCII letters and digits reach a file name: a host may carry "/", "[" or ":".
+QString fileNamePart(QString text)
+{
+    for (QChar &c : text)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128))
+            c = QLatin1Char('_');
+    return text;
+}
+
+// A folder that only this user may enter: a real folder (a link is not followed), owned by the
+// user, closed to group and others. With tighten, a folder of the user's own that is open wider
+// is closed first; a folder the user did not make private himself (the runtime folder) is only
+// checked.
+bool isPrivateFolder(const QString &path, bool tighten, QString *why)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info;
+    if (::lstat(native.constData(), &info) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        *why = QStringLiteral("it is not a folder");
+        return false;
+    }
+    if (info.st_uid != ::getuid()) {
+        *why = QStringLiteral("it belongs to user %1").arg(qulonglong(info.st_uid));
+        return false;
+    }
+    if ((info.st_mode & 077) == 0)
+        return true;
+    if (tighten && ::chmod(native.constData(), 0700) == 0)
+        return true;
+    *why = QStringLiteral("others may enter it (mode %1)").arg(info.st_mode & 0777, 3, 8, QLatin1Char('0'));
+    return false;
+}
+
+QString runtimeFolder()
 {
     const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-    if (runtime.isEmpty())
-        return QString();
-    const QFileInfo info(runtime);
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-        | QFile::WriteOther | QFile::ExeOther;
-    if (!info.isDir() || info.ownerId() != getuid() || (info.permissions() & others))
+    QString why;
+    if (runtime.isEmpty() || !isPrivateFolder(runtime, false, &why))
         return QString();
     return runtime;
+}
+
+// "<cache>/qtsingleapp-<host>": the cache folder lies in the user's home, where no other user
+// can make the name first; the host keeps apart the machines that share one home.
+QString cacheFolder(QString *why)
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty() || !QDir().mkpath(base)) {
+        *why = QStringLiteral("there is no cache folder");
+        return QString();
+    }
+    const QString host = fileNamePart(QSysInfo::machineHostName()).left(kMaxHostLetters);
+    const QString folder = base + QStringLiteral("/qtsingleapp-") + host;
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+        *why = folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return QString();
+    }
+    if (isPrivateFolder(folder, true, why))
+        return folder;
+    *why = folder + QStringLiteral(": ") + *why;
+    return QString();
+}
+
+// True when the process is stopped (a signal or a debugger holds it).
+bool processIsStopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "<pid> (<name>) <state> ...": the name may hold spaces and parentheses.
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close > 0 && line.size() > close + 2 && (line.at(close + 2) == 'T' || line.at(close + 2) == 't');
 }
 
 // Reads one framed message as it arrives and answers it.
@@ -90,7 +167,8 @@ QtSingleApplication::~QtSingleApplication()
 {
     if (m_server)
         m_server->close();
-    delete m_lock;
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
 }
 
 QString QtSingleApplication::socketNameFromId(const QString &id, bool treatAsPath)
@@ -130,12 +208,7 @@ QString QtSingleApplication::desktopSessionId()
     if (host == QLatin1String("unix"))
         host.clear();
     const QString number = display.mid(colon + 1).section(QLatin1Char('.'), 0, 0);
-    // Only letters and digits reach the file name: a host may carry "/", "[" or ":".
-    QString id = host.isEmpty() ? number : host + QLatin1Char('_') + number;
-    for (QChar &c : id)
-        if (!(c.isLetterOrNumber() && c.unicode() < 128))
-            c = QLatin1Char('_');
-    return user + QLatin1Char('-') + id;
+    return user + QLatin1Char('-') + fileNamePart(host.isEmpty() ? number : host + QLatin1Char('_') + number);
 }
 
 QString QtSingleApplication::socketNameForPath(const QString &path)
@@ -143,27 +216,64 @@ QString QtSingleApplication::socketNameForPath(const QString &path)
     return socketNameFromId(path, true);
 }
 
+QString QtSingleApplication::privateFolder()
+{
+    const QString runtime = runtimeFolder();
+    if (!runtime.isEmpty())
+        return runtime;
+    QString why;
+    const QString folder = cacheFolder(&why);
+    if (folder.isEmpty()) {
+        // Said once: every start and every message asks again.
+        static bool told = false;
+        if (!told)
+            std::fprintf(stderr, "single instance: no private folder for the socket (%s); this copy runs alone\n",
+                qPrintable(why));
+        told = true;
+    }
+    return folder;
+}
+
 QString QtSingleApplication::socketAddress(const QString &socketName)
 {
     if (socketName.startsWith(QLatin1Char('/')))
         return socketName;
-    QString folder = privateRuntimeFolder();
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder + QLatin1Char('/') + socketName;
+    const QString folder = privateFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + socketName;
 }
 
 void QtSingleApplication::startInstance()
 {
     m_socketName = socketNameFromId(m_id, false);
     const QString address = socketAddress(m_socketName);
-    m_lock = new QLockFile(address + QStringLiteral("-lockfile"));
-    // Age never makes the lock stale; a holder that died does (QLockFile checks the process).
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        m_running = true;
+    // With nowhere private to meet, this copy runs on its own rather than where another user
+    // could reach or block it.
+    if (address.isEmpty())
+        return;
+    m_lockPath = address + QStringLiteral("-lockfile");
+    // The kernel's lock, not a process id written in a file: it goes with the holder however the
+    // holder ends, so a lock file left by a killed copy, naming a process id that is now another
+    // process, never stands in the way. Not inherited by the programs this one starts.
+    const QByteArray lockName = QFile::encodeName(m_lockPath);
+    m_lockFd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lockFd < 0) {
+        std::fprintf(stderr, "single instance: cannot open %s: %s\n", lockName.constData(), std::strerror(errno));
         return;
     }
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(m_lockFd);
+        m_lockFd = -1;
+        if (error == EWOULDBLOCK)
+            m_running = true;
+        else
+            std::fprintf(stderr, "single instance: cannot lock %s: %s\n", lockName.constData(), std::strerror(error));
+        return;
+    }
+    // The holder's process id, for the words a later start gives when this one does not answer.
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(m_lockFd, 0) != 0 || ::pwrite(m_lockFd, pid.constData(), size_t(pid.size()), 0) != pid.size())
+        std::fprintf(stderr, "single instance: cannot write %s: %s\n", lockName.constData(), std::strerror(errno));
     // We hold the lock, so a socket file left by a killed instance is stale.
     QLocalServer::removeServer(address);
     m_server = new QLocalServer(this);
@@ -196,20 +306,46 @@ bool QtSingleApplication::sendMessage(const QString &message, int timeout)
     return sendMessageToSocket(m_socketName, message, timeout);
 }
 
+qint64 QtSingleApplication::holderProcessId() const
+{
+    QFile lock(m_lockPath);
+    if (m_lockPath.isEmpty() || !lock.open(QIODevice::ReadOnly))
+        return 0;
+    return lock.readLine(32).trimmed().toLongLong();
+}
+
+QString QtSingleApplication::sendFailure() const
+{
+    if (m_sendFailure.isEmpty())
+        return QString();
+    const qint64 pid = holderProcessId();
+    if (pid <= 0)
+        return QStringLiteral("the running copy %1").arg(m_sendFailure);
+    if (processIsStopped(pid))
+        return QStringLiteral("the running copy (process %1) is stopped and %2").arg(pid).arg(m_sendFailure);
+    return QStringLiteral("the running copy (process %1) %2").arg(pid).arg(m_sendFailure);
+}
+
 bool QtSingleApplication::sendMessageToSocket(const QString &socketName, const QString &message, int timeout)
 {
-    if (socketName.isEmpty())
+    m_sendFailure.clear();
+    if (socketName.isEmpty()) {
+        m_sendFailure = QStringLiteral("has no channel");
         return false;
+    }
+    const QString address = socketAddress(socketName);
     QLocalSocket socket;
     bool connected = false;
     for (int attempt = 0; attempt < 2 && !connected; ++attempt) {
-        socket.connectToServer(socketAddress(socketName), QIODevice::ReadWrite);
+        socket.connectToServer(address, QIODevice::ReadWrite);
         connected = socket.waitForConnected(timeout / 2);
         if (!connected && attempt == 0)
             QThread::msleep(250);
     }
-    if (!connected)
+    if (!connected) {
+        m_sendFailure = QStringLiteral("takes no connection on %1 (%2)").arg(address, socket.errorString());
         return false;
+    }
 
     const QByteArray bytes = message.toUtf8();
     QDataStream stream(&socket);
@@ -223,6 +359,8 @@ bool QtSingleApplication::sendMessageToSocket(const QString &socketName, const Q
         ok = socket.read(kAck.size()) == kAck;
     }
     socket.disconnectFromServer();
+    if (!ok)
+        m_sendFailure = QStringLiteral("did not answer within %1 seconds").arg(double(timeout) / 1000.0);
     return ok;
 }
 
@@ -243,11 +381,14 @@ void QtSingleApplication::setActivationWindow(QWidget *window, bool activateOnMe
         disconnect(this, &QtSingleApplication::messageReceived, this, &QtSingleApplication::activateWindow);
 }
 
+// A second start brings the window to the front wherever it is: minimised, or hidden to the tray
+// (as the tray's own Show does).
 void QtSingleApplication::activateWindow()
 {
     if (!m_activationWindow)
         return;
-    // A window hidden in the tray stays hidden; only its state changes.
+    if (m_activationWindow->isHidden())
+        m_activationWindow->show();
     m_activationWindow->setWindowState(m_activationWindow->windowState() & ~Qt::WindowMinimized);
     m_activationWindow->raise();
     m_activationWindow->activateWindow();

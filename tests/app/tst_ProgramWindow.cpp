@@ -2,9 +2,9 @@
 // xmllint: a fresh start shows the 900 x 284 window with its tray icon and makes the output
 // folder; "Exit" fades it out and ends the process; "Minimize to Tray" with "Don't remind me" is
 // remembered, the tray brings the window back, and the tray's Quit ends the process at once with
-// the choice written; SIGTERM or the window manager's close request in the middle of a recording
-// ends the program as Exit does, with the recording finished, entered in the library, and the
-// session's choice kept.
+// the choice written; a second start shows the window hidden to the tray; SIGTERM or the window
+// manager's close request in the middle of a recording ends the program as Exit does, with the
+// recording finished, entered in the library, and the session's choice kept.
 #include "RunningProgram.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
@@ -122,20 +122,36 @@ QColor dimmed(const QColor &color)
     return QColor(color.red() * 127 / 255, color.green() * 127 / 255, color.blue() * 127 / 255);
 }
 
+// The program's new tray icon, once the tray has embedded it; empty when none came.
+QRect waitForNewTrayIcon(const QList<QRect> &iconsBefore)
+{
+    QRect icon;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (const QRect &rect : TrayHost::embeddedIcons())
+                if (!iconsBefore.contains(rect))
+                    icon = rect;
+            return icon.isValid();
+        },
+        10000);
+    return icon;
+}
+
+// The size of the window the window manager has made active; empty when there is none.
+QSize activeWindowSize()
+{
+    const QByteArray id = testsupport::runTool(QStringLiteral("xdotool"), { "getactivewindow" }).trimmed();
+    return id.isEmpty() ? QSize() : desktop::xGeometry(WId(id.toULongLong())).size();
+}
+
 // The program's window and then its new tray icon appear; the close button's choice "Minimize to
 // Tray" with "Don't remind me" makes the window go. The icon's place is given back for clicks.
 void hideToTrayRemembered(const QList<QRect> &iconsBefore, const ChoicePlaces &places, QRect *icon)
 {
     const QRect window = waitForWindowSized(QSize(900, 284));
     QVERIFY(!window.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (const QRect &rect : TrayHost::embeddedIcons())
-                if (!iconsBefore.contains(rect))
-                    *icon = rect;
-            return icon->isValid();
-        }(),
-        10000);
+    *icon = waitForNewTrayIcon(iconsBefore);
+    QVERIFY(icon->isValid());
     QVERIFY(clickAt(window.topLeft() + kCloseButton));
     const QRect choice = waitForWindowSized(QSize(315, 170));
     QVERIFY(!choice.isEmpty());
@@ -153,6 +169,7 @@ private slots:
     void initTestCase();
     void freshStartAndExitWithAFade();
     void trayChoiceIsRememberedAndQuitWritesIt();
+    void secondStartShowsTheWindowHiddenToTheTray();
     void endingMidRecordingFinishesItAndKeepsTheSession_data();
     void endingMidRecordingFinishesItAndKeepsTheSession();
     void savedScreenshotLeavesTheWindowWhereItStood();
@@ -244,6 +261,38 @@ void tst_ProgramWindow::trayChoiceIsRememberedAndQuitWritesIt()
     QCOMPARE(testsupport::xpath(settingsFile(),
                  "concat(/Root_Item/COMMON/bc_pop_close_message, ':', /Root_Item/COMMON/bc_auto_close_min)"),
         QString("0:0"));
+}
+
+// Tray menu, "Hidden", then the program started again: the running window is shown and comes to
+// the front, as the README promises of a second start, and the second start ends.
+void tst_ProgramWindow::secondStartShowsTheWindowHiddenToTheTray()
+{
+    TrayHost tray;
+    QVERIFY(tray.isUp());
+    const QList<QRect> iconsBefore = TrayHost::embeddedIcons();
+    QFile::remove(settingsFile());
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    QVERIFY(!waitForWindowSized(QSize(900, 284)).isEmpty());
+    const QRect icon = waitForNewTrayIcon(iconsBefore);
+    QVERIFY(icon.isValid());
+    const qint64 pid = program.process().processId();
+    const int shownBefore = shownWindowsOf(pid);
+    // Not clickAt: the pointer may stand on the icon already, where "mousemove --sync" waits on.
+    QVERIFY(desktop::click(icon.center(), 3));
+    QTRY_VERIFY(shownWindowsOf(pid) > shownBefore);
+    QVERIFY(desktop::xdotool({ "key", "h" })); // "Hidden (&H)"
+    QTRY_VERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
+
+    Program second;
+    QVERIFY(second.process().waitForFinished(15000));
+    QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process().exitCode(), 0);
+    QVERIFY2(!waitForWindowSized(QSize(900, 284)).isEmpty(), "the window hidden to the tray stayed hidden");
+    QTRY_COMPARE(activeWindowSize(), QSize(900, 284));
+    QCOMPARE(program.process().state(), QProcess::Running);
+    QVERIFY(program.end());
 }
 
 void tst_ProgramWindow::endingMidRecordingFinishesItAndKeepsTheSession_data()

@@ -1,6 +1,10 @@
 // One instance per user and X display: socket names, a second start forwarding its argument, a
 // peer speaking the framing by hand, recovery after the first instance was killed, and a second
-// display of the same user getting its own window.
+// display of the same user getting its own window; a copy of the program elsewhere handing over,
+// a copy that does not answer named on standard error, a lock file left naming a live process,
+// and the private folder that holds socket and lock without a runtime folder.
+#include "app/KeyApplication.h"
+#include "app/base/CAppInfo.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "platform/QtSingleApplication.h"
@@ -9,8 +13,11 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QScreen>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -41,19 +48,72 @@ QList<QByteArray> windowsOnDisplay(const QByteArray &display)
     return out.isEmpty() ? QList<QByteArray>() : out.split('\n');
 }
 
-// Sets DISPLAY for one scope, as another desktop session would have it.
-class DisplayScope {
+// Sets an environment variable for one scope (unsets it for a null value), as another desktop
+// session would have it.
+class EnvironmentScope {
 public:
-    explicit DisplayScope(const QByteArray &display)
-        : m_old(qgetenv("DISPLAY"))
+    EnvironmentScope(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
     {
-        qputenv("DISPLAY", display);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
     }
-    ~DisplayScope() { qputenv("DISPLAY", m_old); }
+    ~EnvironmentScope()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
 
 private:
+    const char *m_name;
+    bool m_had;
     QByteArray m_old;
 };
+
+class DisplayScope : public EnvironmentScope {
+public:
+    explicit DisplayScope(const QByteArray &display)
+        : EnvironmentScope("DISPLAY", display)
+    {
+    }
+};
+
+// Who owns the file and its permission bits, as lstat reads them (a link is not followed); -1
+// for both when there is nothing at the path.
+struct Ownership {
+    long long owner = -1;
+    int mode = -1;
+    bool isFolder = false;
+};
+
+Ownership ownershipOf(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return { (long long)(info.st_uid), int(info.st_mode & 07777), S_ISDIR(info.st_mode) };
+}
+
+// The single-instance files in a folder: sockets and lock files of the "qtsingleapp-" names of
+// this user on this display.
+QStringList instanceFilesIn(const QString &folder)
+{
+    const QString session = QtSingleApplication::desktopSessionId();
+    return QDir(folder).entryList(
+        { "qtsingleapp-*-" + session, "qtsingleapp-*-" + session + "-lockfile" }, QDir::AllEntries | QDir::System);
+}
+
+// The program's window has come up and painted something.
+bool programWindowShown()
+{
+    return desktop::waitForWindowsNamed(kTitle, 1, 20000).size() == 1;
+}
 
 } // namespace
 
@@ -166,9 +226,8 @@ private slots:
         }
 
         // A peer that speaks the framing by hand gets "ack".
-        const QString program = QFileInfo(testsupport::stagedProgram()).canonicalFilePath();
         QLocalSocket peer;
-        peer.connectToServer(QtSingleApplication::socketAddress(QtSingleApplication::socketNameForPath(program)));
+        peer.connectToServer(QtSingleApplication::socketAddress(KeyApplication::instanceSocketName()));
         QVERIFY(peer.waitForConnected(3000));
         const QByteArray message = "-TASK by hand";
         char length[4];
@@ -190,6 +249,213 @@ private slots:
         QVERIFY(!next.waitForFinished(500)); // it stays: it is the instance now
         next.terminate();
         QVERIFY(next.waitForFinished(5000));
+    }
+
+    // Socket and lock without XDG_RUNTIME_DIR: a folder under the user's cache folder, made
+    // private, never a name in the shared /tmp. One that is open wider is closed; a link, a file
+    // or another user's folder in its place is not used (the program then runs on its own); a
+    // runtime folder others may enter is passed over.
+    void privateFolderWithoutARuntimeFolder_data()
+    {
+        QTest::addColumn<QString>("inItsPlace");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("nothing yet") << "" << true;
+        QTest::newRow("a folder open to others") << "open folder" << true;
+        QTest::newRow("a link to a private folder") << "link" << false;
+        QTest::newRow("a file") << "file" << false;
+        QTest::newRow("another user's folder") << "foreign folder" << false;
+        QTest::newRow("a runtime folder open to others") << "open runtime" << true;
+    }
+    void privateFolderWithoutARuntimeFolder()
+    {
+        QFETCH(QString, inItsPlace);
+        QFETCH(bool, used);
+        QTemporaryDir cache;
+        QTemporaryDir elsewhere;
+        QVERIFY(cache.isValid() && elsewhere.isValid());
+        EnvironmentScope cacheHome("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        const QString openRuntime = elsewhere.filePath("runtime");
+        QVERIFY(QDir().mkpath(openRuntime));
+        QVERIFY(::chmod(QFile::encodeName(openRuntime).constData(), 0755) == 0);
+        EnvironmentScope runtime(
+            "XDG_RUNTIME_DIR", inItsPlace == "open runtime" ? QFile::encodeName(openRuntime) : QByteArray());
+
+        // The folder's name, from a first call in an empty cache folder.
+        const QString folder = QtSingleApplication::privateFolder();
+        QVERIFY(folder.startsWith(cache.path() + "/qtsingleapp-"));
+        QVERIFY(QDir(folder).removeRecursively());
+        const QByteArray native = QFile::encodeName(folder);
+        if (inItsPlace == "open folder") {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(::chmod(native.constData(), 0777) == 0);
+        } else if (inItsPlace == "link") {
+            QVERIFY(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0700) == 0);
+            QVERIFY(QFile::link(elsewhere.path(), folder));
+        } else if (inItsPlace == "file") {
+            QVERIFY(testsupport::writeFile(folder, "x"));
+        } else if (inItsPlace == "foreign folder") {
+            if (::getuid() != 0)
+                QSKIP("giving a folder to another user needs root");
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(::chmod(native.constData(), 0700) == 0);
+            QVERIFY(::chown(native.constData(), 65534, 65534) == 0);
+        }
+
+        const QString address = QtSingleApplication::socketAddress("qtsingleapp-x");
+        QCOMPARE(QtSingleApplication::privateFolder(), used ? folder : QString());
+        QCOMPARE(address, used ? folder + "/qtsingleapp-x" : QString());
+        if (used) {
+            const Ownership made = ownershipOf(folder);
+            QVERIFY(made.isFolder);
+            QCOMPARE(made.owner, (long long)(::getuid()));
+            QCOMPARE(made.mode, 0700);
+        }
+    }
+
+    // The program started without XDG_RUNTIME_DIR meets a second start in its private folder,
+    // and leaves no single-instance name in /tmp.
+    void withoutARuntimeFolderTheProgramMeetsInItsPrivateFolder()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        QTemporaryDir cache;
+        QVERIFY(cache.isValid());
+        const QStringList inTmpBefore = instanceFilesIn(QDir::tempPath());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.start(testsupport::stagedProgram(), QStringList());
+        QVERIFY(first.waitForStarted());
+        QVERIFY(programWindowShown());
+        QStringList folders = QDir(cache.path()).entryList({ QStringLiteral("qtsingleapp-*") }, QDir::Dirs);
+        QCOMPARE(folders.size(), 1);
+        const QString folder = cache.filePath(folders.first());
+        const Ownership made = ownershipOf(folder);
+        QCOMPARE(made.owner, (long long)(::getuid()));
+        QCOMPARE(made.mode, 0700);
+        const QStringList files = instanceFilesIn(folder);
+        QVERIFY2(files.size() == 2 && files.filter("-lockfile").size() == 1, qPrintable(files.join(' ')));
+        QCOMPARE(instanceFilesIn(QDir::tempPath()), inTmpBefore);
+
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(testsupport::stagedProgram(), QStringList());
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+        QCOMPARE(desktop::windowsNamed(kTitle).size(), 1);
+        ::kill(pid_t(first.processId()), SIGKILL);
+        QVERIFY(first.waitForFinished(5000));
+    }
+
+    // The instance belongs to the user and the display, not to the program's path: a copy of
+    // the program's folder elsewhere hands its start over to the copy that runs.
+    void aCopyOfTheProgramElsewhereHandsOver()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        // Linked, not copied: another path to the same files, on the same disk.
+        QTemporaryDir copies(qEnvironmentVariable("VIDORRA_TEST_HOME") + "/copy-XXXXXX");
+        QVERIFY(copies.isValid());
+        const QString folder = copies.filePath("elsewhere");
+        int status = -1;
+        testsupport::runTool("cp", { "-al", QFileInfo(testsupport::stagedProgram()).absolutePath(), folder }, &status);
+        QCOMPARE(status, 0);
+        const QString copy = folder + "/" + QFileInfo(testsupport::stagedProgram()).fileName();
+        QVERIFY(QFileInfo(copy).isExecutable());
+
+        QProcess first;
+        first.start(testsupport::stagedProgram(), QStringList());
+        QVERIFY(first.waitForStarted());
+        QVERIFY(programWindowShown());
+        for (const QStringList &args : { QStringList {}, QStringList { "-TASK", "x" } }) {
+            QProcess second;
+            second.start(copy, args);
+            QVERIFY(second.waitForStarted());
+            QVERIFY2(second.waitForFinished(15000), "the copy elsewhere started as a second instance");
+            QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(second.exitCode(), 0);
+            QCOMPARE(desktop::windowsNamed(kTitle).size(), 1);
+        }
+        ::kill(pid_t(first.processId()), SIGKILL);
+        QVERIFY(first.waitForFinished(5000));
+    }
+
+    // A running copy that is stopped takes no message: the second start says so on standard
+    // error, naming the process, and ends with 1 without opening a window.
+    void aStoppedCopySaysWhyOnStandardError()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        QProcess first;
+        first.start(testsupport::stagedProgram(), QStringList());
+        QVERIFY(first.waitForStarted());
+        QVERIFY(programWindowShown());
+        const pid_t held = pid_t(first.processId());
+        QVERIFY(::kill(held, SIGSTOP) == 0);
+
+        QProcess second;
+        second.start(testsupport::stagedProgram(), QStringList());
+        const bool ended = second.waitForFinished(30000);
+        ::kill(held, SIGCONT);
+        QVERIFY(ended);
+        const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(said.contains(QStringLiteral("(process %1) is stopped").arg(held)), qPrintable(said));
+        QVERIFY2(said.contains("did not answer"), qPrintable(said));
+        QCOMPARE(desktop::windowsNamed(kTitle).size(), 1);
+        ::kill(held, SIGKILL);
+        QVERIFY(first.waitForFinished(5000));
+    }
+
+    // A lock file left by a killed copy that names a live process of the program's name (its
+    // process id taken again) does not stand in the way: nobody holds the lock, and the start
+    // runs as the instance.
+    void aLockFileNamingALiveProcessOfTheSameNameIsTaken()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        // The lock file's name: the one that names a running start as its holder.
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        QStringList locks;
+        {
+            QProcess first;
+            first.start(testsupport::stagedProgram(), QStringList());
+            QVERIFY(first.waitForStarted());
+            QVERIFY(programWindowShown());
+            for (const QString &lock : instanceFilesIn(runtime).filter("-lockfile"))
+                if (testsupport::readFile(runtime + "/" + lock).split('\n').value(0).toLongLong() == first.processId())
+                    locks << lock;
+            first.terminate();
+            QVERIFY(first.waitForFinished(30000));
+        }
+        QCOMPARE(locks.size(), 1);
+
+        // A live process named as the program is: a copy of sleep under the program's file name.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString impostor = folder.filePath(QFileInfo(testsupport::stagedProgram()).fileName());
+        QVERIFY(QFile::copy(QStandardPaths::findExecutable("sleep"), impostor));
+        QVERIFY(QFile::setPermissions(impostor, QFile::ReadOwner | QFile::ExeOwner));
+        QProcess sleeper;
+        sleeper.start(impostor, { "120" });
+        QVERIFY(sleeper.waitForStarted());
+        // As a lock file of Qt's names its holder: process id, program name, host.
+        QVERIFY(testsupport::writeFile(runtime + "/" + locks.first(),
+            QString("%1\n%2\n%3\n")
+                .arg(sleeper.processId())
+                .arg(QFileInfo(impostor).fileName(), QSysInfo::machineHostName())
+                .toUtf8()));
+
+        QProcess next;
+        next.setProcessChannelMode(QProcess::ForwardedChannels);
+        next.start(testsupport::stagedProgram(), QStringList());
+        QVERIFY(next.waitForStarted());
+        QVERIFY2(programWindowShown(), "the start took the lock file for a running copy");
+        QCOMPARE(next.state(), QProcess::Running);
+        next.terminate();
+        QVERIFY(next.waitForFinished(30000));
+        sleeper.kill();
+        QVERIFY(sleeper.waitForFinished(5000));
     }
 
     // The same user logged in on another display (its own X server) gets a window there, while a
@@ -236,6 +502,7 @@ int main(int argc, char *argv[])
 {
     if (!testsupport::hasDisplay())
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    initAppIdentity();
     QtSingleApplication app(QStringLiteral("vidorra-test-peer"), argc, argv);
     TestSingleInstance test;
     return QTest::qExec(&test, argc, argv);

@@ -387,6 +387,86 @@ private slots:
         QHistoryManager unnamed;
         QVERIFY(!unnamed.save(QString()));
     }
+
+    // A rename leaves a note "<library>.rename" naming both names until the library is saved; a
+    // kill leaves it, and the next load gives the entry the name on disk. With neither name on
+    // disk (a disk not mounted now) nothing is decided and the note stays for a later load.
+    void renameNoteLeftByAKillIsSettledByTheNextLoad_data()
+    {
+        QTest::addColumn<QString>("onDisk");
+        QTest::addColumn<QString>("libraryNames");
+        QTest::addColumn<QByteArray>("note");
+        QTest::addColumn<QString>("entryNames");
+        QTest::addColumn<bool>("noteStays");
+        const QByteArray note = "<RENAME From=\"%1/old.mp4\" To=\"%1/new.mp4\" />";
+        QTest::newRow("before the file was renamed") << "old"
+                                                     << "old" << note << "old" << false;
+        QTest::newRow("after the file was renamed") << "new"
+                                                    << "old" << note << "new" << false;
+        QTest::newRow("after the library was saved") << "new"
+                                                     << "new" << note << "new" << false;
+        QTest::newRow("neither name on disk") << ""
+                                              << "old" << note << "old" << true;
+        QTest::newRow("both names on disk") << "old new"
+                                            << "old" << note << "old" << false;
+        QTest::newRow("damaged note") << "new"
+                                      << "old" << QByteArray("<RENAME From=") << "old" << false;
+    }
+    void renameNoteLeftByAKillIsSettledByTheNextLoad()
+    {
+        QFETCH(QString, onDisk);
+        QFETCH(QString, libraryNames);
+        QFETCH(QByteArray, note);
+        QFETCH(QString, entryNames);
+        QFETCH(bool, noteStays);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        for (const QString &name : onDisk.split(' ', Qt::SkipEmptyParts))
+            QVERIFY(writeFile(folder.filePath(name + ".mp4"), "x"));
+        const QString file = folder.filePath("RecordHistory.xml");
+        {
+            QHistoryManager manager;
+            manager.setAutoSave(false);
+            manager.chunks().push_back(entry(folder.filePath("other.mp4")));
+            manager.chunks().push_back(entry(folder.filePath(libraryNames + ".mp4")));
+            QVERIFY(manager.save(file));
+        }
+        QVERIFY(writeFile(file + ".rename", QString::fromUtf8(note).arg(folder.path()).toUtf8()));
+
+        QHistoryManager manager;
+        QVERIFY(manager.load(file, true));
+        QCOMPARE(manager.count(), 2);
+        QCOMPARE(manager.chunks()[0]->filePath(), folder.filePath("other.mp4"));
+        QCOMPARE(manager.chunks()[1]->filePath(), folder.filePath(entryNames + ".mp4"));
+        QCOMPARE(QFile::exists(file + ".rename"), noteStays);
+        // The library file says so too.
+        QHistoryManager reread;
+        QVERIFY(reread.load(file, false));
+        QCOMPARE(reread.chunks()[1]->filePath(), folder.filePath(entryNames + ".mp4"));
+    }
+
+    // A rename the file system refuses changes nothing and leaves no note.
+    void refusedRenameLeavesTheEntryAndNoNote()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString file = folder.filePath("RecordHistory.xml");
+        const QString old = folder.filePath("old.mp4");
+        QVERIFY(writeFile(old, "x"));
+        QHistoryManager manager;
+        QVERIFY(!manager.load(file, true));
+        QVERIFY(manager.addChunk(entry(old), false));
+        QVERIFY(!manager.renameEntryFile(manager.chunks()[0], folder.filePath("no/such/folder/new.mp4")));
+        QCOMPARE(manager.chunks()[0]->filePath(), old);
+        QVERIFY(QFile::exists(old));
+        QVERIFY(!QFile::exists(file + ".rename"));
+        QVERIFY(manager.renameEntryFile(manager.chunks()[0], folder.filePath("new.mp4")));
+        QVERIFY(QFile::exists(folder.filePath("new.mp4")) && !QFile::exists(old));
+        QVERIFY(!QFile::exists(file + ".rename"));
+        QHistoryManager reread;
+        QVERIFY(reread.load(file, false));
+        QCOMPARE(reread.chunks()[0]->filePath(), folder.filePath("new.mp4"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHistoryLibrary)

@@ -671,8 +671,17 @@ void tst_MainScreenWebcam::formatChosenOnTheWebcamPageReopensTheCamera()
     QCameraAlignWgt *popup = screen->cameraPanel()->alignPopup();
     popup->show();
     QVERIFY(desktop::waitForShown(popup));
-    QVERIFY(desktop::click(desktop::centreOnScreen(popup->settingsButton())));
-    QVERIFY(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 60000));
+    // The popup takes input once the pointer over its button reaches the button: on a busy
+    // machine a click right after the popup was mapped went past it, and no dialog came.
+    QLVBaseButton *settingsButton = popup->settingsButton();
+    QVERIFY(desktop::movePointer(desktop::centreOnScreen(settingsButton)));
+    QVERIFY2(QTest::qWaitFor([&] { return settingsButton->underMouse(); }, 15000),
+        "the placement popup's settings button never had the pointer");
+    QVERIFY(desktop::clickButton());
+    QVERIFY2(QTest::qWaitFor([&] { return ran; }, 30000), "the preferences did not open on the Webcam page");
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 60000));
     if (QTest::currentTestFailed())
         return;
     // The panel, the stored format and the area preview's size follow the new format.

@@ -637,15 +637,12 @@ QString QHistoryListWgtEx::renameEntryFile(const QModelIndex &index, const QStri
         emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), NameIsDuplicated);
         return oldPath;
     }
-    if (!QFile::rename(oldPath, newPath)) {
+    // The library follows the file at once; a kill on the way is settled when it is next read.
+    if (!m_manager->renameEntryFile(chunk, newPath)) {
         writeLog("[UI] Could not rename %s to %s", oldPath.toUtf8().constData(), newPath.toUtf8().constData());
         emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), RenameFailed);
         return oldPath;
     }
-    chunk->setValue(kFilePath, QNodeValue(newPath));
-    // The file has its new name now: the library says so at once, or a crash would leave an
-    // entry that the next start drops as missing.
-    m_manager->saveNow();
     m_model.updateRow(index.row());
     return newPath;
 }

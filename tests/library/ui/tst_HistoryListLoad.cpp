@@ -1,7 +1,8 @@
 // The library list as it starts: the library file read, missing files kept and marked, the
 // tags and cover of an MP3 in its edit settings, rows newest first; and the one-time import of
 // the older "History.xml" (backslash paths, duplicates, missing files, a format probed and
-// written back), checked in both files with xmllint.
+// written back), checked in both files with xmllint. A rename in a long library killed at each of
+// its steps leaves the entry naming the file on disk once the list opens again.
 #include "app/base/AppPaths.h"
 #include "config/LegacyHistoryStore.h"
 #include "edit/QVideoEditingSettings.h"
@@ -10,9 +11,12 @@
 
 #include "LibraryFixtures.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace libraryfixtures;
 
@@ -40,6 +44,38 @@ const QHistoryChunk *entryOf(QHistoryListWgtEx &list, const QString &path)
         if (chunk->filePath() == path)
             return chunk;
     return nullptr;
+}
+
+QModelIndex sourceIndexOf(QHistoryListWgtEx &list, const QString &path)
+{
+    for (int row = 0; row < list.tableModel()->rowCount(); ++row)
+        if (QHistoryModelEx::chunkOf(list.tableModel()->index(row, 1))->filePath() == path)
+            return list.tableModel()->index(row, 1);
+    return QModelIndex();
+}
+
+// This test program started again as a child that renames one entry as the user does (the name
+// typed into the list) and ends, unless it is killed on the way.
+const char kRenameFrom[] = "VIDORRA_TEST_RENAME_FROM";
+const char kRenameTo[] = "VIDORRA_TEST_RENAME_TO";
+
+int renameOneEntry()
+{
+    setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+    QHistoryListWgtEx list;
+    const QModelIndex index = sourceIndexOf(list, qEnvironmentVariable(kRenameFrom));
+    if (!index.isValid())
+        return 2;
+    list.ItemNameChange(index, qEnvironmentVariable(kRenameTo));
+    return 0;
+}
+
+// True when the process has stopped itself (it reached the step named for it).
+bool isStopped(qint64 pid)
+{
+    const QByteArray stat = testsupport::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int close = stat.lastIndexOf(')');
+    return close > 0 && stat.size() > close + 2 && stat.at(close + 2) == 'T';
 }
 
 } // namespace
@@ -255,39 +291,105 @@ private slots:
         QVERIFY(writeLibrary(QHistoryListWgtEx::libraryFilePath(), { { plain, "", 2 }, { dotted, "Video", 1 } }));
         QHistoryListWgtEx list;
         QSignalSpy refused(&list, &QHistoryListWgtEx::emitChangeNameFailureToolTip);
-        const auto sourceIndexOf = [&](const QString &path) {
-            for (int row = 0; row < list.tableModel()->rowCount(); ++row)
-                if (QHistoryModelEx::chunkOf(list.tableModel()->index(row, 1))->filePath() == path)
-                    return list.tableModel()->index(row, 1);
-            return QModelIndex();
-        };
         // A name without a dot gets no trailing dot.
-        list.ItemNameChange(sourceIndexOf(plain), "notes");
+        list.ItemNameChange(sourceIndexOf(list, plain), "notes");
         QVERIFY(QFile::exists(m_media.filePath("notes")));
         QVERIFY(!QFile::exists(m_media.filePath("notes.")));
         // The last suffix only goes back on; an empty name changes nothing.
-        list.ItemNameChange(sourceIndexOf(dotted), "take.v3");
+        list.ItemNameChange(sourceIndexOf(list, dotted), "take.v3");
         QVERIFY(QFile::exists(m_media.filePath("take.v3.mkv")));
         const QString renamed = m_media.filePath("take.v3.mkv");
-        list.ItemNameChange(sourceIndexOf(renamed), "   ");
+        list.ItemNameChange(sourceIndexOf(list, renamed), "   ");
         QVERIFY(QFile::exists(renamed));
         QCOMPARE(refused.count(), 0);
         // Refused: the nine characters and the backslash (reason 0), a name that is taken (1).
         for (const char *name : { "a/b", "a:b", "a*b", "a\"b", "a<b", "a>b", "a|b", "a?b", "a\\b" })
-            list.ItemNameChange(sourceIndexOf(renamed), name);
+            list.ItemNameChange(sourceIndexOf(list, renamed), name);
         QCOMPARE(refused.count(), 9);
         for (const QList<QVariant> &call : refused)
             QCOMPARE(call.at(1).toInt(), 0);
-        list.ItemNameChange(sourceIndexOf(renamed), "notes"); // "notes.mkv" is free
+        list.ItemNameChange(sourceIndexOf(list, renamed), "notes"); // "notes.mkv" is free
         QVERIFY(QFile::exists(m_media.filePath("notes.mkv")));
         QVERIFY(testsupport::writeFile(m_media.filePath("taken.mkv"), "x"));
-        list.ItemNameChange(sourceIndexOf(m_media.filePath("notes.mkv")), "taken");
+        list.ItemNameChange(sourceIndexOf(list, m_media.filePath("notes.mkv")), "taken");
         QCOMPARE(refused.count(), 10);
         QCOMPARE(refused.last().at(1).toInt(), 1);
         // The library file follows each rename at once.
         QCOMPARE(xpath(QHistoryListWgtEx::libraryFilePath(),
                      QString("count(//HISTORY_ITEM[@FilePath='%1'])").arg(m_media.filePath("notes.mkv"))),
             QString("1"));
+    }
+
+    // A rename in a library of 10 000 entries, the program killed at each step of it (or as soon
+    // as the file has its new name): once the list opens again its entry names the file as it is
+    // on disk, and so does the library file.
+    void renameKilledOnItsWayLeavesTheEntryOnTheFile_data()
+    {
+        QTest::addColumn<QString>("holdAt");
+        QTest::addColumn<QString>("nameOnDisk");
+        QTest::newRow("rename noted") << "library-rename-noted"
+                                      << "take.mp4";
+        QTest::newRow("file renamed") << "library-rename-file-renamed"
+                                      << "renamed.mp4";
+        QTest::newRow("library saved") << "library-rename-library-saved"
+                                       << "renamed.mp4";
+        QTest::newRow("as soon as the file has its name") << ""
+                                                          << "renamed.mp4";
+    }
+    void renameKilledOnItsWayLeavesTheEntryOnTheFile()
+    {
+        QFETCH(QString, holdAt);
+        QFETCH(QString, nameOnDisk);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString take = folder.filePath("take.mp4");
+        const QString renamed = folder.filePath("renamed.mp4");
+        QVERIFY(QFile::copy(m_clip1, take));
+        const QString library = QHistoryListWgtEx::libraryFilePath();
+        QList<EntrySpec> entries;
+        for (int i = 0; i < 9999; ++i)
+            entries.append({ m_clip2, "Video", quint64(1000 + i) });
+        entries.append({ take, "Video", 100000 });
+        QVERIFY(writeLibrary(library, entries));
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kRenameFrom, take);
+        environment.insert(kRenameTo, "renamed");
+        if (!holdAt.isEmpty())
+            environment.insert("VIDORRA_HOLD_AT", holdAt);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForStarted());
+        const qint64 pid = child.processId();
+        // Read without the event loop: the kill must follow the step at once.
+        QElapsedTimer waited;
+        waited.start();
+        bool reached = false;
+        while (!reached && child.state() == QProcess::Running && waited.elapsed() < 120000) {
+            reached = holdAt.isEmpty() ? QFileInfo::exists(renamed) : isStopped(pid);
+            if (!reached)
+                child.waitForFinished(1);
+        }
+        if (reached)
+            ::kill(pid_t(pid), SIGKILL);
+        if (child.state() != QProcess::NotRunning)
+            QVERIFY(child.waitForFinished(10000));
+        QVERIFY2(reached, qPrintable("the rename ended without reaching " + holdAt));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        const QString onDisk = folder.filePath(nameOnDisk);
+        QVERIFY(QFileInfo::exists(onDisk));
+        QVERIFY(!QFileInfo::exists(onDisk == take ? renamed : take));
+        QHistoryListWgtEx list;
+        QCOMPARE(list.manager()->count(), 10000);
+        QVERIFY2(entryOf(list, onDisk), qPrintable(QString("no entry names %1").arg(onDisk)));
+        QVERIFY(!entryOf(list, onDisk == take ? renamed : take));
+        QVERIFY(!entryOf(list, onDisk)->isHighlighted());
+        QCOMPARE(xpath(library, QString("count(//HISTORY_ITEM[@FilePath='%1'])").arg(onDisk)), QString("1"));
+        QCOMPARE(xpath(library, "count(//HISTORY_ITEM)"), QString("10000"));
+        QCOMPARE(testsupport::filesIn(QFileInfo(library).absolutePath()).filter(".rename"), QStringList());
     }
 
     void readingTheTagsOfAMissingOrDamagedFileGivesNone()
@@ -301,5 +403,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHistoryListLoad)
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (qEnvironmentVariableIsSet(kRenameFrom))
+        return renameOneEntry();
+    TestHistoryListLoad test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_HistoryListLoad.moc"
