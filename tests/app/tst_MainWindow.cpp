@@ -72,6 +72,15 @@ private:
     std::function<void(Dialog *)> m_action;
 };
 
+// The label of the dialog that shows a link, as the user sees one, or null.
+QLabel *shownLink(QWidget *dialog)
+{
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        if (label->isVisible() && label->text().contains(QLatin1String("href=")))
+            return label;
+    return nullptr;
+}
+
 // The menu as text: entries by their text, separators as "|".
 QStringList menuLayout(QMenu *menu)
 {
@@ -264,11 +273,12 @@ void tst_MainWindow::menuLinksAndTheAutomaticUpdateCheck()
     QDesktopServices::setUrlHandler("https", &urls, "open");
     QString linkText;
     OnModal<QLVAboutDlg> about([&](QLVAboutDlg *dialog) {
-        QLabel *link = dialog->linkLabel();
-        linkText = link->isVisible() ? link->text() : QString();
-        const int textWidth = link->fontMetrics().horizontalAdvance(QStringLiteral("links.example.test"));
-        desktop::click(desktop::onScreen(link, QPoint(textWidth / 2, link->height() / 2)));
-        QTest::qWaitFor([&] { return urls.opened.size() == 3; }, 5000);
+        if (QLabel *link = shownLink(dialog)) {
+            linkText = link->text();
+            const int textWidth = link->fontMetrics().horizontalAdvance(QStringLiteral("links.example.test"));
+            desktop::click(desktop::onScreen(link, QPoint(textWidth / 2, link->height() / 2)));
+            QTest::qWaitFor([&] { return urls.opened.size() == 3; }, 5000);
+        }
         dialog->close();
     });
     entries.last()->trigger();
@@ -317,7 +327,7 @@ void tst_MainWindow::menuSaysWhatItCannotDo()
     // About has no link to offer either: no placeholder address to send the browser to.
     bool linkShown = true;
     OnModal<QLVAboutDlg> about([&](QLVAboutDlg *dialog) {
-        linkShown = dialog->linkLabel()->isVisible() || dialog->linkLabel()->text().contains(QLatin1String("href"));
+        linkShown = shownLink(dialog) != nullptr;
         dialog->close();
     });
     window->mainMenu()->actions().last()->trigger();

@@ -18,8 +18,6 @@ public:
     // The page the link opens, from the online services file as Home opens it. With no address the
     // dialog shows no link: a link to a placeholder would send the user nowhere.
     void setHomeUrl(const QUrl &url);
-    QUrl homeUrl() const { return m_homeUrl; }
-    QLabel *linkLabel() const { return m_link; }
 
 public slots:
     void OnClickHome(const QString &link);
