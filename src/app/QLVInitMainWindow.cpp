@@ -230,6 +230,8 @@ void QLVInitMainWindow::ActOnAbout()
 {
     aboutDialogShown(true);
     QLVAboutDlg dialog(this);
+    // The link follows the online services file, as Home does.
+    dialog.setHomeUrl(m_pOnline ? m_pOnline->pageUrl(QStringLiteral("home")) : QUrl());
     centerWidget(&dialog);
     dialog.exec();
     aboutDialogShown(false);

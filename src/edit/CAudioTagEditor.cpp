@@ -159,6 +159,22 @@ AudioFileType audioFileTypeOfPath(const char *path)
     return AudioFileUnknown;
 }
 
+uint32_t keptTagKinds(AudioFileType type)
+{
+    if (type == AudioFileMp3 || type == AudioFileAac)
+        return kId3v2Kinds; // the writer's family for MPEG audio, see primaryFormat
+    if (type < 0 || type >= int(std::size(kMainSlot)))
+        return 0;
+    switch (kMainSlot[type]) {
+    case TagFormatRiffInfo:
+        return kRiffInfoKinds;
+    case TagFormatMp4:
+        return kMp4Kinds;
+    default:
+        return kCommonKinds;
+    }
+}
+
 int64_t probeMpegAudio(CTagStream *stream)
 {
     return probeFrames(stream, kMpegWindow, 4, "APET", parseMpegHeader);

@@ -22,6 +22,11 @@ enum AudioFileType {
 
 AudioFileType audioFileTypeOfPath(const char *path);
 
+// The tag kinds (bits over AudioTagKind) that a file of the type keeps when its tags are written
+// (the kinds of the family the writer puts them in); none for an unknown type. A form that offers
+// a field outside them would take a value that the write drops.
+uint32_t keptTagKinds(AudioFileType type);
+
 // Whether the stream holds audio of the kind, scanning a little way behind an ID3v2 block: the
 // offset of the first frame (of the header for APE), or -1.
 int64_t probeMpegAudio(CTagStream *stream);

@@ -3,6 +3,7 @@
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "ui/controls/QLVCheckBox.h"
+#include "ui/controls/QLVLineSpacedLabel.h"
 #include "ui/style/DarkPalette.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/SkinFunctions.h"
@@ -13,7 +14,7 @@
 QGameTipsDlg::QGameTipsDlg(QWidget *parent)
     : QLVDialog(parent)
     , m_labTip(new QLabel(this))
-    , m_labText(new QLabel(this))
+    , m_labText(new QLVLineSpacedLabel(this))
     , m_chkRemind(new QLVCheckBox(this))
     , m_btnOK(new QLVBaseButton(this))
 {

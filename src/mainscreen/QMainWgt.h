@@ -403,6 +403,10 @@ public:
         int alignment, const QRect &area, const QSize &size, double *ratioX, double *ratioY);
     // The large view's size: the camera picture fitted into 600 x 340, same aspect, rounded.
     static QSize largeViewSize(const QSize &frame);
+    // Where the large view of that size goes beside its toolbar (bar): above it, right ends level,
+    // 3 pixels apart; below it when the screen (its usable area) has no room above; pulled inside
+    // the screen when it has room on neither side or would stick out left or right.
+    static QRect largeViewPlace(const QRect &bar, const QSize &view, const QRect &screen);
     // Places the area preview in the capture rectangle (relative to the recorded screen).
     void placeVideoModePreview(const QRect &rect) { m_webcam->placeVideoModePreview(rect); }
     bool isCameraLargeView() const { return m_webcam->m_bCameraLargeView; }

@@ -198,7 +198,7 @@ void QMainWgtLibrary::openLibraryDialog(int mediaType, const QString &file)
         connect(&dialog, &QHistoryDlgEx::sigShowMainWindow, m_screen.m_pMainWindow, &QWidget::show);
     QWidget *anchor = m_screen.m_pMainWindow ? m_screen.m_pMainWindow : &m_screen;
     centerWidgetOver(&dialog, anchor);
-    const QRect screen = screenRectAt(anchor->pos());
+    const QRect screen = screenRectAt(placeOnScreen(anchor, QPoint(0, 0)));
     if (screen.isValid()) {
         QPoint at = dialog.pos();
         if (at.x() + dialog.width() > screen.right())

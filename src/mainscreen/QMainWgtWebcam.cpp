@@ -25,6 +25,9 @@
 #include "webcam/QFloatingCameraViewWgt.h"
 #include "webcam/QVideoModePreviewWgt.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <cmath>
 
 namespace {
@@ -437,15 +440,39 @@ void QMainWgtWebcam::placeLargeView()
 {
     if (!m_pCameraToolbar || !m_pFloatingCameraView)
         return;
-    const QRect over = m_screen.m_pMainWindow ? m_screen.m_pMainWindow->frameGeometry()
-                                              : QRect(m_screen.mapToGlobal(QPoint(0, 0)), m_screen.size());
+    // Over the main window where the X server shows it (Qt's record may trail a move).
+    QWidget *anchor = m_screen.m_pMainWindow ? m_screen.m_pMainWindow : &m_screen;
+    const QRect over(placeOnScreen(anchor, QPoint(0, 0)), anchor->size());
     const QRect bar(over.x() + (over.width() - kLargeViewToolbarSize.width()) / 2,
         over.y() + (over.height() - kLargeViewToolbarSize.height()) / 2, kLargeViewToolbarSize.width(),
         kLargeViewToolbarSize.height());
     m_pCameraToolbar->setGeometry(bar);
-    const QSize view = QMainWgt::largeViewSize(cameraFrameSize());
+    // The view bypasses the window manager, which would otherwise keep it on the screen: a main
+    // window near the screen's top left no room above the bar, and the view stood partly off it.
+    const QScreen *screen = QGuiApplication::screenAt(over.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect usable = screen ? screen->availableGeometry() : QRect();
     m_pFloatingCameraView->setGeometry(
-        bar.right() + 1 - view.width(), bar.top() - kLargeViewGap - view.height(), view.width(), view.height());
+        QMainWgt::largeViewPlace(bar, QMainWgt::largeViewSize(cameraFrameSize()), usable));
+}
+
+QRect QMainWgt::largeViewPlace(const QRect &bar, const QSize &view, const QRect &screen)
+{
+    QRect place(QPoint(bar.right() + 1 - view.width(), bar.top() - kLargeViewGap - view.height()), view);
+    if (!screen.isValid())
+        return place;
+    if (place.top() < screen.top())
+        place.moveTop(bar.bottom() + 1 + kLargeViewGap);
+    if (place.bottom() > screen.bottom())
+        place.moveBottom(screen.bottom());
+    if (place.top() < screen.top())
+        place.moveTop(screen.top());
+    if (place.right() > screen.right())
+        place.moveRight(screen.right());
+    if (place.left() < screen.left())
+        place.moveLeft(screen.left());
+    return place;
 }
 
 void QMainWgtWebcam::OnCameraSettingDlg()

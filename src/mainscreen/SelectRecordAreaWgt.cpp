@@ -24,6 +24,8 @@ namespace {
 
 constexpr int kRecentShown = 10;
 constexpr int kChoiceTextWidth = 102;
+constexpr int kChoiceTextPixels = 12; // the drop-down's own size
+constexpr int kSmallestChoicePixels = 10;
 constexpr int kAlignLeftVCenter = 128; // Qt::AlignLeft | Qt::AlignVCenter
 const QColor kCardColor(49, 49, 49);
 
@@ -234,9 +236,16 @@ void SelectRecordAreaWgt::showSide(QLVLineEdit *edit, int value)
     edit->setText(text);
 }
 
+// The text takes the button's 12 pixels when it fits before the arrow, else the largest size down
+// to 10 at which it does ("Select area to record" ran 20 pixels over in the fonts of this
+// desktop and read "Select area to re..."); only a text too long even then is elided.
 void SelectRecordAreaWgt::setAreaChoiceText(const QString &text)
 {
-    m_btnRecordArea->setText(QFontMetrics(m_btnRecordArea->font()).elidedText(text, Qt::ElideRight, kChoiceTextWidth));
+    QFont font = m_btnRecordArea->font();
+    font.setPixelSize(kChoiceTextPixels);
+    font = fontFittingWidth(font, text, kChoiceTextWidth, kSmallestChoicePixels);
+    m_btnRecordArea->setFont(font);
+    m_btnRecordArea->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, kChoiceTextWidth));
 }
 
 void SelectRecordAreaWgt::resetAreaChoiceText()

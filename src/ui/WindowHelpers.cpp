@@ -11,8 +11,10 @@ void centerWidgetOver(QWidget *widget, QWidget *reference)
     if (!widget || !reference)
         return;
     // A window's position is on the screen, a child's in its parent: both sides go through global
-    // coordinates, so a dialog centres over a panel inside the main window as well.
-    const QPoint origin = reference->isWindow() ? reference->pos() : reference->mapToGlobal(QPoint(0, 0));
+    // coordinates, so a dialog centres over a panel inside the main window as well. The reference
+    // stands where the X server has it: Qt's record can still hold a place the window had before
+    // the window manager moved it, or the screen's corner after it was hidden and shown again.
+    const QPoint origin = placeOnScreen(reference, QPoint(0, 0));
     QPoint target
         = origin + QPoint((reference->width() - widget->width()) / 2, (reference->height() - widget->height()) / 2);
     if (!widget->isWindow() && widget->parentWidget())

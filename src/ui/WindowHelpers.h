@@ -6,7 +6,9 @@
 
 class QWidget;
 
-// Moves the widget so its centre lies over the reference widget's centre.
+// Moves the widget so its centre lies over the reference widget's centre, the reference taken
+// where the X server shows it (see placeOnScreen). Every dialog that opens over a window or a
+// panel is placed by this.
 void centerWidgetOver(QWidget *widget, QWidget *reference);
 // Puts the window into or out of the always-on-top band and shows it; a shown window stays
 // mapped (no flicker) and keeps its id.

@@ -24,6 +24,7 @@
 #include "preferences/QSettingsDlg.h"
 #include "ui/controls/QLVCheckBox.h"
 #include "ui/controls/QLVColorPickerTool.h"
+#include "ui/frame/QLVAboutDlg.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
 #include "ui/style/QLVMenu.h"
@@ -70,6 +71,15 @@ private:
     QTimer m_poll;
     std::function<void(Dialog *)> m_action;
 };
+
+// The label of the dialog that shows a link, as the user sees one, or null.
+QLabel *shownLink(QWidget *dialog)
+{
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        if (label->isVisible() && label->text().contains(QLatin1String("href=")))
+            return label;
+    return nullptr;
+}
 
 // The menu as text: entries by their text, separators as "|".
 QStringList menuLayout(QMenu *menu)
@@ -259,6 +269,25 @@ void tst_MainWindow::menuLinksAndTheAutomaticUpdateCheck()
     QCOMPARE(urls.opened.at(1).toString(),
         "https://links.example.test/api/product/redirect?pid=361&page_type=help&lang=" + language);
 
+    // About's link, clicked as a user does, opens the same home page.
+    QDesktopServices::setUrlHandler("https", &urls, "open");
+    QString linkText;
+    OnModal<QLVAboutDlg> about([&](QLVAboutDlg *dialog) {
+        if (QLabel *link = shownLink(dialog)) {
+            linkText = link->text();
+            const int textWidth = link->fontMetrics().horizontalAdvance(QStringLiteral("links.example.test"));
+            desktop::click(desktop::onScreen(link, QPoint(textWidth / 2, link->height() / 2)));
+            QTest::qWaitFor([&] { return urls.opened.size() == 3; }, 5000);
+        }
+        dialog->close();
+    });
+    entries.last()->trigger();
+    QDesktopServices::unsetUrlHandler("https");
+    QVERIFY(about.ran);
+    QVERIFY2(linkText.contains(QLatin1String(">links.example.test</a>")), qPrintable(linkText));
+    QCOMPARE(urls.opened.size(), 3);
+    QCOMPARE(urls.opened.at(2), urls.opened.at(0));
+
     // Automatic checks follow bc_auto_update at start and the preferences' switch afterwards.
     QVERIFY(settings()->bc_auto_update);
     QLVUpdateChecker *checker = window->onlineService()->updateChecker();
@@ -294,6 +323,16 @@ void tst_MainWindow::menuSaysWhatItCannotDo()
     QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("Not Configured").size(), 1, 10000);
     QVERIFY(testsupport::readFile(log).contains("[UI] Home is not configured"));
     shownBox("Not Configured")->close();
+
+    // About has no link to offer either: no placeholder address to send the browser to.
+    bool linkShown = true;
+    OnModal<QLVAboutDlg> about([&](QLVAboutDlg *dialog) {
+        linkShown = shownLink(dialog) != nullptr;
+        dialog->close();
+    });
+    window->mainMenu()->actions().last()->trigger();
+    QVERIFY(about.ran);
+    QVERIFY(!linkShown);
 
     window->showLogAction()->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("No File Manager").size(), 1, 10000);

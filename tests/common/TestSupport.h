@@ -131,6 +131,39 @@ inline double textContrast(const QImage &text)
     return best;
 }
 
+// The runs of rows (or, across, of columns) of a picture of text that hold ink: a pixel whose
+// channels differ from the background by more than the threshold. Each run is its first and last
+// row; lines of text that touch make one run, a line cut short a shorter one.
+struct InkRun {
+    int first = 0;
+    int last = 0;
+    int size() const { return last - first + 1; }
+};
+inline QList<InkRun> inkRuns(
+    const QImage &shot, const QColor &background, Qt::Orientation along = Qt::Vertical, int threshold = 60)
+{
+    const bool rows = along == Qt::Vertical;
+    const int lines = rows ? shot.height() : shot.width();
+    const int length = rows ? shot.width() : shot.height();
+    QList<InkRun> runs;
+    bool inRun = false;
+    for (int i = 0; i < lines; ++i) {
+        bool ink = false;
+        for (int j = 0; j < length && !ink; ++j) {
+            const QColor c = rows ? shot.pixelColor(j, i) : shot.pixelColor(i, j);
+            ink = qMax(qMax(qAbs(c.red() - background.red()), qAbs(c.green() - background.green())),
+                      qAbs(c.blue() - background.blue()))
+                > threshold;
+        }
+        if (ink && !inRun)
+            runs.append({ i, i });
+        else if (ink)
+            runs.last().last = i;
+        inRun = ink;
+    }
+    return runs;
+}
+
 // A signal's calls as the test thread receives them, read like a QSignalSpy. A QSignalSpy appends
 // on the emitting thread, so a test reading it while a worker thread emits reads a list being
 // written; here a call from another thread is queued to the test thread and appended there, and

@@ -12,6 +12,7 @@
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "mainscreen/QCameraDeviceWgt.h"
+#include "mainscreen/QGameTipsDlg.h"
 #include "mainscreen/QMainWgt.h"
 #include "mainscreen/QRecordingAutoStopWgt.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
@@ -35,6 +36,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QLabel>
 #include <QMetaMethod>
 #include <QtTest>
 
@@ -203,6 +205,7 @@ private slots:
     void recordingToolbarInEachMode();
     void savedScreenshotsKeepTheHistoryDotUntilTheLibraryOpens();
     void webcamButtonsAndTheLargeView();
+    void gameTipsLinesStandClearOfEachOther();
 
 private:
     bool openWindow();
@@ -571,4 +574,45 @@ void tst_MainScreenWalk::webcamButtonsAndTheLargeView()
 }
 
 QTEST_MAIN(tst_MainScreenWalk)
+// Game mode chosen with the tips still wanted: the tips box, read from the screen row by row, has
+// its four lines of text whole and apart (the three of the second tip touched), all above the
+// bottom band with the box and the button.
+void tst_MainScreenWalk::gameTipsLinesStandClearOfEachOther()
+{
+    settings()->general.bWarningGameRecording = true;
+    QList<testsupport::InkRun> lines;
+    int textBottom = -1;
+    int bandTop = -1;
+    QTimer look;
+    look.setInterval(30);
+    connect(&look, &QTimer::timeout, [&] {
+        auto *tips = qobject_cast<QGameTipsDlg *>(QApplication::activeModalWidget());
+        if (!tips || !desktop::waitForPainted(tips, 0))
+            return;
+        look.stop();
+        QLabel *text = tips->m_labText;
+        // The label and a few rows below it, over the dialog's own colour.
+        const QImage shot = desktop::grabScreen(
+            QRect(desktop::onScreen(text, QPoint(0, 0)), QSize(text->width(), text->height() + 4)));
+        const QColor dialog = desktop::screenPixel(desktop::onScreen(text, QPoint(0, -3)));
+        lines = testsupport::inkRuns(shot, dialog);
+        textBottom = text->y() + (lines.isEmpty() ? 0 : lines.last().last);
+        bandTop = tips->height() - 50;
+        tips->accept();
+    });
+    look.start();
+    chooseMode(m_screen, RecordModeGame);
+    QTRY_VERIFY_WITH_TIMEOUT(textBottom >= 0, 15000);
+    QString rows;
+    for (const testsupport::InkRun &line : lines)
+        rows += QStringLiteral(" %1-%2").arg(line.first).arg(line.last);
+    QVERIFY2(lines.size() == 4, qPrintable(rows));
+    for (int i = 1; i < lines.size(); ++i)
+        QVERIFY2(lines[i].first - lines[i - 1].last > 1, qPrintable(rows));
+    // The lines of one paragraph carry the same ascenders and descenders (W, h, l over y, p).
+    QVERIFY2(lines[1].size() == lines[2].size() && lines[2].size() == lines[3].size(), qPrintable(rows));
+    QVERIFY2(textBottom < bandTop, qPrintable(QStringLiteral("%1 to %2:%3").arg(textBottom).arg(bandTop).arg(rows)));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+}
+
 #include "tst_MainScreenWalk.moc"

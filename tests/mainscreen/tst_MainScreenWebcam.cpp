@@ -155,6 +155,7 @@ private slots:
     void previewPlacesByAlignment_data();
     void previewPlacesByAlignment();
     void largeViewFitsThePicture();
+    void largeViewStaysOnItsScreen();
     void webcamModeShowsThePictureInThePreviewPanel();
     void probeAtStartReleasesTheCamera();
     void switchingOnTwiceStartsOnce();
@@ -264,6 +265,32 @@ void tst_MainScreenWebcam::largeViewFitsThePicture()
     };
     for (const auto &c : cases)
         QCOMPARE(QMainWgt::largeViewSize(c.frame), c.view);
+}
+
+// The large view stays whole on its screen (1920 x 1080 here, its top 0): above its toolbar when
+// there is room, below it when not, pulled inside when there is room on neither side.
+void tst_MainScreenWebcam::largeViewStaysOnItsScreen()
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize view(600, 338);
+    const struct {
+        const char *name;
+        QRect bar;
+        QRect place;
+    } cases[] = {
+        // The main window (900 x 284) at y = 500: the toolbar at 620, the view above it.
+        { "room above", { 510, 620, 600, 44 }, { 510, 279, 600, 338 } },
+        // At y = 192 the view stood at y = -29: now below the toolbar, 3 pixels apart.
+        { "no room above", { 510, 312, 600, 44 }, { 510, 359, 600, 338 } },
+        { "just room above", { 510, 341, 600, 44 }, { 510, 0, 600, 338 } },
+        { "off the right edge", { 1500, 620, 600, 44 }, { 1320, 279, 600, 338 } },
+        { "off the left edge", { -200, 620, 600, 44 }, { 0, 279, 600, 338 } },
+    };
+    for (const auto &c : cases)
+        QVERIFY2(QMainWgt::largeViewPlace(c.bar, view, screen) == c.place, c.name);
+    // A screen 500 high: no room above or below; the view's bottom on the screen's bottom.
+    QCOMPARE(
+        QMainWgt::largeViewPlace(QRect(510, 200, 600, 44), view, QRect(0, 0, 1920, 500)), QRect(510, 162, 600, 338));
 }
 
 std::unique_ptr<MainWindow> tst_MainScreenWebcam::openMainWindow()

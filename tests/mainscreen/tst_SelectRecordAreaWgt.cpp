@@ -11,7 +11,10 @@
 #include "record/base/QMultiMonitorEnumerator.h"
 #include "ui/controls/QCheckboxCombobox.h"
 #include "ui/controls/QLVLineEdit.h"
+#include "ui/style/QLVBaseButton.h"
 #include "ui/style/QLVMenu.h"
+
+#include <QFontDatabase>
 
 namespace {
 
@@ -43,6 +46,8 @@ private slots:
     void typedSizesAreClampedAndLocked();
     void typingOutlastsTheFramesReports();
     void sizeMenuChoices();
+    void choiceTextShowsWhole_data();
+    void choiceTextShowsWhole();
     void recentRegionsShowTheNewestTen();
     void screensAreTheMonitorsOfXrandr();
     void screenChoiceAndListChanges();
@@ -56,6 +61,8 @@ void tst_SelectRecordAreaWgt::initTestCase()
 {
     SKIP_WITHOUT_DISPLAY();
     setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+    // The stand-in for Tahoma that the program loads at start: the texts are measured in it.
+    QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
     m_settings = new QProjectSetting;
     m_settings->setDefaults();
     CSettingHolder::instance()->setProjectSetting(m_settings);
@@ -170,6 +177,51 @@ void tst_SelectRecordAreaWgt::typingOutlastsTheFramesReports()
     // Finished: the edit follows the frame again.
     m_settings->record.szRec = QSize(640, 720);
     QTRY_COMPARE(width->text(), QStringLiteral("640"));
+}
+
+void tst_SelectRecordAreaWgt::choiceTextShowsWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pixels");
+    // What the main screen shows after a size typed by hand: 12 pixels ran past the arrow.
+    QTest::newRow("select area") << "Select area to record" << 0;
+    QTest::newRow("preset") << "640x480 (4:3)" << 12;
+}
+
+// The drop-down's text is whole, in the largest size at which it fits: on the screen its ink ends
+// before the arrow's, with background columns between them.
+void tst_SelectRecordAreaWgt::choiceTextShowsWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pixels);
+    SelectRecordAreaWgt panel;
+    panel.move(100, 100);
+    panel.show();
+    QVERIFY(desktop::waitForPainted(&panel));
+    panel.setAreaChoiceText(text);
+    QLVBaseButton *button = panel.sizeButton();
+    QCOMPARE(button->text(), text);
+    QVERIFY(button->font().pixelSize() >= 10);
+    if (pixels > 0)
+        QCOMPARE(button->font().pixelSize(), pixels);
+    QVERIFY(desktop::syncWithX());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            // The button's face without its outline: columns of ink are the text's, then the arrow's.
+            const QImage shot = desktop::grabScreen(
+                QRect(desktop::onScreen(button, QPoint(2, 4)), QSize(button->width() - 4, button->height() - 8)));
+            const QColor face = shot.pixelColor(0, shot.height() / 2);
+            const QList<testsupport::InkRun> columns = testsupport::inkRuns(shot, face, Qt::Horizontal);
+            if (columns.size() < 2)
+                return false;
+            // The arrow is the last run; the text's ink spans about as much as the whole text
+            // advances in the button's font (an elided text spans less).
+            const testsupport::InkRun arrow = columns.last();
+            const int inkWidth = columns.at(columns.size() - 2).last + 1 - columns.first().first;
+            const int advance = QFontMetrics(button->font()).horizontalAdvance(text);
+            return arrow.first - columns.at(columns.size() - 2).last > 2 && qAbs(inkWidth - advance) <= 3;
+        }(),
+        5000);
 }
 
 void tst_SelectRecordAreaWgt::sizeMenuChoices()

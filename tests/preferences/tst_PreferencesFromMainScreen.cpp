@@ -65,6 +65,7 @@ private slots:
     void cleanupTestCase();
     void okStoresAndSurvivesRestart();
     void cancelStoresNothing();
+    void opensCentredWhereTheMainScreenIs();
     void okWritesTheFileAtOnce();
     void openingWarnsOfNoMissingStyle();
 
@@ -311,6 +312,31 @@ void tst_PreferencesFromMainScreen::cancelStoresNothing()
     QCOMPARE(s->camera.bFlipV, camera.bFlipV);
     QCOMPARE(s->camera.nTolerace, camera.nTolerace);
     QVERIFY(s->camera.cameraInfo == camera.cameraInfo);
+}
+
+// The preferences open centred over the main screen where the X server shows it (they opened
+// over the screen's corner when Qt's record of the main window's place had fallen behind).
+void tst_PreferencesFromMainScreen::opensCentredWhereTheMainScreenIs()
+{
+    auto window = openMainWindow();
+    QVERIFY(window);
+    // Away and back, as around a recording or a screenshot.
+    window->hide();
+    QTRY_VERIFY(!window->isVisible());
+    window->show();
+    QVERIFY(desktop::waitForShown(window.get()));
+    QWidget *screen = window->mainScreen();
+    QPoint wanted;
+    QRect shown;
+    QVERIFY(whilePreferencesOpen(window.get(), [&](QSettingsDlg *dialog) {
+        QVERIFY(desktop::waitForShown(dialog));
+        shown = desktop::xGeometry(dialog);
+        wanted = desktop::onScreen(screen, QPoint(0, 0))
+            + QPoint((screen->width() - dialog->width()) / 2, (screen->height() - dialog->height()) / 2);
+    }));
+    QVERIFY2((shown.topLeft() - wanted).manhattanLength() <= 2,
+        qPrintable(
+            QStringLiteral("at %1,%2, wanted at %3,%4").arg(shown.x()).arg(shown.y()).arg(wanted.x()).arg(wanted.y())));
 }
 
 // OK keeps the change in the file at once: a crash or a kill afterwards loses nothing. So does a

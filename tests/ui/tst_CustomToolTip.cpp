@@ -144,6 +144,30 @@ private slots:
         QCOMPARE(seen.labelSize, seen.labelSizeHint);
         QCOMPARE(seen.text, QStringLiteral("Short"));
     }
+
+    // A text longer than the width asked for is shown whole: the label and the box grow with it.
+    void longTextWidensTheLabelAndTheBox()
+    {
+        QWidget parent;
+        parent.resize(400, 300);
+        parent.show();
+        QVERIFY(desktop::waitForShown(&parent));
+        SeenTip seen;
+        QElapsedTimer clock;
+        clock.start();
+        watchForTip(&seen, &clock);
+        const QString text = QStringLiteral("Edit failed. The file may be opened in other application.");
+        QCOMPARE(QCustomToolTip::showTip(
+                     &parent, QPoint(30, 40), text, resourcePath(QStringLiteral("/image/common/rect.png")), 280, 30),
+            0);
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.text, text);
+        QVERIFY2(seen.labelSize.width() >= seen.labelSizeHint.width(),
+            qPrintable(QStringLiteral("%1 < %2").arg(seen.labelSize.width()).arg(seen.labelSizeHint.width())));
+        QVERIFY(seen.labelSize.width() > 280);
+        // The box keeps its margin right of the label.
+        QCOMPARE(seen.size.width(), seen.labelPos.x() + seen.labelSize.width() + 20);
+    }
 };
 
 QTEST_MAIN(TestCustomToolTip)

@@ -2,6 +2,8 @@
 // edge resizes by xdotool seen through xwininfo, maximise, the closing fade, the strip button's
 // four states read back from the screen, and a gallery of the skin saved for people to look at.
 #include "app/base/CAppInfo.h"
+#include "ui/WindowHelpers.h"
+#include "ui/frame/QBaseDrawWidget.h"
 #include "ui/frame/QLVFrameWindows.h"
 #include "ui/frame/QLVStandardDialog.h"
 #include "ui/frame/ToolkitUtilities.h"
@@ -13,6 +15,7 @@
 #include "common/TestSupport.h"
 #include "ui/SkinTestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -21,6 +24,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QThread>
 
 namespace {
 
@@ -120,6 +124,41 @@ private slots:
         QVERIFY(desktop::drag(moved.topLeft() + QPoint(200, 60), moved.topLeft() + QPoint(50, 160)));
         QCOMPARE(dialog.geometry(), asked);
         QCOMPARE(desktop::xGeometry(&dialog), moved);
+    }
+
+    // A dialog opens centred over the window, or a panel in it, where the X server shows the
+    // window, also when Qt has not yet heard of the window's last move: here the window is moved
+    // and the dialog placed before the event loop turns again (after a recording, dialogs opened
+    // over a window that Qt still had at the screen's corner).
+    void dialogsCentreWhereTheServerShowsTheWindow()
+    {
+        QWidget window;
+        window.resize(600, 400);
+        auto *panel = new QWidget(&window);
+        panel->setGeometry(50, 40, 300, 200);
+        window.move(40, 40);
+        window.show();
+        QVERIFY(desktop::waitForShown(&window));
+        QTRY_COMPARE(window.geometry().topLeft(), desktop::xGeometry(&window).topLeft());
+        const QPoint before = window.geometry().topLeft();
+        QVERIFY(desktop::xdotool({ QStringLiteral("windowmove"), QString::number(window.winId()), "500", "300" }));
+        // Waits for the window manager without running Qt's events, which would tell Qt.
+        QPoint shown = before;
+        for (QDeadlineTimer deadline(5000); shown == before && !deadline.hasExpired();) {
+            QThread::msleep(20);
+            shown = desktop::xGeometry(&window).topLeft();
+        }
+        QVERIFY(shown != before);
+        QCOMPARE(window.geometry().topLeft(), before); // Qt's record trails
+
+        QWidget dialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+        dialog.resize(100, 50);
+        centerWidgetOver(&dialog, &window);
+        QCOMPARE(dialog.pos(), shown + QPoint(250, 175));
+        centerWidgetOver(&dialog, panel);
+        QCOMPARE(dialog.pos(), shown + QPoint(50 + 100, 40 + 75));
+        centerWidgetOnFrame(&window, &dialog);
+        QCOMPARE(dialog.pos(), shown + QPoint(250, 175));
     }
 
     void resizesByAnEdgeDownToTheMinimum()

@@ -1,6 +1,7 @@
 #include "edit/ui/QAudioTagForm.h"
 
 #include "app/base/Log.h"
+#include "edit/CAudioTagEditor.h"
 #include "edit/QVideoEditingSettings.h"
 #include "edit/TagText.h"
 #include "edit/ui/QLVButtonExtend.h"
@@ -228,6 +229,37 @@ template <typename Change> void QAudioTagForm::updateTags(Change change)
 void QAudioTagForm::setEditSettings(QVideoEditingSettings *settings)
 {
     m_settings = settings;
+}
+
+void QAudioTagForm::offerTagsOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toUpper();
+    const uint32_t kept = keptTagKinds(audioFileTypeOfPath(path.toUtf8().constData()));
+    const QString refused = tr("A %1 file cannot keep this tag.").arg(suffix);
+    struct Field {
+        int kind;
+        QList<QWidget *> widgets;
+    };
+    const QList<Field> fields { { TagKindTitle, { m_labTitle, m_editTitle } },
+        { TagKindArtist, { m_labArtist, m_editArtist } }, { TagKindAlbum, { m_labAlbum, m_editAlbum } },
+        { TagKindGenre, { m_labGenre, m_editGenre } }, { TagKindYear, { m_labYear, m_editYear } },
+        { TagKindTrack, { m_labTrack, m_editTrack1, m_labTrackOf, m_editTrack2 } },
+        { TagKindComment, { m_labComments, m_editComments } },
+        { TagKindCopyright, { m_labCopyright, m_editCopyright } },
+        { TagKindPicture, { m_labCover, m_btnTagImg, m_btnDelete } },
+        { TagKindComposer, { m_labComposer, m_editComposer } }, { TagKindGrouping, { m_labGrouping, m_editGrouping } },
+        { TagKindDisc, { m_labDisc, m_editDisc1, m_labDiscOf, m_editDisc2 } } };
+    for (const Field &field : fields) {
+        const bool offered = kept & (1u << field.kind);
+        for (QWidget *widget : field.widgets) {
+            widget->setEnabled(offered);
+            // Offered, the picture's buttons have their own tips, the rest none.
+            const QString ownTip = widget == m_btnTagImg ? tr("Add Image")
+                : widget == m_btnDelete                  ? tr("Delete")
+                                                         : QString();
+            widget->setToolTip(offered ? ownTip : refused);
+        }
+    }
 }
 
 void QAudioTagForm::loadTags()

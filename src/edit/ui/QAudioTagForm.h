@@ -22,6 +22,10 @@ public:
     ~QAudioTagForm() override;
 
     void setEditSettings(QVideoEditingSettings *settings);
+    // Offers only the fields that a file of this name's type keeps when its tags are written: the
+    // others are disabled, their captions greyed, and their tips say why (a WAV file keeps no
+    // cover, for one). Every field is offered until this is called.
+    void offerTagsOf(const QString &path);
     void loadTags();
     void restoreOriginalTags();
     bool isModified() const;

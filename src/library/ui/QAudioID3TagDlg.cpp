@@ -182,6 +182,11 @@ void QAudioID3TagDlg::setEditSettings(QVideoEditingSettings *settings)
     m_wgtTag->loadTags();
 }
 
+void QAudioID3TagDlg::setFilePath(const QString &path)
+{
+    m_wgtTag->offerTagsOf(path);
+}
+
 void QAudioID3TagDlg::relayout()
 {
     const int W = width();

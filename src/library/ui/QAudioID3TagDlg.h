@@ -30,6 +30,8 @@ public:
     explicit QAudioID3TagDlg(QWidget *parent = nullptr);
 
     void setEditSettings(QVideoEditingSettings *settings);
+    // The file whose tags are edited: the form offers the fields its type keeps.
+    void setFilePath(const QString &path);
     void relayout() override;
 
     QID3InfoWidget *tagWidget() const { return m_wgtTag; }

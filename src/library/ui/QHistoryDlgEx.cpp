@@ -1,9 +1,11 @@
 #include "library/ui/QHistoryDlgEx.h"
 
 #include "app/base/AppPaths.h"
+#include "app/base/Log.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "edit/QVideoEditingSettings.h"
+#include "library/QHistoryChunk.h"
 #include "library/ui/QAudioID3TagDlg.h"
 #include "library/ui/QHistoryListWgtEx.h"
 #include "library/ui/QHistoryPlayControlWgt.h"
@@ -399,8 +401,10 @@ void QHistoryDlgEx::OnPlayFile(const QString &path, bool bImage, bool bPlay, qin
     m_trimMode = false;
     relayout();
     update();
-    if (m_fileMissing)
+    if (m_fileMissing) {
+        clearControlBar();
         return;
+    }
     if (bImage) {
         m_wgtPlay->OnStop();
         m_wgtImageView->loadImage(path);
@@ -425,11 +429,19 @@ void QHistoryDlgEx::showUnplayableFile()
 {
     m_fileUnplayable = true;
     m_wgtPlay->hide();
+    clearControlBar();
+    update();
+}
+
+// The bar of an entry with nothing to play: no length, no position, Play shown, out of reach. The
+// player still holds the file shown before, so the bar must not keep what it read from that one.
+void QHistoryDlgEx::clearControlBar()
+{
+    m_wgtPlay->OnClose();
     m_wgtPlayControl->showPlayOrPause(false);
     m_wgtPlayControl->setPlayProSlider(0);
     m_wgtPlayControl->setPlayLabelTime(0, 0);
     m_wgtPlayControl->setEnabled(false);
-    update();
 }
 
 void QHistoryDlgEx::ClosePlayer(bool bNeedPlayTime)
@@ -468,6 +480,12 @@ void QHistoryDlgEx::OnClickHistoryListInvalidRect()
 
 void QHistoryDlgEx::OnActTrimMode(bool bTrim)
 {
+    if (bTrim && (m_fileMissing || m_fileUnplayable)) {
+        // Nothing to cut: a trim bar here would hold the length of the file shown before, with
+        // every control, Cancel too, out of reach.
+        writeLog("[UI] No trim for an entry whose file is gone or does not play");
+        return;
+    }
     if (bTrim) {
         // As the bar's own Trim button: the range comes from the entry, and the bar announces it.
         m_wgtPlayControl->on_m_btnTrim_clicked();
@@ -546,6 +564,8 @@ void QHistoryDlgEx::OnBtnAudioTag()
     if (!settings)
         return;
     dialog.setEditSettings(settings);
+    if (const QHistoryChunk *entry = m_pHistoryListWgt->playingEntry())
+        dialog.setFilePath(entry->filePath());
     centerWidget(&dialog);
     if (dialog.exec() == 1)
         m_pHistoryListWgt->saveAudioTags();

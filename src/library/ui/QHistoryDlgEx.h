@@ -110,6 +110,7 @@ private:
     bool imageBarEditing() const;
     void setActionIcon(QAction *action, bool ascending);
     void showUnplayableFile();
+    void clearControlBar();
     // The notice in the player's place, under the missing-file picture.
     void paintFileNotice(QPainter &painter, const QString &text);
     void togglePlay();

@@ -379,7 +379,10 @@ void QHistoryListWgtEx::ClickItemView(const QModelIndex &index)
     chunk->setHighlighted(!exists);
     emit emitPlayFile(chunk->filePath(), isImage(chunk), false, 0);
     emit emitEditSettings(QHistoryChunkEx::editSettingsOf(chunk));
-    if (exists || m_openingFirstRow || !askRemoveMissing())
+    // Only a row the user picked is asked about. A row the program opens (the first row when the
+    // window opens, the row of a file named to it) is chosen before the window shows: a question
+    // then would stand alone on the screen and hold the window back until answered.
+    if (exists || m_selectingByProgram || !askRemoveMissing())
         return;
     forgetEntry(chunk);
     m_manager->removeChunk(chunk, true);
@@ -447,6 +450,10 @@ void QHistoryListWgtEx::showTableMenu(const QPoint &pos)
     m_actDelete->setEnabled(m_historyView->indexAt(pos).isValid());
     for (QAction *action : { m_actPlay, m_actLocation, m_actRename, m_actEdit })
         action->setEnabled(single);
+    // A file that is gone has nothing to trim or draw on.
+    const QHistoryChunk *chunk = entryOfRow(m_historyView->indexAt(pos));
+    if (chunk && !QFileInfo::exists(chunk->filePath()))
+        m_actEdit->setEnabled(false);
     m_actDeleteAll->setEnabled(true);
     m_menu->popup(m_historyView->viewport()->mapToGlobal(pos));
 }
@@ -633,6 +640,12 @@ QString QHistoryListWgtEx::renameEntryFile(const QModelIndex &index, const QStri
     const QString newPath = folder + newName + suffix;
     if (newPath == oldPath)
         return oldPath;
+    // A file that is gone cannot take a new name; the user is told so, not that it is in use.
+    if (!QFileInfo::exists(oldPath)) {
+        writeLog("[UI] Could not rename %s: the file is gone", oldPath.toUtf8().constData());
+        emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), FileIsMissing);
+        return oldPath;
+    }
     if (QFile::exists(newPath)) {
         emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), NameIsDuplicated);
         return oldPath;
@@ -649,12 +662,21 @@ QString QHistoryListWgtEx::renameEntryFile(const QModelIndex &index, const QStri
 
 // The player has read the length of the playing entry's file. An entry that holds another (the
 // time a recording counted, which may differ from its file's by a frame or two) takes the file's,
-// so that its row shows the length the player shows.
+// so that its row shows the length the player shows. A file changed by another program since it
+// was listed (cut short, written again) has a new size too: the row takes both at once.
 void QHistoryListWgtEx::OnMediaDuration(qint64 duration)
 {
-    if (!m_playing || duration <= 0 || m_playing->value(QStringLiteral("Duration")).toULongLong() == quint64(duration))
+    if (!m_playing || duration <= 0)
+        return;
+    const QFileInfo file(m_playing->filePath());
+    const bool lengthChanged = m_playing->value(QStringLiteral("Duration")).toULongLong() != quint64(duration);
+    const bool sizeChanged
+        = file.exists() && m_playing->value(QStringLiteral("FileSize")).toULongLong() != quint64(file.size());
+    if (!lengthChanged && !sizeChanged)
         return;
     m_playing->setValue(QStringLiteral("Duration"), QNodeValue(quint64(duration)));
+    if (sizeChanged)
+        m_playing->setValue(QStringLiteral("FileSize"), QNodeValue(quint64(file.size())));
     m_manager->saveNow();
     const auto &chunks = m_manager->chunks();
     const auto at = std::find(chunks.begin(), chunks.end(), m_playing);
@@ -674,6 +696,9 @@ void QHistoryListWgtEx::changeNameFailureToolTip(const QPoint &point, int reason
         break;
     case RenameFailed:
         text = tr("Edit failed. The file may be opened in other application.");
+        break;
+    case FileIsMissing:
+        text = tr("Edit failed. The file has been moved or deleted.");
         break;
     default:
         return;

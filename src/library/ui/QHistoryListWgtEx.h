@@ -31,7 +31,7 @@ class QHistoryListWgtEx : public QLVWidget {
 public:
     using FileType = HistoryFileType;
     // Reasons of a refused rename.
-    enum RenameFailure { NameHasSpecialCharacters = 0, NameIsDuplicated = 1, RenameFailed = 2 };
+    enum RenameFailure { NameHasSpecialCharacters = 0, NameIsDuplicated = 1, RenameFailed = 2, FileIsMissing = 3 };
 
     explicit QHistoryListWgtEx(QWidget *parent = nullptr);
     ~QHistoryListWgtEx() override;
@@ -185,10 +185,9 @@ private:
     QHistoryChunk *m_exportSource = nullptr;
     bool m_delOriginFile = false;
     qint64 m_exportLength = 0; // of the range being exported, microseconds
-    // While the list opens its first row: a missing file there is marked, not asked about.
-    bool m_openingFirstRow = false;
     // Set while the program, not the user, makes a row current (at load, after a sort, on a
-    // file named by the caller): such a row keeps its new mark.
+    // file named by the caller): such a row keeps its new mark, and a missing file there is
+    // marked, not asked about.
     bool m_selectingByProgram = false;
 
     QLabel *m_labNothing = nullptr;

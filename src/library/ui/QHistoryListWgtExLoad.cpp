@@ -116,9 +116,7 @@ void QHistoryListWgtEx::openFirstRow()
     const QModelIndex first = m_sortModel->index(0, 0);
     const QScopedValueRollback<bool> byProgram(m_selectingByProgram, true);
     m_historyView->setCurrentIndex(first);
-    m_openingFirstRow = true;
     ClickItemView(first);
-    m_openingFirstRow = false;
 }
 
 void QHistoryListWgtEx::importLegacyHistory()

@@ -222,11 +222,7 @@ void QTaskEditDialog::buildForm()
 void QTaskEditDialog::fitTipInsidePanel()
 {
     const int room = kWidth - kPanelShadow - kTipPadding - kTitleX;
-    QFont font = m_labTip->font();
-    while (font.pixelSize() > kSmallestTipPixels
-        && QFontMetrics(font).boundingRect(QRect(0, 0, 10000, 1000), 0, m_labTip->text()).width() > room)
-        font.setPixelSize(font.pixelSize() - 1);
-    m_labTip->setFont(font);
+    m_labTip->setFont(fontFittingWidth(m_labTip->font(), m_labTip->text(), room, kSmallestTipPixels));
     m_labTip->resize(m_labTip->sizeHint());
 }
 

@@ -9,9 +9,22 @@ QLVLineSpacedLabel::QLVLineSpacedLabel(QWidget *parent)
     setTextFormat(Qt::PlainText);
 }
 
-int QLVLineSpacedLabel::lineDistance(const QFontMetrics &metrics)
+QLVLineSpacedLabel::LineBox QLVLineSpacedLabel::lineBox(const QFontMetrics &metrics, const QStringList &lines)
 {
-    return qMax(metrics.lineSpacing(), metrics.height());
+    LineBox box;
+    box.above = metrics.ascent();
+    box.below = metrics.descent();
+    // The ink's own extent: a tight rectangle's top is above the baseline (negative), its bottom
+    // the last row of ink below it.
+    for (const QString &line : lines) {
+        if (line.isEmpty())
+            continue;
+        const QRect ink = metrics.tightBoundingRect(line);
+        box.above = qMax(box.above, -ink.top());
+        box.below = qMax(box.below, ink.bottom() + 1);
+    }
+    box.distance = qMax(qMax(metrics.lineSpacing(), metrics.height()), box.above + box.below + kClearRows);
+    return box;
 }
 
 QStringList QLVLineSpacedLabel::lines() const
@@ -23,10 +36,11 @@ QSize QLVLineSpacedLabel::textSize() const
 {
     const QFontMetrics metrics = fontMetrics();
     const QStringList all = lines();
+    const LineBox box = lineBox(metrics, all);
     int width = 0;
     for (const QString &line : all)
         width = qMax(width, metrics.horizontalAdvance(line));
-    const int height = (all.size() - 1) * lineDistance(metrics) + metrics.height();
+    const int height = (all.size() - 1) * box.distance + box.above + box.below;
     const int margins = 2 * margin();
     const QMargins contents = contentsMargins();
     return QSize(
@@ -49,18 +63,20 @@ void QLVLineSpacedLabel::paintEvent(QPaintEvent *)
     drawFrame(&painter);
     const QFontMetrics metrics = fontMetrics();
     const QStringList all = lines();
-    const int distance = lineDistance(metrics);
+    const LineBox box = lineBox(metrics, all);
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    const int block = (all.size() - 1) * distance + metrics.height();
+    const int block = (all.size() - 1) * box.distance + box.above + box.below;
     int top = area.top();
     if (alignment() & Qt::AlignBottom)
         top = area.bottom() + 1 - block;
     else if (alignment() & Qt::AlignVCenter)
         top = area.top() + (area.height() - block) / 2;
-    const Qt::Alignment across = (alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+    // Each line is drawn in a row of the font's own height whose baseline is the line box's; the
+    // ink that reaches past the font's ascent or descent is drawn, not clipped to the row.
+    const int across = int((alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop) | Qt::TextDontClip;
     for (const QString &line : all) {
-        const QRect row(area.left(), top, area.width(), metrics.height());
-        style()->drawItemText(&painter, row, int(across), palette(), isEnabled(), line, foregroundRole());
-        top += distance;
+        const QRect row(area.left(), top + box.above - metrics.ascent(), area.width(), metrics.height());
+        style()->drawItemText(&painter, row, across, palette(), isEnabled(), line, foregroundRole());
+        top += box.distance;
     }
 }

@@ -523,9 +523,11 @@ void centerWidgetOnFrame(QWidget *frame, QWidget *other)
     if (!frame || !other)
         return;
     // Where the frame stands as the user sees it, not where Qt last heard it was.
-    const QPoint p = placeOnScreen(frame, QPoint(0, 0));
-    int x = p.x() + (frame->width() - other->width()) / 2;
-    int y = p.y() + (frame->height() - other->height()) / 2;
+    centerWidgetOver(other, frame);
+    if (!other->isWindow())
+        return;
+    int x = other->x();
+    int y = other->y();
     if (QScreen *primary = QGuiApplication::primaryScreen()) {
         const QRect area = primary->availableVirtualGeometry();
         if (x < area.left())

@@ -41,10 +41,21 @@ int QCustomToolTip::showTip(QWidget *parent, const QPoint &pos, const QString &t
     }
     if (labelWidth > 0 && labelHeight > 0)
         tip.m_label->resize(labelWidth, labelHeight);
+    tip.fitText();
     if (parent && (parent->window()->windowFlags() & Qt::WindowStaysOnTopHint))
         tip.setWindowFlags(tip.windowFlags() | Qt::WindowStaysOnTopHint);
     tip.move(pos);
     return tip.exec();
+}
+
+// A width asked for by the caller is a least one: the message is read in full or not at all, so
+// a longer text (another reason, another language) widens the label and the box with it.
+void QCustomToolTip::fitText()
+{
+    const int textWidth = qMax(m_label->fontMetrics().horizontalAdvance(m_label->text()), m_label->sizeHint().width());
+    if (m_label->width() < textWidth)
+        m_label->resize(textWidth, m_label->height());
+    m_contentWidth = qMax(m_contentWidth, kLabelPos.x() - kMargin + m_label->width());
 }
 
 void QCustomToolTip::relayout()

@@ -35,6 +35,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Widens the label to its whole text and the box to the label.
+    void fitText();
+
     QLabel *m_label;
     QTimer *m_timer;
     QString m_text;

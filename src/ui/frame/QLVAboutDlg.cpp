@@ -19,7 +19,6 @@ QLVAboutDlg::QLVAboutDlg(QWidget *parent)
     , m_link(new QLabel(this))
     , m_linkCaption(new QLabel(this))
     , m_spacer(new QLabel(this))
-    , m_homeUrl(QStringLiteral("https://lumivane.example"))
     , m_company(QStringLiteral("Lumivane"))
 {
     initStyle();
@@ -67,17 +66,32 @@ void QLVAboutDlg::initUi()
     m_notice->setText(tr("Copyright \u00a9 %1. All rights reserved.").arg(m_company));
     styled(m_notice, CSettingHolder::instance()->languageIndex() == 3 ? size - 2 : size);
     m_notice->adjustSize();
-    m_link->setText(QStringLiteral("<a href=\"%1\" style=\"color:%2;\">%1</a>").arg(m_homeUrl, colors.link.name()));
     m_link->setTextFormat(Qt::RichText);
     m_link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     styled(m_link, size);
     m_link->resize(171, 21);
     connect(m_link, &QLabel::linkActivated, this, &QLVAboutDlg::OnClickHome);
+    setHomeUrl(QUrl());
+}
+
+void QLVAboutDlg::setHomeUrl(const QUrl &url)
+{
+    m_homeUrl = url;
+    const bool shown = url.isValid() && !url.isEmpty();
+    // The link reads as the site's name; the address it opens carries the page and the language.
+    const QString colour = QLVInitStyleManager::instance()->defaultColors().link.name();
+    m_link->setText(shown
+            ? QStringLiteral("<a href=\"%1\" style=\"color:%2;\">%3</a>")
+                  .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), colour, url.host().toHtmlEscaped())
+            : QString());
+    m_link->setVisible(shown);
+    m_linkCaption->setVisible(shown);
 }
 
 void QLVAboutDlg::OnClickHome(const QString &)
 {
-    QDesktopServices::openUrl(QUrl(m_homeUrl));
+    if (!m_homeUrl.isEmpty())
+        QDesktopServices::openUrl(m_homeUrl);
 }
 
 void QLVAboutDlg::relayout()

@@ -1,9 +1,11 @@
-// The About dialog: product icon, name, version, a rights notice and the maker's web link.
+// The About dialog: product icon, name, version, a rights notice and the maker's web link, which
+// shows only when the program has an address for it.
 #pragma once
 
 #include "ui/frame/QLVStandardDialog.h"
 
 #include <QPixmap>
+#include <QUrl>
 
 class QLabel;
 
@@ -13,6 +15,9 @@ public:
     explicit QLVAboutDlg(QWidget *parent = nullptr);
 
     void relayout() override;
+    // The page the link opens, from the online services file as Home opens it. With no address the
+    // dialog shows no link: a link to a placeholder would send the user nowhere.
+    void setHomeUrl(const QUrl &url);
 
 public slots:
     void OnClickHome(const QString &link);
@@ -29,7 +34,7 @@ private:
     QLabel *m_link;
     QLabel *m_linkCaption;
     QLabel *m_spacer;
-    QString m_homeUrl;
+    QUrl m_homeUrl;
     QString m_company;
     QPixmap m_productIcon;
 };

@@ -19,6 +19,7 @@
 #include "ui/itemviews/QBaseIconListDelegate.h"
 
 #include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 
@@ -225,6 +226,14 @@ void setWidgetFont(QWidget *widget, int pixelSize)
     font.setFamily(QStringLiteral("Tahoma"));
     font.setPixelSize(pixelSize);
     widget->setFont(font);
+}
+
+QFont fontFittingWidth(QFont font, const QString &text, int width, int smallestPixels)
+{
+    while (font.pixelSize() > smallestPixels
+        && QFontMetrics(font).boundingRect(QRect(0, 0, 10000, 1000), 0, text).width() > width)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
 }
 
 void setWidgetColor(QWidget *widget, QPalette::ColorRole role, const QColor &color)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QPalette>
 
 class QWidget;
@@ -25,6 +26,11 @@ class QLVTextEdit;
 
 // A copy of the widget's font with family "Tahoma" at the pixel size.
 void setWidgetFont(QWidget *widget, int pixelSize);
+// The font, made smaller a pixel at a time down to smallestPixels, until the text (its lines
+// apart at newlines) is no wider than width. The stand-in fonts of this desktop run wider than
+// the ones the layouts were drawn for: a text that would be cut or run under a border takes the
+// largest size at which it fits.
+QFont fontFittingWidth(QFont font, const QString &text, int width, int smallestPixels);
 // The role gets the colour in every colour group; disabled window text becomes grey 102.
 void setWidgetColor(QWidget *widget, QPalette::ColorRole role, const QColor &color);
 

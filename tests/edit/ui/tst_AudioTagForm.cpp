@@ -11,6 +11,8 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -243,6 +245,52 @@ private slots:
         QVERIFY(!f.form.coverButton()->hasPicture());
         QVERIFY(f.form.deleteButton()->isHidden());
         QVERIFY(f.form.coverImagePath().isEmpty());
+    }
+
+    void offersOnlyTheFieldsTheFormatKeeps_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("refused");
+        const QStringList none;
+        QTest::newRow("wav") << "take.wav"
+                             << QStringList { "m_btnTagImg", "m_editComposer", "m_editGrouping", "m_editDisc1",
+                                    "m_editDisc2" };
+        QTest::newRow("WAV in capitals") << "TAKE.WAV"
+                                         << QStringList { "m_btnTagImg", "m_editComposer", "m_editGrouping",
+                                                "m_editDisc1", "m_editDisc2" };
+        QTest::newRow("mp3") << "take.mp3" << QStringList { "m_editGrouping" };
+        QTest::newRow("aac") << "take.aac" << QStringList { "m_editGrouping" };
+        QTest::newRow("m4a") << "take.m4a" << none;
+        for (const char *file : { "take.flac", "take.ogg", "take.wma" })
+            QTest::newRow(file) << file
+                                << QStringList { "m_editComposer", "m_editGrouping", "m_editDisc1", "m_editDisc2" };
+    }
+
+    // A field whose value the file's tag family cannot hold is not offered: disabled, with a tip
+    // that says so. The rest stay as they were.
+    void offersOnlyTheFieldsTheFormatKeeps()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, refused);
+        QAudioTagForm form;
+        form.offerTagsOf(QStringLiteral("/music/") + file);
+        const QStringList all { "m_editTitle", "m_editAlbum", "m_editArtist", "m_editComposer", "m_editGrouping",
+            "m_editCopyright", "m_editComments", "m_editDisc1", "m_editDisc2", "m_editTrack1", "m_editTrack2",
+            "m_editYear", "m_editGenre", "m_btnTagImg" };
+        const QString suffix = QFileInfo(file).suffix().toUpper();
+        for (const QString &name : all) {
+            QWidget *field = child<QWidget>(form, name.toLatin1().constData());
+            const bool offered = !refused.contains(name);
+            QVERIFY2(field->isEnabled() == offered, qPrintable(name));
+            if (!offered)
+                QCOMPARE(field->toolTip(), QStringLiteral("A %1 file cannot keep this tag.").arg(suffix));
+        }
+        QCOMPARE(child<QLabel>(form, "m_labCover")->isEnabled(), !refused.contains("m_btnTagImg"));
+        // Offered again for a file that keeps everything: the button's own tip is back.
+        form.offerTagsOf(QStringLiteral("/music/take.m4a"));
+        for (const QString &name : all)
+            QVERIFY2(child<QWidget>(form, name.toLatin1().constData())->isEnabled(), qPrintable(name));
+        QCOMPARE(form.coverButton()->toolTip(), QStringLiteral("Add Image"));
     }
 
     void genreListIsSpelledRight()

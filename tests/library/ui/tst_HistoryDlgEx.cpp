@@ -7,6 +7,7 @@
 #include "app/base/AppPaths.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
+#include "edit/ui/QLVButtonExtend.h"
 #include "library/HistoryTexts.h"
 #include "library/ui/QAudioID3TagDlg.h"
 #include "library/ui/QHistoryDlgEx.h"
@@ -252,10 +253,13 @@ private slots:
     void rowMenuOpensAtThePointer_data();
     void rowMenuOpensAtThePointer();
     void tagFormOpensCentredOverTheWindow();
+    void tagFormOffersNoCoverForAWav();
     void doubleClickGoesFullScreenWithTheBarUnderThePointer();
     void restoreBringsTheWindowBackWhereItWas_data();
     void restoreBringsTheWindowBackWhereItWas();
     void missingFileShowsTheNotice();
+    void missingFirstRowOpensUnasked_data();
+    void missingFirstRowOpensUnasked();
     void screenshotRowShowsTheViewerAtItsFittedScale();
     void trimExportThroughTheWindow();
     void emptyTrimRangeCannotBeExported_data();
@@ -263,6 +267,7 @@ private slots:
     void unplayableFileShowsANoticeAndNoControls();
     void volumePopUpSetsTheStreamVolume();
     void rowShowsTheFilesOwnLength();
+    void rowTakesTheSizeOfAFileCutShortOutside();
     void editedScreenshotBecomesANewPicture();
     void longListScrollsOnlyUpAndDown();
     void searchAndSnapshotKeepThePlayingRowSelected();
@@ -824,6 +829,39 @@ void TestHistoryDlgEx::tagFormOpensCentredOverTheWindow()
                        .arg(wanted.y())));
 }
 
+// A WAV file keeps no cover (its tags are a RIFF INFO list): the library's tag form for one does
+// not take a picture that the write would drop, and says why; for an MP3 it does.
+void TestHistoryDlgEx::tagFormOffersNoCoverForAWav()
+{
+    const QString wav = media("tone.wav");
+    QVERIFY(makeTone(wav));
+    QVERIFY(writeLibrary(
+        QHistoryListWgtEx::libraryFilePath(), { { wav, "Audio", 400 }, { media("tone.mp3"), "Audio", 300 } }));
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    for (const QString &file : { wav, media("tone.mp3") }) {
+        dialog.selectFile(file);
+        QTRY_VERIFY(part<QLVBaseButton>(&dialog, "m_btnTag")->isEnabled());
+        int coverOffered = -1;
+        QString tip;
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto *form = qobject_cast<QAudioID3TagDlg *>(QApplication::activeModalWidget());
+            if (!form)
+                return;
+            look.stop();
+            coverOffered = form->tagWidget()->coverButton()->isEnabled() ? 1 : 0;
+            tip = form->tagWidget()->coverButton()->toolTip();
+            form->reject();
+        });
+        look.start();
+        dialog.OnBtnAudioTag();
+        QCOMPARE(coverOffered, file == wav ? 0 : 1);
+        QCOMPARE(tip, file == wav ? QStringLiteral("A WAV file cannot keep this tag.") : QStringLiteral("Add Image"));
+    }
+}
+
 void TestHistoryDlgEx::doubleClickGoesFullScreenWithTheBarUnderThePointer()
 {
     writeMixedLibrary();
@@ -900,20 +938,84 @@ void TestHistoryDlgEx::missingFileShowsTheNotice()
     answer.start();
     // The row is chosen the way a click on it chooses it; the list's own tests click rows, and
     // here a click on the row was now and then not taken while the dialog was active.
-    list->selectFile(gone);
+    const QModelIndex goneRow = list->sortModel()->index(rowOf(list, "gone.mp4"), 0);
+    list->view()->setCurrentIndex(goneRow);
+    list->ClickItemView(goneRow);
     QVERIFY(dialog.isFileMissing());
     QTRY_VERIFY(!asked.isEmpty());
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(rowOf(list, "gone.mp4"), 1);
     QVERIFY(!dialog.player()->isVisible());
-    QVERIFY(dialog.playControl()->isVisible() && !dialog.playControl()->isEnabled());
+    QHistoryPlayControlWgt *bar = dialog.playControl();
+    QVERIFY(bar->isVisible() && !bar->isEnabled());
+    // The bar holds no length: not the one of the file shown before.
+    QCOMPARE(part<QLabel>(bar, "m_labTime")->text(), QStringLiteral("00:00:00/00:00:00"));
     // The notice's grey text in the left area.
     const QRect left(desktop::onScreen(&dialog, QPoint(0, 30)), QSize(dialog.width() - 302, dialog.height() - 90));
     QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(desktop::grabScreen(left), QColor(153, 153, 153), 12) > 30, 5000);
 
-    // Another file clears it.
+    // The row's menu offers no Edit, and the list's Edit, should it come, opens no trim bar.
+    QTableViewEx *view = list->view();
+    QVERIFY(desktop::click(
+        desktop::onScreen(view->viewport(), view->visualRect(goneRow.sibling(goneRow.row(), 1)).center()), 3));
+    QLVMenu *menu = list->menu();
+    QVERIFY(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+    QAction *edit = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QLatin1String("Edit"))
+            edit = action;
+    QVERIFY(edit && !edit->isEnabled());
+    menu->close();
+    emit list->emitEdit();
+    QVERIFY(!dialog.isTrimMode() && !bar->isTrimMode());
+
+    // Another file clears it, and the bar is the file's.
     dialog.selectFile(media("small.mp4"));
     QTRY_VERIFY(!dialog.isFileMissing() && dialog.player()->isVisible());
+    QTRY_VERIFY(bar->isEnabled() && part<QLabel>(bar, "m_labTime")->text().endsWith(QLatin1String("/00:00:01")));
+}
+
+void TestHistoryDlgEx::missingFirstRowOpensUnasked_data()
+{
+    QTest::addColumn<bool>("oldestFirst");
+    QTest::newRow("oldest first") << true;
+    QTest::newRow("newest first") << false;
+}
+
+// The library opened as the main screen opens it, on no file in particular, with the row it opens
+// on gone: the window comes up on that row, marked, and nobody is asked about it before the window
+// shows (a lone box at the screen's corner held the library back until answered).
+void TestHistoryDlgEx::missingFirstRowOpensUnasked()
+{
+    QFETCH(bool, oldestFirst);
+    m_settings->record.bSortAscend = oldestFirst;
+    const QString gone = media("gone-first.mp4");
+    QVERIFY(makeClip(gone));
+    QVERIFY(writeLibrary(QHistoryListWgtEx::libraryFilePath(),
+        { { media("small.mp4"), "Video", oldestFirst ? 400 : 100 }, { gone, "Video", oldestFirst ? 100 : 400 } }));
+    QVERIFY(QFile::remove(gone));
+    QStringList asked;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QLVMessageBox *>(QApplication::activeModalWidget())) {
+            asked << box->text();
+            box->reject();
+        }
+    });
+    answer.start();
+    QHistoryDlgEx dialog;
+    dialog.showMediaType(0xFFFF);
+    dialog.selectFile(QString());
+    QVERIFY(open(dialog));
+    QVERIFY(desktop::syncWithX());
+    QCOMPARE(asked, QStringList());
+    QHistoryListWgtEx *list = dialog.historyList();
+    QCOMPARE(rowOf(list, "gone-first.mp4"), 0);
+    const QHistoryChunk *shown = list->playingEntry();
+    QVERIFY(shown && shown->filePath() == gone && shown->isHighlighted());
+    QVERIFY(dialog.isFileMissing());
+    QCOMPARE(list->sortModel()->rowCount(), 2);
 }
 
 void TestHistoryDlgEx::screenshotRowShowsTheViewerAtItsFittedScale()
@@ -1250,6 +1352,40 @@ void TestHistoryDlgEx::rowShowsTheFilesOwnLength()
     QCOMPARE(entry->displayText(QStringLiteral("Duration"), HistoryTextHoursMinutesSeconds), playerLength);
     // The row (its painted text and its tool-tip) reads the entry; the library file keeps it.
     QCOMPARE(attribute(library, clip, "Duration"), QString::number(fileLength));
+}
+
+// A WAV cut short by another program after it was listed: once the player has read it, the row
+// (and the library file) hold its size now, not the size it had.
+void TestHistoryDlgEx::rowTakesTheSizeOfAFileCutShortOutside()
+{
+    const QString wav = media("REC_cut.wav");
+    QVERIFY(ffmpeg({ "-f", "lavfi", "-i", "sine=frequency=440:duration=3", wav }));
+    const quint64 listedSize = quint64(QFileInfo(wav).size());
+    const QString library = QHistoryListWgtEx::libraryFilePath();
+    {
+        QHistoryManager manager;
+        manager.setAutoSave(false);
+        auto *chunk = new QHistoryChunk;
+        chunk->setValue("FilePath", wav);
+        chunk->setValue("MediaType", QStringLiteral("Audio"));
+        chunk->setValue("Duration", quint64(3000000));
+        chunk->setValue("FileSize", listedSize);
+        chunk->setValue("CreateTime", quint64(100));
+        manager.chunks().push_back(chunk);
+        QDir().mkpath(QFileInfo(library).path());
+        QVERIFY(manager.save(library));
+    }
+    // Cut to a third, its header left as it was, as a copy broken off or a disk that filled.
+    QVERIFY(QFile::resize(wav, qint64(listedSize / 3)));
+    const quint64 cutSize = quint64(QFileInfo(wav).size());
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    QHistoryPlayControlWgt *bar = dialog.playControl();
+    QTRY_VERIFY(bar->isEnabled() && bar->duration() > 0);
+    const QHistoryChunk *entry = dialog.historyList()->playingEntry();
+    QVERIFY(entry);
+    QTRY_COMPARE(entry->value(QStringLiteral("FileSize")).toULongLong(), cutSize);
+    QCOMPARE(attribute(library, wav, "FileSize"), QString::number(cutSize));
 }
 
 // Edit, the rectangle tool dragged over the picture with the pointer, Export, OK: a new picture in

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -278,6 +279,48 @@ private slots:
         QTRY_VERIFY(list.view()->hasFocus());
         QVERIFY(desktop::pressKeys(key));
         QTRY_COMPARE(started, QStringList { renamed });
+    }
+
+    // The rename of an entry whose file has gone is refused with that reason, and the popup
+    // holds the whole sentence: its label as wide as the text, inside the box.
+    void renameOfAGoneFileSaysSoInFull()
+    {
+        QTemporaryDir folder;
+        const QString kept = folder.filePath("gone-kept.mp4");
+        const QString gone = folder.filePath("gone-renamed.mp4");
+        QVERIFY(makeClip(kept));
+        QVERIFY(makeClip(gone));
+        QVERIFY(writeLibrary(QHistoryListWgtEx::libraryFilePath(), { { kept, "Video", 200 }, { gone, "Video", 100 } }));
+        QHistoryListWgtEx list;
+        list.resize(420, 400);
+        list.show();
+        QVERIFY(desktop::waitForPainted(&list));
+        QVERIFY(QFile::remove(gone));
+        QString shownText;
+        int labelWidth = 0;
+        int labelRight = 0;
+        int boxWidth = 0;
+        int textWidth = -1;
+        whenModal<QCustomToolTip>([&](QCustomToolTip *tip) {
+            QLabel *label = tip->label();
+            shownText = label->text();
+            labelWidth = label->width();
+            labelRight = label->geometry().right();
+            boxWidth = tip->width();
+            textWidth = label->fontMetrics().horizontalAdvance(shownText);
+        });
+        list.OnChangeName(list.sortModel()->index(rowOf(list, gone), 1));
+        QPointer<QLineEdit> editor = openEditor(list);
+        QVERIFY(editor);
+        QVERIFY(desktop::pressKeys("ctrl+a"));
+        QVERIFY(desktop::typeText("renamed-gone"));
+        QVERIFY(desktop::pressKeys("Return"));
+        QTRY_COMPARE(shownText, QString("Edit failed. The file has been moved or deleted."));
+        QVERIFY2(labelWidth >= textWidth, qPrintable(QString("%1 < %2").arg(labelWidth).arg(textWidth)));
+        QVERIFY2(labelRight < boxWidth, qPrintable(QString("%1 >= %2").arg(labelRight).arg(boxWidth)));
+        QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), 5000);
+        QVERIFY(!QFile::exists(folder.filePath("renamed-gone.mp4")));
+        QCOMPARE(rowOf(list, gone), 1);
     }
 
     // A right-click before a row's tip is due opens the menu; the tip never comes over it.

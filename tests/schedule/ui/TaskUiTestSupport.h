@@ -11,6 +11,8 @@
 #include "record/base/CameraBackend.h"
 #include "record/base/QLVCameraManager.h"
 
+#include <QFontDatabase>
+
 namespace taskui {
 
 // Cameras that are listed but never opened; none when the list is empty.
@@ -31,6 +33,8 @@ inline QProjectSetting *settings()
 inline void setUpProgram(scheduletest::RecordingSystemctl &systemctl, ListedCameras &cameras)
 {
     setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+    // The stand-in for Tahoma that the program loads at start: the windows are seen in it.
+    QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
     systemctl.install();
     setCameraProbeEnabled(false);
     setCameraBackend(&cameras);

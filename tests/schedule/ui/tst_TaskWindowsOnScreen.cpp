@@ -569,15 +569,23 @@ private slots:
             QVERIFY2(label->x() + text.width() < border, qPrintable(what));
         }
         QLabel *tip = editor()->m_labTip;
+        // The border's own shade steps by a level toward the panel's bottom corner, which the
+        // tip's last rows reach; ink of the light text would stand out from it by far more.
         const QColor borderColour = desktop::windowPixel(editor(), QPoint(border, tip->y() - 20));
-        for (int y = tip->y(); y < tip->y() + tip->height(); ++y)
-            QCOMPARE(desktop::windowPixel(editor(), QPoint(border, y)).name(), borderColour.name());
+        for (int y = tip->y(); y < tip->y() + tip->height(); ++y) {
+            const QColor shown = desktop::windowPixel(editor(), QPoint(border, y));
+            QVERIFY2(qAbs(shown.red() - borderColour.red()) <= 4 && qAbs(shown.green() - borderColour.green()) <= 4
+                    && qAbs(shown.blue() - borderColour.blue()) <= 4,
+                qPrintable(
+                    QStringLiteral("%1 at row %2, border %3").arg(shown.name()).arg(y).arg(borderColour.name())));
+        }
         editor()->hide();
     }
 
-    // The tip's two lines stand at least a font height apart, as the font's metrics ask: on the
-    // screen the descenders of the first line and the ascenders of the second leave a clear row
-    // of the panel between them.
+    // The tip's two lines stand at least a font height apart, as the font's metrics ask, and as
+    // the screen shows them (pixel rows of ink, read below the label too) each line is whole and
+    // clear of the other: both have ascenders and descenders (k, y, p over d, g), so both runs of
+    // ink are equally tall, with rows of the panel between them and below the last.
     void tipLinesStandAFontHeightApart()
     {
         openList();
@@ -586,28 +594,20 @@ private slots:
         QLabel *tip = editor()->m_labTip;
         const QFontMetrics metrics(tip->font());
         QVERIFY(tip->text().contains(QLatin1Char('\n')));
-        const QImage shot = desktop::grabScreen(QRect(desktop::onScreen(tip, QPoint(0, 0)), tip->size()));
+        const QImage shot = desktop::grabScreen(QRect(desktop::onScreen(tip, QPoint(0, 0)), tip->size() + QSize(0, 6)));
         const QColor panel = desktop::screenPixel(desktop::onScreen(tip, QPoint(0, -4)));
-        QList<int> bandTops;
-        bool inBand = false;
-        for (int y = 0; y < shot.height(); ++y) {
-            bool ink = false;
-            for (int x = 0; x < shot.width() && !ink; ++x) {
-                const QColor c = shot.pixelColor(x, y);
-                ink = qMax(qMax(qAbs(c.red() - panel.red()), qAbs(c.green() - panel.green())),
-                          qAbs(c.blue() - panel.blue()))
-                    > 60;
-            }
-            if (ink && !inBand)
-                bandTops << y;
-            inBand = ink;
-        }
-        QVERIFY2(bandTops.size() == 2, qPrintable(QStringLiteral("%1 bands of ink").arg(bandTops.size())));
-        // Both lines reach their ascenders' top (k, l, b above; d, h below): their tops are the
-        // line distance apart.
-        QVERIFY2(bandTops[1] - bandTops[0] >= metrics.height(),
-            qPrintable(
-                QStringLiteral("%1 px apart, font %2 px high").arg(bandTops[1] - bandTops[0]).arg(metrics.height())));
+        const QList<testsupport::InkRun> lines = testsupport::inkRuns(shot, panel);
+        QVERIFY2(lines.size() == 2, qPrintable(QStringLiteral("%1 runs of ink").arg(lines.size())));
+        const QString rows = QStringLiteral("rows %1-%2 and %3-%4 of %5")
+                                 .arg(lines[0].first)
+                                 .arg(lines[0].last)
+                                 .arg(lines[1].first)
+                                 .arg(lines[1].last)
+                                 .arg(tip->height());
+        QVERIFY2(lines[1].first - lines[0].first >= metrics.height(), qPrintable(rows));
+        QVERIFY2(lines[1].first - lines[0].last > 1, qPrintable(rows));
+        QVERIFY2(lines[1].size() == lines[0].size(), qPrintable(rows));
+        QVERIFY2(lines[1].last < tip->height(), qPrintable(rows));
         QVERIFY(tip->height() >= 2 * metrics.height());
         editor()->hide();
     }
