@@ -622,8 +622,19 @@ void QMainWgtRecording::tellWithoutWaiting(const QString &text)
     box->setButtonKind(QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
     box->createButtons();
     box->setWindowModality(Qt::NonModal);
-    centerWidgetOver(box, &m_screen);
-    box->show();
+    box->show(); // laid out and centred over the main screen as it shows
+    // While a recording runs the main window is its toolbar: the notice stands beside it, below or
+    // above, leaving its buttons free.
+    if (isRecording() && m_screen.m_pMainWindow && m_screen.m_pMainWindow->isVisible()) {
+        const QRect bar = m_screen.m_pMainWindow->frameGeometry();
+        const QRect screen = screenRectAt(bar.center());
+        constexpr int kGap = 8;
+        int y = bar.bottom() + 1 + kGap;
+        if (y + box->height() > screen.bottom() + 1)
+            y = bar.top() - kGap - box->height();
+        const int x = qBound(screen.left(), bar.center().x() - box->width() / 2, screen.right() + 1 - box->width());
+        box->move(x, y);
+    }
 }
 
 void QMainWgtRecording::StopRecord(bool bSuccess)

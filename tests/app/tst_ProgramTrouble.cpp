@@ -635,7 +635,8 @@ void tst_ProgramTrouble::taskDueDuringARecordingIsToldAndListedAsNotRun()
         task->title = QStringLiteral("meeting");
         task->recordType = QRecordTaskInfo::RecordScreen;
         task->screenDisplay = QGuiApplication::primaryScreen()->name();
-        task->startTime = QDateTime::currentMSecsSinceEpoch() + 20000;
+        // Far enough ahead for the program to start and be recording by then, on a busy machine.
+        task->startTime = QDateTime::currentMSecsSinceEpoch() + 40000;
         task->stopType = QRecordTaskInfo::StopAfterDuration;
         task->duration = 3000;
         manager.addTask(task);
@@ -647,7 +648,7 @@ void tst_ProgramTrouble::taskDueDuringARecordingIsToldAndListedAsNotRun()
     QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
     QVERIFY(desktop::xdotool({ "key", "F7" }));
     QTRY_VERIFY_WITH_TIMEOUT(recordingsIn(videos).size() == 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), 40000);
+    QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), 60000);
     QCOMPARE(toldUser(),
         QStringLiteral(
             "The scheduled recording \"meeting\" did not run: another recording was in progress when it was due."));
