@@ -557,38 +557,31 @@ void tst_MainScreenHotkeys::afterATaskTheStartKeyRecordsTheUserMode()
         QCOMPARE(QRect(s->record.posRec, s->record.szRec), userArea);
         return;
     }
-    if (userMode == RecordModeWindow) {
-        // F7 records the user's window, with the system sound alone.
-        QVERIFY(pressKey(QStringLiteral("F7")));
-        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
-        QVERIFY(pressKey(QStringLiteral("F7")));
-        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
-        const QString file = screen->lastRecordFile();
-        const QSize window = getWindowCaptureRect(found.first()).size();
-        const QStringList size = probe(file, QStringLiteral("stream=width,height"));
-        QVERIFY2(size.size() == 2 && qAbs(size.at(0).toInt() - window.width()) <= 1
-                && qAbs(size.at(1).toInt() - window.height()) <= 1,
-            qPrintable(QStringLiteral("%1 recorded, the window %2x%3")
-                           .arg(size.join(QLatin1Char('x')))
-                           .arg(window.width())
-                           .arg(window.height())));
-        QCOMPARE(probe(file, QStringLiteral("stream=codec_type")),
-            QStringList({ QStringLiteral("video"), QStringLiteral("audio") }));
-        list->setCurrentIndex(list->findData(int(RecordModeScreen)));
-        QCOMPARE(QRect(s->record.posRec, s->record.szRec), userArea);
-        return;
-    }
-    // F7 records what the list shows: sound, into an MP3 without pictures.
+    // F7 records what the list shows: sound, into an MP3 without pictures; or the user's window,
+    // with the system sound alone.
     QVERIFY(pressKey(QStringLiteral("F7")));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
     QVERIFY(pressKey(QStringLiteral("F7")));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
     const QString file = screen->lastRecordFile();
-    QVERIFY2(file.endsWith(QLatin1String(".mp3")), qPrintable(file));
-    QCOMPARE(probe(file, QStringLiteral("stream=codec_type")), QStringList({ QStringLiteral("audio") }));
     list->setCurrentIndex(list->findData(int(RecordModeScreen)));
+    if (userMode == RecordModeAudio) {
+        QVERIFY2(file.endsWith(QLatin1String(".mp3")), qPrintable(file));
+        QCOMPARE(probe(file, QStringLiteral("stream=codec_type")), QStringList({ QStringLiteral("audio") }));
+        return;
+    }
+    const QSize target = getWindowCaptureRect(found.first()).size();
+    const QStringList size = probe(file, QStringLiteral("stream=width,height"));
+    QVERIFY2(size.size() == 2 && qAbs(size.at(0).toInt() - target.width()) <= 1
+            && qAbs(size.at(1).toInt() - target.height()) <= 1,
+        qPrintable(QStringLiteral("%1 recorded, the window %2x%3")
+                       .arg(size.join(QLatin1Char('x')))
+                       .arg(target.width())
+                       .arg(target.height())));
+    QCOMPARE(probe(file, QStringLiteral("stream=codec_type")),
+        QStringList({ QStringLiteral("video"), QStringLiteral("audio") }));
+    QCOMPARE(QRect(s->record.posRec, s->record.szRec), userArea);
 }
 
 QTEST_MAIN(tst_MainScreenHotkeys)
