@@ -6,7 +6,6 @@
 #include "mainscreen/QMainWgt.h"
 
 #include "app/base/AppPaths.h"
-#include "app/base/CAppInfo.h"
 #include "app/base/GlobalHelpers.h"
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
@@ -19,11 +18,7 @@
 #include "schedule/QRecordTaskCtrl.h"
 #include "screenshot/ui/QScreenToolBox.h"
 #include "ui/WindowHelpers.h"
-#include "ui/capture/QRecordCropDlg.h"
-#include "ui/capture/QTransparentWidget.h"
-#include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
-#include "webcam/QVideoModePreviewWgt.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -127,7 +122,7 @@ void QMainWgtRecording::AudioRecordFail()
     writeLog("[UI] The audio capture failed: the recording stops");
     // Stopped before the user is told: an audio recording without its sound would only grow
     // silent for as long as the message waits for an answer.
-    stopRecording(false, [] {
+    stopRecording(StopCause::Failed, [] {
         return StopNotice { QMainWgt::tr("There's a problem with your audio device. You cannot operate recording "
                                          "properly!") };
     });
@@ -141,7 +136,7 @@ void QMainWgtRecording::RecordFailed()
         return;
     writeLog("[UI] The recorder failed: the recording stops");
     const QString file = m_strRecordingFile;
-    stopRecording(false, [this, file] { return failureNotice(file); });
+    stopRecording(StopCause::Failed, [this, file] { return failureNotice(file); });
 }
 
 QMainWgtRecording::StopNotice QMainWgtRecording::failureNotice(const QString &file) const
@@ -168,53 +163,21 @@ QMainWgtRecording::StopNotice QMainWgtRecording::failureNotice(const QString &fi
     }
 }
 
+// The window or game being followed was minimised or closed: the recording stops as any other
+// does, keeping its file, and the completion action of the rule in use still runs.
 void QMainWgtRecording::WndRecordStopAccidently()
 {
     if (!isRecording())
         return;
     writeLog("[UI] The recorded window is gone: the recording stops");
-    emit m_screen.sigMessageToParentProcess(QStringLiteral("[Recoder Stopped]"));
-    // The task controller's contract: every recording it saw start also ends for it.
-    if (m_screen.m_pTaskCtrl)
-        m_screen.m_pTaskCtrl->OnRecordEnd();
-    m_screen.m_pRecordObject->stopRecord();
-    m_screen.m_library->flushHistoryChunks(); // written by the library writer as soon as the file is final
-    m_recordState = RecordState::Idle;
-    if (!m_strRecordingFile.isEmpty()) {
-        m_strLastRecordFile = m_strRecordingFile;
-        m_strRecordingFile.clear();
-    }
-    switchRecordingUi(false);
-    const int mode = m_screen.currentMode();
-    showOverlayForRecording(false);
-    m_screen.m_area->m_pAreaOverlay->setPaused(false);
-    if (mode == RecordModeWindow || mode == RecordModeGame) {
-        m_screen.m_area->m_pTransparent->hide();
-        m_screen.m_area->m_pAreaOverlay->hide();
-    }
-    // The area preview answers the pointer again; its picture stays as it is until the user or
-    // the next recording changes it.
-    if ((mode == RecordModeScreen || mode == RecordModeGame) && m_screen.m_webcam->m_pVideoModePreview)
-        m_screen.m_webcam->m_pVideoModePreview->setButtonsHidden(false);
-    QLVMessageBox::exec(&m_screen,
-        QMainWgt::tr(
+    stopRecording(StopCause::WindowLost, [] {
+        StopNotice notice { QMainWgt::tr(
             "Recording has automatically stopped because the locked recording\nwindow was detected to be minimized or "
             "closed. To avoid this,\nplease make sure that the specified window is not minimized or\nclosed during "
-            "recording."),
-        CAppInfo::instance()->fullProductName(), QLVMessageBox::WarningIcon,
-        QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
-    const int action = takeCompletionAction();
-    QProjectSetting *s = settings();
-    if (m_bTaskRecording && s) {
-        s->autoStop.bAutoStop = m_bSavedAutoStop;
-        s->oneOffAutoStop.bOneOffSet = false;
-        s->taskCompletionPending = false;
-        updateAutoStopButton();
-    }
-    m_bTaskRecording = false;
-    m_bAutoStopPopupShown = false;
-    FinishRecordPreview(action == 0);
-    runCompletionAction(action);
+            "recording.") };
+        notice.warning = true;
+        return notice;
+    });
 }
 
 void QMainWgtRecording::updateAutoStopButton()

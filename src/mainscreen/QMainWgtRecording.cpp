@@ -48,6 +48,8 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <cerrno>
+
 namespace {
 
 // The game-wait notice polls the minimised game this often.
@@ -79,19 +81,59 @@ void showError(QWidget *parent, const QString &text)
         QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
 }
 
-// Without the format catalogue no recording has a container or codec to write: the user is told
-// which file it is before anything starts. True when it was refused.
-bool refusedWithoutCatalogue(QWidget *parent)
+// Without the format catalogue no recording has a container or codec to write: what the user is
+// told instead of a bare failure; empty while the catalogue was read.
+QString catalogueProblem()
 {
     const QString catalogue = MEDIA_FORMAT::QLVFormatManager::unreadableCatalogue();
     if (catalogue.isEmpty())
+        return QString();
+    return QMainWgt::tr("The format list %1 could not be read, so no recording can start. Installing the program "
+                        "again repairs it.")
+        .arg(QDir::toNativeSeparators(catalogue));
+}
+
+// The user is told which file it is before anything starts. True when it was refused.
+bool refusedWithoutCatalogue(QWidget *parent)
+{
+    const QString problem = catalogueProblem();
+    if (problem.isEmpty())
         return false;
-    writeLog("[UI] No recording: the format catalogue %s could not be read", catalogue.toUtf8().constData());
-    showError(parent,
-        QMainWgt::tr("The format list %1 could not be read, so no recording can start. Installing the program again "
-                     "repairs it.")
-            .arg(QDir::toNativeSeparators(catalogue)));
+    writeLog("[UI] No recording: %s", problem.toUtf8().constData());
+    showError(parent, problem);
     return true;
+}
+
+QString oneLine(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+// Why no recording can be written into folder, or empty when one can: a missing folder is made,
+// and a file is made (and removed) in it, so that a folder that takes no file (a read-only disk,
+// no permission) is refused before the countdown rather than when the first frame is written.
+QString folderProblem(const QString &folder)
+{
+    if (folder.isEmpty())
+        return QMainWgt::tr("No output folder is set.");
+    const QString shown = QDir::toNativeSeparators(QDir::cleanPath(folder));
+    errno = 0;
+    if (!QDir().mkpath(folder)) {
+        const int error = errno;
+        return QMainWgt::tr("The folder %1 cannot be made (%2).")
+            .arg(shown, error ? qt_error_string(error) : QMainWgt::tr("unknown error"));
+    }
+    QTemporaryFile probe(folder + QStringLiteral("/.vidorra-write-test-XXXXXX"));
+    if (!probe.open())
+        return QMainWgt::tr("Files cannot be written in %1 (%2).").arg(shown, probe.errorString());
+    return QString();
+}
+
+// "The output path is invalid!" with the reason under it.
+QString invalidPathText(const QString &problem)
+{
+    const QString text = QMainWgt::tr("The output path is invalid!");
+    return problem.isEmpty() ? text : text + QLatin1Char('\n') + problem;
 }
 
 QString collapseSeparators(QString path)
@@ -164,17 +206,14 @@ QMainWgtRecording::QMainWgtRecording(QMainWgt &screen)
 
 QMainWgtRecording::~QMainWgtRecording() = default;
 
-bool QMainWgtRecording::ensureOutputFolder(int mode) const
+bool QMainWgtRecording::ensureOutputFolder(int mode, QString *problem) const
 {
     if (mode > RecordModeScreenshot)
         return true;
-    const QString folder = outputFolder(mode);
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        return false;
-    // A folder that takes no file (a read-only disk, no permission) is refused now, before the
-    // countdown, rather than when the first frame is written.
-    QTemporaryFile probe(folder + QStringLiteral("/.vidorra-write-test-XXXXXX"));
-    return probe.open();
+    const QString found = folderProblem(outputFolder(mode));
+    if (problem)
+        *problem = found;
+    return found.isEmpty();
 }
 
 bool QMainWgtRecording::buildOutputFilePath(QString &path) const
@@ -202,9 +241,12 @@ void QMainWgtRecording::OnBtnRecord()
         m_screen.m_pAreaPanel->setAddAreaFlashing(false);
         return;
     }
-    if (!ensureOutputFolder(mode)) {
-        writeLog("[UI] The output folder of mode %d cannot be made or written", mode);
-        showError(&m_screen, QMainWgt::tr("The output path is invalid!"));
+    QString problem;
+    if (!ensureOutputFolder(mode, &problem)) {
+        const QString text = invalidPathText(problem);
+        writeLog("[UI] The output folder of mode %d is refused; the user is told: %s", mode,
+            oneLine(text).toUtf8().constData());
+        showError(&m_screen, text);
         return;
     }
     if (mode == RecordModeWebcam && m_screen.m_webcam->m_pCameraToolbar)
@@ -441,15 +483,11 @@ void QMainWgtRecording::StartRecord(bool bShowReciprocal)
     m_strLastRecordFile.clear();
     QString path;
     if (!buildOutputFilePath(path)) {
-        StopRecord(false);
-        showError(&m_screen, QMainWgt::tr("The output path is invalid!"));
+        outputPathRefused();
         return;
     }
     if (!startRecordObject(path)) {
-        writeLog("[UI] The recording into %s did not start", path.toUtf8().constData());
-        StopRecord(false);
-        if (!refusedWithoutCatalogue(&m_screen))
-            showError(&m_screen, QMainWgt::tr("Recording failed!"));
+        recordingDidNotStart(path);
         return;
     }
     m_strRecordingFile = path;
@@ -460,6 +498,10 @@ void QMainWgtRecording::StartRecord(bool bShowReciprocal)
     // The task controller counts its periods from a recording that really started.
     if (m_screen.m_pTaskCtrl)
         m_screen.m_pTaskCtrl->OnRecordStart();
+    // The recording object leaves out a microphone that is switched on but not there.
+    if (s && s->record.bMicAudio && !s->record.bMicAudioUsable)
+        tellWithoutWaiting(QMainWgt::tr(
+            "There is no microphone to record from,\nso this recording has no sound from the microphone."));
 }
 
 void QMainWgtRecording::PauseRecord()
@@ -519,8 +561,7 @@ bool QMainWgtRecording::startIntoNewFile()
 {
     QString path;
     if (!buildOutputFilePath(path)) {
-        StopRecord(false);
-        showError(&m_screen, QMainWgt::tr("The output path is invalid!"));
+        outputPathRefused();
         return false;
     }
     notePending(path);
@@ -532,14 +573,10 @@ bool QMainWgtRecording::startIntoNewFile()
     if (!m_screen.m_pRecordObject->splitRecord(
             path, float(m_screen.m_pInputPanel->systemVolumePercent()), std::move(hold))) {
         pendingrecordings::forget({ path });
-        writeLog("[UI] The recording into %s did not start", path.toUtf8().constData());
-        StopRecord(false);
-        showError(&m_screen, QMainWgt::tr("Recording failed!"));
+        recordingDidNotStart(path);
         return false;
     }
-    if (!m_strRecordingFile.isEmpty())
-        m_strLastRecordFile = m_strRecordingFile;
-    m_strRecordingFile = path;
+    handOverRecordingFile(path);
     return true;
 }
 
@@ -573,18 +610,68 @@ void QMainWgtRecording::splitFailed(const QString &path)
     m_screen.m_meters->releaseSourcesAfterSplit();
     if (!isRecording() || m_strRecordingFile != path)
         return;
-    writeLog("[UI] The recording into %s did not start", path.toUtf8().constData());
     m_strRecordingFile = m_strLastRecordFile;
-    StopRecord(false);
-    showError(&m_screen, QMainWgt::tr("Recording failed!"));
+    recordingDidNotStart(path);
+}
+
+void QMainWgtRecording::recordingDidNotStart(const QString &path)
+{
+    writeLog("[UI] The recording into %s did not start", path.toUtf8().constData());
+    stopRecording(StopCause::Failed, [] {
+        const QString catalogue = catalogueProblem();
+        return StopNotice { catalogue.isEmpty() ? QMainWgt::tr("Recording failed!") : catalogue };
+    });
+}
+
+void QMainWgtRecording::outputPathRefused()
+{
+    const int mode = m_screen.currentMode();
+    QString problem;
+    if (ensureOutputFolder(mode, &problem) && !currentOutputFormat())
+        problem = QMainWgt::tr("No output format is chosen.");
+    writeLog("[UI] No output name can be made in the folder of mode %d: %s", mode, problem.toUtf8().constData());
+    stopRecording(StopCause::Failed, [problem] { return StopNotice { invalidPathText(problem) }; });
+}
+
+void QMainWgtRecording::handOverRecordingFile(const QString &next)
+{
+    if (!m_strRecordingFile.isEmpty())
+        m_strLastRecordFile = m_strRecordingFile;
+    m_strRecordingFile = next;
+}
+
+void QMainWgtRecording::tellWithoutWaiting(const QString &text)
+{
+    writeLog("[UI] Told without waiting for an answer; the user is told: %s", oneLine(text).toUtf8().constData());
+    auto *box = new QLVMessageBox(&m_screen);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIconType(QLVMessageBox::WarningIcon);
+    box->setTitle(CAppInfo::instance()->fullProductName());
+    box->setText(text);
+    box->setButtonKind(QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+    box->createButtons();
+    box->setWindowModality(Qt::NonModal);
+    box->show(); // laid out and centred over the main screen as it shows
+    // While a recording runs the main window is its toolbar: the notice stands beside it, below or
+    // above, leaving its buttons free.
+    if (isRecording() && m_screen.m_pMainWindow && m_screen.m_pMainWindow->isVisible()) {
+        const QRect bar = m_screen.m_pMainWindow->frameGeometry();
+        const QRect screen = screenRectAt(bar.center());
+        constexpr int kGap = 8;
+        int y = bar.bottom() + 1 + kGap;
+        if (y + box->height() > screen.bottom() + 1)
+            y = bar.top() - kGap - box->height();
+        const int x = qBound(screen.left(), bar.center().x() - box->width() / 2, screen.right() + 1 - box->width());
+        box->move(x, y);
+    }
 }
 
 void QMainWgtRecording::StopRecord(bool bSuccess)
 {
-    stopRecording(bSuccess, nullptr);
+    stopRecording(bSuccess ? StopCause::Completed : StopCause::Failed, nullptr);
 }
 
-void QMainWgtRecording::stopRecording(bool bSuccess, const std::function<StopNotice()> &notice)
+void QMainWgtRecording::stopRecording(StopCause cause, const std::function<StopNotice()> &notice)
 {
     if (!isRecording())
         return;
@@ -597,10 +684,7 @@ void QMainWgtRecording::stopRecording(bool bSuccess, const std::function<StopNot
     // writer adds it as soon as the engine has made the file final. Waiting here would hold the
     // window for as long as a long MP4 takes to be made regular.
     m_screen.m_library->flushHistoryChunks();
-    if (!m_strRecordingFile.isEmpty()) {
-        m_strLastRecordFile = m_strRecordingFile;
-        m_strRecordingFile.clear();
-    }
+    handOverRecordingFile();
     switchRecordingUi(false);
     const int mode = m_screen.currentMode();
     if (showsAreaFrame(mode))
@@ -615,35 +699,24 @@ void QMainWgtRecording::stopRecording(bool bSuccess, const std::function<StopNot
     if (mode == RecordModeScreen || mode == RecordModeGame)
         m_screen.m_webcam->setVideoModePreviewRecording(false);
     m_screen.m_area->m_pAreaOverlay->setPaused(false);
-    int action = 0;
+    // Whatever the mode, the area just recorded (a window's or a game's too) is offered again
+    // among the recently used regions; a window lost during the recording is not.
     QProjectSetting *s = settings();
-    if (bSuccess) {
-        // Whatever the mode, the area just recorded (a window's or a game's too) is offered again
-        // among the recently used regions.
-        if (s) {
-            s->record.pushRecentRegion();
-            m_screen.m_pAreaPanel->rebuildRecentMenu();
-        }
-        action = takeCompletionAction();
+    if (cause == StopCause::Completed && s) {
+        s->record.pushRecentRegion();
+        m_screen.m_pAreaPanel->rebuildRecentMenu();
     }
-    if (m_bTaskRecording) {
-        if (s) {
-            s->autoStop.bAutoStop = m_bSavedAutoStop;
-            // The task's one-off rule and its completion action belong to this recording only.
-            s->oneOffAutoStop.bOneOffSet = false;
-            s->taskCompletionPending = false;
-        }
-        updateAutoStopButton();
-        restoreUserRecordSetting();
-    }
-    m_bTaskRecording = false;
+    const int action = cause == StopCause::Failed ? 0 : takeCompletionAction();
+    endTaskRecording();
     m_bAutoStopPopupShown = false;
     // Told before the library opens: a modal library would hold the message back until it closes.
     const StopNotice told = notice ? notice() : StopNotice();
     if (!told.text.isEmpty()) {
-        writeLog("[UI] The recording stopped on trouble; the user is told: %s",
-            QString(told.text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData());
-        showError(&m_screen, told.text);
+        writeLog("[UI] The recording stopped without the user; the user is told: %s",
+            oneLine(told.text).toUtf8().constData());
+        QLVMessageBox::exec(&m_screen, told.text, CAppInfo::instance()->fullProductName(),
+            told.warning ? QLVMessageBox::WarningIcon : QLVMessageBox::ErrorIcon,
+            QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
     }
     FinishRecordPreview(action == 0 && told.openLibrary);
     // After the library, which lists a task's recording under the task's mode; before a completion

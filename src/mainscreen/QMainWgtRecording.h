@@ -64,18 +64,45 @@ public:
     void restoreUserSettingsForExit();
 
 private:
-    // What the user is told when a recording ended on trouble. It is made once the recorder has
-    // stopped, so that it can say what was kept, and shown once the screen is idle again, before
-    // the library opens.
+    // How a recording came to its end, which decides what follows the stop.
+    enum class StopCause {
+        Completed, // the user, a rule or a task ended it: its area is offered again, the completion action runs
+        WindowLost, // the followed window went: the completion action runs
+        Failed, // trouble ended it: neither
+    };
+    // What the user is told when a recording ended without the user. It is made once the recorder
+    // has stopped, so that it can say what was kept, and shown once the screen is idle again,
+    // before the library opens.
     struct StopNotice {
         QString text;
         bool openLibrary = true; // false when the recording left nothing to show there
+        bool warning = false; // a warning rather than an error
     };
-    // StopRecord, telling the user notice's text (when it gives one) before the library opens.
-    void stopRecording(bool bSuccess, const std::function<StopNotice()> &notice);
+    // The one way a recording stops, whatever ended it: the recording object, the task controller,
+    // the screen, a task's own settings and the completion action, telling the user notice's text
+    // (when it gives one) before the library opens.
+    void stopRecording(StopCause cause, const std::function<StopNotice()> &notice);
+    // A recording, or a split's next part, into path did not start: the recording stops with
+    // "Recording failed!".
+    void recordingDidNotStart(const QString &path);
+    // No output name could be made for a start or a split: the recording stops with the reason.
+    void outputPathRefused();
+    // The file being recorded is done with: it becomes the last recorded file, and next (when
+    // given) the one being recorded.
+    void handOverRecordingFile(const QString &next = QString());
+    // A task came due and made no recording: the task list shows it, and the user is told text.
+    void taskDidNotRun(QRecordTaskInfo *info, const QString &text);
+    // Tells the user text in a warning box that waits for no answer: a recording or a task's
+    // timing goes on meanwhile.
+    void tellWithoutWaiting(const QString &text);
+    // A task's recording ended or never started: the user's auto-stop rule and recording settings
+    // come back, the task's one-off rule and completion action are dropped.
+    void endTaskRecording();
     // The notice of a recording that the recording object's failure ended; file is its file.
     StopNotice failureNotice(const QString &file) const;
-    bool ensureOutputFolder(int mode) const;
+    // The mode's output folder is made when missing and takes a file; when not, problem (when
+    // given) says why.
+    bool ensureOutputFolder(int mode, QString *problem = nullptr) const;
     bool buildOutputFilePath(QString &path) const;
     void switchRecordingUi(bool recording);
     void showOverlayForRecording(bool recording);

@@ -101,11 +101,22 @@ void QMainWgt::OnCloseOtherDlgs()
 void QMainWgtRecording::StartRecordTask(QRecordTaskInfo *info)
 {
     QProjectSetting *s = currentProjectSetting();
-    if (!info || isRecording() || !s || !m_screen.m_pTaskManager)
+    if (!info || !s || !m_screen.m_pTaskManager)
         return;
+    // This run of the task is skipped, and nothing retries it; the user hears why.
+    if (isRecording() || m_bCountingDown) {
+        taskDidNotRun(info,
+            QMainWgt::tr("The scheduled recording \"%1\" did not run:\nanother recording was in progress when it was "
+                         "due.")
+                .arg(info->title));
+        return;
+    }
     const int sources = m_screen.m_pTaskManager->checkTaskDevices(*info);
     if (sources == 0) {
-        writeLog("[UI] none of the task's sources can be recorded now");
+        taskDidNotRun(info,
+            QMainWgt::tr("The scheduled recording \"%1\" did not run:\nnone of its sources could be recorded when it "
+                         "was due.")
+                .arg(info->title));
         return;
     }
     // The task's area, audio and camera are for its recording only: the user's come back after.
@@ -171,14 +182,32 @@ void QMainWgtRecording::StartRecordTask(QRecordTaskInfo *info)
     m_bTaskRecording = true;
     StartRecord(false);
     if (!isRecording()) {
-        // Nothing started: the user's rule comes back and the task's action is dropped.
+        // Nothing started (a failed start has given everything back already, and told why).
+        endTaskRecording();
+        restoreUserMode();
+        m_screen.m_pTaskManager->markNotRun(info);
+    }
+}
+
+void QMainWgtRecording::taskDidNotRun(QRecordTaskInfo *info, const QString &text)
+{
+    m_screen.m_pTaskManager->markNotRun(info);
+    tellWithoutWaiting(text);
+}
+
+void QMainWgtRecording::endTaskRecording()
+{
+    if (!m_bTaskRecording)
+        return;
+    m_bTaskRecording = false;
+    if (QProjectSetting *s = currentProjectSetting()) {
         s->autoStop.bAutoStop = m_bSavedAutoStop;
+        // The task's one-off rule and its completion action belong to its recording only.
         s->oneOffAutoStop.bOneOffSet = false;
         s->taskCompletionPending = false;
-        m_bTaskRecording = false;
-        restoreUserRecordSetting();
-        restoreUserMode();
     }
+    updateAutoStopButton();
+    restoreUserRecordSetting();
 }
 
 void QMainWgtRecording::setCameraSwitch(bool on)

@@ -308,7 +308,8 @@ void SelectRecordInputWgt::rebuildMicList()
         settings->bSystemSoundAvailable = true;
         settings->bMicrophoneAvailable = selected != -1;
     }
-    if (m_cmbMicDevice->count() == 0)
+    m_bMicrophonesListed = m_cmbMicDevice->count() > 0;
+    if (!m_bMicrophonesListed)
         m_cmbMicDevice->addItem(tr("No Mic Device"), 0);
     refreshRecordVolume();
 }
@@ -406,7 +407,10 @@ void SelectRecordInputWgt::RefreshRecDevTimer()
         refreshRecordVolume();
         int device = 0, input = 0;
         if (m_pAudioDevices->getDefaultRecorder(&device, &input) < 0) {
-            m_cmbMicDevice->setCurrentIndex(-1);
+            // None of the listed microphones is the default: none is chosen. With none listed at
+            // all, the box keeps saying so.
+            if (m_bMicrophonesListed)
+                m_cmbMicDevice->setCurrentIndex(-1);
             return;
         }
         if (m_cmbMicDevice->currentIndex() >= 0 && m_cmbMicDevice->currentData().toInt() == micCode(device, input))

@@ -114,4 +114,5 @@ private:
     QTimer *m_pRefreshTimer = nullptr;
     bool m_bDevicesTell = false; // the device object tells of its changes
     bool m_bRefreshActive = false;
+    bool m_bMicrophonesListed = false; // else the box holds "No Mic Device" alone
 };

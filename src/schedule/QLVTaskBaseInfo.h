@@ -12,7 +12,10 @@
 
 class QXMLElement;
 
-enum TaskState { TaskStateOn = 0, TaskStateOff = 1, TaskStateExpired = 2 };
+// Expired: a once-only task whose start has passed. Not run: a once-only task whose start came
+// while it could not record (another recording ran, or none of its sources was there); it stays
+// so, and the list shows that it made no recording.
+enum TaskState { TaskStateOn = 0, TaskStateOff = 1, TaskStateExpired = 2, TaskStateNotRun = 3 };
 
 // Weekday mask: bit 0 Sunday up to bit 6 Saturday; 0 runs once, 127 every day.
 constexpr int kEveryDayMask = 0x7f;

@@ -135,9 +135,18 @@ void QLVTaskManagerBase::markPastTasks()
 void QLVTaskManagerBase::markPastTasks(qint64 now)
 {
     for (QLVTaskBaseInfo *task : m_tasks) {
-        if (task && !task->name.isEmpty() && task->repeatMask == 0 && task->nextRunTime(now) < now)
+        if (task && !task->name.isEmpty() && task->repeatMask == 0 && task->state != TaskStateNotRun
+            && task->nextRunTime(now) < now)
             task->state = TaskStateExpired;
     }
+}
+
+void QLVTaskManagerBase::markNotRun(QLVTaskBaseInfo *task)
+{
+    if (!task || task->repeatMask != 0 || std::find(m_tasks.begin(), m_tasks.end(), task) == m_tasks.end())
+        return;
+    task->state = TaskStateNotRun;
+    saveAndNotify();
 }
 
 void QLVTaskManagerBase::clearTasks()

@@ -28,7 +28,7 @@ public:
     virtual void modifyTask(QLVTaskBaseInfo *task);
     // Writes the list file (when the list has one) and emits emitTaskListChange.
     virtual void saveAndNotify();
-    // Once-only tasks whose start has passed become expired; no signal.
+    // Once-only tasks whose start has passed become expired, unless they did not run; no signal.
     virtual void markPastTasks();
     // Deletes every task; their timers stay; no signal.
     virtual void clearTasks();
@@ -38,6 +38,9 @@ public:
     virtual QString defaultTaskName() = 0;
 
     void markPastTasks(qint64 now);
+    // The task's start came and it did not record: a once-only task is marked so (a repeating one
+    // waits for its next day as it is); the list is saved and listeners told.
+    void markNotRun(QLVTaskBaseInfo *task);
 
     // Appends the file's tasks and makes it the file the list is saved to. A file that does not
     // parse is moved aside as a ".bad" file first, so the next save cannot overwrite it.

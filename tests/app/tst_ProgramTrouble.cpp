@@ -5,6 +5,8 @@
 // the library lists at the next start; killed before any media reached the file, it leaves no file
 // at all. Trouble during a recording (a full disk, the output folder
 // deleted, the sound server gone) stops it and tells the user what happened and what was kept.
+// Trouble at a start is told with its reason: a read-only output folder, a ticked microphone that
+// is not there, a scheduled recording that comes due while another records.
 #include "RunningProgram.h"
 #include "common/DesktopDriver.h"
 #include "common/SmallDisk.h"
@@ -16,10 +18,16 @@
 #include "config/QProjectSetting.h"
 #include "library/QHistoryChunk.h"
 #include "library/QHistoryManager.h"
+#include "schedule/QRecordTaskInfo.h"
+#include "schedule/QRecordTaskManager.h"
 
 #include <QDirIterator>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QtTest>
 
+#include <functional>
 #include <limits>
 
 #include <csignal>
@@ -127,14 +135,16 @@ QString programLogFile()
 }
 
 // A first start's settings (after a FreshStart), with the log switched on: what the user is told
-// is written there too.
-bool freshSettingsWithLog()
+// is written there too. change, when given, changes them further.
+bool freshSettingsWithLog(const std::function<void(QProjectSetting &)> &change = {})
 {
     QFile::remove(programLogFile());
     QProjectSetting settings;
     settings.useDefaultPath();
     settings.load(); // the defaults, and the keys bound for the save
     settings.bc_show_logs = true;
+    if (change)
+        change(settings);
     return settings.save();
 }
 
@@ -186,6 +196,9 @@ private slots:
     void fullDiskStopsAndKeepsWhatWasRecorded();
     void deletedFolderStopsWithANotice();
     void soundServerGoneStopsAnAudioRecording();
+    void readOnlyOutputFolderIsToldWithItsReason();
+    void recordingWithoutTheTickedMicrophoneIsTold();
+    void taskDueDuringARecordingIsToldAndListedAsNotRun();
 };
 
 void tst_ProgramTrouble::initTestCase()
@@ -492,6 +505,121 @@ void tst_ProgramTrouble::soundServerGoneStopsAnAudioRecording()
     QVERIFY(program.process().waitForFinished(30000));
     const QString problem = decodeProblem(file, 1.0);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+// The output folder is on a read-only disk: F7 starts nothing, and the user is told the path is
+// invalid and why, with the folder; the log has the same words.
+void tst_ProgramTrouble::readOnlyOutputFolderIsToldWithItsReason()
+{
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    QVERIFY(freshSettingsWithLog());
+    const QString videos = QDir::cleanPath(OutputPathSetting::defaultVideoPath());
+    testsupport::SmallDisk disk(videos, 1 << 20, 0, testsupport::SmallDisk::ReadOnly);
+    if (!disk.mounted())
+        QSKIP("needs to mount a tmpfs (root)");
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), 20000);
+    QCOMPARE(toldUser(),
+        QStringLiteral("The output path is invalid! Files cannot be written in %1 (Read-only file system).")
+            .arg(videos));
+    QVERIFY(answerMessage());
+    QVERIFY2(!waitForWindowSized(kMainWindow, 15000).isEmpty(), "the main window is not there");
+    QCOMPARE(everyFileIn(videos), QStringList());
+    QVERIFY(program.end());
+}
+
+// The microphone is ticked, and the sound server has no microphone: the recording starts with the
+// system sound, and the user is told that it has no sound from the microphone.
+void tst_ProgramTrouble::recordingWithoutTheTickedMicrophoneIsTold()
+{
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    QVERIFY(freshSettingsWithLog([](QProjectSetting &settings) {
+        settings.record.bSystemAudio = true;
+        settings.record.bMicAudio = true;
+    }));
+    int code = -1;
+    fresh.soundServer().pactl({ "unload-module", "module-remap-source" }, &code);
+    QCOMPARE(code, 0);
+    QCOMPARE(fresh.soundServer().inputSources(), QStringList());
+    const QString videos = QDir::cleanPath(OutputPathSetting::defaultVideoPath());
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), 20000);
+    QCOMPARE(toldUser(),
+        QStringLiteral("There is no microphone to record from, so this recording has no sound from the microphone."));
+    // The recording goes on meanwhile; the notice waits for no answer.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        recordingsIn(videos).size() == 1 && QFileInfo(recordingsIn(videos).first()).size() > 0, 20000);
+    QVERIFY(answerMessage());
+    QTest::qWait(1000);
+    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    const QString file = recordingsIn(videos).value(0);
+    QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 30000);
+    QVERIFY(program.end());
+    const QString problem = decodeProblem(file, 0.5);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+// A scheduled recording comes due while the user records by hand: that run is skipped and not
+// made later, the user is told when it was due that it did not run and why, and the task list,
+// as saved at exit, marks it as not run rather than as done.
+void tst_ProgramTrouble::taskDueDuringARecordingIsToldAndListedAsNotRun()
+{
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    QVERIFY(freshSettingsWithLog());
+    const QString videos = QDir::cleanPath(OutputPathSetting::defaultVideoPath());
+    const QString taskFile = QRecordTaskManager::defaultTaskFilePath();
+    const auto removeTask = qScopeGuard([&] {
+        QRecordTaskManager leftover;
+        leftover.loadTaskList(taskFile);
+        leftover.removeAllTasks();
+        QFile::remove(taskFile);
+    });
+    {
+        QRecordTaskManager manager;
+        QFile::remove(taskFile);
+        manager.setTaskFilePath(taskFile);
+        auto *task = new QRecordTaskInfo;
+        task->name = QStringLiteral("VidorraTest{0000000000000000000000000000080a}");
+        task->title = QStringLiteral("meeting");
+        task->recordType = QRecordTaskInfo::RecordScreen;
+        task->screenDisplay = QGuiApplication::primaryScreen()->name();
+        // Far enough ahead for the program to start and be recording by then, on a busy machine.
+        task->startTime = QDateTime::currentMSecsSinceEpoch() + 40000;
+        task->stopType = QRecordTaskInfo::StopAfterDuration;
+        task->duration = 3000;
+        manager.addTask(task);
+        QVERIFY(QFileInfo::exists(taskFile));
+    }
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    QTRY_VERIFY_WITH_TIMEOUT(recordingsIn(videos).size() == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), 60000);
+    QCOMPARE(toldUser(),
+        QStringLiteral(
+            "The scheduled recording \"meeting\" did not run: another recording was in progress when it was due."));
+    QVERIFY(answerMessage());
+    // The user's recording went on; after its stop nothing records in the task's place.
+    QCOMPARE(recordingsIn(videos).size(), 1);
+    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(recordingsIn(videos).first()), QStringLiteral("1"), 30000);
+    QTest::qWait(4000); // longer than the task would have recorded
+    QCOMPARE(recordingsIn(videos).size(), 1);
+    QVERIFY(program.end());
+    QCOMPARE(testsupport::xpath(taskFile, QStringLiteral("string(/TaskList/Task/@StateType)")), QStringLiteral("3"));
 }
 
 QTEST_MAIN(tst_ProgramTrouble)

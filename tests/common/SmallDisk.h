@@ -1,6 +1,6 @@
 // A small disk of the test's own at a folder (a tmpfs, which needs root), with all but room bytes
-// taken by a hidden filler, so that a write into it runs out of space at once or within seconds.
-// Unmounted at the end.
+// taken by a hidden filler, so that a write into it runs out of space at once or within seconds;
+// or, read-only, a disk that takes no file even for root. Unmounted at the end.
 #pragma once
 
 #include "common/TestSupport.h"
@@ -15,16 +15,19 @@ namespace testsupport {
 
 class SmallDisk {
 public:
-    SmallDisk(const QString &folder, qint64 size, qint64 room)
+    enum Access { Writable, ReadOnly };
+    SmallDisk(const QString &folder, qint64 size, qint64 room, Access access = Writable)
         : m_folder(folder)
     {
         QDir().mkpath(folder);
         // A disk an interrupted run left mounted there goes first.
         ::umount2(folder.toLocal8Bit().constData(), MNT_DETACH);
         const QByteArray options = "size=" + QByteArray::number(size);
-        m_mounted = ::mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", 0, options.constData()) == 0;
+        m_mounted = ::mount("tmpfs", folder.toLocal8Bit().constData(), "tmpfs", access == ReadOnly ? MS_RDONLY : 0,
+                        options.constData())
+            == 0;
         struct statvfs disk = {};
-        if (!m_mounted || ::statvfs(folder.toLocal8Bit().constData(), &disk) != 0)
+        if (!m_mounted || access == ReadOnly || ::statvfs(folder.toLocal8Bit().constData(), &disk) != 0)
             return;
         const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
         m_mounted = writeFile(folder + QStringLiteral("/.filler"), QByteArray(int(free - room), 'x'));

@@ -1095,7 +1095,9 @@ void tst_MainScreen::failuresEndTheRecordingCleanly()
         BoxAnswer box;
         QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
         QTRY_VERIFY_WITH_TIMEOUT(box.ran, 10000);
-        QCOMPARE(box.text, QStringLiteral("The output path is invalid!"));
+        QCOMPARE(box.text,
+            QStringLiteral("The output path is invalid!\nThe folder %1/videos cannot be made (Not a directory).")
+                .arg(regular));
         QCOMPARE(screen->getRecordState(), 0);
         QVERIFY(!screen->recordingToolbar()->isVisible());
     }
@@ -1105,7 +1107,10 @@ void tst_MainScreen::failuresEndTheRecordingCleanly()
         BoxAnswer box;
         QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
         QTRY_VERIFY_WITH_TIMEOUT(box.ran, 10000);
-        QCOMPARE(box.text, QStringLiteral("The output path is invalid!"));
+        // With the reason the system gave (procfs's differs between kernels).
+        QVERIFY2(
+            box.text.startsWith(QStringLiteral("The output path is invalid!\nFiles cannot be written in /proc/self (")),
+            qPrintable(box.text));
         QCOMPARE(screen->getRecordState(), 0);
         QVERIFY(!screen->recordingToolbar()->isVisible());
     }
@@ -1667,7 +1672,9 @@ void tst_MainScreen::taskOnAnotherMonitorGivesTheUserScreenBack()
         BoxAnswer box;
         screen->StartRecordTask(&task);
         QTRY_VERIFY_WITH_TIMEOUT(box.ran, 10000);
-        QCOMPARE(box.text, QStringLiteral("The output path is invalid!"));
+        QCOMPARE(box.text,
+            QStringLiteral("The output path is invalid!\nThe folder %1/videos cannot be made (Not a directory).")
+                .arg(regular));
         QCOMPARE(movedTo(), QList<QRect>({ sideRect, desk }));
         QCOMPARE(screen->getRecordState(), 0);
         QVERIFY(!screen->isTaskRecording());

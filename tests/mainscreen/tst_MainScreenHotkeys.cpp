@@ -3,7 +3,7 @@
 // gates (hotkey page editing, a modal box, the countdown); a hotkey held by another X client
 // reported in the log while the other five still work; the hotkeys of an earlier version's
 // settings taken over and written to "shortcut.xml" (read by xmllint); the tray's recording menu;
-// after a scheduled task, F7 records the user's own mode again.
+// after a scheduled task, however it ended, F7 records the user's own mode and sound again.
 #include "QuietRecording.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
@@ -23,6 +23,7 @@
 #include "mainscreen/QReciprocalDlg.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
 #include "preferences/QHotkeySettingWgt.h"
+#include "record/QRecordObject.h"
 #include "record/base/QWndInfo.h"
 #include "schedule/QRecordTaskInfo.h"
 #include "screenshot/ui/QLVScreenShotDlg.h"
@@ -457,24 +458,30 @@ void tst_MainScreenHotkeys::otherDialogsCloseBeforeATask()
 void tst_MainScreenHotkeys::afterATaskTheStartKeyRecordsTheUserMode_data()
 {
     QTest::addColumn<int>("userMode");
-    QTest::newRow("audio") << int(RecordModeAudio);
-    QTest::newRow("window") << int(RecordModeWindow);
+    QTest::addColumn<bool>("windowLost");
+    QTest::newRow("audio") << int(RecordModeAudio) << false;
+    QTest::newRow("window") << int(RecordModeWindow) << false;
+    QTest::newRow("window, the task ended by a lost window") << int(RecordModeWindow) << true;
 }
 
-// The user has chosen sound only, or a window; a scheduled task records the screen meanwhile.
-// Afterwards the user's mode is back and the mode list shows it (entry, text and icon) as before
-// the task: F7 records sound only, and the screen area waiting behind the window mode is the
-// user's.
+// The user has chosen sound only, or a window, with system sound and no microphone; a scheduled
+// task records the screen and the microphone meanwhile. It stops, or it ends as a recording whose
+// followed window went (the recording object's signal: the stop that tells the user the window
+// was lost). Afterwards the user's mode and sound are back and the mode list shows the mode
+// (entry, text and icon) as before the task: F7 records sound only, or the user's window, and the
+// screen area waiting behind the window mode is the user's.
 void tst_MainScreenHotkeys::afterATaskTheStartKeyRecordsTheUserMode()
 {
     QFETCH(int, userMode);
+    QFETCH(bool, windowLost);
     QProcess helper;
     const auto endHelper = qScopeGuard([&] {
         helper.kill();
         helper.waitForFinished(5000);
     });
     const QRect userArea(40, 30, 320, 240);
-    const QString folder = m_output.filePath(QStringLiteral("usermode%1").arg(userMode));
+    const QString folder
+        = m_output.filePath(QStringLiteral("usermode%1%2").arg(userMode).arg(windowLost ? "lost" : ""));
     auto window = openForRecording(folder);
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
@@ -484,11 +491,12 @@ void tst_MainScreenHotkeys::afterATaskTheStartKeyRecordsTheUserMode()
     s->record.szRec = userArea.size();
     screen->AreaRectChange();
     const auto forgetTarget = qScopeGuard([] { settings()->record.windowInfo.setWindow(0); });
+    QList<WId> found;
     if (userMode == RecordModeWindow) {
         helper.start(testsupport::testBinary(QStringLiteral("picker_helper_window")),
             { QStringLiteral("user-target:700,200,400,300:#a04040") });
         QVERIFY(helper.waitForStarted(10000));
-        const QList<WId> found = desktop::waitForWindowsNamed(QStringLiteral("user-target"));
+        found = desktop::waitForWindowsNamed(QStringLiteral("user-target"));
         QVERIFY(!found.isEmpty());
         QVERIFY(s->record.windowInfo.fillFromWindow(found.first()));
     }
@@ -503,39 +511,77 @@ void tst_MainScreenHotkeys::afterATaskTheStartKeyRecordsTheUserMode()
 
     QRecordTaskInfo task;
     task.name = QStringLiteral("VidorraTest{00000000000000000000000000000063}");
-    task.recordType = QRecordTaskInfo::RecordScreen;
+    task.recordType = QRecordTaskInfo::RecordScreen | QRecordTaskInfo::RecordSound;
+    task.recordAudio = QRecordTaskInfo::AudioMicrophone;
     task.screenDisplay = QGuiApplication::primaryScreen()->name();
     task.screenFull = true;
     task.stopType = QRecordTaskInfo::StopByHand;
+    QVERIFY(s->record.bSystemAudio && !s->record.bMicAudio);
     screen->StartRecordTask(&task);
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
-    // While the task records, the list says what records: the screen.
+    // While the task records, the list says what records: the screen, with the task's sound.
     QCOMPARE(list->currentData().toInt(), int(RecordModeScreen));
     QCOMPARE(list->text(), list->itemText(list->findData(int(RecordModeScreen))));
+    QVERIFY(!s->record.bSystemAudio && s->record.bMicAudio);
     QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
-    screen->StopRecord(true);
+    if (windowLost) {
+        // The warning is answered as soon as it is on the screen.
+        QString told;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QLVMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            told = box->text();
+            box->done(QLVMessageBox::ResultOk);
+        });
+        answer.start(50);
+        emit screen->recordObject()->emitAccidentStop();
+        answer.stop();
+        QVERIFY2(told.startsWith(QStringLiteral("Recording has automatically stopped because the locked recording")),
+            qPrintable(told));
+    } else {
+        screen->StopRecord(true);
+    }
     QCOMPARE(screen->getRecordState(), 0);
+    QVERIFY(!screen->isTaskRecording());
     QCOMPARE(testsupport::filesIn(folder).size(), 1);
 
     QCOMPARE(s->eRecordMode, userMode);
     QCOMPARE(list->currentData().toInt(), userMode);
     QCOMPARE(list->text(), userText);
     QCOMPARE(list->grab(iconPlace).toImage(), userIcon);
-    if (userMode == RecordModeWindow) {
+    QVERIFY(s->record.bSystemAudio && !s->record.bMicAudio);
+    if (userMode == RecordModeWindow && !windowLost) {
         list->setCurrentIndex(list->findData(int(RecordModeScreen)));
         QCOMPARE(QRect(s->record.posRec, s->record.szRec), userArea);
         return;
     }
-    // F7 records what the list shows: sound, into an MP3 without pictures.
+    // F7 records what the list shows: sound, into an MP3 without pictures; or the user's window,
+    // with the system sound alone.
     QVERIFY(pressKey(QStringLiteral("F7")));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
     QVERIFY(pressKey(QStringLiteral("F7")));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
     const QString file = screen->lastRecordFile();
-    QVERIFY2(file.endsWith(QLatin1String(".mp3")), qPrintable(file));
-    QCOMPARE(probe(file, QStringLiteral("stream=codec_type")), QStringList({ QStringLiteral("audio") }));
     list->setCurrentIndex(list->findData(int(RecordModeScreen)));
+    if (userMode == RecordModeAudio) {
+        QVERIFY2(file.endsWith(QLatin1String(".mp3")), qPrintable(file));
+        QCOMPARE(probe(file, QStringLiteral("stream=codec_type")), QStringList({ QStringLiteral("audio") }));
+        return;
+    }
+    const QSize target = getWindowCaptureRect(found.first()).size();
+    const QStringList size = probe(file, QStringLiteral("stream=width,height"));
+    QVERIFY2(size.size() == 2 && qAbs(size.at(0).toInt() - target.width()) <= 1
+            && qAbs(size.at(1).toInt() - target.height()) <= 1,
+        qPrintable(QStringLiteral("%1 recorded, the window %2x%3")
+                       .arg(size.join(QLatin1Char('x')))
+                       .arg(target.width())
+                       .arg(target.height())));
+    QCOMPARE(probe(file, QStringLiteral("stream=codec_type")),
+        QStringList({ QStringLiteral("video"), QStringLiteral("audio") }));
+    QCOMPARE(QRect(s->record.posRec, s->record.szRec), userArea);
 }
 
 QTEST_MAIN(tst_MainScreenHotkeys)

@@ -11,6 +11,8 @@
 #include "ui/controls/QLVBaseProgress.h"
 #include "ui/controls/QLVComboBox.h"
 
+#include <QScopeGuard>
+
 using testsupport::PrivatePulseServer;
 
 namespace {
@@ -78,6 +80,7 @@ private slots:
     void slidersWriteAndShowTheServersVolumes();
     void devicesComingAndGoingReachTheList();
     void aStoppedServerNeverBlocksTheWindow();
+    void withoutAMicrophoneTheBoxSaysSoThroughChanges();
     void galleryAudioPanel();
 
 private:
@@ -269,6 +272,34 @@ void tst_SelectRecordInputWgt::aStoppedServerNeverBlocksTheWindow()
     QTest::qWait(300); // a real poll tick or two while the server sleeps
     m_server.resume();
     QVERIFY2(spent < 300, qPrintable(QString("the loop was held %1 ms").arg(spent)));
+}
+
+// No microphone at all (the server's default source is a monitor): the box says "No Mic Device"
+// from the start, and still after the server tells of a change that is not about microphones.
+void tst_SelectRecordInputWgt::withoutAMicrophoneTheBoxSaysSoThroughChanges()
+{
+    if (!m_serverUp)
+        QSKIP("needs pulseaudio");
+    int code = -1;
+    m_server.pactl({ "unload-module", "module-remap-source" }, &code);
+    QCOMPARE(code, 0);
+    const auto restore = qScopeGuard([&] {
+        m_server.pactl({ "load-module", "module-remap-source", "source_name=microphone", "master=mic.monitor",
+            "source_properties=device.description=Microphone" });
+        m_server.pactl({ "set-default-source", "microphone" });
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.inputSources(), QStringList(), 5000);
+    m_server.pactl({ "set-sink-volume", "speaker", "80%" });
+    SelectRecordInputWgt panel;
+    QCOMPARE(entries(panel.micCombo()), QStringList { "No Mic Device" });
+    QCOMPARE(panel.micCombo()->currentText(), QString("No Mic Device"));
+    QVERIFY(!m_settings->record.bMicAudioUsable);
+    // A change of the system sound's volume reaches the panel; the box is as it was.
+    m_server.pactl({ "set-sink-volume", "speaker", "50%" });
+    QTRY_COMPARE_WITH_TIMEOUT(panel.systemSlider()->value(), 50.0, 5000);
+    QCOMPARE(panel.micCombo()->currentText(), QString("No Mic Device"));
+    panel.RefreshRecDevTimer();
+    QCOMPARE(panel.micCombo()->currentText(), QString("No Mic Device"));
 }
 
 void tst_SelectRecordInputWgt::galleryAudioPanel()

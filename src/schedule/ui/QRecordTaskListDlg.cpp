@@ -244,6 +244,8 @@ void QRecordTaskListDlg::setRowButtons(IBaseChunk *row)
     if (!task)
         return;
     const int state = task->state;
+    // A task whose start has passed, run or not, can only be removed.
+    const bool past = state == TaskStateExpired || state == TaskStateNotRun;
     CellControlStates *states = row->controlStates();
     if (CellControlState *remove = states->cellControlState(m_cellDelete)) {
         remove->hidden = false;
@@ -253,17 +255,17 @@ void QRecordTaskListDlg::setRowButtons(IBaseChunk *row)
     if (CellControlState *edit = states->cellControlState(m_cellEdit)) {
         edit->hidden = false;
         edit->hoverOnly = true;
-        edit->enabled = state != TaskStateExpired;
+        edit->enabled = !past;
     }
     if (CellControlState *on = states->cellControlState(m_cellOn)) {
         on->hidden = state != TaskStateOn;
         on->hoverOnly = false;
-        on->enabled = state != TaskStateExpired;
+        on->enabled = !past;
     }
     if (CellControlState *off = states->cellControlState(m_cellOff)) {
         off->hidden = state == TaskStateOn;
         off->hoverOnly = false;
-        off->enabled = state != TaskStateExpired;
+        off->enabled = !past;
     }
 }
 
@@ -333,7 +335,7 @@ void QRecordTaskListDlg::OnBtnEditTask(const QModelIndex &index)
     if (!m_manager)
         return;
     QRecordTaskInfo *task = taskOfIndex(index);
-    if (!task || task->state == TaskStateExpired)
+    if (!task || task->state == TaskStateExpired || task->state == TaskStateNotRun)
         return;
     m_editTask = task;
     m_editor->loadFromTask(task, false);

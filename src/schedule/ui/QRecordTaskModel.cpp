@@ -62,6 +62,9 @@ QVariant QRecordTaskModel::data(const QModelIndex &index, int role) const
             return durationText(*task);
         case RepeatColumn:
             return repeatText(task->repeatMask);
+        case EndColumn:
+            // Beside the status: a task that came due and made no recording says so.
+            return task->state == TaskStateNotRun ? tr("Did not run") : QString();
         default:
             return QString();
         }

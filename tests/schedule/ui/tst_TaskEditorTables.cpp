@@ -144,6 +144,12 @@ private slots:
         QCOMPARE(text(1, 3), QStringLiteral("01:02:03"));
         QCOMPARE(text(2, 3), QStringLiteral("Stop manually"));
         QCOMPARE(text(0, 5), QString());
+        QCOMPARE(text(0, 6), QString());
+        // A task that came due and made no recording says so beside its status.
+        once.state = TaskStateNotRun;
+        QCOMPARE(text(0, 6), QStringLiteral("Did not run"));
+        once.state = TaskStateExpired;
+        QCOMPARE(text(0, 6), QString());
         const QModelIndex cell = model.index(0, 1);
         QCOMPARE(cell.data(Qt::TextAlignmentRole).toInt(), 129);
         QVERIFY(!cell.data(Qt::CheckStateRole).isValid());
@@ -357,8 +363,8 @@ private slots:
         QVERIFY(editor.m_cmbDispaly->isEnabled());
     }
 
-    // On: the on switch; off: the off switch; expired: delete alone enabled. Edit and delete
-    // show on the hovered row only.
+    // On: the on switch; off: the off switch; expired or not run: delete alone enabled. Edit and
+    // delete show on the hovered row only.
     void rowButtonsFollowTheTaskState()
     {
         QRecordTaskManager manager;
@@ -368,23 +374,35 @@ private slots:
         QRecordTaskInfo *off = preparedTask(manager, later);
         off->state = TaskStateOff;
         QRecordTaskInfo *past = preparedTask(manager, QDateTime::currentDateTime().addSecs(-3600));
-        for (QRecordTaskInfo *task : { on, off, past }) {
+        QRecordTaskInfo *notRun = preparedTask(manager, QDateTime::currentDateTime().addSecs(-1800));
+        QRecordTaskInfo *weekly = preparedTask(manager, later);
+        weekly->repeatMask = kEveryDayMask;
+        for (QRecordTaskInfo *task : { on, off, past, notRun, weekly }) {
             task->name = makeTaskId(QStringLiteral("Vidorra"));
             manager.addTask(task);
         }
+        // A once-only task whose start came without a recording is marked so; a repeating one
+        // waits for its next day as it is.
+        QSignalSpy changed(&manager, &QLVTaskManagerBase::emitTaskListChange);
+        manager.markNotRun(notRun);
+        manager.markNotRun(weekly);
+        QCOMPARE(notRun->state, int(TaskStateNotRun));
+        QCOMPARE(weekly->state, int(TaskStateOn));
+        QCOMPARE(changed.count(), 1);
         QRecordTaskListDlg list;
         list.setManager(&manager);
-        QCOMPARE(list.rowCount(), 3);
+        QCOMPARE(list.rowCount(), 5);
         QVERIFY(!list.emptyPanel()->isVisibleTo(&list));
         QVERIFY(list.removeAllButton()->isEnabled());
-        list.show(); // marks the past once-only task expired
+        list.show(); // marks the past once-only task expired, and leaves the one that did not run
         QCOMPARE(past->state, int(TaskStateExpired));
+        QCOMPARE(notRun->state, int(TaskStateNotRun));
         struct Expected {
             QRecordTaskInfo *task;
             bool onHidden, offHidden, editEnabled, switchEnabled;
         };
         for (const Expected &e : { Expected { on, false, true, true, true }, Expected { off, true, false, true, true },
-                 Expected { past, true, false, false, false } }) {
+                 Expected { past, true, false, false, false }, Expected { notRun, true, false, false, false } }) {
             CellControlStates *states = list.rowOfTask(e.task)->controlStates();
             const CellControlState *remove = states->cellControlState(list.deleteCellButton());
             const CellControlState *edit = states->cellControlState(list.editCellButton());

@@ -653,6 +653,15 @@ private slots:
             task->recordType = QRecordTaskInfo::RecordScreen | QRecordTaskInfo::RecordSound;
             m_manager->addTask(task);
         }
+        // A once-only task that came due while another recording ran.
+        auto *missed = new QRecordTaskInfo;
+        m_manager->initNewTask(missed);
+        missed->name += QStringLiteral("missed");
+        missed->startTime = QDateTime::currentDateTime().addSecs(-600).toMSecsSinceEpoch();
+        missed->stopTime = missed->startTime + 600000;
+        missed->recordType = QRecordTaskInfo::RecordScreen;
+        m_manager->addTask(missed);
+        m_manager->markNotRun(missed);
         m_list.reset();
         openList();
         QVERIFY(hoverRow(1));
