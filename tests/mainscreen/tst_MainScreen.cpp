@@ -7,6 +7,7 @@
 // naming and placement rules are table tests.
 #include "QuietRecording.h"
 #include "common/AreaPanelDriver.h"
+#include "common/ClockReadings.h"
 #include "common/DesktopDriver.h"
 #include "common/PrivatePulseServer.h"
 #include "common/TestSupport.h"
@@ -244,41 +245,6 @@ protected:
         return false;
     }
 };
-
-// The clock_window helper in its "time" form: the milliseconds since it was mapped, modulo 2^16,
-// as 16 upright bars across the window, white for 1.
-constexpr int kClockBits = 16;
-
-// The times the frames of a recording of the clock show, in order, decoded by ffmpeg; -1 for a
-// frame where a bar is neither clearly white nor clearly black.
-QVector<int> clockReadings(const QString &file, const QSize &size)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(
-        QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", file, "-f", "rawvideo", "-pix_fmt", "gray", "-" });
-    ffmpeg.waitForFinished(60000);
-    const QByteArray grey = ffmpeg.readAllStandardOutput();
-    const int frameBytes = size.width() * size.height();
-    const int bar = size.width() / kClockBits;
-    QVector<int> readings;
-    for (int at = 0; at + frameBytes <= grey.size(); at += frameBytes) {
-        const auto *middleRow
-            = reinterpret_cast<const uchar *>(grey.constData()) + at + size.height() / 2 * size.width();
-        int value = 0;
-        for (int bit = 0; bit < kClockBits && value >= 0; ++bit) {
-            const int level = middleRow[bit * bar + bar / 2];
-            value = level > 64 && level < 192 ? -1 : value * 2 + (level >= 192 ? 1 : 0);
-        }
-        readings.append(value);
-    }
-    return readings;
-}
-
-// How far the clock moved from one reading to the next.
-int clockStep(int from, int to)
-{
-    return (to - from) & ((1 << kClockBits) - 1);
-}
 
 } // namespace
 
@@ -1431,11 +1397,11 @@ void tst_MainScreen::cutsLoseNoPicture()
         QCOMPARE(testsupport::xpath(QMainWgt::historyFilePath(),
                      QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file)),
             QStringLiteral("1"));
-        const QVector<int> readings = clockReadings(file, area);
+        const QVector<int> readings = clockbars::clockReadings(file, QRect(QPoint(0, 0), area));
         QVERIFY2(!readings.isEmpty() && !readings.contains(-1),
             qPrintable(name + QStringLiteral(": the clock does not read")));
         for (int i = 1; i < readings.size(); ++i)
-            steps.append(clockStep(readings[i - 1], readings[i]));
+            steps.append(clockbars::clockStep(readings[i - 1], readings[i]));
         parts.append(readings);
     }
     // 30 frames a second: consecutive frames are a frame apart. An output frame shows the first
@@ -1453,7 +1419,7 @@ void tst_MainScreen::cutsLoseNoPicture()
     for (int part = 0; part + 1 < kParts; ++part) {
         const QVector<int> &before = parts[part];
         const QVector<int> &after = parts[part + 1];
-        const int seam = clockStep(before.last(), after.first());
+        const int seam = clockbars::clockStep(before.last(), after.first());
         seams << QStringLiteral("%1 -> %2 (%3 ms)").arg(before.last()).arg(after.first()).arg(seam);
         held = held && seam <= allowedSeam;
     }
