@@ -357,8 +357,9 @@ void benchWholeRecording(const char *title, const QString &folder, double second
             "  pictures of ours against ffmpeg's: mean PSNR %s\n", qUtf8Printable(meanPsnr(run.ours, run.theirs)));
 }
 
-// The clock_window helper's place: the top-left corner, 16 bars of 40 pixels.
-const QRect kClockRect(0, 0, 640, 48);
+// The clock_window helper's place: the top-left corner, 16 bars of 40 pixels. The window manager
+// may put a title bar above it; the bars are read across the middle, well below that.
+const QRect kClockRect(0, 0, 640, 160);
 
 // The moving screen with the clock over it, recorded by both at fps; with stress on every
 // processor when loaded.

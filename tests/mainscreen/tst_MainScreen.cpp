@@ -279,6 +279,7 @@ private slots:
     void soundRunsFromTheFirstFrameAndAcrossASplit_data();
     void soundRunsFromTheFirstFrameAndAcrossASplit();
     void cutsLoseNoPicture();
+    void busyWindowFreezesNoPicture();
     void microphoneMeterMovesOnceTicked();
     void snapshotFlicksTheFrameAndThePopupReturnsWithTheWindow();
     void taskRecordingGivesTheUserSettingsBack();
@@ -1425,6 +1426,56 @@ void tst_MainScreen::cutsLoseNoPicture()
     }
     QVERIFY2(
         held, qPrintable(QStringLiteral("%1; %2 ms allowed").arg(seams.join(QLatin1String(", "))).arg(allowedSeam)));
+}
+
+// The pictures are taken at their frames' times whatever the window does: a GUI thread held busy
+// (a slow repaint, a dialog) freezes no picture in the file.
+void tst_MainScreen::busyWindowFreezesNoPicture()
+{
+    const QString folder = m_output.filePath(QStringLiteral("busy"));
+    const QSize area(320, 240);
+    QProcess clock;
+    clock.start(testsupport::testBinary(QStringLiteral("clock_window")), { "0", "0", "320", "240", "time" });
+    QTRY_VERIFY_WITH_TIMEOUT(clock.canReadLine(), 15000);
+    QVERIFY(clock.readLine().startsWith("window "));
+    const auto stopClock = qScopeGuard([&] {
+        clock.kill();
+        clock.waitForFinished(5000);
+    });
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+    const QPoint stop = desktop::centreOnScreen(toolbar->m_btnStop);
+    QTRY_VERIFY_WITH_TIMEOUT(recorded() >= 0.5, 10000);
+    constexpr int kHeldMs = 300;
+    for (int held = 0; held < 3; ++held) {
+        QThread::msleep(kHeldMs);
+        const double at = recorded();
+        QTRY_VERIFY_WITH_TIMEOUT(recorded() >= at + 0.3, 10000);
+    }
+    QVERIFY(desktop::click(stop));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    screen->finishHistoryWrites();
+
+    const QStringList files = recordedFiles(folder);
+    QCOMPARE(files.size(), 1);
+    const QVector<int> readings
+        = clockbars::clockReadings(folder + QLatin1Char('/') + files.first(), QRect(QPoint(0, 0), area));
+    QVERIFY2(readings.size() > 60 && !readings.contains(-1), "the clock does not read");
+    // 30 frames a second. The holds begin half a second in, once the program's own windows have
+    // changed for the recording: from there on a picture that stands for more than three frames
+    // was not taken in time (held on the GUI thread, it stood for the whole hold).
+    constexpr double kFrameMs = 1000.0 / 30;
+    const QVector<int> held = readings.mid(15);
+    const clockbars::Pacing pacing = clockbars::pacingOf(held, 30);
+    const QString figures = pacing.text() + QStringLiteral("; whole file: ") + clockbars::pacingOf(readings, 30).text();
+    QVERIFY2(pacing.longestFrozenMs < 3.5 * kFrameMs, qPrintable(figures));
+    QVERIFY2(pacing.repeats <= 6, qPrintable(figures));
 }
 
 // A tone plays into the microphone; its meter moves as soon as the microphone is ticked.
