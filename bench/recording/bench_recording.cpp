@@ -358,8 +358,10 @@ void benchWholeRecording(const char *title, const QString &folder, double second
 }
 
 // The clock_window helper's place: the top-left corner, 16 bars of 40 pixels. The window manager
-// may put a title bar above it; the bars are read across the middle, well below that.
+// may put a title bar above it; the bars are read across the middle, well below that. The moving
+// picture begins below it and its title bar.
 const QRect kClockRect(0, 0, 640, 160);
+constexpr int kClockMargin = 40;
 
 // The moving screen with the clock over it, recorded by both at fps; with stress on every
 // processor when loaded.
@@ -421,8 +423,10 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (app.arguments().contains("--animate")) {
+        // --below leaves the top of the screen to the clock window of the pacing runs.
+        const int below = app.arguments().contains("--below") ? kClockRect.bottom() + 1 + kClockMargin : 0;
         Animation animation;
-        animation.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        animation.setGeometry(QGuiApplication::primaryScreen()->geometry().adjusted(0, below, 0, 0));
         animation.show();
         return app.exec();
     }
@@ -484,6 +488,12 @@ int main(int argc, char **argv)
         }
         settings->mouse.bShow = false;
         if (!movingOnly) {
+            // The clock window stands above the moving part of the screen.
+            animation.kill();
+            animation.waitForFinished();
+            animation.start(QCoreApplication::applicationFilePath(), { "--animate", "--below" });
+            animation.waitForStarted();
+            waitWithEvents(1000);
             for (int rate : rates) {
                 benchPacing(folder.path(), seconds, rate, false);
                 if (loadedSeconds > 0)

@@ -118,9 +118,9 @@ void RecordCaptureThread::run()
                     m_webcamPictures(&handOver.webcamFrame, &handOver.webcamOverlay);
                 m_step.takeFrame(handOver);
                 ++index;
-                noteFrame(late, std::chrono::duration_cast<std::chrono::microseconds>(
-                                    std::chrono::steady_clock::now() - began)
-                                    .count());
+                noteFrame(late,
+                    std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began)
+                        .count());
                 continue;
             }
             waitUs = std::min(due - now, kLongestWaitUs);
