@@ -568,7 +568,7 @@ void QRecordObject::onHandOverTick()
 void QRecordObject::handOver(const QRect &area)
 {
     QProjectSetting *settings = currentProjectSetting();
-    if (!settings)
+    if (!settings || !capturesScreen(m_mode) || !m_withVideo)
         return;
     const QList<WId> exclusions = m_area->exclusionList();
     const bool webcamShown = (m_mode == RecordModeScreen || m_mode == RecordModeGame) && m_camera->isCameraStarted()
