@@ -296,19 +296,20 @@ void QRecordObject::completeSplit()
     }
     nxc_recorder *ended = m_recorder;
     m_recorder = split->next;
-    // The frame in hand goes to the part so far; the next part's frames are the capture thread's
-    // from its time 0 on. The picture made for the part so far's thumbnail is taken first.
-    m_capture->switchRecorder(m_recorder);
+    const int64_t time = nxc_recorder_get_time(ended);
+    if (time != 0)
+        m_recordedTime = time;
+    // The next part's frames are the capture thread's from its time 0 on; the frame in hand still
+    // goes to the part so far, which is let go after it, on the capture thread, so that this
+    // thread does not wait for the frame. The picture made for the part so far's thumbnail is
+    // taken first.
+    m_capture->switchRecorder(m_recorder, [ended] { nxc_recorder_close_later(ended); });
     takeCapturedPicture();
     m_camera->setRecorderSession(m_recorder);
     // The next part starts unpaused: the microphone's own track takes nothing off its stamps.
     m_audio->resumed(0);
     if (m_paused)
         nxc_recorder_pause(m_recorder);
-    const int64_t time = nxc_recorder_get_time(ended);
-    if (time != 0)
-        m_recordedTime = time;
-    nxc_recorder_close_later(ended);
     nxc_recorder_set_event_callback(m_recorder, &QRecordObject::engineEventCallback, this);
     writeLog("[UI] split record: %s goes on in %s", m_output.path().toUtf8().constData(), path.toUtf8().constData());
     // The part so far is described before the next one's description takes its place.

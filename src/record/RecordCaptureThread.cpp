@@ -47,16 +47,44 @@ void RecordCaptureThread::start(int rateNum, int rateDen)
 
 void RecordCaptureThread::stop()
 {
-    if (!m_thread.joinable())
-        return;
-    m_control.lock()->stop = true;
-    m_wake.notify_all();
-    m_thread.join();
+    if (m_thread.joinable()) {
+        m_control.lock()->stop = true;
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    betweenFrames([this] { applySwitch(); });
 }
 
-void RecordCaptureThread::switchRecorder(nxc_recorder *recorder)
+void RecordCaptureThread::switchRecorder(nxc_recorder *recorder, std::function<void()> partEnded)
 {
-    betweenFrames([&] { m_step.setRecorder(recorder); });
+    if (m_control.lock()->switchPending)
+        betweenFrames([this] { applySwitch(); });
+    {
+        const auto control = m_control.lock();
+        control->switchPending = true;
+        control->next = recorder;
+        control->partEnded = std::move(partEnded);
+    }
+    if (isRunning())
+        m_wake.notify_all();
+    else
+        betweenFrames([this] { applySwitch(); });
+}
+
+void RecordCaptureThread::applySwitch()
+{
+    std::function<void()> partEnded;
+    {
+        const auto control = m_control.lock();
+        if (!control->switchPending)
+            return;
+        control->switchPending = false;
+        m_step.setRecorder(control->next);
+        partEnded = std::move(control->partEnded);
+        control->partEnded = nullptr;
+    }
+    if (partEnded)
+        partEnded();
 }
 
 void RecordCaptureThread::betweenFrames(const std::function<void()> &work)
@@ -100,6 +128,7 @@ void RecordCaptureThread::run()
             const std::lock_guard<std::mutex> frame(m_frameMutex);
             if (m_control.lock()->stop)
                 return;
+            applySwitch();
             if (m_step.recorder() != current) {
                 current = m_step.recorder();
                 index = -1;
@@ -125,8 +154,9 @@ void RecordCaptureThread::run()
             }
             waitUs = std::min(due - now, kLongestWaitUs);
         }
-        const bool stopped = m_control.waitFor(
-            m_wake, std::chrono::microseconds(waitUs), [](const Control &control) { return control.stop; });
+        const bool stopped = m_control.waitFor(m_wake, std::chrono::microseconds(waitUs), [](const Control &control) {
+            return control.stop || control.switchPending;
+        }) && m_control.lock()->stop;
         if (stopped)
             return;
     }

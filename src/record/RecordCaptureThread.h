@@ -32,9 +32,10 @@ public:
     // Returns once no frame is being made; the step keeps its state for the next start.
     void stop();
     bool isRunning() const { return m_thread.joinable(); }
-    // The next part of a split recording takes the pictures from its frame 0; returns once the
-    // frame in hand, if any, has gone to the part so far.
-    void switchRecorder(nxc_recorder *recorder);
+    // The next part of a split recording takes the pictures from its frame 0 on. Returns at once:
+    // the frame in hand, if any, still goes to the part so far, and partEnded runs after it on the
+    // capture thread (at once when no frame is being made), where the part so far may be let go.
+    void switchRecorder(nxc_recorder *recorder, std::function<void()> partEnded);
     // Runs work while no frame is being made: the frame source may be set up again meanwhile.
     void betweenFrames(const std::function<void()> &work);
 
@@ -79,10 +80,15 @@ private:
     int m_rateNum = 30;
     int m_rateDen = 1;
     std::thread m_thread;
-    // The stop request, which wakes a wait between frames.
+    // The stop request and a recorder switch on its way, which wake a wait between frames.
     struct Control {
         bool stop = false;
+        bool switchPending = false;
+        nxc_recorder *next = nullptr;
+        std::function<void()> partEnded;
     };
+    // Makes a switch on its way; with m_frameMutex held.
+    void applySwitch();
     Guarded<Control> m_control;
     std::condition_variable m_wake;
     // Held while a frame is made: a recorder switch waits for the frame in hand.
