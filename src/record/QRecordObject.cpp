@@ -258,7 +258,7 @@ bool QRecordObject::splitRecord(const QString &nextPath, float volume, SourceHol
         startCapture();
     }
     // Everything that waits (the sound server, the encoders, the new file) happens on this thread;
-    // the frame tick goes on meanwhile. The capture is stopped first, so all the sound of the part
+    // the capture thread goes on meanwhile. The capture is stopped first, so all the sound of the part
     // so far reaches it; the sources stay open through the hold, so the next capture hears at once.
     m_splitThread = std::thread([this, next = split.next, output = split.output, params, record = settings->record,
                                     volume, hold = std::move(hold), opened = std::move(opened)]() mutable {
@@ -279,7 +279,7 @@ bool QRecordObject::splitRecord(const QString &nextPath, float volume, SourceHol
     return true;
 }
 
-// Between two frame ticks: the part so far ends and the next one takes the next picture.
+// The part so far ends and the next one takes the pictures from the capture thread's next frame.
 void QRecordObject::completeSplit()
 {
     if (!m_split)
