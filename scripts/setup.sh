@@ -33,6 +33,8 @@ PACKAGES=(
   imagemagick
   # the screenshot tests read the clipboard's picture
   xclip
+  # the recording bench loads every processor while it measures the pacing of the pictures
+  stress
 )
 
 missing=()

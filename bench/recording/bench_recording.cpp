@@ -1,20 +1,27 @@
 // Figures of the recording path, taken on a 1920x1080 display whose picture keeps moving:
-//  1. The frame tick of a whole-screen recording with the cursor, its highlight, a click effect
-//     (the left button held for part of the run) and a text watermark: the GUI thread's work per
-//     picture (the tick asks the server without waiting; the grab's answer is composed and
-//     pushed), as median, 99th percentile and longest, beside every other piece of its work.
+//  1. The frames of a whole-screen recording with the cursor, its highlight, a click effect (the
+//     left button held for part of the run) and a text watermark: the capture thread's work per
+//     frame and how late frames began, beside the longest piece of GUI-thread work.
 //  2. A whole 30 fps H.264 recording of the screen beside ffmpeg's x11grab with the same x264
 //     settings, both at the same time: frames in each file, how many of them are distinct pictures
 //     (a capture that falls behind repeats pictures, which cost an encoder little) and CPU seconds
 //     of each process.
 //  3. The same on a still desktop: one small window whose text changes once a second, without the
 //     cursor; the two files are also compared picture by picture (PSNR).
+//  4. Pacing: the moving screen with the clock_window helper over its top-left corner, drawing the
+//     milliseconds as a bar code every 2 ms, recorded by both side by side at 30 and at 60 fps
+//     (or the rates given), quiet and with stress -c on every processor. Both files are decoded
+//     and the clock read in every frame: repeats, skips, distinct pictures a second and the
+//     longest frozen picture of each, with CPU seconds.
 // Each figure comes with the machine's load average, as other work shares the machine.
 // Usage: tests/harness/run-in-harness.sh -- [taskset -c CPUS] build/bench/bench_recording
 //        [seconds, default 20] [--still: the still desktop only] [--moving: the moving screen only]
-//        [--keep: leave the files in the temporary folder it names]
+//        [--pacing: the pacing only] [--fps=30,60] [--loaded-seconds=N: the run under stress,
+//        default the same seconds; 0 leaves it out] [--keep: leave the files in the temporary
+//        folder it names]
 // (bench_recording --animate and --counter are the pictures it starts for itself).
 #include "app/base/AppPaths.h"
+#include "common/ClockReadings.h"
 #include "common/ScreenRecordingSetup.h"
 #include "common/TimedRecordObject.h"
 #include "config/CSettingHolder.h"
@@ -157,6 +164,21 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, size_t(p * values.size()))];
 }
 
+// The capture thread's frames, and the GUI thread's work beside them.
+void printCaptureStats(const TimedRecordObject &object)
+{
+    const RecordCaptureThread::Stats stats = object.captureStats();
+    std::printf("  capture thread: %lld frames, %.2f ms each on average (grab, composition, push), longest %.2f ms; "
+                "%lld began a frame or more late, the latest %.2f ms\n",
+        static_cast<long long>(stats.frames), stats.frames ? stats.workUs / 1000.0 / stats.frames : 0.0,
+        stats.longestWorkUs / 1000.0, static_cast<long long>(stats.late), stats.longestLateUs / 1000.0);
+    std::printf(
+        "  GUI thread: %zu pieces of work (hand-over, time and wave data): median %.2f ms, p99 %.2f ms, longest "
+        "%.2f ms\n",
+        object.ticks.size(), percentile(object.ticks, 0.5), percentile(object.ticks, 0.99),
+        percentile(object.ticks, 1.0));
+}
+
 void enableEffects(QProjectSetting &settings)
 {
     MouseSetting &mouse = settings.mouse;
@@ -204,21 +226,8 @@ void benchFrameTick(QProjectSetting &settings, const QString &folder)
     nxc_recorder_stats stats {};
     nxc_recorder_get_stats(object.recorder(), &stats);
 
-    // The first frames load the effect images and write the thumbnail.
-    const size_t warmUp = std::min<size_t>(5, object.frameTicks.size());
-    const std::vector<double> first(object.frameTicks.begin(), object.frameTicks.begin() + warmUp);
-    const std::vector<double> ticks(object.frameTicks.begin() + warmUp, object.frameTicks.end());
     printLoad("after ");
-    std::printf("  %zu pieces of work making a frame (grab answer + composition + push): median %.2f ms, p99 %.2f ms, "
-                "longest %.2f ms "
-                "(target <= 4 ms)\n",
-        ticks.size(), percentile(ticks, 0.5), percentile(ticks, 0.99), percentile(ticks, 1.0));
-    std::printf("  first %zu frames (images loaded, thumbnail written): longest %.2f ms\n", first.size(),
-        percentile(first, 1.0));
-    std::printf("  %zu other pieces of work (questions asked, ticks between frames, time and wave data): median "
-                "%.2f ms, p99 %.2f ms, longest %.2f ms\n",
-        object.idleTicks.size(), percentile(object.idleTicks, 0.5), percentile(object.idleTicks, 0.99),
-        percentile(object.idleTicks, 1.0));
+    printCaptureStats(object);
     std::printf("  engine: %lld pictures pushed, %lld dropped, longest push %.2f ms\n",
         static_cast<long long>(stats.frames_pushed), static_cast<long long>(stats.frames_dropped),
         stats.max_push_microseconds / 1000.0);
@@ -253,73 +262,159 @@ QString meanPsnr(const QString &first, const QString &second)
     return at < 0 ? QStringLiteral("?") : log.mid(at + 8).section(' ', 0, 0) + QStringLiteral(" dB");
 }
 
-// Records the screen beside ffmpeg's x11grab with the same settings, both at once; prints frames,
-// CPU seconds and their ratio against the target.
-void benchWholeRecording(const char *title, const QString &folder, double seconds, bool cursor, double target)
+// One recording of the screen by the program and one by ffmpeg's x11grab, made at the same time
+// with the same settings.
+struct SideBySide {
+    QString ours;
+    QString theirs;
+    double ourCpu = -1;
+    double theirCpu = -1; // -1 when ffmpeg failed
+    nxc_recorder_stats stats {};
+    bool started = false;
+};
+
+SideBySide recordSideBySide(
+    TimedRecordObject &object, const QString &folder, const QString &name, double seconds, int fps, bool cursor)
 {
-    const QString ours = folder + "/ours.mp4";
-    const QString theirs = folder + "/ffmpeg.mp4";
+    SideBySide result;
+    result.ours = folder + "/" + name + "-ours.mp4";
+    result.theirs = folder + "/" + name + "-ffmpeg.mp4";
     const QByteArray display = qgetenv("DISPLAY") + "+0,0";
     const QByteArray duration = QByteArray::number(seconds, 'f', 3);
-
+    const QByteArray rate = QByteArray::number(fps);
     std::vector<const char *> args
         = { "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "x11grab", "-draw_mouse", cursor ? "1" : "0", "-framerate",
-              "30", "-video_size", "1920x1080", "-i", display.constData(), "-t", duration.constData() };
+              rate.constData(), "-video_size", "1920x1080", "-i", display.constData(), "-t", duration.constData() };
     args.insert(args.end(), std::begin(kX264), std::end(kX264));
-    const QByteArray theirsPath = theirs.toLocal8Bit();
+    const QByteArray theirsPath = result.theirs.toLocal8Bit();
     args.push_back(theirsPath.constData());
     args.push_back(nullptr);
 
-    TimedRecordObject object;
+    CurrentFormatParams *format = videoFormatParams();
+    format->fps = fps;
+    setCurrentOutputFormat(format);
     object.setRecordMode(RecordModeScreen);
     object.setupWindowFilter();
-    std::printf("%s, 1920x1080 at 30 fps, H.264 veryfast crf 23, %.0f s, beside ffmpeg x11grab:\n", title, seconds);
-    printLoad("before");
     const pid_t ffmpeg = fork();
     if (ffmpeg == 0) {
         execvp("ffmpeg", const_cast<char **>(args.data()));
         _exit(127);
     }
     const double cpuBefore = processCpu();
-    if (!object.startRecord(ours, 100, true)) {
-        std::printf("  the recording did not start\n");
-        return;
+    result.started = object.startRecord(result.ours, 100, true);
+    if (result.started) {
+        recordFor(object, seconds);
+        object.stopRecord();
+        result.ourCpu = processCpu() - cpuBefore;
+        nxc_recorder_get_stats(object.recorder(), &result.stats);
     }
-    recordFor(object, seconds);
-    object.stopRecord();
-    const double ourCpu = processCpu() - cpuBefore;
-    nxc_recorder_stats stats {};
-    nxc_recorder_get_stats(object.recorder(), &stats);
-
     rusage usage {};
     int status = 0;
     while (wait4(ffmpeg, &status, WNOHANG, &usage) == 0)
         waitWithEvents(50);
-    const double theirCpu = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cpuSeconds(usage) : -1;
-    printLoad("after ");
+    result.theirCpu = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cpuSeconds(usage) : -1;
+    format->fps = 30;
+    setCurrentOutputFormat(format);
+    return result;
+}
 
-    const int ourPictures = distinctPictures(ours);
+// Records the screen beside ffmpeg's x11grab with the same settings, both at once; prints frames,
+// CPU seconds and their ratio against the target.
+void benchWholeRecording(const char *title, const QString &folder, double seconds, bool cursor, double target)
+{
+    TimedRecordObject object;
+    std::printf("%s, 1920x1080 at 30 fps, H.264 veryfast crf 23, %.0f s, beside ffmpeg x11grab:\n", title, seconds);
+    printLoad("before");
+    const SideBySide run = recordSideBySide(object, folder, cursor ? "moving" : "still", seconds, 30, cursor);
+    if (!run.started) {
+        std::printf("  the recording did not start\n");
+        return;
+    }
+    printLoad("after ");
+    const nxc_recorder_stats &stats = run.stats;
+    const int ourPictures = distinctPictures(run.ours);
     std::printf("  ours:   %d frames (target %d +- 2, %d distinct pictures), %.2f CPU s; %lld pictures made, %lld "
                 "repeated for an unchanged screen (%lld of all frames written as copies without the encoder), %lld "
                 "dropped, longest push %.2f ms\n",
-        countFrames(ours), int(seconds * 30 + 0.5), ourPictures, ourCpu, static_cast<long long>(stats.frames_accepted),
-        static_cast<long long>(stats.frames_reused), static_cast<long long>(stats.frames_copied),
-        static_cast<long long>(stats.frames_dropped), stats.max_push_microseconds / 1000.0);
-    const int theirPictures = distinctPictures(theirs);
-    std::printf(
-        "  ffmpeg: %d frames (%d distinct pictures), %.2f CPU s\n", countFrames(theirs), theirPictures, theirCpu);
-    if (theirCpu > 0)
-        std::printf("  CPU ratio ours/ffmpeg: %.2f (target <= %.2f)\n", ourCpu / theirCpu, target);
+        countFrames(run.ours), int(seconds * 30 + 0.5), ourPictures, run.ourCpu,
+        static_cast<long long>(stats.frames_accepted), static_cast<long long>(stats.frames_reused),
+        static_cast<long long>(stats.frames_copied), static_cast<long long>(stats.frames_dropped),
+        stats.max_push_microseconds / 1000.0);
+    const int theirPictures = distinctPictures(run.theirs);
+    std::printf("  ffmpeg: %d frames (%d distinct pictures), %.2f CPU s\n", countFrames(run.theirs), theirPictures,
+        run.theirCpu);
+    if (run.theirCpu > 0)
+        std::printf("  CPU ratio ours/ffmpeg: %.2f (target <= %.2f)\n", run.ourCpu / run.theirCpu, target);
     // On a busy machine one capture falls further behind than the other; the CPU spent per
     // distinct picture then tells more than the ratio (a repeated picture still costs something).
-    if (theirCpu > 0 && ourPictures > 0 && theirPictures > 0)
+    if (run.theirCpu > 0 && ourPictures > 0 && theirPictures > 0)
         std::printf("  CPU per distinct picture: ours %.1f ms, ffmpeg %.1f ms (ratio %.2f)\n",
-            ourCpu * 1000 / ourPictures, theirCpu * 1000 / theirPictures,
-            (ourCpu / ourPictures) / (theirCpu / theirPictures));
-    std::printf("  frame ticks making a picture: median %.2f ms, p99 %.2f ms, longest %.2f ms\n",
-        percentile(object.frameTicks, 0.5), percentile(object.frameTicks, 0.99), percentile(object.frameTicks, 1.0));
+            run.ourCpu * 1000 / ourPictures, run.theirCpu * 1000 / theirPictures,
+            (run.ourCpu / ourPictures) / (run.theirCpu / theirPictures));
+    printCaptureStats(object);
     if (!cursor)
-        std::printf("  pictures of ours against ffmpeg's: mean PSNR %s\n", qUtf8Printable(meanPsnr(ours, theirs)));
+        std::printf(
+            "  pictures of ours against ffmpeg's: mean PSNR %s\n", qUtf8Printable(meanPsnr(run.ours, run.theirs)));
+}
+
+// The clock_window helper's place: the top-left corner, 16 bars of 40 pixels. The window manager
+// may put a title bar above it; the bars are read across the middle, well below that. The moving
+// picture begins below it and its title bar.
+const QRect kClockRect(0, 0, 640, 160);
+constexpr int kClockMargin = 40;
+
+// The moving screen with the clock over it, recorded by both at fps; with stress on every
+// processor when loaded.
+void benchPacing(const QString &folder, double seconds, int fps, bool loaded)
+{
+    const QString helper = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../tests/clock_window");
+    QProcess clock;
+    clock.start(helper,
+        { QString::number(kClockRect.x()), QString::number(kClockRect.y()), QString::number(kClockRect.width()),
+            QString::number(kClockRect.height()), "time" });
+    if (!clock.waitForReadyRead(15000) || !clock.readLine().startsWith("window ")) {
+        std::printf("  the clock window %s did not start (build the clock_window target)\n", qUtf8Printable(helper));
+        return;
+    }
+    QProcess stress;
+    const int processors = int(sysconf(_SC_NPROCESSORS_ONLN));
+    if (loaded) {
+        stress.start("stress", { "-q", "-c", QString::number(processors), "-t", QString::number(int(seconds) + 5) });
+        if (!stress.waitForStarted()) {
+            std::printf("  stress could not start (scripts/setup.sh installs it)\n");
+            return;
+        }
+        waitWithEvents(500);
+    }
+    std::printf("4. Pacing at %d fps, 1920x1080, %.0f s, %s, beside ffmpeg x11grab:\n", fps, seconds,
+        loaded ? qPrintable(QStringLiteral("with stress -c %1").arg(processors)) : "quiet");
+    printLoad("before");
+    TimedRecordObject object;
+    const QString name = QStringLiteral("pacing-%1-%2").arg(fps).arg(loaded ? "loaded" : "quiet");
+    const SideBySide run = recordSideBySide(object, folder, name, seconds, fps, false);
+    printLoad("after ");
+    stress.kill();
+    stress.waitForFinished();
+    clock.kill();
+    clock.waitForFinished();
+    if (!run.started) {
+        std::printf("  the recording did not start\n");
+        return;
+    }
+    const clockbars::Pacing ours = clockbars::pacingOf(clockbars::clockReadings(run.ours, kClockRect), fps);
+    const clockbars::Pacing theirs = clockbars::pacingOf(clockbars::clockReadings(run.theirs, kClockRect), fps);
+    std::printf("  ours:   %s; %.2f CPU s\n", qUtf8Printable(ours.text()), run.ourCpu);
+    std::printf("  ffmpeg: %s; %.2f CPU s\n", qUtf8Printable(theirs.text()), run.theirCpu);
+    const int ourMisses = ours.repeats + ours.skips;
+    const int theirMisses = theirs.repeats + theirs.skips;
+    std::printf("  repeats + skips: ours %d, ffmpeg %d (ratio %.2f; target at 30 fps <= 1.5)\n", ourMisses, theirMisses,
+        theirMisses ? double(ourMisses) / theirMisses : 0.0);
+    if (theirs.distinctPerSecond > 0)
+        std::printf("  distinct pictures a second: ours/ffmpeg %.2f (target at 60 fps >= 0.95)\n",
+            ours.distinctPerSecond / theirs.distinctPerSecond);
+    if (run.theirCpu > 0)
+        std::printf("  CPU ratio ours/ffmpeg: %.2f\n", run.ourCpu / run.theirCpu);
+    printCaptureStats(object);
 }
 
 } // namespace
@@ -328,8 +423,10 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (app.arguments().contains("--animate")) {
+        // --below leaves the top of the screen to the clock window of the pacing runs.
+        const int below = app.arguments().contains("--below") ? kClockRect.bottom() + 1 + kClockMargin : 0;
         Animation animation;
-        animation.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        animation.setGeometry(QGuiApplication::primaryScreen()->geometry().adjusted(0, below, 0, 0));
         animation.show();
         return app.exec();
     }
@@ -347,11 +444,23 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments().mid(1);
     const bool stillOnly = arguments.contains("--still");
     const bool movingOnly = arguments.contains("--moving");
+    const bool pacingOnly = arguments.contains("--pacing");
     double seconds = 20.0;
+    double loadedSeconds = -1;
+    QList<int> rates { 30, 60 };
     for (const QString &argument : arguments) {
-        if (!argument.startsWith("--"))
+        if (argument.startsWith("--fps=")) {
+            rates.clear();
+            for (const QString &rate : argument.mid(6).split(','))
+                rates.append(rate.toInt());
+        } else if (argument.startsWith("--loaded-seconds=")) {
+            loadedSeconds = argument.mid(17).toDouble();
+        } else if (!argument.startsWith("--")) {
             seconds = std::max(1.0, argument.toDouble());
+        }
     }
+    if (loadedSeconds < 0)
+        loadedSeconds = seconds;
     setResourceFolder(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../bin"));
 
     QTemporaryDir folder;
@@ -371,14 +480,30 @@ int main(int argc, char **argv)
         animation.start(QCoreApplication::applicationFilePath(), { "--animate" });
         animation.waitForStarted();
         waitWithEvents(1000);
-        if (!movingOnly)
+        if (!movingOnly && !pacingOnly)
             benchFrameTick(*settings, folder.path());
-        settings->mouse.bShow = true;
-        benchWholeRecording("2. Whole recording", folder.path(), seconds, true, 0.75);
+        if (!pacingOnly) {
+            settings->mouse.bShow = true;
+            benchWholeRecording("2. Whole recording", folder.path(), seconds, true, 0.75);
+        }
+        settings->mouse.bShow = false;
+        if (!movingOnly) {
+            // The clock window stands above the moving part of the screen.
+            animation.kill();
+            animation.waitForFinished();
+            animation.start(QCoreApplication::applicationFilePath(), { "--animate", "--below" });
+            animation.waitForStarted();
+            waitWithEvents(1000);
+            for (int rate : rates) {
+                benchPacing(folder.path(), seconds, rate, false);
+                if (loadedSeconds > 0)
+                    benchPacing(folder.path(), loadedSeconds, rate, true);
+            }
+        }
         animation.kill();
         animation.waitForFinished();
     }
-    if (!movingOnly) {
+    if (!movingOnly && !pacingOnly) {
         QProcess counter;
         counter.start(QCoreApplication::applicationFilePath(), { "--counter" });
         counter.waitForStarted();

@@ -5,9 +5,9 @@
 //     -benchmark, less a run with the null filter), and our wall time as median, p99, worst.
 //  2. The recording transform (rotation 90 and a text watermark) and the preview transform (into
 //     640x360 with the circle) on the same pictures.
-//  3. The frame tick of a 1920x1080 screen recording, first without and then with the webcam
-//     picture over it (a 1280x720 file camera, default quarter size, round), as median, p99 and
-//     worst; needs the harness's display.
+//  3. The capture thread's work per frame of a 1920x1080 screen recording, first without and then
+//     with the webcam picture over it (a 1280x720 file camera, default quarter size, round), as
+//     mean and longest; needs the harness's display.
 // Usage: tests/harness/run-in-harness.sh -- build/bench/bench_webcam [--stages | --tick]
 #include "common/ScreenRecordingSetup.h"
 #include "common/TimedRecordObject.h"
@@ -240,7 +240,7 @@ void waitWithEvents(int ms)
     loop.exec();
 }
 
-std::vector<double> recordTicks(const QString &output, bool webcam)
+RecordCaptureThread::Stats recordFrames(const QString &output, bool webcam)
 {
     TimedRecordObject object;
     object.setRecordMode(RecordModeScreen);
@@ -261,14 +261,19 @@ std::vector<double> recordTicks(const QString &output, bool webcam)
         waitWithEvents(10);
     object.stopRecord();
     camera->releaseCamera();
-    const size_t warmUp = std::min<size_t>(5, object.frameTicks.size());
-    return std::vector<double>(object.frameTicks.begin() + warmUp, object.frameTicks.end());
+    return object.captureStats();
+}
+
+double meanFrameMs(const RecordCaptureThread::Stats &stats)
+{
+    return stats.frames ? stats.workUs / 1000.0 / stats.frames : 0.0;
 }
 
 void benchTick(QProjectSetting &settings, const QString &folder)
 {
     std::printf(
-        "3. Frame tick, 1920x1080 screen, without and with a 1280x720 file camera over it (quarter size, round):\n");
+        "3. Capture thread's frames, 1920x1080 screen, without and with a 1280x720 file camera over it (quarter size, "
+        "round):\n");
     const QString clip = folder + "/camera.mp4";
     runFfmpeg({ "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=1280x720:r=30:d=4", "-pix_fmt",
         "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", clip });
@@ -286,16 +291,16 @@ void benchTick(QProjectSetting &settings, const QString &folder)
     Animation animation;
     animation.show();
     waitWithEvents(300);
-    const std::vector<double> plain = recordTicks(folder + "/plain.mp4", false);
-    const std::vector<double> with = recordTicks(folder + "/webcam.mp4", true);
+    const RecordCaptureThread::Stats plain = recordFrames(folder + "/plain.mp4", false);
+    const RecordCaptureThread::Stats with = recordFrames(folder + "/webcam.mp4", true);
     setCameraBackend(nullptr);
-    std::printf("  without: %zu ticks, median %.2f ms, p99 %.2f ms, worst %.2f ms\n", plain.size(),
-        percentile(plain, 0.5), percentile(plain, 0.99), percentile(plain, 1.0));
-    std::printf("  with:    %zu ticks, median %.2f ms, p99 %.2f ms, worst %.2f ms (target <= 4 ms)\n", with.size(),
-        percentile(with, 0.5), percentile(with, 0.99), percentile(with, 1.0));
-    const double base = percentile(plain, 0.5);
+    std::printf("  without: %lld frames, mean %.2f ms, longest %.2f ms\n", static_cast<long long>(plain.frames),
+        meanFrameMs(plain), plain.longestWorkUs / 1000.0);
+    std::printf("  with:    %lld frames, mean %.2f ms, longest %.2f ms\n", static_cast<long long>(with.frames),
+        meanFrameMs(with), with.longestWorkUs / 1000.0);
+    const double base = meanFrameMs(plain);
     if (base > 0)
-        std::printf("  median growth: %.0f%% (target <= 25%%)\n", (percentile(with, 0.5) / base - 1) * 100);
+        std::printf("  mean growth: %.0f%% (target <= 25%%)\n", (meanFrameMs(with) / base - 1) * 100);
 }
 
 } // namespace

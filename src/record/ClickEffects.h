@@ -1,4 +1,4 @@
-// The highlight around the pointer and the click effects that the frame tick draws into
+// The highlight around the pointer and the click effects that the capture thread draws into
 // recordings: a small state machine that follows the mouse buttons, and the pictures it makes.
 // Time is passed in (microseconds of a monotonic clock), so a whole click can be played through
 // without a display or a mouse.

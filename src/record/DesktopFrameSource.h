@@ -1,5 +1,5 @@
 // The frame source of the program: the X screen through the recording's capturer, whose current
-// back-end's grabber answers a frame tick's questions.
+// back-end's grabber answers a frame's questions.
 #pragma once
 
 #include "record/FrameSource.h"

@@ -1,4 +1,4 @@
-// Whether a frame tick may let the engine show the last picture again instead of making a new one,
+// Whether a frame may let the engine show the last picture again instead of making a new one,
 // so that a still screen costs neither a grab nor a conversion. A picture is made of the screen's
 // area, the pointer (cursor shape and position, highlight) and the effects drawn over them; it
 // repeats only when none of them changed since the picture was made.

@@ -1,7 +1,8 @@
-// What a recording reads the screen through: the capturer's set-up, and each frame tick's
-// questions, sent at once and answered later so that the GUI thread never waits on the server
-// (XScreenGrabber's shape: ask the pointer, ask the grab, poll for the answers). DesktopFrameSource
-// reads the X screen; tests put in a source of their own pictures and pointer.
+// What a recording reads the screen through: the capturer's set-up, and each frame's questions,
+// sent together and answered in one wait on the server (XScreenGrabber's shape: ask the pointer,
+// ask the grab, poll for the answers). Set up on the GUI thread; while a recording runs, only its
+// capture thread asks. DesktopFrameSource reads the X screen; tests put in a source of their own
+// pictures and pointer.
 #pragma once
 
 #include "platform/X11Pointer.h"
@@ -38,7 +39,7 @@ public:
     // The window as the server sees it now; false when it is gone.
     virtual bool readWindow(WId window, X11WindowInfo *info) = 0;
 
-    // Starts a frame tick's questions. False when they cannot be asked ahead: the pointer is then
+    // Starts a frame's questions. False when they cannot be asked ahead: the pointer is then
     // read with queryPointer, waiting.
     virtual bool beginQuestions() = 0;
     virtual bool queryPointer(QPoint *position, quint16 *buttons, X11CursorImage *cursor, bool *cursorRead) = 0;
@@ -54,6 +55,7 @@ public:
     virtual void dropAnswers() = 0;
     // Reads whatever came, so that the descriptor turns readable again only for more.
     virtual void readEvents() = 0;
-    // Readable when answers may have come; -1 when there is nothing to watch (poll on each tick).
+    // Readable when answers may have come; -1 when there is nothing to wait on (the answers are
+    // polled once, and a question still waiting then fails).
     virtual int fileDescriptor() const = 0;
 };

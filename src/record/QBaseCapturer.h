@@ -1,6 +1,7 @@
 // The screen capturers' common face: one picture of a screen rectangle or of a window's rectangle
-// per call, all from the GUI thread. Rectangles are device pixels, kept as QRect (left, top, right,
-// bottom inclusive; the empty rectangle is 0, 0, -1, -1).
+// per call. Set up on the GUI thread before a recording; while it runs, only the capture thread
+// grabs. Rectangles are device pixels, kept as QRect (left, top, right, bottom inclusive; the
+// empty rectangle is 0, 0, -1, -1).
 #pragma once
 
 #include <QImage>

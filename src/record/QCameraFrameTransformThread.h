@@ -55,7 +55,7 @@ public:
     ~QCameraRecordingImageTransformThread() override;
     // Not owned; whoever sets it keeps it for this stage alone (a benchmark's own painter).
     void setWatermarkPainter(QWatermarkPainter *painter);
-    // This stage's own painter over copies of the settings taken now: the frame tick's painter
+    // This stage's own painter over copies of the settings taken now: the capture thread's painter
     // and the records the user edits are never touched from the worker. A change applies from
     // the next picture.
     void setWatermark(double scale, const WatermarkImageSetting &image, const WatermarkTextSetting &text);
@@ -78,7 +78,7 @@ private:
 };
 
 // Makes each camera picture into the overlay a screen recording lays over its frames (sized,
-// mirrored, turned, premultiplied, cut round), so the frame tick only blends it.
+// mirrored, turned, premultiplied, cut round), so the capture thread only blends it.
 class QCameraOverlayTransformThread : public QueueProcessThread {
     Q_OBJECT
 public:

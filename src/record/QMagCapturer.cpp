@@ -11,6 +11,7 @@ QMagCapturer::QMagCapturer(QObject *parent)
     m_sourceRect = primary;
     m_grabRect = primary;
     m_lastWindowRect = primary;
+    m_primaryRect = primary;
 }
 
 bool QMagCapturer::init()
@@ -45,6 +46,7 @@ bool QMagCapturer::setSource(WId window, int flag, int left, int top, int right,
         && isSameRect(m_grabRect, m_lastWindowRect))
         return true;
     QBaseCapturer::setSource(window, flag, left, top, right, bottom);
+    m_primaryRect = primaryScreenRect();
     updateGrabRect(true);
     m_ready = !m_grabRect.isEmpty() && m_screenRect.contains(m_grabRect);
     return m_ready;
@@ -58,7 +60,7 @@ QRect QMagCapturer::windowCaptureRect(WId window)
 // Serves only a recording screen that is the primary screen.
 void QMagCapturer::updateGrabRect(bool force)
 {
-    const QRect primary = primaryScreenRect();
+    const QRect primary = m_primaryRect;
     if (!isSameRect(m_screenRect, primary)) {
         m_grabRect = QRect();
         return;

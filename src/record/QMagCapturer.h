@@ -37,6 +37,9 @@ private:
     QRect m_grabRect;
     QRect m_lastWindowRect;
     QVector<WId> m_shellWindows;
+    // The primary screen as it was when the source was set: a grab, made on the capture thread,
+    // reads no screen of the GUI side.
+    QRect m_primaryRect;
     // The last grab was the screen as shown, with no window left out: only then do the screen's
     // changes tell whether the next picture differs.
     bool m_lastGrabPlain = false;

@@ -68,8 +68,10 @@ QRecordCameraObject::QRecordCameraObject(QObject *parent)
 
     m_overlayTransform = new QCameraOverlayTransformThread;
     connect(m_overlayTransform, &QueueProcessThread::emitProcessFinish, this, [this](const QImage &overlay) {
-        if (m_overlayTransform->isProcessing())
+        if (m_overlayTransform->isProcessing()) {
             m_lastOverlay = overlay;
+            shareOverlayPictures();
+        }
     });
 
     const QSize size = currentFormatSize();
@@ -100,6 +102,21 @@ void QRecordCameraObject::setOverlayWanted(bool wanted)
     }
     m_overlayTransform->stopProcessing();
     m_lastOverlay = QImage();
+    shareOverlayPictures();
+}
+
+void QRecordCameraObject::overlayPictures(QImage *frame, QImage *overlay) const
+{
+    const auto shared = m_sharedPictures.lock();
+    *frame = shared->frame;
+    *overlay = shared->overlay;
+}
+
+void QRecordCameraObject::shareOverlayPictures()
+{
+    const auto shared = m_sharedPictures.lock();
+    shared->frame = m_lastImage;
+    shared->overlay = m_lastOverlay;
 }
 
 void QRecordCameraObject::requestSnapshot(const QString &path)
@@ -196,6 +213,7 @@ void QRecordCameraObject::startCamera()
     if (!m_cameraThread)
         return;
     m_lastImage = QImage();
+    shareOverlayPictures();
     if (hasDevice())
         setPipelineRunning(true);
     m_cameraThread->openCamera();
@@ -264,6 +282,7 @@ void QRecordCameraObject::OnGreenScreenCutout(const QImage &image)
 void QRecordCameraObject::OnRecieceFormatConvertedImage(const QImage &image)
 {
     m_lastImage = image;
+    shareOverlayPictures();
     if (m_overlayTransform->isProcessing()) {
         if (const QProjectSetting *settings = currentProjectSetting())
             m_overlayTransform->setLook(overlayLook(settings->camera));

@@ -4,6 +4,7 @@
 // a one-off 120 x 120 thumbnail of the recording.
 #pragma once
 
+#include "engine/Guarded.h"
 #include "record/base/CameraInfo.h"
 #include "record/base/QKeyColorSetting.h"
 
@@ -47,6 +48,8 @@ public:
     // worker; the newest one made (null when none is wanted).
     void setOverlayWanted(bool wanted);
     const QImage &lastOverlay() const { return m_lastOverlay; }
+    // lastImage and lastOverlay as they are now, for the capture thread: safe on any thread.
+    void overlayPictures(QImage *frame, QImage *overlay) const;
 
     // Pictures go to the recorder from now on (the camera is opened when it is not running).
     bool startRecording();
@@ -94,12 +97,19 @@ private:
     void saveSnapshot(const QImage &picture, const QString &path);
     void takeThumbnail(const QImage &picture);
     void pushToRecorder(const QImage &picture);
+    // Hands lastImage and lastOverlay on to overlayPictures after each change.
+    void shareOverlayPictures();
 
     nxc_recorder *m_recorder = nullptr;
     bool m_listening = true;
     bool m_recording = false;
     QImage m_lastImage;
     QImage m_lastOverlay;
+    struct SharedPictures {
+        QImage frame;
+        QImage overlay;
+    };
+    Guarded<SharedPictures> m_sharedPictures;
     QCameraOverlayTransformThread *m_overlayTransform = nullptr;
     QString m_outputPath;
     bool m_watermarkEnabled = false;

@@ -11,6 +11,7 @@
 #include "record/QRecordCameraObject.h"
 #include "record/RecordAudioSources.h"
 #include "record/RecordCaptureArea.h"
+#include "record/RecordCaptureThread.h"
 #include "record/RecordFrameStep.h"
 #include "record/RecordOutputFile.h"
 #include "record/RecordPictures.h"
@@ -28,7 +29,8 @@
 
 namespace {
 
-constexpr int kFrameTickMs = 10;
+// The followed window's place and the windows left out reach the capture thread this often.
+constexpr int kHandOverTickMs = 30;
 constexpr int kTimeTickMs = 100;
 constexpr int kWaveTickMs = 50;
 
@@ -87,13 +89,16 @@ QRecordObject::QRecordObject(RecordInputs inputs, QObject *parent)
     RecordFrameStep::Parts parts;
     parts.source = m_source.get();
     parts.clock = m_clock;
-    parts.pictures = m_pictures;
-    parts.camera = m_camera;
     parts.watermark = m_watermarkPainter;
-    parts.exclusions = [this] { return m_area->exclusionList(); };
     parts.queueClickSound = [this](const QString &path) { setPendingClickSound(path); };
-    parts.answered = [this] { onServerAnswer(); };
-    m_frameStep = new RecordFrameStep(std::move(parts), this);
+    parts.pictureTaken = [this](QImage picture) { m_capture->pictureMade(std::move(picture)); };
+    m_frameStep = std::make_unique<RecordFrameStep>(std::move(parts));
+    m_capture = std::make_unique<RecordCaptureThread>(*m_frameStep);
+    m_capture->setPictureReady([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { takeCapturedPicture(); }, Qt::QueuedConnection);
+    });
+    m_capture->setWebcamPictures([this](QImage *frame, QImage *overlay) { m_camera->overlayPictures(frame, overlay); });
 }
 
 struct QRecordObject::PendingSplit {
@@ -106,6 +111,7 @@ struct QRecordObject::PendingSplit {
 QRecordObject::~QRecordObject()
 {
     stopRecord();
+    m_capture.reset();
     nxc_recorder_destroy(m_recorder);
     m_recorder = nullptr;
 }
@@ -122,7 +128,10 @@ void QRecordObject::setExcludeOverlappingWindows(bool exclude)
 
 bool QRecordObject::setupWindowFilter()
 {
-    return m_area->setupWindowFilter(m_mode);
+    // The capture thread reads the frame source while a recording runs.
+    bool inForce = false;
+    m_capture->betweenFrames([&] { inForce = m_area->setupWindowFilter(m_mode); });
+    return inForce;
 }
 
 QRect QRecordObject::captureRect() const
@@ -157,18 +166,29 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
     setRecordingOptions(params);
     const RecordSetting &record = settings->record;
     m_audio->start(params, record);
+    // Everything the first picture needs is ready before the recording's clock starts with the
+    // open, so that the picture is taken at its time 0.
+    m_area->compute(m_mode);
+    m_pictures->forgetSnapshot();
+    m_pictures->begin(outputPath);
+    handPicturesWanted();
+    m_frameStep->begin(m_recorder, m_mode, m_area->startRect().size());
+    m_source->watchChanges(true);
+    m_paused = false;
+    handOver(m_area->startRect());
     if (!openOutput(m_recorder, m_output, params)) {
         writeLog("[UI] start record: the output could not be opened: %s", path.constData());
         m_stopInfoPending = false;
         // Nothing records into the capture threads any more; leaving them running would keep
         // the devices busy until the next stop.
         m_audio->stop();
+        m_source->watchChanges(false);
         return false;
     }
+    m_capture->resetStats();
+    startCapture();
     nxc_recorder_set_event_callback(m_recorder, &QRecordObject::engineEventCallback, this);
 
-    m_area->compute(m_mode);
-    m_pictures->forgetSnapshot();
     qDebug() << "========================AUDIO_SYSTEM===========================" << record.bSystemAudio;
     qDebug() << "========================AUDIO_SYSTEM  VALID===========================" << record.bSystemAudioUsable;
     qDebug() << "========================AUDIO_MIC===========================" << record.bMicAudio;
@@ -184,17 +204,13 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
     }
     m_failReported = false;
     m_failure = Failure::None;
-    m_paused = false;
-    m_pictures->begin(outputPath);
-    m_source->watchChanges(true);
     qDebug() << "timer Start:" << QDateTime::currentDateTime();
     if (m_mode == RecordModeWebcam)
         m_camera->startRecording();
-    // The webcam picture laid over screen frames is made ready beside the frame tick.
+    // The webcam picture laid over screen frames is made ready beside the capture thread.
     m_camera->setOverlayWanted(capturesScreen(m_mode) && m_withVideo);
     startTimers();
     m_recordedTime = 0;
-    m_frameStep->begin(m_recorder, m_mode, m_area->startRect().size());
     return true;
 }
 
@@ -239,9 +255,10 @@ bool QRecordObject::splitRecord(const QString &nextPath, float volume, SourceHol
         if (m_mode == RecordModeWebcam)
             m_camera->resumeRecording();
         startTimers();
+        startCapture();
     }
     // Everything that waits (the sound server, the encoders, the new file) happens on this thread;
-    // the frame tick goes on meanwhile. The capture is stopped first, so all the sound of the part
+    // the capture thread goes on meanwhile. The capture is stopped first, so all the sound of the part
     // so far reaches it; the sources stay open through the hold, so the next capture hears at once.
     m_splitThread = std::thread([this, next = split.next, output = split.output, params, record = settings->record,
                                     volume, hold = std::move(hold), opened = std::move(opened)]() mutable {
@@ -262,7 +279,7 @@ bool QRecordObject::splitRecord(const QString &nextPath, float volume, SourceHol
     return true;
 }
 
-// Between two frame ticks: the part so far ends and the next one takes the next picture.
+// The part so far ends and the next one takes the pictures from the capture thread's next frame.
 void QRecordObject::completeSplit()
 {
     if (!m_split)
@@ -279,16 +296,20 @@ void QRecordObject::completeSplit()
     }
     nxc_recorder *ended = m_recorder;
     m_recorder = split->next;
-    m_frameStep->setRecorder(m_recorder);
+    const int64_t time = nxc_recorder_get_time(ended);
+    if (time != 0)
+        m_recordedTime = time;
+    // The next part's frames are the capture thread's from its time 0 on; the frame in hand still
+    // goes to the part so far, which is let go after it, on the capture thread, so that this
+    // thread does not wait for the frame. The picture made for the part so far's thumbnail is
+    // taken first.
+    m_capture->switchRecorder(m_recorder, [ended] { nxc_recorder_close_later(ended); });
+    takeCapturedPicture();
     m_camera->setRecorderSession(m_recorder);
     // The next part starts unpaused: the microphone's own track takes nothing off its stamps.
     m_audio->resumed(0);
     if (m_paused)
         nxc_recorder_pause(m_recorder);
-    const int64_t time = nxc_recorder_get_time(ended);
-    if (time != 0)
-        m_recordedTime = time;
-    nxc_recorder_close_later(ended);
     nxc_recorder_set_event_callback(m_recorder, &QRecordObject::engineEventCallback, this);
     writeLog("[UI] split record: %s goes on in %s", m_output.path().toUtf8().constData(), path.toUtf8().constData());
     // The part so far is described before the next one's description takes its place.
@@ -302,6 +323,7 @@ void QRecordObject::completeSplit()
     m_failReported = false;
     m_failure = Failure::None;
     m_pictures->begin(path);
+    handPicturesWanted();
     m_camera->setOutputPath(path);
     if (m_mode == RecordModeWebcam && !m_paused)
         m_camera->startRecording();
@@ -317,15 +339,39 @@ void QRecordObject::endSplitThread()
 void QRecordObject::startTimers()
 {
     if (capturesScreen(m_mode) && m_withVideo)
-        m_captureTimer = startTimer(kFrameTickMs, Qt::CoarseTimer);
+        m_handOverTimer = startTimer(kHandOverTickMs, Qt::CoarseTimer);
     m_waveTimer = startTimer(kWaveTickMs, Qt::CoarseTimer);
     m_timeTimer = startTimer(kTimeTickMs, Qt::CoarseTimer);
 }
 
+void QRecordObject::startCapture()
+{
+    if (capturesScreen(m_mode) && m_withVideo && !m_capture->isRunning())
+        m_capture->start(m_output.frameRateNum(), m_output.frameRateDen());
+}
+
+RecordCaptureThread::Stats QRecordObject::captureStats() const
+{
+    return m_capture->stats();
+}
+
+void QRecordObject::takeCapturedPicture()
+{
+    const QImage picture = m_capture->takePicture();
+    if (!picture.isNull())
+        m_pictures->take(picture);
+    handPicturesWanted();
+}
+
+void QRecordObject::handPicturesWanted()
+{
+    m_capture->setPictureWanted(m_pictures->wanted());
+}
+
 void QRecordObject::killTimers()
 {
-    m_frameStep->drop();
-    for (int *timer : { &m_captureTimer, &m_timeTimer, &m_waveTimer }) {
+    m_capture->stop();
+    for (int *timer : { &m_handOverTimer, &m_timeTimer, &m_waveTimer }) {
         if (*timer) {
             killTimer(*timer);
             *timer = 0;
@@ -352,6 +398,8 @@ void QRecordObject::continueRecord()
     if (m_mode == RecordModeWebcam)
         m_camera->resumeRecording();
     startTimers();
+    onHandOverTick();
+    startCapture();
 }
 
 void QRecordObject::stopRecord()
@@ -365,6 +413,7 @@ void QRecordObject::stopRecord()
     m_camera->setOverlayWanted(false);
     m_audio->stop();
     killTimers();
+    takeCapturedPicture();
     m_source->watchChanges(false);
     m_pictures->waitForThumbnail();
     m_pictures->waitForSnapshot();
@@ -388,6 +437,7 @@ void QRecordObject::takeSnapshot(const QString &path)
         return;
     }
     m_pictures->askSnapshot(path);
+    handPicturesWanted();
 }
 
 QString QRecordObject::durationText(int64_t microseconds)
@@ -434,8 +484,8 @@ void QRecordObject::handOverClickSound(nxc_recorder *handle, int64_t time, const
 void QRecordObject::timerEvent(QTimerEvent *event)
 {
     const int id = event->timerId();
-    if (id == m_captureTimer && id != 0)
-        onFrameTick();
+    if (id == m_handOverTimer && id != 0)
+        onHandOverTick();
     else if (id == m_timeTimer && id != 0)
         onTimeTick();
     else if (id == m_waveTimer && id != 0)
@@ -494,16 +544,11 @@ void QRecordObject::onWaveTick()
     nxc_recorder_release_wave_buffer(m_recorder, buffer);
 }
 
-void QRecordObject::onFrameTick()
+// What the capture thread needs from the GUI side, handed over ahead of the frames.
+void QRecordObject::onHandOverTick()
 {
-    // A tick finds the last one's questions still unanswered only when the server is slow: it
-    // waits for them rather than asking again.
-    if (m_frameStep->busy()) {
-        m_frameStep->continueFrame();
-        return;
-    }
     QProjectSetting *settings = currentProjectSetting();
-    if (!settings)
+    if (!settings || !capturesScreen(m_mode) || !m_withVideo)
         return;
     QRect area = m_area->startRect();
     if (followsWindow(m_mode)) {
@@ -518,10 +563,21 @@ void QRecordObject::onFrameTick()
         if (follow == RecordCaptureArea::Moved)
             emit emitWindowRectChanged(moved);
     }
-    m_frameStep->ask(area);
+    handOver(area);
 }
 
-void QRecordObject::onServerAnswer()
+void QRecordObject::handOver(const QRect &area)
 {
-    m_frameStep->readAnswers();
+    QProjectSetting *settings = currentProjectSetting();
+    if (!settings || !capturesScreen(m_mode) || !m_withVideo)
+        return;
+    const QList<WId> exclusions = m_area->exclusionList();
+    const bool webcamShown = (m_mode == RecordModeScreen || m_mode == RecordModeGame) && m_camera->isCameraStarted()
+        && (settings->camera.bShowPreview || settings->general.bHideWebcam);
+    const auto handOver = m_capture->handOver().lock();
+    handOver->area = area;
+    handOver->exclusions = exclusions;
+    handOver->webcamShown = webcamShown;
+    if (webcamShown)
+        handOver->camera = settings->camera;
 }

@@ -4,15 +4,16 @@
 // starts it with an output path, pauses, resumes, splits and stops it, and asks it to describe
 // the file.
 //
-// Everything runs on the GUI thread in three coarse timers: the 10 ms frame tick (RecordFrameStep:
-// ask the source for the pointer and the grab without waiting, compose the picture as the answers
-// come and lend it to the engine, or let the engine repeat the last one), the 100 ms elapsed-time
-// tick and the 50 ms wave-data tick. The thumbnail and snapshots are written on threads of their
-// own. The engine's event callback runs on an engine thread and shares only the pending click
-// sound with the GUI side.
+// The pictures are taken on a capture thread of their own (RecordCaptureThread), each at its
+// output frame's start on the recording's clock. The control runs on the GUI thread in coarse
+// timers: the hand-over tick (the followed window's place, the windows left out and the webcam
+// picture's look handed to the capture thread), the 100 ms elapsed-time tick and the 50 ms
+// wave-data tick. The thumbnail and snapshots are written on threads of their own. The engine's
+// event callback runs on an engine thread and shares only the pending click sound.
 #pragma once
 
 #include "engine/Guarded.h"
+#include "record/RecordCaptureThread.h"
 #include "record/RecordInputs.h"
 #include "record/RecordOutputFile.h"
 #include "record/base/QUtilThread.h"
@@ -65,13 +66,12 @@ public:
     void stopRecord();
     // Goes on in a new file at nextPath without losing a picture. The next part's recorder is made
     // ready on a thread of its own (sound capture moved over, file and encoders opened) while the
-    // frame tick goes on feeding the current part; on the first turn of the event loop after that
-    // the next part takes the pictures, the part so far is described (sigRecordStopAndSaveFileInfo)
-    // and the engine finishes its file in the background. Until then the recording behaves as
-    // before; a stop or another split first waits for the switch. False when the split cannot
-    // begin; splitFailed when the next file does not open. The sound sources are held open by
-    // holdSources while the capture moves over (on that thread), and released by releaseSources
-    // once the next part runs.
+    // capture thread goes on feeding the current part; on the first turn of the event loop after
+    // that the next part takes the pictures from its time 0, the part so far is described
+    // (sigRecordStopAndSaveFileInfo) and the engine finishes its file in the background. Until then the recording
+    // behaves as before; a stop or another split first waits for the switch. False when the split cannot begin;
+    // splitFailed when the next file does not open. The sound sources are held open by holdSources while the capture
+    // moves over (on that thread), and released by releaseSources once the next part runs.
     struct SourceHold {
         std::function<void()> holdSources;
         std::function<void()> releaseSources;
@@ -94,6 +94,8 @@ public:
     enum class Failure { None, Other, DiskFull, FileGone };
     Failure lastFailure() const { return m_failure; }
     nxc_recorder *recorder() const { return m_recorder; }
+    // How the capture thread kept the frames' times in the recording so far (split parts included).
+    RecordCaptureThread::Stats captureStats() const;
 
     // "mm:ss" under an hour, else "hh:mm:ss" with the hours as they come (25:00:00).
     static QString durationText(int64_t microseconds);
@@ -130,26 +132,32 @@ signals:
 protected:
     void run() override { }
     void timerEvent(QTimerEvent *event) override;
-    // The server answered a question of the frame tick (or sent events): the picture goes on.
-    virtual void onServerAnswer();
     // Gives the engine the click sound to mix in at time (microseconds of the recording); runs on
     // an engine thread.
     virtual void handOverClickSound(nxc_recorder *handle, int64_t time, const QString &path);
 
 private:
-    void onFrameTick();
+    void onHandOverTick();
+    // Hands the capture thread the area, the windows to leave out and the webcam picture's look.
+    void handOver(const QRect &area);
     void onTimeTick();
     void reportFailure(Failure failure);
     void onWaveTick();
     void startTimers();
     void killTimers();
+    // The capture thread takes the pictures from the frame due now on (screen recordings only).
+    void startCapture();
+    // Hands the snapshot or thumbnail the capture thread made to the pictures, and tells the thread
+    // whether they wait for another.
+    void takeCapturedPicture();
+    void handPicturesWanted();
     // Opens recorder into output's file with params, which it releases.
     bool openOutput(nxc_recorder *recorder, const RecordOutputFile &output, nxc_params *params) const;
     // The split's switch, once the next part's recorder is ready (waits for it when it is not).
     void completeSplit();
     void endSplitThread();
 
-    int m_captureTimer = 0;
+    int m_handOverTimer = 0;
     int m_timeTimer = 0;
     int m_waveTimer = 0;
     nxc_recorder *m_recorder = nullptr;
@@ -158,7 +166,8 @@ private:
     std::unique_ptr<RecordCaptureArea> m_area;
     std::unique_ptr<RecordAudioSources> m_audio;
     RecordPictures *m_pictures = nullptr;
-    RecordFrameStep *m_frameStep = nullptr;
+    std::unique_ptr<RecordFrameStep> m_frameStep;
+    std::unique_ptr<RecordCaptureThread> m_capture;
     RecordOutputFile m_output;
     int64_t m_recordedTime = 0;
     bool m_stopInfoPending = false;

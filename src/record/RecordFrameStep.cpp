@@ -9,16 +9,56 @@
 #include "engine/nxc_record.h"
 #include "overlay/QWatermarkPainter.h"
 #include "record/FrameSource.h"
-#include "record/QRecordCameraObject.h"
-#include "record/RecordPictures.h"
 #include "record/WebcamPicture.h"
 
 #include <QPainter>
-#include <QSocketNotifier>
 
-RecordFrameStep::RecordFrameStep(Parts parts, QObject *parent)
-    : QObject(parent)
-    , m_parts(std::move(parts))
+#include <poll.h>
+
+namespace {
+
+// The longest a frame waits for the server's answer before it gives the question up: a server
+// that does not answer in that time is stuck, and the next frame asks again.
+constexpr int kAnswerWaitMs = 2000;
+
+// Waits for the answer that poll gives, reading what the server sends as it comes.
+template <typename Poll> FrameSource::Answer waitForAnswer(FrameSource &source, Poll poll)
+{
+    int waited = 0;
+    for (;;) {
+        const FrameSource::Answer answer = poll();
+        if (answer != FrameSource::Waiting)
+            return answer;
+        const int descriptor = source.fileDescriptor();
+        if (descriptor < 0 || waited >= kAnswerWaitMs)
+            break;
+        pollfd readable { descriptor, POLLIN, 0 };
+        constexpr int kSliceMs = 50;
+        if (::poll(&readable, 1, kSliceMs) > 0)
+            source.readEvents();
+        else
+            waited += kSliceMs;
+    }
+    source.dropAnswers();
+    return FrameSource::Failed;
+}
+
+} // namespace
+
+// The picture of one frame while its questions to the server are on their way.
+struct RecordFrameStep::Frame {
+    const FrameHandOver *handOver = nullptr;
+    bool wanted = false; // by the engine
+    bool makesPicture = false; // wanted, or a snapshot or the thumbnail waits
+    bool grabAsked = false; // with the pointer, the picture being sure to be made
+    bool pointerKnown = false;
+    QPoint pointer;
+    int64_t now = 0;
+    FrameInputs inputs;
+};
+
+RecordFrameStep::RecordFrameStep(Parts parts)
+    : m_parts(std::move(parts))
 {
 }
 
@@ -32,14 +72,17 @@ void RecordFrameStep::begin(nxc_recorder *recorder, int mode, const QSize &frame
     QProjectSetting *settings = currentProjectSetting();
     if (!settings)
         return;
-    m_clickEffects.loadImages(settings->mouse, resourcePath());
+    m_mouse = settings->mouse;
+    m_textWatermark = settings->textWatermark;
+    m_imageWatermark = settings->imageWatermark;
+    m_clickEffects.loadImages(m_mouse, resourcePath());
     // Watermark sizes are chosen on a preview of the area fitted into 530 x 309.
     const QSize area = settings->record.szRec;
     const QRect fitted = fitSizeInRect(kWatermarkPreviewBox, area.width(), area.height());
     const double scale = fitted.width() > 0 && area.width() > 0 ? double(area.width()) / fitted.width() : 1.0;
     m_parts.watermark->setScale(scale);
-    m_parts.watermark->setTextSetting(&settings->textWatermark);
-    m_parts.watermark->setImageSetting(&settings->imageWatermark);
+    m_parts.watermark->setTextSetting(&m_textWatermark);
+    m_parts.watermark->setImageSetting(&m_imageWatermark);
     m_parts.watermark->loadWatermarkImage();
 }
 
@@ -49,108 +92,77 @@ void RecordFrameStep::setRecorder(nxc_recorder *recorder)
     m_frameReuse.forget();
 }
 
-void RecordFrameStep::ask(const QRect &area)
+void RecordFrameStep::takeFrame(const FrameHandOver &handOver)
 {
-    QProjectSetting *settings = currentProjectSetting();
-    if (!settings)
-        return;
     FrameSource &source = *m_parts.source;
-    // The engine keeps the first picture of each output frame: ticks between two frames make
-    // none, unless a snapshot or the thumbnail waits for one.
-    FrameInProgress &frame = m_frame;
-    frame.area = area;
+    // The engine keeps the first picture of each output frame: a frame it has a picture for
+    // already makes none, unless a snapshot or the thumbnail waits for one.
+    Frame frame;
+    frame.handOver = &handOver;
     frame.wanted = m_recorder && nxc_recorder_wants_video_frame(m_recorder);
-    frame.makesPicture = frame.wanted || m_parts.pictures->wanted();
+    frame.makesPicture = frame.wanted || handOver.pictureWanted;
 
-    // The buttons are followed on every tick, so that a short click is never missed; the cursor
-    // a picture shows is asked for in the same question. The answers are read when they come
-    // (readAnswers, or the next tick): the GUI thread does not wait on the server.
-    const bool withCursor = frame.makesPicture && settings->mouse.bShow;
-    frame.grabAsked = false;
-    if (source.beginQuestions()) {
-        source.askPointer(withCursor);
-        // A picture that will surely be made (the screen is known to have changed, an effect
-        // moves) is asked for at once: one wait on the server for the pointer and the pixels.
-        if (frame.makesPicture) {
-            source.setExcludeWindows(m_parts.exclusions());
-            const QRect plain = source.plainGrabRect();
-            frame.grabAsked = !plain.isEmpty()
-                && (source.changesSeen(plain) || m_clickEffects.phase() != ClickEffects::Idle || webcamShown())
-                && source.askGrab(plain);
-        }
-        frame.stage = FrameInProgress::Pointer;
-        watchAnswers();
-        return;
-    }
+    // The buttons are followed on every frame, so that a short click is never missed; the cursor
+    // a picture shows is asked for in the same question.
+    const bool withCursor = frame.makesPicture && m_mouse.bShow;
     QPoint pointer;
     quint16 buttons = 0;
-    const bool known = source.queryPointer(&pointer, &buttons, withCursor ? &m_cursor : nullptr, &m_cursorRead);
-    pointerAnswered(known, pointer, buttons);
+    if (!source.beginQuestions()) {
+        const bool known = source.queryPointer(&pointer, &buttons, withCursor ? &m_cursor : nullptr, &m_cursorRead);
+        pointerAnswered(frame, known, pointer, buttons);
+        return;
+    }
+    source.askPointer(withCursor);
+    // A picture that will surely be made (the screen is known to have changed, an effect moves) is
+    // asked for at once: one wait on the server for the pointer and the pixels.
+    if (frame.makesPicture) {
+        source.setExcludeWindows(handOver.exclusions);
+        const QRect plain = source.plainGrabRect();
+        frame.grabAsked = !plain.isEmpty()
+            && (source.changesSeen(plain) || m_clickEffects.phase() != ClickEffects::Idle || webcamShown(handOver))
+            && source.askGrab(plain);
+    }
+    const FrameSource::Answer answer
+        = waitForAnswer(source, [&] { return source.pollPointer(&pointer, &buttons, &m_cursor, &m_cursorRead); });
+    pointerAnswered(frame, answer == FrameSource::Answered, pointer, buttons);
 }
 
-void RecordFrameStep::continueFrame()
+void RecordFrameStep::pointerAnswered(Frame &frame, bool pointerKnown, const QPoint &pointer, quint16 buttons)
 {
-    FrameInProgress &frame = m_frame;
     FrameSource &source = *m_parts.source;
-    if (frame.stage == FrameInProgress::Pointer) {
-        QPoint pointer;
-        quint16 buttons = 0;
-        const FrameSource::Answer answer = source.pollPointer(&pointer, &buttons, &m_cursor, &m_cursorRead);
-        if (answer == FrameSource::Waiting)
-            return;
-        frame.stage = FrameInProgress::Idle;
-        pointerAnswered(answer == FrameSource::Answered, pointer, buttons);
-    }
-    // A grab asked with the pointer may have come in the same read.
-    if (frame.stage == FrameInProgress::Grab) {
-        QImage image;
-        const FrameSource::Answer answer = source.pollGrab(&image);
-        if (answer == FrameSource::Waiting)
-            return;
-        frame.stage = FrameInProgress::Idle;
-        if (answer == FrameSource::Failed)
-            image = source.grabFrame();
-        finishPicture(std::move(image));
-    }
-    if (frame.stage == FrameInProgress::Idle && m_answers)
-        m_answers->setEnabled(false);
-}
-
-void RecordFrameStep::pointerAnswered(bool pointerKnown, const QPoint &pointer, quint16 buttons)
-{
-    FrameInProgress &frame = m_frame;
-    const MouseSetting &mouse = currentProjectSetting()->mouse;
     const bool leftPressed = pointerKnown && x11LeftButtonDown(buttons);
     const bool rightPressed = pointerKnown && x11RightButtonDown(buttons);
     frame.now = m_parts.clock.now();
     frame.pointerKnown = pointerKnown;
     frame.pointer = pointer;
-    m_clickEffects.update(mouse, leftPressed, rightPressed, frame.now);
+    m_clickEffects.update(m_mouse, leftPressed, rightPressed, frame.now);
     queueClickSound(leftPressed, rightPressed);
-    if (!frame.makesPicture)
+    if (!frame.makesPicture) {
+        if (frame.grabAsked)
+            source.dropAnswers();
         return;
-    frame.inputs = frameInputs(frame.area, pointerKnown ? pointer : QPoint(-1, -1));
+    }
+    frame.inputs = frameInputs(frame, pointerKnown ? pointer : QPoint(-1, -1));
+    if (!frame.grabAsked) {
+        if (frame.wanted && m_frameReuse.canRepeat(frame.inputs) && nxc_recorder_repeat_video_frame(m_recorder))
+            return;
+        source.setExcludeWindows(frame.handOver->exclusions);
+        const QRect plain = source.plainGrabRect();
+        frame.grabAsked = !plain.isEmpty() && source.askGrab(plain);
+    }
+    QImage image;
     if (frame.grabAsked) {
-        frame.stage = FrameInProgress::Grab;
-        return;
+        const FrameSource::Answer answer = waitForAnswer(source, [&] { return source.pollGrab(&image); });
+        if (answer != FrameSource::Answered)
+            image = QImage();
     }
-    if (frame.wanted && m_frameReuse.canRepeat(frame.inputs) && nxc_recorder_repeat_video_frame(m_recorder))
-        return;
-
-    FrameSource &source = *m_parts.source;
-    source.setExcludeWindows(m_parts.exclusions());
-    const QRect plain = source.plainGrabRect();
-    if (!plain.isEmpty() && source.askGrab(plain)) {
-        frame.stage = FrameInProgress::Grab;
-        watchAnswers();
-        return;
-    }
-    finishPicture(source.grabFrame());
+    if (image.isNull())
+        image = source.grabFrame();
+    finishPicture(frame, std::move(image));
 }
 
-void RecordFrameStep::finishPicture(QImage image)
+void RecordFrameStep::finishPicture(const Frame &frame, QImage image)
 {
-    const FrameInProgress &frame = m_frame;
     if (image.isNull()) {
         m_frameReuse.forget();
         return;
@@ -166,15 +178,22 @@ void RecordFrameStep::finishPicture(QImage image)
         image = padded;
     }
 
-    drawWebcamOverlay(image);
+    const FrameHandOver &handOver = *frame.handOver;
+    if (webcamShown(handOver))
+        drawWebcamPicture(image, handOver.webcamFrame, handOver.camera, handOver.webcamOverlay);
     m_parts.watermark->setPaintDevice(&image);
     m_parts.watermark->OnDrawWatermarkEx();
-    if (frame.pointerKnown)
-        drawCursorEffects(image, frame.pointer.x() - frame.area.x(), frame.pointer.y() - frame.area.y(), frame.now);
+    if (frame.pointerKnown) {
+        const QPoint at = frame.pointer - handOver.area.topLeft();
+        drawCursorEffects(image, at.x(), at.y(), frame.now);
+    }
 
     if (image.format() != QImage::Format_RGB32)
         image = image.convertToFormat(QImage::Format_RGB32);
-    m_parts.pictures->take(image);
+    // The engine may draw into the picture where it lies: the snapshot and the thumbnail get a
+    // copy of their own, made and written on the GUI side.
+    if (handOver.pictureWanted && m_parts.pictureTaken)
+        m_parts.pictureTaken(image.copy());
     pushFrame(std::move(image));
     // Only a picture the engine wanted is the one it shows.
     if (frame.wanted)
@@ -183,82 +202,37 @@ void RecordFrameStep::finishPicture(QImage image)
         m_frameReuse.forget();
 }
 
-void RecordFrameStep::watchAnswers()
-{
-    const int descriptor = m_parts.source->fileDescriptor();
-    if (descriptor < 0)
-        return;
-    if (!m_answers || m_answers->socket() != descriptor) {
-        delete m_answers;
-        m_answers = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
-        connect(m_answers, &QSocketNotifier::activated, this, [this] { m_parts.answered(); });
-    }
-    m_answers->setEnabled(true);
-    // The answer may already have been read off the connection.
-    continueFrame();
-}
-
-void RecordFrameStep::readAnswers()
-{
-    // Whatever the server sent is read, so that the notifier calls again only for more.
-    m_parts.source->readEvents();
-    continueFrame();
-    if (m_frame.stage == FrameInProgress::Idle && m_answers)
-        m_answers->setEnabled(false);
-}
-
-void RecordFrameStep::drop()
-{
-    if (m_frame.stage != FrameInProgress::Idle)
-        m_parts.source->dropAnswers();
-    m_frame.stage = FrameInProgress::Idle;
-    if (m_answers)
-        m_answers->setEnabled(false);
-}
-
-FrameInputs RecordFrameStep::frameInputs(const QRect &area, const QPoint &pointer)
+FrameInputs RecordFrameStep::frameInputs(const Frame &frame, const QPoint &pointer)
 {
     FrameInputs inputs;
-    inputs.area = area;
+    inputs.area = frame.handOver->area;
     inputs.pointer = pointer;
     inputs.screenChanged = m_parts.source->takeChanges();
     inputs.cursorSerial = m_cursorRead ? m_cursor.serial : 0;
-    inputs.moving = m_clickEffects.phase() != ClickEffects::Idle || webcamShown();
-    inputs.pictureWanted = m_parts.pictures->wanted();
+    inputs.moving = m_clickEffects.phase() != ClickEffects::Idle || webcamShown(*frame.handOver);
+    inputs.pictureWanted = frame.handOver->pictureWanted;
     return inputs;
 }
 
-bool RecordFrameStep::webcamShown() const
+bool RecordFrameStep::webcamShown(const FrameHandOver &handOver) const
 {
-    QProjectSetting *settings = currentProjectSetting();
-    QRecordCameraObject *camera = m_parts.camera;
-    if (!camera || !settings || (m_mode != RecordModeScreen && m_mode != RecordModeGame) || !camera->isCameraStarted())
-        return false;
-    return settings->camera.bShowPreview || settings->general.bHideWebcam;
-}
-
-void RecordFrameStep::drawWebcamOverlay(QImage &image)
-{
-    if (webcamShown())
-        drawWebcamPicture(
-            image, m_parts.camera->lastImage(), currentProjectSetting()->camera, m_parts.camera->lastOverlay());
+    return handOver.webcamShown && (m_mode == RecordModeScreen || m_mode == RecordModeGame)
+        && !handOver.webcamFrame.isNull();
 }
 
 void RecordFrameStep::drawCursorEffects(QImage &image, int x, int y, int64_t now)
 {
-    const MouseSetting &mouse = currentProjectSetting()->mouse;
-    m_clickEffects.draw(image, mouse, x, y, now);
-    if (mouse.bShow && m_cursorRead)
+    m_clickEffects.draw(image, m_mouse, x, y, now);
+    if (m_mouse.bShow && m_cursorRead)
         drawX11Cursor(image, m_cursor, x, y);
 }
 
 void RecordFrameStep::queueClickSound(bool leftPressed, bool rightPressed)
 {
-    const MouseSetting &mouse = currentProjectSetting()->mouse;
-    if (leftPressed && mouse.bSoundLeftClick)
-        m_parts.queueClickSound(mouse.curSoundLeftFile);
-    else if (rightPressed && mouse.bSoundRightClick)
-        m_parts.queueClickSound(mouse.curSoundRightFile);
+    if (leftPressed && m_mouse.bSoundLeftClick)
+        m_parts.queueClickSound(m_mouse.curSoundLeftFile);
+    else if (rightPressed && m_mouse.bSoundRightClick)
+        m_parts.queueClickSound(m_mouse.curSoundRightFile);
 }
 
 // The picture is lent, not copied: the engine converts it where it lies and lets it go when done,

@@ -1,11 +1,14 @@
-// One frame tick of a screen recording. The pointer is asked for on every tick, so that a short
-// click is never missed, and the grab with it when a picture will surely be made; the answers
-// are read as they come (the source's descriptor turns readable, or the next tick), so the GUI
-// thread never waits on the server. The picture is composed in place (webcam picture, watermark,
-// click effects and cursor) and lent to the engine, or the engine repeats the last one when
-// nothing changed.
+// One frame of a screen recording, made on the capture thread at the frame's deadline: the pointer
+// and, when a picture will surely be made, the grab are asked in one wait on the server; the
+// picture is composed in place (webcam picture, watermark, click effects and cursor) and lent to
+// the engine, or the engine repeats the last one when nothing changed. Everything a frame reads
+// belongs to the capture thread while the recording runs, or is handed over by the GUI thread as
+// a copy (FrameHandOver); nothing here touches the settings or a widget.
 #pragma once
 
+#include "config/CameraSetting.h"
+#include "config/MouseSetting.h"
+#include "config/WatermarkSetting.h"
 #include "platform/X11Pointer.h"
 #include "record/ClickEffects.h"
 #include "record/FrameReuse.h"
@@ -13,7 +16,6 @@
 
 #include <QImage>
 #include <QList>
-#include <QObject>
 #include <QRect>
 #include <QtGui/qwindowdefs.h>
 
@@ -21,54 +23,53 @@
 
 struct nxc_recorder;
 class FrameSource;
-class QRecordCameraObject;
-class QSocketNotifier;
 class QWatermarkPainter;
-class RecordPictures;
 
-class RecordFrameStep : public QObject {
-    Q_OBJECT
+// What the GUI thread hands the capture thread ahead of the frames: each frame reads the latest.
+struct FrameHandOver {
+    QRect area; // where the picture is taken, device pixels on the screen
+    QList<WId> exclusions; // the windows left out of the grab
+    // The webcam picture laid over the frames, as the camera side last made it.
+    bool webcamShown = false;
+    QImage webcamFrame;
+    QImage webcamOverlay;
+    CameraSetting camera;
+    // A snapshot or the file's thumbnail waits for the next picture.
+    bool pictureWanted = false;
+};
+
+class RecordFrameStep {
 public:
-    // What a step reads, draws with and hands on to; all owned by the recording object.
+    // What a frame reads, draws with and hands on to; owned by the recording object.
     struct Parts {
         FrameSource *source = nullptr;
         RecordClock clock;
-        RecordPictures *pictures = nullptr;
-        QRecordCameraObject *camera = nullptr;
         QWatermarkPainter *watermark = nullptr;
-        // The windows to leave out of the grab now.
-        std::function<QList<WId>()> exclusions;
         // A click with a sound: its file waits for the engine.
         std::function<void(const QString &)> queueClickSound;
-        // The source's descriptor turned readable: readAnswers is due.
-        std::function<void()> answered;
+        // A copy of the picture made for the snapshot or the thumbnail.
+        std::function<void(QImage)> pictureTaken;
     };
 
-    RecordFrameStep(Parts parts, QObject *parent);
+    explicit RecordFrameStep(Parts parts);
 
-    // A recording starts into recorder: frames keep frameSize when a followed window changes
-    // size, and the click effects start idle with the images the settings name.
+    // A recording starts into recorder, on the GUI thread before the capture thread runs: frames
+    // keep frameSize when a followed window changes size, and the mouse and watermark settings are
+    // copied as they are now; the click effects start idle with the images they name.
     void begin(nxc_recorder *recorder, int mode, const QSize &frameSize);
     // The next part of a split recording takes the pictures from now on, the first of them whole.
     void setRecorder(nxc_recorder *recorder);
-    // True while a tick's questions wait for their answers.
-    bool busy() const { return m_frame.stage != FrameInProgress::Idle; }
-    // Asks this tick's questions about area (device pixels on the screen).
-    void ask(const QRect &area);
-    // Goes on with the answers that came.
-    void continueFrame();
-    void readAnswers();
-    // Forgets the questions on their way (the recording pauses or stops).
-    void drop();
+    nxc_recorder *recorder() const { return m_recorder; }
+    // Makes the frame due now from what the GUI thread handed over; blocks on the server.
+    void takeFrame(const FrameHandOver &handOver);
     ClickEffects::Phase clickPhase() const { return m_clickEffects.phase(); }
 
 private:
-    void pointerAnswered(bool pointerKnown, const QPoint &pointer, quint16 buttons);
-    void finishPicture(QImage image);
-    void watchAnswers();
-    bool webcamShown() const;
-    FrameInputs frameInputs(const QRect &area, const QPoint &pointer);
-    void drawWebcamOverlay(QImage &image);
+    struct Frame;
+    void pointerAnswered(Frame &frame, bool pointerKnown, const QPoint &pointer, quint16 buttons);
+    void finishPicture(const Frame &frame, QImage image);
+    bool webcamShown(const FrameHandOver &handOver) const;
+    FrameInputs frameInputs(const Frame &frame, const QPoint &pointer);
     void drawCursorEffects(QImage &image, int x, int y, int64_t now);
     void queueClickSound(bool leftPressed, bool rightPressed);
     void pushFrame(QImage image);
@@ -77,23 +78,12 @@ private:
     nxc_recorder *m_recorder = nullptr;
     int m_mode = 0;
     QSize m_frameSize;
-    // The picture of the frame tick while the tick's questions to the server are on their way.
-    struct FrameInProgress {
-        enum Stage { Idle, Pointer, Grab } stage = Idle;
-        QRect area;
-        bool wanted = false; // by the engine
-        bool makesPicture = false; // wanted, or a snapshot or the thumbnail waits
-        bool grabAsked = false; // with the pointer, the picture being sure to be made
-        bool pointerKnown = false;
-        QPoint pointer;
-        int64_t now = 0;
-        FrameInputs inputs;
-    };
-    FrameInProgress m_frame;
-    QSocketNotifier *m_answers = nullptr;
+    MouseSetting m_mouse;
+    WatermarkTextSetting m_textWatermark;
+    WatermarkImageSetting m_imageWatermark;
     ClickEffects m_clickEffects;
     FrameReuse m_frameReuse;
-    // The cursor shown when the tick making a picture began: compared, then drawn.
+    // The cursor shown when the frame making a picture began: compared, then drawn.
     X11CursorImage m_cursor;
     bool m_cursorRead = false;
 };

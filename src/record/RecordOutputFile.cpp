@@ -34,6 +34,10 @@ nxc_params *RecordOutputFile::begin(const QString &path, const CurrentFormatPara
     m_container = job->formatName;
     m_width = job->VideoEncParam.nWith;
     m_height = job->VideoEncParam.nHeight;
+    const auto &video = job->VideoEncParam;
+    // As applyEncoderParams hands it on: hundredths of a frame, else frames over a scale.
+    m_rateNum = video.nFrameRate > 0 ? video.nFrameRate : video.nFrameRate_fps > 0 ? video.nFrameRate_fps : 30;
+    m_rateDen = video.nFrameRate > 0 ? 100 : video.nFrameRate_fps > 0 ? qMax(1, video.nFrameRate_scale) : 1;
     m_formatName = format.format;
     m_formatSuffix = format.suffix;
 

@@ -21,6 +21,9 @@ public:
     QString path() const { return m_path; }
     // The container the engine writes, as it names it.
     QByteArray container() const { return m_container; }
+    // The frame rate asked of the engine, as a fraction (the engine's own 30 when none is set).
+    int frameRateNum() const { return m_rateNum; }
+    int frameRateDen() const { return m_rateDen; }
     void describe(ConvertedInfo &info, const QString &thumbnailPath, int64_t recordedTime, bool videoFile);
     // "mm:ss" under an hour, else "hh:mm:ss" with the hours as they come (25:00:00).
     static QString durationText(int64_t microseconds);
@@ -31,6 +34,8 @@ private:
     // The picture size and the format's container and file suffix, for the description.
     int m_width = 0;
     int m_height = 0;
+    int m_rateNum = 30;
+    int m_rateDen = 1;
     QString m_formatName;
     QString m_formatSuffix;
 };

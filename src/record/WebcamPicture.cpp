@@ -48,7 +48,7 @@ QImage orientedPicture(const QImage &frame, const WebcamOverlayLook &look, const
 
 // The circle inscribed in the size as an antialiased alpha mask. Painting through a clip path costs
 // more than the rest of the webcam picture together, so the mask is drawn once per size (and per
-// thread: the frame tick and the overlay worker both use it) and laid over each picture with a
+// thread: the capture thread and the overlay worker both use it) and laid over each picture with a
 // plain composition.
 const QImage &circleMask(const QSize &size)
 {

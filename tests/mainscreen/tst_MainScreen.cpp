@@ -7,6 +7,7 @@
 // naming and placement rules are table tests.
 #include "QuietRecording.h"
 #include "common/AreaPanelDriver.h"
+#include "common/ClockReadings.h"
 #include "common/DesktopDriver.h"
 #include "common/PrivatePulseServer.h"
 #include "common/TestSupport.h"
@@ -245,41 +246,6 @@ protected:
     }
 };
 
-// The clock_window helper in its "time" form: the milliseconds since it was mapped, modulo 2^16,
-// as 16 upright bars across the window, white for 1.
-constexpr int kClockBits = 16;
-
-// The times the frames of a recording of the clock show, in order, decoded by ffmpeg; -1 for a
-// frame where a bar is neither clearly white nor clearly black.
-QVector<int> clockReadings(const QString &file, const QSize &size)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(
-        QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", file, "-f", "rawvideo", "-pix_fmt", "gray", "-" });
-    ffmpeg.waitForFinished(60000);
-    const QByteArray grey = ffmpeg.readAllStandardOutput();
-    const int frameBytes = size.width() * size.height();
-    const int bar = size.width() / kClockBits;
-    QVector<int> readings;
-    for (int at = 0; at + frameBytes <= grey.size(); at += frameBytes) {
-        const auto *middleRow
-            = reinterpret_cast<const uchar *>(grey.constData()) + at + size.height() / 2 * size.width();
-        int value = 0;
-        for (int bit = 0; bit < kClockBits && value >= 0; ++bit) {
-            const int level = middleRow[bit * bar + bar / 2];
-            value = level > 64 && level < 192 ? -1 : value * 2 + (level >= 192 ? 1 : 0);
-        }
-        readings.append(value);
-    }
-    return readings;
-}
-
-// How far the clock moved from one reading to the next.
-int clockStep(int from, int to)
-{
-    return (to - from) & ((1 << kClockBits) - 1);
-}
-
 } // namespace
 
 class tst_MainScreen : public QObject {
@@ -313,6 +279,7 @@ private slots:
     void soundRunsFromTheFirstFrameAndAcrossASplit_data();
     void soundRunsFromTheFirstFrameAndAcrossASplit();
     void cutsLoseNoPicture();
+    void busyWindowFreezesNoPicture();
     void microphoneMeterMovesOnceTicked();
     void snapshotFlicksTheFrameAndThePopupReturnsWithTheWindow();
     void taskRecordingGivesTheUserSettingsBack();
@@ -1436,11 +1403,11 @@ void tst_MainScreen::cutsLoseNoPicture()
         QCOMPARE(testsupport::xpath(QMainWgt::historyFilePath(),
                      QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file)),
             QStringLiteral("1"));
-        const QVector<int> readings = clockReadings(file, area);
+        const QVector<int> readings = clockbars::clockReadings(file, QRect(QPoint(0, 0), area));
         QVERIFY2(!readings.isEmpty() && !readings.contains(-1),
             qPrintable(name + QStringLiteral(": the clock does not read")));
         for (int i = 1; i < readings.size(); ++i)
-            steps.append(clockStep(readings[i - 1], readings[i]));
+            steps.append(clockbars::clockStep(readings[i - 1], readings[i]));
         parts.append(readings);
     }
     // 30 frames a second: consecutive frames are a frame apart. An output frame shows the first
@@ -1458,12 +1425,62 @@ void tst_MainScreen::cutsLoseNoPicture()
     for (int part = 0; part + 1 < kParts; ++part) {
         const QVector<int> &before = parts[part];
         const QVector<int> &after = parts[part + 1];
-        const int seam = clockStep(before.last(), after.first());
+        const int seam = clockbars::clockStep(before.last(), after.first());
         seams << QStringLiteral("%1 -> %2 (%3 ms)").arg(before.last()).arg(after.first()).arg(seam);
         held = held && seam <= allowedSeam;
     }
     QVERIFY2(
         held, qPrintable(QStringLiteral("%1; %2 ms allowed").arg(seams.join(QLatin1String(", "))).arg(allowedSeam)));
+}
+
+// The pictures are taken at their frames' times whatever the window does: a GUI thread held busy
+// (a slow repaint, a dialog) freezes no picture in the file.
+void tst_MainScreen::busyWindowFreezesNoPicture()
+{
+    const QString folder = m_output.filePath(QStringLiteral("busy"));
+    const QSize area(320, 240);
+    QProcess clock;
+    clock.start(testsupport::testBinary(QStringLiteral("clock_window")), { "0", "0", "320", "240", "time" });
+    QTRY_VERIFY_WITH_TIMEOUT(clock.canReadLine(), 15000);
+    QVERIFY(clock.readLine().startsWith("window "));
+    const auto stopClock = qScopeGuard([&] {
+        clock.kill();
+        clock.waitForFinished(5000);
+    });
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+    const QPoint stop = desktop::centreOnScreen(toolbar->m_btnStop);
+    QTRY_VERIFY_WITH_TIMEOUT(recorded() >= 0.5, 10000);
+    constexpr int kHeldMs = 300;
+    for (int held = 0; held < 3; ++held) {
+        QThread::msleep(kHeldMs);
+        const double at = recorded();
+        QTRY_VERIFY_WITH_TIMEOUT(recorded() >= at + 0.3, 10000);
+    }
+    QVERIFY(desktop::click(stop));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    screen->finishHistoryWrites();
+
+    const QStringList files = recordedFiles(folder);
+    QCOMPARE(files.size(), 1);
+    const QVector<int> readings
+        = clockbars::clockReadings(folder + QLatin1Char('/') + files.first(), QRect(QPoint(0, 0), area));
+    QVERIFY2(readings.size() > 60 && !readings.contains(-1), "the clock does not read");
+    // 30 frames a second. The holds begin half a second in, once the program's own windows have
+    // changed for the recording: from there on a picture that stands for more than three frames
+    // was not taken in time (held on the GUI thread, it stood for the whole hold).
+    constexpr double kFrameMs = 1000.0 / 30;
+    const QVector<int> held = readings.mid(15);
+    const clockbars::Pacing pacing = clockbars::pacingOf(held, 30);
+    const QString figures = pacing.text() + QStringLiteral("; whole file: ") + clockbars::pacingOf(readings, 30).text();
+    QVERIFY2(pacing.longestFrozenMs < 3.5 * kFrameMs, qPrintable(figures));
+    QVERIFY2(pacing.repeats <= 6, qPrintable(figures));
 }
 
 // A tone plays into the microphone; its meter moves as soon as the microphone is ticked.

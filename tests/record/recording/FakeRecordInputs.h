@@ -1,6 +1,7 @@
 // Sources a recording object records from without a desktop: a screen of the test's own picture
 // and pointer, sound captures that only note what they are told, and the engine's fake clock,
-// which the test moves.
+// which the test moves. The screen is read on the recording's capture thread while the test
+// changes the pointer and the windows: those are reached under a lock.
 #pragma once
 
 #include "engine/EngineTestSupport.h"
@@ -12,7 +13,9 @@
 
 #include <QMap>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -21,16 +24,30 @@ namespace recordtest {
 
 class FakeFrameSource : public FrameSource {
 public:
-    // What the screen shows, in root coordinates.
+    // What the screen shows, in root coordinates, and the cursor: set before the recording starts.
     QImage screen;
-    QPoint pointer;
-    quint16 buttons = 0;
     X11CursorImage cursor;
-    // Windows the followed-window rule reads; a window not here is gone.
-    QMap<WId, X11WindowInfo> windows;
-    bool watching = false;
-    int pointerQuestions = 0;
-    int grabs = 0;
+    std::atomic<bool> watching { false };
+    std::atomic<int> pointerQuestions { 0 };
+    std::atomic<int> grabs { 0 };
+
+    void setPointer(const QPoint &position, quint16 buttonMask = 0)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_pointer = position;
+        m_buttons = buttonMask;
+    }
+    // A window the followed-window rule reads; a window not here is gone.
+    void setWindow(WId window, const X11WindowInfo &info)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_windows.insert(window, info);
+    }
+    void removeWindow(WId window)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_windows.remove(window);
+    }
 
     explicit FakeFrameSource(const QSize &size, const QColor &colour)
         : screen(size, QImage::Format_RGB32)
@@ -58,13 +75,14 @@ public:
         ++grabs;
         if (!m_window)
             return screen.copy(m_area);
-        const auto found = windows.constFind(m_window);
-        return found == windows.constEnd() ? QImage() : screen.copy(found->clientRect);
+        X11WindowInfo info;
+        return readWindow(m_window, &info) ? screen.copy(info.clientRect) : QImage();
     }
     bool readWindow(WId window, X11WindowInfo *info) override
     {
-        const auto found = windows.constFind(window);
-        if (found == windows.constEnd())
+        const std::lock_guard<std::mutex> lock(m_lock);
+        const auto found = m_windows.constFind(window);
+        if (found == m_windows.constEnd())
             return false;
         *info = *found;
         return true;
@@ -74,8 +92,9 @@ public:
     bool queryPointer(QPoint *position, quint16 *buttonMask, X11CursorImage *shown, bool *cursorRead) override
     {
         ++pointerQuestions;
-        *position = pointer;
-        *buttonMask = buttons;
+        const std::lock_guard<std::mutex> lock(m_lock);
+        *position = m_pointer;
+        *buttonMask = m_buttons;
         *cursorRead = shown != nullptr;
         if (shown)
             *shown = cursor;
@@ -105,6 +124,10 @@ public:
     int fileDescriptor() const override { return m_answers; }
 
 private:
+    std::mutex m_lock;
+    QPoint m_pointer;
+    quint16 m_buttons = 0;
+    QMap<WId, X11WindowInfo> m_windows;
     int m_answers = eventfd(1, EFD_CLOEXEC);
     WId m_window = 0;
     QRect m_area;

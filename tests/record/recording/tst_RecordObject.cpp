@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -201,6 +203,7 @@ private slots:
     void snapshotAskedWhilePausedFollowsTheResume();
     void splitGivesTwoWholeFiles();
     void stillScreenRepeatsItsLastPicture();
+    void heldGuiThreadDelaysNoPicture();
     void followedWindowMovesThenStopsWhenClosed();
     void followedWindowRules_data();
     void followedWindowRules();
@@ -511,8 +514,7 @@ void tst_RecordObject::heldButtonTurnsTheClickImage()
     QSignalSpy snapshots(&object, &QRecordObject::emitSnapshot);
     QVERIFY(object.startRecord(path("held.mp4"), 100, true));
     const QPoint at(300, 200);
-    fakes.screen->pointer = kArea.topLeft() + at;
-    fakes.screen->buttons = XCB_BUTTON_MASK_1;
+    fakes.screen->setPointer(kArea.topLeft() + at, XCB_BUTTON_MASK_1);
     QVERIFY(object.recordFor(0.1));
     object.takeSnapshot(path("held-1.png"));
     QVERIFY(object.recordFor(0.01));
@@ -522,7 +524,7 @@ void tst_RecordObject::heldButtonTurnsTheClickImage()
     object.takeSnapshot(path("held-2.png"));
     QVERIFY(object.recordFor(0.01));
     QTRY_COMPARE(snapshots.count(), 2);
-    fakes.screen->buttons = 0;
+    fakes.screen->setPointer(kArea.topLeft() + at);
     object.stopRecord();
 
     const QImage first(path("held-1.png"));
@@ -575,7 +577,7 @@ void tst_RecordObject::framesShowCursorAndHighlight()
     FakeRecording object(fakes);
     QSignalSpy snapshots(&object, &QRecordObject::emitSnapshot);
     const QPoint at(200, 150);
-    fakes.screen->pointer = kArea.topLeft() + at;
+    fakes.screen->setPointer(kArea.topLeft() + at);
     const QString picturePath = path(QStringLiteral("pointer-%1.png").arg(QTest::currentDataTag()));
     QVERIFY(object.startRecord(path("pointer.mp4"), 100, true));
     QVERIFY(object.recordFor(0.1));
@@ -694,6 +696,47 @@ void tst_RecordObject::stillScreenRepeatsItsLastPicture()
     QVERIFY2(redness(after.pixel(inMarker)) > 150, qPrintable(QString::number(redness(after.pixel(inMarker)))));
 }
 
+// The pictures are taken on a thread of their own, each at its frame's time: the first at the
+// recording's time 0 and every later one while the GUI thread is held (a slow repaint, a dialog),
+// without one turn of the event loop.
+void tst_RecordObject::heldGuiThreadDelaysNoPicture()
+{
+    recordtest::FakeInputs fakes;
+    FakeRecording object(fakes);
+    const auto pushed = [&object] {
+        nxc_recorder_stats stats {};
+        nxc_recorder_get_stats(object.recorder(), &stats);
+        return stats.frames_pushed;
+    };
+    // Waits on this thread, turning no event loop, until more than count pictures were pushed.
+    const auto pushedBeyond = [&pushed](int64_t count) {
+        const QDeadlineTimer deadline(10000);
+        while (pushed() <= count && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return pushed() > count;
+    };
+    QVERIFY(object.startRecord(path("held.mp4"), 100, true));
+    QVERIFY2(pushedBeyond(0), "no picture at time 0");
+    QCOMPARE(nxc_recorder_get_time(object.recorder()), int64_t(0));
+
+    // Another thread moves the clock a frame at a time, each time once the frame before has its
+    // picture, while this (the GUI) thread waits for it.
+    constexpr int kFrames = 10;
+    constexpr int64_t kFrameStep = 1000000 / 30 + 1;
+    bool everyFrame = true;
+    std::thread clock([&] {
+        for (int frame = 1; frame <= kFrames && everyFrame; ++frame) {
+            const int64_t before = pushed();
+            fakes.clock.now += kFrameStep;
+            everyFrame = pushedBeyond(before);
+        }
+    });
+    clock.join();
+    QVERIFY(everyFrame);
+    QCOMPARE(pushed(), int64_t(kFrames + 1));
+    object.stopRecord();
+}
+
 void tst_RecordObject::followedWindowMovesThenStopsWhenClosed()
 {
     SKIP_WITHOUT_DISPLAY();
@@ -778,7 +821,7 @@ void tst_RecordObject::followedWindowRules()
 
     recordtest::FakeInputs fakes;
     FakeRecording object(fakes, RecordModeWindow);
-    fakes.screen->windows.insert(id, window);
+    fakes.screen->setWindow(id, window);
     QSignalSpy moved(&object, &QRecordObject::emitWindowRectChanged);
     QSignalSpy stopped(&object, &QRecordObject::emitAccidentStop);
     QSignalSpy snapshots(&object, &QRecordObject::emitSnapshot);
@@ -790,9 +833,9 @@ void tst_RecordObject::followedWindowRules()
     window.minimized = minimized;
     window.viewable = viewable;
     if (now.isNull())
-        fakes.screen->windows.remove(id);
+        fakes.screen->removeWindow(id);
     else
-        fakes.screen->windows.insert(id, window);
+        fakes.screen->setWindow(id, window);
     QTRY_VERIFY(!moved.isEmpty() || !stopped.isEmpty());
     QCOMPARE(!stopped.isEmpty(), lost);
     if (lost) {
