@@ -20,7 +20,9 @@ typedef struct nxc_params nxc_params;
 
 // The states of a conversion as its callback and the export object's signal carry them.
 enum convertState {
-    ConvertStopped = 1, // the job ended without an output (value 0): cancelled or failed
+    // The job ended without an output: cancelled or failed; value: the system's error number of the
+    // write that failed (ENOSPC for a full disk), 0 for any other end.
+    ConvertStopped = 1,
     ConvertFinished = 2, // the engine finished and the tags were written (value 100)
     ConvertProgress = 6, // value: percentage 1..100, rising
 };

@@ -18,6 +18,7 @@
 
 #include "LibraryFixtures.h"
 #include "ModalAnswerer.h"
+#include "common/ClockClip.h"
 #include "common/DesktopDriver.h"
 
 #include <QApplication>
@@ -28,11 +29,14 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace libraryfixtures;
 
@@ -444,6 +448,92 @@ private slots:
         QVERIFY(QFile::exists(source));
         QCOMPARE(entryCount(), 1);
         QVERIFY(rowShows(list, source));
+    }
+
+    // 1.5 s to 3.5 s of a clip with a clock, a flash and a beep each second, exported from the list:
+    // the new file and its entry last 2 s; it opens with the picture shown at 1.5 s, its sound
+    // starts there too, and picture and sound are as much in step as in the source.
+    void trimHoldsTheRange_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("mediaType");
+        QTest::newRow("avi") << "avi"
+                             << "Video";
+        QTest::newRow("mkv") << "mkv"
+                             << "Video";
+        QTest::newRow("flac") << "flac"
+                              << "Audio";
+    }
+    void trimHoldsTheRange()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, mediaType);
+        const bool picture = mediaType == QLatin1String("Video");
+        const QString source = media("REC_clock." + kind);
+        QVERIFY(QFile::exists(source) || clockclip::make(source, kind, kFixtureTimeoutMs));
+        QVERIFY(writeEntries({ { source, mediaType, kind.toUpper(), 100, {}, {}, {}, {} } }));
+        QHistoryListWgtEx list;
+        showList(list, source);
+        setTrim(list, 3 * kSecond / 2, 7 * kSecond / 2);
+        ModalAnswerer answerer;
+        exportTrim(list, false, answerer);
+
+        QCOMPARE(answerer.seen, (QStringList { "progress", "Export successfully!" }));
+        const QString expected = (picture ? m_videoOut : m_audioOut) + "/REC_clock_Trim_001." + kind;
+        QVERIFY(rowShows(list, expected));
+        const clockclip::Timeline before = clockclip::measure(source, picture, true);
+        const clockclip::Timeline after = clockclip::measure(expected, picture, true);
+        const double listed = attribute(expected, "Duration").toDouble() / kSecond;
+        constexpr double kTolerance = 0.05;
+        QVERIFY2(std::abs(after.length - 2.0) <= kTolerance, qPrintable(QString::number(after.length)));
+        QVERIFY2(std::abs(listed - 2.0) <= kTolerance, qPrintable(QString::number(listed)));
+        if (!picture) {
+            const double tagged = clockclip::mutagenLength(expected);
+            QVERIFY2(std::abs(tagged - 2.0) <= kTolerance, qPrintable(QString::number(tagged)));
+        }
+        // The beep of 2 s in the source falls at 0.5 s.
+        const double beepPlace = after.beep - (before.beep + 1 - 1.5);
+        QVERIFY2(before.beep >= 0 && std::abs(beepPlace) <= kTolerance, qPrintable(QString::number(beepPlace)));
+        if (picture) {
+            QVERIFY(!after.pictures.isEmpty());
+            const double shown = before.timeOfClock(after.pictures.first().clock);
+            QVERIFY2(std::abs(shown - 1.5) <= 1.0 / clockclip::kFrameRate + 0.001, qPrintable(QString::number(shown)));
+            const double sync = (after.flash - after.beep) - (before.flash - before.beep);
+            QVERIFY2(
+                before.flash >= 0 && after.flash >= 0 && std::abs(sync) <= 0.005, qPrintable(QString::number(sync)));
+        }
+    }
+
+    // The output folder on a file system too small for the export: the box says that the disk is
+    // full, as a recording's does, and nothing is left of the export.
+    void fullDiskIsTold()
+    {
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        const QString full = media("full");
+        QVERIFY(QDir().mkpath(full));
+        int code = -1;
+        testsupport::runTool("mount", { "-t", "tmpfs", "-o", "size=128k", "tmpfs", full }, &code);
+        QCOMPARE(code, 0);
+        const QString videoOut = settings()->outputPath.strVideoOPath;
+        settings()->outputPath.strVideoOPath = full;
+        auto restore = qScopeGuard([&] {
+            settings()->outputPath.strVideoOPath = videoOut;
+            testsupport::runTool("umount", { full });
+        });
+        const QString source = copyOf(m_clip, "REC_full.mp4");
+        QVERIFY(writeEntries({ { source, "Video", "MP4", 100, {}, {}, {}, {} } }));
+        QHistoryListWgtEx list;
+        showList(list, source);
+        setTrim(list, kSecond, 9 * kSecond);
+        ModalAnswerer answerer;
+        exportTrim(list, false, answerer);
+
+        QCOMPARE(answerer.seen,
+            (QStringList { "progress", "The disk is full, so the export has stopped.\nNothing of it was kept." }));
+        QVERIFY2(filesIn(full).isEmpty(), qPrintable(filesIn(full).join(",")));
+        QVERIFY(QFile::exists(source));
+        QCOMPARE(entryCount(), 1);
     }
 
     // A range with no end runs to the end of the file: the job gets a length of 0.
