@@ -147,8 +147,14 @@ int MediaDecoder::next(AVFrame *frame)
 {
     if (!m_codec)
         return AVERROR_EOF;
+    // A damaged packet (a file cut short in the middle of a sample) is left out, and what follows it
+    // still decodes; a decoder that only ever answers so has nothing left to give.
+    constexpr int kMostDamagedInARow = 1000;
+    int damaged = 0;
     for (;;) {
         int result = avcodec_receive_frame(m_codec, frame);
+        if (result == AVERROR_INVALIDDATA && ++damaged < kMostDamagedInARow)
+            continue;
         if (result != AVERROR(EAGAIN))
             return result;
         if (m_drained)

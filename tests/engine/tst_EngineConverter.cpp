@@ -97,6 +97,7 @@ private slots:
     void copiedPacketsAreTheSources();
     void trimHoldsTheRangeInEveryFormat_data();
     void trimHoldsTheRangeInEveryFormat();
+    void trimOfAnOddWavIsWellFormed_data();
     void trimOfAnOddWavIsWellFormed();
     void writesTagsAndCover();
     void abortLeavesNoFile();
@@ -325,49 +326,87 @@ void tst_EngineConverter::trimHoldsTheRangeInEveryFormat()
     }
 }
 
-// A WAV whose data chunk has an odd size (8-bit mono, an odd number of samples), trimmed to its end
-// and in its middle: every chunk of the export is followed by its pad byte where its size is odd,
-// and the RIFF size is the file's.
+namespace {
+
+// The chunks of a RIFF file ("data 16001"), walked with their pad bytes, and the block size of its
+// samples; a line saying so where the RIFF size is not the file's or the chunks do not end with it.
+QStringList riffChunks(const QByteArray &bytes, int *blockAlign = nullptr)
+{
+    QStringList found;
+    auto le32 = [&bytes](qint64 at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || le32(4) != quint32(bytes.size() - 8))
+        found << "bad RIFF size";
+    qint64 at = 12;
+    while (at + 8 <= bytes.size()) {
+        const quint32 size = le32(at + 4);
+        found << QString::fromLatin1(bytes.mid(int(at), 4)) + " " + QString::number(size);
+        if (blockAlign && bytes.mid(int(at), 4) == "fmt " && at + 22 <= bytes.size())
+            *blockAlign = qFromLittleEndian<quint16>(bytes.constData() + at + 20);
+        at += 8 + qint64(size) + (size & 1);
+    }
+    if (at != bytes.size())
+        found << "ends at " + QString::number(at) + " of " + QString::number(bytes.size());
+    return found;
+}
+
+} // namespace
+
+void tst_EngineConverter::trimOfAnOddWavIsWellFormed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("length");
+    for (const char *kind : { "8-bit mono, odd sample count", "16-bit stereo cut short mid-sample" }) {
+        QTest::newRow(qPrintable(QString(kind) + ", to the end")) << QString(kind) << qint64(0);
+        QTest::newRow(qPrintable(QString(kind) + ", 1 s")) << QString(kind) << qint64(1000000);
+    }
+}
+
+// A WAV whose data chunk has an odd size: 8-bit mono with an odd number of samples (a pad byte
+// follows it), or 16-bit stereo cut short in the middle of a sample, with no pad byte. Trimmed from
+// 1 s, to its end and for 1 s: every chunk of the export is followed by its pad byte where its size
+// is odd, the RIFF size is the file's, the data holds whole samples, and it lasts what was asked.
 void tst_EngineConverter::trimOfAnOddWavIsWellFormed()
 {
-    const QString source = file("odd.wav");
+    QFETCH(QString, kind);
+    QFETCH(qint64, length);
+    const bool damaged = kind.startsWith("16-bit");
+    const QString source = file(damaged ? "cut-short.wav" : "odd.wav");
     int code = -1;
     runTool("ffmpeg",
         { "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-af",
-            "atrim=end_sample=24001", "-ac", "1", "-c:a", "pcm_u8", source },
+            "atrim=end_sample=24001", "-ac", damaged ? "2" : "1", "-c:a", damaged ? "pcm_s16le" : "pcm_u8", "-bitexact",
+            source },
         &code, kFixtureTimeoutMs);
     QCOMPARE(code, 0);
-    // The chunks of a RIFF file, walked with their pad bytes; empty when they do not fill the file.
-    auto chunks = [](const QByteArray &bytes) {
-        QStringList found;
-        auto le32 = [&bytes](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
-        if (bytes.size() < 12 || !bytes.startsWith("RIFF") || le32(4) != quint32(bytes.size() - 8))
-            return QStringList { "bad RIFF size" };
-        qint64 at = 12;
-        while (at + 8 <= bytes.size()) {
-            const quint32 size = le32(int(at) + 4);
-            found << QString::fromLatin1(bytes.mid(int(at), 4)) + " " + QString::number(size);
-            at += 8 + qint64(size) + (size & 1);
-        }
-        if (at != bytes.size())
-            found << "ends at " + QString::number(at) + " of " + QString::number(bytes.size());
-        return found;
-    };
-    QVERIFY2(chunks(testsupport::readFile(source)).filter("data 24001").size() == 1,
-        qPrintable(chunks(testsupport::readFile(source)).join(", ")));
-    for (const qint64 length : { qint64(0), qint64(1000000) }) {
-        const QString output = file(QStringLiteral("odd-%1.wav").arg(length));
-        nxc_converter *converter = nxc_converter_create(-1);
-        QCOMPARE(nxc_converter_open(converter, source.toUtf8(), output.toUtf8(), "wav", nullptr), 1);
-        nxc_converter_add_input(converter, 1000000, length);
-        QCOMPARE(nxc_converter_start(converter), 1);
-        QVERIFY(runToEnd(converter));
-        nxc_converter_release(converter);
-        const QStringList found = chunks(testsupport::readFile(output));
-        QVERIFY2(found.filter("data ").size() == 1 && found.filter(QRegularExpression("bad|ends")).isEmpty(),
-            qPrintable(found.join(", ")));
-        QVERIFY2(std::abs(clockclip::probedLength(output) - (length ? 1.0 : 2.0)) < 0.01, qPrintable(output));
+    if (damaged) {
+        // One byte less, the sizes of the data chunk (the last) and of the file made to match.
+        QByteArray bytes = testsupport::readFile(source);
+        bytes.chop(1);
+        const int data = bytes.indexOf("data");
+        QVERIFY(data > 0);
+        qToLittleEndian<quint32>(quint32(bytes.size() - data - 8), bytes.data() + data + 4);
+        qToLittleEndian<quint32>(quint32(bytes.size() - 8), bytes.data() + 4);
+        QVERIFY(testsupport::writeFile(source, bytes));
     }
+    const QStringList before = riffChunks(testsupport::readFile(source));
+    QVERIFY2(before.filter(damaged ? "data 96003" : "data 24001").size() == 1, qPrintable(before.join(", ")));
+
+    const QString output = file(QStringLiteral("trimmed-%1-%2.wav").arg(damaged).arg(length));
+    QFile::remove(output);
+    nxc_converter *converter = nxc_converter_create(-1);
+    QCOMPARE(nxc_converter_open(converter, source.toUtf8(), output.toUtf8(), "wav", nullptr), 1);
+    nxc_converter_add_input(converter, 1000000, length);
+    QCOMPARE(nxc_converter_start(converter), 1);
+    QVERIFY(runToEnd(converter));
+    nxc_converter_release(converter);
+    int blockAlign = 0;
+    const QStringList found = riffChunks(testsupport::readFile(output), &blockAlign);
+    const QStringList data = found.filter(QRegularExpression("^data "));
+    QVERIFY2(data.size() == 1 && found.filter(QRegularExpression("bad|ends")).isEmpty(), qPrintable(found.join(", ")));
+    QVERIFY2(
+        blockAlign > 0 && data.first().section(' ', 1).toLongLong() % blockAlign == 0, qPrintable(found.join(", ")));
+    const double seconds = clockclip::probedLength(output);
+    QVERIFY2(std::abs(seconds - (length ? 1.0 : 2.0)) < 0.01, qPrintable(QString::number(seconds)));
 }
 
 void tst_EngineConverter::writesTagsAndCover()

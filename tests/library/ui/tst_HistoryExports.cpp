@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
+#include <QtEndian>
 #include <QtTest>
 
 #include <unistd.h>
@@ -502,6 +503,35 @@ private slots:
             QVERIFY2(
                 before.flash >= 0 && after.flash >= 0 && std::abs(sync) <= 0.005, qPrintable(QString::number(sync)));
         }
+    }
+
+    // A WAV whose data chunk has an odd size (8-bit mono), trimmed to its end through the list (the
+    // export's tags are written after the engine's part): each chunk of the new file is followed by
+    // its pad byte where its size is odd, and the RIFF size is the file's.
+    void oddWavExportIsWellFormed()
+    {
+        const QString source = media("odd.wav");
+        QVERIFY(ffmpeg({ "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-af", "atrim=end_sample=24001",
+            "-ac", "1", "-c:a", "pcm_u8", source }));
+        QVERIFY(writeEntries({ { source, "Audio", "WAV", 100, "Odd", {}, {}, {} } }));
+        QHistoryListWgtEx list;
+        showList(list, source);
+        setTrim(list, kSecond, 0);
+        ModalAnswerer answerer;
+        exportTrim(list, false, answerer);
+        QCOMPARE(answerer.seen, (QStringList { "progress", "Export successfully!" }));
+        const QByteArray bytes = testsupport::readFile(m_audioOut + "/odd_Trim_001.wav");
+        auto le32 = [&bytes](qint64 at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+        QVERIFY(bytes.startsWith("RIFF"));
+        QCOMPARE(qint64(le32(4)), qint64(bytes.size() - 8));
+        QStringList chunks;
+        qint64 at = 12;
+        while (at + 8 <= bytes.size()) {
+            const quint32 size = le32(at + 4);
+            chunks << QString::fromLatin1(bytes.mid(int(at), 4)) + " " + QString::number(size);
+            at += 8 + qint64(size) + (size & 1);
+        }
+        QVERIFY2(at == bytes.size() && chunks.filter("data 16001").size() == 1, qPrintable(chunks.join(", ")));
     }
 
     // The output folder on a file system too small for the export: the box says that the disk is
