@@ -135,6 +135,7 @@ bool Converter::open(const std::string &input, const std::string &output, const 
         return false;
     }
     closeAll();
+    m_writeError = 0;
     const ContainerChoice *container = findContainer(format);
     if (!container) {
         engineLog("converter: unknown output format \"%s\"", format ? format : "");
@@ -155,7 +156,6 @@ bool Converter::open(const std::string &input, const std::string &output, const 
         return false;
     m_copy = m_gain == 1.0 && everyStreamFits() && copyCutsExactly();
     m_failed = false;
-    m_writeError = 0;
     if (!m_muxer.create(m_temporaryPath, m_container)) {
         closeAll();
         return false;
@@ -170,6 +170,7 @@ bool Converter::open(const std::string &input, const std::string &output, const 
         addCover(params.coverImage);
     setTags(params);
     if (!m_muxer.start()) {
+        m_writeError = m_muxer.failedWriteErrno();
         closeAll();
         return false;
     }

@@ -128,6 +128,7 @@ bool CAVConverter::StartConvert(const char *inputPath, const char *outputPath, c
     m_outputPath = outputPath;
 
     int result = nxc_converter_open(converter, inputPath, outputPath, job->formatName.constData(), m_params);
+    m_startWriteError = result == 1 ? 0 : nxc_converter_get_write_error(converter);
     if (result == 1) {
         nxc_converter_add_input(converter, job->trimStart, job->trimLength);
         result = nxc_converter_start(converter);

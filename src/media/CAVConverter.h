@@ -37,6 +37,9 @@ public:
         ConvertProgressCallback callback)
         = 0;
     virtual void StopConvert() = 0;
+    // The system's error number of the write that kept the last job from starting (ENOSPC for a
+    // full disk), 0 otherwise.
+    virtual int StartWriteError() const { return 0; }
 };
 
 class CAVConverter : public IAVConverter, public QUtilThread {
@@ -47,6 +50,7 @@ public:
     bool StartConvert(const char *inputPath, const char *outputPath, const MediaJobParams *job, void *user,
         ConvertProgressCallback callback) override;
     void StopConvert() override;
+    int StartWriteError() const override { return m_startWriteError; }
 
     // The job's tags written into a finished file by the audio tag writer; false when the writer
     // cannot open the file (it then keeps what the engine wrote).
@@ -77,6 +81,7 @@ private:
     nxc_params *m_params = nullptr;
     CPTEvent m_doneEvent; // set by the job thread whenever it leaves the job
     ConvertProgressCallback m_callback = nullptr;
+    int m_startWriteError = 0;
 };
 
 // A new converter, or null when memory runs out.

@@ -104,10 +104,13 @@ void LVConverterObject::startConvert()
     const bool started = m_converter && m_task.job
         && m_converter->StartConvert(
             input.constData(), output.constData(), m_task.job.get(), this, convertProgressCallback);
-    if (started)
+    if (started) {
         m_running = 1;
-    else
+    } else {
+        const int error = m_converter ? m_converter->StartWriteError() : 0;
+        m_failedForFullDisk = error == ENOSPC || error == EDQUOT;
         emit emitConvertedFinish(false);
+    }
 }
 
 void LVConverterObject::stopConvert()

@@ -534,10 +534,17 @@ private slots:
         QVERIFY2(at == bytes.size() && chunks.filter("data 16001").size() == 1, qPrintable(chunks.join(", ")));
     }
 
-    // The output folder on a file system too small for the export: the box says that the disk is
-    // full, as a recording's does, and nothing is left of the export.
+    // The output folder on a file system too small for the export, or full already: the box says
+    // that the disk is full, as a recording's does, and nothing is left of the export.
+    void fullDiskIsTold_data()
+    {
+        QTest::addColumn<bool>("fullBefore");
+        QTest::newRow("fills during the export") << false;
+        QTest::newRow("full before it") << true;
+    }
     void fullDiskIsTold()
     {
+        QFETCH(bool, fullBefore);
         if (::geteuid() != 0)
             QSKIP("mounting a small file system needs root");
         const QString full = media("full");
@@ -545,6 +552,13 @@ private slots:
         int code = -1;
         testsupport::runTool("mount", { "-t", "tmpfs", "-o", "size=128k", "tmpfs", full }, &code);
         QCOMPARE(code, 0);
+        if (fullBefore) {
+            QFile file(full + "/filler");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (file.write(block) == block.size() && file.flush()) { }
+            file.close();
+        }
         const QString videoOut = settings()->outputPath.strVideoOPath;
         settings()->outputPath.strVideoOPath = full;
         auto restore = qScopeGuard([&] {
@@ -559,9 +573,13 @@ private slots:
         ModalAnswerer answerer;
         exportTrim(list, false, answerer);
 
-        QCOMPARE(answerer.seen,
-            (QStringList { "progress", "The disk is full, so the export has stopped.\nNothing of it was kept." }));
-        QVERIFY2(filesIn(full).isEmpty(), qPrintable(filesIn(full).join(",")));
+        // The progress window may close before it shows when nothing could be written at all.
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        answerer.seen.removeAll("progress");
+        QCOMPARE(
+            answerer.seen, QStringList { "The disk is full, so the export has stopped.\nNothing of it was kept." });
+        const QStringList left = filesIn(full);
+        QVERIFY2(left == (fullBefore ? QStringList { "filler" } : QStringList()), qPrintable(left.join(",")));
         QVERIFY(QFile::exists(source));
         QCOMPARE(entryCount(), 1);
     }
