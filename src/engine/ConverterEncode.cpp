@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 extern "C" {
@@ -355,8 +354,11 @@ int Converter::encodeNextSound(AVFrame *decoded)
             m_soundPtsOffset = std::max(0, c->initial_padding);
         }
         if (lead < 0 && m_videoEncoder.isOpen()) {
-            const int64_t silence
-                = av_rescale(std::min(-lead, kLongestLeadInMicroseconds), c->sample_rate, AV_TIME_BASE);
+            // The lead-in takes the place of the silence first.
+            int64_t silence = av_rescale(std::min(-lead, kLongestLeadInMicroseconds), c->sample_rate, AV_TIME_BASE);
+            const int64_t replaced = std::min(silence, m_soundSkip);
+            silence -= replaced;
+            m_soundSkip -= replaced;
             m_sound.insert(m_sound.end(), size_t(silence) * channels, 0.0f);
         }
     }
