@@ -109,6 +109,25 @@ bool Converter::takesAttachedPicture(const char *ffmpegMuxer)
     return mp4Family(ffmpegMuxer) || std::strcmp(ffmpegMuxer, "mp3") == 0 || std::strcmp(ffmpegMuxer, "flac") == 0;
 }
 
+bool Converter::takesCodec(const char *ffmpegMuxer, AVCodecID id)
+{
+    const AVOutputFormat *muxer = av_guess_format(ffmpegMuxer, nullptr, nullptr);
+    if (!muxer)
+        return false;
+    const int answer = avformat_query_codec(muxer, id, FF_COMPLIANCE_NORMAL);
+    // MPEG-TS keeps no list of codecs to ask: these are the ones its presets and players know.
+    if (answer < 0 && std::strcmp(ffmpegMuxer, "mpegts") == 0) {
+        for (AVCodecID known : { AV_CODEC_ID_H264, AV_CODEC_ID_HEVC, AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MPEG1VIDEO,
+                 AV_CODEC_ID_AAC, AV_CODEC_ID_MP3, AV_CODEC_ID_MP2, AV_CODEC_ID_AC3 }) {
+            if (id == known)
+                return true;
+        }
+    }
+    if (answer != 1)
+        return false;
+    return !(mp4Family(ffmpegMuxer) && (id == AV_CODEC_ID_VORBIS || id == AV_CODEC_ID_VP8));
+}
+
 bool Converter::open(const std::string &input, const std::string &output, const char *format, const nxc_params &params)
 {
     if (m_thread.joinable()) {
@@ -116,6 +135,7 @@ bool Converter::open(const std::string &input, const std::string &output, const 
         return false;
     }
     closeAll();
+    m_writeError = 0;
     const ContainerChoice *container = findContainer(format);
     if (!container) {
         engineLog("converter: unknown output format \"%s\"", format ? format : "");
@@ -134,7 +154,7 @@ bool Converter::open(const std::string &input, const std::string &output, const 
     takeLevels(params);
     if (!openInput(input))
         return false;
-    m_copy = m_gain == 1.0 && everyStreamFits();
+    m_copy = m_gain == 1.0 && everyStreamFits() && copyCutsExactly();
     m_failed = false;
     if (!m_muxer.create(m_temporaryPath, m_container)) {
         closeAll();
@@ -150,6 +170,7 @@ bool Converter::open(const std::string &input, const std::string &output, const 
         addCover(params.coverImage);
     setTags(params);
     if (!m_muxer.start()) {
+        m_writeError = m_muxer.failedWriteErrno();
         closeAll();
         return false;
     }
@@ -189,22 +210,46 @@ bool Converter::wantsStream(const AVStream *stream) const
 
 bool Converter::everyStreamFits() const
 {
-    const AVOutputFormat *muxer = av_guess_format(m_container.ffmpegMuxer, nullptr, nullptr);
-    if (!muxer || m_container.singlePicture)
+    if (m_container.singlePicture)
         return false;
     bool any = false;
     for (unsigned i = 0; i < m_input->nb_streams; ++i) {
         const AVStream *stream = m_input->streams[i];
         if (!wantsStream(stream))
             continue;
-        const AVCodecID id = stream->codecpar->codec_id;
-        if (avformat_query_codec(muxer, id, FF_COMPLIANCE_NORMAL) != 1)
-            return false;
-        if (mp4Family(m_container.ffmpegMuxer) && (id == AV_CODEC_ID_VORBIS || id == AV_CODEC_ID_VP8))
+        if (!takesCodec(m_container.ffmpegMuxer, stream->codecpar->codec_id))
             return false;
         any = true;
     }
     return any;
+}
+
+bool Converter::hidesLeadIn() const
+{
+    return mp4Family(m_container.ffmpegMuxer);
+}
+
+// A copy of pictures starts at the key frame before the run's start. MP4 and MOV hide the pictures
+// before the start with an edit list; every other container would show them (AVI, Matroska, FLV and
+// ASF a lead-in of silent picture, MPEG-TS a gap, GIF the whole beginning), so pictures are encoded
+// again there, from the picture shown at the start. Packets of compressed sound are short enough to
+// start a copy within 50 ms of the start. Lossless sound is encoded again, without loss and to the
+// sample: a packet of PCM may last half a second (8-bit mono), and a FLAC copy keeps the source's
+// header (STREAMINFO), which states the source's length.
+bool Converter::copyCutsExactly() const
+{
+    const bool editList = hidesLeadIn();
+    for (unsigned i = 0; i < m_input->nb_streams; ++i) {
+        const AVStream *stream = m_input->streams[i];
+        if (!wantsStream(stream))
+            continue;
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !editList)
+            return false;
+        const AVCodecDescriptor *codec = avcodec_descriptor_get(stream->codecpar->codec_id);
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && codec && (codec->props & AV_CODEC_PROP_LOSSLESS))
+            return false;
+    }
+    return true;
 }
 
 bool Converter::addCopiedStreams()
@@ -330,6 +375,7 @@ void Converter::run()
     bool ok = writeCover() && (m_copy ? runCopy() : runEncode());
     const bool cancelled = m_abortRequested;
     ok = m_muxer.finish() && ok && !cancelled;
+    m_writeError = m_muxer.failedWriteErrno();
     if (ok && !renameWithoutReplacing(m_temporaryPath, m_outputPath)) {
         engineLog("converter: cannot rename \"%s\" to \"%s\": %s", m_temporaryPath.c_str(), m_outputPath.c_str(),
             std::generic_category().message(errno).c_str());
@@ -376,19 +422,53 @@ void Converter::closeAll()
     m_copied.clear();
     m_coverStream = nullptr;
     m_sound.clear();
+    av_frame_free(&m_nextPicture);
+    av_frame_free(&m_nextSound);
 }
 
-// Stream copy: from the key frame at or before the start; time stamps move so that the start is 0,
-// leaving the pictures before it at negative times for the container's edit list, as a cut by
-// stream copy does. Sound before the start is left out.
+// The time of the picture on screen at the time (the last one that starts at or before it), read
+// from the packets after the key frame before it; the time itself when there are no pictures. The
+// input is left anywhere.
+int64_t Converter::pictureShownAt(int64_t time, AVPacket *packet)
+{
+    const auto video = std::find_if(m_copied.begin(), m_copied.end(), [](const CopiedStream &s) { return s.video; });
+    if (video == m_copied.end() || av_seek_frame(m_input, -1, time, AVSEEK_FLAG_BACKWARD) < 0)
+        return time;
+    const AVStream *in = m_input->streams[video->input];
+    int64_t shown = AV_NOPTS_VALUE;
+    while (av_read_frame(m_input, packet) >= 0) {
+        const bool ours = packet->stream_index == video->input;
+        const int64_t pts
+            = ours && packet->pts != AV_NOPTS_VALUE ? av_rescale_q(packet->pts, in->time_base, AV_TIME_BASE_Q) : 0;
+        const int64_t dts
+            = ours && packet->dts != AV_NOPTS_VALUE ? av_rescale_q(packet->dts, in->time_base, AV_TIME_BASE_Q) : pts;
+        av_packet_unref(packet);
+        if (!ours)
+            continue;
+        // A picture shown at or before the time is decoded at or before it.
+        if (dts > time)
+            break;
+        if (pts <= time && (shown == AV_NOPTS_VALUE || pts > shown))
+            shown = pts;
+    }
+    return shown == AV_NOPTS_VALUE ? time : shown;
+}
+
+// Stream copy: from the key frame at or before the start; time stamps move so that the picture on
+// screen at the start is at 0 (the run starts with it, within a picture of the start asked for, and
+// the sound keeps its place against it), leaving the pictures before it at negative times for the
+// container's edit list, as a cut by stream copy does. Sound before it is left out.
 bool Converter::runCopy()
 {
-    const int64_t origin = inputStart() + m_start;
-    if (m_start > 0 && av_seek_frame(m_input, -1, origin, AVSEEK_FLAG_BACKWARD) < 0)
-        engineLog("converter: cannot seek \"%s\"; copying from its start", m_inputPath.c_str());
     AVPacket *packet = av_packet_alloc();
     if (!packet)
         return false;
+    m_copyOrigin = inputStart() + m_start;
+    if (m_start > 0) {
+        m_copyOrigin = pictureShownAt(m_copyOrigin, packet);
+        if (av_seek_frame(m_input, -1, m_copyOrigin, AVSEEK_FLAG_BACKWARD) < 0)
+            engineLog("converter: cannot seek \"%s\"; copying from its start", m_inputPath.c_str());
+    }
     bool ok = true;
     while (ok && !m_abortRequested && !m_failed) {
         const int result = av_read_frame(m_input, packet);
@@ -420,7 +500,7 @@ bool Converter::copyPacket(AVPacket *packet)
     const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     if (stamp == AV_NOPTS_VALUE)
         return true;
-    const int64_t origin = av_rescale_q(inputStart() + m_start, AV_TIME_BASE_Q, in->time_base);
+    const int64_t origin = av_rescale_q(m_copyOrigin, AV_TIME_BASE_Q, in->time_base);
     const int64_t relative = av_rescale_q(stamp - origin, in->time_base, AV_TIME_BASE_Q);
     if (m_length > 0 && relative >= m_length) {
         it->ended = true;

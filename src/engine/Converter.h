@@ -1,6 +1,7 @@
 // One conversion job of the engine: the run of an input file between two times, written into a new
-// file of another container by stream copy when every stream fits it and the sound is unchanged,
-// else decoded and encoded again with the container's usual codecs. The output is written under a
+// file of another container by stream copy when every stream fits it, the sound is unchanged and
+// the container can start a copy at the run's start (see copyCutsExactly), else decoded and encoded
+// again, with the source's codecs where the container takes them. The output is written under a
 // temporary name beside the final one and renamed only when it is complete.
 #pragma once
 
@@ -42,9 +43,14 @@ public:
     uint64_t totalTime() const { return m_total; }
     uint64_t doneTime() const { return m_done; }
     bool copying() const { return m_copy; }
+    // The system's error number of the write that failed (ENOSPC for a full disk); 0 when no write
+    // failed.
+    int writeError() const { return m_writeError; }
 
     // Whether a muxer takes an attached picture (a cover) as a stream of its own.
     static bool takesAttachedPicture(const char *ffmpegMuxer);
+    // Whether a muxer takes packets of the codec as they are.
+    static bool takesCodec(const char *ffmpegMuxer, AVCodecID id);
 
 private:
     struct CopiedStream {
@@ -57,6 +63,9 @@ private:
 
     bool openInput(const std::string &input);
     bool everyStreamFits() const;
+    bool copyCutsExactly() const;
+    // Whether the container hides what comes before the start of each stream (an edit list).
+    bool hidesLeadIn() const;
     bool wantsStream(const AVStream *stream) const;
     bool addCopiedStreams();
     bool openEncoders();
@@ -67,10 +76,13 @@ private:
 
     void run();
     bool writeCover();
+    int64_t pictureShownAt(int64_t time, AVPacket *packet);
     bool runCopy();
     bool copyPacket(AVPacket *packet);
     // Re-encoding, one frame of the stream that is behind at a time.
     bool runEncode();
+    int decodeFrom(MediaDecoder &decoder, int64_t time, AVFrame *frame);
+    bool findCut(AVFrame *decoded);
     int encodeNextPicture(AVFrame *decoded); // 1 a frame went on, 0 the stream ended, -1 failure
     int encodeNextSound(AVFrame *decoded);
     bool encodePicture(AVFrame *decoded, int64_t pts);
@@ -86,6 +98,7 @@ private:
     AVFormatContext *m_input = nullptr;
     bool m_copy = false;
     std::vector<CopiedStream> m_copied;
+    int64_t m_copyOrigin = 0; // the input's time that becomes 0, microseconds
     AVStream *m_coverStream = nullptr;
     std::vector<uint8_t> m_cover;
 
@@ -99,6 +112,12 @@ private:
     int64_t m_soundWritten = 0; // samples handed to the encoder
     int64_t m_soundSkip = 0; // samples still to drop before the run's start
     int64_t m_lastPicturePts = -1;
+    // The re-encoded run starts at the picture shown at the start, so that pictures keep their
+    // places against the sound; the picture decoded after it waits here.
+    int64_t m_cut = 0;
+    AVFrame *m_nextPicture = nullptr;
+    AVFrame *m_nextSound = nullptr; // the first sound decoded, before the start
+    int64_t m_soundPtsOffset = 0; // added to the stamps of the sound encoded
     bool m_videoEnded = true;
     bool m_audioEnded = true;
     double m_gain = 1.0;
@@ -111,6 +130,7 @@ private:
     std::atomic<bool> m_aborted { false };
     std::atomic<uint64_t> m_total { 0 };
     std::atomic<uint64_t> m_done { 0 };
+    std::atomic<int> m_writeError { 0 };
     std::thread m_thread;
 };
 

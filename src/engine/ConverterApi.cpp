@@ -47,6 +47,11 @@ int nxc_converter_is_aborted(const nxc_converter *converter)
     return isValid(converter) && converter->job.aborted() ? 1 : 0;
 }
 
+int nxc_converter_get_write_error(const nxc_converter *converter)
+{
+    return isValid(converter) ? converter->job.writeError() : 0;
+}
+
 uint64_t nxc_converter_get_total_time(const nxc_converter *converter)
 {
     return isValid(converter) ? converter->job.totalTime() : 0;

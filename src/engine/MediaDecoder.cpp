@@ -3,7 +3,9 @@
 #include "engine/Handles.h"
 #include "engine/MediaInfo.h"
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 namespace nxc {
 
@@ -11,6 +13,8 @@ namespace {
 
 constexpr AVRational kMicroseconds { 1, 1000000 };
 constexpr int64_t kUnknownFrameDuration = 40000;
+// Raw sound files up to this size are read through for their length.
+constexpr int64_t kLargestRawSoundToMeasure = 256 * 1024 * 1024;
 
 int findStream(const AVFormatContext *format, AVMediaType type, int index)
 {
@@ -35,6 +39,42 @@ MediaDecoder::~MediaDecoder()
     close();
 }
 
+// A raw sound stream (ADTS AAC) states no length: FFmpeg estimates it from the bit rate of its first
+// packets, which is off by a few per cent when the sound changes (a cut that opens in silence). The
+// packets are read through, not decoded, for the true length, and the file is rewound.
+void measureRawSound(AVFormatContext *context)
+{
+    if (context->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE || !context->pb
+        || avio_size(context->pb) > kLargestRawSoundToMeasure)
+        return;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            return;
+    }
+    AVPacket *packet = av_packet_alloc();
+    if (!packet)
+        return;
+    std::vector<int64_t> lengths(context->nb_streams, 0);
+    bool whole = true;
+    for (;;) {
+        const int result = av_read_frame(context, packet);
+        if (result < 0) {
+            whole = result == AVERROR_EOF;
+            break;
+        }
+        if (packet->duration > 0)
+            lengths[size_t(packet->stream_index)] += packet->duration;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    int64_t longest = 0;
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        longest = std::max(longest, av_rescale_q(lengths[i], context->streams[i]->time_base, AV_TIME_BASE_Q));
+    if (whole && longest > 0)
+        context->duration = longest;
+    avformat_seek_file(context, -1, INT64_MIN, 0, INT64_MAX, 0);
+}
+
 bool MediaDecoder::open(const std::string &path, AVMediaType type, int index)
 {
     close();
@@ -45,6 +85,8 @@ bool MediaDecoder::open(const std::string &path, AVMediaType type, int index)
         return false;
     }
     result = avformat_find_stream_info(m_format, nullptr);
+    if (result >= 0)
+        measureRawSound(m_format);
     const int streamIndex = result < 0 ? -1 : findStream(m_format, type, index);
     if (streamIndex < 0) {
         close();
@@ -105,8 +147,14 @@ int MediaDecoder::next(AVFrame *frame)
 {
     if (!m_codec)
         return AVERROR_EOF;
+    // A damaged packet (a file cut short in the middle of a sample) is left out, and what follows it
+    // still decodes; a decoder that only ever answers so has nothing left to give.
+    constexpr int kMostDamagedInARow = 1000;
+    int damaged = 0;
     for (;;) {
         int result = avcodec_receive_frame(m_codec, frame);
+        if (result == AVERROR_INVALIDDATA && ++damaged < kMostDamagedInARow)
+            continue;
         if (result != AVERROR(EAGAIN))
             return result;
         if (m_drained)

@@ -55,4 +55,8 @@ private:
     bool m_drained = false; // end of file sent to the decoder
 };
 
+// The true length of a raw sound file (ADTS AAC) whose length FFmpeg only estimated from its bit
+// rate, set as the context's duration; other files are left as they are.
+void measureRawSound(AVFormatContext *context);
+
 } // namespace nxc

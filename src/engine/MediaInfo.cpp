@@ -1,6 +1,8 @@
 // Media-information handles: a demuxer opened on a file, asked about its streams and duration.
 #include "engine/MediaInfo.h"
 
+#include "engine/MediaDecoder.h"
+
 #include <algorithm>
 
 extern "C" {
@@ -51,6 +53,8 @@ int openFile(nxc_info *info, const char *path)
         avformat_close_input(&context);
         return 0;
     }
+    if (info->mode != kTagReadingMode)
+        nxc::measureRawSound(context);
     info->context = context;
     info->path = path;
     info->video = nxc::mainVideoStream(context);

@@ -91,6 +91,7 @@ bool Muxer::start()
     if (!(m_output->oformat->flags & AVFMT_NOFILE)) {
         const int result = avio_open(&m_output->pb, m_path.c_str(), AVIO_FLAG_WRITE);
         if (result < 0) {
+            noteWriteError(result);
             log("cannot create \"%s\": %s", m_path.c_str(), errorText(result).c_str());
             return false;
         }
@@ -108,6 +109,7 @@ bool Muxer::start()
     const int result = avformat_write_header(m_output, &options);
     av_dict_free(&options);
     if (result < 0) {
+        noteWriteError(result);
         log("cannot write the header of \"%s\": %s", m_path.c_str(), errorText(result).c_str());
         discard();
         if (!existed)

@@ -1,6 +1,7 @@
 /* The converter side of the media engine: one job that trims a media file and writes it into
- * another container, by stream copy where every stream fits, else by re-encoding. The job runs on
- * an engine thread of its own; the caller polls it. Conventions are in nxc_types.h. */
+ * another container, by stream copy where every stream fits and the container can start the copy
+ * at the run's start, else by re-encoding. The job runs on an engine thread of its own; the caller
+ * polls it. Conventions are in nxc_types.h. */
 #ifndef NXC_CONVERTER_H
 #define NXC_CONVERTER_H
 
@@ -28,6 +29,9 @@ int nxc_converter_start(nxc_converter *converter);
 int nxc_converter_is_finished(const nxc_converter *converter);
 /* 1 once the job has ended without an output: aborted, or failed (unreadable input, full disk). */
 int nxc_converter_is_aborted(const nxc_converter *converter);
+/* The system's error number of the write that made the job fail (ENOSPC for a full disk); 0 when
+ * no write failed. */
+int nxc_converter_get_write_error(const nxc_converter *converter);
 /* Microseconds of the run to write and of the run written so far. */
 uint64_t nxc_converter_get_total_time(const nxc_converter *converter);
 uint64_t nxc_converter_get_time(const nxc_converter *converter);

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -127,6 +128,7 @@ bool CAVConverter::StartConvert(const char *inputPath, const char *outputPath, c
     m_outputPath = outputPath;
 
     int result = nxc_converter_open(converter, inputPath, outputPath, job->formatName.constData(), m_params);
+    m_startWriteError = result == 1 ? 0 : nxc_converter_get_write_error(converter);
     if (result == 1) {
         nxc_converter_add_input(converter, job->trimStart, job->trimLength);
         result = nxc_converter_start(converter);
@@ -187,10 +189,12 @@ void CAVConverter::run()
         // An abort ends the job with state 1 whether the user asked for it or the engine failed,
         // so the owner never takes a failed export for a finished one.
         if (nxc_converter_is_aborted(converter) == 1) {
+            const int writeError = m_bCancelled ? 0 : nxc_converter_get_write_error(converter);
             if (!m_bCancelled)
-                writeLog("[UI] Converter: the engine gave up on \"%s\"", m_outputPath.c_str());
+                writeLog("[UI] Converter: the engine gave up on \"%s\"%s%s", m_outputPath.c_str(),
+                    writeError ? ": " : "", writeError ? std::strerror(writeError) : "");
             if (m_callback)
-                m_callback(0, m_user, ConvertStopped);
+                m_callback(writeError, m_user, ConvertStopped);
             m_doneEvent.set();
             return;
         }

@@ -20,7 +20,9 @@ typedef struct nxc_params nxc_params;
 
 // The states of a conversion as its callback and the export object's signal carry them.
 enum convertState {
-    ConvertStopped = 1, // the job ended without an output (value 0): cancelled or failed
+    // The job ended without an output: cancelled or failed; value: the system's error number of the
+    // write that failed (ENOSPC for a full disk), 0 for any other end.
+    ConvertStopped = 1,
     ConvertFinished = 2, // the engine finished and the tags were written (value 100)
     ConvertProgress = 6, // value: percentage 1..100, rising
 };
@@ -35,6 +37,9 @@ public:
         ConvertProgressCallback callback)
         = 0;
     virtual void StopConvert() = 0;
+    // The system's error number of the write that kept the last job from starting (ENOSPC for a
+    // full disk), 0 otherwise.
+    virtual int StartWriteError() const { return 0; }
 };
 
 class CAVConverter : public IAVConverter, public QUtilThread {
@@ -45,6 +50,7 @@ public:
     bool StartConvert(const char *inputPath, const char *outputPath, const MediaJobParams *job, void *user,
         ConvertProgressCallback callback) override;
     void StopConvert() override;
+    int StartWriteError() const override { return m_startWriteError; }
 
     // The job's tags written into a finished file by the audio tag writer; false when the writer
     // cannot open the file (it then keeps what the engine wrote).
@@ -75,6 +81,7 @@ private:
     nxc_params *m_params = nullptr;
     CPTEvent m_doneEvent; // set by the job thread whenever it leaves the job
     ConvertProgressCallback m_callback = nullptr;
+    int m_startWriteError = 0;
 };
 
 // A new converter, or null when memory runs out.

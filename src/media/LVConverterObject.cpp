@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace {
 
 // The job thread's progress, carried to the GUI thread by a queued signal.
@@ -87,6 +89,7 @@ QString LVConverterObject::outputPathFor(const QString &folder, const QString &i
 void LVConverterObject::startConvert()
 {
     m_cancelled = false;
+    m_failedForFullDisk = false;
     const QByteArray input = m_task.inputPath.toUtf8();
     QString name;
     const QString path = outputPathFor(m_task.outputFolder, m_task.inputName, &name);
@@ -101,10 +104,13 @@ void LVConverterObject::startConvert()
     const bool started = m_converter && m_task.job
         && m_converter->StartConvert(
             input.constData(), output.constData(), m_task.job.get(), this, convertProgressCallback);
-    if (started)
+    if (started) {
         m_running = 1;
-    else
+    } else {
+        const int error = m_converter ? m_converter->StartWriteError() : 0;
+        m_failedForFullDisk = error == ENOSPC || error == EDQUOT;
         emit emitConvertedFinish(false);
+    }
 }
 
 void LVConverterObject::stopConvert()
@@ -120,6 +126,14 @@ void LVConverterObject::stopConvert()
 
 void LVConverterObject::UpdataConverPro(uint32_t pro, convertState state)
 {
+    if (state == ConvertStopped) {
+        // The value is the error number of the failed write; the progress goes back to 0.
+        m_running = 0;
+        m_failedForFullDisk = pro == ENOSPC || pro == EDQUOT;
+        emit emitConvertProgress(0);
+        emit emitConvertedFinish(false);
+        return;
+    }
     emit emitConvertProgress(pro);
     if (state != ConvertProgress)
         m_running = 0;

@@ -45,6 +45,8 @@ public:
     void startConvert();
     void stopConvert();
     bool isRunning() const { return m_running != 0; }
+    // Whether the last job failed because the disk (or the user's quota) is full.
+    bool failedForFullDisk() const { return m_failedForFullDisk; }
 
     // "<folder><base>_Trim_NNN.<ext>" with the smallest free index from 001; a base that already
     // ends in an export's suffix is cut at its last "_Trim". Sets *name to the file name alone.
@@ -64,6 +66,7 @@ private:
     IAVConverter *m_converter = nullptr;
     int m_running = 0;
     bool m_cancelled = false;
+    bool m_failedForFullDisk = false;
 };
 
 // The file's embedded cover, else its first picture; a null image when the picture tried does not

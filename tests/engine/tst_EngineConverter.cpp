@@ -1,16 +1,23 @@
 // Conversion jobs of the engine on clips made by ffmpeg: a cut by stream copy keeps the source's
 // packets and starts at a key frame, a re-encoded cut starts with a key frame at the start, both
-// last the run asked for; tags and covers reach the output; an abort or a failure leaves no file.
+// last the run asked for; a trim in every format the format pages offer holds the range asked for
+// and nothing else, picture and sound as much in step as in the source; tags and covers reach the
+// output; an abort or a failure leaves no file, and a full disk is told as such.
 #include "engine/nxc_converter.h"
 #include "engine/nxc_record.h"
 
+#include "common/ClockClip.h"
 #include "common/TestSupport.h"
+#include "engine/nxc_info.h"
+#include "engine/nxc_player.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -61,6 +68,12 @@ QStringList videoPacketHashes(const QString &path)
     return hashes;
 }
 
+const QStringList &audioOnlyKinds()
+{
+    static const QStringList kinds { "mp3", "aac", "m4a", "wav", "flac", "ogg", "wma" };
+    return kinds;
+}
+
 bool runToEnd(nxc_converter *converter, int timeoutMs = 60000)
 {
     QElapsedTimer timer;
@@ -82,6 +95,10 @@ private slots:
     void cutsAClip_data();
     void cutsAClip();
     void copiedPacketsAreTheSources();
+    void trimHoldsTheRangeInEveryFormat_data();
+    void trimHoldsTheRangeInEveryFormat();
+    void trimOfAnOddWavIsWellFormed_data();
+    void trimOfAnOddWavIsWellFormed();
     void writesTagsAndCover();
     void abortLeavesNoFile();
     void refusesWhatCannotBeWritten();
@@ -134,7 +151,7 @@ void tst_EngineConverter::cutsAClip_data()
                               << "mp4"
                               << "copy.mp4" << QStringList { "h264", "aac" } << "mov,mp4" << qint64(3500000)
                               << qint64(5000000) << 5.0;
-    // Matroska keeps no edit list: a cut at a key frame.
+    // Matroska keeps no edit list: the cut is encoded again, from the picture shown at the start.
     QTest::newRow("mkv is matroska") << "clip.mp4"
                                      << "mkv"
                                      << "copy.mkv" << QStringList { "h264", "aac" } << "matroska" << qint64(2000000)
@@ -216,6 +233,180 @@ void tst_EngineConverter::copiedPacketsAreTheSources()
     QVERIFY(copied.size() >= 4 * 30);
     // The copy is a run of the source's packets, from the key frame at 2 s (packet 60).
     QCOMPARE(copied, source.mid(60, copied.size()));
+}
+
+void tst_EngineConverter::trimHoldsTheRangeInEveryFormat_data()
+{
+    QTest::addColumn<QString>("kind"); // the file's ending
+    QTest::addColumn<QString>("format"); // the catalogue's format name
+    QTest::addColumn<double>("start"); // seconds
+    // Every media type of the format pages.
+    const QList<QPair<QString, QString>> kinds { { "mp4", "mp4" }, { "mkv", "mkv" }, { "webm", "webm" },
+        { "mov", "mov" }, { "avi", "avi" }, { "flv", "flv" }, { "ts", "ts" }, { "wmv", "asf" }, { "gif", "gif" },
+        { "mp3", "mp3" }, { "aac", "aac" }, { "m4a", "ipod" }, { "wav", "wav" }, { "flac", "flac" }, { "ogg", "ogg" },
+        { "wma", "asf" } };
+    for (const auto &kind : kinds) {
+        QTest::newRow(qPrintable(kind.first)) << kind.first << kind.second << 1.5;
+        // A start between two pictures of every clip.
+        if (!audioOnlyKinds().contains(kind.first))
+            QTest::newRow(qPrintable(kind.first + " from 1.51 s")) << kind.first << kind.second << 1.51;
+    }
+}
+
+// 2 s from 1.5 s of a clip with a clock, a flash and a beep each second: the export lasts 2 s as
+// ffprobe, mutagen and the engine's reader and player (the library's list and player) say; its first
+// picture is the one shown at the start; the sound starts there too, and the flash falls as near
+// the beep as in the source.
+void tst_EngineConverter::trimHoldsTheRangeInEveryFormat()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, format);
+    QFETCH(double, start);
+    const QString source = file("clock." + kind);
+    QVERIFY(QFile::exists(source) || clockclip::make(source, kind, kFixtureTimeoutMs));
+    const bool picture = !audioOnlyKinds().contains(kind);
+    const bool sound = kind != "gif";
+    constexpr double kLength = 2.0;
+    // Within a picture or 50 ms, whichever is longer.
+    constexpr double kRangeTolerance = 0.05;
+    // Picture against sound: a little more than the rounding of a picture's time to the
+    // millisecond stamps of some containers, on both sides.
+    constexpr double kSyncTolerance = 0.005;
+
+    const QString output = file("trimmed." + kind);
+    QFile::remove(output);
+    nxc_converter *converter = nxc_converter_create(-1);
+    QCOMPARE(nxc_converter_open(converter, source.toUtf8(), output.toUtf8(), format.toUtf8(), nullptr), 1);
+    nxc_converter_add_input(converter, qint64(start * 1e6), qint64(kLength * 1e6));
+    QCOMPARE(nxc_converter_start(converter), 1);
+    QVERIFY(runToEnd(converter));
+    nxc_converter_release(converter);
+
+    const clockclip::Timeline before = clockclip::measure(source, picture, sound);
+    const clockclip::Timeline after = clockclip::measure(output, picture, sound);
+    nxc_info *info = nxc_info_create(-1);
+    QCOMPARE(nxc_info_open(info, output.toUtf8()), 1);
+    const double listed = nxc_info_get_duration(info) / 1e6;
+    nxc_info_close(info);
+    nxc_info_release(info);
+    nxc_player *player = nxc_player_create(-1);
+    QVERIFY(nxc_player_open_path(player, output.toUtf8(), 0, 0, 0, 0));
+    const double played = double(nxc_player_get_length(player)) / 1e6;
+    nxc_player_release(player);
+    const double tagged = picture ? kLength : clockclip::mutagenLength(output);
+    // The source's time of the picture the export shows first.
+    const double shown = after.pictures.isEmpty() ? -1 : before.timeOfClock(after.pictures.first().clock);
+    // The beep of 2 s in the source (the first one is at 1 s) falls at 0.5 s.
+    const double beepPlace = after.beep - (before.beep + 1 - start);
+    const double sync = (after.flash - after.beep) - (before.flash - before.beep);
+    qInfo("%s: ffprobe %.3f s, list %.3f s, player %.3f s, mutagen %.3f s, first picture from %.4f s at %.4f s, beep "
+          "%+.1f ms "
+          "from its place, flash-beep %+.1f ms against the source's",
+        qPrintable(kind), after.length, listed, played, picture ? -1.0 : tagged, shown,
+        after.pictures.isEmpty() ? -1.0 : after.pictures.first().time, sound ? beepPlace * 1000 : 0.0,
+        picture && sound ? sync * 1000 : 0.0);
+
+    QVERIFY2(std::abs(after.length - kLength) <= kRangeTolerance, qPrintable(QString::number(after.length)));
+    QVERIFY2(std::abs(listed - kLength) <= kRangeTolerance, qPrintable(QString::number(listed)));
+    QVERIFY2(std::abs(played - kLength) <= kRangeTolerance, qPrintable(QString::number(played)));
+    QVERIFY2(std::abs(tagged - kLength) <= kRangeTolerance, qPrintable(QString::number(tagged)));
+    if (picture) {
+        QVERIFY(!after.pictures.isEmpty());
+        QVERIFY2(std::abs(shown - start) <= 1.0 / clockclip::kFrameRate + 0.001, qPrintable(QString::number(shown)));
+        QVERIFY2(after.pictures.first().time <= 1.0 / clockclip::kFrameRate,
+            qPrintable(QString::number(after.pictures.first().time)));
+    }
+    if (sound) {
+        QVERIFY(before.beep >= 0 && after.beep >= 0);
+        QVERIFY2(std::abs(beepPlace) <= kRangeTolerance, qPrintable(QString::number(beepPlace)));
+    }
+    if (picture && sound) {
+        QVERIFY(before.flash >= 0 && after.flash >= 0);
+        QVERIFY2(std::abs(sync) <= kSyncTolerance, qPrintable(QString::number(sync)));
+    }
+}
+
+namespace {
+
+// The chunks of a RIFF file ("data 16001"), walked with their pad bytes, and the block size of its
+// samples; a line saying so where the RIFF size is not the file's or the chunks do not end with it.
+QStringList riffChunks(const QByteArray &bytes, int *blockAlign = nullptr)
+{
+    QStringList found;
+    auto le32 = [&bytes](qint64 at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || le32(4) != quint32(bytes.size() - 8))
+        found << "bad RIFF size";
+    qint64 at = 12;
+    while (at + 8 <= bytes.size()) {
+        const quint32 size = le32(at + 4);
+        found << QString::fromLatin1(bytes.mid(int(at), 4)) + " " + QString::number(size);
+        if (blockAlign && bytes.mid(int(at), 4) == "fmt " && at + 22 <= bytes.size())
+            *blockAlign = qFromLittleEndian<quint16>(bytes.constData() + at + 20);
+        at += 8 + qint64(size) + (size & 1);
+    }
+    if (at != bytes.size())
+        found << "ends at " + QString::number(at) + " of " + QString::number(bytes.size());
+    return found;
+}
+
+} // namespace
+
+void tst_EngineConverter::trimOfAnOddWavIsWellFormed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("length");
+    for (const char *kind : { "8-bit mono, odd sample count", "16-bit stereo cut short mid-sample" }) {
+        QTest::newRow(qPrintable(QString(kind) + ", to the end")) << QString(kind) << qint64(0);
+        QTest::newRow(qPrintable(QString(kind) + ", 1 s")) << QString(kind) << qint64(1000000);
+    }
+}
+
+// A WAV whose data chunk has an odd size: 8-bit mono with an odd number of samples (a pad byte
+// follows it), or 16-bit stereo cut short in the middle of a sample, with no pad byte. Trimmed from
+// 1 s, to its end and for 1 s: every chunk of the export is followed by its pad byte where its size
+// is odd, the RIFF size is the file's, the data holds whole samples, and it lasts what was asked.
+void tst_EngineConverter::trimOfAnOddWavIsWellFormed()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, length);
+    const bool damaged = kind.startsWith("16-bit");
+    const QString source = file(damaged ? "cut-short.wav" : "odd.wav");
+    int code = -1;
+    runTool("ffmpeg",
+        { "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-af",
+            "atrim=end_sample=24001", "-ac", damaged ? "2" : "1", "-c:a", damaged ? "pcm_s16le" : "pcm_u8", "-bitexact",
+            source },
+        &code, kFixtureTimeoutMs);
+    QCOMPARE(code, 0);
+    if (damaged) {
+        // One byte less, the sizes of the data chunk (the last) and of the file made to match.
+        QByteArray bytes = testsupport::readFile(source);
+        bytes.chop(1);
+        const int data = bytes.indexOf("data");
+        QVERIFY(data > 0);
+        qToLittleEndian<quint32>(quint32(bytes.size() - data - 8), bytes.data() + data + 4);
+        qToLittleEndian<quint32>(quint32(bytes.size() - 8), bytes.data() + 4);
+        QVERIFY(testsupport::writeFile(source, bytes));
+    }
+    const QStringList before = riffChunks(testsupport::readFile(source));
+    QVERIFY2(before.filter(damaged ? "data 96003" : "data 24001").size() == 1, qPrintable(before.join(", ")));
+
+    const QString output = file(QStringLiteral("trimmed-%1-%2.wav").arg(damaged).arg(length));
+    QFile::remove(output);
+    nxc_converter *converter = nxc_converter_create(-1);
+    QCOMPARE(nxc_converter_open(converter, source.toUtf8(), output.toUtf8(), "wav", nullptr), 1);
+    nxc_converter_add_input(converter, 1000000, length);
+    QCOMPARE(nxc_converter_start(converter), 1);
+    QVERIFY(runToEnd(converter));
+    nxc_converter_release(converter);
+    int blockAlign = 0;
+    const QStringList found = riffChunks(testsupport::readFile(output), &blockAlign);
+    const QStringList data = found.filter(QRegularExpression("^data "));
+    QVERIFY2(data.size() == 1 && found.filter(QRegularExpression("bad|ends")).isEmpty(), qPrintable(found.join(", ")));
+    QVERIFY2(
+        blockAlign > 0 && data.first().section(' ', 1).toLongLong() % blockAlign == 0, qPrintable(found.join(", ")));
+    const double seconds = clockclip::probedLength(output);
+    QVERIFY2(std::abs(seconds - (length ? 1.0 : 2.0)) < 0.01, qPrintable(QString::number(seconds)));
 }
 
 void tst_EngineConverter::writesTagsAndCover()

@@ -156,7 +156,8 @@ private:
     void removeExportSource();
     QHistoryChunk *newEntryFromExport(const QHistoryChunk *source, const QString &path);
     void showExportSucceeded(const QString &path);
-    void showExportFailed();
+    // With the reason when the disk is full, as a recording's message gives it.
+    void showExportFailed(bool diskFull = false);
     void showExportRefused();
     bool exportHoldsRange(const QString &path) const;
     bool isLibraryEntry(const QHistoryChunk *chunk) const;

@@ -344,7 +344,7 @@ void QHistoryListWgtEx::convertedFinish(bool seccess)
     }
     if (!seccess) {
         m_delOriginFile = false;
-        showExportFailed();
+        showExportFailed(m_converter && m_converter->failedForFullDisk());
     } else if (source) {
         // The new entry is in the library before its source goes: a failure in between loses
         // no recording.
@@ -410,10 +410,12 @@ void QHistoryListWgtEx::removeExportSource()
     disposeFile({ path }, kDeleteFiles);
 }
 
-void QHistoryListWgtEx::showExportFailed()
+void QHistoryListWgtEx::showExportFailed(bool diskFull)
 {
-    QLVMessageBox::exec(parentWidget() ? parentWidget() : this, tr("Export failed!"), productTitle(),
-        QLVMessageBox::ErrorIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+    const QString text
+        = diskFull ? tr("The disk is full, so the export has stopped.\nNothing of it was kept.") : tr("Export failed!");
+    QLVMessageBox::exec(parentWidget() ? parentWidget() : this, text, productTitle(), QLVMessageBox::ErrorIcon,
+        QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
 }
 
 void QHistoryListWgtEx::showExportRefused()

@@ -18,6 +18,7 @@
 
 #include "LibraryFixtures.h"
 #include "ModalAnswerer.h"
+#include "common/ClockClip.h"
 #include "common/DesktopDriver.h"
 
 #include <QApplication>
@@ -28,11 +29,15 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
+#include <QtEndian>
 #include <QtTest>
+
+#include <unistd.h>
 
 using namespace libraryfixtures;
 
@@ -444,6 +449,139 @@ private slots:
         QVERIFY(QFile::exists(source));
         QCOMPARE(entryCount(), 1);
         QVERIFY(rowShows(list, source));
+    }
+
+    // 1.5 s to 3.5 s of a clip with a clock, a flash and a beep each second, exported from the list:
+    // the new file and its entry last 2 s; it opens with the picture shown at 1.5 s, its sound
+    // starts there too, and picture and sound are as much in step as in the source.
+    void trimHoldsTheRange_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("mediaType");
+        QTest::newRow("avi") << "avi"
+                             << "Video";
+        QTest::newRow("mkv") << "mkv"
+                             << "Video";
+        QTest::newRow("flac") << "flac"
+                              << "Audio";
+    }
+    void trimHoldsTheRange()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, mediaType);
+        const bool picture = mediaType == QLatin1String("Video");
+        const QString source = media("REC_clock." + kind);
+        QVERIFY(QFile::exists(source) || clockclip::make(source, kind, kFixtureTimeoutMs));
+        QVERIFY(writeEntries({ { source, mediaType, kind.toUpper(), 100, {}, {}, {}, {} } }));
+        QHistoryListWgtEx list;
+        showList(list, source);
+        setTrim(list, 3 * kSecond / 2, 7 * kSecond / 2);
+        ModalAnswerer answerer;
+        exportTrim(list, false, answerer);
+
+        QCOMPARE(answerer.seen, (QStringList { "progress", "Export successfully!" }));
+        const QString expected = (picture ? m_videoOut : m_audioOut) + "/REC_clock_Trim_001." + kind;
+        QVERIFY(rowShows(list, expected));
+        const clockclip::Timeline before = clockclip::measure(source, picture, true);
+        const clockclip::Timeline after = clockclip::measure(expected, picture, true);
+        const double listed = attribute(expected, "Duration").toDouble() / kSecond;
+        constexpr double kTolerance = 0.05;
+        QVERIFY2(std::abs(after.length - 2.0) <= kTolerance, qPrintable(QString::number(after.length)));
+        QVERIFY2(std::abs(listed - 2.0) <= kTolerance, qPrintable(QString::number(listed)));
+        if (!picture) {
+            const double tagged = clockclip::mutagenLength(expected);
+            QVERIFY2(std::abs(tagged - 2.0) <= kTolerance, qPrintable(QString::number(tagged)));
+        }
+        // The beep of 2 s in the source falls at 0.5 s.
+        const double beepPlace = after.beep - (before.beep + 1 - 1.5);
+        QVERIFY2(before.beep >= 0 && std::abs(beepPlace) <= kTolerance, qPrintable(QString::number(beepPlace)));
+        if (picture) {
+            QVERIFY(!after.pictures.isEmpty());
+            const double shown = before.timeOfClock(after.pictures.first().clock);
+            QVERIFY2(std::abs(shown - 1.5) <= 1.0 / clockclip::kFrameRate + 0.001, qPrintable(QString::number(shown)));
+            const double sync = (after.flash - after.beep) - (before.flash - before.beep);
+            QVERIFY2(
+                before.flash >= 0 && after.flash >= 0 && std::abs(sync) <= 0.005, qPrintable(QString::number(sync)));
+        }
+    }
+
+    // A WAV whose data chunk has an odd size (8-bit mono), trimmed to its end through the list (the
+    // export's tags are written after the engine's part): each chunk of the new file is followed by
+    // its pad byte where its size is odd, and the RIFF size is the file's.
+    void oddWavExportIsWellFormed()
+    {
+        const QString source = media("odd.wav");
+        QVERIFY(ffmpeg({ "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000", "-af", "atrim=end_sample=24001",
+            "-ac", "1", "-c:a", "pcm_u8", source }));
+        QVERIFY(writeEntries({ { source, "Audio", "WAV", 100, "Odd", {}, {}, {} } }));
+        QHistoryListWgtEx list;
+        showList(list, source);
+        setTrim(list, kSecond, 0);
+        ModalAnswerer answerer;
+        exportTrim(list, false, answerer);
+        QCOMPARE(answerer.seen, (QStringList { "progress", "Export successfully!" }));
+        const QByteArray bytes = testsupport::readFile(m_audioOut + "/odd_Trim_001.wav");
+        auto le32 = [&bytes](qint64 at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+        QVERIFY(bytes.startsWith("RIFF"));
+        QCOMPARE(qint64(le32(4)), qint64(bytes.size() - 8));
+        QStringList chunks;
+        qint64 at = 12;
+        while (at + 8 <= bytes.size()) {
+            const quint32 size = le32(at + 4);
+            chunks << QString::fromLatin1(bytes.mid(int(at), 4)) + " " + QString::number(size);
+            at += 8 + qint64(size) + (size & 1);
+        }
+        QVERIFY2(at == bytes.size() && chunks.filter("data 16001").size() == 1, qPrintable(chunks.join(", ")));
+    }
+
+    // The output folder on a file system too small for the export, or full already: the box says
+    // that the disk is full, as a recording's does, and nothing is left of the export.
+    void fullDiskIsTold_data()
+    {
+        QTest::addColumn<bool>("fullBefore");
+        QTest::newRow("fills during the export") << false;
+        QTest::newRow("full before it") << true;
+    }
+    void fullDiskIsTold()
+    {
+        QFETCH(bool, fullBefore);
+        if (::geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        const QString full = media("full");
+        QVERIFY(QDir().mkpath(full));
+        int code = -1;
+        testsupport::runTool("mount", { "-t", "tmpfs", "-o", "size=128k", "tmpfs", full }, &code);
+        QCOMPARE(code, 0);
+        if (fullBefore) {
+            QFile file(full + "/filler");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (file.write(block) == block.size() && file.flush()) { }
+            file.close();
+        }
+        const QString videoOut = settings()->outputPath.strVideoOPath;
+        settings()->outputPath.strVideoOPath = full;
+        auto restore = qScopeGuard([&] {
+            settings()->outputPath.strVideoOPath = videoOut;
+            testsupport::runTool("umount", { full });
+        });
+        const QString source = copyOf(m_clip, "REC_full.mp4");
+        QVERIFY(writeEntries({ { source, "Video", "MP4", 100, {}, {}, {}, {} } }));
+        QHistoryListWgtEx list;
+        showList(list, source);
+        setTrim(list, kSecond, 9 * kSecond);
+        ModalAnswerer answerer;
+        exportTrim(list, false, answerer);
+
+        // The progress window may close before it shows when nothing could be written at all.
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        answerer.seen.removeAll("progress");
+        QCOMPARE(
+            answerer.seen, QStringList { "The disk is full, so the export has stopped.\nNothing of it was kept." });
+        const QStringList left = filesIn(full);
+        QVERIFY2(left == (fullBefore ? QStringList { "filler" } : QStringList()), qPrintable(left.join(",")));
+        QVERIFY(QFile::exists(source));
+        QCOMPARE(entryCount(), 1);
     }
 
     // A range with no end runs to the end of the file: the job gets a length of 0.
