@@ -4,7 +4,11 @@
 // offer, so that every reader finds its length; a file without media is told apart from one with.
 #include "EngineTestSupport.h"
 
+#include "engine/nxc_player.h"
+
 #include <QTemporaryDir>
+
+#include <memory>
 
 using namespace enginetest;
 
@@ -196,6 +200,21 @@ void tst_EngineCrash::killedRecordingIsMadeWhole()
     if (video == "-1")
         QVERIFY2(qAbs(lengths.mutagen - seconds) <= 0.5, qPrintable(read));
     QCOMPARE(QDir(m_dir.path()).entryList({ ".left." + suffix + "*" }, QDir::Files | QDir::Hidden), QStringList());
+
+    // The library's player finds the same length and seeks into the middle of it.
+    std::unique_ptr<nxc_player, void (*)(nxc_player *)> player(nxc_player_create(-1), nxc_player_release);
+    QVERIFY(nxc_player_open_path(player.get(), path.toUtf8().constData(), 0, 0, 0, 0));
+    QVERIFY2(qAbs(nxc_player_get_length(player.get()) / 1e6 - seconds) <= 0.5,
+        qPrintable(QString("the player reads %1 s").arg(nxc_player_get_length(player.get()) / 1e6)));
+    const uint64_t middle = uint64_t(duration / 2);
+    QVERIFY(nxc_player_seek(player.get(), middle));
+    QCOMPARE(nxc_player_get_position(player.get()), middle);
+    if (video != "-1") {
+        QVERIFY(nxc_player_show_current_frame(player.get()));
+        const double shown = int64_t(nxc_player_get_frame_time(player.get())) / 1e6;
+        QVERIFY2(qAbs(shown - middle / 1e6) <= 0.25,
+            qPrintable(QString("%1 s shown for %2 s").arg(shown).arg(middle / 1e6)));
+    }
 }
 
 void tst_EngineCrash::leftFileWithoutMediaIsToldApart_data()

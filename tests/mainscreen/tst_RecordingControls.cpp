@@ -367,6 +367,12 @@ private slots:
         QCOMPARE(::pipe(ready), 0);
         const pid_t copy
             = runCopy([&] { pendingrecordings::add(running, "Video", QStringLiteral("webm")); }, true, ready[1]);
+        // Killed at the end whatever happens: it holds the test's output open.
+        bool killed = false;
+        const auto killCopy = qScopeGuard([&] {
+            if (!killed && ::kill(copy, SIGKILL) == 0)
+                ::waitpid(copy, nullptr, 0);
+        });
         char byte = 0;
         QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
         ::close(ready[0]);
@@ -379,9 +385,9 @@ private slots:
         QVERIFY(pendingrecordings::claimLeft().isEmpty());
         QVERIFY(endedWell(runCopy([] { ::_exit(pendingrecordings::claimLeft().isEmpty() ? 0 : 1); })));
 
-        ::kill(copy, SIGKILL);
-        int status = 0;
-        QCOMPARE(::waitpid(copy, &status, 0), copy);
+        QCOMPARE(::kill(copy, SIGKILL), 0);
+        killed = ::waitpid(copy, nullptr, 0) == copy;
+        QVERIFY(killed);
         const QString owners = QFileInfo(pendingrecordings::filePath()).path() + "/RecordingsPending.owners";
         QCOMPARE(QDir(owners).entryList({ QStringLiteral("%1-*").arg(copy) }, QDir::Files).size(), 1);
         QCOMPARE(pathsOf(pendingrecordings::claimLeft()), QStringList { running });
@@ -398,11 +404,11 @@ private slots:
         const QDir folder(QFileInfo(path).path());
         for (const QString &kept : folder.entryList({ "RecordingsPending.xml.*.bad" }, QDir::Files))
             QFile::remove(folder.filePath(kept));
-        QByteArray big = "<?xml version=\"1.0\"?><ROOTITEM><VERSION>1</VERSION>";
-        const QByteArray item = "<HISTORY_ITEM FilePath=\"/videos/a.mkv\" MediaType=\"Video\" FormatType=\"mkv\"/>";
+        QByteArray big = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<ROOTITEM VERSION=\"1\">\n";
+        const QByteArray item = "<HISTORY_ITEM FilePath=\"/videos/a.mkv\" MediaType=\"Video\" FormatType=\"mkv\" />\n";
         while (big.size() < 17 * 1024 * 1024)
             big += item;
-        big += "</ROOTITEM>";
+        big += "</ROOTITEM>\n";
         QVERIFY(testsupport::writeFile(path, big));
         QVERIFY(pendingrecordings::claimLeft().isEmpty());
         QVERIFY(!QFile::exists(path));
