@@ -10,6 +10,7 @@
 #include "library/QHistoryManager.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -29,6 +31,7 @@ namespace pendingrecordings {
 namespace {
 
 const QString kOwnerKey = QStringLiteral("Owner");
+constexpr int kLockWaitMs = 2000;
 
 QMutex &pendingFileMutex()
 {
@@ -51,10 +54,16 @@ public:
     {
         QDir().mkpath(appDataPath());
         m_fd = ::open(QFile::encodeName(lockFilePath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        int result = -1;
-        while (m_fd >= 0 && (result = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) { }
-        if (result != 0)
-            writeLog("[UI] %s could not be locked: %s", lockFilePath().toUtf8().constData(), std::strerror(errno));
+        // Another copy holds it for a few milliseconds at most; one that is stopped or hung while
+        // holding it must not hold up this copy's recording for ever.
+        const QDeadlineTimer deadline(kLockWaitMs);
+        bool locked = false;
+        while (m_fd >= 0 && !(locked = ::flock(m_fd, LOCK_EX | LOCK_NB) == 0) && !deadline.hasExpired()
+            && (errno == EWOULDBLOCK || errno == EINTR))
+            QThread::msleep(5);
+        if (!locked)
+            writeLog("[UI] %s could not be locked (%s); the list of pending recordings is changed without its lock",
+                lockFilePath().toUtf8().constData(), m_fd < 0 ? std::strerror(errno) : "another copy holds it");
     }
     ~PendingFileLock()
     {

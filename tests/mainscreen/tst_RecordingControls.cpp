@@ -24,6 +24,8 @@
 #include <vector>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,22 +36,56 @@ QProjectSetting *settings()
     return CSettingHolder::instance()->projectSetting();
 }
 
-// A copy of the program: a child process that runs work, then ends (or, with stay, waits to be
-// killed, after writing a byte to ready). Returns its process id.
-pid_t runCopy(const std::function<void()> &work, bool stay = false, int ready = -1)
+// A copy of the program: a child process that runs work, then ends. Returns its process id.
+pid_t runCopy(const std::function<void()> &work)
 {
     const pid_t pid = ::fork();
     if (pid != 0)
         return pid;
     work();
-    if (stay) {
-        const char byte = 1;
-        (void)!::write(ready, &byte, 1);
-        for (;;)
-            ::pause();
-    }
     ::_exit(0);
 }
+
+// A copy of the program that runs work and then stays until it is killed: at the latest when this
+// goes, whatever the test's outcome (it holds the test's output open).
+class StayingCopy {
+public:
+    explicit StayingCopy(const std::function<void()> &work)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            work();
+            const char byte = 1;
+            (void)!::write(ready[1], &byte, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        m_ready = m_pid > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~StayingCopy() { kill(); }
+    StayingCopy(const StayingCopy &) = delete;
+    StayingCopy &operator=(const StayingCopy &) = delete;
+    // True once work is done.
+    bool ready() const { return m_ready; }
+    pid_t pid() const { return m_pid; }
+    // Kills it and waits for its end; false when it was not running.
+    bool kill()
+    {
+        const pid_t pid = m_pid;
+        m_pid = 0;
+        return pid > 0 && ::kill(pid, SIGKILL) == 0 && ::waitpid(pid, nullptr, 0) == pid;
+    }
+
+private:
+    pid_t m_pid = 0;
+    bool m_ready = false;
+};
 
 bool endedWell(pid_t pid)
 {
@@ -363,20 +399,9 @@ private slots:
         const QString ended = QStringLiteral("/videos/ended.mkv");
         const QString running = QStringLiteral("/videos/running.webm");
         QVERIFY(endedWell(runCopy([&] { pendingrecordings::add(ended, "Video", QStringLiteral("mkv")); })));
-        int ready[2];
-        QCOMPARE(::pipe(ready), 0);
-        const pid_t copy
-            = runCopy([&] { pendingrecordings::add(running, "Video", QStringLiteral("webm")); }, true, ready[1]);
-        // Killed at the end whatever happens: it holds the test's output open.
-        bool killed = false;
-        const auto killCopy = qScopeGuard([&] {
-            if (!killed && ::kill(copy, SIGKILL) == 0)
-                ::waitpid(copy, nullptr, 0);
-        });
-        char byte = 0;
-        QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
-        ::close(ready[0]);
-        ::close(ready[1]);
+        StayingCopy copy([&] { pendingrecordings::add(running, "Video", QStringLiteral("webm")); });
+        QVERIFY(copy.ready());
+        const pid_t pid = copy.pid();
 
         const QList<pendingrecordings::Named> first = pendingrecordings::claimLeft();
         QCOMPARE(pathsOf(first), QStringList { ended });
@@ -385,14 +410,34 @@ private slots:
         QVERIFY(pendingrecordings::claimLeft().isEmpty());
         QVERIFY(endedWell(runCopy([] { ::_exit(pendingrecordings::claimLeft().isEmpty() ? 0 : 1); })));
 
-        QCOMPARE(::kill(copy, SIGKILL), 0);
-        killed = ::waitpid(copy, nullptr, 0) == copy;
-        QVERIFY(killed);
+        QVERIFY(copy.kill());
         const QString owners = QFileInfo(pendingrecordings::filePath()).path() + "/RecordingsPending.owners";
-        QCOMPARE(QDir(owners).entryList({ QStringLiteral("%1-*").arg(copy) }, QDir::Files).size(), 1);
+        QCOMPARE(QDir(owners).entryList({ QStringLiteral("%1-*").arg(pid) }, QDir::Files).size(), 1);
         QCOMPARE(pathsOf(pendingrecordings::claimLeft()), QStringList { running });
-        QCOMPARE(QDir(owners).entryList({ QStringLiteral("%1-*").arg(copy) }, QDir::Files).size(), 0);
+        QCOMPARE(QDir(owners).entryList({ QStringLiteral("%1-*").arg(pid) }, QDir::Files).size(), 0);
         pendingrecordings::forget({ ended, running });
+    }
+
+    // A copy stopped (or hung) while it holds the pending file's lock does not hold up the next
+    // recording's start: after a short wait the recording is named all the same.
+    void stoppedCopyHoldingTheLockDelaysANameOnlyBriefly()
+    {
+        QFile::remove(pendingrecordings::filePath());
+        const QString lock = pendingrecordings::filePath() + QStringLiteral(".lock");
+        StayingCopy copy([&] {
+            const int fd = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT, 0600);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+                ::_exit(1);
+        });
+        QVERIFY(copy.ready());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(pendingrecordings::add(QStringLiteral("/videos/held.mp4"), "Video", QStringLiteral("mp4")));
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(copy.kill());
+        QCOMPARE(pathsOf(pendingrecordings::claimLeft()), QStringList());
+        pendingrecordings::forget({ QStringLiteral("/videos/held.mp4") });
+        QVERIFY(!QFile::exists(pendingrecordings::filePath()));
     }
 
     // A pending file far larger than the program ever writes is not read whole at every start: it
