@@ -22,6 +22,9 @@ PACKAGES=(
   # tests and the headless run
   xvfb xauth openbox xcompmgr dbus dbus-x11 pulseaudio pulseaudio-utils
   ffmpeg sox flac vorbis-tools python3-mutagen python3-gi gir1.2-glib-2.0 libxml2-utils
+  # a second reader of a recovered recording's length (gst-discoverer-1.0), with the demuxers
+  # and parsers of every container the format pages offer
+  gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
   systemd # systemd-analyze checks the timer units of scheduled recordings
   xdotool x11-utils x11-xserver-utils procps psmisc desktop-file-utils
   clang-format

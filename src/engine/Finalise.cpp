@@ -3,6 +3,8 @@
 #include "engine/Handles.h"
 #include "engine/KillPoint.h"
 
+#include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -25,7 +27,79 @@ std::string regularCopyPath(const std::string &path)
                                       : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".regular";
 }
 
-bool makeRegularMp4(const std::string &path, const char *muxer)
+namespace {
+
+// The STREAMINFO block of FLAC (its extradata in FFmpeg) holds the stream's sample count, which
+// the FLAC muxer writes from the header alone when the copy brings no new block: set it to what
+// the packets hold.
+void setFlacSampleCount(AVCodecParameters *codec, int64_t samples)
+{
+    constexpr int kStreamInfoSize = 34;
+    if (codec->codec_id != AV_CODEC_ID_FLAC || codec->extradata_size != kStreamInfoSize || samples <= 0
+        || samples >= (int64_t(1) << 36))
+        return;
+    uint8_t *info = codec->extradata;
+    info[13] = uint8_t((info[13] & 0xF0) | ((samples >> 32) & 0x0F));
+    for (int i = 0; i < 4; ++i)
+        info[14 + i] = uint8_t(samples >> (24 - 8 * i));
+}
+
+// Raw sound cut off in the middle of a sample frame by a kill: the whole frames only.
+void dropPartialSampleFrame(const AVCodecParameters *codec, AVPacket *packet)
+{
+    if (codec->codec_type == AVMEDIA_TYPE_AUDIO && codec->block_align > 0
+        && av_get_exact_bits_per_sample(codec->codec_id) > 0)
+        packet->size -= packet->size % codec->block_align;
+}
+
+} // namespace
+
+bool readPacketSpan(const std::string &path, PacketSpan &span)
+{
+    span = PacketSpan();
+    AVFormatContext *input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) != 0)
+        return false;
+    AVPacket *packet = av_packet_alloc();
+    if (!packet || avformat_find_stream_info(input, nullptr) < 0) {
+        av_packet_free(&packet);
+        avformat_close_input(&input);
+        return false;
+    }
+    const size_t streams = input->nb_streams;
+    std::vector<int64_t> first(streams, AV_NOPTS_VALUE);
+    std::vector<int64_t> last(streams, AV_NOPTS_VALUE);
+    int64_t start = INT64_MAX;
+    int64_t end = INT64_MIN;
+    // A read error ends the file: a kill leaves its last packet cut off.
+    while (av_read_frame(input, packet) >= 0) {
+        const AVStream *stream = input->streams[packet->stream_index];
+        const AVMediaType type = stream->codecpar->codec_type;
+        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (packet->size > 0 && (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO)) {
+            ++span.packets;
+            if (stamp != AV_NOPTS_VALUE) {
+                const int64_t stampEnd = stamp + std::max<int64_t>(packet->duration, 0);
+                const size_t index = size_t(packet->stream_index);
+                first[index] = first[index] == AV_NOPTS_VALUE ? stamp : std::min(first[index], stamp);
+                last[index] = last[index] == AV_NOPTS_VALUE ? stampEnd : std::max(last[index], stampEnd);
+                start = std::min(start, av_rescale_q(stamp, stream->time_base, AV_TIME_BASE_Q));
+                end = std::max(end, av_rescale_q(stampEnd, stream->time_base, AV_TIME_BASE_Q));
+            }
+        }
+        av_packet_unref(packet);
+    }
+    span.duration = end > start ? end - start : 0;
+    span.streamLengths.resize(streams, 0);
+    for (size_t i = 0; i < streams; ++i)
+        if (first[i] != AV_NOPTS_VALUE)
+            span.streamLengths[i] = last[i] - first[i];
+    av_packet_free(&packet);
+    avformat_close_input(&input);
+    return true;
+}
+
+bool rewriteByStreamCopy(const std::string &path, const char *muxer, const PacketSpan *span)
 {
     const std::string temporary = regularCopyPath(path);
     struct stat before = {};
@@ -43,6 +117,10 @@ bool makeRegularMp4(const std::string &path, const char *muxer)
             stream->codecpar->codec_tag = 0;
             stream->time_base = input->streams[i]->time_base;
             stream->avg_frame_rate = input->streams[i]->avg_frame_rate;
+            if (span && i < span->streamLengths.size() && stream->codecpar->sample_rate > 0)
+                setFlacSampleCount(stream->codecpar,
+                    av_rescale_q(span->streamLengths[i], input->streams[i]->time_base,
+                        AVRational { 1, stream->codecpar->sample_rate }));
         }
     }
     if (ok) {
@@ -53,9 +131,12 @@ bool makeRegularMp4(const std::string &path, const char *muxer)
     while (ok && av_read_frame(input, packet) >= 0) {
         AVStream *in = input->streams[packet->stream_index];
         AVStream *out = output->streams[packet->stream_index];
-        av_packet_rescale_ts(packet, in->time_base, out->time_base);
-        packet->pos = -1;
-        ok = av_interleaved_write_frame(output, packet) >= 0;
+        dropPartialSampleFrame(in->codecpar, packet);
+        if (packet->size > 0) {
+            av_packet_rescale_ts(packet, in->time_base, out->time_base);
+            packet->pos = -1;
+            ok = av_interleaved_write_frame(output, packet) >= 0;
+        }
         av_packet_unref(packet);
     }
     if (ok)
@@ -71,7 +152,7 @@ bool makeRegularMp4(const std::string &path, const char *muxer)
     const bool unchanged = known && ::stat(path.c_str(), &after) == 0 && after.st_size == before.st_size
         && after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
     if (ok && !unchanged)
-        engineLog("recorder: \"%s\" changed while it was made regular; it stays as it is", path.c_str());
+        engineLog("recorder: \"%s\" changed while it was rewritten; it stays as it is", path.c_str());
     if (ok && unchanged) {
         holdForKillAt("regular-copy-written");
         if (std::rename(temporary.c_str(), path.c_str()) == 0) {
@@ -80,6 +161,13 @@ bool makeRegularMp4(const std::string &path, const char *muxer)
         }
     }
     std::remove(temporary.c_str());
+    return false;
+}
+
+bool makeRegularMp4(const std::string &path, const char *muxer)
+{
+    if (rewriteByStreamCopy(path, muxer))
+        return true;
     engineLog("recorder: \"%s\" stays a fragmented MP4 (it plays, but some players seek slowly)", path.c_str());
     return false;
 }

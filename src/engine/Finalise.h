@@ -1,15 +1,38 @@
 // What is left to do with a recording's file after its stop: turning a fragmented MP4 (written so
 // that a crash leaves a playable file) into a regular one, and closing a recording that was ended
-// so that the next one could start at once. Both run on the engine's finishing thread.
+// so that the next one could start at once. Both run on the engine's finishing thread. And what a
+// recording whose process died before its stop needs to be a whole file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace nxc {
 
 // The hidden copy beside the file at path while it is made regular.
 std::string regularCopyPath(const std::string &path);
+
+// What the packets of a file cover, read one by one: a file whose process died holds no length
+// or index in its container, or a false one.
+struct PacketSpan {
+    int64_t packets = 0; // media packets (pictures, sound) with bytes in them
+    int64_t duration = 0; // microseconds from the earliest packet's time stamp to the latest one's end
+    // Per stream, in its time base: how long its packets last, from its first to its last.
+    std::vector<int64_t> streamLengths;
+};
+
+// Reads every packet of the file at path. False when the file does not open as media at all.
+bool readPacketSpan(const std::string &path, PacketSpan &span);
+
+// Copies the streams of the file at path, packet by packet, into a new file of the muxer (an
+// FFmpeg muxer name) beside it and puts that in place with one rename: the new file has the
+// length, sizes and index its muxer writes at a normal end. With span (read from the file just
+// before), what a muxer takes from the stream's header alone is made true to the packets (the
+// sample count of FLAC). On failure, or when the file changed meanwhile, the file stays as it was
+// and false is returned.
+bool rewriteByStreamCopy(const std::string &path, const char *muxer, const PacketSpan *span = nullptr);
 
 // Copies the streams of the fragmented file at path into a regular file of the same muxer and puts
 // it in place. On failure the fragmented file stays, still playable, and false is returned.

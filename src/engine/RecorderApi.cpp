@@ -1,8 +1,15 @@
 // The C face of the recorder: each function checks its handle and hands over to nxc::Recorder.
+#include "engine/CodecTable.h"
 #include "engine/Finalise.h"
+#include "engine/Handles.h"
 #include "engine/Recorder.h"
 
 #include <cstdio>
+#include <sys/stat.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 using nxc::isValid;
 
@@ -165,6 +172,39 @@ int nxc_recorder_remove_leftovers(const char *path)
     if (!path || !*path)
         return 0;
     return std::remove(nxc::regularCopyPath(path).c_str()) == 0 ? 1 : 0;
+}
+
+int nxc_recorder_recover_file(const char *path, const char *format, int64_t *duration)
+{
+    if (duration)
+        *duration = 0;
+    if (!path || !*path)
+        return NXC_LEFT_UNREADABLE;
+    struct stat file = {};
+    if (::stat(path, &file) != 0 || !S_ISREG(file.st_mode))
+        return NXC_LEFT_UNREADABLE;
+    if (file.st_size == 0)
+        return NXC_LEFT_NO_MEDIA;
+    nxc::PacketSpan span;
+    if (!nxc::readPacketSpan(path, span)) {
+        nxc::engineLog("recorder: \"%s\" does not open as media; it stays as it is", path);
+        return NXC_LEFT_UNREADABLE;
+    }
+    if (span.packets == 0)
+        return NXC_LEFT_NO_MEDIA;
+    const nxc::ContainerChoice *container = format ? nxc::findContainer(format) : nullptr;
+    const AVOutputFormat *guessed = container ? nullptr : av_guess_format(nullptr, path, nullptr);
+    const char *muxer = container ? container->ffmpegMuxer : guessed ? guessed->name : nullptr;
+    nxc::PacketSpan whole;
+    const bool rewritten = muxer && nxc::rewriteByStreamCopy(path, muxer, &span);
+    // The length as the finished file's readers find it.
+    if (rewritten && nxc::readPacketSpan(path, whole) && whole.packets > 0)
+        span = whole;
+    if (duration)
+        *duration = span.duration;
+    if (!rewritten)
+        nxc::engineLog("recorder: \"%s\" could not be rewritten whole; it stays as the last run left it", path);
+    return rewritten ? NXC_LEFT_MADE_WHOLE : NXC_LEFT_KEPT_AS_IS;
 }
 
 int nxc_recorder_set_sound_file(nxc_recorder *recorder, const char *path)

@@ -10,10 +10,11 @@ namespace {
 
 const char kElementName[] = "HISTORY_ITEM";
 
-// The stored keys, in the order their attributes stand in the library file.
-const char *const kKeys[]
-    = { "FilePath", "FileSize", "Duration", "CreateTime", "PlayPosition", "Width", "Height", "BitRate", "SampleRate",
-          "Channels", "Artist", "Title", "Album", "CoverPath", "IsNewFile", "Category", "MediaType", "FormatType" };
+// The stored keys, in the order their attributes stand in the library file. Owner is the list of
+// pending recordings' own: the copy of the program that makes the recording.
+const char *const kKeys[] = { "FilePath", "FileSize", "Duration", "CreateTime", "PlayPosition", "Width", "Height",
+    "BitRate", "SampleRate", "Channels", "Artist", "Title", "Album", "CoverPath", "IsNewFile", "Category", "MediaType",
+    "FormatType", "Owner" };
 
 QNodeValue emptyText()
 {
@@ -41,10 +42,11 @@ enum QHistoryChunk::Field : int {
     Category,
     MediaType,
     FormatType,
+    Owner,
     FieldCount
 };
 
-static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 18, "one key per stored field");
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 19, "one key per stored field");
 
 QHistoryChunk::QHistoryChunk() = default;
 
@@ -143,6 +145,8 @@ QNodeValue QHistoryChunk::fieldValue(int field) const
         return QNodeValue(m_mediaType);
     case FormatType:
         return QNodeValue(m_formatType);
+    case Owner:
+        return QNodeValue(m_owner);
     default:
         return emptyText();
     }
@@ -205,6 +209,9 @@ void QHistoryChunk::setField(int field, const QNodeValue &value)
         break;
     case FormatType:
         m_formatType = value.toString();
+        break;
+    case Owner:
+        m_owner = value.toString();
         break;
     default:
         break;

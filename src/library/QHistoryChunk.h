@@ -74,4 +74,5 @@ private:
     QString m_category;
     QString m_mediaType;
     QString m_formatType;
+    QString m_owner;
 };

@@ -64,7 +64,8 @@ bool QHistoryManager::load(const QString &path, bool rememberPath)
     if (!m_protectedFile.isEmpty() && absolute(m_protectedFile) == absolute(path))
         m_protectedFile.clear();
 
-    const ElementTree root(QXMLElement::loadFromFile(path, nullptr, kMaxLibraryFileSize));
+    const ElementTree root(
+        QXMLElement::loadFromFile(path, nullptr, m_fileSizeLimit > 0 ? m_fileSizeLimit : kMaxLibraryFileSize));
     if (!root || root->name() != QLatin1String(kRootName) || !root->findChild(QLatin1String(kVersionKey))) {
         setAsideDamagedFile(path);
         return false;

@@ -20,6 +20,9 @@ public:
     ~QHistoryManager() override;
 
     void setAutoSave(bool on);
+    // The largest file load reads; a larger one is taken as damaged. The library's own limit until
+    // set: a smaller file of the same form sets its own.
+    void setFileSizeLimit(qint64 bytes) { m_fileSizeLimit = bytes; }
     // Makes the entries that load reads (a list that attaches objects to its entries gives a
     // class that frees them); plain QHistoryChunk without one.
     using ChunkFactory = std::function<QHistoryChunk *(const QXMLElement *)>;
@@ -56,6 +59,7 @@ private:
 
     QString m_path;
     bool m_autoSave = true;
+    qint64 m_fileSizeLimit = 0; // 0: the library's own
     std::vector<QHistoryChunk *> m_chunks;
     QSet<QString> m_categories;
     ChunkFactory m_chunkFactory;

@@ -3,43 +3,187 @@
 #include "app/base/AppPaths.h"
 #include "app/base/GlobalHelpers.h"
 #include "app/base/Log.h"
+#include "app/base/SafeFile.h"
 #include "engine/nxc_info.h"
 #include "engine/nxc_record.h"
 #include "library/QHistoryChunk.h"
 #include "library/QHistoryManager.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QSet>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace pendingrecordings {
 
 namespace {
 
-QMutex &pendingFileLock()
+const QString kOwnerKey = QStringLiteral("Owner");
+constexpr int kLockWaitMs = 2000;
+
+QMutex &pendingFileMutex()
 {
     static QMutex lock;
     return lock;
 }
 
-// What a file holds, read by the engine without decoding it.
-struct ProbedMedia {
-    int64_t duration = 0; // microseconds; 0 when no media reached the file
+QString lockFilePath()
+{
+    return filePath() + QStringLiteral(".lock");
+}
+
+// The pending file's lock, held while it is read, changed and written back: by this process's
+// threads in turn (the mutex), and by the copies of the program in turn (flock on a file beside
+// it, which the atomic replace of the pending file leaves alone).
+class PendingFileLock {
+public:
+    PendingFileLock()
+        : m_locker(&pendingFileMutex())
+    {
+        QDir().mkpath(appDataPath());
+        m_fd = ::open(QFile::encodeName(lockFilePath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // Another copy holds it for a few milliseconds at most; one that is stopped or hung while
+        // holding it must not hold up this copy's recording for ever.
+        const QDeadlineTimer deadline(kLockWaitMs);
+        bool locked = false;
+        while (m_fd >= 0 && !(locked = ::flock(m_fd, LOCK_EX | LOCK_NB) == 0) && !deadline.hasExpired()
+            && (errno == EWOULDBLOCK || errno == EINTR))
+            QThread::msleep(5);
+        if (!locked)
+            writeLog("[UI] %s could not be locked (%s); the list of pending recordings is changed without its lock",
+                lockFilePath().toUtf8().constData(), m_fd < 0 ? std::strerror(errno) : "another copy holds it");
+    }
+    ~PendingFileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    PendingFileLock(const PendingFileLock &) = delete;
+    PendingFileLock &operator=(const PendingFileLock &) = delete;
+
+private:
+    QMutexLocker m_locker;
+    int m_fd = -1;
+};
+
+// The pending file, read whole: it is small, and one far larger is taken as damaged and kept
+// aside like the other per-user files, instead of holding up every start.
+void loadPending(QHistoryManager &pending)
+{
+    pending.setAutoSave(false);
+    pending.setFileSizeLimit(kMaxDataFileSize);
+    pending.load(filePath(), true);
+}
+
+// The folder of the running copies' locks: one file each, named by the copy's mark.
+QString ownerFolder()
+{
+    return appDataPath() + QStringLiteral("/RecordingsPending.owners");
+}
+
+QString ownerLockPath(const QString &owner)
+{
+    return ownerFolder() + QLatin1Char('/') + owner + QStringLiteral(".lock");
+}
+
+bool isOwnerMark(const QString &owner)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]+-[0-9]+$"));
+    return form.match(owner).hasMatch();
+}
+
+// This copy's mark and the lock that tells it runs. The system releases the lock when the process
+// ends, however it ends.
+struct OwnLock {
+    pid_t pid = 0; // the process that took it: a child forked later is a copy of its own
+    QString mark;
+    int fd = -1;
+};
+
+OwnLock &ownLock()
+{
+    static OwnLock own;
+    return own;
+}
+
+// This copy's mark (process id and start time, which no later process repeats), its lock file
+// made and locked on first use. Called under the pending file's lock, so that no start looks at
+// the lock file between its making and its locking.
+QString ownMark()
+{
+    OwnLock &own = ownLock();
+    if (own.pid == ::getpid())
+        return own.mark;
+    if (own.fd >= 0)
+        ::close(own.fd); // the parent's: the parent holds its lock on
+    own.pid = ::getpid();
+    own.mark = QStringLiteral("%1-%2").arg(own.pid).arg(QDateTime::currentMSecsSinceEpoch());
+    QDir().mkpath(ownerFolder());
+    const QString path = ownerLockPath(own.mark);
+    own.fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (own.fd < 0 || ::flock(own.fd, LOCK_EX | LOCK_NB) != 0)
+        writeLog("[UI] %s could not be locked (%s): another start may take this run's recordings for left ones",
+            path.toUtf8().constData(), std::strerror(errno));
+    return own.mark;
+}
+
+// Whether the copy that wrote owner has ended: its lock file is gone, or nobody holds its lock.
+// An entry of an older program names no owner, and one whose mark is no copy's names none either.
+// A lock file that cannot be read for another reason counts as a running copy's: its recordings
+// stay untouched.
+bool ownerGone(const QString &owner)
+{
+    if (!isOwnerMark(owner))
+        return true;
+    const OwnLock &own = ownLock();
+    if (own.pid == ::getpid() && owner == own.mark)
+        return false;
+    const int fd = ::open(QFile::encodeName(ownerLockPath(owner)).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    const bool gone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return gone;
+}
+
+// The lock files of copies that have ended. Under the pending file's lock: a copy makes and locks
+// its file under it too, so none is taken for an ended copy's in between.
+void removeLocksOfEndedCopies()
+{
+    const QDir folder(ownerFolder());
+    for (const QString &name : folder.entryList({ QStringLiteral("*.lock") }, QDir::Files | QDir::Hidden)) {
+        const QString owner = name.chopped(5);
+        if (isOwnerMark(owner) && ownerGone(owner))
+            QFile::remove(folder.filePath(name));
+    }
+}
+
+// The picture size of a file's video, read by the engine without decoding it; 0 by 0 without
+// video.
+struct PictureSize {
     int width = 0;
     int height = 0;
 };
 
-ProbedMedia probeMedia(const QString &path)
+PictureSize probePicture(const QString &path)
 {
-    ProbedMedia media;
+    PictureSize media;
     nxc_info *info = nxc_info_create(-1);
     if (!info)
         return media;
     if (nxc_info_open(info, path.toUtf8().constData())) {
-        media.duration = nxc_info_get_duration(info);
         if (nxc_info_has_video(info)) {
             media.width = nxc_info_op_672(info);
             media.height = nxc_info_op_1109(info);
@@ -49,13 +193,13 @@ ProbedMedia probeMedia(const QString &path)
     return media;
 }
 
-// The entry a killed run could not save, completed from its file.
-QHistoryChunk *completedEntry(const Named &recording, const ProbedMedia &media)
+// The entry a killed run could not save, completed from its file; duration in microseconds.
+QHistoryChunk *completedEntry(const Named &recording, const PictureSize &media, int64_t duration)
 {
     auto *entry = new QHistoryChunk;
     const QFileInfo file(recording.path);
     entry->setValue(QStringLiteral("FilePath"), recording.path);
-    entry->setValue(QStringLiteral("Duration"), qint64(media.duration));
+    entry->setValue(QStringLiteral("Duration"), qint64(duration));
     entry->setValue(QStringLiteral("FileSize"), qint64(file.size()));
     entry->setValue(QStringLiteral("CreateTime"), qint64(fileCreationTime(recording.path).toSecsSinceEpoch()));
     entry->setValue(QStringLiteral("Width"), media.width);
@@ -75,14 +219,14 @@ QString filePath()
 
 bool add(const QString &path, const QString &mediaType, const QString &format)
 {
-    QMutexLocker locker(&pendingFileLock());
+    PendingFileLock locked;
     QHistoryManager pending;
-    pending.setAutoSave(false);
-    pending.load(filePath(), true);
+    loadPending(pending);
     auto *chunk = new QHistoryChunk;
     chunk->setValue(QStringLiteral("FilePath"), path);
     chunk->setValue(QStringLiteral("FormatType"), format);
     chunk->setValue(QStringLiteral("MediaType"), mediaType);
+    chunk->setValue(kOwnerKey, ownMark());
     pending.addChunk(chunk, false);
     if (pending.saveNow())
         return true;
@@ -98,12 +242,11 @@ void forget(const QStringList &paths)
     QSet<QString> gone;
     for (const QString &path : paths)
         gone.insert(normalizedPath(path));
-    QMutexLocker locker(&pendingFileLock());
+    PendingFileLock locked;
     if (!QFileInfo::exists(filePath()))
         return;
     QHistoryManager pending;
-    pending.setAutoSave(false);
-    pending.load(filePath(), true);
+    loadPending(pending);
     std::vector<QHistoryChunk *> named = pending.chunks();
     bool changed = false;
     for (QHistoryChunk *chunk : named) {
@@ -117,18 +260,28 @@ void forget(const QStringList &paths)
         writeLog("[UI] %s could not be updated", filePath().toUtf8().constData());
 }
 
-QList<Named> named()
+QList<Named> claimLeft()
 {
-    QMutexLocker locker(&pendingFileLock());
+    PendingFileLock locked;
     QList<Named> recordings;
-    if (!QFileInfo::exists(filePath()))
-        return recordings;
-    QHistoryManager pending;
-    pending.setAutoSave(false);
-    pending.load(filePath(), false);
-    for (const QHistoryChunk *chunk : pending.chunks())
-        recordings << Named { chunk->filePath(), chunk->value(QStringLiteral("MediaType")).toString(),
-            chunk->value(QStringLiteral("FormatType")).toString() };
+    if (QFileInfo::exists(filePath())) {
+        QHistoryManager pending;
+        loadPending(pending);
+        for (QHistoryChunk *chunk : pending.chunks()) {
+            if (!ownerGone(chunk->value(kOwnerKey).toString()))
+                continue;
+            chunk->setValue(kOwnerKey, ownMark());
+            recordings << Named { chunk->filePath(), chunk->value(QStringLiteral("MediaType")).toString(),
+                chunk->value(QStringLiteral("FormatType")).toString() };
+        }
+        // Unless they are named as this copy's, another start could take them as well.
+        if (!recordings.isEmpty() && !pending.saveNow()) {
+            writeLog("[UI] %s could not be updated; what the last run left waits for the next start",
+                filePath().toUtf8().constData());
+            recordings.clear();
+        }
+    }
+    removeLocksOfEndedCopies();
     return recordings;
 }
 
@@ -152,16 +305,23 @@ void recover(const QString &libraryPath, const QList<Named> &left)
             writeLog("[UI] Removed the half-made copy of %s left by the last run", local.constData());
         if (!QFileInfo(recording.path).isFile() || listed.contains(normalizedPath(recording.path)))
             continue;
-        const ProbedMedia media = probeMedia(recording.path);
-        if (media.duration <= 0) {
+        int64_t duration = 0;
+        const int outcome
+            = nxc_recorder_recover_file(local.constData(), recording.format.toUtf8().constData(), &duration);
+        if (outcome == NXC_LEFT_NO_MEDIA) {
             if (QFile::remove(recording.path))
                 writeLog("[UI] Removed %s: the last run ended before any media reached it", local.constData());
             continue;
         }
-        library.addChunk(completedEntry(recording, media), false);
+        if (outcome == NXC_LEFT_UNREADABLE) {
+            writeLog("[UI] %s does not open as media; it stays where it is, out of the library", local.constData());
+            continue;
+        }
+        library.addChunk(completedEntry(recording, probePicture(recording.path), duration), false);
         listed.insert(normalizedPath(recording.path));
         added = true;
-        writeLog("[UI] Entered %s in the library: the last run ended before it did", local.constData());
+        writeLog("[UI] Entered %s in the library: the last run ended before it did%s", local.constData(),
+            outcome == NXC_LEFT_MADE_WHOLE ? "" : " (kept as it was left)");
     }
     // Kept for the next start when the library could not take the entries.
     if (added && !library.saveNow()) {

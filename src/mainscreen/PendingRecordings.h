@@ -1,12 +1,16 @@
 // The recordings whose library entry is not saved yet. Each is named in a small file beside the
 // library from just before its file is made until its entry is in the library file, so that a
-// program killed in between (in the first second of a recording, or while a long library is
-// saved after the stop) leaves a trace. The next start enters the named recordings that hold
-// media in the library and removes those that no media reached (a header alone, which no player
-// opens), so no finished recording is missing from the library and no empty one is left behind.
+// program killed in between (during a recording, or while a long library is saved after the
+// stop) leaves a trace. The next start makes whole the named recordings that hold media and
+// enters them in the library, and removes those that no media reached (a header alone, which no
+// player opens), so no recording is missing from the library and no empty one is left behind.
 //
-// The file is read and written under one lock: the GUI thread names a recording as it starts, the
-// library writer's thread forgets it once the entry is saved.
+// Several copies of the program may run for one user (one per display) and share the file. Each
+// entry names the copy that wrote it, and each copy holds a lock of its own for as long as it
+// runs: a start takes over only the entries of copies that are gone, never a running copy's
+// recording. The file is read and written under a lock that every copy takes (and that the GUI
+// thread, which names a recording as it starts, and the library writer's thread, which forgets it
+// once the entry is saved, take in turn), and replaced in one rename.
 #pragma once
 
 #include <QList>
@@ -18,7 +22,7 @@ namespace pendingrecordings {
 // "RecordingsPending.xml" in the per-user data folder, in the library file's own form.
 QString filePath();
 // Names a recording about to be made at path, of the library's media type ("Video", "Audio") and
-// format name. False (and a log line) when the name could not be written.
+// format name, as this copy's. False (and a log line) when the name could not be written.
 bool add(const QString &path, const QString &mediaType, const QString &format);
 // Forgets the recordings at these paths (their entries are saved, or they left no file).
 void forget(const QStringList &paths);
@@ -28,13 +32,16 @@ struct Named {
     QString mediaType;
     QString format;
 };
-// The recordings named now. Read at start, before this run names any of its own: those are the
-// ones a killed run left.
-QList<Named> named();
-// Completes what a killed run left: every recording of left goes into the library file at
-// libraryPath when it holds media and is not listed there yet; one that holds none is removed, and
-// so is the hidden copy of a file that was being made regular; then they are forgotten. Blocking:
-// it may load and save the whole library.
+// Takes over the recordings named by copies of the program that have ended without saving their
+// entries (killed, crashed): from now on they are named as this copy's, so that no other start
+// takes them too. Those of a copy that still runs are left alone. Read at start, before this run
+// names any recording of its own.
+QList<Named> claimLeft();
+// Completes what an ended copy left: every recording of left that holds media is made whole (see
+// nxc_recorder_recover_file) and goes into the library file at libraryPath when it is not listed
+// there yet; one that holds no media is removed, and so is the hidden copy of a file that was
+// being made regular; then they are forgotten. Blocking: it reads each file and may load and save
+// the whole library.
 void recover(const QString &libraryPath, const QList<Named> &left);
 
 } // namespace pendingrecordings

@@ -97,9 +97,9 @@ QMainWgtLibrary::QMainWgtLibrary(QMainWgt &screen)
     // One thread, so the writes reach the file in the order of the entries.
     m_pHistoryWriter = new QThreadPool(this);
     m_pHistoryWriter->setMaxThreadCount(1);
-    // What a killed run left goes into the library before any entry of this one. The names are
-    // read here, before this run can name a recording of its own.
-    const QList<pendingrecordings::Named> left = pendingrecordings::named();
+    // What a killed run left goes into the library before any entry of this one. It is taken over
+    // here, before this run can name a recording of its own; a running copy's recordings stay its.
+    const QList<pendingrecordings::Named> left = pendingrecordings::claimLeft();
     if (!left.isEmpty()) {
         const QString path = historyFilePath();
         m_pHistoryWriter->start([path, left] { pendingrecordings::recover(path, left); });

@@ -2,8 +2,10 @@
 // in the situations a user meets beyond the buttons: left idle, shown or minimised, it sleeps (few
 // context switches, a GUI thread that wakes only when something happens, no camera threads without
 // a camera); killed at any step of finishing a recording after Stop, it leaves a whole file that
-// the library lists at the next start; killed before any media reached the file, it leaves no file
-// at all. Trouble during a recording (a full disk, the output folder
+// the library lists at the next start; killed while it records, in any format, the next start
+// makes the file whole and lists it with its real length; killed before any media reached the
+// file, it leaves no file at all; a second copy started on another display leaves the first
+// copy's recording alone. Trouble during a recording (a full disk, the output folder
 // deleted, the sound server gone) stops it and tells the user what happened and what was kept.
 // Trouble at a start is told with its reason: a read-only output folder, a ticked microphone that
 // is not there, a scheduled recording that comes due while another records.
@@ -33,6 +35,7 @@
 #include <csignal>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 using namespace program;
@@ -181,6 +184,73 @@ QStringList everyFileIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
+// Picks audio on the main window's mode list, as a user does: the list opens over the panels, and
+// its second entry is audio.
+bool chooseAudioMode(const QRect &window)
+{
+    const QPoint underList = window.topLeft() + kModeListBottom;
+    const QColor panel = desktop::screenPixel(underList);
+    if (!desktop::click(window.topLeft() + kModeCombo)
+        || !QTest::qWaitFor([&] { return desktop::screenPixel(underList) != panel; }, 10000))
+        return false;
+    const QColor list = desktop::screenPixel(underList);
+    return desktop::xdotool({ "key", "Down" }) && desktop::xdotool({ "key", "Return" })
+        && QTest::qWaitFor([&] { return desktop::screenPixel(underList) != list; }, 10000);
+}
+
+// The format the next start records in, as a user leaves it chosen on the format pages: a media
+// type of the catalogue ("MKV", "FLAC") with its usual preset.
+bool chooseFormat(bool audio, const QString &mediaType)
+{
+    const QString folder = appDataPath() + QStringLiteral("/format");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString file
+        = folder + (audio ? QStringLiteral("/AFormatCurrent.xml") : QStringLiteral("/FormatCurrent.xml"));
+    return testsupport::writeFile(file,
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><Current><format categorie=\"%1\" "
+                       "mediaType=\"%2\" encoder=\"Same as source\"/></Current></root>\n")
+            .arg(audio ? QStringLiteral("Audio") : QStringLiteral("Video"), mediaType)
+            .toUtf8());
+}
+
+// The recordings in the folder a user sees (hidden files left out), whatever their format.
+QStringList recordingFilesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// The environment of the harness's other desktop (its display and session bus), for a second
+// copy of the program; empty when the harness runs one desktop only.
+QProcessEnvironment otherDesktop()
+{
+    const QString state = qEnvironmentVariable("VIDORRA_HARNESS_STATE");
+    const QString display = qEnvironmentVariable("DISPLAY");
+    for (const QString &name : QDir(state).entryList({ QStringLiteral("desktop-*.env") }, QDir::Files)) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QByteArray &line : testsupport::readFile(state + QLatin1Char('/') + name).split('\n')) {
+            const int equals = line.indexOf('=');
+            if (equals > 0)
+                environment.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(line.mid(equals + 1)));
+        }
+        // The test's own sound server, which the first copy uses too.
+        environment.insert(QStringLiteral("PULSE_SERVER"), qEnvironmentVariable("PULSE_SERVER"));
+        if (!state.isEmpty() && environment.value(QStringLiteral("DISPLAY")) != display)
+            return environment;
+    }
+    return QProcessEnvironment();
+}
+
+// Whether a window of the program's title shows on the display of the environment.
+bool programWindowOn(const QProcessEnvironment &environment)
+{
+    QProcess search;
+    search.setProcessEnvironment(environment);
+    search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^" + kTitle + "$" });
+    return search.waitForFinished(10000) && search.exitCode() == 0
+        && !search.readAllStandardOutput().trimmed().isEmpty();
+}
+
 } // namespace
 
 class tst_ProgramTrouble : public QObject {
@@ -192,7 +262,10 @@ private slots:
     void idleGuiThreadSleeps();
     void killedAfterStopKeepsTheRecording_data();
     void killedAfterStopKeepsTheRecording();
+    void killedWhileRecordingKeepsTheMedia_data();
+    void killedWhileRecordingKeepsTheMedia();
     void killedBeforeAnyMediaLeavesNoFile();
+    void secondCopyLeavesTheFirstCopysRecording();
     void fullDiskStopsAndKeepsWhatWasRecorded();
     void deletedFolderStopsWithANotice();
     void soundServerGoneStopsAnAudioRecording();
@@ -348,6 +421,92 @@ void tst_ProgramTrouble::killedAfterStopKeepsTheRecording()
     QVERIFY2(seconds >= 0.5, qPrintable(QString::number(seconds)));
 }
 
+void tst_ProgramTrouble::killedWhileRecordingKeepsTheMedia_data()
+{
+    // Every container of the video page and every format of the audio page, as the pages name
+    // them, with the file suffix each records to.
+    QTest::addColumn<bool>("audio");
+    QTest::addColumn<QString>("mediaType");
+    // GStreamer's discoverer reads no length (0) from the program's MPEG-TS files, those of a
+    // normal stop too: it is not asked there.
+    QTest::addColumn<bool>("discovererReadsLength");
+    for (const char *type : { "MP4", "MKV", "WEBM", "MOV", "AVI", "FLV", "TS", "WMV", "GIF" })
+        QTest::newRow(type) << false << QString::fromLatin1(type) << (qstrcmp(type, "TS") != 0);
+    for (const char *type : { "MP3", "AAC", "M4A", "WAV", "FLAC", "OGG", "WMA" })
+        QTest::newRow(type) << true << QString::fromLatin1(type) << true;
+}
+
+// Killed (SIGKILL) while it records, a few seconds in: whatever the format, the next start keeps
+// the file, makes it whole as a stop does and lists it once with the length its media has, and
+// ffprobe, GStreamer's discoverer and (for sound) mutagen all read that length.
+void tst_ProgramTrouble::killedWhileRecordingKeepsTheMedia()
+{
+    QFETCH(bool, audio);
+    QFETCH(QString, mediaType);
+    QFETCH(bool, discovererReadsLength);
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    QVERIFY(chooseFormat(audio, mediaType));
+    const QString folder
+        = QDir::cleanPath(audio ? OutputPathSetting::defaultAudioPath() : OutputPathSetting::defaultVideoPath());
+    QDir(folder).removeRecursively();
+    const auto cleanUp = qScopeGuard([] { QDir(appDataPath() + QStringLiteral("/format")).removeRecursively(); });
+
+    QString file;
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        const QRect window = waitForWindowSized(kMainWindow);
+        QVERIFY2(!window.isEmpty(), "no 900 x 284 main window");
+        if (audio)
+            QVERIFY(chooseAudioMode(window));
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QStringList files = recordingFilesIn(folder);
+                return files.size() == 1 && QFileInfo(folder + QLatin1Char('/') + files.first()).size() > 0;
+            }(),
+            20000);
+        file = folder + QLatin1Char('/') + recordingFilesIn(folder).first();
+        // A few seconds of media: more than the last unfinished cluster or fragment.
+        QTest::qWait(3000);
+        ::kill(pid_t(program.process().processId()), SIGKILL);
+        QVERIFY(program.process().waitForFinished(10000));
+    }
+    QVERIFY2(QFileInfo(file).size() > 0, qPrintable(file));
+
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
+        QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 30000);
+        QVERIFY(program.end());
+    }
+    QCOMPARE(recordingFilesIn(folder), QStringList { QFileInfo(file).fileName() });
+    QCOMPARE(everyFileIn(folder), QStringList { QFileInfo(file).fileName() });
+    QCOMPARE(testsupport::xpath(libraryFile(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM)")), QStringLiteral("1"));
+    const double listed
+        = testsupport::xpath(libraryFile(), QStringLiteral("string(/ROOTITEM/HISTORY_ITEM/@Duration)")).toDouble()
+        / 1e6;
+    const testsupport::MediaLengths lengths = testsupport::mediaLengths(file);
+    const QString read = QStringLiteral("%1: listed %2 s, ffprobe %3, discoverer %4, mutagen %5")
+                             .arg(QFileInfo(file).fileName())
+                             .arg(listed)
+                             .arg(lengths.ffprobe)
+                             .arg(lengths.discoverer)
+                             .arg(lengths.mutagen);
+    qInfo("%s", qPrintable(read));
+    // Some muxers hold the last second or two until their page or cluster is full (Ogg).
+    QVERIFY2(listed >= 0.5, qPrintable(read));
+    QVERIFY2(qAbs(lengths.ffprobe - listed) <= 0.5, qPrintable(read));
+    if (discovererReadsLength)
+        QVERIFY2(qAbs(lengths.discoverer - listed) <= 0.5, qPrintable(read));
+    if (audio)
+        QVERIFY2(qAbs(lengths.mutagen - listed) <= 0.5, qPrintable(read));
+    const QString problem = decodeProblem(file, 0.5);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
 // Killed just after the recording's file was made, before the first second of media reached it:
 // the file holds a header alone, which no player opens. At the next start it is gone, and the
 // library does not name it.
@@ -384,6 +543,58 @@ void tst_ProgramTrouble::killedBeforeAnyMediaLeavesNoFile()
     }
     QCOMPARE(everyFileIn(videos), QStringList());
     QCOMPARE(libraryEntriesFor(file), QStringLiteral("0"));
+}
+
+// One user, two displays, one home: a copy records (in Matroska, whose unfinished file gives no
+// length) when a second copy starts on the other display. The second copy's start leaves the
+// recording alone: the file stays the one being written and grows on. After the first copy's
+// stop the library lists it exactly once, whole.
+void tst_ProgramTrouble::secondCopyLeavesTheFirstCopysRecording()
+{
+    const QProcessEnvironment other = otherDesktop();
+    if (other.isEmpty())
+        QSKIP("needs the harness's second desktop");
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    QVERIFY(chooseFormat(false, QStringLiteral("MKV")));
+    const auto cleanUp = qScopeGuard([] { QDir(appDataPath() + QStringLiteral("/format")).removeRecursively(); });
+    const QString folder = QDir::cleanPath(OutputPathSetting::defaultVideoPath());
+
+    Program first;
+    QVERIFY(first.process().waitForStarted());
+    QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QStringList files = recordingFilesIn(folder);
+            return files.size() == 1 && QFileInfo(folder + QLatin1Char('/') + files.first()).size() > 0;
+        }(),
+        20000);
+    const QString file = folder + QLatin1Char('/') + recordingFilesIn(folder).first();
+    struct stat before = {};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
+
+    {
+        Program second(QStringList(), other);
+        QVERIFY(second.process().waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(programWindowOn(other), 20000);
+        // Its start's work is done once it has ended as at log-out.
+        QVERIFY(second.end());
+    }
+    struct stat after = {};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(libraryEntriesFor(file), QStringLiteral("0"));
+    // The first copy still writes it.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > after.st_size, 20000);
+
+    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 30000);
+    QVERIFY(first.end());
+    QCOMPARE(testsupport::xpath(libraryFile(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM)")), QStringLiteral("1"));
+    QCOMPARE(recordingFilesIn(folder), QStringList { QFileInfo(file).fileName() });
+    const QString problem = decodeProblem(file, 1.0);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 // The output folder is a small disk that a screen recording fills: the recording stops, the user
@@ -475,15 +686,7 @@ void tst_ProgramTrouble::soundServerGoneStopsAnAudioRecording()
     QVERIFY(program.process().waitForStarted());
     const QRect window = waitForWindowSized(kMainWindow);
     QVERIFY2(!window.isEmpty(), "no 900 x 284 main window");
-    // The mode list opens over the panels; its second entry is audio.
-    const QPoint underList = window.topLeft() + kModeListBottom;
-    const QColor panel = desktop::screenPixel(underList);
-    QVERIFY(desktop::click(window.topLeft() + kModeCombo));
-    QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(underList) != panel, 10000);
-    const QColor list = desktop::screenPixel(underList);
-    QVERIFY(desktop::xdotool({ "key", "Down" }));
-    QVERIFY(desktop::xdotool({ "key", "Return" }));
-    QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(underList) != list, 10000);
+    QVERIFY(chooseAudioMode(window));
     QVERIFY(desktop::xdotool({ "key", "F7" }));
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {

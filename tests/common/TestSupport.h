@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QtTest>
@@ -90,6 +91,43 @@ inline int xmllintStatus(const QString &path)
     int code = -1;
     runTool(QStringLiteral("xmllint"), { QStringLiteral("--noout"), path }, &code);
     return code;
+}
+
+// A media file's length in seconds as three readers find it: ffprobe (the container's duration),
+// GStreamer's discoverer and, for sound files, mutagen. -1 where the reader is not installed, does
+// not open the file or gives no length.
+struct MediaLengths {
+    double ffprobe = -1;
+    double discoverer = -1;
+    double mutagen = -1;
+};
+
+inline MediaLengths mediaLengths(const QString &path)
+{
+    MediaLengths lengths;
+    int code = -1;
+    const QByteArray probed = runTool(QStringLiteral("ffprobe"),
+        { "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", path }, &code);
+    bool ok = false;
+    const double probedSeconds = probed.trimmed().toDouble(&ok);
+    if (code == 0 && ok)
+        lengths.ffprobe = probedSeconds;
+    if (toolExists(QStringLiteral("gst-discoverer-1.0"))) {
+        const QString found = QString::fromUtf8(runTool(QStringLiteral("gst-discoverer-1.0"), { path }, &code));
+        const QRegularExpressionMatch match
+            = QRegularExpression(QStringLiteral("Duration: (\\d+):(\\d+):(\\d+\\.\\d+)")).match(found);
+        if (match.hasMatch())
+            lengths.discoverer = match.captured(1).toDouble() * 3600 + match.captured(2).toDouble() * 60
+                + match.captured(3).toDouble();
+    }
+    const QByteArray read = runTool(QStringLiteral("/usr/bin/python3"),
+        { "-c", "import mutagen, sys\nf = mutagen.File(sys.argv[1])\nprint(f.info.length if f is not None else -1)",
+            path },
+        &code);
+    const double mutagenSeconds = read.trimmed().toDouble(&ok);
+    if (code == 0 && ok && mutagenSeconds > 0)
+        lengths.mutagen = mutagenSeconds;
+    return lengths;
 }
 
 inline bool hasDisplay()

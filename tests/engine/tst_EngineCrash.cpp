@@ -1,8 +1,14 @@
 // A recording killed with SIGKILL midway leaves a file that opens and plays up to near the kill;
 // one killed as its stop begins keeps what was recorded, even when that is less than a fragment.
+// What a killed recording left is made whole afterwards, in every container the format pages
+// offer, so that every reader finds its length; a file without media is told apart from one with.
 #include "EngineTestSupport.h"
 
+#include "engine/nxc_player.h"
+
 #include <QTemporaryDir>
+
+#include <memory>
 
 using namespace enginetest;
 
@@ -22,6 +28,10 @@ private slots:
     void killedRecordingStaysPlayable();
     void killedAsTheStopBeginsKeepsTheMedia_data();
     void killedAsTheStopBeginsKeepsTheMedia();
+    void killedRecordingIsMadeWhole_data();
+    void killedRecordingIsMadeWhole();
+    void leftFileWithoutMediaIsToldApart_data();
+    void leftFileWithoutMediaIsToldApart();
 
 private:
     QTemporaryDir m_dir;
@@ -106,6 +116,143 @@ void tst_EngineCrash::killedAsTheStopBeginsKeepsTheMedia()
     QCOMPARE(streamOf(file.probed, "video").value("codec_name").toString(), QString("h264"));
     // The frames encoded by the stop are in the file: most of the 0.8 seconds.
     QVERIFY2(file.played >= 0.4, qPrintable(QString("%1 s in the file").arg(file.played)));
+}
+
+void tst_EngineCrash::killedRecordingIsMadeWhole_data()
+{
+    // The container as the format pages name it, and the codecs (catalogue ids, -1 for none) of
+    // the page's usual preset.
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("video");
+    QTest::addColumn<QString>("audio");
+    const struct {
+        const char *format, *suffix, *video, *audio;
+    } rows[] = {
+        { "mp4", "mp4", "0x1C", "0x15002" },
+        { "mkv", "mkv", "0x1C", "0x15002" },
+        { "webm", "webm", "0xA9", "0x1503C" },
+        { "mov", "mov", "0x1C", "0x15002" },
+        { "avi", "avi", "0x1C", "0x15001" },
+        { "flv", "flv", "0x1C", "0x15002" },
+        { "ts", "ts", "0x1C", "0x15002" },
+        { "asf", "wmv", "0x13", "0x15026" },
+        { "gif", "gif", "0x62", "-1" },
+        { "mp3", "mp3", "-1", "0x15001" },
+        { "aac", "aac", "-1", "0x15002" },
+        { "ipod", "m4a", "-1", "0x15002" },
+        { "wav", "wav", "-1", "0x10000" },
+        { "flac", "flac", "-1", "0x1500C" },
+        { "ogg", "ogg", "-1", "0x15005" },
+        { "asf", "wma", "-1", "0x15026" },
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row.suffix) << row.format << row.suffix << row.video << row.audio;
+    // (The player's seek into this MPEG-TS file, a plain stream copy of what the muxer wrote, shows
+    // the next key frame's picture rather than the one at the time asked: only its position is
+    // checked there.)
+}
+
+// Killed past three seconds (an Ogg file holds its first page of sound by then, and GStreamer
+// gives a length for MPEG-TS files of two seconds and more only): the file is rewritten in its
+// container, every packet kept, and its length as ffprobe, GStreamer and (for sound) mutagen read
+// it is the length its packets span, which the engine reports.
+void tst_EngineCrash::killedRecordingIsMadeWhole()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, suffix);
+    QFETCH(QString, video);
+    QFETCH(QString, audio);
+    const QString path = m_dir.filePath("left." + suffix);
+    QProcess child;
+    child.start(testsupport::testBinary("recorder_child"), { path, format, video, audio, "320", "240", "30" });
+    QVERIFY(child.waitForStarted());
+    int64_t recorded = 0;
+    while (recorded < 3000000) {
+        QVERIFY2(
+            child.canReadLine() || child.waitForReadyRead(10000 * slowness()), "the recording child stopped reporting");
+        while (child.canReadLine()) {
+            const QByteArray line = child.readLine().trimmed();
+            if (line.startsWith("recorded "))
+                recorded = line.mid(9).toLongLong();
+        }
+    }
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    const double before = inspect(path).played;
+
+    int64_t duration = 0;
+    QCOMPARE(nxc_recorder_recover_file(path.toUtf8().constData(), format.toUtf8().constData(), &duration),
+        NXC_LEFT_MADE_WHOLE);
+    const double seconds = duration / 1e6;
+    QVERIFY2(seconds > 0.5 && seconds <= recorded / 1e6 + 0.5,
+        qPrintable(QString("%1 s of %2 s recorded").arg(seconds).arg(recorded / 1e6)));
+    const Inspection file = inspect(path);
+    QCOMPARE(file.decodeErrors, QByteArray());
+    // Nothing the killed file held is lost in the copy.
+    QVERIFY2(file.played >= before - 0.1, qPrintable(QString("%1 s after, %2 s before").arg(file.played).arg(before)));
+    const testsupport::MediaLengths lengths = testsupport::mediaLengths(path);
+    const QString read = QString("engine %1, ffprobe %2, discoverer %3, mutagen %4")
+                             .arg(seconds)
+                             .arg(lengths.ffprobe)
+                             .arg(lengths.discoverer)
+                             .arg(lengths.mutagen);
+    QVERIFY2(qAbs(lengths.ffprobe - seconds) <= 0.5, qPrintable(read));
+    if (testsupport::toolExists("gst-discoverer-1.0"))
+        QVERIFY2(qAbs(lengths.discoverer - seconds) <= 0.5, qPrintable(read));
+    if (video == "-1")
+        QVERIFY2(qAbs(lengths.mutagen - seconds) <= 0.5, qPrintable(read));
+    QCOMPARE(QDir(m_dir.path()).entryList({ ".left." + suffix + "*" }, QDir::Files | QDir::Hidden), QStringList());
+
+    // The library's player finds the same length and seeks into the middle of it.
+    std::unique_ptr<nxc_player, void (*)(nxc_player *)> player(nxc_player_create(-1), nxc_player_release);
+    QVERIFY(nxc_player_open_path(player.get(), path.toUtf8().constData(), 0, 0, 0, 0));
+    QVERIFY2(qAbs(nxc_player_get_length(player.get()) / 1e6 - seconds) <= 0.5,
+        qPrintable(QString("the player reads %1 s").arg(nxc_player_get_length(player.get()) / 1e6)));
+    const uint64_t middle = uint64_t(duration / 2);
+    QVERIFY(nxc_player_seek(player.get(), middle));
+    QCOMPARE(nxc_player_get_position(player.get()), middle);
+    if (video != "-1") {
+        QVERIFY(nxc_player_show_current_frame(player.get()));
+        if (format == "ts")
+            return;
+        const double shown = int64_t(nxc_player_get_frame_time(player.get())) / 1e6;
+        QVERIFY2(qAbs(shown - middle / 1e6) <= 0.25,
+            qPrintable(QString("%1 s shown for %2 s").arg(shown).arg(middle / 1e6)));
+    }
+}
+
+void tst_EngineCrash::leftFileWithoutMediaIsToldApart_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // the file's bytes, or "header" for a WAV header alone
+    QTest::addColumn<int>("outcome");
+    QTest::newRow("empty") << QByteArray() << NXC_LEFT_NO_MEDIA;
+    QTest::newRow("header alone") << QByteArray("header") << NXC_LEFT_NO_MEDIA;
+    // Cut off within its header, or not media at all: nothing tells whether media would follow.
+    QTest::newRow("not media") << QByteArray(4096, 'x') << NXC_LEFT_UNREADABLE;
+}
+
+// A file that holds no media packet is told as such, whatever its header says; one that does not
+// open as media is told apart from it, and stays as it is.
+void tst_EngineCrash::leftFileWithoutMediaIsToldApart()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, outcome);
+    const QString path = m_dir.filePath(QString("nothing-%1.wav").arg(QTest::currentDataTag()));
+    if (bytes == "header") {
+        int code = -1;
+        testsupport::runTool("ffmpeg",
+            { "-nostdin", "-v", "error", "-f", "lavfi", "-i", "anullsrc", "-frames:a", "0", "-y", path }, &code);
+        QCOMPARE(code, 0);
+        bytes = testsupport::readFile(path);
+        QVERIFY(!bytes.isEmpty());
+    } else {
+        QVERIFY(testsupport::writeFile(path, bytes));
+    }
+    int64_t duration = -1;
+    QCOMPARE(nxc_recorder_recover_file(path.toUtf8().constData(), "wav", &duration), outcome);
+    QCOMPARE(duration, int64_t(0));
+    QCOMPARE(testsupport::readFile(path), bytes);
 }
 
 QTEST_GUILESS_MAIN(tst_EngineCrash)

@@ -1,12 +1,15 @@
 // The rules of the recording controls as tables: the toolbar's clock, its level meters and their
 // fall after a pause, its layout in audio mode, the countdown's digits and its three seconds,
-// when an auto-stop rule ends a recording and which completion action a stop takes.
+// when an auto-stop rule ends a recording and which completion action a stop takes. And the list
+// of recordings whose entry is not saved yet, as copies of the program (processes of this test)
+// share it.
 #include "common/TestSupport.h"
 
 #include "app/base/AppPaths.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "config/RecordMode.h"
+#include "mainscreen/PendingRecordings.h"
 #include "mainscreen/QMainWgt.h"
 #include "mainscreen/QReciprocalDlg.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
@@ -17,13 +20,85 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
 #include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 QProjectSetting *settings()
 {
     return CSettingHolder::instance()->projectSetting();
+}
+
+// A copy of the program: a child process that runs work, then ends. Returns its process id.
+pid_t runCopy(const std::function<void()> &work)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    work();
+    ::_exit(0);
+}
+
+// A copy of the program that runs work and then stays until it is killed: at the latest when this
+// goes, whatever the test's outcome (it holds the test's output open).
+class StayingCopy {
+public:
+    explicit StayingCopy(const std::function<void()> &work)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            work();
+            const char byte = 1;
+            (void)!::write(ready[1], &byte, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        m_ready = m_pid > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~StayingCopy() { kill(); }
+    StayingCopy(const StayingCopy &) = delete;
+    StayingCopy &operator=(const StayingCopy &) = delete;
+    // True once work is done.
+    bool ready() const { return m_ready; }
+    pid_t pid() const { return m_pid; }
+    // Kills it and waits for its end; false when it was not running.
+    bool kill()
+    {
+        const pid_t pid = m_pid;
+        m_pid = 0;
+        return pid > 0 && ::kill(pid, SIGKILL) == 0 && ::waitpid(pid, nullptr, 0) == pid;
+    }
+
+private:
+    pid_t m_pid = 0;
+    bool m_ready = false;
+};
+
+bool endedWell(pid_t pid)
+{
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+QStringList pathsOf(const QList<pendingrecordings::Named> &recordings)
+{
+    QStringList paths;
+    for (const pendingrecordings::Named &recording : recordings)
+        paths << recording.path;
+    return paths;
 }
 
 } // namespace
@@ -284,6 +359,105 @@ private slots:
             QCOMPARE(QMainWgt::consumeCompletionAction(s, nullptr), userOnAfter ? s.autoStop.eRecordComplete : 0);
         }
         s.taskCompletionPending = false;
+    }
+
+    // Copies of the program name their recordings at the same moment: every name is in the file
+    // afterwards (each copy reads, changes and writes the file under a lock the others wait for).
+    void pendingNamesOfCopiesAtOnceAreAllKept()
+    {
+        QFile::remove(pendingrecordings::filePath());
+        constexpr int kCopies = 4;
+        constexpr int kEach = 25;
+        std::vector<pid_t> copies;
+        for (int copy = 0; copy < kCopies; ++copy)
+            copies.push_back(runCopy([copy] {
+                for (int i = 0; i < kEach; ++i)
+                    pendingrecordings::add(
+                        QStringLiteral("/videos/copy%1-%2.mkv").arg(copy).arg(i), "Video", QStringLiteral("mkv"));
+            }));
+        for (pid_t copy : copies)
+            QVERIFY(endedWell(copy));
+        QCOMPARE(testsupport::xpath(pendingrecordings::filePath(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM)")),
+            QString::number(kCopies * kEach));
+        // Every copy has ended: a start takes them all over, and a second start finds none left.
+        QCOMPARE(pendingrecordings::claimLeft().size(), kCopies * kEach);
+        QVERIFY(pendingrecordings::claimLeft().isEmpty());
+        QStringList all;
+        for (int copy = 0; copy < kCopies; ++copy)
+            for (int i = 0; i < kEach; ++i)
+                all << QStringLiteral("/videos/copy%1-%2.mkv").arg(copy).arg(i);
+        pendingrecordings::forget(all);
+        QVERIFY(!QFile::exists(pendingrecordings::filePath()));
+    }
+
+    // A start takes over only the recordings of copies that have ended: a running copy's stay its
+    // own until it is killed, and then exactly one start takes them. The lock file of the killed
+    // copy goes then.
+    void startTakesOnlyTheRecordingsOfEndedCopies()
+    {
+        QFile::remove(pendingrecordings::filePath());
+        const QString ended = QStringLiteral("/videos/ended.mkv");
+        const QString running = QStringLiteral("/videos/running.webm");
+        QVERIFY(endedWell(runCopy([&] { pendingrecordings::add(ended, "Video", QStringLiteral("mkv")); })));
+        StayingCopy copy([&] { pendingrecordings::add(running, "Video", QStringLiteral("webm")); });
+        QVERIFY(copy.ready());
+        const pid_t pid = copy.pid();
+
+        const QList<pendingrecordings::Named> first = pendingrecordings::claimLeft();
+        QCOMPARE(pathsOf(first), QStringList { ended });
+        QCOMPARE(first.first().format, QStringLiteral("mkv"));
+        // Taken over by this process, which runs: no other start takes it again.
+        QVERIFY(pendingrecordings::claimLeft().isEmpty());
+        QVERIFY(endedWell(runCopy([] { ::_exit(pendingrecordings::claimLeft().isEmpty() ? 0 : 1); })));
+
+        QVERIFY(copy.kill());
+        const QString owners = QFileInfo(pendingrecordings::filePath()).path() + "/RecordingsPending.owners";
+        QCOMPARE(QDir(owners).entryList({ QStringLiteral("%1-*").arg(pid) }, QDir::Files).size(), 1);
+        QCOMPARE(pathsOf(pendingrecordings::claimLeft()), QStringList { running });
+        QCOMPARE(QDir(owners).entryList({ QStringLiteral("%1-*").arg(pid) }, QDir::Files).size(), 0);
+        pendingrecordings::forget({ ended, running });
+    }
+
+    // A copy stopped (or hung) while it holds the pending file's lock does not hold up the next
+    // recording's start: after a short wait the recording is named all the same.
+    void stoppedCopyHoldingTheLockDelaysANameOnlyBriefly()
+    {
+        QFile::remove(pendingrecordings::filePath());
+        const QString lock = pendingrecordings::filePath() + QStringLiteral(".lock");
+        StayingCopy copy([&] {
+            const int fd = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT, 0600);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+                ::_exit(1);
+        });
+        QVERIFY(copy.ready());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(pendingrecordings::add(QStringLiteral("/videos/held.mp4"), "Video", QStringLiteral("mp4")));
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(copy.kill());
+        QCOMPARE(pathsOf(pendingrecordings::claimLeft()), QStringList());
+        pendingrecordings::forget({ QStringLiteral("/videos/held.mp4") });
+        QVERIFY(!QFile::exists(pendingrecordings::filePath()));
+    }
+
+    // A pending file far larger than the program ever writes is not read whole at every start: it
+    // is refused like the other per-user files above their limit and kept aside, and a start goes
+    // on with nothing left to take over.
+    void oversizedPendingFileIsSetAside()
+    {
+        const QString path = pendingrecordings::filePath();
+        const QDir folder(QFileInfo(path).path());
+        for (const QString &kept : folder.entryList({ "RecordingsPending.xml.*.bad" }, QDir::Files))
+            QFile::remove(folder.filePath(kept));
+        QByteArray big = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<ROOTITEM VERSION=\"1\">\n";
+        const QByteArray item = "<HISTORY_ITEM FilePath=\"/videos/a.mkv\" MediaType=\"Video\" FormatType=\"mkv\" />\n";
+        while (big.size() < 17 * 1024 * 1024)
+            big += item;
+        big += "</ROOTITEM>\n";
+        QVERIFY(testsupport::writeFile(path, big));
+        QVERIFY(pendingrecordings::claimLeft().isEmpty());
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(folder.entryList({ "RecordingsPending.xml.*.bad" }, QDir::Files).size(), 1);
     }
 
     // Stop and Auto-stop stand side by side on the toolbar: their faces must differ. The window
