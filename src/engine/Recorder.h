@@ -110,7 +110,9 @@ private:
     bool pushAudioItem(int source, const nxc_frame &frame, int64_t recordedTime);
     void audioLoop();
     void insertRequestedSounds();
-    void encodeMix(int sampleFrames, bool padToFrame);
+    // Encodes the next samples of the mix; the sample after them (after the padding, if padded).
+    int64_t encodeMix(int sampleFrames, bool padToFrame);
+    void encodeSilence(int sampleFrames, int64_t pts);
 
     nxc_recorder *m_handle;
     std::atomic<int> m_state { NXC_STATE_IDLE };
@@ -161,6 +163,10 @@ private:
     // Audio.
     Encoder m_audioEncoder { m_muxer };
     AudioMixer m_mixer;
+    // Samples of the mix left out at the start. AVI starts every stream at once, so a picture cannot
+    // wait there for the audio codec's priming: the sound starts that far into the recording
+    // instead, and sound and picture play in step (the priming takes the place of what is left out).
+    int64_t m_soundStart = 0;
     std::vector<float> m_mix;
     // Blocks pushed and waiting for the audio thread; m_audioWake is notified after each change.
     struct AudioInbox {
