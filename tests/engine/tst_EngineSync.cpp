@@ -257,9 +257,10 @@ void tst_EngineSync::flashesAndBeepsLineUp_data()
     QTest::addColumn<int>("videoCodec");
     QTest::addColumn<int>("audioCodec");
     QTest::addColumn<double>("withinMs");
-    // Every pair the format pages offer. A lossy codec smears a beep's first milliseconds (the
-    // onset is found a little early or late), and some containers keep whole milliseconds: 5 ms
-    // is well inside a frame, and far below the tens of milliseconds a misplaced stream shows.
+    // Every pair the format pages offer. A lossy codec smears a beep's first samples (the onset is
+    // found a fraction of a millisecond early or late), and FLV and Matroska keep whole
+    // milliseconds: 2 ms is far below the 6 to 90 ms that a stream moved by a codec's priming or
+    // delay shows.
     struct Pair {
         const char *format;
         int video;
@@ -294,7 +295,7 @@ void tst_EngineSync::flashesAndBeepsLineUp_data()
         for (int audio : pair.audio) {
             const auto bound = closer.find({ QByteArray(pair.format), audio });
             QTest::addRow("%s %s %s", pair.format, codecName(pair.video), codecName(audio))
-                << QByteArray(pair.format) << pair.video << audio << (bound == closer.end() ? 5.0 : bound->second);
+                << QByteArray(pair.format) << pair.video << audio << (bound == closer.end() ? 2.0 : bound->second);
         }
     }
 }
