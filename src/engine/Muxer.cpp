@@ -98,10 +98,10 @@ bool Muxer::start()
     }
     AVDictionary *options = nullptr;
     if (m_container->fragmentedMp4) {
-        // The index goes out with the first fragment, once the first packets are known: it then
-        // holds the edit lists that mark the audio codec's priming and a picture stream's reorder
-        // delay, and no stream needs to be moved to keep its first stamp from going below 0 (a
-        // picture moved by the priming would show its first frame that much longer).
+        // The index waits for every stream's first packet (see write): it then holds the edit
+        // lists that mark the audio codec's priming and a picture stream's reorder delay, and no
+        // stream needs to be moved to keep its first stamp from going below 0 (a picture moved by
+        // the priming would show its first frame that much longer).
         av_dict_set(&options, "movflags", "empty_moov+delay_moov+default_base_moof+frag_keyframe", 0);
         av_dict_set(&options, "frag_duration", kFragmentMicroseconds, 0);
     }
@@ -110,8 +110,13 @@ bool Muxer::start()
     if (m_container->singlePicture)
         av_dict_set(&options, "update", "1", 0);
     m_output->flush_packets = 1;
-    const int result = avformat_write_header(m_output, &options);
+    int result = avformat_write_header(m_output, &options);
     av_dict_free(&options);
+    // What the header wrote reaches the disk now, so that a disk that takes nothing refuses the start.
+    if (result >= 0 && m_output->pb) {
+        avio_flush(m_output->pb);
+        result = m_output->pb->error < 0 ? m_output->pb->error : result;
+    }
     if (result < 0) {
         log("cannot write the header of \"%s\": %s", m_path.c_str(), errorText(result).c_str());
         discard();
@@ -130,6 +135,8 @@ bool Muxer::start()
 void Muxer::prepareStreams()
 {
     m_streamEnds.assign(m_output->nb_streams, 0);
+    m_streamSeen.assign(m_output->nb_streams, false);
+    m_indexWritten = false;
     // Matroska marks Opus's priming as the track's codec delay, which readers take off the
     // blocks' times; the encoder stamps the first packet that much before the start already. The
     // blocks go where the mark expects them, so the sound starts at 0 with the picture and no
@@ -165,7 +172,21 @@ bool Muxer::write(AVPacket *packet, const AVStream *stream, AVRational timeBase)
             int64_t &end = m_streamEnds[size_t(stream->index)];
             end = std::max(end, packet->pts + packet->duration);
         }
-        result = av_interleaved_write_frame(m_output, packet);
+        if (m_container->fragmentedMp4) {
+            // Each stream's packets go into the fragment as they come (the muxer interleaves the
+            // fragment itself), so the muxer holds every stream's first packet as soon as it is
+            // written: the index, whose edit lists are made from those, goes out with them.
+            result = av_write_frame(m_output, packet);
+            av_packet_unref(packet);
+            if (result >= 0 && !m_indexWritten && size_t(stream->index) < m_streamSeen.size()) {
+                m_streamSeen[size_t(stream->index)] = true;
+                m_indexWritten = std::find(m_streamSeen.begin(), m_streamSeen.end(), false) == m_streamSeen.end();
+                if (m_indexWritten)
+                    result = flushBufferedLocked();
+            }
+        } else {
+            result = av_interleaved_write_frame(m_output, packet);
+        }
         if (result >= 0 && m_flushEachPacket)
             result = flushBufferedLocked();
         if (result >= 0 && m_output->pb && m_output->pb->error < 0)
@@ -325,6 +346,7 @@ void Muxer::discard()
     m_flushEachPacket = false;
     m_codecDelays.clear();
     m_streamEnds.clear();
+    m_streamSeen.clear();
 }
 
 } // namespace nxc

@@ -89,6 +89,10 @@ private:
     std::atomic<int> m_failedWriteErrno { 0 };
     std::vector<int64_t> m_codecDelays;
     std::vector<int64_t> m_streamEnds; // under m_writeMutex: where each stream's packets end so far
+    // Under m_writeMutex, for a fragmented MP4: the streams that wrote a packet, until all have and
+    // the index is written.
+    std::vector<bool> m_streamSeen;
+    bool m_indexWritten = false;
 };
 
 } // namespace nxc
