@@ -61,11 +61,9 @@ public:
     // one (FLAC, ALAC, AAC, MP3, Vorbis, Opus) end the stream where its sound ends, or mark the
     // padding they add, so the file lasts as long as what was recorded.
     bool padsLastFrame() const { return m_padsLastFrame; }
-    // Samples the encoder puts before the sound (its priming), which decoders play first unless
-    // the container marks them.
-    int priming() const { return m_context ? m_context->initial_padding : 0; }
     // Samples of silence to encode after the sound so that its end comes out whole: an encoder that
-    // works a frame ahead but cannot be drained (WMA) holds back the last frame's second half.
+    // works ahead but cannot be drained (WMA, AC-3, MP2) holds back the last samples it was given
+    // until more come (those encoders take whole frames only, so more can always follow).
     int closingSamples() const { return m_closingSamples; }
     // Samples of silence to encode before the sound: FFmpeg's WMA decoder drops what the first
     // frame after the priming holds, which would be the recording's first moment.

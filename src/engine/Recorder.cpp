@@ -3,7 +3,6 @@
 #include "engine/KillPoint.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace nxc {
 
@@ -146,7 +145,6 @@ bool Recorder::openAudio(const nxc_params &params)
     if (!m_audioEncoder.openAudio(settings))
         return false;
     m_mixer.start(m_audioEncoder.context()->ch_layout, m_audioEncoder.context()->sample_rate);
-    m_soundStart = std::strcmp(m_container->ffmpegMuxer, "avi") == 0 ? m_audioEncoder.priming() : 0;
     return true;
 }
 

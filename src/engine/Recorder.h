@@ -163,10 +163,6 @@ private:
     // Audio.
     Encoder m_audioEncoder { m_muxer };
     AudioMixer m_mixer;
-    // Samples of the mix left out at the start. AVI starts every stream at once, so a picture cannot
-    // wait there for the audio codec's priming: the sound starts that far into the recording
-    // instead, and sound and picture play in step (the priming takes the place of what is left out).
-    int64_t m_soundStart = 0;
     std::vector<float> m_mix;
     // Blocks pushed and waiting for the audio thread; m_audioWake is notified after each change.
     struct AudioInbox {

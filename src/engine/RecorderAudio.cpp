@@ -3,7 +3,6 @@
 #include "engine/Recorder.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace nxc {
 
@@ -104,7 +103,7 @@ nxc_wave_buffer *Recorder::takeWave(int kind)
 void Recorder::audioLoop()
 {
     if (m_audioEncoder.openingSamples() > 0)
-        encodeSilence(m_audioEncoder.openingSamples(), m_soundStart - m_audioEncoder.openingSamples());
+        encodeSilence(m_audioEncoder.openingSamples(), -m_audioEncoder.openingSamples());
     for (;;) {
         std::deque<AudioBlock> blocks;
         bool stopping;
@@ -123,14 +122,12 @@ void Recorder::audioLoop()
             m_mixer.place(block);
         insertRequestedSounds();
         const int64_t target = m_mixer.samplesAt(stopping ? m_finalTime.load() : time() - kMixLatency);
-        if (m_mixer.position() < m_soundStart && target >= m_soundStart)
-            m_mixer.mix(int(m_soundStart - m_mixer.position()), &m_mix); // left out, see m_soundStart
         const int frameSize = m_audioEncoder.frameSize();
-        while (!m_muxer.failed() && m_mixer.position() >= m_soundStart && m_mixer.position() + frameSize <= target)
+        while (!m_muxer.failed() && m_mixer.position() + frameSize <= target)
             encodeMix(frameSize, false);
         if (stopping) {
             int64_t end = m_mixer.position();
-            if (!m_muxer.failed() && end >= m_soundStart && end < target)
+            if (!m_muxer.failed() && end < target)
                 end = encodeMix(int(target - end), m_audioEncoder.padsLastFrame());
             if (!m_muxer.failed() && m_audioEncoder.closingSamples() > 0)
                 encodeSilence(m_audioEncoder.closingSamples(), end);

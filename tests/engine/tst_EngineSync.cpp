@@ -288,9 +288,13 @@ void tst_EngineSync::flashesAndBeepsLineUp_data()
         { "asf", kWmv1, { kWma1, kWma2 } },
         { "asf", kWmv2, { kWma2 } },
     };
-    // PCM and AAC in MP4 and MOV land to the millisecond. Matroska keeps whole milliseconds.
+    // PCM and AAC in MP4 and MOV land to the millisecond. Matroska keeps whole milliseconds. AVI
+    // starts every stream at once: a picture cannot wait there for the audio codec's priming (5.8 ms
+    // of AC-3, 25 ms of MP3), and FFmpeg's MP3 decoder drops part of it; the sound is not cut to fit,
+    // as a cut would lose that much at every split, so these stay within a third of a frame.
     const std::map<std::pair<QByteArray, int>, double> closer { { { "mp4", kAac }, 1.0 }, { { "mov", kAac }, 1.0 },
-        { { "mov", kPcm16 }, 1.0 }, { { "mkv", kAac }, 4.0 }, { { "mkv", kVorbis }, 4.0 } };
+        { { "mov", kPcm16 }, 1.0 }, { { "mkv", kAac }, 4.0 }, { { "mkv", kVorbis }, 4.0 }, { { "avi", kAc3 }, 10.0 },
+        { { "avi", kMp3 }, 10.0 } };
     for (const Pair &pair : pairs) {
         for (int audio : pair.audio) {
             const auto bound = closer.find({ QByteArray(pair.format), audio });
