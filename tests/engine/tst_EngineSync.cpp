@@ -468,6 +468,7 @@ void tst_EngineSync::soundFilesHoldTheSoundWhole()
                                 .arg(leadingMs, 0, 'f', 1)
                                 .arg(trailingMs, 0, 'f', 1)
                                 .arg(lengthMs, 0, 'f', 1);
+    qInfo("%s", qPrintable(figures));
     QVERIFY2(leadingMs <= unmarkedStartMs + kSlackMs, qPrintable(figures));
     QVERIFY2(trailingMs <= unmarkedEndMs + kSlackMs, qPrintable(figures));
     if (lastsAsLong) {
