@@ -270,8 +270,9 @@ QByteArray run(const QString &program, const QStringList &args)
 }
 
 // The file's flashes: where the picture turns bright, in seconds, each time it does. *shift is how
-// much later than the recorder's clock the file has its frames: a muxer moves every stream by the
-// audio codec's priming (1024 samples of AAC) so that no time stamp is negative.
+// much later than the recorder's clock the file has its frames: a container that cannot mark the
+// audio codec's priming (1024 samples of AAC) as MP4's edit list does has every stream moved by
+// it, so that no time stamp is negative.
 std::vector<double> videoOnsets(const QString &path, double *shift)
 {
     // One line a frame; a frame with side data (the first) adds a line of its own, which must not

@@ -206,7 +206,10 @@ bool Encoder::tryOpenAudio(const AudioEncoderSettings &settings)
         return false;
     AVCodecContext *c = m_context;
     m_fixedFrameSize = c->frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+    m_padsLastFrame = m_fixedFrameSize && !(codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
+    m_closingSamples = m_padsLastFrame && !(codec->capabilities & AV_CODEC_CAP_DELAY) ? c->initial_padding : 0;
     m_frameSize = c->frame_size > 0 ? c->frame_size : 1024;
+    m_openingSamples = codec->id == AV_CODEC_ID_WMAV1 || codec->id == AV_CODEC_ID_WMAV2 ? m_frameSize : 0;
     m_packet = av_packet_alloc();
     m_stream = m_packet ? m_muxer.addStream(c) : nullptr;
     if (!m_stream)

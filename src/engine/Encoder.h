@@ -57,6 +57,17 @@ public:
     // Audio samples per frame, and whether every frame but the last must have that many.
     int frameSize() const { return m_frameSize; }
     bool fixedFrameSize() const { return m_fixedFrameSize; }
+    // Whether a short last frame is padded with silence to frameSize. Encoders that take a short
+    // one (FLAC, ALAC, AAC, MP3, Vorbis, Opus) end the stream where its sound ends, or mark the
+    // padding they add, so the file lasts as long as what was recorded.
+    bool padsLastFrame() const { return m_padsLastFrame; }
+    // Samples of silence to encode after the sound so that its end comes out whole: an encoder that
+    // works ahead but cannot be drained (WMA, AC-3, MP2) holds back the last samples it was given
+    // until more come (those encoders take whole frames only, so more can always follow).
+    int closingSamples() const { return m_closingSamples; }
+    // Samples of silence to encode before the sound: FFmpeg's WMA decoder drops what the first
+    // frame after the priming holds, which would be the recording's first moment.
+    int openingSamples() const { return m_openingSamples; }
 
     // Encodes a frame in the encoder's format, its pts in the encoder's time base. True when the
     // encoder took it; a failure to write what came out is the muxer's to report.
@@ -90,6 +101,9 @@ private:
     AVRational m_frameRate { 0, 1 };
     int m_frameSize = 0;
     bool m_fixedFrameSize = false;
+    bool m_padsLastFrame = false;
+    int m_closingSamples = 0;
+    int m_openingSamples = 0;
     SwrContext *m_sampleConverter = nullptr; // interleaved float to the encoder's sample format
     H264Repeats m_copies;
     int64_t m_lastKeyPts = 0; // of the last key frame written

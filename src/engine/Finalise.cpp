@@ -52,6 +52,17 @@ void dropPartialSampleFrame(const AVCodecParameters *codec, AVPacket *packet)
         packet->size -= packet->size % codec->block_align;
 }
 
+// The last packet of a stream ends where its stream does, when that is known and comes sooner.
+void endAt(AVPacket *packet, const AVStream *in, const std::vector<int64_t> &streamEnds)
+{
+    const size_t index = size_t(packet->stream_index);
+    if (index >= streamEnds.size() || streamEnds[index] <= 0 || packet->pts == AV_NOPTS_VALUE)
+        return;
+    const int64_t end = av_rescale_q(streamEnds[index], AVRational { 1, 1000000 }, in->time_base);
+    if (end > packet->pts && (packet->duration <= 0 || end - packet->pts < packet->duration))
+        packet->duration = end - packet->pts;
+}
+
 } // namespace
 
 bool readPacketSpan(const std::string &path, PacketSpan &span)
@@ -99,7 +110,8 @@ bool readPacketSpan(const std::string &path, PacketSpan &span)
     return true;
 }
 
-bool rewriteByStreamCopy(const std::string &path, const char *muxer, const PacketSpan *span)
+bool rewriteByStreamCopy(
+    const std::string &path, const char *muxer, const PacketSpan *span, const std::vector<int64_t> &streamEnds)
 {
     const std::string temporary = regularCopyPath(path);
     struct stat before = {};
@@ -128,17 +140,33 @@ bool rewriteByStreamCopy(const std::string &path, const char *muxer, const Packe
         ok = avio_open(&output->pb, temporary.c_str(), AVIO_FLAG_WRITE) >= 0
             && avformat_write_header(output, nullptr) >= 0;
     }
+    // Each stream's packet waits for the next one of its stream, so that its last is known.
+    std::vector<AVPacket *> held(ok ? input->nb_streams : 0, nullptr);
+    auto writeHeld = [&](unsigned index) {
+        AVPacket *waiting = held[index];
+        if (!waiting)
+            return true;
+        av_packet_rescale_ts(waiting, input->streams[index]->time_base, output->streams[index]->time_base);
+        waiting->pos = -1;
+        const bool written = av_interleaved_write_frame(output, waiting) >= 0;
+        av_packet_free(&held[index]);
+        return written;
+    };
     while (ok && av_read_frame(input, packet) >= 0) {
-        AVStream *in = input->streams[packet->stream_index];
-        AVStream *out = output->streams[packet->stream_index];
-        dropPartialSampleFrame(in->codecpar, packet);
-        if (packet->size > 0) {
-            av_packet_rescale_ts(packet, in->time_base, out->time_base);
-            packet->pos = -1;
-            ok = av_interleaved_write_frame(output, packet) >= 0;
-        }
+        const unsigned index = unsigned(packet->stream_index);
+        if (index < held.size())
+            dropPartialSampleFrame(input->streams[index]->codecpar, packet);
+        if (packet->size > 0)
+            ok = index < held.size() && writeHeld(index) && (held[index] = av_packet_clone(packet)) != nullptr;
         av_packet_unref(packet);
     }
+    for (unsigned index = 0; ok && index < held.size(); ++index) {
+        if (held[index])
+            endAt(held[index], input->streams[index], streamEnds);
+        ok = writeHeld(index);
+    }
+    for (AVPacket *waiting : held)
+        av_packet_free(&waiting);
     if (ok)
         ok = av_write_trailer(output) >= 0;
     if (output && output->pb)
@@ -164,9 +192,9 @@ bool rewriteByStreamCopy(const std::string &path, const char *muxer, const Packe
     return false;
 }
 
-bool makeRegularMp4(const std::string &path, const char *muxer)
+bool makeRegularMp4(const std::string &path, const char *muxer, const std::vector<int64_t> &streamEnds)
 {
-    if (rewriteByStreamCopy(path, muxer))
+    if (rewriteByStreamCopy(path, muxer, nullptr, streamEnds))
         return true;
     engineLog("recorder: \"%s\" stays a fragmented MP4 (it plays, but some players seek slowly)", path.c_str());
     return false;
@@ -242,9 +270,9 @@ FinishingQueue &finishingQueue()
 
 } // namespace
 
-void makeRegularMp4Later(const std::string &path, const char *muxer)
+void makeRegularMp4Later(const std::string &path, const char *muxer, const std::vector<int64_t> &streamEnds)
 {
-    finishingQueue().push([path, muxer] { makeRegularMp4(path, muxer); });
+    finishingQueue().push([path, muxer, streamEnds] { makeRegularMp4(path, muxer, streamEnds); });
 }
 
 void finishLater(std::function<void()> job)

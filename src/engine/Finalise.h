@@ -30,18 +30,23 @@ bool readPacketSpan(const std::string &path, PacketSpan &span);
 // FFmpeg muxer name) beside it and puts that in place with one rename: the new file has the
 // length, sizes and index its muxer writes at a normal end. With span (read from the file just
 // before), what a muxer takes from the stream's header alone is made true to the packets (the
-// sample count of FLAC). On failure, or when the file changed meanwhile, the file stays as it was
-// and false is returned.
-bool rewriteByStreamCopy(const std::string &path, const char *muxer, const PacketSpan *span = nullptr);
+// sample count of FLAC). streamEnds, when given, is where each stream's media ends (microseconds,
+// on its packets' time line), as for makeRegularMp4. On failure, or when the file changed
+// meanwhile, the file stays as it was and false is returned.
+bool rewriteByStreamCopy(const std::string &path, const char *muxer, const PacketSpan *span = nullptr,
+    const std::vector<int64_t> &streamEnds = {});
 
 // Copies the streams of the fragmented file at path into a regular file of the same muxer and puts
 // it in place. On failure the fragmented file stays, still playable, and false is returned.
-bool makeRegularMp4(const std::string &path, const char *muxer);
+// streamEnds, when given, is where each stream's media ends (microseconds, on its packets' time
+// line): a fragment's last sample keeps its own length, but reading the file back gives it a whole
+// frame's, so a short last audio frame would end the regular file with the codec's padding.
+bool makeRegularMp4(const std::string &path, const char *muxer, const std::vector<int64_t> &streamEnds = {});
 
 // The same on the engine's finishing thread, so that a stop or a split returns at once however
 // long the file is; the fragmented file plays meanwhile, and the regular one replaces it in one
 // rename. Files still queued at process exit are finished before the exit completes.
-void makeRegularMp4Later(const std::string &path, const char *muxer);
+void makeRegularMp4Later(const std::string &path, const char *muxer, const std::vector<int64_t> &streamEnds = {});
 // Runs job on the finishing thread after the jobs queued before it.
 void finishLater(std::function<void()> job);
 // Blocks until every queued job is done and every file finished (tests, the library's entries, and

@@ -3,6 +3,7 @@
 #include "engine/Finalise.h"
 #include "engine/Handles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -98,7 +99,11 @@ bool Muxer::start()
     }
     AVDictionary *options = nullptr;
     if (m_container->fragmentedMp4) {
-        av_dict_set(&options, "movflags", "empty_moov+default_base_moof+frag_keyframe", 0);
+        // The index waits for every stream's first packet (see write): it then holds the edit
+        // lists that mark the audio codec's priming and a picture stream's reorder delay, and no
+        // stream needs to be moved to keep its first stamp from going below 0 (a picture moved by
+        // the priming would show its first frame that much longer).
+        av_dict_set(&options, "movflags", "empty_moov+delay_moov+default_base_moof+frag_keyframe", 0);
         av_dict_set(&options, "frag_duration", kFragmentMicroseconds, 0);
     }
     if (std::strcmp(m_container->ffmpegMuxer, "matroska") == 0 || std::strcmp(m_container->ffmpegMuxer, "webm") == 0)
@@ -106,8 +111,13 @@ bool Muxer::start()
     if (m_container->singlePicture)
         av_dict_set(&options, "update", "1", 0);
     m_output->flush_packets = 1;
-    const int result = avformat_write_header(m_output, &options);
+    int result = avformat_write_header(m_output, &options);
     av_dict_free(&options);
+    // What the header wrote reaches the disk now, so that a disk that takes nothing refuses the start.
+    if (result >= 0 && m_output->pb) {
+        avio_flush(m_output->pb);
+        result = m_output->pb->error < 0 ? m_output->pb->error : result;
+    }
     if (result < 0) {
         noteWriteError(result);
         log("cannot write the header of \"%s\": %s", m_path.c_str(), errorText(result).c_str());
@@ -117,16 +127,42 @@ bool Muxer::start()
         return false;
     }
     m_headerWritten = true;
+    prepareStreams();
     std::lock_guard<std::mutex> lock(m_writeMutex);
     noteWholeEndLocked();
     m_headerEnd = m_wholeEnd;
     return true;
 }
 
+void Muxer::prepareStreams()
+{
+    m_streamEnds.assign(m_output->nb_streams, 0);
+    m_streamSeen.assign(m_output->nb_streams, false);
+    m_indexWritten = false;
+    // Matroska marks Opus's priming as the track's codec delay, which readers take off the
+    // blocks' times; the encoder stamps the first packet that much before the start already. The
+    // blocks go where the mark expects them, so the sound starts at 0 with the picture and no
+    // stream is moved to keep a stamp from going below 0.
+    const bool matroska
+        = std::strcmp(m_container->ffmpegMuxer, "matroska") == 0 || std::strcmp(m_container->ffmpegMuxer, "webm") == 0;
+    m_codecDelays.assign(m_output->nb_streams, 0);
+    for (unsigned i = 0; matroska && i < m_output->nb_streams; ++i) {
+        const AVStream *stream = m_output->streams[i];
+        const AVCodecParameters *codec = stream->codecpar;
+        if (codec->codec_id == AV_CODEC_ID_OPUS && codec->initial_padding > 0)
+            m_codecDelays[i] = av_rescale_q(codec->initial_padding, AVRational { 1, 48000 }, stream->time_base);
+    }
+}
+
 bool Muxer::write(AVPacket *packet, const AVStream *stream, AVRational timeBase)
 {
     packet->stream_index = stream->index;
     av_packet_rescale_ts(packet, timeBase, stream->time_base);
+    const int64_t delay = size_t(stream->index) < m_codecDelays.size() ? m_codecDelays[size_t(stream->index)] : 0;
+    if (delay && packet->pts != AV_NOPTS_VALUE)
+        packet->pts += delay;
+    if (delay && packet->dts != AV_NOPTS_VALUE)
+        packet->dts += delay;
     int result;
     {
         std::lock_guard<std::mutex> lock(m_writeMutex);
@@ -134,7 +170,25 @@ bool Muxer::write(AVPacket *packet, const AVStream *stream, AVRational timeBase)
             av_packet_unref(packet);
             return false;
         }
-        result = av_interleaved_write_frame(m_output, packet);
+        if (packet->pts != AV_NOPTS_VALUE && size_t(stream->index) < m_streamEnds.size()) {
+            int64_t &end = m_streamEnds[size_t(stream->index)];
+            end = std::max(end, packet->pts + packet->duration);
+        }
+        if (m_container->fragmentedMp4) {
+            // Each stream's packets go into the fragment as they come (the muxer interleaves the
+            // fragment itself), so the muxer holds every stream's first packet as soon as it is
+            // written: the index, whose edit lists are made from those, goes out with them.
+            result = av_write_frame(m_output, packet);
+            av_packet_unref(packet);
+            if (result >= 0 && !m_indexWritten && size_t(stream->index) < m_streamSeen.size()) {
+                m_streamSeen[size_t(stream->index)] = true;
+                m_indexWritten = std::find(m_streamSeen.begin(), m_streamSeen.end(), false) == m_streamSeen.end();
+                if (m_indexWritten)
+                    result = flushBufferedLocked();
+            }
+        } else {
+            result = av_interleaved_write_frame(m_output, packet);
+        }
         if (result >= 0 && m_flushEachPacket)
             result = flushBufferedLocked();
         if (result >= 0 && m_output->pb && m_output->pb->error < 0)
@@ -155,7 +209,10 @@ int Muxer::flushBufferedLocked()
     // Muxers that cut fragments or clusters write the one in progress on a null packet.
     if (!m_headerWritten || !(m_output->oformat->flags & AVFMT_ALLOW_FLUSH))
         return 0;
-    const int result = av_write_frame(m_output, nullptr);
+    int result = av_write_frame(m_output, nullptr);
+    // An MP4 whose index waits for the first fragment writes only the index on its first flush.
+    if (result >= 0 && m_container->fragmentedMp4)
+        result = av_write_frame(m_output, nullptr);
     return result < 0 ? result : 0;
 }
 
@@ -166,7 +223,10 @@ void Muxer::flushFromNowOn()
         std::lock_guard<std::mutex> lock(m_writeMutex);
         if (m_failed || !m_output)
             return;
-        m_flushEachPacket = true;
+        // Ogg marks the end of each stream (the samples its last packet holds) on its last page,
+        // which only the trailer writes, and only while that page is still held: pages written
+        // one by one would end the file with no end marked, and the codec's padding would play.
+        m_flushEachPacket = std::strcmp(m_container->ffmpegMuxer, "ogg") != 0;
         result = flushBufferedLocked();
         if (result >= 0 && m_output->pb && m_output->pb->error < 0)
             result = m_output->pb->error;
@@ -238,13 +298,16 @@ bool Muxer::finish()
             noteWriteError(writeError);
     }
     const bool fragmented = m_container && m_container->fragmentedMp4 && m_headerWritten;
+    std::vector<int64_t> streamEnds(m_streamEnds.size(), 0);
+    for (size_t i = 0; fragmented && i < streamEnds.size(); ++i)
+        streamEnds[i] = av_rescale_q(m_streamEnds[i], m_output->streams[i]->time_base, AVRational { 1, 1000000 });
     const bool written = m_headerWritten;
     const char *muxer = m_container ? m_container->ffmpegMuxer : nullptr;
     discard();
     if (written && m_failedWriteErrno != 0)
         trimAfterFailedWrite();
     else if (ok && fragmented)
-        makeRegularMp4Later(m_path, muxer);
+        makeRegularMp4Later(m_path, muxer, streamEnds);
     return ok;
 }
 
@@ -283,6 +346,9 @@ void Muxer::discard()
     }
     m_headerWritten = false;
     m_flushEachPacket = false;
+    m_codecDelays.clear();
+    m_streamEnds.clear();
+    m_streamSeen.clear();
 }
 
 } // namespace nxc

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -59,6 +60,10 @@ public:
     void discard();
 
 private:
+    // After the header, when the streams' time bases are set: where their packets end so far, and
+    // what each stream's packets are moved by so that they sit where the container's mark of the
+    // codec's priming expects them (m_codecDelays, in the stream's time base).
+    void prepareStreams();
     // Writes what the muxer buffers; 0 or an FFmpeg error. With m_writeMutex held.
     int flushBufferedLocked();
     // After a successful write, with m_writeMutex held: every byte the muxer made so far is in the
@@ -82,6 +87,12 @@ private:
     int64_t m_headerEnd = 0; // the file's size once its header was written
     int64_t m_wholeEnd = 0; // under m_writeMutex; see noteWholeEndLocked
     std::atomic<int> m_failedWriteErrno { 0 };
+    std::vector<int64_t> m_codecDelays;
+    std::vector<int64_t> m_streamEnds; // under m_writeMutex: where each stream's packets end so far
+    // Under m_writeMutex, for a fragmented MP4: the streams that wrote a packet, until all have and
+    // the index is written.
+    std::vector<bool> m_streamSeen;
+    bool m_indexWritten = false;
 };
 
 } // namespace nxc

@@ -110,7 +110,9 @@ private:
     bool pushAudioItem(int source, const nxc_frame &frame, int64_t recordedTime);
     void audioLoop();
     void insertRequestedSounds();
-    void encodeMix(int sampleFrames, bool padToFrame);
+    // Encodes the next samples of the mix; the sample after them (after the padding, if padded).
+    int64_t encodeMix(int sampleFrames, bool padToFrame);
+    void encodeSilence(int sampleFrames, int64_t pts);
 
     nxc_recorder *m_handle;
     std::atomic<int> m_state { NXC_STATE_IDLE };

@@ -2,6 +2,8 @@
 // and the thread that mixes them (AudioMixer) a little behind real time and encodes the mix.
 #include "engine/Recorder.h"
 
+#include <algorithm>
+
 namespace nxc {
 
 namespace {
@@ -100,6 +102,8 @@ nxc_wave_buffer *Recorder::takeWave(int kind)
 
 void Recorder::audioLoop()
 {
+    if (m_audioEncoder.openingSamples() > 0)
+        encodeSilence(m_audioEncoder.openingSamples(), -m_audioEncoder.openingSamples());
     for (;;) {
         std::deque<AudioBlock> blocks;
         bool stopping;
@@ -122,8 +126,11 @@ void Recorder::audioLoop()
         while (!m_muxer.failed() && m_mixer.position() + frameSize <= target)
             encodeMix(frameSize, false);
         if (stopping) {
-            if (!m_muxer.failed() && m_mixer.position() < target)
-                encodeMix(int(target - m_mixer.position()), m_audioEncoder.fixedFrameSize());
+            int64_t end = m_mixer.position();
+            if (!m_muxer.failed() && end < target)
+                end = encodeMix(int(target - end), m_audioEncoder.padsLastFrame());
+            if (!m_muxer.failed() && m_audioEncoder.closingSamples() > 0)
+                encodeSilence(m_audioEncoder.closingSamples(), end);
             break;
         }
     }
@@ -139,11 +146,23 @@ void Recorder::insertRequestedSounds()
         m_mixer.insertSound(request.second, request.first);
 }
 
-void Recorder::encodeMix(int sampleFrames, bool padToFrame)
+int64_t Recorder::encodeMix(int sampleFrames, bool padToFrame)
 {
     const int64_t pts = m_mixer.position();
+    const int length = padToFrame ? std::max(sampleFrames, m_audioEncoder.frameSize()) : sampleFrames;
     m_mixer.mix(sampleFrames, &m_mix);
-    m_audioEncoder.encodeSamples(m_mix.data(), sampleFrames, pts, padToFrame ? m_audioEncoder.frameSize() : 0);
+    m_audioEncoder.encodeSamples(m_mix.data(), sampleFrames, pts, length);
+    return pts + length;
+}
+
+void Recorder::encodeSilence(int sampleFrames, int64_t pts)
+{
+    const int frameSize = m_audioEncoder.frameSize();
+    for (int done = 0; done < sampleFrames && !m_muxer.failed(); done += frameSize) {
+        const int count = std::min(frameSize, sampleFrames - done);
+        m_mix.assign(size_t(count) * m_audioEncoder.context()->ch_layout.nb_channels, 0.0f);
+        m_audioEncoder.encodeSamples(m_mix.data(), count, pts + done, m_audioEncoder.padsLastFrame() ? frameSize : 0);
+    }
 }
 
 } // namespace nxc

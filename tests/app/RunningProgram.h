@@ -134,17 +134,23 @@ inline QRect waitForWindowSized(const QSize &size, int timeoutMs = 15000)
 }
 
 // Answers the program's message box (the window of the program's title that is not the main
-// window, of mainWindow's size) with Return, as a user who read it.
-inline bool answerBox(const QSize &mainWindow)
+// window, of mainWindow's size) with Return, as a user who read it. The box may still be on its
+// way to the screen (its text is logged as it opens): it is waited for.
+inline bool answerBox(const QSize &mainWindow, int timeoutMs = 15000)
 {
-    for (WId id : desktop::windowsNamed(kTitle)) {
-        if (desktop::xGeometry(id).size() == mainWindow)
-            continue;
-        const QString window = QString::number(id);
-        if (desktop::xdotool({ "windowactivate", "--sync", window }) && desktop::xdotool({ "key", "Return" }))
-            return true;
-    }
-    return false;
+    return QTest::qWaitFor(
+        [&] {
+            for (WId id : desktop::windowsNamed(kTitle)) {
+                const QRect rect = desktop::xGeometry(id);
+                if (!rect.isValid() || rect.size() == mainWindow)
+                    continue;
+                const QString window = QString::number(id);
+                if (desktop::xdotool({ "windowactivate", "--sync", window }) && desktop::xdotool({ "key", "Return" }))
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
 }
 
 // The recordings a user sees in the folder (hidden files left out).

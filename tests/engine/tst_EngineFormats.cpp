@@ -120,7 +120,10 @@ void tst_EngineFormats::recordsEachContainerAndCodec()
         QCOMPARE(audioStream.value("sample_rate").toString().toInt(), sampleRate);
         QCOMPARE(audioStream.value("channels").toInt(), 2);
     }
-    QVERIFY2(std::abs(file.played - 3.0) <= 0.1, qPrintable(QString::number(file.played)));
+    // WMA's encoder cannot be drained: a frame of silence (46 ms) follows the sound so that its
+    // end comes out whole, and ASF cannot mark it.
+    const double slack = audioCodec.startsWith("wmav") ? 0.15 : 0.1;
+    QVERIFY2(std::abs(file.played - 3.0) <= slack, qPrintable(QString::number(file.played)));
     QCOMPARE(file.decodeErrors, QByteArray());
     if (format == "mp4" || format == "ipod") {
         // Written as fragments while recording, a regular MP4 once the finishing thread is done.

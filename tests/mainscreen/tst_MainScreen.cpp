@@ -1083,7 +1083,8 @@ void tst_MainScreen::failuresEndTheRecordingCleanly()
     }
 
     // A write that fails mid-recording (the always-full device): the engine's failure stops the
-    // recording with the message, and the screen is idle again.
+    // recording with the message, and the screen is idle again. An MP4's first write comes with its
+    // first packets, so the recording starts and the full disk is told as such.
     const QString folder = m_output.filePath(QStringLiteral("full"));
     settings()->outputPath.strVideoOPath = folder;
     QMainWgt::setOutputPathFilter([](const QString &) { return QStringLiteral("/dev/full"); });
@@ -1091,7 +1092,8 @@ void tst_MainScreen::failuresEndTheRecordingCleanly()
         BoxAnswer box;
         QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
         QTRY_VERIFY_WITH_TIMEOUT(box.ran, 20000);
-        QCOMPARE(box.text, QStringLiteral("Recording failed!"));
+        QCOMPARE(
+            box.text, QStringLiteral("The disk is full, so the recording has stopped.\nNothing of it could be kept."));
         QTRY_COMPARE(screen->getRecordState(), 0);
         QVERIFY(!screen->recordingToolbar()->isVisible());
         QTRY_VERIFY(screen->recordButton()->isVisible());

@@ -902,7 +902,8 @@ void tst_RecordObject::failureIsReportedOnce()
         QCOMPARE(cause, QString("full"));
         return;
     }
-    QVERIFY(object.recordFor(0.5));
+    // A full disk may already refuse the first packets, whose index the file gets with them.
+    QVERIFY(object.recordFor(0.5) || cause == "full");
     if (cause == "gone")
         QVERIFY(QDir(folder).removeRecursively());
     else if (cause == "microphone")
