@@ -50,19 +50,6 @@ void QMainWgtMeters::stopLevelMeters()
         m_screen.m_pInputPanel->setDeviceRefreshActive(false);
 }
 
-void QMainWgtMeters::holdSourcesForSplit(bool microphone)
-{
-    m_pSystemMeter->start();
-    if (microphone)
-        m_pMicMeter->start();
-}
-
-void QMainWgtMeters::releaseSourcesAfterSplit()
-{
-    m_pSystemMeter->askToStop();
-    m_pMicMeter->askToStop();
-}
-
 void QMainWgtMeters::followMicrophoneSwitch()
 {
     const QProjectSetting *s = currentProjectSetting();

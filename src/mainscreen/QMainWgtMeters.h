@@ -27,12 +27,6 @@ public:
     int runningThreadCount() const { return m_nRunningThreads; }
     void restartLevelMeters();
     void stopLevelMeters();
-    // While a split moves the recording's capture to the next part, the meters keep the sources
-    // read (see restartLevelMeters' use in StartRecord). The hold runs on the split's thread and
-    // returns once the meters read; the release only asks them to stop, so the GUI thread that
-    // grabs the next part's pictures never waits for a capture thread.
-    void holdSourcesForSplit(bool microphone);
-    void releaseSourcesAfterSplit();
     // The microphone's meter listens while the microphone is ticked, and only then.
     void followMicrophoneSwitch();
     void AddRunningThreadCnt();

@@ -505,13 +505,7 @@ bool QMainWgtRecording::startIntoNewFile()
         return false;
     }
     notePending(path);
-    const QProjectSetting *settings = currentProjectSetting();
-    const bool microphone = settings && settings->record.bMicAudio;
-    QMainWgtMeters *meters = m_screen.m_meters.get();
-    QRecordObject::SourceHold hold;
-    hold.holdSources = [meters, microphone] { meters->holdSourcesForSplit(microphone); };
-    if (!m_screen.m_pRecordObject->splitRecord(
-            path, float(m_screen.m_pInputPanel->systemVolumePercent()), std::move(hold))) {
+    if (!m_screen.m_pRecordObject->splitRecord(path)) {
         pendingrecordings::forget({ path });
         writeLog("[UI] The recording into %s did not start", path.toUtf8().constData());
         StopRecord(false);
@@ -551,7 +545,6 @@ void QMainWgtRecording::cutRecord()
 void QMainWgtRecording::splitFailed(const QString &path)
 {
     pendingrecordings::forget({ path });
-    m_screen.m_meters->releaseSourcesAfterSplit();
     if (!isRecording() || m_strRecordingFile != path)
         return;
     writeLog("[UI] The recording into %s did not start", path.toUtf8().constData());

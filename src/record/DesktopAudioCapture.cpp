@@ -49,3 +49,18 @@ void DesktopAudioCapture::stop()
 {
     m_capture->stop();
 }
+
+nxc_track *DesktopAudioCapture::prepareNextTrack()
+{
+    return m_capture->prepareNextTrack();
+}
+
+void DesktopAudioCapture::dropNextTrack()
+{
+    m_capture->dropNextTrack();
+}
+
+void DesktopAudioCapture::handOver(nxc_recorder *next, const Seam &seam, std::function<void()> passed)
+{
+    m_capture->handOver(next, seam, std::move(passed));
+}

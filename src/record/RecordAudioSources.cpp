@@ -2,7 +2,9 @@
 
 #include "config/RecordSetting.h"
 #include "engine/nxc_record.h"
-#include "record/AudioCapture.h"
+
+#include <atomic>
+#include <memory>
 
 RecordAudioSources::RecordAudioSources(AudioCapture &systemSound, AudioCapture &microphone)
     : m_systemSound(systemSound)
@@ -49,4 +51,29 @@ void RecordAudioSources::stop()
 {
     m_systemSound.stop();
     m_microphone.stop();
+}
+
+void RecordAudioSources::prepareSplit(nxc_params *params)
+{
+    if (nxc_track *track = m_microphone.prepareNextTrack()) {
+        nxc_params_op_63(params, 1);
+        nxc_params_op_1025(params, track);
+    }
+}
+
+void RecordAudioSources::cancelSplit()
+{
+    m_microphone.dropNextTrack();
+}
+
+void RecordAudioSources::handOver(nxc_recorder *ended, nxc_recorder *next, const AudioCapture::Seam &seam)
+{
+    // The last of the two captures to pass the seam lets the ended part go.
+    auto waiting = std::make_shared<std::atomic<int>>(2);
+    const auto passed = [waiting, ended] {
+        if (--*waiting == 0)
+            nxc_recorder_close_later(ended);
+    };
+    m_systemSound.handOver(next, seam, passed);
+    m_microphone.handOver(next, seam, passed);
 }

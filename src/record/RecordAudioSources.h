@@ -1,12 +1,14 @@
 // The sound of a recording: system sound and the microphone, each pushed into the recorder, or
-// with both the microphone into a track of its own that the recording mixes in.
+// with both the microphone into a track of its own that the recording mixes in. A split hands the
+// running captures on to the next part, so no sound is lost or doubled at the cut.
 #pragma once
+
+#include "record/AudioCapture.h"
 
 #include <cstdint>
 
 struct nxc_params;
 struct nxc_recorder;
-class AudioCapture;
 class RecordSetting;
 
 class RecordAudioSources {
@@ -20,6 +22,16 @@ public:
     void setActive(bool active);
     void resumed(int64_t pausedTime);
     void stop();
+
+    // Before the next part of a split opens: its parameters mix in the microphone's next track
+    // when the microphone feeds one.
+    void prepareSplit(nxc_params *params);
+    // The next part did not open; the captures go on into the current one.
+    void cancelSplit();
+    // At the split's switch: the captures go on into next from the seam on, and ended, which must
+    // no longer take pictures, is closed in the background once the sound before the seam has
+    // reached it.
+    void handOver(nxc_recorder *ended, nxc_recorder *next, const AudioCapture::Seam &seam);
 
 private:
     AudioCapture &m_systemSound;

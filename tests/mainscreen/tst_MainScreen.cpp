@@ -11,6 +11,7 @@
 #include "common/PrivatePulseServer.h"
 #include "common/TestSupport.h"
 #include "record/audio/AudioTestSupport.h"
+#include "record/audio/SteppedTone.h"
 
 #include "app/MainWindow.h"
 #include "app/QShowCloseDlg.h"
@@ -313,6 +314,7 @@ private slots:
     void soundRunsFromTheFirstFrameAndAcrossASplit_data();
     void soundRunsFromTheFirstFrameAndAcrossASplit();
     void cutsLoseNoPicture();
+    void cutsLoseNoSound();
     void microphoneMeterMovesOnceTicked();
     void snapshotFlicksTheFrameAndThePopupReturnsWithTheWindow();
     void taskRecordingGivesTheUserSettingsBack();
@@ -325,6 +327,11 @@ private:
     std::unique_ptr<MainWindow> openMainWindow();
     // A main window recording a 320 x 240 area into its own folder, no countdown, no rule.
     std::unique_ptr<MainWindow> openForRecording(const QString &folder);
+    // Records from the record button, cuts from the toolbar once each part has 1.5 s, and stops
+    // the last; beforeClick runs with the part's number before each of these clicks. True once the
+    // recording has stopped and its parts are in the library.
+    bool recordInParts(
+        QMainWgt *screen, const QString &folder, int parts, const std::function<void(int)> &beforeClick = {});
     QTemporaryDir m_output;
 };
 
@@ -834,6 +841,44 @@ std::unique_ptr<MainWindow> tst_MainScreen::openForRecording(const QString &fold
     window->mainScreen()->AreaRectChange();
     chooseMode(window->mainScreen(), RecordModeScreen);
     return window;
+}
+
+bool tst_MainScreen::recordInParts(
+    QMainWgt *screen, const QString &folder, int parts, const std::function<void(int)> &beforeClick)
+{
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
+    if (!desktop::click(desktop::centreOnScreen(screen->recordButton())))
+        return false;
+    if (!QTest::qWaitFor([screen] { return screen->getRecordState() == 1; }, 10000))
+        return false;
+    // The buttons are found once: asking the X server where they are holds the event loop. The
+    // clicks go in while it turns, so the frame ticks go on as they would for a user's click.
+    if (!desktop::waitForShown(toolbar->m_btnCut) || !desktop::waitForShown(toolbar->m_btnStop))
+        return false;
+    const QPoint cut = desktop::centreOnScreen(toolbar->m_btnCut);
+    const QPoint stop = desktop::centreOnScreen(toolbar->m_btnStop);
+    for (int part = 1; part <= parts; ++part) {
+        const bool partRecorded = QTest::qWaitFor(
+            [&] {
+                return recordedFiles(folder).size() == part && !screen->recordObject()->splitPending()
+                    && recorded() >= 1.5;
+            },
+            15000);
+        if (partRecorded && beforeClick)
+            beforeClick(part);
+        // xdotool waits before it clicks: its own start, which holds the event loop, is then
+        // over well before the cut.
+        const QPoint at = part < parts ? cut : stop;
+        if (!partRecorded
+            || !desktop::xdotoolWhileTurning(
+                { "sleep", "0.5", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" }))
+            return false;
+    }
+    if (!QTest::qWaitFor([screen] { return screen->getRecordState() == 0; }, 10000))
+        return false;
+    screen->finishHistoryWrites();
+    return true;
 }
 
 // The close question is centred on the main window; the area frame's band runs right through
@@ -1389,36 +1434,20 @@ void tst_MainScreen::cutsLoseNoPicture()
     auto window = openForRecording(folder);
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
-    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
-    const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
     constexpr int kParts = 3;
-    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
-    // The buttons are found once: asking the X server where they are holds the event loop. The
-    // clicks go in while it turns, so the frame ticks go on as they would for a user's click.
-    QVERIFY(desktop::waitForShown(toolbar->m_btnCut) && desktop::waitForShown(toolbar->m_btnStop));
-    const QPoint cut = desktop::centreOnScreen(toolbar->m_btnCut);
-    const QPoint stop = desktop::centreOnScreen(toolbar->m_btnStop);
     // The cuts leave the windows as they are: hiding and showing the main window again would hold
     // the GUI thread, which grabs the pictures, for the window manager's round trips.
     HideCounter counter;
-    window->installEventFilter(&counter);
-    for (int part = 1; part <= kParts; ++part) {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            recordedFiles(folder).size() == part && !screen->recordObject()->splitPending() && recorded() >= 1.5,
-            15000);
+    int hides = -1;
+    QVERIFY(recordInParts(screen, folder, kParts, [&](int part) {
+        if (part == 1)
+            window->installEventFilter(&counter);
         if (part == kParts) {
             window->removeEventFilter(&counter);
-            QCOMPARE(counter.hides, 0);
+            hides = counter.hides;
         }
-        // xdotool waits before it clicks: its own start, which holds the event loop, is then
-        // over well before the cut.
-        const QPoint at = part < kParts ? cut : stop;
-        QVERIFY(desktop::xdotoolWhileTurning(
-            { "sleep", "0.5", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" }));
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
-    screen->finishHistoryWrites();
+    }));
+    QCOMPARE(hides, 0);
 
     const QStringList files = recordedFiles(folder);
     QCOMPARE(files.size(), kParts);
@@ -1459,6 +1488,45 @@ void tst_MainScreen::cutsLoseNoPicture()
     }
     QVERIFY2(
         held, qPrintable(QStringLiteral("%1; %2 ms allowed").arg(seams.join(QLatin1String(", "))).arg(allowedSeam)));
+}
+
+// A tone that steps to the next pitch every 100 ms plays all through; the recording is cut three
+// times from the toolbar. Read across each cut, the tone goes on where it left off: nothing of it
+// is missing at a seam, and nothing is in both parts, beyond one audio block (an AAC frame of 1024
+// samples) and the two windows the steps are read in.
+void tst_MainScreen::cutsLoseNoSound()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the harness's sound server");
+    QTemporaryDir tones;
+    const audiotest::Player tone(QStringLiteral("speaker"), steppedtone::make(tones, 60));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+    const QString folder = m_output.filePath(QStringLiteral("soundseams"));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QVERIFY(settings()->record.bSystemAudio);
+    constexpr int kParts = 4;
+    QVERIFY(recordInParts(screen, folder, kParts));
+
+    const QStringList files = recordedFiles(folder);
+    QCOMPARE(files.size(), kParts);
+    QVector<QVector<int>> parts;
+    for (const QString &name : files)
+        parts.append(steppedtone::read(folder + QLatin1Char('/') + name));
+    constexpr double kBlockMs = 1024 * 1000.0 / 48000;
+    constexpr double kAllowedMs = kBlockMs + 2 * steppedtone::kWindowMs;
+    QStringList gaps;
+    bool whole = true;
+    for (int part = 0; part + 1 < kParts; ++part) {
+        const double gap = steppedtone::seamGapMs(parts[part], parts[part + 1]);
+        gaps << QString::number(gap, 'f', 0);
+        whole = whole && std::abs(gap) <= kAllowedMs;
+    }
+    QVERIFY2(whole,
+        qPrintable(QStringLiteral("tone missing (+) or doubled (-) at the seams, ms: %1; %2 allowed")
+                       .arg(gaps.join(QLatin1String(", ")))
+                       .arg(kAllowedMs, 0, 'f', 1)));
 }
 
 // A tone plays into the microphone; its meter moves as soon as the microphone is ticked.
