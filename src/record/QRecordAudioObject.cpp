@@ -105,6 +105,8 @@ void QRecordAudioObject::start()
 {
     if (!m_stopped)
         return;
+    // A thread asked to stop ends first: it would go on if it saw the object started again.
+    stopThread();
     m_stopped = false;
     m_running = false;
     m_active = false;

@@ -316,6 +316,8 @@ private slots:
     void cutsLoseNoPicture();
     void cutsLoseNoSound();
     void microphoneMeterMovesOnceTicked();
+    void metersCaptureOnlyWhileShown_data();
+    void metersCaptureOnlyWhileShown();
     void snapshotFlicksTheFrameAndThePopupReturnsWithTheWindow();
     void taskRecordingGivesTheUserSettingsBack();
     void taskOnAnotherMonitorGivesTheUserScreenBack_data();
@@ -1552,6 +1554,76 @@ void tst_MainScreen::microphoneMeterMovesOnceTicked()
     QVERIFY(desktop::click(desktop::centreOnScreen(panel->micButton())));
     QTRY_VERIFY(!settings()->record.bMicAudio);
     QTRY_COMPARE_WITH_TIMEOUT(panel->micLevel(), 0, 5000);
+}
+
+void tst_MainScreen::metersCaptureOnlyWhileShown_data()
+{
+    QTest::addColumn<bool>("minimise");
+    QTest::newRow("hidden") << false;
+    QTest::newRow("minimised") << true;
+}
+
+// With the microphone ticked, the idle program captures sound (a stream on the system sound's
+// monitor and one on the microphone) only while its meters are on the screen: hidden or minimised,
+// it has no capture stream open, and once the window shows again the system sound's meter moves
+// within half a second. A tone that swells and fades twice a second plays all through, so the
+// meter moves whenever it hears.
+void tst_MainScreen::metersCaptureOnlyWhileShown()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the harness's sound server");
+    QFETCH(bool, minimise);
+    QTemporaryDir tones;
+    const QString swelling = tones.filePath(QStringLiteral("swell.wav"));
+    int made = -1;
+    testsupport::runTool("ffmpeg",
+        { "-y", "-v", "error", "-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*t)^2*sin(2*PI*440*t):s=48000:d=60", "-ac",
+            "2", swelling },
+        &made);
+    QCOMPARE(made, 0);
+    // Played with a short buffer: a null sink with no reader of its monitor renders as far ahead
+    // as its players buffer (paplay's default is two seconds), and a monitor opened then hears
+    // nothing until the sink renders again, which no reader can hasten.
+    QProcess tone;
+    tone.start(QStringLiteral("paplay"), { "--device=speaker", "--latency-msec=50", swelling });
+    QVERIFY(tone.waitForStarted(5000));
+    const auto stopTone = qScopeGuard([&] {
+        tone.kill();
+        tone.waitForFinished(5000);
+    });
+    // The program's own: the harness's microphone is a remapped source with a stream of its own.
+    const auto captureStreams = [] {
+        return testsupport::runTool("pactl", { "list", "source-outputs" })
+            .count("application.name = \"Lumivane Vidorra\"");
+    };
+    auto window = openMainWindow();
+    QVERIFY(window);
+    SelectRecordInputWgt *panel = window->mainScreen()->inputPanel();
+    QVERIFY(desktop::waitForShown(panel->micButton()));
+    if (!settings()->record.bMicAudio) {
+        QVERIFY(desktop::click(desktop::centreOnScreen(panel->micButton())));
+        QTRY_VERIFY(settings()->record.bMicAudio);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(captureStreams(), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->systemLevel() > 0, 5000);
+
+    if (minimise)
+        window->showMinimized();
+    else
+        window->hide();
+    QTRY_COMPARE_WITH_TIMEOUT(captureStreams(), 0, 5000);
+    const int heldLevel = panel->systemLevel();
+
+    QElapsedTimer shown;
+    shown.start();
+    if (minimise)
+        window->showNormal();
+    else
+        window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->systemLevel() != heldLevel, 5000);
+    const qint64 moved = shown.elapsed();
+    QVERIFY2(moved <= 500, qPrintable(QStringLiteral("the meter moved %1 ms after the window showed").arg(moved)));
+    QTRY_COMPARE_WITH_TIMEOUT(captureStreams(), 2, 5000);
 }
 
 // While a screen-area recording runs: a snapshot makes the frame around the area flick; the
