@@ -122,8 +122,12 @@ void QMainWgtRecording::runCompletionAction(int action)
 
 void QMainWgtRecording::AudioRecordFail()
 {
-    if (m_screen.currentMode() != RecordModeAudio || !isRecording())
+    if (!isRecording())
         return;
+    if (m_screen.currentMode() != RecordModeAudio) {
+        tellSoundLost();
+        return;
+    }
     writeLog("[UI] The audio capture failed: the recording stops");
     // Stopped before the user is told: an audio recording without its sound would only grow
     // silent for as long as the message waits for an answer.
@@ -131,6 +135,31 @@ void QMainWgtRecording::AudioRecordFail()
         return StopNotice { QMainWgt::tr("There's a problem with your audio device. You cannot operate recording "
                                          "properly!") };
     });
+}
+
+void QMainWgtRecording::tellSoundLost()
+{
+    if (m_bSoundLossTold)
+        return;
+    m_bSoundLossTold = true;
+    writeLog("[UI] A sound source was lost: the recording goes on without its sound");
+    // Above the recorded area and the recording's own windows, and without a loop of its own:
+    // the pictures go on while the box is up.
+    auto *box = new QLVMessageBox(&m_screen);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
+    box->setWindowModality(Qt::NonModal);
+    box->setTitle(CAppInfo::instance()->fullProductName());
+    box->setButtonKind(QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+    box->createButtons();
+    box->setIconType(QLVMessageBox::WarningIcon);
+    box->setText(QMainWgt::tr("An audio device is gone, so its sound is no longer recorded.\nThe recording goes on."));
+    QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    box->show();
+    // Over the middle of the recorded screen: the main window may be hidden while it records.
+    const QRect over
+        = m_screen.m_rcScreen.isValid() ? m_screen.m_rcScreen : screenRectAt(m_screen.mapToGlobal(QPoint(0, 0)));
+    box->move(over.center() - QPoint(box->width() / 2, box->height() / 2));
 }
 
 // The engine stopped writing (a failed write, a full disk) or the file went with its folder: the

@@ -385,6 +385,7 @@ void QMainWgtRecording::StartRecord(bool bShowReciprocal)
     // it has now: both are taken from Qt's record, which must be where the user sees it.
     followServerPlace(m_screen.m_pMainWindow);
     m_recordState = RecordState::Recording;
+    m_bSoundLossTold = false;
     m_screen.m_meters->recordingStarts();
     if (showsAreaFrame(mode)) {
         showOverlayForRecording(true);

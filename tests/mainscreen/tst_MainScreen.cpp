@@ -308,6 +308,7 @@ private slots:
     void afterRecordingAction();
     void failuresEndTheRecordingCleanly();
     void soundServerGoneStopsAnAudioRecording();
+    void soundServerGoneIsToldOnceAndTheScreenRecordingGoesOn();
     void closedWindowTargetStopsWithTheWarning();
     void everyStopOffersItsAreaAmongTheRecentRegions_data();
     void everyStopOffersItsAreaAmongTheRecentRegions();
@@ -1351,6 +1352,51 @@ void tst_MainScreen::soundServerGoneStopsAnAudioRecording()
                  QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file)),
         QStringLiteral("1"));
     chooseMode(screen, RecordModeScreen);
+}
+
+// With system sound and the microphone recorded, the sound server goes away during a screen
+// recording: the recording goes on, and the user is told once (in a box that does not hold the
+// recording) that the sound is no longer recorded, though both sources failed.
+void tst_MainScreen::soundServerGoneIsToldOnceAndTheScreenRecordingGoesOn()
+{
+    const QByteArray harnessServer = qgetenv("PULSE_SERVER");
+    const auto restore = qScopeGuard([&] { qputenv("PULSE_SERVER", harnessServer); });
+    testsupport::PrivatePulseServer pulse;
+    QVERIFY(pulse.start());
+    const QString folder = m_output.filePath(QStringLiteral("soundgonescreen"));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    settings()->record.bMicAudio = true;
+    screen->OnVolumeDeviceStateChanged();
+    QTRY_VERIFY(screen->recordButton()->isEnabled());
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE(screen->getRecordState(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
+
+    const auto shownBoxes = [] {
+        QList<QLVMessageBox *> shown;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QLVMessageBox *>(widget); box && box->isVisible())
+                shown << box;
+        return shown;
+    };
+    pulse.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(shownBoxes().size(), 1, 10000);
+    QLVMessageBox *box = shownBoxes().first();
+    QCOMPARE(box->text(),
+        QStringLiteral("An audio device is gone, so its sound is no longer recorded.\nThe recording goes on."));
+    QVERIFY(!QApplication::activeModalWidget());
+    // The recording goes on under the box, and the second source's loss adds no second box.
+    const QString before = screen->recordingToolbar()->timeText();
+    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() > before, 5000);
+    QCOMPARE(screen->getRecordState(), 1);
+    QCOMPARE(shownBoxes().size(), 1);
+    QVERIFY(desktop::click(desktop::centreOnScreen(box->buttons().value(0))));
+    QTRY_COMPARE(shownBoxes().size(), 0);
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordingToolbar()->m_btnStop)));
+    QTRY_COMPARE(screen->getRecordState(), 0);
+    QCOMPARE(recordedFiles(folder).size(), 1);
 }
 
 void tst_MainScreen::soundRunsFromTheFirstFrameAndAcrossASplit_data()
