@@ -30,6 +30,9 @@ public:
     virtual void start() = 0;
     // Returns once the captured sound has reached the engine; safe in every state.
     virtual void stop() = 0;
+    // Returns once the running capture has had its first samples from the device, false after
+    // timeoutMs; true at once when it does not run.
+    virtual bool waitForFirstSamples(int timeoutMs) = 0;
 
     // A split that hands the running capture on to the next part. Samples captured from seam on
     // (monotonic microseconds) belong to the next part, stamped from nextStart and, on the own

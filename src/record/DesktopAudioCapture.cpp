@@ -50,6 +50,11 @@ void DesktopAudioCapture::stop()
     m_capture->stop();
 }
 
+bool DesktopAudioCapture::waitForFirstSamples(int timeoutMs)
+{
+    return m_capture->waitForFirstSamples(timeoutMs);
+}
+
 nxc_track *DesktopAudioCapture::prepareNextTrack()
 {
     return m_capture->prepareNextTrack();

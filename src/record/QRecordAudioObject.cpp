@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int kRoundMs = 10;
+// How often a start that waits for the device's first samples looks again.
+constexpr int kFirstSamplesPollMs = 2;
 constexpr int kSilenceFrames = 64;
 constexpr int64_t kSilenceBackdate = 100000;
 constexpr int kBufferedBlocks = 4;
@@ -109,6 +111,7 @@ void QRecordAudioObject::start()
     stopThread();
     m_stopped = false;
     m_running = false;
+    m_heard = false;
     m_active = false;
     setPausedTime(0);
     emit sigAudioRecordObjectStart();
@@ -118,6 +121,20 @@ void QRecordAudioObject::start()
     }
     while (!m_running)
         sleepMicroseconds(kRoundMs * 1000);
+}
+
+bool QRecordAudioObject::waitForFirstSamples(int timeoutMs) const
+{
+    const int64_t deadline = clockMicroseconds() + int64_t(timeoutMs) * 1000;
+    while (!m_heard) {
+        // A capture that does not run (stopped, or its device failed) has nothing to wait for.
+        if (m_stopped || !m_handover.lock()->capturing)
+            return true;
+        if (clockMicroseconds() >= deadline)
+            return false;
+        sleepMicroseconds(kFirstSamplesPollMs * 1000);
+    }
+    return true;
 }
 
 void QRecordAudioObject::stop()
@@ -400,6 +417,7 @@ bool QRecordAudioObject::capture()
                 ? stamps.stampOf(device.takenFrames())
                 : fallbackStart + (device.takenFrames() - taken) * 1000000 / device.sampleRate();
             if (data && sampleFrames > 0) {
+                m_heard = true;
                 setBlockFormat(m_frame, device);
                 nxc_frame_set_audio_data(m_frame, data, sampleFrames);
                 if (m_metering)

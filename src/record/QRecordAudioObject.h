@@ -65,6 +65,10 @@ public:
     // waits for it.
     void askToStop();
     bool isStopped() const { return m_stopped; }
+    // Returns once the device has given its first samples since the start, or at once when the
+    // capture does not run; false after timeoutMs. A source that no one read with a short latency
+    // can give nothing for up to the length its players buffer.
+    bool waitForFirstSamples(int timeoutMs) const;
 
     // Where a split puts its cut: samples captured from seam on (monotonic microseconds) belong to
     // the next part, whose stamps count from nextStart, less nextPaused on the own track.
@@ -123,6 +127,7 @@ private:
     std::atomic<bool> m_metering { false };
     std::atomic<bool> m_active { false };
     std::atomic<bool> m_levelMeterOnly { false };
+    std::atomic<bool> m_heard { false }; // the device gave samples since the start
     int m_quietLevels = 0; // zero levels in a row, on the capture thread
     nxc_frame *m_frame;
     nxc_track *m_track = nullptr;

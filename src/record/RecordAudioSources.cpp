@@ -1,8 +1,12 @@
 #include "record/RecordAudioSources.h"
 
+#include "app/base/Log.h"
 #include "config/RecordSetting.h"
 #include "engine/nxc_record.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -34,6 +38,15 @@ void RecordAudioSources::start(nxc_params *params, const RecordSetting &record)
         m_systemSound.start();
     if (both)
         nxc_params_op_1025(params, m_microphone.track());
+    QElapsedTimer waited;
+    waited.start();
+    for (AudioCapture *capture : { &m_systemSound, &m_microphone }) {
+        const int left = int(std::max<qint64>(0, kFirstSamplesWaitMs - waited.elapsed()));
+        if (!capture->waitForFirstSamples(left))
+            writeLog("[UI] a sound source gave no samples within %d ms of its start", kFirstSamplesWaitMs);
+    }
+    if (waited.elapsed() > 50)
+        writeLog("[UI] the recording waited %lld ms for the first samples of its sound", waited.elapsed());
 }
 
 void RecordAudioSources::setActive(bool active)

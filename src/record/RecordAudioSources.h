@@ -17,8 +17,14 @@ public:
     RecordAudioSources(AudioCapture &systemSound, AudioCapture &microphone);
 
     void prepare(nxc_recorder *recorder, float volume);
-    // Starts the captures the settings ask for and tells the recording how to mix them.
+    // Starts the captures the settings ask for and tells the recording how to mix them; returns
+    // once each has had its first samples (or kFirstSamplesWaitMs have passed), so that the
+    // recording's time 0 never falls before the sound.
     void start(nxc_params *params, const RecordSetting &record);
+    // A source's server renders sound up to two seconds ahead while no one reads it with a short
+    // latency (the first recording after the default output changed): its first samples come only
+    // once that has played.
+    static constexpr int kFirstSamplesWaitMs = 2500;
     void setActive(bool active);
     void resumed(int64_t pausedTime);
     void stop();

@@ -316,6 +316,7 @@ private slots:
     void soundRunsFromTheFirstFrameAndAcrossASplit();
     void cutsLoseNoPicture();
     void cutsLoseNoSound();
+    void firstRecordingAfterTheOutputChangesStartsWithSound();
     void microphoneMeterMovesOnceTicked();
     void metersCaptureOnlyWhileShown_data();
     void metersCaptureOnlyWhileShown();
@@ -1575,6 +1576,56 @@ void tst_MainScreen::cutsLoseNoSound()
         qPrintable(QStringLiteral("tone missing (+) or doubled (-) at the seams, ms: %1; %2 allowed")
                        .arg(gaps.join(QLatin1String(", ")))
                        .arg(kAllowedMs, 0, 'f', 1)));
+}
+
+// A new output is loaded and made the default while the program shows its meters, and a tone
+// plays to it (paplay buffers two seconds: with no short-latency reader of its monitor, the sink
+// renders that far ahead). An audio recording started then, with no countdown, holds the tone
+// from its first moment.
+void tst_MainScreen::firstRecordingAfterTheOutputChangesStartsWithSound()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the harness's sound server");
+    const QString folder = m_output.filePath(QStringLiteral("newoutput"));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    chooseMode(screen, RecordModeAudio);
+    int code = -1;
+    const QByteArray module = testsupport::runTool("pactl",
+        { "load-module", "module-null-sink", "sink_name=headset", "sink_properties=device.description=Headset" },
+        &code);
+    QCOMPARE(code, 0);
+    const auto unload = qScopeGuard([&] {
+        testsupport::runTool("pactl", { "set-default-sink", "speaker" });
+        testsupport::runTool("pactl", { "unload-module", QString::fromLatin1(module.trimmed()) });
+    });
+    testsupport::runTool("pactl", { "set-default-sink", "headset" }, &code);
+    QCOMPARE(code, 0);
+    QTemporaryDir tones;
+    const audiotest::Player tone(QStringLiteral("headset"), audiotest::makeTone(tones, 440, 30));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+    // The sink has rendered its first two seconds ahead by now.
+    QTest::qWait(1000);
+
+    const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(recorded() >= 2.0, 15000);
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+
+    const QStringList files = recordedFiles(folder);
+    QCOMPARE(files.size(), 1);
+    const QString file = folder + QLatin1Char('/') + files.first();
+    const auto quiet = silences(file);
+    const bool begins
+        = std::none_of(quiet.begin(), quiet.end(), [](const QPair<double, double> &q) { return q.first < 0.25; });
+    QVERIFY2(
+        begins, qPrintable(QStringLiteral("%1 (%2 s): quiet %3").arg(file).arg(durationOf(file)).arg(describe(quiet))));
+    chooseMode(screen, RecordModeScreen);
 }
 
 // A tone plays into the microphone; its meter moves as soon as the microphone is ticked.

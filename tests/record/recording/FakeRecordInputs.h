@@ -133,6 +133,7 @@ public:
         running = true;
     }
     void stop() override { running = false; }
+    bool waitForFirstSamples(int) override { return true; }
     nxc_track *prepareNextTrack() override { return nullptr; }
     void dropNextTrack() override { }
     // Nothing is captured, so nothing waits for the part that ends.
