@@ -1,9 +1,11 @@
 // The split of a running recording as the main screen makes it, on a 1920x1080 screen at 30 fps
 // that shows a clock (the clock_window test helper, drawn by another process): how long the GUI
 // thread is held from the split until the next part records (the longest pause of a 1 ms timer),
-// and the picture seam, how far the clock moves from the first part's last frame to the second
-// part's first (decoded by ffmpeg), in frames. Each first part length runs `repeats` times;
-// medians and worst cases are printed.
+// the picture seam, how far the clock moves from the first part's last frame to the second part's
+// first (decoded by ffmpeg), in frames, and the sound seam: with system sound recorded while a
+// stepped tone plays to the default sink, how much of the tone is in neither part (above 0) or in
+// both (below 0), in milliseconds (one AAC block is 21.3 ms). Each first part length runs
+// `repeats` times; medians and worst cases are printed.
 // Usage: tests/harness/run-in-harness.sh -- build/bench/bench_split [first-part seconds...]
 // (default 10 300) [--repeats N, default 3]
 #include "app/base/AppPaths.h"
@@ -13,6 +15,7 @@
 #include "engine/nxc_record.h"
 #include "format/CurrentFormatParams.h"
 #include "record/QRecordObject.h"
+#include "record/audio/SteppedTone.h"
 #include "record/base/CurrentRecordScreen.h"
 
 #include <QApplication>
@@ -119,7 +122,7 @@ bool splitInto(QRecordObject &object, const QString &second)
         loop.quit();
     });
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    if (!object.splitRecord(second, 100))
+    if (!object.splitRecord(second))
         return false;
     if (!done)
         loop.exec();
@@ -158,6 +161,8 @@ int main(int argc, char **argv)
     CSettingHolder::instance()->setProjectSetting(settings);
     createFormatSettingGlobals();
     configureScreenRecording(*settings, QSize(kWidth, kHeight));
+    settings->record.bSystemAudio = true;
+    settings->record.bSystemAudioUsable = true;
     setCurrentRecordScreenName(QGuiApplication::primaryScreen()->name());
     setCurrentRecordScreenRect(0, 0, kWidth - 1, kHeight - 1);
 
@@ -170,13 +175,23 @@ int main(int argc, char **argv)
     }
 
     QTemporaryDir folder;
+    double longest = kSecondPartMs / 1000.0 + 10;
+    for (double length : lengths)
+        longest += (length + kSecondPartMs / 1000.0 + 5) * repeats;
+    QProcess tone;
+    tone.start("paplay", { steppedtone::make(folder, longest) });
+    if (!tone.waitForStarted(5000)) {
+        std::printf("paplay did not start the tone (run in the harness, with its sound server)\n");
+        return 1;
+    }
     std::printf(
         "Split of a 1920x1080 30 fps H.264 recording (second part %d ms), %d run(s) each:\n", kSecondPartMs, repeats);
-    std::printf("%10s %14s %14s %16s %16s\n", "first (s)", "GUI hold ms med", "GUI hold ms worst", "seam frames med",
-        "seam frames worst");
+    std::printf("%10s %14s %14s %16s %16s %14s %14s\n", "first (s)", "GUI hold ms med", "GUI hold ms worst",
+        "seam frames med", "seam frames worst", "sound ms med", "sound ms worst");
     for (double length : lengths) {
         std::vector<double> holds;
         std::vector<double> seams;
+        std::vector<double> sounds;
         for (int run = 0; run < repeats; ++run) {
             const QString first = folder.filePath(QString("first_%1_%2.mp4").arg(length).arg(run));
             const QString second = folder.filePath(QString("second_%1_%2.mp4").arg(length).arg(run));
@@ -206,11 +221,17 @@ int main(int argc, char **argv)
                 return 1;
             }
             seams.push_back(((start - end) & ((1 << kClockBits) - 1)) / kFrameMs);
+            sounds.push_back(steppedtone::seamGapMs(steppedtone::read(first), steppedtone::read(second)));
         }
-        std::printf("%10.0f %14.1f %14.1f %16.2f %16.2f\n", length, median(holds),
-            *std::max_element(holds.begin(), holds.end()), median(seams),
-            *std::max_element(seams.begin(), seams.end()));
+        // The worst sound seam is the one furthest from none, missing or doubled.
+        const double worstSound = *std::max_element(
+            sounds.begin(), sounds.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
+        std::printf("%10.0f %14.1f %14.1f %16.2f %16.2f %14.1f %14.1f\n", length, median(holds),
+            *std::max_element(holds.begin(), holds.end()), median(seams), *std::max_element(seams.begin(), seams.end()),
+            median(sounds), worstSound);
     }
+    tone.kill();
+    tone.waitForFinished(5000);
     clock.kill();
     clock.waitForFinished(5000);
     releaseFormatSettingGlobals();

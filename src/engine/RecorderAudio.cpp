@@ -44,12 +44,16 @@ bool Recorder::pushAudio(const nxc_frame &frame)
 
 void Recorder::trackFrame(const nxc_frame &frame)
 {
-    // The track's owner has already taken the paused time out of its stamps.
+    // The track's owner has already taken the paused time out of its stamps. While paused, only
+    // what was captured before the pause began is still taken: it comes a little after its time.
     if (m_state != NXC_STATE_RUNNING)
         return;
-    if (m_time.lock()->paused) {
-        ++m_counters.audioDropped;
-        return;
+    {
+        const auto clock = m_time.lock();
+        if (clock->paused && frame.time >= clock->pauseStart - clock->start - clock->pausedTotal) {
+            ++m_counters.audioDropped;
+            return;
+        }
     }
     pushAudioItem(1, frame, frame.time);
 }

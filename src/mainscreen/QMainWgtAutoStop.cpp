@@ -117,8 +117,12 @@ void QMainWgtRecording::runCompletionAction(int action)
 
 void QMainWgtRecording::AudioRecordFail()
 {
-    if (m_screen.currentMode() != RecordModeAudio || !isRecording())
+    if (!isRecording())
         return;
+    if (m_screen.currentMode() != RecordModeAudio) {
+        tellSoundLost();
+        return;
+    }
     writeLog("[UI] The audio capture failed: the recording stops");
     // Stopped before the user is told: an audio recording without its sound would only grow
     // silent for as long as the message waits for an answer.
@@ -126,6 +130,16 @@ void QMainWgtRecording::AudioRecordFail()
         return StopNotice { QMainWgt::tr("There's a problem with your audio device. You cannot operate recording "
                                          "properly!") };
     });
+}
+
+void QMainWgtRecording::tellSoundLost()
+{
+    if (m_bSoundLossTold)
+        return;
+    m_bSoundLossTold = true;
+    writeLog("[UI] A sound source was lost: the recording goes on without its sound");
+    tellWithoutWaiting(
+        QMainWgt::tr("An audio device is gone, so its sound is no longer recorded.\nThe recording goes on."));
 }
 
 // The engine stopped writing (a failed write, a full disk) or the file went with its folder: the

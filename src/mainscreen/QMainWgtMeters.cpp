@@ -1,6 +1,6 @@
 // The main screen's level meters and the count of its capture threads: the meters listen while
-// the screen is idle and rest while a recording or the library has the devices; the exit waits
-// for every capture thread counted, at most kThreadWaitMs.
+// the screen is idle and shown, and rest while a recording or the library has the devices or no
+// meter is on the screen; the exit waits for every capture thread counted, at most kThreadWaitMs.
 #include "mainscreen/QMainWgtMeters.h"
 
 #include "mainscreen/QMainWgt.h"
@@ -8,10 +8,13 @@
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
+#include "mainscreen/QMainWgtWebcam.h"
 #include "mainscreen/SelectRecordInputWgt.h"
 #include "record/QRecordAudioObject.h"
 #include "ui/frame/QLVFrameWindows.h"
+#include "webcam/QCameraToolbarWgt.h"
 
+#include <QEvent>
 #include <QTimer>
 
 QMainWgtMeters::QMainWgtMeters(QMainWgt &screen)
@@ -22,13 +25,19 @@ QMainWgtMeters::QMainWgtMeters(QMainWgt &screen)
     connect(m_pSystemMeter, &QRecordAudioObject::emitVolume, panel, &SelectRecordInputWgt::systemAudioVolume);
     m_pMicMeter = new QRecordAudioObject(QRecordAudioObject::Microphone, &m_screen);
     connect(m_pMicMeter, &QRecordAudioObject::emitVolume, panel, &SelectRecordInputWgt::MicrophoneAudioVolume);
-    connect(panel, &SelectRecordInputWgt::emitMicDeviceChange, m_pMicMeter, &QRecordAudioObject::resetRecorder);
+    // Another microphone: its meter starts again on it, if it listens at all.
+    connect(panel, &SelectRecordInputWgt::emitMicDeviceChange, this, [this](bool reboot) {
+        m_pMicMeter->stop();
+        if (reboot)
+            followMicrophoneSwitch();
+    });
     for (QRecordAudioObject *meter : { m_pSystemMeter, m_pMicMeter }) {
         connect(meter, &QRecordAudioObject::sigAudioRecordObjectStart, this, &QMainWgtMeters::AddRunningThreadCnt);
         connect(meter, &QRecordAudioObject::sigAudioRecordObjectFinished, this, &QMainWgtMeters::SubRunningThreadCnt);
         meter->setMeteringEnabled(true);
         meter->setLevelMeterOnly(true);
     }
+    watch(m_screen.m_pMainWindow);
     restartLevelMeters();
 }
 
@@ -36,40 +45,84 @@ QMainWgtMeters::~QMainWgtMeters() = default;
 
 void QMainWgtMeters::restartLevelMeters()
 {
-    m_pSystemMeter->start();
-    followMicrophoneSwitch();
+    m_wanted = true;
+    followScreen();
     if (m_screen.m_pInputPanel)
         m_screen.m_pInputPanel->setDeviceRefreshActive(true);
 }
 
 void QMainWgtMeters::stopLevelMeters()
 {
+    m_wanted = false;
     m_pSystemMeter->stop();
     m_pMicMeter->stop();
     if (m_screen.m_pInputPanel)
         m_screen.m_pInputPanel->setDeviceRefreshActive(false);
 }
 
-void QMainWgtMeters::holdSourcesForSplit(bool microphone)
-{
-    m_pSystemMeter->start();
-    if (microphone)
-        m_pMicMeter->start();
-}
-
-void QMainWgtMeters::releaseSourcesAfterSplit()
-{
-    m_pSystemMeter->askToStop();
-    m_pMicMeter->askToStop();
-}
-
 void QMainWgtMeters::followMicrophoneSwitch()
 {
     const QProjectSetting *s = currentProjectSetting();
-    if (s && s->record.bMicAudio)
+    if (shouldListen() && s && s->record.bMicAudio)
         m_pMicMeter->start();
     else
-        m_pMicMeter->stop();
+        m_pMicMeter->askToStop();
+}
+
+bool QMainWgtMeters::metersOnScreen() const
+{
+    const auto shown = [](const QWidget *window) {
+        return window && window->isVisible() && !(window->windowState() & Qt::WindowMinimized);
+    };
+    // A main screen in no window of the program's own (a test's) counts as shown.
+    return !m_screen.m_pMainWindow || shown(m_screen.m_pMainWindow)
+        || (m_screen.m_webcam && shown(m_screen.cameraToolbar()));
+}
+
+bool QMainWgtMeters::shouldListen() const
+{
+    // While a recording starts the sources are read before its own capture opens: a source that
+    // no one reads with a short latency can be rendered up to seconds ahead, and a reader that
+    // joins then hears nothing until that has played.
+    return m_wanted && (metersOnScreen() || m_screen.isRecording());
+}
+
+void QMainWgtMeters::recordingStarts()
+{
+    followScreen();
+}
+
+void QMainWgtMeters::followScreen()
+{
+    QWidget *toolbar = m_screen.m_webcam ? m_screen.cameraToolbar() : nullptr;
+    if (toolbar && m_watchedToolbar != toolbar) {
+        m_watchedToolbar = toolbar;
+        watch(toolbar);
+    }
+    // Closing only asks the capture threads to end: a hidden window never waits for the server.
+    if (shouldListen())
+        m_pSystemMeter->start();
+    else
+        m_pSystemMeter->askToStop();
+    followMicrophoneSwitch();
+}
+
+void QMainWgtMeters::watch(QWidget *window)
+{
+    if (window)
+        window->installEventFilter(this);
+}
+
+bool QMainWgtMeters::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    // Looked at once the event has done its work: a window is visible or minimised only then.
+    if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_screen.m_bTearingDown)
+                followScreen();
+        });
+    return QObject::eventFilter(watched, event);
 }
 
 // The capture threads report their end by queued signals, so their count falls only while an

@@ -445,6 +445,8 @@ void QMainWgtRecording::StartRecord(bool bShowReciprocal)
     // it has now: both are taken from Qt's record, which must be where the user sees it.
     followServerPlace(m_screen.m_pMainWindow);
     m_recordState = RecordState::Recording;
+    m_bSoundLossTold = false;
+    m_screen.m_meters->recordingStarts();
     if (showsAreaFrame(mode)) {
         showOverlayForRecording(true);
         m_screen.m_area->m_pTransparent->hide();
@@ -565,13 +567,7 @@ bool QMainWgtRecording::startIntoNewFile()
         return false;
     }
     notePending(path);
-    const QProjectSetting *settings = currentProjectSetting();
-    const bool microphone = settings && settings->record.bMicAudio;
-    QMainWgtMeters *meters = m_screen.m_meters.get();
-    QRecordObject::SourceHold hold;
-    hold.holdSources = [meters, microphone] { meters->holdSourcesForSplit(microphone); };
-    if (!m_screen.m_pRecordObject->splitRecord(
-            path, float(m_screen.m_pInputPanel->systemVolumePercent()), std::move(hold))) {
+    if (!m_screen.m_pRecordObject->splitRecord(path)) {
         pendingrecordings::forget({ path });
         recordingDidNotStart(path);
         return false;
@@ -607,7 +603,6 @@ void QMainWgtRecording::cutRecord()
 void QMainWgtRecording::splitFailed(const QString &path)
 {
     pendingrecordings::forget({ path });
-    m_screen.m_meters->releaseSourcesAfterSplit();
     if (!isRecording() || m_strRecordingFile != path)
         return;
     m_strRecordingFile = m_strLastRecordFile;
@@ -651,6 +646,8 @@ void QMainWgtRecording::tellWithoutWaiting(const QString &text)
     box->setButtonKind(QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
     box->createButtons();
     box->setWindowModality(Qt::NonModal);
+    // Above the recorded area and the recording's own windows.
+    box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
     box->show(); // laid out and centred over the main screen as it shows
     // While a recording runs the main window is its toolbar: the notice stands beside it, below or
     // above, leaving its buttons free.

@@ -50,6 +50,9 @@ public:
     void OnFilterWindowFail();
     void RecordTimeOperate(uint64_t elapsed);
     void AudioRecordFail();
+    // A sound source was lost while a recording with pictures goes on: the user is told once, in a
+    // box that does not wait, and the recording keeps running.
+    void tellSoundLost();
     void RecordFailed();
     void WndRecordStopAccidently();
     void OnBtnAutoStop();
@@ -156,4 +159,5 @@ private:
     std::optional<SavedMode> m_savedMode; // while a task records in its own mode
     bool m_bEnding = false; // the program ends: no recording starts, no library window opens
     bool m_bAutoStopPopupShown = false;
+    bool m_bSoundLossTold = false; // once per recording: a sound source was lost while it went on
 };

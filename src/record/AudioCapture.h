@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 
 struct nxc_recorder;
 struct nxc_track;
@@ -29,6 +30,26 @@ public:
     virtual void start() = 0;
     // Returns once the captured sound has reached the engine; safe in every state.
     virtual void stop() = 0;
+    // Returns once the running capture has had its first samples from the device, false after
+    // timeoutMs; true at once when it does not run.
+    virtual bool waitForFirstSamples(int timeoutMs) = 0;
+
+    // A split that hands the running capture on to the next part. Samples captured from seam on
+    // (monotonic microseconds) belong to the next part, stamped from nextStart and, on the own
+    // track, less nextPaused.
+    struct Seam {
+        int64_t seam = 0;
+        int64_t nextStart = 0;
+        int64_t nextPaused = 0;
+    };
+    // A capture that feeds its own track makes the next part's track ahead of the handover; null
+    // for any other.
+    virtual nxc_track *prepareNextTrack() = 0;
+    // The next part did not open: the track made for it goes, the capture goes on as it was.
+    virtual void dropNextTrack() = 0;
+    // From the seam on the capture feeds next (or its next track). passed runs once, when every
+    // sample before the seam has reached the part that ends, or at once when nothing captures.
+    virtual void handOver(nxc_recorder *next, const Seam &seam, std::function<void()> passed) = 0;
 
 signals:
     // The capture failed while it had a recorder to feed.

@@ -49,3 +49,23 @@ void DesktopAudioCapture::stop()
 {
     m_capture->stop();
 }
+
+bool DesktopAudioCapture::waitForFirstSamples(int timeoutMs)
+{
+    return m_capture->waitForFirstSamples(timeoutMs);
+}
+
+nxc_track *DesktopAudioCapture::prepareNextTrack()
+{
+    return m_capture->prepareNextTrack();
+}
+
+void DesktopAudioCapture::dropNextTrack()
+{
+    m_capture->dropNextTrack();
+}
+
+void DesktopAudioCapture::handOver(nxc_recorder *next, const Seam &seam, std::function<void()> passed)
+{
+    m_capture->handOver(next, seam, std::move(passed));
+}

@@ -19,6 +19,10 @@ public:
     nxc_track *track() const override;
     void start() override;
     void stop() override;
+    bool waitForFirstSamples(int timeoutMs) override;
+    nxc_track *prepareNextTrack() override;
+    void dropNextTrack() override;
+    void handOver(nxc_recorder *next, const Seam &seam, std::function<void()> passed) override;
 
 private:
     QRecordAudioObject *m_capture;

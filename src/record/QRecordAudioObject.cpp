@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int kRoundMs = 10;
+// How often a start that waits for the device's first samples looks again.
+constexpr int kFirstSamplesPollMs = 2;
 constexpr int kSilenceFrames = 64;
 constexpr int64_t kSilenceBackdate = 100000;
 constexpr int kBufferedBlocks = 4;
@@ -54,6 +56,7 @@ QRecordAudioObject::~QRecordAudioObject()
 {
     stop();
     stopThread();
+    dropNextTrack();
     nxc_frame_release(m_frame);
     nxc_track_release(m_track);
 }
@@ -104,8 +107,11 @@ void QRecordAudioObject::start()
 {
     if (!m_stopped)
         return;
+    // A thread asked to stop ends first: it would go on if it saw the object started again.
+    stopThread();
     m_stopped = false;
     m_running = false;
+    m_heard = false;
     m_active = false;
     setPausedTime(0);
     emit sigAudioRecordObjectStart();
@@ -115,6 +121,20 @@ void QRecordAudioObject::start()
     }
     while (!m_running)
         sleepMicroseconds(kRoundMs * 1000);
+}
+
+bool QRecordAudioObject::waitForFirstSamples(int timeoutMs) const
+{
+    const int64_t deadline = clockMicroseconds() + int64_t(timeoutMs) * 1000;
+    while (!m_heard) {
+        // A capture that does not run (stopped, or its device failed) has nothing to wait for.
+        if (m_stopped || !m_handover.lock()->capturing)
+            return true;
+        if (clockMicroseconds() >= deadline)
+            return false;
+        sleepMicroseconds(kFirstSamplesPollMs * 1000);
+    }
+    return true;
 }
 
 void QRecordAudioObject::stop()
@@ -175,16 +195,92 @@ bool QRecordAudioObject::failStep(const char *step, int code)
 
 void QRecordAudioObject::replaceTrack(const PulseAudioCapture &device)
 {
-    nxc_track_release(m_track);
-    m_track = nxc_track_create(NXC_MEDIA_AUDIO);
-    nxc_track_set_format(m_track, NXC_TRACK_AUDIO_FRAMES);
-    nxc_track_set_sample_rate(m_track, device.sampleRate());
-    nxc_track_set_channels(m_track, device.channels());
-    if (device.channelMask())
-        nxc_track_set_channel_layout(m_track, device.channelMask());
-    nxc_track_set_sample_format(m_track, NXC_SAMPLE_F32);
-    nxc_track_set_bits_per_sample(m_track, device.bitsPerSample());
-    nxc_track_set_callback(m_track, trackSeek, nullptr);
+    m_rate = device.sampleRate();
+    m_channels = device.channels();
+    m_channelMask = device.channelMask();
+    makeTrackLike(&m_track);
+}
+
+void QRecordAudioObject::makeTrackLike(nxc_track **track) const
+{
+    nxc_track_release(*track);
+    *track = nxc_track_create(NXC_MEDIA_AUDIO);
+    nxc_track_set_format(*track, NXC_TRACK_AUDIO_FRAMES);
+    nxc_track_set_sample_rate(*track, m_rate);
+    nxc_track_set_channels(*track, m_channels);
+    if (m_channelMask)
+        nxc_track_set_channel_layout(*track, m_channelMask);
+    nxc_track_set_sample_format(*track, NXC_SAMPLE_F32);
+    nxc_track_set_bits_per_sample(*track, 32);
+    nxc_track_set_callback(*track, trackSeek, nullptr);
+}
+
+nxc_track *QRecordAudioObject::prepareNextTrack()
+{
+    const auto handover = m_handover.lock();
+    if (!handover->capturing || m_recorder.load() || m_rate <= 0)
+        return nullptr;
+    makeTrackLike(&handover->nextTrack);
+    return handover->nextTrack;
+}
+
+void QRecordAudioObject::dropNextTrack()
+{
+    const auto handover = m_handover.lock();
+    nxc_track_release(handover->nextTrack);
+    handover->nextTrack = nullptr;
+}
+
+void QRecordAudioObject::handOver(nxc_recorder *next, const Seam &seam, std::function<void()> passed)
+{
+    {
+        const auto handover = m_handover.lock();
+        handover->pending = true;
+        handover->next = next;
+        handover->seam = seam;
+        handover->passed = std::move(passed);
+        if (handover->capturing) {
+            m_handoverDue = true;
+            return;
+        }
+    }
+    // No capture runs: nothing waits for the part that ends.
+    switchParts(nullptr);
+}
+
+// On the capture thread (or with none running): the blocks still waiting belong to the part that
+// ends; from here on the blocks go to the next part, stamped on its time base.
+void QRecordAudioObject::switchParts(const PulseAudioCapture *device)
+{
+    Handover taken;
+    {
+        const auto handover = m_handover.lock();
+        if (!handover->pending)
+            return;
+        taken.next = handover->next;
+        taken.nextTrack = handover->nextTrack;
+        taken.seam = handover->seam;
+        taken.passed = std::move(handover->passed);
+        handover->nextTrack = nullptr;
+        handover->passed = nullptr;
+        handover->pending = false;
+        m_handoverDue = false;
+    }
+    if (device && m_frameBuffer) {
+        setBlockFormat(m_frame, *device);
+        while (m_frameBuffer->count() > 0)
+            drainOne(m_frame, device->bytesPerFrame());
+    }
+    if (m_recorder.load())
+        m_recorder = taken.next;
+    if (taken.nextTrack) {
+        nxc_track_release(m_track);
+        m_track = taken.nextTrack;
+    }
+    m_startTime = taken.seam.nextStart;
+    m_pausedTime.set(taken.seam.nextPaused);
+    if (taken.passed)
+        taken.passed();
 }
 
 void QRecordAudioObject::setBlockFormat(nxc_frame *frame, const PulseAudioCapture &device) const
@@ -194,6 +290,48 @@ void QRecordAudioObject::setBlockFormat(nxc_frame *frame, const PulseAudioCaptur
     nxc_frame_set_channels(frame, device.channels());
     if (device.channelMask())
         nxc_frame_set_channel_mask(frame, device.channelMask());
+}
+
+void QRecordAudioObject::deliver(
+    const uint8_t *data, int sampleFrames, int64_t capturedAt, const PulseAudioCapture &device)
+{
+    if (m_handoverDue) {
+        const int64_t seam = m_handover.lock()->seam.seam;
+        const int rate = device.sampleRate();
+        if (capturedAt + int64_t(sampleFrames) * 1000000 / rate > seam) {
+            // The samples that start before the seam are the ending part's last ones.
+            const int64_t ahead = seam - capturedAt;
+            const int before
+                = int(std::clamp<int64_t>(ahead > 0 ? (ahead * rate + 999999) / 1000000 : 0, 0, sampleFrames));
+            if (before > 0)
+                feed(data, before, capturedAt, device);
+            switchParts(&device);
+            data += size_t(before) * device.bytesPerFrame();
+            sampleFrames -= before;
+            capturedAt += int64_t(before) * 1000000 / rate;
+        }
+    }
+    if (sampleFrames > 0)
+        feed(data, sampleFrames, capturedAt, device);
+}
+
+void QRecordAudioObject::feed(
+    const uint8_t *data, int sampleFrames, int64_t capturedAt, const PulseAudioCapture &device)
+{
+    if (!m_active)
+        return;
+    const int64_t elapsed = capturedAt - m_startTime;
+    const int bytesPerFrame = device.bytesPerFrame();
+    setBlockFormat(m_frame, device);
+    if (m_recorder.load()) {
+        m_frameBuffer->append({ const_cast<uint8_t *>(data), bytesPerFrame * sampleFrames, elapsed });
+        if (m_frameBuffer->count() > kBufferedBlocks)
+            drainOne(m_frame, bytesPerFrame);
+        return;
+    }
+    nxc_frame_set_audio_data(m_frame, data, sampleFrames);
+    nxc_frame_set_time(m_frame, elapsed - m_pausedTime.get());
+    nxc_track_push_frame(m_track, m_frame);
 }
 
 void QRecordAudioObject::drainOne(nxc_frame *frame, int bytesPerFrame)
@@ -224,6 +362,7 @@ bool QRecordAudioObject::capture()
     const int64_t interval = noDataIntervalMicroseconds(device.fragmentMicroseconds());
     m_frameBuffer = std::make_unique<QAudioFrameBuffer>();
     replaceTrack(device);
+    m_handover.lock()->capturing = true;
     m_running = true;
 
     bool ok = true;
@@ -247,14 +386,10 @@ bool QRecordAudioObject::capture()
             if (m_recorder.load() && m_active) {
                 writeLog("[UI] %d:Audio No data:------", m_type);
                 const int64_t elapsed = now - m_startTime;
-                m_frameBuffer->append({ silence.data(), int(silence.size()),
-                    elapsed <= kSilenceBackdate ? 0 : elapsed - kSilenceBackdate });
-                if (m_frameBuffer->count() > 1) {
-                    nxc_frame *frame = nxc_frame_create();
-                    setBlockFormat(frame, device);
-                    drainOne(frame, bytesPerFrame);
-                    nxc_frame_release(frame);
-                }
+                deliver(silence.data(), kSilenceFrames,
+                    m_startTime + (elapsed <= kSilenceBackdate ? 0 : elapsed - kSilenceBackdate), device);
+                if (m_frameBuffer->count() > 1)
+                    drainOne(m_frame, bytesPerFrame);
             }
         }
 
@@ -282,27 +417,21 @@ bool QRecordAudioObject::capture()
                 ? stamps.stampOf(device.takenFrames())
                 : fallbackStart + (device.takenFrames() - taken) * 1000000 / device.sampleRate();
             if (data && sampleFrames > 0) {
+                m_heard = true;
                 setBlockFormat(m_frame, device);
                 nxc_frame_set_audio_data(m_frame, data, sampleFrames);
                 if (m_metering)
                     emit emitVolume(blockLevel(m_frame));
-                const int64_t elapsed = capturedAt - m_startTime;
-                nxc_recorder *recorder = m_recorder;
-                if (recorder && m_active) {
-                    m_frameBuffer->append(
-                        { static_cast<uint8_t *>(const_cast<void *>(data)), bytesPerFrame * sampleFrames, elapsed });
-                    if (m_frameBuffer->count() > kBufferedBlocks)
-                        drainOne(m_frame, bytesPerFrame);
-                } else if (!recorder && m_active) {
-                    nxc_frame_set_time(m_frame, elapsed - m_pausedTime.get());
-                    nxc_track_push_frame(m_track, m_frame);
-                }
+                deliver(static_cast<const uint8_t *>(data), sampleFrames, capturedAt, device);
                 lastData = clockMicroseconds();
             }
             device.drop();
         }
     }
 
+    // A split that has not met its seam yet ends here: what waits belongs to the part that ends.
+    m_handover.lock()->capturing = false;
+    switchParts(&device);
     setBlockFormat(m_frame, device);
     while (m_frameBuffer->count() > 0)
         drainOne(m_frame, bytesPerFrame);

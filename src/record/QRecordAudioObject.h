@@ -5,9 +5,14 @@
 // buffer; without one (system sound and microphone recorded together) they go into an 'AFRM'
 // track of the object's own, which the recording attaches as its second source. Blocks reach the
 // engine only while the object is active; they are metered for the level meters in any case.
+//
+// At a split the running capture is handed over to the next part (handOver): the blocks are cut at
+// the seam, the sound before it reaches the part that ends and the sound from it the next one, so
+// every sample goes into exactly one part and the device is never closed in between.
 #pragma once
 
 #include "engine/Guarded.h"
+#include "record/AudioCapture.h"
 #include "record/base/QUtilThread.h"
 
 #include <QObject>
@@ -15,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct nxc_recorder;
@@ -59,6 +65,25 @@ public:
     // waits for it.
     void askToStop();
     bool isStopped() const { return m_stopped; }
+    // Returns once the device has given its first samples since the start, or at once when the
+    // capture does not run; false after timeoutMs. A source that no one read with a short latency
+    // can give nothing for up to the length its players buffer.
+    bool waitForFirstSamples(int timeoutMs) const;
+
+    // Where a split puts its cut: samples captured from seam on (monotonic microseconds) belong to
+    // the next part, whose stamps count from nextStart, less nextPaused on the own track.
+    using Seam = AudioCapture::Seam;
+    // For a split of a capture that feeds its own track: a new track of the running device's format
+    // for the next part to mix in; the capture moves to it at the handover. Null when the capture
+    // does not run or pushes into a recorder.
+    nxc_track *prepareNextTrack();
+    // The next part did not open: the track made for it is let go, and the capture goes on as it was.
+    void dropNextTrack();
+    // Moves the capture on to the next part at the seam: the recorder next (or the track made by
+    // prepareNextTrack). passed runs once every sample before the seam has reached the part that
+    // ends (on the capture thread, or at once when no capture runs); until then that part must
+    // take audio.
+    void handOver(nxc_recorder *next, const Seam &seam, std::function<void()> passed);
 
     // The level of a block: the mean of the absolute values of its samples as 16-bit numbers.
     static int blockLevel(nxc_frame *frame);
@@ -88,6 +113,12 @@ private:
     void replaceTrack(const PulseAudioCapture &device);
     void setBlockFormat(nxc_frame *frame, const PulseAudioCapture &device) const;
     void drainOne(nxc_frame *frame, int bytesPerFrame);
+    // One captured block on its way to the engine: cut at a pending split's seam.
+    void deliver(const uint8_t *data, int sampleFrames, int64_t capturedAt, const PulseAudioCapture &device);
+    void feed(const uint8_t *data, int sampleFrames, int64_t capturedAt, const PulseAudioCapture &device);
+    // The capture moves to the next part: what waits goes to the part that ends first.
+    void switchParts(const PulseAudioCapture *device);
+    void makeTrackLike(nxc_track **track) const;
 
     const int m_type;
     std::atomic<nxc_recorder *> m_recorder { nullptr };
@@ -96,6 +127,7 @@ private:
     std::atomic<bool> m_metering { false };
     std::atomic<bool> m_active { false };
     std::atomic<bool> m_levelMeterOnly { false };
+    std::atomic<bool> m_heard { false }; // the device gave samples since the start
     int m_quietLevels = 0; // zero levels in a row, on the capture thread
     nxc_frame *m_frame;
     nxc_track *m_track = nullptr;
@@ -104,4 +136,18 @@ private:
     float m_volume = 100.0f;
     Guarded<int64_t> m_pausedTime;
     Guarded<QString> m_sourceName;
+    // The running device's format, for the next part's track.
+    std::atomic<int> m_rate { 0 };
+    std::atomic<int> m_channels { 0 };
+    std::atomic<uint64_t> m_channelMask { 0 };
+    struct Handover {
+        bool capturing = false; // the capture thread takes blocks and will see a handover
+        bool pending = false;
+        nxc_recorder *next = nullptr;
+        nxc_track *nextTrack = nullptr; // owned until the handover
+        Seam seam;
+        std::function<void()> passed;
+    };
+    Guarded<Handover> m_handover;
+    std::atomic<bool> m_handoverDue { false };
 };

@@ -104,6 +104,9 @@ QRecordObject::QRecordObject(RecordInputs inputs, QObject *parent)
 struct QRecordObject::PendingSplit {
     nxc_recorder *next = nullptr;
     RecordOutputFile output;
+    // The monotonic time the next part's stamps count from; its clock is held from then until the
+    // switch.
+    int64_t nextStart = 0;
     // True once the next recorder records, false when its file did not open.
     std::future<bool> ready;
 };
@@ -229,7 +232,7 @@ bool QRecordObject::openOutput(nxc_recorder *recorder, const RecordOutputFile &o
     return opened != 0;
 }
 
-bool QRecordObject::splitRecord(const QString &nextPath, float volume, SourceHold hold)
+bool QRecordObject::splitRecord(const QString &nextPath)
 {
     completeSplit();
     QProjectSetting *settings = currentProjectSetting();
@@ -257,21 +260,17 @@ bool QRecordObject::splitRecord(const QString &nextPath, float volume, SourceHol
         startTimers();
         startCapture();
     }
-    // Everything that waits (the sound server, the encoders, the new file) happens on this thread;
-    // the capture thread goes on meanwhile. The capture is stopped first, so all the sound of the part
-    // so far reaches it; the sources stay open through the hold, so the next capture hears at once.
-    m_splitThread = std::thread([this, next = split.next, output = split.output, params, record = settings->record,
-                                    volume, hold = std::move(hold), opened = std::move(opened)]() mutable {
-        if (hold.holdSources)
-            hold.holdSources();
-        m_audio->stop();
-        m_audio->prepare(next, volume);
-        m_audio->start(params, record);
+    // Everything that waits (the encoders, the new file) happens on this thread; the capture thread and
+    // the sound capture go on into the current part meanwhile. The next part's clock is held from
+    // its opening until the switch, so that its time 0 is the moment it takes over.
+    m_audio->prepareSplit(params);
+    m_splitThread = std::thread([this, next = split.next, output = split.output, params, nextStart = &split.nextStart,
+                                    opened = std::move(opened)]() mutable {
         const bool ok = openOutput(next, output, params);
-        if (ok)
-            m_audio->setActive(true);
-        else
-            m_audio->stop();
+        if (ok) {
+            *nextStart = clockMicroseconds();
+            nxc_recorder_pause(next);
+        }
         opened.set_value(ok);
         QMetaObject::invokeMethod(
             this, [this] { completeSplit(); }, Qt::QueuedConnection);
@@ -290,26 +289,40 @@ void QRecordObject::completeSplit()
     const QString path = split->output.path();
     if (!opened) {
         writeLog("[UI] split record: the output could not be opened: %s", path.toUtf8().constData());
+        m_audio->cancelSplit();
         nxc_recorder_destroy(split->next);
         emit splitFailed(path);
         return;
     }
+    // The seam: the part so far ends here and the next one starts. The part so far is held still
+    // (its end is now) until the sound captured before the seam has reached it; the next part's
+    // clock runs from now unless the recording is paused.
     nxc_recorder *ended = m_recorder;
+    AudioCapture::Seam seam;
+    seam.seam = clockMicroseconds();
+    seam.nextStart = split->nextStart;
+    nxc_recorder_set_event_callback(ended, nullptr, nullptr);
+    nxc_recorder_pause(ended);
+    if (!m_paused)
+        seam.nextPaused = nxc_recorder_resume(split->next);
     m_recorder = split->next;
     const int64_t time = nxc_recorder_get_time(ended);
     if (time != 0)
         m_recordedTime = time;
+    // The part so far is let go once the last of what is on its way to it has reached it: the
+    // frame in hand on the capture thread, and the sound of both captures up to the seam.
+    auto waiting = std::make_shared<std::atomic<int>>(2);
+    const std::function<void()> letGo = [waiting, ended] {
+        if (--*waiting == 0)
+            nxc_recorder_close_later(ended);
+    };
     // The next part's frames are the capture thread's from its time 0 on; the frame in hand still
-    // goes to the part so far, which is let go after it, on the capture thread, so that this
-    // thread does not wait for the frame. The picture made for the part so far's thumbnail is
-    // taken first.
-    m_capture->switchRecorder(m_recorder, [ended] { nxc_recorder_close_later(ended); });
+    // goes to the part so far, so that this thread does not wait for the frame. The picture made
+    // for the part so far's thumbnail is taken first.
+    m_capture->switchRecorder(m_recorder, letGo);
     takeCapturedPicture();
     m_camera->setRecorderSession(m_recorder);
-    // The next part starts unpaused: the microphone's own track takes nothing off its stamps.
-    m_audio->resumed(0);
-    if (m_paused)
-        nxc_recorder_pause(m_recorder);
+    m_audio->handOver(m_recorder, seam, letGo);
     nxc_recorder_set_event_callback(m_recorder, &QRecordObject::engineEventCallback, this);
     writeLog("[UI] split record: %s goes on in %s", m_output.path().toUtf8().constData(), path.toUtf8().constData());
     // The part so far is described before the next one's description takes its place.

@@ -64,19 +64,16 @@ public:
     void pauseRecord();
     void continueRecord();
     void stopRecord();
-    // Goes on in a new file at nextPath without losing a picture. The next part's recorder is made
-    // ready on a thread of its own (sound capture moved over, file and encoders opened) while the
-    // capture thread goes on feeding the current part; on the first turn of the event loop after
-    // that the next part takes the pictures from its time 0, the part so far is described
-    // (sigRecordStopAndSaveFileInfo) and the engine finishes its file in the background. Until then the recording
-    // behaves as before; a stop or another split first waits for the switch. False when the split cannot begin;
-    // splitFailed when the next file does not open. The sound sources are held open by holdSources while the capture
-    // moves over (on that thread), and released by releaseSources once the next part runs.
-    struct SourceHold {
-        std::function<void()> holdSources;
-        std::function<void()> releaseSources;
-    };
-    bool splitRecord(const QString &nextPath, float volume, SourceHold hold = {});
+    // Goes on in a new file at nextPath without losing a picture or a sound (at the volume of the
+    // start). The next part's recorder is made ready on a thread of its own (file and encoders
+    // opened, its clock held) while the capture thread goes on feeding the current part; on the
+    // first turn of the event loop after that the next part takes the pictures from its time 0 and,
+    // from that moment on, the sound: the running sound capture is handed over, so every sample goes
+    // into exactly one part. The part so far is described (sigRecordStopAndSaveFileInfo), and the
+    // engine finishes its file in the background once its last picture and sound have reached it.
+    // Until then the recording behaves as before; a stop or another split first waits for the
+    // switch. False when the split cannot begin; splitFailed when the next file does not open.
+    bool splitRecord(const QString &nextPath);
     bool splitPending() const { return m_split != nullptr; }
     // The next frame is saved as a picture at path (the webcam side does it in webcam mode).
     void takeSnapshot(const QString &path);
@@ -125,8 +122,8 @@ signals:
     // After splitRecord: the next part records into path (it was described before, when the part
     // so far ended).
     void splitDone(QString path);
-    // After splitRecord: the file at path could not be opened. The part so far has ended its sound
-    // and goes on with pictures only; the caller stops it.
+    // After splitRecord: the file at path could not be opened. The part so far goes on as it was;
+    // the caller stops it.
     void splitFailed(QString path);
 
 protected:
@@ -184,8 +181,8 @@ private:
     Guarded<QString> m_pendingClickSound;
     QRecordCameraObject *m_camera = nullptr;
     bool m_paused = false;
-    // A split between its start and its switch. Its thread prepares the next part and then
-    // releases the held sources; it is joined at the next split, stop or destruction.
+    // A split between its start and its switch. Its thread prepares the next part; it is joined at
+    // the switch.
     struct PendingSplit;
     std::unique_ptr<PendingSplit> m_split;
     std::thread m_splitThread;

@@ -1,8 +1,14 @@
 #include "record/RecordAudioSources.h"
 
+#include "app/base/Log.h"
 #include "config/RecordSetting.h"
 #include "engine/nxc_record.h"
-#include "record/AudioCapture.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
 
 RecordAudioSources::RecordAudioSources(AudioCapture &systemSound, AudioCapture &microphone)
     : m_systemSound(systemSound)
@@ -32,6 +38,15 @@ void RecordAudioSources::start(nxc_params *params, const RecordSetting &record)
         m_systemSound.start();
     if (both)
         nxc_params_op_1025(params, m_microphone.track());
+    QElapsedTimer waited;
+    waited.start();
+    for (AudioCapture *capture : { &m_systemSound, &m_microphone }) {
+        const int left = int(std::max<qint64>(0, kFirstSamplesWaitMs - waited.elapsed()));
+        if (!capture->waitForFirstSamples(left))
+            writeLog("[UI] a sound source gave no samples within %d ms of its start", kFirstSamplesWaitMs);
+    }
+    if (waited.elapsed() > 50)
+        writeLog("[UI] the recording waited %lld ms for the first samples of its sound", waited.elapsed());
 }
 
 void RecordAudioSources::setActive(bool active)
@@ -49,4 +64,29 @@ void RecordAudioSources::stop()
 {
     m_systemSound.stop();
     m_microphone.stop();
+}
+
+void RecordAudioSources::prepareSplit(nxc_params *params)
+{
+    if (nxc_track *track = m_microphone.prepareNextTrack()) {
+        nxc_params_op_63(params, 1);
+        nxc_params_op_1025(params, track);
+    }
+}
+
+void RecordAudioSources::cancelSplit()
+{
+    m_microphone.dropNextTrack();
+}
+
+void RecordAudioSources::handOver(nxc_recorder *next, const AudioCapture::Seam &seam, std::function<void()> passed)
+{
+    // The last of the two captures to pass the seam says so.
+    auto waiting = std::make_shared<std::atomic<int>>(2);
+    const auto onePassed = [waiting, passed = std::move(passed)] {
+        if (--*waiting == 0 && passed)
+            passed();
+    };
+    m_systemSound.handOver(next, seam, onePassed);
+    m_microphone.handOver(next, seam, onePassed);
 }

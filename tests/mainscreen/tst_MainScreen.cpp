@@ -12,6 +12,7 @@
 #include "common/PrivatePulseServer.h"
 #include "common/TestSupport.h"
 #include "record/audio/AudioTestSupport.h"
+#include "record/audio/SteppedTone.h"
 
 #include "app/MainWindow.h"
 #include "app/QShowCloseDlg.h"
@@ -273,6 +274,7 @@ private slots:
     void afterRecordingAction();
     void failuresEndTheRecordingCleanly();
     void soundServerGoneStopsAnAudioRecording();
+    void soundServerGoneIsToldOnceAndTheScreenRecordingGoesOn();
     void closedWindowTargetStopsWithTheWarning();
     void everyStopOffersItsAreaAmongTheRecentRegions_data();
     void everyStopOffersItsAreaAmongTheRecentRegions();
@@ -280,7 +282,11 @@ private slots:
     void soundRunsFromTheFirstFrameAndAcrossASplit();
     void cutsLoseNoPicture();
     void busyWindowFreezesNoPicture();
+    void cutsLoseNoSound();
+    void firstRecordingAfterTheOutputChangesStartsWithSound();
     void microphoneMeterMovesOnceTicked();
+    void metersCaptureOnlyWhileShown_data();
+    void metersCaptureOnlyWhileShown();
     void snapshotFlicksTheFrameAndThePopupReturnsWithTheWindow();
     void taskRecordingGivesTheUserSettingsBack();
     void taskOnAnotherMonitorGivesTheUserScreenBack_data();
@@ -292,6 +298,11 @@ private:
     std::unique_ptr<MainWindow> openMainWindow();
     // A main window recording a 320 x 240 area into its own folder, no countdown, no rule.
     std::unique_ptr<MainWindow> openForRecording(const QString &folder);
+    // Records from the record button, cuts from the toolbar once each part has 1.5 s, and stops
+    // the last; beforeClick runs with the part's number before each of these clicks. True once the
+    // recording has stopped and its parts are in the library.
+    bool recordInParts(
+        QMainWgt *screen, const QString &folder, int parts, const std::function<void(int)> &beforeClick = {});
     QTemporaryDir m_output;
 };
 
@@ -803,6 +814,44 @@ std::unique_ptr<MainWindow> tst_MainScreen::openForRecording(const QString &fold
     return window;
 }
 
+bool tst_MainScreen::recordInParts(
+    QMainWgt *screen, const QString &folder, int parts, const std::function<void(int)> &beforeClick)
+{
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
+    if (!desktop::click(desktop::centreOnScreen(screen->recordButton())))
+        return false;
+    if (!QTest::qWaitFor([screen] { return screen->getRecordState() == 1; }, 10000))
+        return false;
+    // The buttons are found once: asking the X server where they are holds the event loop. The
+    // clicks go in while it turns, so the frame ticks go on as they would for a user's click.
+    if (!desktop::waitForShown(toolbar->m_btnCut) || !desktop::waitForShown(toolbar->m_btnStop))
+        return false;
+    const QPoint cut = desktop::centreOnScreen(toolbar->m_btnCut);
+    const QPoint stop = desktop::centreOnScreen(toolbar->m_btnStop);
+    for (int part = 1; part <= parts; ++part) {
+        const bool partRecorded = QTest::qWaitFor(
+            [&] {
+                return recordedFiles(folder).size() == part && !screen->recordObject()->splitPending()
+                    && recorded() >= 1.5;
+            },
+            15000);
+        if (partRecorded && beforeClick)
+            beforeClick(part);
+        // xdotool waits before it clicks: its own start, which holds the event loop, is then
+        // over well before the cut.
+        const QPoint at = part < parts ? cut : stop;
+        if (!partRecorded
+            || !desktop::xdotoolWhileTurning(
+                { "sleep", "0.5", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" }))
+            return false;
+    }
+    if (!QTest::qWaitFor([screen] { return screen->getRecordState() == 0; }, 10000))
+        return false;
+    screen->finishHistoryWrites();
+    return true;
+}
+
 // The close question is centred on the main window; the area frame's band runs right through
 // that place, and no frame colour may show on the question.
 void tst_MainScreen::closeQuestionIsNotCrossedByTheFrame()
@@ -1280,6 +1329,51 @@ void tst_MainScreen::soundServerGoneStopsAnAudioRecording()
     chooseMode(screen, RecordModeScreen);
 }
 
+// With system sound and the microphone recorded, the sound server goes away during a screen
+// recording: the recording goes on, and the user is told once (in a box that does not hold the
+// recording) that the sound is no longer recorded, though both sources failed.
+void tst_MainScreen::soundServerGoneIsToldOnceAndTheScreenRecordingGoesOn()
+{
+    const QByteArray harnessServer = qgetenv("PULSE_SERVER");
+    const auto restore = qScopeGuard([&] { qputenv("PULSE_SERVER", harnessServer); });
+    testsupport::PrivatePulseServer pulse;
+    QVERIFY(pulse.start());
+    const QString folder = m_output.filePath(QStringLiteral("soundgonescreen"));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    settings()->record.bMicAudio = true;
+    screen->OnVolumeDeviceStateChanged();
+    QTRY_VERIFY(screen->recordButton()->isEnabled());
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE(screen->getRecordState(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
+
+    const auto shownBoxes = [] {
+        QList<QLVMessageBox *> shown;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QLVMessageBox *>(widget); box && box->isVisible())
+                shown << box;
+        return shown;
+    };
+    pulse.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(shownBoxes().size(), 1, 10000);
+    QLVMessageBox *box = shownBoxes().first();
+    QCOMPARE(box->text(),
+        QStringLiteral("An audio device is gone, so its sound is no longer recorded.\nThe recording goes on."));
+    QVERIFY(!QApplication::activeModalWidget());
+    // The recording goes on under the box, and the second source's loss adds no second box.
+    const QString before = screen->recordingToolbar()->timeText();
+    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() > before, 5000);
+    QCOMPARE(screen->getRecordState(), 1);
+    QCOMPARE(shownBoxes().size(), 1);
+    QVERIFY(desktop::click(desktop::centreOnScreen(box->buttons().value(0))));
+    QTRY_COMPARE(shownBoxes().size(), 0);
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordingToolbar()->m_btnStop)));
+    QTRY_COMPARE(screen->getRecordState(), 0);
+    QCOMPARE(recordedFiles(folder).size(), 1);
+}
+
 void tst_MainScreen::soundRunsFromTheFirstFrameAndAcrossASplit_data()
 {
     QTest::addColumn<int>("mode");
@@ -1363,36 +1457,20 @@ void tst_MainScreen::cutsLoseNoPicture()
     auto window = openForRecording(folder);
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
-    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
-    const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
     constexpr int kParts = 3;
-    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
-    // The buttons are found once: asking the X server where they are holds the event loop. The
-    // clicks go in while it turns, so the frame ticks go on as they would for a user's click.
-    QVERIFY(desktop::waitForShown(toolbar->m_btnCut) && desktop::waitForShown(toolbar->m_btnStop));
-    const QPoint cut = desktop::centreOnScreen(toolbar->m_btnCut);
-    const QPoint stop = desktop::centreOnScreen(toolbar->m_btnStop);
     // The cuts leave the windows as they are: hiding and showing the main window again would hold
     // the GUI thread, which grabs the pictures, for the window manager's round trips.
     HideCounter counter;
-    window->installEventFilter(&counter);
-    for (int part = 1; part <= kParts; ++part) {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            recordedFiles(folder).size() == part && !screen->recordObject()->splitPending() && recorded() >= 1.5,
-            15000);
+    int hides = -1;
+    QVERIFY(recordInParts(screen, folder, kParts, [&](int part) {
+        if (part == 1)
+            window->installEventFilter(&counter);
         if (part == kParts) {
             window->removeEventFilter(&counter);
-            QCOMPARE(counter.hides, 0);
+            hides = counter.hides;
         }
-        // xdotool waits before it clicks: its own start, which holds the event loop, is then
-        // over well before the cut.
-        const QPoint at = part < kParts ? cut : stop;
-        QVERIFY(desktop::xdotoolWhileTurning(
-            { "sleep", "0.5", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" }));
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
-    screen->finishHistoryWrites();
+    }));
+    QCOMPARE(hides, 0);
 
     const QStringList files = recordedFiles(folder);
     QCOMPARE(files.size(), kParts);
@@ -1485,6 +1563,95 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
     QVERIFY2(pacing.repeats <= 6, qPrintable(figures));
 }
 
+// A tone that steps to the next pitch every 100 ms plays all through; the recording is cut three
+// times from the toolbar. Read across each cut, the tone goes on where it left off: nothing of it
+// is missing at a seam, and nothing is in both parts, beyond one audio block (an AAC frame of 1024
+// samples) and the two windows the steps are read in.
+void tst_MainScreen::cutsLoseNoSound()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the harness's sound server");
+    QTemporaryDir tones;
+    const audiotest::Player tone(QStringLiteral("speaker"), steppedtone::make(tones, 60));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+    const QString folder = m_output.filePath(QStringLiteral("soundseams"));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QVERIFY(settings()->record.bSystemAudio);
+    constexpr int kParts = 4;
+    QVERIFY(recordInParts(screen, folder, kParts));
+
+    const QStringList files = recordedFiles(folder);
+    QCOMPARE(files.size(), kParts);
+    QVector<QVector<int>> parts;
+    for (const QString &name : files)
+        parts.append(steppedtone::read(folder + QLatin1Char('/') + name));
+    constexpr double kBlockMs = 1024 * 1000.0 / 48000;
+    constexpr double kAllowedMs = kBlockMs + 2 * steppedtone::kWindowMs;
+    QStringList gaps;
+    bool whole = true;
+    for (int part = 0; part + 1 < kParts; ++part) {
+        const double gap = steppedtone::seamGapMs(parts[part], parts[part + 1]);
+        gaps << QString::number(gap, 'f', 0);
+        whole = whole && std::abs(gap) <= kAllowedMs;
+    }
+    QVERIFY2(whole,
+        qPrintable(QStringLiteral("tone missing (+) or doubled (-) at the seams, ms: %1; %2 allowed")
+                       .arg(gaps.join(QLatin1String(", ")))
+                       .arg(kAllowedMs, 0, 'f', 1)));
+}
+
+// A new output is loaded and made the default while the program shows its meters, and a tone
+// plays to it (paplay buffers two seconds: with no short-latency reader of its monitor, the sink
+// renders that far ahead). An audio recording started then, with no countdown, holds the tone
+// from its first moment.
+void tst_MainScreen::firstRecordingAfterTheOutputChangesStartsWithSound()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the harness's sound server");
+    const QString folder = m_output.filePath(QStringLiteral("newoutput"));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    chooseMode(screen, RecordModeAudio);
+    int code = -1;
+    const QByteArray module = testsupport::runTool("pactl",
+        { "load-module", "module-null-sink", "sink_name=headset", "sink_properties=device.description=Headset" },
+        &code);
+    QCOMPARE(code, 0);
+    const auto unload = qScopeGuard([&] {
+        testsupport::runTool("pactl", { "set-default-sink", "speaker" });
+        testsupport::runTool("pactl", { "unload-module", QString::fromLatin1(module.trimmed()) });
+    });
+    testsupport::runTool("pactl", { "set-default-sink", "headset" }, &code);
+    QCOMPARE(code, 0);
+    QTemporaryDir tones;
+    const audiotest::Player tone(QStringLiteral("headset"), audiotest::makeTone(tones, 440, 30));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+    // The sink has rendered its first two seconds ahead by now.
+    QTest::qWait(1000);
+
+    const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(recorded() >= 2.0, 15000);
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+
+    const QStringList files = recordedFiles(folder);
+    QCOMPARE(files.size(), 1);
+    const QString file = folder + QLatin1Char('/') + files.first();
+    const auto quiet = silences(file);
+    const bool begins
+        = std::none_of(quiet.begin(), quiet.end(), [](const QPair<double, double> &q) { return q.first < 0.25; });
+    QVERIFY2(
+        begins, qPrintable(QStringLiteral("%1 (%2 s): quiet %3").arg(file).arg(durationOf(file)).arg(describe(quiet))));
+    chooseMode(screen, RecordModeScreen);
+}
+
 // A tone plays into the microphone; its meter moves as soon as the microphone is ticked.
 void tst_MainScreen::microphoneMeterMovesOnceTicked()
 {
@@ -1508,6 +1675,76 @@ void tst_MainScreen::microphoneMeterMovesOnceTicked()
     QVERIFY(desktop::click(desktop::centreOnScreen(panel->micButton())));
     QTRY_VERIFY(!settings()->record.bMicAudio);
     QTRY_COMPARE_WITH_TIMEOUT(panel->micLevel(), 0, 5000);
+}
+
+void tst_MainScreen::metersCaptureOnlyWhileShown_data()
+{
+    QTest::addColumn<bool>("minimise");
+    QTest::newRow("hidden") << false;
+    QTest::newRow("minimised") << true;
+}
+
+// With the microphone ticked, the idle program captures sound (a stream on the system sound's
+// monitor and one on the microphone) only while its meters are on the screen: hidden or minimised,
+// it has no capture stream open, and once the window shows again the system sound's meter moves
+// within half a second. A tone that swells and fades twice a second plays all through, so the
+// meter moves whenever it hears.
+void tst_MainScreen::metersCaptureOnlyWhileShown()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the harness's sound server");
+    QFETCH(bool, minimise);
+    QTemporaryDir tones;
+    const QString swelling = tones.filePath(QStringLiteral("swell.wav"));
+    int made = -1;
+    testsupport::runTool("ffmpeg",
+        { "-y", "-v", "error", "-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*t)^2*sin(2*PI*440*t):s=48000:d=60", "-ac",
+            "2", swelling },
+        &made);
+    QCOMPARE(made, 0);
+    // Played with a short buffer: a null sink with no reader of its monitor renders as far ahead
+    // as its players buffer (paplay's default is two seconds), and a monitor opened then hears
+    // nothing until the sink renders again, which no reader can hasten.
+    QProcess tone;
+    tone.start(QStringLiteral("paplay"), { "--device=speaker", "--latency-msec=50", swelling });
+    QVERIFY(tone.waitForStarted(5000));
+    const auto stopTone = qScopeGuard([&] {
+        tone.kill();
+        tone.waitForFinished(5000);
+    });
+    // The program's own: the harness's microphone is a remapped source with a stream of its own.
+    const auto captureStreams = [] {
+        return testsupport::runTool("pactl", { "list", "source-outputs" })
+            .count("application.name = \"Lumivane Vidorra\"");
+    };
+    auto window = openMainWindow();
+    QVERIFY(window);
+    SelectRecordInputWgt *panel = window->mainScreen()->inputPanel();
+    QVERIFY(desktop::waitForShown(panel->micButton()));
+    if (!settings()->record.bMicAudio) {
+        QVERIFY(desktop::click(desktop::centreOnScreen(panel->micButton())));
+        QTRY_VERIFY(settings()->record.bMicAudio);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(captureStreams(), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->systemLevel() > 0, 5000);
+
+    if (minimise)
+        window->showMinimized();
+    else
+        window->hide();
+    QTRY_COMPARE_WITH_TIMEOUT(captureStreams(), 0, 5000);
+    const int heldLevel = panel->systemLevel();
+
+    QElapsedTimer shown;
+    shown.start();
+    if (minimise)
+        window->showNormal();
+    else
+        window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->systemLevel() != heldLevel, 5000);
+    const qint64 moved = shown.elapsed();
+    QVERIFY2(moved <= 500, qPrintable(QStringLiteral("the meter moved %1 ms after the window showed").arg(moved)));
+    QTRY_COMPARE_WITH_TIMEOUT(captureStreams(), 2, 5000);
 }
 
 // While a screen-area recording runs: a snapshot makes the frame around the area flick; the

@@ -156,6 +156,16 @@ public:
         running = true;
     }
     void stop() override { running = false; }
+    bool waitForFirstSamples(int) override { return true; }
+    nxc_track *prepareNextTrack() override { return nullptr; }
+    void dropNextTrack() override { }
+    // Nothing is captured, so nothing waits for the part that ends.
+    void handOver(nxc_recorder *next, const Seam &, std::function<void()> passed) override
+    {
+        if (recorder)
+            recorder = next;
+        passed();
+    }
 };
 
 // The fakes as a recording object takes them, with the clock the test moves.
