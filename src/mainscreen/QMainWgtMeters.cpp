@@ -25,11 +25,13 @@ QMainWgtMeters::QMainWgtMeters(QMainWgt &screen)
     connect(m_pSystemMeter, &QRecordAudioObject::emitVolume, panel, &SelectRecordInputWgt::systemAudioVolume);
     m_pMicMeter = new QRecordAudioObject(QRecordAudioObject::Microphone, &m_screen);
     connect(m_pMicMeter, &QRecordAudioObject::emitVolume, panel, &SelectRecordInputWgt::MicrophoneAudioVolume);
-    // Another microphone: its meter starts again on it, if it listens at all.
-    connect(panel, &SelectRecordInputWgt::emitMicDeviceChange, this, [this](bool reboot) {
+    // The devices changed (another microphone, another default output): the meters start again on
+    // the current defaults, if they listen at all. The new output's monitor then has a reader from
+    // the moment it became the default, and the next recording hears it at once.
+    connect(panel, &SelectRecordInputWgt::emitMicDeviceChange, this, [this](bool) {
+        m_pSystemMeter->stop();
         m_pMicMeter->stop();
-        if (reboot)
-            followMicrophoneSwitch();
+        followScreen();
     });
     for (QRecordAudioObject *meter : { m_pSystemMeter, m_pMicMeter }) {
         connect(meter, &QRecordAudioObject::sigAudioRecordObjectStart, this, &QMainWgtMeters::AddRunningThreadCnt);

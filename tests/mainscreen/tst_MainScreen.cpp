@@ -1602,10 +1602,10 @@ void tst_MainScreen::cutsLoseNoSound()
                        .arg(kAllowedMs, 0, 'f', 1)));
 }
 
-// A new output is loaded and made the default while the program shows its meters, and a tone
-// plays to it (paplay buffers two seconds: with no short-latency reader of its monitor, the sink
-// renders that far ahead). An audio recording started then, with no countdown, holds the tone
-// from its first moment.
+// A new output is loaded and made the default while the program shows its meters: the system
+// sound's meter moves to its monitor. A tone plays to it (paplay buffers two seconds: with no
+// short-latency reader of its monitor, the sink renders that far ahead). An audio recording
+// started then, with no countdown, holds the tone from its first moment.
 void tst_MainScreen::firstRecordingAfterTheOutputChangesStartsWithSound()
 {
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
@@ -1626,6 +1626,21 @@ void tst_MainScreen::firstRecordingAfterTheOutputChangesStartsWithSound()
     });
     testsupport::runTool("pactl", { "set-default-sink", "headset" }, &code);
     QCOMPARE(code, 0);
+    // The system sound's meter moves to the new output's monitor.
+    const auto headsetMonitorRead = [] {
+        QString monitor;
+        for (const QString &line :
+            QString::fromUtf8(testsupport::runTool("pactl", { "list", "short", "sources" })).split(QLatin1Char('\n')))
+            if (line.section(QLatin1Char('\t'), 1, 1) == QLatin1String("headset.monitor"))
+                monitor = line.section(QLatin1Char('\t'), 0, 0);
+        for (const QString &line :
+            QString::fromUtf8(testsupport::runTool("pactl", { "list", "short", "source-outputs" }))
+                .split(QLatin1Char('\n')))
+            if (!monitor.isEmpty() && line.section(QLatin1Char('\t'), 1, 1) == monitor)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(headsetMonitorRead(), 5000);
     QTemporaryDir tones;
     const audiotest::Player tone(QStringLiteral("headset"), audiotest::makeTone(tones, 440, 30));
     QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
