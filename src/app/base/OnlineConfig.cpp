@@ -63,7 +63,8 @@ OnlineConfig OnlineConfig::load()
     if (path == userOnlineConfigPath())
         writeLog("[UI] Online services stay off: %s is not a JSON object", path.toUtf8().constData());
     else
-        warnShippedFileDamaged(path, QStringLiteral("it is not a JSON object"), QStringLiteral("online services stay off"));
+        warnShippedFileDamaged(
+            path, QStringLiteral("it is not a JSON object"), QStringLiteral("online services stay off"));
     return config;
 }
 
