@@ -141,8 +141,9 @@ private slots:
         QCOMPARE(bad.size(), kept ? 1 : 0);
         if (kept)
             QCOMPARE(readFile(folder.path() + '/' + bad[0]), content);
+        // An empty file is where a write goes, not damage: nothing is said of it.
         const QByteArray log = readFile(path("log.txt"));
-        QVERIFY(log.contains("[UI] Xml Path:" + file.toUtf8() + "\n"));
+        QCOMPARE(log.contains("[UI] Xml Path:" + file.toUtf8() + "\n"), kept);
         QCOMPARE(log.contains("Damaged file " + file.toUtf8() + " kept as "), kept);
     }
 };

@@ -307,8 +307,8 @@ private slots:
         const QByteArray log = readFile(logFolder + "/test.log");
         QVERIFY(log.contains("[UI] Xml Path:" + path.toUtf8()));
 
-        // The empty file left in its place reads as an empty set again, nothing more is moved.
-        QTest::ignoreMessage(QtWarningMsg, qPrintable("Warning QLVShortcutXmlConfig::isValidFile: " + path));
+        // The empty file left in its place reads as an empty set again, nothing more is moved, and
+        // nothing more is said of it: it is where the next write goes.
         set.reset(QLVShortcutXmlConfig::readFile(path));
         QCOMPARE(set->count(), 0);
         QCOMPARE(QDir(dir.path()).entryList({ "shortcut.xml.*.bad" }, QDir::Files).size(), 1);

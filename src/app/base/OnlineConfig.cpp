@@ -60,20 +60,11 @@ OnlineConfig OnlineConfig::load()
     OnlineConfig config = fromJson(json, &ok);
     if (ok)
         return config;
-    // Read at every use: the line goes out once a run.
-    if (path == userOnlineConfigPath()) {
-        static bool told = false;
-        if (!told)
-            writeWarning(QStringLiteral("[UI] Data file %1 is not read: it is not a JSON object; online services stay "
-                                        "off")
-                             .arg(path)
-                             .toUtf8()
-                             .constData());
-        told = true;
-    } else {
+    if (path == userOnlineConfigPath())
+        writeLog("[UI] Online services stay off: %s is not a JSON object", path.toUtf8().constData());
+    else
         warnShippedFileDamaged(
             path, QStringLiteral("it is not a JSON object"), QStringLiteral("online services stay off"));
-    }
     return config;
 }
 
