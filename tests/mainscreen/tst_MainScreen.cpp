@@ -280,6 +280,7 @@ private slots:
     void soundRunsFromTheFirstFrameAndAcrossASplit_data();
     void soundRunsFromTheFirstFrameAndAcrossASplit();
     void cutsLoseNoPicture();
+    void busyWindowFreezesNoPicture_data();
     void busyWindowFreezesNoPicture();
     void microphoneMeterMovesOnceTicked();
     void snapshotFlicksTheFrameAndThePopupReturnsWithTheWindow();
@@ -1433,9 +1434,17 @@ void tst_MainScreen::cutsLoseNoPicture()
 // (a slow repaint, a dialog) freezes no picture in the file. The first picture is the screen at
 // the recording's start, although the program's own windows that appear with it (the drawing layer
 // over the whole screen, the area's frame) are still unpainted then.
+void tst_MainScreen::busyWindowFreezesNoPicture_data()
+{
+    QTest::addColumn<bool>("scheduled");
+    QTest::newRow("record button") << false;
+    QTest::newRow("scheduled task") << true;
+}
+
 void tst_MainScreen::busyWindowFreezesNoPicture()
 {
-    const QString folder = m_output.filePath(QStringLiteral("busy"));
+    QFETCH(bool, scheduled);
+    const QString folder = m_output.filePath(scheduled ? QStringLiteral("busy-task") : QStringLiteral("busy"));
     const QSize area(320, 240);
     QProcess clock;
     clock.start(testsupport::testBinary(QStringLiteral("clock_window")), { "0", "0", "320", "240", "time" });
@@ -1449,7 +1458,18 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
     const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
-    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    // A scheduled task records the same area, its own settings in place of the user's.
+    QRecordTaskInfo task;
+    task.name = QStringLiteral("VidorraTest{00000000000000000000000000000061}");
+    task.recordType = QRecordTaskInfo::RecordScreen;
+    task.screenDisplay = QGuiApplication::primaryScreen()->name();
+    task.screenFull = false;
+    task.screenRect = QRect(QPoint(0, 0), area);
+    task.stopType = QRecordTaskInfo::StopByHand;
+    if (scheduled)
+        screen->StartRecordTask(&task);
+    else
+        QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
     QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
