@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QThread>
+#include <QX11Info>
 #include <xcb/shape.h>
 
 #include <unistd.h>
@@ -342,6 +344,30 @@ void x11SetInputRegion(WId window, const QVector<QRect> &rects)
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, xcb_window_t(window), 0,
         0, uint32_t(xrects.size()), xrects.constData());
     xcb_flush(c);
+}
+
+void x11MapTransparent(WId window)
+{
+    if (window == 0 || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || !QX11Info::isPlatformX11())
+        return;
+    xcb_connection_t *c = QX11Info::connection();
+    const auto id = static_cast<xcb_window_t>(window);
+    auto geometry = xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), droppedXcbError()));
+    constexpr int kAlphaDepth = 32;
+    if (!geometry || geometry->depth != kAlphaDepth)
+        return;
+    // Pixel 0 of a visual with an alpha channel is transparent black.
+    const uint32_t transparent = 0;
+    xcb_change_window_attributes(c, id, XCB_CW_BACK_PIXEL, &transparent);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [id] {
+            // The window may be gone by now: its error is not Qt's to print.
+            xcb_connection_t *qt = QX11Info::connection();
+            const uint32_t none = XCB_BACK_PIXMAP_NONE;
+            xcb_discard_reply(qt, xcb_change_window_attributes_checked(qt, id, XCB_CW_BACK_PIXMAP, &none).sequence);
+        },
+        Qt::QueuedConnection);
 }
 
 namespace {

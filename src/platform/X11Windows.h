@@ -82,6 +82,14 @@ QVector<WId> x11ChildWindows(WId window);
 // Lets the pointer reach the window only inside these rectangles (window coordinates, device
 // pixels); outside them clicks fall through to the windows below. Empty: nowhere.
 void x11SetInputRegion(WId window, const QVector<QRect> &rects);
+// Makes the X server fill a window with an alpha channel with transparent pixels when the window
+// is mapped next. Without it the server starts a newly mapped window's pixels (its own pixmap, as
+// compositing keeps them) as an opaque copy of the screen beneath, which shows, and is recorded,
+// as a still picture of the screen until the program has painted the window. Call it before the
+// map (a widget's show event): it is sent on Qt's own connection, ahead of Qt's map request. Once
+// the event loop turns again the window's background is none again, so that later exposures keep
+// what the program drew. Nothing for a window without an alpha channel (depth 32).
+void x11MapTransparent(WId window);
 // Puts a window that no window manager places (override-redirect) right under another top-level
 // window, that window's frame included.
 void x11StackUnder(WId window, WId sibling);

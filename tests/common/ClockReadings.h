@@ -19,10 +19,15 @@ namespace clockbars {
 
 constexpr int kClockBits = 16;
 
+// Which frames of a file are read: those a player shows at the file's frame rate (a picture stored
+// for longer shows in more than one), or each picture stored in it once, whatever its time stamp.
+enum class ClockFrames { AtTheRate, AsStored };
+
 // The times the frames of the file show, in order, read across the middle of clockRect (the
 // clock window's place in the frames), decoded by ffmpeg; -1 for a frame where a bar is neither
 // clearly white nor clearly black.
-inline QVector<int> clockReadings(const QString &file, const QRect &clockRect)
+inline QVector<int> clockReadings(
+    const QString &file, const QRect &clockRect, ClockFrames frames = ClockFrames::AtTheRate)
 {
     QProcess ffmpeg;
     const QString crop = QStringLiteral("crop=%1:%2:%3:%4")
@@ -30,9 +35,11 @@ inline QVector<int> clockReadings(const QString &file, const QRect &clockRect)
                              .arg(clockRect.height())
                              .arg(clockRect.x())
                              .arg(clockRect.y());
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-        { "-nostdin", "-v", "error", "-i", file, "-map", "0:v:0", "-vf", crop, "-f", "rawvideo", "-pix_fmt", "gray",
-            "-" });
+    QStringList arguments = { "-nostdin", "-v", "error", "-i", file, "-map", "0:v:0", "-vf", crop };
+    if (frames == ClockFrames::AsStored)
+        arguments += { "-fps_mode", "passthrough" };
+    arguments += { "-f", "rawvideo", "-pix_fmt", "gray", "-" };
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
     ffmpeg.waitForFinished(300000);
     const QByteArray grey = ffmpeg.readAllStandardOutput();
     const int frameBytes = clockRect.width() * clockRect.height();

@@ -58,6 +58,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -281,6 +282,7 @@ private slots:
     void soundRunsFromTheFirstFrameAndAcrossASplit_data();
     void soundRunsFromTheFirstFrameAndAcrossASplit();
     void cutsLoseNoPicture();
+    void busyWindowFreezesNoPicture_data();
     void busyWindowFreezesNoPicture();
     void cutsLoseNoSound();
     void firstRecordingAfterTheOutputChangesStartsWithSound();
@@ -1514,10 +1516,20 @@ void tst_MainScreen::cutsLoseNoPicture()
 }
 
 // The pictures are taken at their frames' times whatever the window does: a GUI thread held busy
-// (a slow repaint, a dialog) freezes no picture in the file.
+// (a slow repaint, a dialog) freezes no picture in the file. The first picture is the screen at
+// the recording's start, although the program's own windows that appear with it (the drawing layer
+// over the whole screen, the area's frame) are still unpainted then.
+void tst_MainScreen::busyWindowFreezesNoPicture_data()
+{
+    QTest::addColumn<bool>("scheduled");
+    QTest::newRow("record button") << false;
+    QTest::newRow("scheduled task") << true;
+}
+
 void tst_MainScreen::busyWindowFreezesNoPicture()
 {
-    const QString folder = m_output.filePath(QStringLiteral("busy"));
+    QFETCH(bool, scheduled);
+    const QString folder = m_output.filePath(scheduled ? QStringLiteral("busy-task") : QStringLiteral("busy"));
     const QSize area(320, 240);
     QProcess clock;
     clock.start(testsupport::testBinary(QStringLiteral("clock_window")), { "0", "0", "320", "240", "time" });
@@ -1531,7 +1543,18 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
     const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
-    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    // A scheduled task records the same area, its own settings in place of the user's.
+    QRecordTaskInfo task;
+    task.name = QStringLiteral("VidorraTest{00000000000000000000000000000061}");
+    task.recordType = QRecordTaskInfo::RecordScreen;
+    task.screenDisplay = QGuiApplication::primaryScreen()->name();
+    task.screenFull = false;
+    task.screenRect = QRect(QPoint(0, 0), area);
+    task.stopType = QRecordTaskInfo::StopByHand;
+    if (scheduled)
+        screen->StartRecordTask(&task);
+    else
+        QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
     QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
@@ -1561,6 +1584,23 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
     const QString figures = pacing.text() + QStringLiteral("; whole file: ") + clockbars::pacingOf(readings, 30).text();
     QVERIFY2(pacing.longestFrozenMs < 3.5 * kFrameMs, qPrintable(figures));
     QVERIFY2(pacing.repeats <= 6, qPrintable(figures));
+    // The first picture stored is the screen at the recording's start: its clock lies within a
+    // frame of where the pictures after it put the start, and it does not stand still into the
+    // third picture. A picture of the screen as it was before the start stands for several
+    // frames, then the clock jumps. Each stored picture is read once: a player stretches the first
+    // over the file's first time stamps.
+    const QVector<int> stored = clockbars::clockReadings(
+        folder + QLatin1Char('/') + files.first(), QRect(QPoint(0, 0), area), clockbars::ClockFrames::AsStored);
+    QVERIFY2(stored.size() > 60 && !stored.contains(-1), "the clock does not read in the stored pictures");
+    const clockbars::Pacing whole = clockbars::pacingOf(stored, 30);
+    const QString start = QStringLiteral("first pictures' clock %1 %2 %3 %4 ms; %5")
+                              .arg(stored[0])
+                              .arg(stored[1])
+                              .arg(stored[2])
+                              .arg(stored[3])
+                              .arg(whole.text());
+    QVERIFY2(std::abs(whole.firstFrameOffsetMs) <= kFrameMs, qPrintable(start));
+    QVERIFY2(stored[2] != stored[0], qPrintable(start));
 }
 
 // A tone that steps to the next pitch every 100 ms plays all through; the recording is cut three

@@ -1,5 +1,6 @@
 #include "screenshot/ui/QDrawScreenWgt.h"
 
+#include "platform/X11Windows.h"
 #include "screenshot/CScreenDrawSetting.h"
 #include "screenshot/QLVScreenDrawScene.h"
 #include "screenshot/QScreenToolBoxCtr.h"
@@ -112,6 +113,15 @@ void QDrawScreenDlg::setContentWidget(QWidget *widget)
         widget->show();
     }
     update();
+}
+
+void QDrawScreenDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The layer lies over the whole screen, in every recording from the main screen: until its
+    // first paint it would show the screen as it was when it appeared, and a recording starting
+    // meanwhile would take that still picture for its first frames.
+    x11MapTransparent(winId());
 }
 
 void QDrawScreenDlg::paintEvent(QPaintEvent *event)

@@ -51,6 +51,7 @@ public:
     QWidget *contentWidget() const { return m_content; }
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 

@@ -238,6 +238,15 @@ void QRecordCropDlg::keyPressEvent(QKeyEvent *event)
     QVariableSizeWgt::keyPressEvent(event);
 }
 
+void QRecordCropDlg::showEvent(QShowEvent *event)
+{
+    QVariableSizeWgt::showEvent(event);
+    // Shown again as a recording starts, over the recorded area: until its first paint it would
+    // stand there as an opaque copy of the screen, and the recording, which looks through it,
+    // would take that still picture for its first frames.
+    x11MapTransparent(winId());
+}
+
 void QRecordCropDlg::paintEvent(QPaintEvent *)
 {
     renewInputRegion();
