@@ -437,6 +437,9 @@ void QMainWgtWebcam::placeLargeView()
 {
     if (!m_pCameraToolbar || !m_pFloatingCameraView)
         return;
+    // The main window steps aside for the large view and comes back where Qt has it: Qt's record
+    // may still hold the corner the window had while being framed, far from where the user sees it.
+    followServerPlace(m_screen.m_pMainWindow);
     const QRect over = m_screen.m_pMainWindow ? m_screen.m_pMainWindow->frameGeometry()
                                               : QRect(m_screen.mapToGlobal(QPoint(0, 0)), m_screen.size());
     const QRect bar(over.x() + (over.width() - kLargeViewToolbarSize.width()) / 2,
