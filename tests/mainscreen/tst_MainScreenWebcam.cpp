@@ -620,9 +620,10 @@ void tst_MainScreenWebcam::largeViewOpensAndReturns()
                                    .split(QLatin1Char(','));
     QCOMPARE(stream, (QStringList { "640", "480" }));
 
-    // The toolbar's return brings the main window back.
+    // The toolbar's return brings the main window back where it stood.
     QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(toolbar, "m_btnReturn"))));
     QVERIFY(QTest::qWaitFor([&] { return window->isVisible() && !view->isVisible() && !toolbar->isVisible(); }, 5000));
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::xGeometry(window.get()).topLeft(), main.topLeft(), 5000);
     QVERIFY(!screen->isCameraLargeView());
     chooseMode(screen, RecordModeScreen);
     settleCamera(screen);
