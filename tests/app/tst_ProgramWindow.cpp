@@ -113,28 +113,11 @@ ToolBoxLook toolBoxFor(const QRect &region)
         corner + button->mapTo(box, button->rect().center()) };
 }
 
-// The screen shows the tool box at its place: nearly all of its opaque pixels as it paints them.
-// Before, the chooser's magnifier or a half-done paint may stand where its Save will be, and a
-// click there is lost.
+// The screen shows the tool box at its place as it paints itself. Before, the chooser's magnifier
+// or a half-done paint may stand where its Save will be, and a click there is lost.
 bool toolBoxShown(const ToolBoxLook &box)
 {
-    const QImage shown = desktop::grabScreen(box.place).convertToFormat(QImage::Format_RGB32);
-    if (shown.size() != box.face.size())
-        return false;
-    int opaque = 0;
-    int same = 0;
-    for (int y = 0; y < box.face.height(); ++y) {
-        for (int x = 0; x < box.face.width(); ++x) {
-            const QColor own = box.face.pixelColor(x, y);
-            if (own.alpha() < 255)
-                continue;
-            ++opaque;
-            const QColor seen = shown.pixelColor(x, y);
-            same += qAbs(seen.red() - own.red()) <= 12 && qAbs(seen.green() - own.green()) <= 12
-                && qAbs(seen.blue() - own.blue()) <= 12;
-        }
-    }
-    return opaque > 100 && same >= opaque * 95 / 100;
+    return desktop::showsOpaquePixels(box.face, box.place.topLeft());
 }
 
 // A saved screenshot is synced to the disk before it takes its name, which a busy disk can hold up

@@ -86,12 +86,6 @@ start_desktop() {
       xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
       sleep 0.1
     done
-    # The compositor is up once it has made the window that holds its selection: a window mapped
-    # while it is still starting may never be drawn on the screen.
-    for _ in $(seq 1 50); do
-      xwininfo -root -tree 2>/dev/null | grep -q '"xcompmgr"' && break
-      sleep 0.1
-    done
   fi
 
   if [ "$want_tray" = 1 ]; then
