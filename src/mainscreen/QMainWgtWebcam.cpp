@@ -440,7 +440,10 @@ void QMainWgtWebcam::placeLargeView()
 {
     if (!m_pCameraToolbar || !m_pFloatingCameraView)
         return;
-    // Over the main window where the X server shows it (Qt's record may trail a move).
+    // The main window steps aside for the large view and comes back where Qt has it: Qt's record
+    // may still hold the corner the window had while being framed, far from where the user sees it.
+    followServerPlace(m_screen.m_pMainWindow);
+    // Over the main window where the X server shows it.
     QWidget *anchor = m_screen.m_pMainWindow ? m_screen.m_pMainWindow : &m_screen;
     const QRect over(placeOnScreen(anchor, QPoint(0, 0)), anchor->size());
     const QRect bar(over.x() + (over.width() - kLargeViewToolbarSize.width()) / 2,

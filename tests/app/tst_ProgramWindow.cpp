@@ -45,11 +45,21 @@ ChoicePlaces choicePlaces()
         dialog.okButton()->geometry().center() };
 }
 
-int shownWindowsOf(qint64 pid)
+// The program's shown windows, as the X server has them.
+QList<WId> shownWindowIdsOf(qint64 pid)
 {
     const QByteArray out
         = testsupport::runTool(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--pid", QString::number(pid) });
-    return out.trimmed().isEmpty() ? 0 : out.trimmed().split('\n').size();
+    QList<WId> ids;
+    for (const QByteArray &line : out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            ids << WId(line.trimmed().toULongLong());
+    return ids;
+}
+
+int shownWindowsOf(qint64 pid)
+{
+    return shownWindowIdsOf(pid).size();
 }
 
 bool clickAt(const QPoint &global, int button = 1)
@@ -58,10 +68,13 @@ bool clickAt(const QPoint &global, int button = 1)
         QString::number(button) });
 }
 
-// F6, and the program's frozen screen is up: the main window has gone and a window of the program
-// covers the screen. A drag that starts before then is lost on the live desktop.
+// F6, and the program's frozen screen is up: the main window has gone, and the frozen picture and
+// the region chooser over it, two windows of the program that were not shown before, cover the
+// screen. The capture frame's own layers cover the screen too until F6 takes them away, and a drag
+// that starts before the chooser is up is lost on the live desktop or on the picture.
 bool openScreenshotEditor(qint64 pid)
 {
+    const QList<WId> before = shownWindowIdsOf(pid);
     if (!desktop::pressKeys(QStringLiteral("F6")))
         return false;
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -69,40 +82,59 @@ bool openScreenshotEditor(qint64 pid)
         [&] {
             if (!shownWindowsSized(QSize(900, 284)).isEmpty())
                 return false;
-            const QByteArray out = testsupport::runTool(
-                QStringLiteral("xdotool"), { "search", "--onlyvisible", "--pid", QString::number(pid) });
-            for (const QByteArray &id : out.trimmed().split('\n'))
-                if (!id.isEmpty() && desktop::xGeometry(WId(id.toULongLong())).contains(screen))
-                    return true;
-            return false;
+            int covering = 0;
+            for (WId id : shownWindowIdsOf(pid))
+                covering += !before.contains(id) && desktop::xGeometry(id).contains(screen);
+            return covering >= 2;
         },
         20000);
 }
 
-// The tool box's Save for a region: the box stands 9 pixels below the region, its right edge 3
-// pixels inside the region's; the button's place in the box from a box built here the same way.
-QPoint saveButtonFor(const QRect &region)
+// The tool box a region gets, from a box built here the same way: it stands 9 pixels below the
+// region, its right edge 3 pixels inside the region's.
+struct ToolBoxLook {
+    QRect place;
+    QImage face;
+    QPoint save; // the middle of its Save button
+};
+
+ToolBoxLook toolBoxFor(const QRect &region)
 {
     QLVScreenShotDlg dialog;
     QScreenToolBox *box = dialog.toolBox();
     box->relayout();
     QLVBaseButton *button = box->saveButton();
-    return QPoint(region.right() - 3 - (box->width() - 1), region.bottom() + 9)
-        + button->mapTo(box, button->rect().center());
+    const QPoint corner(region.right() - 3 - (box->width() - 1), region.bottom() + 9);
+    // Painted over nothing: the box's see-through parts show the frozen picture, its buttons do not.
+    QImage face(box->size(), QImage::Format_ARGB32_Premultiplied);
+    face.fill(Qt::transparent);
+    box->render(&face, QPoint(), QRegion(), QWidget::DrawChildren);
+    return { QRect(corner, box->size()), face.convertToFormat(QImage::Format_ARGB32),
+        corner + button->mapTo(box, button->rect().center()) };
 }
+
+// The screen shows the tool box at its place as it paints itself. Before, the chooser's magnifier
+// or a half-done paint may stand where its Save will be, and a click there is lost.
+bool toolBoxShown(const ToolBoxLook &box)
+{
+    return desktop::showsOpaquePixels(box.face, box.place.topLeft());
+}
+
+// A saved screenshot is synced to the disk before it takes its name, which a busy disk can hold up
+// for seconds.
+constexpr int kSavedWithinMs = 60000;
 
 // On the frozen screen: the region is chosen, Save is clicked once the tool box shows under it,
 // and the screenshot folder then holds that many files.
 bool saveShotOf(const QRect &region, const QString &shots, int count)
 {
-    const QPoint save = saveButtonFor(region);
-    const QColor frozen = desktop::screenPixel(save);
+    const ToolBoxLook box = toolBoxFor(region);
     if (!desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12))
         return false;
     // The program draws the tool box in its own time.
-    if (!QTest::qWaitFor([&] { return desktop::screenPixel(save) != frozen; }, 15000) || !clickAt(save))
+    if (!QTest::qWaitFor([&] { return toolBoxShown(box); }, 15000) || !clickAt(box.save))
         return false;
-    return QTest::qWaitFor([&] { return QDir(shots).entryList(QDir::Files).size() == count; }, 15000);
+    return QTest::qWaitFor([&] { return QDir(shots).entryList(QDir::Files).size() == count; }, kSavedWithinMs);
 }
 
 bool nearColor(const QColor &a, const QColor &b, int tolerance)
@@ -548,7 +580,7 @@ void tst_ProgramWindow::frozenScreenshotHidesTheLiveDesktop()
                     seen += clock.readLine().startsWith("tick ");
                 return seen >= count;
             },
-            5000);
+            15000);
     };
 
     Program program;
@@ -600,8 +632,10 @@ void tst_ProgramWindow::frozenScreenshotHidesTheLiveDesktop()
     QVERIFY(ticks(3));
     QCOMPARE(frozenOnScreen(), QString());
 
-    QVERIFY(clickAt(saveButtonFor(region)));
-    QTRY_COMPARE_WITH_TIMEOUT(QDir(shots).entryList(QDir::Files).size(), 1, 10000);
+    const ToolBoxLook box = toolBoxFor(region);
+    QVERIFY(QTest::qWaitFor([&] { return toolBoxShown(box); }, 15000));
+    QVERIFY(clickAt(box.save));
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(shots).entryList(QDir::Files).size(), 1, kSavedWithinMs);
     const QImage saved(shots + QLatin1Char('/') + QDir(shots).entryList(QDir::Files).first());
     QCOMPARE(saved.size(), region.size());
     // JPEG by default: near, not exact.

@@ -363,6 +363,28 @@ QColor screenPixel(const QPoint &global)
     return grabScreen(QRect(global, QSize(1, 1))).pixelColor(0, 0);
 }
 
+bool showsOpaquePixels(const QImage &picture, const QPoint &at)
+{
+    const QImage face = picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage shown = grabScreen(QRect(at, face.size())).convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != face.size())
+        return false;
+    int opaque = 0;
+    int same = 0;
+    for (int y = 0; y < face.height(); ++y) {
+        for (int x = 0; x < face.width(); ++x) {
+            const QColor own = face.pixelColor(x, y);
+            if (own.alpha() < 255)
+                continue;
+            ++opaque;
+            const QColor seen = shown.pixelColor(x, y);
+            same += qAbs(seen.red() - own.red()) <= 12 && qAbs(seen.green() - own.green()) <= 12
+                && qAbs(seen.blue() - own.blue()) <= 12;
+        }
+    }
+    return opaque > 50 && same >= opaque * 9 / 10;
+}
+
 QList<QColor> edgeMiddlePixels(QWidget *widget)
 {
     QRect shown = widget->rect();

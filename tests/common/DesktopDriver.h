@@ -71,6 +71,10 @@ bool waitForPainted(QWidget *widget, int timeoutMs = 5000);
 // The screen as the compositor shows it, so translucent shadows look as people see them.
 QImage grabScreen(const QRect &region);
 QColor screenPixel(const QPoint &global);
+// The screen shows the picture at the place: nine in ten of its opaque pixels (more than 50 of
+// them), each channel within 12; its see-through pixels are not looked at. A window whose face is
+// known thus shows once it is up, painted and not covered.
+bool showsOpaquePixels(const QImage &picture, const QPoint &at);
 // The middle pixel of each of the four edges (left, right, top, bottom) of the part of the widget
 // its parents leave visible, on the screen.
 QList<QColor> edgeMiddlePixels(QWidget *widget);

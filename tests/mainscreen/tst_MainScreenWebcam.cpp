@@ -68,23 +68,7 @@ void chooseMode(QMainWgt *screen, int mode)
 // lies over it there.
 bool showsItsOpaquePixels(QWidget *widget, const QRect &area)
 {
-    const QImage face = widget->grab(area).toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage shown = desktop::grabScreen(QRect(desktop::onScreen(widget, area.topLeft()), face.size()))
-                             .convertToFormat(QImage::Format_RGB32);
-    if (shown.size() != face.size())
-        return false;
-    int opaque = 0;
-    int same = 0;
-    for (int y = 0; y < face.height(); ++y) {
-        for (int x = 0; x < face.width(); ++x) {
-            const QColor own = face.pixelColor(x, y);
-            if (own.alpha() < 255)
-                continue;
-            ++opaque;
-            same += near(shown.pixelColor(x, y), own, 12);
-        }
-    }
-    return opaque > 50 && same >= opaque * 9 / 10;
+    return desktop::showsOpaquePixels(widget->grab(area).toImage(), desktop::onScreen(widget, area.topLeft()));
 }
 
 QLVBaseButton *buttonOf(QWidget *owner, const char *name)
@@ -647,9 +631,10 @@ void tst_MainScreenWebcam::largeViewOpensAndReturns()
                                    .split(QLatin1Char(','));
     QCOMPARE(stream, (QStringList { "640", "480" }));
 
-    // The toolbar's return brings the main window back.
+    // The toolbar's return brings the main window back where it stood.
     QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(toolbar, "m_btnReturn"))));
     QVERIFY(QTest::qWaitFor([&] { return window->isVisible() && !view->isVisible() && !toolbar->isVisible(); }, 5000));
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::xGeometry(window.get()).topLeft(), main.topLeft(), 5000);
     QVERIFY(!screen->isCameraLargeView());
     chooseMode(screen, RecordModeScreen);
     settleCamera(screen);
