@@ -403,8 +403,7 @@ bool Converter::flushSound(bool last)
     while (available - at >= size_t(frameSize) || (last && at < available)) {
         const int count = int(std::min<size_t>(frameSize, available - at));
         // A short last frame keeps the run's length where the encoder takes one.
-        const bool shortTail = count < frameSize && (c->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
-        const int frameLength = m_audioEncoder.fixedFrameSize() && !shortTail ? frameSize : count;
+        const int frameLength = m_audioEncoder.padsLastFrame() ? frameSize : count;
         if (!m_audioEncoder.encodeSamples(
                 m_sound.data() + at * channels, count, m_soundWritten + m_soundPtsOffset, frameLength))
             return false;

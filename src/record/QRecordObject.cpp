@@ -310,8 +310,8 @@ void QRecordObject::completeSplit()
     if (time != 0)
         m_recordedTime = time;
     // The part so far is let go once the last of what is on its way to it has reached it: the
-    // frame in hand on the capture thread, and the sound of both captures up to the seam.
-    auto waiting = std::make_shared<std::atomic<int>>(2);
+    // frame in hand on the capture thread, and the sound of each of the two captures up to the seam.
+    auto waiting = std::make_shared<std::atomic<int>>(3);
     const std::function<void()> letGo = [waiting, ended] {
         if (--*waiting == 0)
             nxc_recorder_close_later(ended);

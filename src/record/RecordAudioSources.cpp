@@ -7,8 +7,6 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <atomic>
-#include <memory>
 
 RecordAudioSources::RecordAudioSources(AudioCapture &systemSound, AudioCapture &microphone)
     : m_systemSound(systemSound)
@@ -79,14 +77,9 @@ void RecordAudioSources::cancelSplit()
     m_microphone.dropNextTrack();
 }
 
-void RecordAudioSources::handOver(nxc_recorder *next, const AudioCapture::Seam &seam, std::function<void()> passed)
+void RecordAudioSources::handOver(
+    nxc_recorder *next, const AudioCapture::Seam &seam, const std::function<void()> &passed)
 {
-    // The last of the two captures to pass the seam says so.
-    auto waiting = std::make_shared<std::atomic<int>>(2);
-    const auto onePassed = [waiting, passed = std::move(passed)] {
-        if (--*waiting == 0 && passed)
-            passed();
-    };
-    m_systemSound.handOver(next, seam, onePassed);
-    m_microphone.handOver(next, seam, onePassed);
+    m_systemSound.handOver(next, seam, passed);
+    m_microphone.handOver(next, seam, passed);
 }

@@ -36,10 +36,10 @@ public:
     void prepareSplit(nxc_params *params);
     // The next part did not open; the captures go on into the current one.
     void cancelSplit();
-    // At the split's switch: the captures go on into next from the seam on; passed is called (on a
-    // capture's thread) once the sound of both before the seam has reached the part that ends, which
-    // may then be closed.
-    void handOver(nxc_recorder *next, const AudioCapture::Seam &seam, std::function<void()> passed);
+    // At the split's switch: the captures go on into next from the seam on; each of the two calls
+    // passed (on its own thread, or at once when it does not run) once its sound before the seam
+    // has reached the part that ends.
+    void handOver(nxc_recorder *next, const AudioCapture::Seam &seam, const std::function<void()> &passed);
 
 private:
     AudioCapture &m_systemSound;
