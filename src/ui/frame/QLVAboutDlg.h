@@ -16,7 +16,7 @@ public:
 
     void relayout() override;
     // The page the link opens, from the online services file as Home opens it. With no address the
-    // dialog shows no link: a link to a placeholder would send the user nowhere.
+    // dialog shows no link, as Home says that no address is configured.
     void setHomeUrl(const QUrl &url);
 
 public slots:
