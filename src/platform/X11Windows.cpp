@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegion>
 #include <QThread>
 #include <QX11Info>
 #include <xcb/shape.h>
@@ -344,6 +345,27 @@ void x11SetInputRegion(WId window, const QVector<QRect> &rects)
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, xcb_window_t(window), 0,
         0, uint32_t(xrects.size()), xrects.constData());
     xcb_flush(c);
+}
+
+bool x11TakesInputEverywhere(WId window)
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c || window == 0)
+        return false;
+    const xcb_query_extension_reply_t *shape = xcb_get_extension_data(c, &xcb_shape_id);
+    if (!shape || !shape->present)
+        return true;
+    const auto geometryCookie = xcb_get_geometry(c, xcb_window_t(window));
+    const auto shapeCookie = xcb_shape_get_rectangles(c, xcb_window_t(window), XCB_SHAPE_SK_INPUT);
+    XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, droppedXcbError()));
+    XcbReply<xcb_shape_get_rectangles_reply_t> input(xcb_shape_get_rectangles_reply(c, shapeCookie, droppedXcbError()));
+    if (!geometry || !input)
+        return false;
+    QRegion taken;
+    const xcb_rectangle_t *rects = xcb_shape_get_rectangles_rectangles(input.get());
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(input.get()); ++i)
+        taken += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    return (QRegion(0, 0, geometry->width, geometry->height) - taken).isEmpty();
 }
 
 void x11MapTransparent(WId window)

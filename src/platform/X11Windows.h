@@ -82,6 +82,10 @@ QVector<WId> x11ChildWindows(WId window);
 // Lets the pointer reach the window only inside these rectangles (window coordinates, device
 // pixels); outside them clicks fall through to the windows below. Empty: nowhere.
 void x11SetInputRegion(WId window, const QVector<QRect> &rects);
+// Whether the pointer reaches the window everywhere inside it: no input shape narrows it (a layer
+// the clicks fall through, or one that takes them only on its edges, answers false). True without
+// the shape extension, where every window takes its whole area.
+bool x11TakesInputEverywhere(WId window);
 // Makes the X server fill a window with an alpha channel with transparent pixels when the window
 // is mapped next. Without it the server starts a newly mapped window's pixels (its own pixmap, as
 // compositing keeps them) as an opaque copy of the screen beneath, which shows, and is recorded,

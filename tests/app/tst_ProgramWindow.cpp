@@ -21,6 +21,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -595,8 +596,25 @@ void tst_ProgramWindow::frozenScreenshotHidesTheLiveDesktop()
     const QPoint navyIn(600, 270), bandIn(600, 350), navyOut(300, 230), bandOut(300, 350);
     QVERIFY(openScreenshotEditor(program.process().processId()));
     QVERIFY(desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12));
-    QTRY_VERIFY2_WITH_TIMEOUT(nearColor(desktop::screenPixel(navyOut), dimmed(navy), 3),
-        qPrintable(colorText(desktop::screenPixel(navyOut))), 15000);
+    // The region is taken once its tool box shows. The screen may still show the chooser's dimming
+    // or the frozen picture half drawn for a moment: it is settled when the clock's band, one face
+    // across the whole clock, shows a face inside the region and that face dimmed outside it.
+    const ToolBoxLook box = toolBoxFor(region);
+    QVERIFY(QTest::qWaitFor([&] { return toolBoxShown(box); }, 15000));
+    const QColor faces[] = { QColor(0xf0d020), QColor(0x20e090), QColor(0xf060c0) };
+    const auto settled = [&] {
+        const QColor inside = desktop::screenPixel(bandIn);
+        const QColor outside = desktop::screenPixel(bandOut);
+        const bool face = std::any_of(
+            std::begin(faces), std::end(faces), [&](const QColor &each) { return nearColor(inside, each, 6); });
+        return face && nearColor(outside, dimmed(inside), 4)
+            && nearColor(desktop::screenPixel(navyOut), dimmed(navy), 3);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(settled(),
+        qPrintable(QStringLiteral("band %1 inside, %2 outside, navy %3 outside")
+                       .arg(colorText(desktop::screenPixel(bandIn)), colorText(desktop::screenPixel(bandOut)),
+                           colorText(desktop::screenPixel(navyOut)))),
+        15000);
     const QColor bandInFrozen = desktop::screenPixel(bandIn);
     const QColor bandOutFrozen = desktop::screenPixel(bandOut);
     const QPoint movedTo(700, 420);
@@ -632,7 +650,6 @@ void tst_ProgramWindow::frozenScreenshotHidesTheLiveDesktop()
     QVERIFY(ticks(3));
     QCOMPARE(frozenOnScreen(), QString());
 
-    const ToolBoxLook box = toolBoxFor(region);
     QVERIFY(QTest::qWaitFor([&] { return toolBoxShown(box); }, 15000));
     QVERIFY(clickAt(box.save));
     QTRY_COMPARE_WITH_TIMEOUT(QDir(shots).entryList(QDir::Files).size(), 1, kSavedWithinMs);

@@ -2,6 +2,7 @@
 
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
+#include "platform/X11Windows.h"
 #include "ui/controls/QLVCheckBox.h"
 #include "ui/frame/ToolkitUtilities.h"
 #include "ui/style/QLVBaseButton.h"
@@ -359,15 +360,19 @@ void QLVMessageBox::OnBtnClose()
 
 namespace {
 
-// A window of the program that stands above every managed window, the screenshot's frozen screen
-// say: the window manager cannot put a box above it, so a box raised meanwhile would open unseen
-// beneath it and, being modal, leave it deaf to every click.
+// A window of the program that stands above every managed window and takes every click on the
+// screen, the screenshot's frozen screen say: the window manager cannot put a box above it, so a
+// box raised meanwhile would open unseen beneath it and, being modal, leave it deaf to every click.
+// The capture frame's layers stand there too, but the clicks fall through them (or reach them only
+// on the frame's edges): a box the window manager places beneath them is seen and answered.
 bool overlayIsUp()
 {
     for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && (top->windowFlags() & Qt::BypassWindowManagerHint)
-            && (top->windowFlags() & Qt::WindowStaysOnTopHint) && top->screen()
-            && top->geometry().contains(top->screen()->geometry()))
+        const Qt::WindowFlags flags = top->windowFlags();
+        if (top->isVisible() && (flags & Qt::BypassWindowManagerHint) && (flags & Qt::WindowStaysOnTopHint)
+            && !(flags & Qt::WindowTransparentForInput) && top->screen()
+            && top->geometry().contains(top->screen()->geometry())
+            && (QGuiApplication::platformName() != QLatin1String("xcb") || x11TakesInputEverywhere(top->winId())))
             return true;
     }
     return false;

@@ -8,6 +8,7 @@
 #include "record/base/CurrentRecordScreen.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
+#include "ui/frame/QLVMessageBox.h"
 
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QX11Info>
 #include <QtTest>
 
@@ -361,6 +363,59 @@ private slots:
         QVERIFY(desktop::clickButton(1));
         const QString press = helper.waitForLine(QStringLiteral("press "), 5000);
         QCOMPARE(press, QStringLiteral("press %1 %2").arg(inside.x()).arg(inside.y()));
+    }
+
+    // A box raised while the capture frame and its dimming are up (the main screen's area mode):
+    // clicks fall through both, so the window manager places the box and gives it the keyboard.
+    // Over the region chooser, which takes every click on the screen, the box stands above it by
+    // itself instead.
+    void boxOverTheLayersIsPlacedAsTheyTakeClicks_data()
+    {
+        QTest::addColumn<bool>("choosing");
+        QTest::newRow("frame and dimming") << false;
+        QTest::newRow("region chooser") << true;
+    }
+
+    void boxOverTheLayersIsPlacedAsTheyTakeClicks()
+    {
+        QFETCH(bool, choosing);
+        QTransparentWidget dim;
+        dim.setClearRect(500, 300, 699, 499);
+        dim.show();
+        QVERIFY(desktop::waitForShown(&dim));
+        std::unique_ptr<QRecordCropDlg> overlay;
+        if (choosing) {
+            overlay = selector();
+        } else {
+            overlay = std::make_unique<QRecordCropDlg>();
+            overlay->setGeometry(m_screen);
+            overlay->setFrameRect(500, 300, 200, 200);
+            overlay->show();
+            QVERIFY(desktop::waitForShown(overlay.get()));
+        }
+        QVERIFY(overlay);
+        bool looked = false;
+        bool bypassed = false;
+        QTimer look;
+        look.setInterval(50);
+        connect(&look, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QLVMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !desktop::waitForShown(box, 0))
+                return;
+            look.stop();
+            looked = true;
+            bypassed = box->windowFlags().testFlag(Qt::BypassWindowManagerHint);
+            box->reject();
+        });
+        look.start();
+        QTimer::singleShot(15000, &look, [&look] {
+            look.stop();
+            if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                box->reject();
+        });
+        QLVMessageBox::exec(nullptr, QStringLiteral("The disk is full."), QString(), 1, 1);
+        QVERIFY2(looked, "the box was not shown");
+        QCOMPARE(bypassed, choosing);
     }
 
     // While recording, the marching dashes and the snapshot's flicker draw on the outline alone,
