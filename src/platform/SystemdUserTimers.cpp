@@ -95,7 +95,9 @@ QString wantsLink(const QString &baseName)
 bool writeUnitFile(const QString &path, const QString &text)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    // Flushed before the commit: this Qt's commit puts a file whose flush failed (a full disk)
+    // into place empty.
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.flush() || !file.commit()) {
         qWarning().noquote() << "Cannot write the unit file" << path << ":" << file.errorString();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "app/base/AppPaths.h"
 #include "app/base/Log.h"
+#include "app/base/SafeFile.h"
 #include "format/ui/QIconListModel.h"
 #include "ui/itemdata/ChunkImageRegistry.h"
 #include "ui/itemdata/IBaseChunk.h"
@@ -15,7 +16,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -116,10 +116,10 @@ bool QCursorSelectDlg::storeUserImage(const QString &folder, const QString &sour
     }
     const QString target = cursorEffectImagePath(folder, kUserCursorImageIndex);
     QDir().mkpath(QFileInfo(target).absolutePath());
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !out.commit()) {
+    QString error;
+    if (!writeFileAtomically(target, in.readAll(), &error)) {
         writeLog("[Preferences] cannot store the picture as \"%s\": %s", target.toUtf8().constData(),
-            out.errorString().toUtf8().constData());
+            error.toUtf8().constData());
         return false;
     }
     return true;

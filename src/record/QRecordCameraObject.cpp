@@ -4,6 +4,7 @@
 #include "app/base/CMd5.h"
 #include "app/base/GlobalHelpers.h"
 #include "app/base/Log.h"
+#include "app/base/SafeFile.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "engine/nxc_record.h"
@@ -323,7 +324,7 @@ void QRecordCameraObject::takeThumbnail(const QImage &picture)
     const QString name
         = QString::fromStdString(CMd5::hexOf(m_outputPath.toUtf8().toStdString())) + QStringLiteral(".JPG");
     const QString path = tempDataPath(QString(), QString()) + QLatin1Char('/') + name;
-    if (!QFileInfo::exists(path) && !thumbnail.save(path, "JPG", -1))
+    if (!QFileInfo::exists(path) && !saveImageAtomically(thumbnail, path, "JPG"))
         writeLog("[UI] webcam thumbnail: cannot write %s", path.toUtf8().constData());
     m_thumbnailTaken = true;
     m_thumbnailPath = path;
@@ -360,7 +361,7 @@ void QRecordCameraObject::saveSnapshot(const QImage &picture, const QString &pat
         image = clearOutsideCircle(image);
     if (format == QLatin1String("PNG") && image.format() != QImage::Format_ARGB32)
         image = image.convertToFormat(QImage::Format_ARGB32);
-    if (image.save(path, format.toUtf8().constData(), -1))
+    if (saveImageAtomically(image, path, format.toUtf8()))
         emit emitCameraSnapshot(path);
     else
         writeLog("[UI] webcam snapshot: cannot write %s", path.toUtf8().constData());

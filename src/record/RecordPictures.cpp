@@ -3,6 +3,7 @@
 #include "app/base/AppPaths.h"
 #include "app/base/CMd5.h"
 #include "app/base/Log.h"
+#include "app/base/SafeFile.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "record/SnapshotInfo.h"
@@ -44,7 +45,7 @@ void RecordPictures::saveSnapshot(const QImage &image)
     const QString path = m_snapshotPath;
     waitForSnapshot();
     m_snapshotWrite = std::async(std::launch::async, [this, copy, path, format] {
-        const bool saved = copy.save(path, format.isEmpty() ? nullptr : format.constData());
+        const bool saved = saveImageAtomically(copy, path, format);
         QMetaObject::invokeMethod(
             this,
             [this, path, saved] {

@@ -1,13 +1,13 @@
 #include "webcam/QFloatingCameraViewWgt.h"
 
 #include "app/base/GlobalHelpers.h"
+#include "app/base/SafeFile.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "webcam/QCameraViewWgt.h"
 
 #include <QDebug>
 #include <QEvent>
-#include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
@@ -107,7 +107,7 @@ void QFloatingCameraViewWgt::takeSnapshot(const QImage &frame)
         = makeSnapshotPath(settings->outputPath.strSnapshotOPath, QStringLiteral("ScreenCapture"), format);
     const CameraSetting &camera = settings->camera;
     const QImage picture = cameraSnapshotPicture(frame, camera.bFlipH, camera.bFlipV, camera.nAngle, camera.eShape);
-    if (!path.isEmpty() && picture.save(path, format.isEmpty() ? nullptr : format.toLatin1().constData())) {
+    if (!path.isEmpty() && saveImageAtomically(picture, path, format.toLatin1())) {
         emit emitSnapshot(path);
         return;
     }

@@ -6,9 +6,11 @@
 #include "app/base/GlobalTables.h"
 #include "app/base/Log.h"
 #include "app/base/SafeFile.h"
+#include "common/SmallDisk.h"
 #include "common/TestSupport.h"
 #include "platform/PowerControl.h"
 
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -263,6 +265,43 @@ private slots:
         QCOMPARE(keepDamagedFile(path), QString());
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(keepDamagedFile(dir.path() + "/missing.xml"), QString());
+    }
+
+    // On a full disk a write fails and the file keeps what it held, whatever the size: a small
+    // write is buffered and only meets the full disk when the file is flushed.
+    void fullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("small, buffered") << 5000;
+        QTest::newRow("large, written at once") << 100000;
+    }
+
+    void fullDiskKeepsTheOldFile()
+    {
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/disk";
+        const QString path = folder + "/shot.jpg";
+        testsupport::SmallDisk disk(folder, 256 << 10, 8 << 10);
+        if (!disk.mounted())
+            QSKIP("needs to mount a tmpfs (root)");
+        QVERIFY(writeFileAtomically(path, "kept"));
+        QVERIFY(testsupport::SmallDisk::fill(folder));
+        QVERIFY(!writeFileAtomically(path, QByteArray(size, 'x')));
+        QVERIFY(!writeFileAtomically(folder + "/new.jpg", QByteArray(size, 'x')));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept"));
+        // A picture small enough for one buffer, as a screenshot of a plain area is.
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        QString error;
+        qint64 encoded = -1;
+        QVERIFY(!saveImageAtomically(picture, folder + "/pic.jpg", QByteArray(), -1, &error, &encoded));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(encoded > 0 && encoded < 16384);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList { "shot.jpg" });
+        QVERIFY(diskTooFullFor(path, size));
     }
 
     // A file set aside is noted for the user's box once a run, and one copy is kept of it: text

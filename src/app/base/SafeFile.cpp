@@ -3,11 +3,14 @@
 #include "app/base/AppPaths.h"
 #include "app/base/Log.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
 #include <QMutex>
 #include <QSaveFile>
 #include <QSet>
@@ -26,7 +29,10 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     const bool open = file.open(QIODevice::WriteOnly);
     if (opened)
         *opened = open;
-    if (!open || file.write(data) != data.size() || !file.commit())
+    // A small write only fills the file's buffer; this Qt's commit renames the file into place
+    // even when the flush on closing it fails (a full disk), leaving it empty. The flush is asked
+    // for here, so its failure counts.
+    if (!open || file.write(data) != data.size() || !file.flush() || !file.commit())
         why = file.errorString();
     if (why.isEmpty())
         return true;
@@ -35,6 +41,28 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     if (error)
         *error = why;
     return false;
+}
+
+bool saveImageAtomically(const QImage &image, const QString &path, const QByteArray &format, int quality,
+    QString *error, qint64 *encodedSize)
+{
+    const QByteArray kind = format.isEmpty() ? QFileInfo(path).suffix().toLatin1() : format;
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, kind);
+    writer.setQuality(quality);
+    if (image.isNull() || !writer.write(image)) {
+        const QString why = image.isNull() ? QStringLiteral("no picture") : writer.errorString();
+        writeLog("The picture %s could not be encoded as %s: %s", path.toUtf8().constData(), kind.constData(),
+            why.toUtf8().constData());
+        if (error)
+            *error = why;
+        return false;
+    }
+    if (encodedSize)
+        *encodedSize = encoded.size();
+    return writeFileAtomically(path, encoded, error);
 }
 
 bool diskTooFullFor(const QString &path, qint64 bytes)

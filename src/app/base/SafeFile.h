@@ -9,11 +9,20 @@
 #include <functional>
 
 class QDomDocument;
+class QImage;
 
 // Writes the bytes to a temporary file beside the path and renames it over the path. On any
 // failure the old file is untouched, a log line says why, and false is returned. opened, when
 // given, tells a caller that reports the two apart whether the file could be opened at all.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr, bool *opened = nullptr);
+
+// Encodes the picture in memory (format as QImageWriter names it, the path's suffix when empty;
+// quality -1 for the format's default) and writes it with writeFileAtomically: false, with a log
+// line and error set, when it cannot be encoded or written, and then no file of it is left. A
+// picture saved straight into a file would report success on a full disk with the file's last
+// bytes never written. encodedSize, when given, gets the encoded length (for diskTooFullFor).
+bool saveImageAtomically(const QImage &image, const QString &path, const QByteArray &format, int quality = -1,
+    QString *error = nullptr, qint64 *encodedSize = nullptr);
 
 // Whether a write of bytes into path failed for want of room: the disk that holds the path's
 // folder has less than that free. For telling the user why a save failed.

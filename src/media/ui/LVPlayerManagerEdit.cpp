@@ -4,6 +4,7 @@
 #include "media/ui/LVPlayerManager.h"
 
 #include "app/base/Log.h"
+#include "app/base/SafeFile.h"
 #include "media/LVInfoClass.h"
 #include "media/LVPlayerClass.h"
 
@@ -396,7 +397,7 @@ bool LVPlayerManager::saveSnapshot(const QString &path, const QString &format)
         = quint32(bytes[2]) | quint32(bytes[3]) << 8 | quint32(bytes[4]) << 16 | quint32(bytes[5]) << 24;
     QImage image;
     image.loadFromData(bytes, int(length));
-    const bool saved = image.save(path, format.toLower().toUtf8().constData(), -1);
+    const bool saved = saveImageAtomically(image, path, format.toLower().toUtf8());
     m_player->releaseFrame(bitmap);
     return saved;
 }

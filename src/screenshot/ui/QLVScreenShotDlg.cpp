@@ -16,11 +16,9 @@
 #include "ui/frame/ToolkitUtilities.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QDebug>
 #include <QDesktopWidget>
-#include <QImageWriter>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -272,26 +270,10 @@ void QLVScreenShotDlg::OnBtnSaveFile()
     const QString path = makeSnapshotPath(folder, QStringLiteral("ScreenCapture"), format);
     QImage image;
     composeImage(image);
-    // Encoded in memory first, then written beside the target and renamed over it, so a failed
-    // write leaves no broken file.
-    QByteArray encoded;
-    bool encodedOk = false;
-    if (!path.isEmpty() && !image.isNull()) {
-        QBuffer buffer(&encoded);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, format.toUtf8());
-        writer.setQuality(100);
-        encodedOk = writer.write(image);
-        if (!encodedOk)
-            writeLog("[UI] The screenshot could not be encoded as %s: %s", format.toUtf8().constData(),
-                writer.errorString().toUtf8().constData());
-    }
-    if (!encodedOk) {
-        showFailure();
-        return;
-    }
-    if (!writeFileAtomically(path, encoded)) {
-        showFailure(diskTooFullFor(path, encoded.size())
+    qint64 encodedSize = -1;
+    if (path.isEmpty() || !saveImageAtomically(image, path, format.toUtf8(), 100, nullptr, &encodedSize)) {
+        // Encoded but not written: the disk may have had no room for it.
+        showFailure(encodedSize >= 0 && diskTooFullFor(path, encodedSize)
                 ? tr("The disk is full: free some space on it, or choose another folder, and save again.")
                 : QString());
         return;
