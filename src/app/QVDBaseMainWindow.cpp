@@ -16,6 +16,7 @@
 #include "engine/nxc_record.h"
 #include "mainscreen/QMainWgt.h"
 #include "platform/EngineOutput.h"
+#include "platform/X11Windows.h"
 #include "record/base/CurrentRecordScreen.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/frame/ShownDialogs.h"
@@ -255,9 +256,15 @@ void QVDBaseMainWindow::OnExit()
     quitWithFade();
 }
 
-void QVDBaseMainWindow::endOnSignal(int signalNumber)
+void QVDBaseMainWindow::endOnSignal(int signalNumber, qint64 sender)
 {
-    writeLog("[UI] Signal %d: the program ends", signalNumber);
+    // Who asked is worth a line: a recording cut short by a session manager or a stray kill is
+    // told apart from one the user ended.
+    if (sender > 0)
+        writeLog("[UI] Signal %d from process %lld (%s): the program ends", signalNumber, sender,
+            processExecutableName(quint32(sender)).toUtf8().constData());
+    else
+        writeLog("[UI] Signal %d: the program ends", signalNumber);
     if (m_pMainWgt)
         m_pMainWgt->stopRecordingForExit();
     QCoreApplication::quit();

@@ -42,7 +42,7 @@ public slots:
     // The system asks the program to end (log-out, shut-down, its terminal gone): it ends as Exit
     // does, at once: a recording under way is stopped and entered in the library, then the event
     // loop ends and the settings are saved on the way out.
-    void endOnSignal(int signalNumber);
+    void endOnSignal(int signalNumber, qint64 sender = 0);
     void OnGetPressPos();
     void OnMoveOffset(const QPoint &offset);
 

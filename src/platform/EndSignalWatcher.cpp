@@ -14,12 +14,20 @@ const int kEndSignals[] = { SIGTERM, SIGINT, SIGHUP };
 // Read end and write end of the pipe; one watcher per process.
 int g_pipe[2] = { -1, -1 };
 
-void onEndSignal(int sig)
+// What the handler passes on: the signal and the process that sent it (0 for the kernel or a
+// terminal). One write of a few bytes into a pipe is atomic, so records never mix.
+struct EndSignal {
+    int number;
+    pid_t sender;
+};
+
+void onEndSignal(int sig, siginfo_t *info, void *)
 {
     const int saved = errno;
-    const unsigned char number = static_cast<unsigned char>(sig);
+    // Sent by a process (kill, sigqueue, tgkill) when the code is not above zero.
+    const EndSignal record { sig, info && info->si_code <= 0 ? info->si_pid : 0 };
     // The pipe is non-blocking: should it ever be full, the signals already in it do the job.
-    (void)!write(g_pipe[1], &number, 1);
+    (void)!write(g_pipe[1], &record, sizeof(record));
     errno = saved;
 }
 
@@ -39,9 +47,9 @@ EndSignalWatcher::EndSignalWatcher(QObject *parent)
         return;
     }
     struct sigaction action { };
-    action.sa_handler = onEndSignal;
+    action.sa_sigaction = onEndSignal;
     // A second signal of the same kind ends the process at once, should the orderly end hang.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = SA_SIGINFO | SA_RESTART | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     for (int sig : kEndSignals) {
         if (sigaction(sig, &action, nullptr) != 0) {
@@ -69,9 +77,9 @@ EndSignalWatcher::~EndSignalWatcher()
 
 void EndSignalWatcher::readSignals()
 {
-    unsigned char numbers[16];
+    EndSignal records[16];
     ssize_t count;
-    while ((count = read(g_pipe[0], numbers, sizeof(numbers))) > 0)
-        for (ssize_t i = 0; i < count; ++i)
-            emit endRequested(numbers[i]);
+    while ((count = read(g_pipe[0], records, sizeof(records))) > 0)
+        for (ssize_t i = 0; i < count / ssize_t(sizeof(EndSignal)); ++i)
+            emit endRequested(records[i].number, qint64(records[i].sender));
 }

@@ -16,8 +16,9 @@ public:
     ~EndSignalWatcher() override;
 
 signals:
-    // On the thread that made the watcher; once per signal that arrived.
-    void endRequested(int signalNumber);
+    // On the thread that made the watcher; once per signal that arrived. sender is the process
+    // that sent it (kill, a session manager), 0 when the kernel or the terminal did.
+    void endRequested(int signalNumber, qint64 sender);
 
 private:
     void readSignals();

@@ -89,6 +89,23 @@ private:
     QByteArray m_errors;
 };
 
+// The program's shown windows, as the X server has them.
+inline QList<WId> shownWindowIdsOf(qint64 pid)
+{
+    const QByteArray out
+        = testsupport::runTool(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--pid", QString::number(pid) });
+    QList<WId> ids;
+    for (const QByteArray &line : out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            ids << WId(line.trimmed().toULongLong());
+    return ids;
+}
+
+inline int shownWindowsOf(qint64 pid)
+{
+    return shownWindowIdsOf(pid).size();
+}
+
 // The program's shown windows of the given size.
 inline QList<QRect> shownWindowsSized(const QSize &size)
 {

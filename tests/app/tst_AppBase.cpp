@@ -8,11 +8,15 @@
 #include "app/base/SafeFile.h"
 #include "common/SmallDisk.h"
 #include "common/TestSupport.h"
+#include "platform/EndSignalWatcher.h"
 #include "platform/PowerControl.h"
 
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <unistd.h>
 
 class TestAppBase : public QObject {
     Q_OBJECT
@@ -302,6 +306,17 @@ private slots:
         QVERIFY(encoded > 0 && encoded < 16384);
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList { "shot.jpg" });
         QVERIFY(diskTooFullFor(path, size));
+    }
+
+    // An end signal comes out on the event loop with the process that sent it.
+    void endSignalsNameTheirSender()
+    {
+        EndSignalWatcher watcher;
+        QSignalSpy ends(&watcher, &EndSignalWatcher::endRequested);
+        QCOMPARE(::kill(getpid(), SIGHUP), 0);
+        QTRY_COMPARE(ends.count(), 1);
+        QCOMPARE(ends.at(0).at(0).toInt(), int(SIGHUP));
+        QCOMPARE(ends.at(0).at(1).toLongLong(), qint64(getpid()));
     }
 
     // A file set aside is noted for the user's box once a run, and one copy is kept of it: text

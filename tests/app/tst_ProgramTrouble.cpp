@@ -43,10 +43,8 @@ using namespace program;
 namespace {
 
 const QSize kMainWindow(900, 284);
-// On the main window, from its top-left corner: the middle of the mode list, and a place on the
-// open list's last entry (on the area panel while the list is closed).
+// On the main window, from its top-left corner: the middle of the mode list.
 const QPoint kModeCombo(100, 65);
-const QPoint kModeListBottom(150, 205);
 
 QStringList taskFolders(qint64 pid)
 {
@@ -164,6 +162,14 @@ QString toldUser()
     return QString::fromUtf8(log.mid(at + mark.size(), end < 0 ? -1 : end - at - mark.size())).trimmed();
 }
 
+// The program log's last lines, for a failure's message.
+QString programLogTail(int lines = 12)
+{
+    const QStringList all = QString::fromUtf8(testsupport::readFile(programLogFile())).split(QLatin1Char('\n'));
+    return QStringLiteral("the program's log ends:\n")
+        + all.mid(qMax(0, all.size() - lines - 1)).join(QLatin1Char('\n'));
+}
+
 // Answers the program's message box with Return, as a user who read it.
 bool answerMessage()
 {
@@ -186,16 +192,19 @@ QStringList everyFileIn(const QString &folder)
 
 // Picks audio on the main window's mode list, as a user does: the list opens over the panels, and
 // its second entry is audio.
-bool chooseAudioMode(const QRect &window)
+bool chooseAudioMode(qint64 pid, const QRect &window)
 {
-    const QPoint underList = window.topLeft() + kModeListBottom;
-    const QColor panel = desktop::screenPixel(underList);
-    if (!desktop::click(window.topLeft() + kModeCombo)
-        || !QTest::qWaitFor([&] { return desktop::screenPixel(underList) != panel; }, 10000))
+    // Told by the program's windows, which do not wait for a paint: it is up once the screen
+    // mode's capture frame shows beside the main window; the list opens as a window of its own;
+    // the choice closes it and takes the capture frame away.
+    if (!QTest::qWaitFor([&] { return shownWindowsOf(pid) > 1; }, 15000))
         return false;
-    const QColor list = desktop::screenPixel(underList);
+    const int framed = shownWindowsOf(pid);
+    if (!desktop::click(window.topLeft() + kModeCombo)
+        || !QTest::qWaitFor([&] { return shownWindowsOf(pid) > framed; }, 10000))
+        return false;
     return desktop::xdotool({ "key", "Down" }) && desktop::xdotool({ "key", "Return" })
-        && QTest::qWaitFor([&] { return desktop::screenPixel(underList) != list; }, 10000);
+        && QTest::qWaitFor([&] { return shownWindowsOf(pid) < framed; }, 10000);
 }
 
 // The format the next start records in, as a user leaves it chosen on the format pages: a media
@@ -459,7 +468,7 @@ void tst_ProgramTrouble::killedWhileRecordingKeepsTheMedia()
         const QRect window = waitForWindowSized(kMainWindow);
         QVERIFY2(!window.isEmpty(), "no 900 x 284 main window");
         if (audio)
-            QVERIFY(chooseAudioMode(window));
+            QVERIFY(chooseAudioMode(program.process().processId(), window));
         QVERIFY(desktop::xdotool({ "key", "F7" }));
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
@@ -686,7 +695,7 @@ void tst_ProgramTrouble::soundServerGoneStopsAnAudioRecording()
     QVERIFY(program.process().waitForStarted());
     const QRect window = waitForWindowSized(kMainWindow);
     QVERIFY2(!window.isEmpty(), "no 900 x 284 main window");
-    QVERIFY(chooseAudioMode(window));
+    QVERIFY(chooseAudioMode(program.process().processId(), window));
     QVERIFY(desktop::xdotool({ "key", "F7" }));
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
@@ -810,7 +819,7 @@ void tst_ProgramTrouble::taskDueDuringARecordingIsToldAndListedAsNotRun()
     QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
     QVERIFY(desktop::xdotool({ "key", "F7" }));
     QTRY_VERIFY_WITH_TIMEOUT(recordingsIn(videos).size() == 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), 60000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!toldUser().isEmpty(), qPrintable(programLogTail()), 60000);
     QCOMPARE(toldUser(),
         QStringLiteral(
             "The scheduled recording \"meeting\" did not run: another recording was in progress when it was due."));

@@ -46,23 +46,6 @@ ChoicePlaces choicePlaces()
         dialog.okButton()->geometry().center() };
 }
 
-// The program's shown windows, as the X server has them.
-QList<WId> shownWindowIdsOf(qint64 pid)
-{
-    const QByteArray out
-        = testsupport::runTool(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--pid", QString::number(pid) });
-    QList<WId> ids;
-    for (const QByteArray &line : out.split('\n'))
-        if (!line.trimmed().isEmpty())
-            ids << WId(line.trimmed().toULongLong());
-    return ids;
-}
-
-int shownWindowsOf(qint64 pid)
-{
-    return shownWindowIdsOf(pid).size();
-}
-
 bool clickAt(const QPoint &global, int button = 1)
 {
     return desktop::xdotool({ "mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click",
