@@ -479,7 +479,13 @@ private slots:
         there.setProcessEnvironment(environment);
         there.start(testsupport::stagedProgram(), QStringList());
         QVERIFY(there.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(windowsOnDisplay(other.display()).isEmpty(), false, 20000);
+        // A copy that ended says why on its standard error: that goes into the failure's message.
+        QTRY_VERIFY2_WITH_TIMEOUT(!windowsOnDisplay(other.display()).isEmpty(),
+            qPrintable(QStringLiteral("no window on the other display; the copy there is %1: %2")
+                           .arg(there.state() == QProcess::Running ? QStringLiteral("running")
+                                                                   : QStringLiteral("ended (%1)").arg(there.exitCode()),
+                               QString::fromLocal8Bit(there.readAllStandardError()))),
+            20000);
         QCOMPARE(there.state(), QProcess::Running);
         QCOMPARE(desktop::windowsNamed(kTitle).size(), 1);
 
