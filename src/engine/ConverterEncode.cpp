@@ -19,21 +19,26 @@ namespace nxc {
 
 namespace {
 
+// The codec-table row of the kind whose encoder writes that codec, or null.
+const CodecChoice *rowWriting(AVCodecID codec, CodecKind kind)
+{
+    int count = 0;
+    const CodecChoice *table = codecTable(&count);
+    for (int i = 0; i < count; ++i) {
+        const AVCodec *encoder = table[i].kind == kind ? firstEncoder(table[i]) : nullptr;
+        if (encoder && encoder->id == codec)
+            return &table[i];
+    }
+    return nullptr;
+}
+
 // The codec-table row whose encoder writes the muxer's usual codec of the kind, or null.
 const CodecChoice *usualCodec(const char *ffmpegMuxer, CodecKind kind)
 {
     const AVOutputFormat *muxer = av_guess_format(ffmpegMuxer, nullptr, nullptr);
     if (!muxer)
         return nullptr;
-    const AVCodecID wanted = kind == CodecKind::Video ? muxer->video_codec : muxer->audio_codec;
-    int count = 0;
-    const CodecChoice *table = codecTable(&count);
-    for (int i = 0; i < count; ++i) {
-        const AVCodec *encoder = table[i].kind == kind ? firstEncoder(table[i]) : nullptr;
-        if (encoder && encoder->id == wanted)
-            return &table[i];
-    }
-    return nullptr;
+    return rowWriting(kind == CodecKind::Video ? muxer->video_codec : muxer->audio_codec, kind);
 }
 
 // The row that writes the source stream's own codec when the container takes it, else the
@@ -41,16 +46,8 @@ const CodecChoice *usualCodec(const char *ffmpegMuxer, CodecKind kind)
 const CodecChoice *codecFor(const char *ffmpegMuxer, const AVStream *source, CodecKind kind)
 {
     const AVCodecID own = source->codecpar->codec_id;
-    if (Converter::takesCodec(ffmpegMuxer, own)) {
-        int count = 0;
-        const CodecChoice *table = codecTable(&count);
-        for (int i = 0; i < count; ++i) {
-            const AVCodec *encoder = table[i].kind == kind ? firstEncoder(table[i]) : nullptr;
-            if (encoder && encoder->id == own)
-                return &table[i];
-        }
-    }
-    return usualCodec(ffmpegMuxer, kind);
+    const CodecChoice *row = Converter::takesCodec(ffmpegMuxer, own) ? rowWriting(own, kind) : nullptr;
+    return row ? row : usualCodec(ffmpegMuxer, kind);
 }
 
 // A picture close to the start counts as at the start: stamps are rounded to the time base.
