@@ -211,8 +211,7 @@ FrameInputs RecordFrameStep::frameInputs(const Frame &frame, const QPoint &point
 
 bool RecordFrameStep::webcamShown(const FrameHandOver &handOver) const
 {
-    return handOver.webcamShown && (m_mode == RecordModeScreen || m_mode == RecordModeGame)
-        && !handOver.webcamFrame.isNull();
+    return handOver.webcamShown && !handOver.webcamFrame.isNull();
 }
 
 void RecordFrameStep::drawCursorEffects(QImage &image, int x, int y, int64_t now)
