@@ -527,10 +527,15 @@ void QMainWgtRecording::ContinueRecord()
     m_screen.m_pRecordObject->continueRecord();
     if (m_screen.m_pTaskCtrl)
         m_screen.m_pTaskCtrl->OnRecordResume();
-    m_recordState = RecordState::Recording;
-    m_screen.m_area->m_pAreaOverlay->setPaused(false);
     // The clock keeps the time it stood at: the recording goes on in the same file, and the next
     // time report continues from there.
+    showRunning();
+}
+
+void QMainWgtRecording::showRunning()
+{
+    m_recordState = RecordState::Recording;
+    m_screen.m_area->m_pAreaOverlay->setPaused(false);
     m_screen.m_pRecordingToolbar->setRunning(true);
     m_screen.m_pRecordingToolbar->fallTimer()->stop();
     m_screen.m_hotkeys->updateTrayMenuTexts(m_recordState);
@@ -590,11 +595,7 @@ void QMainWgtRecording::cutRecord()
     const int mode = m_screen.currentMode();
     if (showsAreaFrame(mode) && !shownForRecording())
         showOverlayForRecording(true);
-    m_recordState = RecordState::Recording;
-    m_screen.m_area->m_pAreaOverlay->setPaused(false);
-    m_screen.m_pRecordingToolbar->setRunning(true);
-    m_screen.m_pRecordingToolbar->fallTimer()->stop();
-    m_screen.m_hotkeys->updateTrayMenuTexts(m_recordState);
+    showRunning();
     if (m_screen.m_pTaskCtrl)
         m_screen.m_pTaskCtrl->OnRecordResume();
 }
