@@ -641,11 +641,8 @@ void QMainWgtRecording::tellWithoutWaiting(const QString &text)
     writeLog("[UI] Told without waiting for an answer; the user is told: %s", oneLine(text).toUtf8().constData());
     auto *box = new QLVMessageBox(&m_screen);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIconType(QLVMessageBox::WarningIcon);
-    box->setTitle(CAppInfo::instance()->fullProductName());
-    box->setText(text);
-    box->setButtonKind(QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
-    box->createButtons();
+    box->setUp(text, CAppInfo::instance()->fullProductName(), QLVMessageBox::WarningIcon,
+        QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
     box->setWindowModality(Qt::NonModal);
     // Above the recorded area and the recording's own windows.
     box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
