@@ -17,13 +17,10 @@ void showServiceNotConfigured(QWidget *boxParent, const QString &entry)
     auto tr = [](const char *text) { return QCoreApplication::translate("QLVOnlineService", text); };
     auto *box = new QLVMessageBox(boxParent);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIconType(QLVMessageBox::WarningIcon);
     const QString title = tr("Not Configured");
-    box->setTitle(title);
+    box->setUp(tr("\"%1\" is not configured: no web address is set for it in\n%2").arg(entry, file), title,
+        QLVMessageBox::WarningIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
     box->setWindowTitle(title);
-    box->setText(tr("\"%1\" is not configured: no web address is set for it in\n%2").arg(entry, file));
-    box->setButtonKind(QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
-    box->createButtons();
     box->show();
 }
 

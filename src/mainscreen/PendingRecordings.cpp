@@ -8,9 +8,9 @@
 #include "engine/nxc_record.h"
 #include "library/QHistoryChunk.h"
 #include "library/QHistoryManager.h"
+#include "platform/LockFile.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +18,6 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSet>
-#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -53,17 +52,14 @@ public:
         : m_locker(&pendingFileMutex())
     {
         QDir().mkpath(appDataPath());
-        m_fd = ::open(QFile::encodeName(lockFilePath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         // Another copy holds it for a few milliseconds at most; one that is stopped or hung while
         // holding it must not hold up this copy's recording for ever.
-        const QDeadlineTimer deadline(kLockWaitMs);
-        bool locked = false;
-        while (m_fd >= 0 && !(locked = ::flock(m_fd, LOCK_EX | LOCK_NB) == 0) && !deadline.hasExpired()
-            && (errno == EWOULDBLOCK || errno == EINTR))
-            QThread::msleep(5);
-        if (!locked)
+        const LockFile lock = takeLockFile(lockFilePath(), kLockWaitMs);
+        m_fd = lock.fd;
+        if (m_fd < 0)
             writeLog("[UI] %s could not be locked (%s); the list of pending recordings is changed without its lock",
-                lockFilePath().toUtf8().constData(), m_fd < 0 ? std::strerror(errno) : "another copy holds it");
+                lockFilePath().toUtf8().constData(),
+                lock.error == EWOULDBLOCK ? "another copy holds it" : std::strerror(lock.error));
     }
     ~PendingFileLock()
     {
@@ -132,10 +128,11 @@ QString ownMark()
     own.mark = QStringLiteral("%1-%2").arg(own.pid).arg(QDateTime::currentMSecsSinceEpoch());
     QDir().mkpath(ownerFolder());
     const QString path = ownerLockPath(own.mark);
-    own.fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (own.fd < 0 || ::flock(own.fd, LOCK_EX | LOCK_NB) != 0)
+    const LockFile lock = takeLockFile(path);
+    own.fd = lock.fd;
+    if (own.fd < 0)
         writeLog("[UI] %s could not be locked (%s): another start may take this run's recordings for left ones",
-            path.toUtf8().constData(), std::strerror(errno));
+            path.toUtf8().constData(), std::strerror(lock.error));
     return own.mark;
 }
 

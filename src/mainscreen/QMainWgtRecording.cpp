@@ -527,10 +527,15 @@ void QMainWgtRecording::ContinueRecord()
     m_screen.m_pRecordObject->continueRecord();
     if (m_screen.m_pTaskCtrl)
         m_screen.m_pTaskCtrl->OnRecordResume();
-    m_recordState = RecordState::Recording;
-    m_screen.m_area->m_pAreaOverlay->setPaused(false);
     // The clock keeps the time it stood at: the recording goes on in the same file, and the next
     // time report continues from there.
+    showRunning();
+}
+
+void QMainWgtRecording::showRunning()
+{
+    m_recordState = RecordState::Recording;
+    m_screen.m_area->m_pAreaOverlay->setPaused(false);
     m_screen.m_pRecordingToolbar->setRunning(true);
     m_screen.m_pRecordingToolbar->fallTimer()->stop();
     m_screen.m_hotkeys->updateTrayMenuTexts(m_recordState);
@@ -590,11 +595,7 @@ void QMainWgtRecording::cutRecord()
     const int mode = m_screen.currentMode();
     if (showsAreaFrame(mode) && !shownForRecording())
         showOverlayForRecording(true);
-    m_recordState = RecordState::Recording;
-    m_screen.m_area->m_pAreaOverlay->setPaused(false);
-    m_screen.m_pRecordingToolbar->setRunning(true);
-    m_screen.m_pRecordingToolbar->fallTimer()->stop();
-    m_screen.m_hotkeys->updateTrayMenuTexts(m_recordState);
+    showRunning();
     if (m_screen.m_pTaskCtrl)
         m_screen.m_pTaskCtrl->OnRecordResume();
 }
@@ -640,11 +641,8 @@ void QMainWgtRecording::tellWithoutWaiting(const QString &text)
     writeLog("[UI] Told without waiting for an answer; the user is told: %s", oneLine(text).toUtf8().constData());
     auto *box = new QLVMessageBox(&m_screen);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIconType(QLVMessageBox::WarningIcon);
-    box->setTitle(CAppInfo::instance()->fullProductName());
-    box->setText(text);
-    box->setButtonKind(QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
-    box->createButtons();
+    box->setUp(text, CAppInfo::instance()->fullProductName(), QLVMessageBox::WarningIcon,
+        QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
     box->setWindowModality(Qt::NonModal);
     // Above the recorded area and the recording's own windows.
     box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);

@@ -108,6 +108,9 @@ private:
     bool ensureOutputFolder(int mode, QString *problem = nullptr) const;
     bool buildOutputFilePath(QString &path) const;
     void switchRecordingUi(bool recording);
+    // The recording runs again, after a resume or a split: the area frame, the toolbar (its pause
+    // button, its meters no longer falling) and the tray menu say so.
+    void showRunning();
     void showOverlayForRecording(bool recording);
     // What showOverlayForRecording(true) makes of the screen is what it shows now.
     bool shownForRecording() const;

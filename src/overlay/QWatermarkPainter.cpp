@@ -1,5 +1,6 @@
 #include "overlay/QWatermarkPainter.h"
 
+#include "app/base/GlobalHelpers.h"
 #include "app/base/Log.h"
 #include "config/WatermarkSetting.h"
 #include "overlay/WatermarkLayout.h"
@@ -41,6 +42,12 @@ qint64 textCacheLimit(const QSize &frame)
 }
 
 } // namespace
+
+double watermarkScale(const QSize &frame)
+{
+    const QRect fitted = fitSizeInRect(kWatermarkPreviewBox, frame.width(), frame.height());
+    return fitted.width() > 0 ? double(frame.width()) / fitted.width() : 1.0;
+}
 
 bool QWatermarkPainter::TextKey::operator==(const TextKey &other) const
 {

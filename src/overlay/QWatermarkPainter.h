@@ -24,6 +24,10 @@ class WatermarkImageSetting;
 inline const QRect kWatermarkPreviewBox(QPoint(0, 0), QPoint(529, 308));
 class WatermarkTextSetting;
 
+// Preview pixels to frame pixels for frames of that size (setScale): the frame's width over the
+// width of the frame fitted into the preview; 1 for an empty size.
+double watermarkScale(const QSize &frame);
+
 class QWatermarkPainter : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "platform/QtSingleApplication.h"
 
+#include "platform/LockFile.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -14,8 +16,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -251,25 +251,19 @@ void QtSingleApplication::startInstance()
     if (address.isEmpty())
         return;
     m_lockPath = address + QStringLiteral("-lockfile");
-    // The kernel's lock, not a process id written in a file: it goes with the holder however the
-    // holder ends, so a lock file left by a killed copy, naming a process id that is now another
-    // process, never stands in the way. Not inherited by the programs this one starts.
+    // A lock file left by a killed copy, naming a process id that is now another process, never
+    // stands in the way: the lock went with the copy.
     const QByteArray lockName = QFile::encodeName(m_lockPath);
-    m_lockFd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_lockFd < 0) {
-        std::fprintf(stderr, "single instance: cannot open %s: %s\n", lockName.constData(), std::strerror(errno));
-        return;
-    }
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(m_lockFd);
-        m_lockFd = -1;
-        if (error == EWOULDBLOCK)
+    const LockFile lock = takeLockFile(m_lockPath);
+    if (lock.fd < 0) {
+        if (lock.error == EWOULDBLOCK)
             m_running = true;
         else
-            std::fprintf(stderr, "single instance: cannot lock %s: %s\n", lockName.constData(), std::strerror(error));
+            std::fprintf(
+                stderr, "single instance: cannot lock %s: %s\n", lockName.constData(), std::strerror(lock.error));
         return;
     }
+    m_lockFd = lock.fd;
     // The holder's process id, for the words a later start gives when this one does not answer.
     const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
     if (::ftruncate(m_lockFd, 0) != 0 || ::pwrite(m_lockFd, pid.constData(), size_t(pid.size()), 0) != pid.size())

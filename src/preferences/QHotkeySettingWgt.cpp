@@ -246,11 +246,8 @@ void QHotkeySettingWgt::OnDuplicateHotkey()
         grabber->releaseKeyboard();
     QLVMessageBox box(owner);
     box.setObjectName(QStringLiteral("hotkeyInUseMessage"));
-    box.setTitle(QStringLiteral("Lumivane Vidorra"));
-    box.setIconType(QLVMessageBox::ErrorIcon);
-    box.setButtonKind(QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
-    box.setText(tr("The hotkey is already in use, please change it."));
-    box.createButtons();
+    box.setUp(tr("The hotkey is already in use, please change it."), QStringLiteral("Lumivane Vidorra"),
+        QLVMessageBox::ErrorIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
     QMetaObject::invokeMethod(this, &QHotkeySettingWgt::emitDuplicateShown, Qt::QueuedConnection);
     box.exec();
 }

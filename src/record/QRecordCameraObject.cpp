@@ -159,12 +159,9 @@ bool QRecordCameraObject::startRecording()
     if (!m_cameraThread)
         return false;
     QProjectSetting *settings = currentProjectSetting();
-    if (m_watermarkEnabled && settings) {
-        const QSize size = settings->camera.curFormat.resolution;
-        const QRect box = fitSizeInRect(kWatermarkPreviewBox, size.width(), size.height());
-        const double scale = box.width() > 0 ? double(size.width()) / box.width() : 1.0;
-        m_recordingTransform->setWatermark(scale, settings->imageWatermark, settings->textWatermark);
-    }
+    if (m_watermarkEnabled && settings)
+        m_recordingTransform->setWatermark(
+            watermarkScale(settings->camera.curFormat.resolution), settings->imageWatermark, settings->textWatermark);
     m_recording = true;
     m_thumbnailTaken = false;
     if (hasDevice())

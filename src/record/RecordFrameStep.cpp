@@ -2,7 +2,6 @@
 
 #include "app/base/AppPaths.h"
 #include "app/base/CursorDrawing.h"
-#include "app/base/GlobalHelpers.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "config/RecordMode.h"
@@ -76,11 +75,7 @@ void RecordFrameStep::begin(nxc_recorder *recorder, int mode, const QSize &frame
     m_textWatermark = settings->textWatermark;
     m_imageWatermark = settings->imageWatermark;
     m_clickEffects.loadImages(m_mouse, resourcePath());
-    // Watermark sizes are chosen on a preview of the area fitted into 530 x 309.
-    const QSize area = settings->record.szRec;
-    const QRect fitted = fitSizeInRect(kWatermarkPreviewBox, area.width(), area.height());
-    const double scale = fitted.width() > 0 && area.width() > 0 ? double(area.width()) / fitted.width() : 1.0;
-    m_parts.watermark->setScale(scale);
+    m_parts.watermark->setScale(watermarkScale(settings->record.szRec));
     m_parts.watermark->setTextSetting(&m_textWatermark);
     m_parts.watermark->setImageSetting(&m_imageWatermark);
     m_parts.watermark->loadWatermarkImage();
@@ -216,8 +211,7 @@ FrameInputs RecordFrameStep::frameInputs(const Frame &frame, const QPoint &point
 
 bool RecordFrameStep::webcamShown(const FrameHandOver &handOver) const
 {
-    return handOver.webcamShown && (m_mode == RecordModeScreen || m_mode == RecordModeGame)
-        && !handOver.webcamFrame.isNull();
+    return handOver.webcamShown && !handOver.webcamFrame.isNull();
 }
 
 void RecordFrameStep::drawCursorEffects(QImage &image, int x, int y, int64_t now)

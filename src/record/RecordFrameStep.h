@@ -29,7 +29,9 @@ class QWatermarkPainter;
 struct FrameHandOver {
     QRect area; // where the picture is taken, device pixels on the screen
     QList<WId> exclusions; // the windows left out of the grab
-    // The webcam picture laid over the frames, as the camera side last made it.
+    // The webcam picture laid over the frames, as the camera side last made it. Whether it is shown
+    // is the recording object's to say, from the mode, the camera and the settings; the frames
+    // only skip a picture not made yet.
     bool webcamShown = false;
     QImage webcamFrame;
     QImage webcamOverlay;

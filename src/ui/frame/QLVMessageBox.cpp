@@ -380,13 +380,22 @@ bool overlayIsUp()
 
 } // namespace
 
+void QLVMessageBox::setUp(const QString &text, const QString &title, int iconType, int buttonKind)
+{
+    if (!title.isEmpty())
+        setTitle(title);
+    else if (!m_config.keepDefaultTitle)
+        setTitle(QString());
+    setButtonKind(buttonKind);
+    createButtons();
+    setIconType(iconType);
+    setText(text);
+}
+
 int QLVMessageBox::exec(QWidget *parent, const QString &text, const QString &title, int iconType, int buttonKind)
 {
     QLVMessageBox box(parent);
-    if (!title.isEmpty())
-        box.setTitle(title);
-    else if (!box.m_config.keepDefaultTitle)
-        box.setTitle(QString());
+    box.setUp(text, title, iconType, buttonKind);
     if (overlayIsUp()) {
         // Above the overlay, as it is, and given the keyboard, which no window manager does here.
         box.setWindowFlags(box.windowFlags() | Qt::BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
@@ -397,10 +406,6 @@ int QLVMessageBox::exec(QWidget *parent, const QString &text, const QString &tit
     } else if (parent && (parent->windowFlags() & Qt::WindowStaysOnTopHint)) {
         box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
     }
-    box.setButtonKind(buttonKind);
-    box.createButtons();
-    box.setIconType(iconType);
-    box.setText(text);
     return box.QDialog::exec();
 }
 

@@ -96,6 +96,9 @@ public:
     int textIndent() const { return m_textIndent; }
     QSize defaultSize() const { return QSize(m_defaultWidth, m_defaultHeight); }
 
+    // What a box says: its title (an empty one keeps the default title unless the look drops it),
+    // icon, text and the buttons of buttonKind.
+    void setUp(const QString &text, const QString &title, int iconType, int buttonKind);
     // Runs a box modally; returns the pressed button's code, ResultClose for the close button,
     // 0 when closed otherwise (Escape).
     static int exec(QWidget *parent, const QString &text, const QString &title, int iconType, int buttonKind);

@@ -143,13 +143,10 @@ void reportNoFileManager(const QString &path)
     auto tr = [](const char *text) { return QCoreApplication::translate("showFileInExplorer", text); };
     auto *box = new QLVMessageBox(QApplication::activeWindow());
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setIconType(QLVMessageBox::WarningIcon);
     const QString title = tr("No File Manager");
-    box->setTitle(title);
+    box->setUp(tr("No file manager could be opened. The file is here:\n%1").arg(path), title,
+        QLVMessageBox::WarningIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
     box->setWindowTitle(title);
-    box->setText(tr("No file manager could be opened. The file is here:\n%1").arg(path));
-    box->setButtonKind(QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
-    box->createButtons();
     box->show();
 }
 
