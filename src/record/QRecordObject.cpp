@@ -314,7 +314,7 @@ void QRecordObject::completeSplit()
     auto waiting = std::make_shared<std::atomic<int>>(3);
     const std::function<void()> letGo = [waiting, ended] {
         if (--*waiting == 0)
-            nxc_recorder_close_later(ended);
+            nxc_recorder_close_later(ended, nullptr, nullptr);
     };
     // The next part's frames are the capture thread's from its time 0 on; the frame in hand still
     // goes to the part so far, so that this thread does not wait for the frame. The picture made
