@@ -151,15 +151,22 @@ int nxc_recorder_close(nxc_recorder *recorder)
     return isValid(recorder) && recorder->recorder.close() ? 1 : 0;
 }
 
-void nxc_recorder_close_later(nxc_recorder *recorder)
+int nxc_recorder_close_later(nxc_recorder *recorder, nxc_file_callback finished, void *user)
 {
     if (!isValid(recorder))
-        return;
+        return 0;
     recorder->recorder.setEventCallback(nullptr, nullptr);
     recorder->recorder.endIntake();
     recorder->retire();
-    // The destructor closes the recording: the pipeline drains and the file gets its trailer.
-    nxc::finishLater([recorder] { delete recorder; });
+    nxc::finishLater([recorder, finished, user] {
+        // The pipeline drains and the file gets its trailer.
+        const bool whole = recorder->recorder.close();
+        delete recorder;
+        // Behind what the close queued (the rewrite of a fragmented MP4): the file is final then.
+        if (finished)
+            nxc::finishLater([finished, user, whole] { finished(user, whole ? 1 : 0); });
+    });
+    return 1;
 }
 
 void nxc_recorder_wait_files(void)

@@ -101,8 +101,11 @@ int nxc_recorder_close(nxc_recorder *recorder); /* finalises the file */
 /* Ends the recording at once and lets it go: from the call on nothing pushed is taken, its time
  * stands and no event is sent; its pipeline drains, its file is finalised and the recorder is
  * destroyed on the engine's finishing thread, so that the next recording's recorder can take the
- * pictures at once. The handle is refused from the call on. nxc_recorder_wait_files waits for it. */
-void nxc_recorder_close_later(nxc_recorder *recorder);
+ * pictures at once. The engine owns the handle from the call on and refuses it. Once the file is
+ * in its final form, finished (when not null) is called once with user on the finishing thread;
+ * the caller keeps user alive until then. 0, and no call, for a bad handle.
+ * nxc_recorder_wait_files waits for all of it. */
+int nxc_recorder_close_later(nxc_recorder *recorder, nxc_file_callback finished, void *user);
 /* Blocks until every closed recording's file is in its final form: a fragmented MP4 is made
    regular after the close, and its size and contents change then; a recording closed later is
    closed first. */

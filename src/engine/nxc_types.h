@@ -80,6 +80,13 @@ typedef int (*nxc_event_callback)(void *user, nxc_recorder *recorder, int event,
 /* Called when a reader of a track wants to seek; returns 0 when the track cannot seek. */
 typedef int (*nxc_track_callback)(void *user, nxc_track *track, int64_t position);
 
+/* Told once, on the engine's finishing thread, that the file of a recorder closed later is in its
+ * final form: its trailer written and, for an MP4 written as fragments, made regular, so that its
+ * size and length are those every reader finds from then on. whole is 1 when the recording and its
+ * close went without a failure, 0 when one failed and the file holds what reached it (or is gone,
+ * when nothing did). The recorder is gone by then; the callback touches no widget. */
+typedef void (*nxc_file_callback)(void *user, int whole);
+
 /* A monotonic clock in microseconds; tests give the recorder one of their own. */
 typedef int64_t (*nxc_clock_function)(void *user);
 

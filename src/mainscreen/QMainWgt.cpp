@@ -220,6 +220,8 @@ void QMainWgt::shutDown()
     // signal) is stopped while the library still hears of its file.
     if (isRecording())
         stopRecordingForExit();
+    // The parts of a cut recording that the engine still finishes reach the library as well.
+    m_pRecordObject->finishEndedParts();
     m_bTearingDown = true;
     // The wait below runs an event loop: from here on only the capture threads' end reports reach
     // the screen, and the camera's results open no message any more.

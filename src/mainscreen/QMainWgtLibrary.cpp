@@ -114,10 +114,10 @@ QMainWgtLibrary::~QMainWgtLibrary()
     finishHistoryWrites();
 }
 
-// The record is read at once (the next file's start replaces it). Loading and saving the whole
-// library waits for the event loop, so that at a split the next file starts first, and then runs
-// on the library writer's thread: with thousands of entries it takes longer than many frames, and
-// the GUI thread grabs the frames of the file just started.
+// A file is handed over once it is finished: a stop's at once, a cut's part once the engine has
+// finished it in the background, while the next part records. Loading and saving the whole
+// library waits for the event loop and then runs on the library writer's thread: with thousands
+// of entries it takes longer than many frames.
 void QMainWgtLibrary::OnSaveRecordFileInfo()
 {
     if (!m_screen.m_pRecordObject)
@@ -166,9 +166,12 @@ void QMainWgtLibrary::flushHistoryChunks()
         writeHistoryChunks(path, chunks);
 }
 
-// Whatever reads the library file from here on finds every entry handed over before.
+// Whatever reads the library file from here on finds every entry handed over before, and those
+// of the cut parts the engine was still finishing.
 void QMainWgtLibrary::finishHistoryWrites()
 {
+    if (m_screen.m_pRecordObject)
+        m_screen.m_pRecordObject->finishEndedParts();
     flushHistoryChunks();
     if (m_pHistoryWriter)
         m_pHistoryWriter->waitForDone();

@@ -23,7 +23,9 @@
 #include <QFileInfo>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <future>
 
@@ -33,6 +35,8 @@ namespace {
 constexpr int kHandOverTickMs = 30;
 constexpr int kTimeTickMs = 100;
 constexpr int kWaveTickMs = 50;
+// A part is finished within moments of its end; a wait this long is worth a log line.
+constexpr std::chrono::seconds kEndedPartsLogEvery(5);
 
 bool capturesScreen(int mode)
 {
@@ -111,9 +115,23 @@ struct QRecordObject::PendingSplit {
     std::future<bool> ready;
 };
 
+struct QRecordObject::EndedPart {
+    QRecordObject *owner = nullptr;
+    // What describes it, as it was when it ended.
+    RecordOutputFile output;
+    QString thumbnail;
+    int64_t recordedTime = 0;
+    bool withVideo = true;
+    // Under m_endedParts' lock: a split's part is finished on the engine's finishing thread.
+    bool finished = false;
+    bool whole = true;
+};
+
 QRecordObject::~QRecordObject()
 {
     stopRecord();
+    // The engine's finishing thread tells this object of the parts it still finishes.
+    waitForEndedParts();
     m_capture.reset();
     nxc_recorder_destroy(m_recorder);
     m_recorder = nullptr;
@@ -309,27 +327,26 @@ void QRecordObject::completeSplit()
     const int64_t time = nxc_recorder_get_time(ended);
     if (time != 0)
         m_recordedTime = time;
+    // Described once the engine has finished its file.
+    const std::shared_ptr<EndedPart> part = endPart(false);
     // The part so far is let go once the last of what is on its way to it has reached it: the
     // frame in hand on the capture thread, and the sound of each of the two captures up to the seam.
     auto waiting = std::make_shared<std::atomic<int>>(3);
-    const std::function<void()> letGo = [waiting, ended] {
+    const std::function<void()> letGo = [waiting, ended, part = part.get()] {
         if (--*waiting == 0)
-            nxc_recorder_close_later(ended);
+            letPartGo(ended, part);
     };
     // The next part's frames are the capture thread's from its time 0 on; the frame in hand still
     // goes to the part so far, so that this thread does not wait for the frame. The picture made
     // for the part so far's thumbnail is taken first.
     m_capture->switchRecorder(m_recorder, letGo);
     takeCapturedPicture();
+    if (part)
+        part->thumbnail = partThumbnail();
     m_camera->setRecorderSession(m_recorder);
     m_audio->handOver(m_recorder, seam, letGo);
     nxc_recorder_set_event_callback(m_recorder, &QRecordObject::engineEventCallback, this);
     writeLog("[UI] split record: %s goes on in %s", m_output.path().toUtf8().constData(), path.toUtf8().constData());
-    // The part so far is described before the next one's description takes its place.
-    if (m_stopInfoPending) {
-        m_stopInfoPending = false;
-        emit sigRecordStopAndSaveFileInfo();
-    }
     m_output = split->output;
     m_stopInfoPending = true;
     m_recordedTime = 0;
@@ -436,11 +453,86 @@ void QRecordObject::stopRecord()
             m_recordedTime = time;
         nxc_recorder_stop(m_recorder);
         nxc_recorder_close(m_recorder);
-        if (m_stopInfoPending) {
-            m_stopInfoPending = false;
-            emit sigRecordStopAndSaveFileInfo();
-        }
+        endPart(true);
     }
+    // At once, unless a part cut before is still being finished: then after it.
+    announceFinishedParts();
+}
+
+std::shared_ptr<QRecordObject::EndedPart> QRecordObject::endPart(bool finished)
+{
+    if (!m_stopInfoPending)
+        return nullptr;
+    m_stopInfoPending = false;
+    auto part = std::make_shared<EndedPart>();
+    part->owner = this;
+    part->output = m_output;
+    part->thumbnail = partThumbnail();
+    part->recordedTime = m_recordedTime;
+    part->withVideo = m_withVideo;
+    part->finished = finished;
+    m_endedParts.lock()->push_back(part);
+    return part;
+}
+
+QString QRecordObject::partThumbnail() const
+{
+    return m_mode == RecordModeWebcam ? m_camera->thumbnailPath() : m_pictures->thumbnailPath();
+}
+
+void QRecordObject::letPartGo(nxc_recorder *ended, EndedPart *part)
+{
+    if (nxc_recorder_close_later(ended, part ? &QRecordObject::partFinished : nullptr, part) || !part)
+        return;
+    // Refused: there is nothing the engine could still finish.
+    partFinished(part, 0);
+}
+
+void QRecordObject::partFinished(void *user, int whole)
+{
+    auto *part = static_cast<EndedPart *>(user);
+    QRecordObject *owner = part->owner;
+    // Everything under the lock: the owner may go as soon as it finds every part finished.
+    const auto parts = owner->m_endedParts.lock();
+    part->finished = true;
+    part->whole = whole != 0;
+    QMetaObject::invokeMethod(
+        owner, [owner] { owner->announceFinishedParts(); }, Qt::QueuedConnection);
+    owner->m_partFinished.notify_all();
+}
+
+void QRecordObject::announceFinishedParts()
+{
+    for (;;) {
+        {
+            const auto parts = m_endedParts.lock();
+            if (parts->empty() || !parts->front()->finished)
+                return;
+            m_announced = parts->front();
+            parts->pop_front();
+        }
+        if (!m_announced->whole)
+            writeLog("[UI] %s was not finished whole; it keeps what reached it",
+                m_announced->output.path().toUtf8().constData());
+        emit sigRecordStopAndSaveFileInfo();
+    }
+}
+
+void QRecordObject::waitForEndedParts()
+{
+    const auto allFinished = [](const std::deque<std::shared_ptr<EndedPart>> &parts) {
+        return std::all_of(
+            parts.begin(), parts.end(), [](const std::shared_ptr<EndedPart> &part) { return part->finished; });
+    };
+    // What is on its way to a part reaches it without this thread, so the wait ends.
+    while (!m_endedParts.waitFor(m_partFinished, kEndedPartsLogEvery, allFinished))
+        writeLog("[UI] still waiting for the engine to finish a part of the recording");
+}
+
+void QRecordObject::finishEndedParts()
+{
+    waitForEndedParts();
+    announceFinishedParts();
 }
 
 void QRecordObject::takeSnapshot(const QString &path)
@@ -460,9 +552,12 @@ QString QRecordObject::durationText(int64_t microseconds)
 
 void QRecordObject::fillRecordFileInfo(ConvertedInfo &info)
 {
+    if (!m_announced)
+        return;
+    // Its thumbnail may still be on its way to the file.
     m_pictures->waitForThumbnail();
-    const QString thumbnail = m_mode == RecordModeWebcam ? m_camera->thumbnailPath() : m_pictures->thumbnailPath();
-    m_output.describe(info, thumbnail, m_recordedTime, m_withVideo);
+    EndedPart &part = *m_announced;
+    part.output.describe(info, part.thumbnail, part.recordedTime, part.withVideo);
 }
 
 QString QRecordObject::pendingClickSound() const

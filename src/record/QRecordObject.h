@@ -2,14 +2,16 @@
 // of the screen, the window enumerator, system sound and microphone, the webcam side, the
 // watermark painter). The main screen creates one, chooses the mode and the windows to leave out,
 // starts it with an output path, pauses, resumes, splits and stops it, and asks it to describe
-// the file.
+// each file once it is finished: a stop's at once, a split's part once the engine has finished it
+// in the background, always in the order of the parts.
 //
 // The pictures are taken on a capture thread of their own (RecordCaptureThread), each at its
 // output frame's start on the recording's clock. The control runs on the GUI thread in coarse
 // timers: the hand-over tick (the followed window's place, the windows left out and the webcam
 // picture's look handed to the capture thread), the 100 ms elapsed-time tick and the 50 ms
 // wave-data tick. The thumbnail and snapshots are written on threads of their own. The engine's
-// event callback runs on an engine thread and shares only the pending click sound.
+// event callback runs on an engine thread and shares only the pending click sound; its finishing
+// thread tells of each split's part it has finished and shares only the list of ended parts.
 #pragma once
 
 #include "engine/Guarded.h"
@@ -24,7 +26,9 @@
 #include <QString>
 #include <QtGui/qwindowdefs.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -69,16 +73,19 @@ public:
     // opened, its clock held) while the capture thread goes on feeding the current part; on the
     // first turn of the event loop after that the next part takes the pictures from its time 0 and,
     // from that moment on, the sound: the running sound capture is handed over, so every sample goes
-    // into exactly one part. The part so far is described (sigRecordStopAndSaveFileInfo), and the
-    // engine finishes its file in the background once its last picture and sound have reached it.
-    // Until then the recording behaves as before; a stop or another split first waits for the
-    // switch. False when the split cannot begin; splitFailed when the next file does not open.
+    // into exactly one part. The engine finishes the part so far in the background once its last
+    // picture and sound have reached it, and the part is described then
+    // (sigRecordStopAndSaveFileInfo). Until the switch the recording behaves as before; a stop or
+    // another split first waits for it. False when the split cannot begin; splitFailed when the next
+    // file does not open.
     bool splitRecord(const QString &nextPath);
     bool splitPending() const { return m_split != nullptr; }
     // The next frame is saved as a picture at path (the webcam side does it in webcam mode).
     void takeSnapshot(const QString &path);
-    // Describes the file just recorded; call after sigRecordStopAndSaveFileInfo.
+    // Describes the file the last sigRecordStopAndSaveFileInfo announced.
     void fillRecordFileInfo(ConvertedInfo &info);
+    // Returns once the engine has finished the file of every part a split ended, each announced.
+    void finishEndedParts();
 
     QString pendingClickSound() const;
     void setPendingClickSound(const QString &path);
@@ -118,9 +125,11 @@ signals:
     void emitAccidentStop();
     void emitSnapshot(QString path);
     void emitFilterWindowFail();
+    // A part's file is finished and can be described (fillRecordFileInfo): a stop's at once, a
+    // split's once the engine has finished it in the background; in the order of the parts.
     void sigRecordStopAndSaveFileInfo();
-    // After splitRecord: the next part records into path (it was described before, when the part
-    // so far ended).
+    // After splitRecord: the next part records into path (the part so far is described once the
+    // engine has finished its file).
     void splitDone(QString path);
     // After splitRecord: the file at path could not be opened. The part so far goes on as it was;
     // the caller stops it.
@@ -153,6 +162,19 @@ private:
     // The split's switch, once the next part's recorder is ready (waits for it when it is not).
     void completeSplit();
     void endSplitThread();
+    // A part that has ended, from its end until it is announced.
+    struct EndedPart;
+    // The part recorded into m_output ends: it is announced once its file is finished, after the
+    // parts that ended before it. Null when it ended before (nothing records into m_output).
+    std::shared_ptr<EndedPart> endPart(bool finished);
+    QString partThumbnail() const;
+    // Hands a split's ended part to the engine to be finished; on the thread that passed it its last.
+    static void letPartGo(nxc_recorder *ended, EndedPart *part);
+    // The engine's word that a part's file is finished; on its finishing thread.
+    static void partFinished(void *user, int whole);
+    // Announces the parts at the front whose files are finished, in order.
+    void announceFinishedParts();
+    void waitForEndedParts();
 
     int m_handOverTimer = 0;
     int m_timeTimer = 0;
@@ -186,4 +208,9 @@ private:
     struct PendingSplit;
     std::unique_ptr<PendingSplit> m_split;
     std::thread m_splitThread;
+    // The parts from their end until they are announced, oldest first. The GUI thread adds and
+    // takes them; the engine's finishing thread marks them finished and notifies m_partFinished.
+    Guarded<std::deque<std::shared_ptr<EndedPart>>> m_endedParts;
+    std::condition_variable m_partFinished;
+    std::shared_ptr<EndedPart> m_announced; // the part fillRecordFileInfo describes
 };

@@ -10,6 +10,7 @@
 // Trouble at a start is told with its reason: a read-only output folder, a ticked microphone that
 // is not there, a scheduled recording that comes due while another records.
 #include "RunningProgram.h"
+#include "common/ChosenFormat.h"
 #include "common/DesktopDriver.h"
 #include "common/SmallDisk.h"
 #include "common/TestSupport.h"
@@ -205,22 +206,6 @@ bool chooseAudioMode(qint64 pid, const QRect &window)
         return false;
     return desktop::xdotool({ "key", "Down" }) && desktop::xdotool({ "key", "Return" })
         && QTest::qWaitFor([&] { return shownWindowsOf(pid) < framed; }, 10000);
-}
-
-// The format the next start records in, as a user leaves it chosen on the format pages: a media
-// type of the catalogue ("MKV", "FLAC") with its usual preset.
-bool chooseFormat(bool audio, const QString &mediaType)
-{
-    const QString folder = appDataPath() + QStringLiteral("/format");
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    const QString file
-        = folder + (audio ? QStringLiteral("/AFormatCurrent.xml") : QStringLiteral("/FormatCurrent.xml"));
-    return testsupport::writeFile(file,
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><Current><format categorie=\"%1\" "
-                       "mediaType=\"%2\" encoder=\"Same as source\"/></Current></root>\n")
-            .arg(audio ? QStringLiteral("Audio") : QStringLiteral("Video"), mediaType)
-            .toUtf8());
 }
 
 // The recordings in the folder a user sees (hidden files left out), whatever their format.
@@ -439,10 +424,10 @@ void tst_ProgramTrouble::killedWhileRecordingKeepsTheMedia_data()
     // GStreamer's discoverer reads no length (0) from the program's MPEG-TS files, those of a
     // normal stop too: it is not asked there.
     QTest::addColumn<bool>("discovererReadsLength");
-    for (const char *type : { "MP4", "MKV", "WEBM", "MOV", "AVI", "FLV", "TS", "WMV", "GIF" })
-        QTest::newRow(type) << false << QString::fromLatin1(type) << (qstrcmp(type, "TS") != 0);
-    for (const char *type : { "MP3", "AAC", "M4A", "WAV", "FLAC", "OGG", "WMA" })
-        QTest::newRow(type) << true << QString::fromLatin1(type) << true;
+    for (const QString &type : chosenformat::videoTypes())
+        QTest::newRow(qPrintable(type)) << false << type << (type != QLatin1String("TS"));
+    for (const QString &type : chosenformat::audioTypes())
+        QTest::newRow(qPrintable(type)) << true << type << true;
 }
 
 // Killed (SIGKILL) while it records, a few seconds in: whatever the format, the next start keeps
@@ -455,11 +440,11 @@ void tst_ProgramTrouble::killedWhileRecordingKeepsTheMedia()
     QFETCH(bool, discovererReadsLength);
     FreshStart fresh;
     QVERIFY(fresh.ready());
-    QVERIFY(chooseFormat(audio, mediaType));
+    QVERIFY(chosenformat::choose(audio, mediaType));
     const QString folder
         = QDir::cleanPath(audio ? OutputPathSetting::defaultAudioPath() : OutputPathSetting::defaultVideoPath());
     QDir(folder).removeRecursively();
-    const auto cleanUp = qScopeGuard([] { QDir(appDataPath() + QStringLiteral("/format")).removeRecursively(); });
+    const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
 
     QString file;
     {
@@ -565,8 +550,8 @@ void tst_ProgramTrouble::secondCopyLeavesTheFirstCopysRecording()
         QSKIP("needs the harness's second desktop");
     FreshStart fresh;
     QVERIFY(fresh.ready());
-    QVERIFY(chooseFormat(false, QStringLiteral("MKV")));
-    const auto cleanUp = qScopeGuard([] { QDir(appDataPath() + QStringLiteral("/format")).removeRecursively(); });
+    QVERIFY(chosenformat::choose(false, QStringLiteral("MKV")));
+    const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
     const QString folder = QDir::cleanPath(OutputPathSetting::defaultVideoPath());
 
     Program first;

@@ -475,9 +475,33 @@ void tst_EngineRecorder::keepsLentPicturesAndRepeatsTheLastOne()
     }
 }
 
+namespace {
+
+// What the engine told of a file it finished for a recorder closed later, and how the file was
+// then.
+struct FinishedFile {
+    QString path;
+    std::atomic<int> calls { 0 };
+    int whole = -1;
+    qint64 size = -1;
+    std::thread::id thread;
+};
+
+void noteFinishedFile(void *user, int whole)
+{
+    auto *finished = static_cast<FinishedFile *>(user);
+    finished->whole = whole;
+    finished->size = QFileInfo(finished->path).size();
+    finished->thread = std::this_thread::get_id();
+    ++finished->calls;
+}
+
+} // namespace
+
 // A recording let go takes nothing more and its time stands from that call, while the next
-// recorder already records; what it had taken still reaches its file, which is whole once the
-// engine's files are waited for.
+// recorder already records; what it had taken still reaches its file. The engine tells once, on a
+// thread of its own, when that file is in its final form (the MP4 made regular: the size it keeps),
+// as nxc_recorder_wait_files finds it. The handle let go is refused.
 void tst_EngineRecorder::lettingGoEndsARecordingAtOnce()
 {
     Clip clip;
@@ -490,15 +514,24 @@ void tst_EngineRecorder::lettingGoEndsARecordingAtOnce()
     first.clock.now += 40000;
     QCOMPARE(nxc_recorder_push_video_frame(first.recorder, last.lend()), 1);
     QVERIFY(next.open(m_dir.filePath("next.mp4")));
-    nxc_recorder_close_later(first.recorder);
+    FinishedFile finished;
+    finished.path = path;
+    QCOMPARE(nxc_recorder_close_later(first.recorder, &noteFinishedFile, &finished), 1);
     QCOMPARE(nxc_recorder_get_state(first.recorder), NXC_STATE_IDLE);
     first.clock.now += 40000;
     QCOMPARE(nxc_recorder_push_video_frame(first.recorder, last.lend()), 0);
+    FinishedFile refused;
+    QCOMPARE(nxc_recorder_close_later(first.recorder, &noteFinishedFile, &refused), 0);
     first.recorder = nullptr; // the engine destroys it
     first.clock.now += 1000000; // none of this reaches the file
     next.run(500000);
     QVERIFY(next.finish());
     nxc_recorder_wait_files();
+    QCOMPARE(finished.calls.load(), 1);
+    QCOMPARE(finished.whole, 1);
+    QVERIFY(finished.thread != std::this_thread::get_id());
+    QCOMPARE(finished.size, QFileInfo(path).size());
+    QCOMPARE(refused.calls.load(), 0);
 
     QCOMPARE(last.returned.load(), last.lent);
     const Inspection file = inspect(path);

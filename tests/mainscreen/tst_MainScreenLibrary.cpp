@@ -1,22 +1,30 @@
 // The library window opened from the main screen under the harness: by the history button (the
 // main window steps aside, the button's dot goes) and, with "open the library after a recording"
 // on, by the stop of a recording, on the file just made, the main window coming back without a
-// title button stuck in its hover look.
+// title button stuck in its hover look. And what the library holds of a recording cut into parts,
+// in every format and with fast cuts on a busy machine: each part once, in order, with its
+// finished file's size and length.
 #include "QuietRecording.h"
+#include "common/ChosenFormat.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
+#include "record/audio/AudioTestSupport.h"
 
 #include "app/MainWindow.h"
 #include "app/base/AppPaths.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "config/RecordMode.h"
+#include "engine/nxc_record.h"
 #include "library/QHistoryChunk.h"
 #include "library/QHistoryManager.h"
 #include "library/ui/QHistoryDlgEx.h"
 #include "library/ui/QHistoryListWgtEx.h"
+#include "mainscreen/PendingRecordings.h"
 #include "mainscreen/QMainWgt.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
+#include "media/records/MediaDuration.h"
+#include "record/QRecordObject.h"
 #include "screenshot/ui/QCountButtonEx.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/controls/QLVSDComboBox.h"
@@ -25,6 +33,11 @@
 #include <QThread>
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -87,6 +100,150 @@ void visitLibrary(QWidget *mainWindow, QCountButtonEx *dot, LibraryVisit *visit,
     poll->start();
 }
 
+// The recordings in the folder, by name: the order they were made in.
+QStringList recordedFiles(const QString &folder)
+{
+    QStringList paths;
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
+        paths << folder + QLatin1Char('/') + name;
+    return paths;
+}
+
+// A library entry as the library file holds it.
+struct Entry {
+    QString path;
+    qint64 size = 0;
+    qint64 duration = 0; // microseconds
+    QString cover;
+};
+
+QList<Entry> libraryEntries()
+{
+    QHistoryManager manager;
+    manager.setAutoSave(false);
+    manager.load(QMainWgt::historyFilePath(), false);
+    QList<Entry> entries;
+    for (const QHistoryChunk *chunk : manager.chunks())
+        entries << Entry { chunk->filePath(), chunk->value(QStringLiteral("FileSize")).toLongLong(),
+            chunk->value(QStringLiteral("Duration")).toLongLong(),
+            chunk->value(QStringLiteral("CoverPath")).toString() };
+    return entries;
+}
+
+// The length ffprobe reads from a file's container, and the step its readers count that length
+// in: the longest first packet of its streams (one video frame, or one audio block).
+struct ProbedLength {
+    double seconds = -1;
+    double step = 0;
+};
+
+ProbedLength probeLength(const QString &file)
+{
+    int code = -1;
+    const QByteArray out = testsupport::runTool(QStringLiteral("ffprobe"),
+        { "-v", "error", "-read_intervals", "%+#32", "-show_entries",
+            "format=duration:packet=stream_index,duration_time", "-of", "json", file },
+        &code);
+    ProbedLength probed;
+    if (code != 0)
+        return probed;
+    const QJsonObject json = QJsonDocument::fromJson(out).object();
+    bool ok = false;
+    const double seconds = json.value("format").toObject().value("duration").toString().toDouble(&ok);
+    if (ok)
+        probed.seconds = seconds;
+    QSet<int> seen;
+    for (const QJsonValue &value : json.value("packets").toArray()) {
+        const QJsonObject packet = value.toObject();
+        const int stream = packet.value("stream_index").toInt();
+        if (seen.contains(stream))
+            continue;
+        seen.insert(stream);
+        probed.step = qMax(probed.step, packet.value("duration_time").toString().toDouble());
+    }
+    return probed;
+}
+
+// Whether the pending-recordings file still names the file (its entry is not saved yet).
+bool namedAsPending(const QString &file)
+{
+    return QFileInfo::exists(pendingrecordings::filePath())
+        && testsupport::xpath(
+               pendingrecordings::filePath(), QStringLiteral("count(//HISTORY_ITEM[@FilePath='%1'])").arg(file))
+        != QLatin1String("0");
+}
+
+// What is wrong with the library's entries of a recording's parts, one line each; empty when the
+// library lists every part of the folder once, in order, with its file's size and length as
+// ffprobe and the program's own media information read them, and (video) with a thumbnail of its
+// own, and no part is still named as pending.
+QStringList partsListedWrong(const QString &folder, bool video)
+{
+    const QStringList files = recordedFiles(folder);
+    QStringList listed;
+    QList<Entry> entries;
+    for (const Entry &entry : libraryEntries()) {
+        if (!entry.path.startsWith(folder + QLatin1Char('/')))
+            continue;
+        listed << entry.path;
+        entries << entry;
+    }
+    QStringList wrong;
+    if (listed != files)
+        wrong << QStringLiteral("%1 parts on disk, %2 listed: %3")
+                     .arg(files.size())
+                     .arg(listed.size())
+                     .arg(listed.join(QLatin1String(", ")));
+    QSet<QString> covers;
+    for (const Entry &entry : entries) {
+        const QString name = QFileInfo(entry.path).fileName();
+        const qint64 size = QFileInfo(entry.path).size();
+        const ProbedLength probed = probeLength(entry.path);
+        const qint64 own = mediaDurationOfFile(entry.path);
+        // ffprobe counts in whole frames or blocks where the engine's reader may not.
+        const double allowed = probed.step + 0.001;
+        if (entry.size != size || own <= 0 || entry.duration != own
+            || std::abs(entry.duration / 1e6 - probed.seconds) > allowed)
+            wrong << QStringLiteral("%1 listed %2 B / %3 s, the file %4 B / %5 s (ffprobe, within %6 s) / %7 s (own)")
+                         .arg(name)
+                         .arg(entry.size)
+                         .arg(entry.duration / 1e6, 0, 'f', 3)
+                         .arg(size)
+                         .arg(probed.seconds, 0, 'f', 3)
+                         .arg(allowed, 0, 'f', 3)
+                         .arg(own / 1e6, 0, 'f', 3);
+        if (video && (entry.cover.isEmpty() || !QFileInfo::exists(entry.cover) || covers.contains(entry.cover)))
+            wrong << QStringLiteral("%1 has no thumbnail of its own: \"%2\"").arg(name, entry.cover);
+        covers.insert(entry.cover);
+        if (namedAsPending(entry.path))
+            wrong << QStringLiteral("%1 is still named as pending").arg(name);
+    }
+    return wrong;
+}
+
+// A busy loop on every processor, below the program's priority as the user's other work would
+// be, for as long as it lives.
+class BusyMachine {
+public:
+    BusyMachine()
+    {
+        m_stress.start(QStringLiteral("nice"),
+            { "-n", "19", "stress", "-q", "-c", QString::number(QThread::idealThreadCount()), "-t", "600" });
+        m_stress.waitForStarted();
+    }
+    ~BusyMachine()
+    {
+        m_stress.kill();
+        m_stress.waitForFinished();
+    }
+    BusyMachine(const BusyMachine &) = delete;
+    BusyMachine &operator=(const BusyMachine &) = delete;
+    bool running() const { return m_stress.state() == QProcess::Running; }
+
+private:
+    QProcess m_stress;
+};
+
 } // namespace
 
 class tst_MainScreenLibrary : public QObject {
@@ -98,9 +255,15 @@ private slots:
     void historyButtonOpensTheLibraryAndClearsItsDot();
     void stopOpensTheLibraryOnTheNewFile();
     void stopWritesTheEntryOnceTheFileIsFinal();
+    void cutPartsAreListedAsTheirFiles_data();
+    void cutPartsAreListedAsTheirFiles();
+    void fastCutsOnABusyMachineListEveryPartAtExit();
 
 private:
     std::unique_ptr<MainWindow> openMainWindow();
+    // The main window, recording in that mode into folder as the quiet settings have it, with
+    // system sound.
+    std::unique_ptr<MainWindow> openForRecording(const QString &folder, int mode);
     QTemporaryDir m_output;
 };
 
@@ -126,6 +289,21 @@ std::unique_ptr<MainWindow> tst_MainScreenLibrary::openMainWindow()
     window->show();
     if (!desktop::waitForShown(window.get()) || !QTest::qWaitForWindowExposed(window.get()))
         return nullptr;
+    return window;
+}
+
+std::unique_ptr<MainWindow> tst_MainScreenLibrary::openForRecording(const QString &folder, int mode)
+{
+    auto window = openMainWindow();
+    if (!window)
+        return nullptr;
+    QMainWgt *screen = window->mainScreen();
+    QProjectSetting *s = settings();
+    s->outputPath.strVideoOPath = folder;
+    s->outputPath.strAudioOPath = folder;
+    setQuietRecording(s, QPoint(0, 0), QSize(320, 240), true);
+    screen->AreaRectChange();
+    screen->modeCombo()->setCurrentIndex(screen->modeCombo()->findData(mode));
     return window;
 }
 
@@ -287,6 +465,116 @@ void tst_MainScreenLibrary::stopWritesTheEntryOnceTheFileIsFinal()
         QMainWgt::historyFilePath(), QStringLiteral("string(//HISTORY_ITEM[@FilePath='%1']/@Duration)").arg(file));
     QCOMPARE(stored, QString::number(qRound64(probed.toDouble() * 1000000)));
     QTRY_VERIFY(window->isVisible());
+}
+
+void tst_MainScreenLibrary::cutPartsAreListedAsTheirFiles_data()
+{
+    QTest::addColumn<bool>("audio");
+    QTest::addColumn<QString>("mediaType");
+    QTest::addColumn<int>("cuts");
+    // Every format of the format pages, cut once or twice in turn.
+    int row = 0;
+    for (const QString &type : chosenformat::videoTypes())
+        QTest::newRow(qPrintable(type)) << false << type << 1 + row++ % 2;
+    for (const QString &type : chosenformat::audioTypes())
+        QTest::newRow(qPrintable(type)) << true << type << 1 + row++ % 2;
+}
+
+// A recording cut once or twice, a part a second long, and stopped as soon as the last part
+// runs: the library lists every part, once and in order, with the size and length its finished
+// file has (the engine finishes a cut's part in the background, after the next part has begun),
+// and each video part with its own thumbnail.
+void tst_MainScreenLibrary::cutPartsAreListedAsTheirFiles()
+{
+    QFETCH(bool, audio);
+    QFETCH(QString, mediaType);
+    QFETCH(int, cuts);
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the harness's sound server");
+    if (!testsupport::toolExists(QStringLiteral("stress")))
+        QSKIP("needs stress (scripts/setup.sh installs it)");
+    QVERIFY(chosenformat::choose(audio, mediaType));
+    const auto forget = qScopeGuard([] { chosenformat::forget(); });
+    // A tone plays, so that every part holds sound up to its seam.
+    QTemporaryDir tones;
+    const audiotest::Player tone(QStringLiteral("speaker"), audiotest::makeTone(tones, 440, 30));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+    const QString folder = m_output.filePath(QStringLiteral("cut-") + mediaType);
+    auto window = openForRecording(folder, audio ? RecordModeAudio : RecordModeScreen);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
+    // The part runs in its own file, and has recorded that long.
+    const auto partRuns = [&](int part, double seconds) {
+        return QTest::qWaitFor(
+            [&] {
+                return recordedFiles(folder).size() == part && !screen->recordObject()->splitPending()
+                    && recorded() >= seconds;
+            },
+            15000);
+    };
+    constexpr double kPartSeconds = 1.0;
+    // The engine finishes a part while the next one records; a busy machine draws that out.
+    const BusyMachine busy;
+    QVERIFY(busy.running());
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    for (int part = 1; part <= cuts; ++part) {
+        QVERIFY(partRuns(part, kPartSeconds));
+        // The event loop turns through the cut as the program's does.
+        QSignalSpy switched(screen->recordObject(), &QRecordObject::splitDone);
+        screen->cutRecord();
+        QVERIFY(switched.wait(15000));
+    }
+    // A stop as soon as a user can press it again.
+    QVERIFY(partRuns(cuts + 1, 0.3));
+    screen->StopRecord(true);
+    screen->finishHistoryWrites();
+
+    QCOMPARE(recordedFiles(folder).size(), cuts + 1);
+    const QStringList wrong = partsListedWrong(folder, !audio);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("; "))));
+}
+
+// Cut by the cut key's action every 0.4 s while a busy loop runs on every processor, and the
+// program closed right after the last cut, while the parts cut last are still being finished:
+// the library lists every part, once and in order, with its finished file's size and length.
+void tst_MainScreenLibrary::fastCutsOnABusyMachineListEveryPartAtExit()
+{
+    if (!testsupport::toolExists(QStringLiteral("stress")))
+        QSKIP("needs stress (scripts/setup.sh installs it)");
+    const QString folder = m_output.filePath(QStringLiteral("fastcuts"));
+    auto window = openForRecording(folder, RecordModeScreen);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    const BusyMachine busy;
+    QVERIFY(busy.running());
+
+    constexpr int kCuts = 12;
+    constexpr int kCutEveryMs = 400;
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    // The event loop turns all along, as the program's does.
+    QEventLoop cutting;
+    int cuts = 0;
+    QTimer cutter;
+    cutter.setInterval(kCutEveryMs);
+    connect(&cutter, &QTimer::timeout, &cutting, [&] {
+        screen->OnHotkeyCut();
+        if (++cuts == kCuts)
+            cutting.quit();
+    });
+    QTimer::singleShot(60000, &cutting, &QEventLoop::quit);
+    cutter.start();
+    cutting.exec();
+    cutter.stop();
+    QCOMPARE(cuts, kCuts);
+    QCOMPARE(screen->getRecordState(), 1);
+    window.reset();
+
+    QCOMPARE(recordedFiles(folder).size(), kCuts + 1);
+    const QStringList wrong = partsListedWrong(folder, true);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("; "))));
 }
 
 QTEST_MAIN(tst_MainScreenLibrary)
