@@ -2,6 +2,7 @@
 #include "engine/CodecTable.h"
 #include "engine/Finalise.h"
 #include "engine/Handles.h"
+#include "engine/HeaderAlone.h"
 #include "engine/Recorder.h"
 
 #include <cstdio>
@@ -187,6 +188,11 @@ int nxc_recorder_recover_file(const char *path, const char *format, int64_t *dur
         return NXC_LEFT_NO_MEDIA;
     nxc::PacketSpan span;
     if (!nxc::readPacketSpan(path, span)) {
+        // FFmpeg opens no Matroska, Ogg or MP3 file that ends before the first media after its header.
+        if (nxc::holdsHeaderAlone(path)) {
+            nxc::engineLog("recorder: \"%s\" holds its container's header alone, no media", path);
+            return NXC_LEFT_NO_MEDIA;
+        }
         nxc::engineLog("recorder: \"%s\" does not open as media; it stays as it is", path);
         return NXC_LEFT_UNREADABLE;
     }

@@ -113,13 +113,15 @@ void nxc_recorder_wait_files(void);
 int nxc_recorder_remove_leftovers(const char *path);
 /* Makes whole the file at path (UTF-8) of a recording whose process died before its stop. Every
  * packet is read, whatever the container claims: a file that holds no media packet at all gives
- * NXC_LEFT_NO_MEDIA and is left for the caller to remove. One with media is rewritten by stream
- * copy in its container (format as nxc_recorder_open takes it; the file name's suffix decides
- * when it is null or unknown) and put in place in one rename, so that every reader finds the
- * length, sizes and index a normal stop writes: NXC_LEFT_MADE_WHOLE. When the rewrite fails the
- * file stays as it was: NXC_LEFT_KEPT_AS_IS. A file that does not open as media at all stays too:
- * NXC_LEFT_UNREADABLE. duration (when not null) receives the microseconds its packets' time
- * stamps span, 0 without media. Blocking: it reads the whole file, twice when it rewrites it. */
+ * NXC_LEFT_NO_MEDIA and is left for the caller to remove; so does a Matroska, Ogg or MP3 file that
+ * is its header alone, whole, with not a byte after it, which FFmpeg does not open. One with media
+ * is rewritten by stream copy in its container (format as nxc_recorder_open takes it; the file
+ * name's suffix decides when it is null or unknown) and put in place in one rename, so that every
+ * reader finds the length, sizes and index a normal stop writes: NXC_LEFT_MADE_WHOLE. When the
+ * rewrite fails the file stays as it was: NXC_LEFT_KEPT_AS_IS. A file that does not open as media
+ * at all stays too: NXC_LEFT_UNREADABLE. duration (when not null) receives the microseconds its
+ * packets' time stamps span, 0 without media. Blocking: it reads the whole file, twice when it
+ * rewrites it. */
 #define NXC_LEFT_UNREADABLE (-1)
 #define NXC_LEFT_NO_MEDIA 0
 #define NXC_LEFT_MADE_WHOLE 1
