@@ -25,6 +25,8 @@ PACKAGES=(
   # a second reader of a recovered recording's length (gst-discoverer-1.0), with the demuxers
   # and parsers of every container the format pages offer
   gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
+  # a third reader of a recording's length, the one many users check a file's details with
+  mediainfo
   systemd # systemd-analyze checks the timer units of scheduled recordings
   xdotool x11-utils x11-xserver-utils procps psmisc desktop-file-utils
   clang-format

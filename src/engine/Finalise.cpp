@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <utility>
 
@@ -108,6 +109,19 @@ bool readPacketSpan(const std::string &path, PacketSpan &span)
     av_packet_free(&packet);
     avformat_close_input(&input);
     return true;
+}
+
+bool hasRoomToRewrite(const std::string &path)
+{
+    // The copy is about as large as the file: its index may outgrow the fragment or cluster
+    // headers it takes the place of, and what else writes to the disk meanwhile wants some room.
+    constexpr uint64_t kSpareBytes = 1 << 20;
+    struct stat file = {};
+    struct statvfs disk = {};
+    if (::stat(path.c_str(), &file) != 0 || ::statvfs(path.c_str(), &disk) != 0)
+        return false;
+    const uint64_t size = uint64_t(file.st_size);
+    return uint64_t(disk.f_bavail) * disk.f_frsize >= size + size / 16 + kSpareBytes;
 }
 
 bool rewriteByStreamCopy(

@@ -26,6 +26,10 @@ struct PacketSpan {
 // Reads every packet of the file at path. False when the file does not open as media at all.
 bool readPacketSpan(const std::string &path, PacketSpan &span);
 
+// Whether the disk that holds the file at path has room for the copy rewriteByStreamCopy writes
+// beside it before it takes the file's place.
+bool hasRoomToRewrite(const std::string &path);
+
 // Copies the streams of the file at path, packet by packet, into a new file of the muxer (an
 // FFmpeg muxer name) beside it and puts that in place with one rename: the new file has the
 // length, sizes and index its muxer writes at a normal end. With span (read from the file just

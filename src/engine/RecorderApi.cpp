@@ -2,6 +2,7 @@
 #include "engine/CodecTable.h"
 #include "engine/Finalise.h"
 #include "engine/Handles.h"
+#include "engine/HeaderAlone.h"
 #include "engine/Recorder.h"
 
 #include <cstdio>
@@ -194,11 +195,22 @@ int nxc_recorder_recover_file(const char *path, const char *format, int64_t *dur
         return NXC_LEFT_NO_MEDIA;
     nxc::PacketSpan span;
     if (!nxc::readPacketSpan(path, span)) {
+        // FFmpeg opens no Matroska, Ogg or MP3 file that ends before the first media after its header.
+        if (nxc::holdsHeaderAlone(path)) {
+            nxc::engineLog("recorder: \"%s\" holds its container's header alone, no media", path);
+            return NXC_LEFT_NO_MEDIA;
+        }
         nxc::engineLog("recorder: \"%s\" does not open as media; it stays as it is", path);
         return NXC_LEFT_UNREADABLE;
     }
     if (span.packets == 0)
         return NXC_LEFT_NO_MEDIA;
+    if (!nxc::hasRoomToRewrite(path)) {
+        if (duration)
+            *duration = span.duration;
+        nxc::engineLog("recorder: \"%s\" waits for room on its disk to be rewritten whole", path);
+        return NXC_LEFT_NO_ROOM;
+    }
     const nxc::ContainerChoice *container = format ? nxc::findContainer(format) : nullptr;
     const AVOutputFormat *guessed = container ? nullptr : av_guess_format(nullptr, path, nullptr);
     const char *muxer = container ? container->ffmpegMuxer : guessed ? guessed->name : nullptr;
@@ -212,6 +224,11 @@ int nxc_recorder_recover_file(const char *path, const char *format, int64_t *dur
     if (!rewritten)
         nxc::engineLog("recorder: \"%s\" could not be rewritten whole; it stays as the last run left it", path);
     return rewritten ? NXC_LEFT_MADE_WHOLE : NXC_LEFT_KEPT_AS_IS;
+}
+
+int nxc_recorder_has_room_to_recover(const char *path)
+{
+    return path && *path && nxc::hasRoomToRewrite(path) ? 1 : 0;
 }
 
 int nxc_recorder_set_sound_file(nxc_recorder *recorder, const char *path)

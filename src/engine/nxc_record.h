@@ -114,20 +114,28 @@ void nxc_recorder_wait_files(void);
  * (the hidden copy of a file being made regular); the recording itself stays. Non-zero when
  * something was removed. */
 int nxc_recorder_remove_leftovers(const char *path);
-/* Makes whole the file at path (UTF-8) of a recording whose process died before its stop. Every
- * packet is read, whatever the container claims: a file that holds no media packet at all gives
- * NXC_LEFT_NO_MEDIA and is left for the caller to remove. One with media is rewritten by stream
- * copy in its container (format as nxc_recorder_open takes it; the file name's suffix decides
- * when it is null or unknown) and put in place in one rename, so that every reader finds the
- * length, sizes and index a normal stop writes: NXC_LEFT_MADE_WHOLE. When the rewrite fails the
- * file stays as it was: NXC_LEFT_KEPT_AS_IS. A file that does not open as media at all stays too:
- * NXC_LEFT_UNREADABLE. duration (when not null) receives the microseconds its packets' time
- * stamps span, 0 without media. Blocking: it reads the whole file, twice when it rewrites it. */
+/* Makes whole the file at path (UTF-8) of a recording whose process died before its stop, or that
+ * a failed write (a full disk) cut back to its last whole part. Every packet is read, whatever the
+ * container claims: a file that holds no media packet at all gives NXC_LEFT_NO_MEDIA and is left
+ * for the caller to remove; so does a Matroska, Ogg or MP3 file that is its header alone, whole,
+ * with not a byte after it, which FFmpeg does not open. One with media is rewritten by stream copy
+ * in its container (format as nxc_recorder_open takes it; the file name's suffix decides when it
+ * is null or unknown) and put in place in one rename, so that every reader finds the length,
+ * sizes and index a normal stop writes: NXC_LEFT_MADE_WHOLE. When its disk lacks the room for that copy,
+ * nothing is written and the file stays as it is: NXC_LEFT_NO_ROOM, for a later call once
+ * nxc_recorder_has_room_to_recover says there is. When the rewrite fails the file stays as it was:
+ * NXC_LEFT_KEPT_AS_IS. A file that does not open as media at all stays too: NXC_LEFT_UNREADABLE.
+ * duration (when not null) receives the microseconds its packets' time stamps span, 0 without
+ * media. Blocking: it reads the whole file, twice when it rewrites it. */
 #define NXC_LEFT_UNREADABLE (-1)
 #define NXC_LEFT_NO_MEDIA 0
 #define NXC_LEFT_MADE_WHOLE 1
 #define NXC_LEFT_KEPT_AS_IS 2
+#define NXC_LEFT_NO_ROOM 3
 int nxc_recorder_recover_file(const char *path, const char *format, int64_t *duration);
+/* Non-zero when the disk that holds the file at path (UTF-8) has room for the copy that
+ * nxc_recorder_recover_file writes beside it. Quick: it reads no media. */
+int nxc_recorder_has_room_to_recover(const char *path);
 int nxc_recorder_set_sound_file(nxc_recorder *recorder, const char *path);
 /* Mixes the current sound file into the recording from the recorded time given. */
 int nxc_recorder_insert_sound(nxc_recorder *recorder, int64_t time, int a, int b);

@@ -10,11 +10,12 @@ namespace {
 
 const char kElementName[] = "HISTORY_ITEM";
 
-// The stored keys, in the order their attributes stand in the library file. Owner is the list of
-// pending recordings' own: the copy of the program that makes the recording.
+// The stored keys, in the order their attributes stand in the library file. Owner and Unfinished
+// are the list of pending recordings' own: the copy of the program that makes the recording, and
+// "Y" for one that a failed write cut short and that waits to be made whole.
 const char *const kKeys[] = { "FilePath", "FileSize", "Duration", "CreateTime", "PlayPosition", "Width", "Height",
     "BitRate", "SampleRate", "Channels", "Artist", "Title", "Album", "CoverPath", "IsNewFile", "Category", "MediaType",
-    "FormatType", "Owner" };
+    "FormatType", "Owner", "Unfinished" };
 
 QNodeValue emptyText()
 {
@@ -43,10 +44,11 @@ enum QHistoryChunk::Field : int {
     MediaType,
     FormatType,
     Owner,
+    Unfinished,
     FieldCount
 };
 
-static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 19, "one key per stored field");
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 20, "one key per stored field");
 
 QHistoryChunk::QHistoryChunk() = default;
 
@@ -147,6 +149,8 @@ QNodeValue QHistoryChunk::fieldValue(int field) const
         return QNodeValue(m_formatType);
     case Owner:
         return QNodeValue(m_owner);
+    case Unfinished:
+        return QNodeValue(m_unfinished);
     default:
         return emptyText();
     }
@@ -212,6 +216,9 @@ void QHistoryChunk::setField(int field, const QNodeValue &value)
         break;
     case Owner:
         m_owner = value.toString();
+        break;
+    case Unfinished:
+        m_unfinished = value.toString();
         break;
     default:
         break;

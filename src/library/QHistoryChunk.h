@@ -75,4 +75,5 @@ private:
     QString m_mediaType;
     QString m_formatType;
     QString m_owner;
+    QString m_unfinished;
 };

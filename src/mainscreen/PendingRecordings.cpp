@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -30,6 +31,8 @@ namespace pendingrecordings {
 namespace {
 
 const QString kOwnerKey = QStringLiteral("Owner");
+const QString kUnfinishedKey = QStringLiteral("Unfinished");
+const QString kUnfinishedMark = QStringLiteral("Y");
 constexpr int kLockWaitMs = 2000;
 
 QMutex &pendingFileMutex()
@@ -167,6 +170,75 @@ void removeLocksOfEndedCopies()
     }
 }
 
+bool isUnfinished(const QHistoryChunk *chunk)
+{
+    return chunk->value(kUnfinishedKey).toString() == kUnfinishedMark;
+}
+
+Named namedOf(const QHistoryChunk *chunk)
+{
+    return Named { chunk->filePath(), chunk->value(QStringLiteral("MediaType")).toString(),
+        chunk->value(QStringLiteral("FormatType")).toString(), isUnfinished(chunk) };
+}
+
+QSet<QString> normalizedPaths(const QStringList &paths)
+{
+    QSet<QString> normalized;
+    for (const QString &path : paths)
+        normalized.insert(normalizedPath(path));
+    return normalized;
+}
+
+// Forgets the recordings at paths; those marked unfinished too when evenUnfinished is set, else
+// only once their file is gone.
+void forgetRecordings(const QStringList &paths, bool evenUnfinished)
+{
+    if (paths.isEmpty())
+        return;
+    const QSet<QString> gone = normalizedPaths(paths);
+    PendingFileLock locked;
+    if (!QFileInfo::exists(filePath()))
+        return;
+    QHistoryManager pending;
+    loadPending(pending);
+    std::vector<QHistoryChunk *> named = pending.chunks();
+    bool changed = false;
+    for (QHistoryChunk *chunk : named) {
+        if (!gone.contains(normalizedPath(chunk->filePath())))
+            continue;
+        if (!evenUnfinished && isUnfinished(chunk) && QFileInfo(chunk->filePath()).isFile())
+            continue;
+        changed = pending.removeChunk(chunk, true) || changed;
+    }
+    if (!changed)
+        return;
+    // The last one forgotten takes the file with it: a start then finds nothing to read.
+    if (pending.count() == 0 ? !QFile::remove(filePath()) : !pending.saveNow())
+        writeLog("[UI] %s could not be updated", filePath().toUtf8().constData());
+}
+
+// Marks the recordings at paths unfinished; returns them as named.
+QList<Named> markRecordingsUnfinished(const QStringList &paths)
+{
+    const QSet<QString> wanted = normalizedPaths(paths);
+    QList<Named> marked;
+    PendingFileLock locked;
+    if (!QFileInfo::exists(filePath()))
+        return marked;
+    QHistoryManager pending;
+    loadPending(pending);
+    for (QHistoryChunk *chunk : pending.chunks()) {
+        if (!wanted.contains(normalizedPath(chunk->filePath())))
+            continue;
+        chunk->setValue(kUnfinishedKey, kUnfinishedMark);
+        marked << namedOf(chunk);
+    }
+    if (!marked.isEmpty() && !pending.saveNow())
+        writeLog("[UI] %s could not be updated; a recording cut short is made whole in this run only",
+            filePath().toUtf8().constData());
+    return marked;
+}
+
 // The picture size of a file's video, read by the engine without decoding it; 0 by 0 without
 // video.
 struct PictureSize {
@@ -207,6 +279,72 @@ QHistoryChunk *completedEntry(const Named &recording, const PictureSize &media, 
     return entry;
 }
 
+// A listed entry takes the size and length of its file, made whole (duration in microseconds).
+void describeWholeFile(QHistoryChunk *entry, int64_t duration)
+{
+    entry->setValue(QStringLiteral("FileSize"), qint64(QFileInfo(entry->filePath()).size()));
+    entry->setValue(QStringLiteral("Duration"), qint64(duration));
+}
+
+void logListing(const QByteArray &path, int outcome, bool wasListed)
+{
+    if (outcome == NXC_LEFT_NO_ROOM)
+        writeLog(
+            "[UI] %s waits for room on its disk to be made whole; it is listed as it is meanwhile", path.constData());
+    else if (!wasListed)
+        writeLog("[UI] Entered %s in the library: the last run ended before it did%s", path.constData(),
+            outcome == NXC_LEFT_MADE_WHOLE ? "" : " (kept as it was left)");
+    else if (outcome == NXC_LEFT_MADE_WHOLE)
+        writeLog("[UI] Made %s whole: its library entry gives the whole file's size and length", path.constData());
+    else
+        writeLog("[UI] %s could not be made whole; it stays listed as it is", path.constData());
+}
+
+// The library as recover changes it, its entries by file path.
+struct ListedRecordings {
+    QHistoryManager library;
+    QHash<QString, QHistoryChunk *> byPath;
+    bool changed = false;
+};
+
+// Makes whole, lists or removes one recording that was left or cut short; false when it waits for
+// room on its disk (it is listed as it is meanwhile).
+bool completeRecording(ListedRecordings &listed, const Named &recording)
+{
+    const QByteArray local = recording.path.toUtf8();
+    if (nxc_recorder_remove_leftovers(local.constData()))
+        writeLog("[UI] Removed the half-made copy of %s left by the last run", local.constData());
+    const QString key = normalizedPath(recording.path);
+    QHistoryChunk *entry = listed.byPath.value(key);
+    if (!QFileInfo(recording.path).isFile() || (entry && !recording.unfinished))
+        return true;
+    int64_t duration = 0;
+    const int outcome = nxc_recorder_recover_file(local.constData(), recording.format.toUtf8().constData(), &duration);
+    if (outcome == NXC_LEFT_NO_MEDIA) {
+        if (QFile::remove(recording.path))
+            writeLog("[UI] Removed %s: the last run ended before any media reached it", local.constData());
+        if (entry && listed.library.removeChunk(entry, true)) {
+            listed.byPath.remove(key);
+            listed.changed = true;
+        }
+        return true;
+    }
+    if (outcome == NXC_LEFT_UNREADABLE) {
+        writeLog("[UI] %s does not open as media; it stays where it is, out of the library", local.constData());
+        return true;
+    }
+    logListing(local, outcome, entry != nullptr);
+    if (entry) {
+        describeWholeFile(entry, duration);
+    } else {
+        entry = completedEntry(recording, probePicture(recording.path), duration);
+        listed.library.addChunk(entry, false);
+        listed.byPath.insert(key, entry);
+    }
+    listed.changed = true;
+    return outcome != NXC_LEFT_NO_ROOM;
+}
+
 } // namespace
 
 QString filePath()
@@ -234,27 +372,13 @@ bool add(const QString &path, const QString &mediaType, const QString &format)
 
 void forget(const QStringList &paths)
 {
-    if (paths.isEmpty())
-        return;
-    QSet<QString> gone;
-    for (const QString &path : paths)
-        gone.insert(normalizedPath(path));
-    PendingFileLock locked;
-    if (!QFileInfo::exists(filePath()))
-        return;
-    QHistoryManager pending;
-    loadPending(pending);
-    std::vector<QHistoryChunk *> named = pending.chunks();
-    bool changed = false;
-    for (QHistoryChunk *chunk : named) {
-        if (gone.contains(normalizedPath(chunk->filePath())))
-            changed = pending.removeChunk(chunk, true) || changed;
-    }
-    if (!changed)
-        return;
-    // The last one forgotten takes the file with it: a start then finds nothing to read.
-    if (pending.count() == 0 ? !QFile::remove(filePath()) : !pending.saveNow())
-        writeLog("[UI] %s could not be updated", filePath().toUtf8().constData());
+    forgetRecordings(paths, false);
+}
+
+Named markUnfinished(const QString &path)
+{
+    const QList<Named> marked = markRecordingsUnfinished({ path });
+    return marked.isEmpty() ? Named() : marked.first();
 }
 
 QList<Named> claimLeft()
@@ -268,8 +392,7 @@ QList<Named> claimLeft()
             if (!ownerGone(chunk->value(kOwnerKey).toString()))
                 continue;
             chunk->setValue(kOwnerKey, ownMark());
-            recordings << Named { chunk->filePath(), chunk->value(QStringLiteral("MediaType")).toString(),
-                chunk->value(QStringLiteral("FormatType")).toString() };
+            recordings << namedOf(chunk);
         }
         // Unless they are named as this copy's, another start could take them as well.
         if (!recordings.isEmpty() && !pending.saveNow()) {
@@ -282,50 +405,35 @@ QList<Named> claimLeft()
     return recordings;
 }
 
-void recover(const QString &libraryPath, const QList<Named> &left)
+QList<Named> recover(const QString &libraryPath, const QList<Named> &left)
 {
+    QList<Named> waiting;
     if (left.isEmpty())
-        return;
-    QHistoryManager library;
-    library.setAutoSave(false);
-    library.load(libraryPath, true);
-    QSet<QString> listed;
-    for (const QHistoryChunk *chunk : library.chunks())
-        listed.insert(normalizedPath(chunk->filePath()));
-
+        return waiting;
+    ListedRecordings listed;
+    listed.library.setAutoSave(false);
+    listed.library.load(libraryPath, true);
+    for (QHistoryChunk *chunk : listed.library.chunks())
+        listed.byPath.insert(normalizedPath(chunk->filePath()), chunk);
     QStringList handled;
-    bool added = false;
     for (const Named &recording : left) {
-        const QByteArray local = recording.path.toUtf8();
-        handled << recording.path;
-        if (nxc_recorder_remove_leftovers(local.constData()))
-            writeLog("[UI] Removed the half-made copy of %s left by the last run", local.constData());
-        if (!QFileInfo(recording.path).isFile() || listed.contains(normalizedPath(recording.path)))
-            continue;
-        int64_t duration = 0;
-        const int outcome
-            = nxc_recorder_recover_file(local.constData(), recording.format.toUtf8().constData(), &duration);
-        if (outcome == NXC_LEFT_NO_MEDIA) {
-            if (QFile::remove(recording.path))
-                writeLog("[UI] Removed %s: the last run ended before any media reached it", local.constData());
-            continue;
-        }
-        if (outcome == NXC_LEFT_UNREADABLE) {
-            writeLog("[UI] %s does not open as media; it stays where it is, out of the library", local.constData());
-            continue;
-        }
-        library.addChunk(completedEntry(recording, probePicture(recording.path), duration), false);
-        listed.insert(normalizedPath(recording.path));
-        added = true;
-        writeLog("[UI] Entered %s in the library: the last run ended before it did%s", local.constData(),
-            outcome == NXC_LEFT_MADE_WHOLE ? "" : " (kept as it was left)");
+        if (completeRecording(listed, recording))
+            handled << recording.path;
+        else
+            waiting << Named { recording.path, recording.mediaType, recording.format, true };
     }
     // Kept for the next start when the library could not take the entries.
-    if (added && !library.saveNow()) {
+    if (listed.changed && !listed.library.saveNow()) {
         writeLog("[UI] The library file %s was not saved", libraryPath.toUtf8().constData());
-        return;
+        return {};
     }
-    forget(handled);
+    QStringList unfinished;
+    for (const Named &recording : waiting)
+        unfinished << recording.path;
+    if (!unfinished.isEmpty())
+        markRecordingsUnfinished(unfinished);
+    forgetRecordings(handled, true);
+    return waiting;
 }
 
 } // namespace pendingrecordings

@@ -4,6 +4,8 @@
 // stop) leaves a trace. The next start makes whole the named recordings that hold media and
 // enters them in the library, and removes those that no media reached (a header alone, which no
 // player opens), so no recording is missing from the library and no empty one is left behind.
+// A recording that a full disk cut short stays named, listed as it is, until there is room to
+// make it whole.
 //
 // Several copies of the program may run for one user (one per display) and share the file. Each
 // entry names the copy that wrote it, and each copy holds a lock of its own for as long as it
@@ -24,24 +26,35 @@ QString filePath();
 // Names a recording about to be made at path, of the library's media type ("Video", "Audio") and
 // format name, as this copy's. False (and a log line) when the name could not be written.
 bool add(const QString &path, const QString &mediaType, const QString &format);
-// Forgets the recordings at these paths (their entries are saved, or they left no file).
+// Forgets the recordings at these paths (their entries are saved, or they left no file). One
+// marked unfinished stays named while its file is there: recover forgets it once it is whole.
 void forget(const QStringList &paths);
 // A recording named in the file.
 struct Named {
     QString path;
     QString mediaType;
     QString format;
+    // Cut short by a failed write (a full disk): it may be listed already, as it is, and waits to
+    // be made whole.
+    bool unfinished = false;
 };
+// Marks this copy's recording at path as cut short by a failed write: the file ends on its last
+// whole part, without what a stop writes at the end, and stays named until recover has made it
+// whole (in this run once its disk has room, else at a later start). The recording as named; an
+// empty path when it is not named.
+Named markUnfinished(const QString &path);
 // Takes over the recordings named by copies of the program that have ended without saving their
 // entries (killed, crashed): from now on they are named as this copy's, so that no other start
 // takes them too. Those of a copy that still runs are left alone. Read at start, before this run
 // names any recording of its own.
 QList<Named> claimLeft();
-// Completes what an ended copy left: every recording of left that holds media is made whole (see
-// nxc_recorder_recover_file) and goes into the library file at libraryPath when it is not listed
-// there yet; one that holds no media is removed, and so is the hidden copy of a file that was
-// being made regular; then they are forgotten. Blocking: it reads each file and may load and save
-// the whole library.
-void recover(const QString &libraryPath, const QList<Named> &left);
+// Completes what an ended copy left, and the recordings this copy marked unfinished: every
+// recording of left that holds media is made whole (see nxc_recorder_recover_file) and goes into
+// the library file at libraryPath, or its entry there takes the whole file's size and length; one
+// that holds no media is removed (a file that is its container's header alone too), and so is
+// the hidden copy of a file that was being made regular; then they are forgotten. One whose disk
+// has no room to make it whole is listed as it is, marked unfinished and returned: it waits for
+// room. Blocking: it reads each file and may load and save the whole library.
+QList<Named> recover(const QString &libraryPath, const QList<Named> &left);
 
 } // namespace pendingrecordings

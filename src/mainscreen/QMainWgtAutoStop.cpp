@@ -150,6 +150,9 @@ void QMainWgtRecording::RecordFailed()
         return;
     writeLog("[UI] The recorder failed: the recording stops");
     const QString file = m_strRecordingFile;
+    // The file ends on its last whole part, without what a stop writes at the end.
+    if (m_screen.m_pRecordObject->lastFailure() == QRecordObject::Failure::DiskFull)
+        m_screen.m_library->noteCutShort(file);
     stopRecording(StopCause::Failed, [this, file] { return failureNotice(file); });
 }
 

@@ -29,6 +29,10 @@
 
 namespace {
 
+// How often the disk of a recording that waits for room is looked at: one system call, and the
+// recording is made whole within a second of the room being there.
+constexpr int kRoomLookMs = 1000;
+
 // A library entry of the record, the keys in the library's order.
 QHistoryChunk *makeHistoryChunk(const ConvertedInfo &info, const QString &mediaType)
 {
@@ -97,13 +101,14 @@ QMainWgtLibrary::QMainWgtLibrary(QMainWgt &screen)
     // One thread, so the writes reach the file in the order of the entries.
     m_pHistoryWriter = new QThreadPool(this);
     m_pHistoryWriter->setMaxThreadCount(1);
+    m_roomTimer = new QTimer(this);
+    m_roomTimer->setInterval(kRoomLookMs);
+    connect(m_roomTimer, &QTimer::timeout, this, &QMainWgtLibrary::lookForRoom);
     // What a killed run left goes into the library before any entry of this one. It is taken over
     // here, before this run can name a recording of its own; a running copy's recordings stay its.
     const QList<pendingrecordings::Named> left = pendingrecordings::claimLeft();
-    if (!left.isEmpty()) {
-        const QString path = historyFilePath();
-        m_pHistoryWriter->start([path, left] { pendingrecordings::recover(path, left); });
-    }
+    if (!left.isEmpty())
+        completeRecordings(left);
     connect(m_screen.m_pRecordObject, &QRecordObject::sigRecordStopAndSaveFileInfo, this,
         &QMainWgtLibrary::OnSaveRecordFileInfo);
     connect(m_screen.m_pRecordObject, &QRecordObject::emitSnapshot, this, &QMainWgtLibrary::OnAddSnapshotToXML);
@@ -126,6 +131,7 @@ void QMainWgtLibrary::OnSaveRecordFileInfo()
     m_screen.m_pRecordObject->fillRecordFileInfo(info);
     if (info.filePath.isEmpty())
         return;
+    const pendingrecordings::Named cutShort = m_cutShort.take(info.filePath);
     // A recording that failed before anything reached its file, or whose file went with its
     // folder, leaves nothing to play: no entry.
     if (!QFileInfo(info.filePath).isFile() || info.fileSize <= 0) {
@@ -138,6 +144,61 @@ void QMainWgtLibrary::OnSaveRecordFileInfo()
         : info.videoFile                     ? QStringLiteral("Video")
                                              : QStringLiteral("Audio");
     queueHistoryChunk(makeHistoryChunk(info, mediaType));
+    // Listed as it is for now; made whole after the entry is saved, once its disk has room.
+    if (!cutShort.path.isEmpty())
+        waitForRoom({ cutShort });
+}
+
+void QMainWgtLibrary::noteCutShort(const QString &path)
+{
+    const pendingrecordings::Named named = pendingrecordings::markUnfinished(path);
+    if (named.path.isEmpty()) {
+        writeLog("[UI] %s is not named as pending: it stays as the full disk left it", path.toUtf8().constData());
+        return;
+    }
+    m_cutShort.insert(path, named);
+}
+
+void QMainWgtLibrary::completeRecordings(const QList<pendingrecordings::Named> &recordings)
+{
+    const QString path = historyFilePath();
+    m_pHistoryWriter->start([this, path, recordings] {
+        const QList<pendingrecordings::Named> waiting = pendingrecordings::recover(path, recordings);
+        if (!waiting.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this, waiting] { waitForRoom(waiting); }, Qt::QueuedConnection);
+    });
+}
+
+void QMainWgtLibrary::waitForRoom(const QList<pendingrecordings::Named> &recordings)
+{
+    m_waitingForRoom << recordings;
+    if (!m_roomTimer->isActive())
+        m_roomTimer->start();
+}
+
+void QMainWgtLibrary::lookForRoom()
+{
+    // The library window saves the entries as it read them: a change made meanwhile would be lost.
+    if (m_libraryShown)
+        return;
+    QList<pendingrecordings::Named> ready;
+    for (auto it = m_waitingForRoom.begin(); it != m_waitingForRoom.end();) {
+        // A file deleted or moved meanwhile is only forgotten.
+        const QByteArray path = it->path.toUtf8();
+        if (!QFileInfo(it->path).isFile() || nxc_recorder_has_room_to_recover(path.constData())) {
+            ready << *it;
+            it = m_waitingForRoom.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_waitingForRoom.isEmpty())
+        m_roomTimer->stop();
+    if (ready.isEmpty())
+        return;
+    flushHistoryChunks();
+    completeRecordings(ready);
 }
 
 void QMainWgtLibrary::OnAddSnapshotToXML(const QString &path)
@@ -214,6 +275,8 @@ void QMainWgtLibrary::openLibraryDialog(int mediaType, const QString &file)
     dialog.showMediaType(mediaType);
     dialog.selectFile(file);
     m_screen.m_meters->stopLevelMeters();
+    m_libraryShown = true;
     dialog.exec();
+    m_libraryShown = false;
     m_screen.m_meters->restartLevelMeters();
 }

@@ -2,6 +2,9 @@
 // of pictures taken, written in order on one writer thread, and the library window it opens.
 #pragma once
 
+#include "mainscreen/PendingRecordings.h"
+
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -9,6 +12,7 @@
 class QHistoryChunk;
 class QMainWgt;
 class QThreadPool;
+class QTimer;
 
 class QMainWgtLibrary : public QObject {
 public:
@@ -27,11 +31,24 @@ public:
     void OnHistoryDlg();
     // The library window for that media type with the file selected; the level meters rest meanwhile.
     void openLibraryDialog(int mediaType, const QString &file);
+    // The recording into path was cut short by a full disk: its file ends on its last whole part.
+    // Once its stop has entered it, it waits for room on its disk to be made whole.
+    void noteCutShort(const QString &path);
 
 private:
     void queueHistoryChunk(QHistoryChunk *chunk);
+    // Completes the recordings (see pendingrecordings::recover) on the writer's thread, after the
+    // entries handed over before them; those whose disk has no room come back to wait for it.
+    void completeRecordings(const QList<pendingrecordings::Named> &recordings);
+    void waitForRoom(const QList<pendingrecordings::Named> &recordings);
+    // Hands the waiting recordings whose disk has room now over to completeRecordings.
+    void lookForRoom();
 
     QMainWgt &m_screen;
     QList<QHistoryChunk *> m_pendingHistory; // library entries waiting for the event loop
     QThreadPool *m_pHistoryWriter = nullptr; // loads and saves the library off the GUI thread
+    QHash<QString, pendingrecordings::Named> m_cutShort; // by noteCutShort, until their stop enters them
+    QList<pendingrecordings::Named> m_waitingForRoom;
+    QTimer *m_roomTimer = nullptr; // runs while a recording waits for room
+    bool m_libraryShown = false;
 };

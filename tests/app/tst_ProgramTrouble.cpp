@@ -4,9 +4,10 @@
 // a camera); killed at any step of finishing a recording after Stop, it leaves a whole file that
 // the library lists at the next start; killed while it records, in any format, the next start
 // makes the file whole and lists it with its real length; killed before any media reached the
-// file, it leaves no file at all; a second copy started on another display leaves the first
-// copy's recording alone. Trouble during a recording (a full disk, the output folder
-// deleted, the sound server gone) stops it and tells the user what happened and what was kept.
+// file, at the start or a moment after a cut, it leaves no such file; a second copy started on
+// another display leaves the first copy's recording alone. Trouble during a recording (a full
+// disk, the output folder deleted, the sound server gone) stops it and tells the user what
+// happened and what was kept; what a full disk cut short is made whole once there is room.
 // Trouble at a start is told with its reason: a read-only output folder, a ticked microphone that
 // is not there, a scheduled recording that comes due while another records.
 #include "RunningProgram.h"
@@ -21,6 +22,7 @@
 #include "config/QProjectSetting.h"
 #include "library/QHistoryChunk.h"
 #include "library/QHistoryManager.h"
+#include "mainscreen/PendingRecordings.h"
 #include "schedule/QRecordTaskInfo.h"
 #include "schedule/QRecordTaskManager.h"
 
@@ -44,6 +46,7 @@ using namespace program;
 namespace {
 
 const QSize kMainWindow(900, 284);
+const QSize kLibraryWindow(1052, 512);
 // On the main window, from its top-left corner: the middle of the mode list.
 const QPoint kModeCombo(100, 65);
 
@@ -185,6 +188,33 @@ QString libraryEntriesFor(const QString &file)
     return testsupport::xpath(libraryFile(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file));
 }
 
+// The entries of the list of pending recordings for that file ("0" without the list).
+QString pendingEntriesFor(const QString &file)
+{
+    if (!QFile::exists(pendingrecordings::filePath()))
+        return QStringLiteral("0");
+    return testsupport::xpath(
+        pendingrecordings::filePath(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file));
+}
+
+// The value of an attribute of the library's entry for that file.
+QString libraryEntryValue(const QString &file, const QString &key)
+{
+    return testsupport::xpath(
+        libraryFile(), QStringLiteral("string(/ROOTITEM/HISTORY_ITEM[@FilePath='%1']/@%2)").arg(file, key));
+}
+
+// Asks the window manager to close the program's shown windows of that size, as the user does
+// with the close button; false when none is shown.
+bool closeWindowsSized(const QSize &size)
+{
+    bool asked = false;
+    for (WId id : desktop::windowsNamed(kTitle))
+        if (desktop::xGeometry(id).size() == size)
+            asked = desktop::askWindowManagerToClose(id) || asked;
+    return asked;
+}
+
 // Every file in the folder, hidden ones too.
 QStringList everyFileIn(const QString &folder)
 {
@@ -259,7 +289,10 @@ private slots:
     void killedWhileRecordingKeepsTheMedia_data();
     void killedWhileRecordingKeepsTheMedia();
     void killedBeforeAnyMediaLeavesNoFile();
+    void killedJustAfterACutLeavesNoEmptyPart_data();
+    void killedJustAfterACutLeavesNoEmptyPart();
     void secondCopyLeavesTheFirstCopysRecording();
+    void fullDiskStopsAndKeepsWhatWasRecorded_data();
     void fullDiskStopsAndKeepsWhatWasRecorded();
     void deletedFolderStopsWithANotice();
     void soundServerGoneStopsAnAudioRecording();
@@ -539,6 +572,74 @@ void tst_ProgramTrouble::killedBeforeAnyMediaLeavesNoFile()
     QCOMPARE(libraryEntriesFor(file), QStringLiteral("0"));
 }
 
+void tst_ProgramTrouble::killedJustAfterACutLeavesNoEmptyPart_data()
+{
+    QTest::addColumn<bool>("audio");
+    QTest::addColumn<QString>("mediaType");
+    // Formats whose header alone FFmpeg does not open.
+    QTest::newRow("WEBM") << false << QStringLiteral("WEBM");
+    QTest::newRow("OGG") << true << QStringLiteral("OGG");
+}
+
+// Killed a moment after a cut (Alt+N), before the first second of the next part reached its file:
+// that file holds its container's header alone. The next start removes it, and says so in the
+// log; the part before the cut is kept, whole, and listed.
+void tst_ProgramTrouble::killedJustAfterACutLeavesNoEmptyPart()
+{
+    QFETCH(bool, audio);
+    QFETCH(QString, mediaType);
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    QVERIFY(freshSettingsWithLog());
+    QVERIFY(chooseFormat(audio, mediaType));
+    const QString folder
+        = QDir::cleanPath(audio ? OutputPathSetting::defaultAudioPath() : OutputPathSetting::defaultVideoPath());
+    QDir(folder).removeRecursively();
+    const auto cleanUp = qScopeGuard([] { QDir(appDataPath() + QStringLiteral("/format")).removeRecursively(); });
+    const auto fileIn = [&folder](int index) {
+        const QStringList files = recordingFilesIn(folder);
+        return files.size() > index ? folder + QLatin1Char('/') + files.at(index) : QString();
+    };
+
+    QString first;
+    QString next;
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        const QRect window = waitForWindowSized(kMainWindow);
+        QVERIFY2(!window.isEmpty(), "no 900 x 284 main window");
+        if (audio)
+            QVERIFY(chooseAudioMode(program.process().processId(), window));
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        QTRY_VERIFY_WITH_TIMEOUT(!fileIn(0).isEmpty() && QFileInfo(fileIn(0)).size() > 0, 20000);
+        first = fileIn(0);
+        // More than a cluster or page of media in the first part.
+        QTest::qWait(2500);
+        QVERIFY(desktop::xdotool({ "key", "alt+n" }));
+        // The next part's header is written as its file is made; its first media a second later.
+        QVERIFY(QTest::qWaitFor([&] { return !fileIn(1).isEmpty() && QFileInfo(fileIn(1)).size() > 0; }, 20000));
+        ::kill(pid_t(program.process().processId()), SIGKILL);
+        QVERIFY(program.process().waitForFinished(10000));
+        next = fileIn(1);
+        QVERIFY2(!decodeProblem(next, 0.1).isEmpty(), "the next part holds media already");
+    }
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(next), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            libraryEntriesFor(first) == QStringLiteral("1"), qPrintable(programLogTail(40)), 30000);
+        QVERIFY(program.end());
+    }
+    QVERIFY2(QString::fromUtf8(testsupport::readFile(programLogFile()))
+                 .contains(QStringLiteral("Removed %1: the last run ended before any media reached it").arg(next)),
+        qPrintable(programLogTail()));
+    QCOMPARE(everyFileIn(folder), QStringList { QFileInfo(first).fileName() });
+    QCOMPARE(libraryEntriesFor(next), QStringLiteral("0"));
+    QCOMPARE(pendingEntriesFor(next), QStringLiteral("0"));
+}
+
 // One user, two displays, one home: a copy records (in Matroska, whose unfinished file gives no
 // length) when a second copy starts on the other display. The second copy's start leaves the
 // recording alone: the file stays the one being written and grows on. After the first copy's
@@ -591,11 +692,23 @@ void tst_ProgramTrouble::secondCopyLeavesTheFirstCopysRecording()
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
+void tst_ProgramTrouble::fullDiskStopsAndKeepsWhatWasRecorded_data()
+{
+    // When the disk has room again: while the program runs on, or only once it has ended.
+    QTest::addColumn<bool>("roomAtNextStart");
+    QTest::newRow("room while it runs") << false;
+    QTest::newRow("room at the next start") << true;
+}
+
 // The output folder is a small disk that a screen recording fills: the recording stops, the user
-// is told so and that what was recorded is kept, and the file decodes to its end without a word
-// from ffmpeg (its cut-off last fragment is gone) and is in the library.
+// is told so and that what was recorded is kept, and the file, cut back to its last whole
+// fragment, is in the library. It stays named as pending until there is room to make it whole:
+// then (once the library window the stop opened is closed, or at the next start) it is made
+// whole, and ffprobe, GStreamer's discoverer and MediaInfo all read the length its library entry
+// gives, with the file's size; it decodes to its end without a word from ffmpeg.
 void tst_ProgramTrouble::fullDiskStopsAndKeepsWhatWasRecorded()
 {
+    QFETCH(bool, roomAtNextStart);
     FreshStart fresh;
     QVERIFY(fresh.ready());
     QVERIFY(freshSettingsWithLog());
@@ -605,23 +718,58 @@ void tst_ProgramTrouble::fullDiskStopsAndKeepsWhatWasRecorded()
     testsupport::SmallDisk disk(videos, kDisk, kRoom);
     if (!disk.mounted())
         QSKIP("needs to mount a tmpfs (root)");
+    const QString filler = videos + QStringLiteral("/.filler");
 
-    Program program;
-    QVERIFY(program.process().waitForStarted());
-    QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
-    QVERIFY(desktop::xdotool({ "key", "F7" }));
-    QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), 120000);
-    QCOMPARE(toldUser(),
-        QStringLiteral(
-            "The disk is full, so the recording has stopped. What was recorded until then is kept in the library."));
-    QVERIFY(answerMessage());
-    const QStringList files = recordingsIn(videos);
-    QCOMPARE(files.size(), 1);
-    const QString file = files.first();
-    QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 30000);
-    ::kill(pid_t(program.process().processId()), SIGTERM);
-    QVERIFY(program.process().waitForFinished(30000));
+    QString file;
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), 120000);
+        QCOMPARE(toldUser(),
+            QStringLiteral("The disk is full, so the recording has stopped. What was recorded until then is kept in "
+                           "the library."));
+        QVERIFY(answerMessage());
+        const QStringList files = recordingsIn(videos);
+        QCOMPARE(files.size(), 1);
+        file = files.first();
+        QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 30000);
+        // The library window shows what was kept; the user frees room meanwhile, then closes it.
+        QVERIFY2(!waitForWindowSized(kLibraryWindow).isEmpty(), "no library window after the stop");
+        if (!roomAtNextStart)
+            QVERIFY(QFile::remove(filler));
+        QVERIFY(closeWindowsSized(kLibraryWindow));
+        QTRY_VERIFY_WITH_TIMEOUT(shownWindowsSized(kLibraryWindow).isEmpty(), 15000);
+        if (!roomAtNextStart)
+            QTRY_COMPARE_WITH_TIMEOUT(pendingEntriesFor(file), QStringLiteral("0"), 30000);
+        QVERIFY(program.end());
+    }
+    if (roomAtNextStart) {
+        // Still named: the next start finishes the job.
+        QCOMPARE(pendingEntriesFor(file), QStringLiteral("1"));
+        QVERIFY(QFile::remove(filler));
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
+        QTRY_COMPARE_WITH_TIMEOUT(pendingEntriesFor(file), QStringLiteral("0"), 30000);
+        QVERIFY(program.end());
+    }
 
+    QCOMPARE(libraryEntriesFor(file), QStringLiteral("1"));
+    QCOMPARE(libraryEntryValue(file, QStringLiteral("FileSize")), QString::number(QFileInfo(file).size()));
+    const double listed = libraryEntryValue(file, QStringLiteral("Duration")).toDouble() / 1e6;
+    const testsupport::MediaLengths lengths = testsupport::mediaLengths(file);
+    const QString read = QStringLiteral("listed %1 s, ffprobe %2, discoverer %3, mediainfo %4")
+                             .arg(listed)
+                             .arg(lengths.ffprobe)
+                             .arg(lengths.discoverer)
+                             .arg(lengths.mediainfo);
+    qInfo("%s", qPrintable(read));
+    QVERIFY2(listed >= 1.5, qPrintable(read));
+    QVERIFY2(qAbs(lengths.ffprobe - listed) <= 0.5, qPrintable(read));
+    QVERIFY2(qAbs(lengths.discoverer - listed) <= 0.5, qPrintable(read));
+    QVERIFY2(qAbs(lengths.mediainfo - listed) <= 0.5, qPrintable(read));
     const QString problem = decodeProblem(file, 0.5);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }

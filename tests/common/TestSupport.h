@@ -93,12 +93,13 @@ inline int xmllintStatus(const QString &path)
     return code;
 }
 
-// A media file's length in seconds as three readers find it: ffprobe (the container's duration),
-// GStreamer's discoverer and, for sound files, mutagen. -1 where the reader is not installed, does
-// not open the file or gives no length.
+// A media file's length in seconds as four readers find it: ffprobe (the container's duration),
+// GStreamer's discoverer, MediaInfo and, for sound files, mutagen. -1 where the reader is not
+// installed, does not open the file or gives no length.
 struct MediaLengths {
     double ffprobe = -1;
     double discoverer = -1;
+    double mediainfo = -1;
     double mutagen = -1;
 };
 
@@ -119,6 +120,14 @@ inline MediaLengths mediaLengths(const QString &path)
         if (match.hasMatch())
             lengths.discoverer = match.captured(1).toDouble() * 3600 + match.captured(2).toDouble() * 60
                 + match.captured(3).toDouble();
+    }
+    if (toolExists(QStringLiteral("mediainfo"))) {
+        // Milliseconds, a fraction at most.
+        const QByteArray found
+            = runTool(QStringLiteral("mediainfo"), { QStringLiteral("--Inform=General;%Duration%"), path }, &code);
+        const double milliseconds = found.trimmed().toDouble(&ok);
+        if (code == 0 && ok && milliseconds > 0)
+            lengths.mediainfo = milliseconds / 1000;
     }
     const QByteArray read = runTool(QStringLiteral("/usr/bin/python3"),
         { "-c", "import mutagen, sys\nf = mutagen.File(sys.argv[1])\nprint(f.info.length if f is not None else -1)",

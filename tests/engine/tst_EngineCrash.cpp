@@ -1,8 +1,10 @@
 // A recording killed with SIGKILL midway leaves a file that opens and plays up to near the kill;
 // one killed as its stop begins keeps what was recorded, even when that is less than a fragment.
 // What a killed recording left is made whole afterwards, in every container the format pages
-// offer, so that every reader finds its length; a file without media is told apart from one with.
+// offer, so that every reader finds its length; a file without media is told apart from one with,
+// the header alone that a kill right after the file was made leaves too, in every container.
 #include "EngineTestSupport.h"
+#include "common/LeftRecording.h"
 
 #include "engine/nxc_player.h"
 
@@ -32,9 +34,13 @@ private slots:
     void killedRecordingIsMadeWhole();
     void leftFileWithoutMediaIsToldApart_data();
     void leftFileWithoutMediaIsToldApart();
+    void headerLeftByAKillHoldsNoMedia_data();
+    void headerLeftByAKillHoldsNoMedia();
 
 private:
     QTemporaryDir m_dir;
+    // The header each container's recording starts with, by format and suffix: made once.
+    QHash<QString, QByteArray> m_headers;
 };
 
 void tst_EngineCrash::killedRecordingStaysPlayable_data()
@@ -251,6 +257,84 @@ void tst_EngineCrash::leftFileWithoutMediaIsToldApart()
     }
     int64_t duration = -1;
     QCOMPARE(nxc_recorder_recover_file(path.toUtf8().constData(), "wav", &duration), outcome);
+    QCOMPARE(duration, int64_t(0));
+    QCOMPARE(testsupport::readFile(path), bytes);
+}
+
+void tst_EngineCrash::headerLeftByAKillHoldsNoMedia_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("video");
+    QTest::addColumn<int>("audio");
+    QTest::addColumn<QString>("change"); // what is done to the header before it is read
+    QTest::addColumn<int>("outcome");
+    const struct {
+        const char *format, *suffix;
+        int video, audio;
+    } rows[] = {
+        { "mp4", "mp4", 0x1C, 0x15002 },
+        { "mkv", "mkv", 0x1C, 0x15002 },
+        { "webm", "webm", 0xA9, 0x1503C },
+        { "mov", "mov", 0x1C, 0x15002 },
+        { "avi", "avi", 0x1C, 0x15001 },
+        { "flv", "flv", 0x1C, 0x15002 },
+        { "ts", "ts", 0x1C, 0x15002 },
+        { "asf", "wmv", 0x13, 0x15026 },
+        { "gif", "gif", 0x62, -1 },
+        { "mp3", "mp3", -1, 0x15001 },
+        { "aac", "aac", -1, 0x15002 },
+        { "ipod", "m4a", -1, 0x15002 },
+        { "wav", "wav", -1, 0x10000 },
+        { "flac", "flac", -1, 0x1500C },
+        { "ogg", "ogg", -1, 0x15005 },
+        { "asf", "wma", -1, 0x15026 },
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row.suffix) << row.format << row.suffix << row.video << row.audio << QString()
+                                  << NXC_LEFT_NO_MEDIA;
+    // The containers whose header FFmpeg does not open: a header cut short, or one byte after it,
+    // and nothing tells that no media was in the making.
+    for (const auto &row : rows) {
+        if (qstrcmp(row.suffix, "webm") != 0 && qstrcmp(row.suffix, "ogg") != 0 && qstrcmp(row.suffix, "mp3") != 0)
+            continue;
+        for (const char *change : { "one byte short", "one byte more" })
+            QTest::addRow("%s, %s", row.suffix, change)
+                << row.format << row.suffix << row.video << row.audio << change << NXC_LEFT_UNREADABLE;
+    }
+}
+
+// A recording killed right after its file was made (at a start, or in the next part a moment after
+// a cut) leaves its container's header alone: whatever the container, that is told as a file
+// without media, which the caller may remove. Nothing is changed in it, and no reader finds a packet
+// in it. Where the header is all the engine has to go by, a file that is not that header to the
+// byte stays: it may hold media.
+void tst_EngineCrash::headerLeftByAKillHoldsNoMedia()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, suffix);
+    QFETCH(int, video);
+    QFETCH(int, audio);
+    QFETCH(QString, change);
+    QFETCH(int, outcome);
+    const QString path = m_dir.filePath("header." + suffix);
+    if (!m_headers.contains(suffix)) {
+        QVERIFY(testsupport::writeHeaderLeftByAKill(path, format, video, audio));
+        m_headers.insert(suffix, testsupport::readFile(path));
+    }
+    QByteArray bytes = m_headers.value(suffix);
+    if (change == "one byte short")
+        bytes.chop(1);
+    else if (change == "one byte more")
+        bytes.append('\0');
+    QVERIFY(testsupport::writeFile(path, bytes));
+    int code = -1;
+    const QByteArray packets = testsupport::runTool(
+        "ffprobe", { "-v", "error", "-show_entries", "packet=stream_index", "-of", "csv", path }, &code);
+    QVERIFY2(packets.trimmed().isEmpty(), packets.constData());
+
+    int64_t duration = -1;
+    QCOMPARE(nxc_recorder_recover_file(path.toUtf8().constData(), format.toUtf8().constData(), &duration), outcome);
     QCOMPARE(duration, int64_t(0));
     QCOMPARE(testsupport::readFile(path), bytes);
 }

@@ -1,0 +1,223 @@
+// What a start does with the recordings a killed run left, and with one a full disk cut short: a
+// part that holds no media packet (its container's header alone, as a kill a moment after a cut
+// leaves it) is removed with a line in the log; one with any packet is kept, made whole and
+// listed; one that may hold media but does not open stays where it is. A recording cut short by
+// a full disk stays named, listed as it is, until its disk has room: then it is made whole and its
+// library entry takes the whole file's size and length, which every reader finds.
+#include "common/LeftRecording.h"
+#include "common/SmallDisk.h"
+#include "common/TestSupport.h"
+
+#include "app/base/Log.h"
+#include "library/QHistoryChunk.h"
+#include "library/QHistoryManager.h"
+#include "mainscreen/PendingRecordings.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A copy of the program that runs work and ends: what it names as pending is left by an ended run.
+bool inEndedCopy(const std::function<void()> &work)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+QString libraryEntryValue(const QString &library, const QString &file, const QString &key)
+{
+    return testsupport::xpath(
+        library, QStringLiteral("string(/ROOTITEM/HISTORY_ITEM[@FilePath='%1']/@%2)").arg(file, key));
+}
+
+QString libraryEntriesFor(const QString &library, const QString &file)
+{
+    if (!QFile::exists(library))
+        return QStringLiteral("0");
+    return testsupport::xpath(library, QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file));
+}
+
+QString pendingEntriesFor(const QString &file)
+{
+    if (!QFile::exists(pendingrecordings::filePath()))
+        return QStringLiteral("0");
+    return testsupport::xpath(
+        pendingrecordings::filePath(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file));
+}
+
+// ffmpeg's encoding of one picture or one block of sound into a finished file.
+bool writeOnePacket(const QString &path, bool video, const QString &codec)
+{
+    int code = -1;
+    testsupport::runTool(QStringLiteral("ffmpeg"),
+        { "-nostdin", "-v", "error", "-f", "lavfi", "-i", video ? "testsrc=s=320x240" : "sine",
+            video ? "-frames:v" : "-frames:a", "1", "-c:" + QString(video ? "v" : "a"), codec, "-y", path },
+        &code);
+    return code == 0;
+}
+
+} // namespace
+
+class tst_LeftRecordings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        setLogEnabled(true);
+        QVERIFY(initLog(m_dir.path().toUtf8().constData(), "log.txt"));
+    }
+
+    void init() { QFile::remove(pendingrecordings::filePath()); }
+
+    void leftPartIsRemovedOnlyWithoutMedia_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("webm, header alone") << "webm"
+                                            << "header" << false << false;
+        QTest::newRow("ogg, header alone") << "ogg"
+                                           << "header" << false << false;
+        QTest::newRow("mp3, header alone") << "mp3"
+                                           << "header" << false << false;
+        QTest::newRow("webm, one packet") << "webm"
+                                          << "packet" << true << true;
+        QTest::newRow("ogg, one packet") << "ogg"
+                                         << "packet" << true << true;
+        // Not a header to the byte: what follows may be media.
+        QTest::newRow("webm, header and a byte more") << "webm"
+                                                      << "header+1" << true << false;
+        // A sound frame after the header, which FFmpeg does not open so short.
+        QTest::newRow("mp3, one frame") << "mp3"
+                                        << "packet" << true << false;
+    }
+
+    // A part that a killed run left, named as pending: at the next start only a part in which no
+    // media packet is found goes, and the log says so.
+    void leftPartIsRemovedOnlyWithoutMedia()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QString, content);
+        QFETCH(bool, kept);
+        QFETCH(bool, listed);
+        const QString file = m_dir.filePath(QStringLiteral("REC_%1.%2").arg(QTest::currentDataTag()).arg(suffix));
+        const QString library = m_dir.filePath(QStringLiteral("library-%1.xml").arg(QTest::currentDataTag()));
+        const bool video = suffix == QLatin1String("webm");
+        const int audio = suffix == QLatin1String("webm") ? 0x1503C
+            : suffix == QLatin1String("ogg")              ? 0x15005
+                                                          : 0x15001;
+        if (content == QLatin1String("packet")) {
+            const QString codec = video          ? QStringLiteral("libvpx-vp9")
+                : suffix == QLatin1String("ogg") ? QStringLiteral("libvorbis")
+                                                 : QStringLiteral("libmp3lame");
+            QVERIFY(writeOnePacket(file, video, codec));
+        } else {
+            QVERIFY(testsupport::writeHeaderLeftByAKill(file, suffix, video ? 0xA9 : -1, audio));
+            if (content == QLatin1String("header+1"))
+                QVERIFY(testsupport::writeFile(file, testsupport::readFile(file) + QByteArray(1, '\0')));
+        }
+        QVERIFY(inEndedCopy(
+            [&] { pendingrecordings::add(file, video ? QStringLiteral("Video") : QStringLiteral("Audio"), suffix); }));
+
+        const QList<pendingrecordings::Named> left = pendingrecordings::claimLeft();
+        QCOMPARE(left.size(), 1);
+        QVERIFY(pendingrecordings::recover(library, left).isEmpty());
+        QCOMPARE(QFileInfo::exists(file), kept);
+        QCOMPARE(libraryEntriesFor(library, file), QString::number(listed ? 1 : 0));
+        QCOMPARE(pendingEntriesFor(file), QStringLiteral("0"));
+        const QString removed
+            = QStringLiteral("[UI] Removed %1: the last run ended before any media reached it").arg(file);
+        QCOMPARE(QString::fromUtf8(testsupport::readFile(m_dir.filePath("log.txt"))).contains(removed), !kept);
+    }
+
+    // A fragmented MP4 cut back to its last whole fragment on a full disk, listed as the run that
+    // recorded it left it: GStreamer reads its first fragment only. The run ends before there is
+    // room; the next start lists it as it is and keeps it named while the disk is full; once there
+    // is room the same start makes it whole, and ffprobe, GStreamer and MediaInfo read its length,
+    // which its library entry gives with its size.
+    void cutShortRecordingIsMadeWholeOnceThereIsRoom()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("disk"));
+        testsupport::SmallDisk disk(folder, 8 << 20, 4 << 20);
+        if (!disk.mounted())
+            QSKIP("needs to mount a tmpfs (root)");
+        const QString file = folder + QStringLiteral("/REC_cut.mp4");
+        const QString library = m_dir.filePath(QStringLiteral("library-cut.xml"));
+        int code = -1;
+        testsupport::runTool(QStringLiteral("ffmpeg"),
+            { "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=s=320x240:r=30", "-f", "lavfi", "-i", "sine",
+                "-t", "4", "-c:v", "libx264", "-c:a", "aac", "-movflags",
+                "empty_moov+delay_moov+default_base_moof+frag_keyframe+skip_trailer", "-frag_duration", "1000000",
+                file },
+            &code);
+        QCOMPARE(code, 0);
+        QVERIFY(testsupport::SmallDisk::fill(folder));
+        const QByteArray cut = testsupport::readFile(file);
+        QVERIFY2(testsupport::mediaLengths(file).discoverer < 2, "GStreamer reads the cut file whole already");
+
+        // The run that recorded it: entered as it was, marked, and its entry saved.
+        QVERIFY(inEndedCopy([&] {
+            pendingrecordings::add(file, QStringLiteral("Video"), QStringLiteral("mp4"));
+            QHistoryManager entries;
+            entries.load(library, true);
+            auto *entry = new QHistoryChunk;
+            entry->setValue(QStringLiteral("FilePath"), file);
+            entry->setValue(QStringLiteral("FileSize"), qint64(cut.size()));
+            entry->setValue(QStringLiteral("Duration"), qint64(1000000));
+            entry->setValue(QStringLiteral("MediaType"), QStringLiteral("Video"));
+            entries.addChunk(entry, false);
+            if (!pendingrecordings::markUnfinished(file).unfinished)
+                ::_exit(1);
+            pendingrecordings::forget({ file });
+        }));
+        QCOMPARE(pendingEntriesFor(file), QStringLiteral("1"));
+
+        const QList<pendingrecordings::Named> left = pendingrecordings::claimLeft();
+        QCOMPARE(left.size(), 1);
+        QVERIFY(left.first().unfinished);
+        const QList<pendingrecordings::Named> waiting = pendingrecordings::recover(library, left);
+        QCOMPARE(waiting.size(), 1);
+        QCOMPARE(testsupport::readFile(file), cut);
+        QCOMPARE(libraryEntriesFor(library, file), QStringLiteral("1"));
+        QCOMPARE(pendingEntriesFor(file), QStringLiteral("1"));
+        QVERIFY(!nxc_recorder_has_room_to_recover(file.toUtf8().constData()));
+
+        QVERIFY(QFile::remove(folder + QStringLiteral("/.filler-rest")));
+        QVERIFY(nxc_recorder_has_room_to_recover(file.toUtf8().constData()));
+        QVERIFY(pendingrecordings::recover(library, waiting).isEmpty());
+        QCOMPARE(pendingEntriesFor(file), QStringLiteral("0"));
+        QCOMPARE(libraryEntriesFor(library, file), QStringLiteral("1"));
+        QCOMPARE(libraryEntryValue(library, file, QStringLiteral("FileSize")), QString::number(QFileInfo(file).size()));
+        const double listed = libraryEntryValue(library, file, QStringLiteral("Duration")).toDouble() / 1e6;
+        const testsupport::MediaLengths lengths = testsupport::mediaLengths(file);
+        const QString read = QStringLiteral("listed %1 s, ffprobe %2, discoverer %3, mediainfo %4")
+                                 .arg(listed)
+                                 .arg(lengths.ffprobe)
+                                 .arg(lengths.discoverer)
+                                 .arg(lengths.mediainfo);
+        QVERIFY2(qAbs(listed - 4) <= 0.1, qPrintable(read));
+        QVERIFY2(qAbs(lengths.ffprobe - listed) <= 0.1, qPrintable(read));
+        QVERIFY2(qAbs(lengths.discoverer - listed) <= 0.1, qPrintable(read));
+        QVERIFY2(qAbs(lengths.mediainfo - listed) <= 0.1, qPrintable(read));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(tst_LeftRecordings)
+#include "tst_LeftRecordings.moc"
