@@ -591,7 +591,7 @@ void tst_ProgramTrouble::killedJustAfterACutLeavesNoEmptyPart()
     FreshStart fresh;
     QVERIFY(fresh.ready());
     QVERIFY(freshSettingsWithLog());
-    QVERIFY(chooseFormat(audio, mediaType));
+    QVERIFY(chosenformat::choose(audio, mediaType));
     const QString folder
         = QDir::cleanPath(audio ? OutputPathSetting::defaultAudioPath() : OutputPathSetting::defaultVideoPath());
     QDir(folder).removeRecursively();
@@ -636,6 +636,8 @@ void tst_ProgramTrouble::killedJustAfterACutLeavesNoEmptyPart()
                  .contains(QStringLiteral("Removed %1: the last run ended before any media reached it").arg(next)),
         qPrintable(programLogTail()));
     QCOMPARE(everyFileIn(folder), QStringList { QFileInfo(first).fileName() });
+    const QString firstProblem = decodeProblem(first, 1.0);
+    QVERIFY2(firstProblem.isEmpty(), qPrintable(firstProblem));
     QCOMPARE(libraryEntriesFor(next), QStringLiteral("0"));
     QCOMPARE(pendingEntriesFor(next), QStringLiteral("0"));
 }
