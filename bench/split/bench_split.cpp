@@ -12,7 +12,9 @@
 // burst of faster ones, as a user pressing the cut key. For each part: the time between the presses
 // that bound it against its file's length (ffprobe), the GUI thread's longest hold from its press to
 // the next, and its picture and sound seams with the part before; then medians and tails (p99,
-// worst) of each, and the parts' lengths added up against the wall time.
+// worst) of each, and the parts' lengths added up against the wall time. A part's length is the
+// file's (ffprobe's format duration, which an AAC stream makes up to two blocks longer: its
+// opening block and its last whole one) and its pictures' (the video stream's duration).
 //
 // Usage: tests/harness/run-in-harness.sh -- build/bench/bench_split [first-part seconds...]
 //   [--repeats N] [--cuts N] [--burst N]
@@ -21,6 +23,7 @@
 // no argument runs both with their defaults.
 #include "app/base/AppPaths.h"
 #include "app/base/GlobalHelpers.h"
+#include "common/BusyLoops.h"
 #include "common/ScreenRecordingSetup.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
@@ -37,7 +40,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -63,9 +65,6 @@ constexpr int kWatchAfterMs = 300;
 constexpr int kCutEveryMs = 1000;
 constexpr int kBurstEveryMs = 250;
 constexpr int kLeadMs = 1500;
-// The busy loops run this much below the program in the scheduler's favour, as a build or a
-// batch job beside it would.
-constexpr int kBusyNice = 10;
 
 void waitWithEvents(int ms)
 {
@@ -117,11 +116,18 @@ double pictureSeamFrames(const QString &before, const QString &after)
     return ((start - end) & ((1 << kClockBits) - 1)) / kFrameMs;
 }
 
-double durationOf(const QString &file)
+// The file's length as ffprobe gives it, or with what = "stream=duration" its first video stream's:
+// its pictures' length.
+double durationOf(const QString &file, const char *what = "format=duration")
 {
     QProcess ffprobe;
+    QStringList args { "-v", "error" };
+    if (QByteArray(what).startsWith("stream"))
+        args << "-select_streams"
+             << "v:0";
     ffprobe.start("ffprobe",
-        { "-v", "error", "-show_entries", "format=duration", "-of", "default=noprint_wrappers=1:nokey=1", file });
+        args << "-show_entries" << what << "-of"
+             << "default=noprint_wrappers=1:nokey=1" << file);
     ffprobe.waitForFinished(60000);
     return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed().toDouble();
 }
@@ -262,32 +268,6 @@ bool seamTable(const std::vector<double> &lengths, int repeats, const QTemporary
     return true;
 }
 
-// A busy loop on every processor, each a process of its own below the program's priority; they end
-// with the object.
-class BusyLoops {
-public:
-    BusyLoops()
-    {
-        for (int i = 0; i < QThread::idealThreadCount(); ++i) {
-            auto loop = std::make_unique<QProcess>();
-            loop->start("nice", { "-n", QString::number(kBusyNice), "sh", "-c", "while :; do :; done" });
-            if (loop->waitForStarted(5000))
-                m_loops.push_back(std::move(loop));
-        }
-    }
-    ~BusyLoops()
-    {
-        for (auto &loop : m_loops) {
-            loop->kill();
-            loop->waitForFinished(5000);
-        }
-    }
-    int count() const { return int(m_loops.size()); }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_loops;
-};
-
 bool fastCuts(int cuts, int burst, const QTemporaryDir &folder)
 {
     const auto partPath
@@ -300,7 +280,7 @@ bool fastCuts(int cuts, int burst, const QTemporaryDir &folder)
     int refused = 0;
     int busyCount = 0;
     {
-        BusyLoops busy;
+        testsupport::BusyLoops busy;
         busyCount = busy.count();
         QRecordObject object;
         if (!startRecording(object, files.first()))
@@ -331,25 +311,27 @@ bool fastCuts(int cuts, int burst, const QTemporaryDir &folder)
     }
     std::printf("\nCuts beside a busy loop on %d processors (nice %d): %d cuts %d ms apart, then %d cuts %d ms apart; "
                 "%d refused\n",
-        busyCount, kBusyNice, cuts, kCutEveryMs, burst, kBurstEveryMs, refused);
+        busyCount, testsupport::BusyLoops::kNice, cuts, kCutEveryMs, burst, kBurstEveryMs, refused);
     if (refused > 0 || files.size() != int(presses.size()) + 1)
         return false;
     // The GUI hold of a part is the one after its first press; part 0 has none.
     holds.erase(holds.begin());
     std::vector<double> errors;
+    std::vector<double> pictureErrors;
     std::vector<double> holdsOfCuts;
     std::vector<double> pictureSeams;
     std::vector<double> soundSeams;
     double total = 0;
     QVector<int> toneBefore = steppedtone::read(files.first());
     total += durationOf(files.first());
-    std::printf("%5s %12s %10s %11s %13s %14s %13s\n", "part", "presses (s)", "file (s)", "error (ms)", "GUI hold (ms)",
-        "seam (frames)", "sound (ms)");
+    std::printf("%5s %12s %10s %11s %13s %13s %14s %13s\n", "part", "presses (s)", "file (s)", "error (ms)",
+        "pictures (s)", "GUI hold (ms)", "seam (frames)", "sound (ms)");
     for (int part = 1; part < files.size(); ++part) {
         const int64_t from = presses[size_t(part - 1)];
         const int64_t to = part < int(presses.size()) ? presses[size_t(part)] : stoppedAt;
         const double interval = double(to - from) / 1e6;
         const double length = durationOf(files[part]);
+        const double pictures = durationOf(files[part], "stream=duration");
         total += length;
         const double error = (length - interval) * 1000;
         const double seam = pictureSeamFrames(files[part - 1], files[part]);
@@ -359,18 +341,21 @@ bool fastCuts(int cuts, int burst, const QTemporaryDir &folder)
         const double hold = holds[size_t(part - 1)];
         // The last part ends with the stop, which is no cut: its length is shown, not counted.
         const bool byCuts = part < int(presses.size());
-        if (byCuts)
+        if (byCuts) {
             errors.push_back(error);
+            pictureErrors.push_back((pictures - interval) * 1000);
+        }
         holdsOfCuts.push_back(hold);
         pictureSeams.push_back(seam);
         soundSeams.push_back(sound);
-        std::printf("%5d %12.3f %10.3f %11.1f %13.1f %14.2f %13.1f%s\n", part, interval, length, error, hold, seam,
-            sound, byCuts ? "" : "  (ends with the stop)");
+        std::printf("%5d %12.3f %10.3f %11.1f %13.3f %13.1f %14.2f %13.1f%s\n", part, interval, length, error, pictures,
+            hold, seam, sound, byCuts ? "" : "  (ends with the stop)");
     }
     std::printf("Summary (lengths: the %d parts between two cuts; holds and seams: all %d cuts):\n", int(errors.size()),
         int(holdsOfCuts.size()));
     printTails("GUI thread's longest hold per cut, ms", holdsOfCuts);
     printTails("|part length - its presses' interval|, ms", magnitudes(errors));
+    printTails("|pictures' length - presses' interval|, ms", magnitudes(pictureErrors));
     printTails("picture seam, frames", pictureSeams);
     printTails("|sound seam|, ms (+ missing, - doubled)", magnitudes(soundSeams));
     std::printf("  parts add up to %.3f s for %.3f s of wall time\n", total, double(stoppedAt - zero) / 1e6);
