@@ -89,18 +89,37 @@ const AVCodec *Encoder::findEncoder(uint32_t codecId, CodecKind kind, const Code
     return codec;
 }
 
+const AVCodec *Encoder::findVideoEncoder(const VideoEncoderSettings &settings, const CodecChoice **row) const
+{
+    const AVCodec *codec = findEncoder(settings.codecId, CodecKind::Video, row);
+    if (codec && (settings.width <= 0 || settings.height <= 0)) {
+        m_muxer.log("no video size given");
+        return nullptr;
+    }
+    return codec;
+}
+
+bool Encoder::canOpenVideo(const VideoEncoderSettings &settings, AVRational *rate) const
+{
+    const AVCodec *codec = findVideoEncoder(settings, nullptr);
+    if (codec)
+        *rate = chooseFrameRate(codec, settings.frameRate);
+    return codec != nullptr;
+}
+
+bool Encoder::canOpenAudio(const AudioEncoderSettings &settings) const
+{
+    return findEncoder(settings.codecId, CodecKind::Audio, nullptr) != nullptr;
+}
+
 bool Encoder::tryOpenVideo(const VideoEncoderSettings &settings)
 {
     const CodecChoice *choice = nullptr;
-    const AVCodec *codec = findEncoder(settings.codecId, CodecKind::Video, &choice);
+    const AVCodec *codec = findVideoEncoder(settings, &choice);
     if (!codec)
         return false;
     int width = settings.width;
     int height = settings.height;
-    if (width <= 0 || height <= 0) {
-        m_muxer.log("no video size given");
-        return false;
-    }
     m_frameRate = chooseFrameRate(codec, settings.frameRate);
     const AVPixelFormat source = AVPixelFormat(settings.sourcePixelFormat);
     const AVPixelFormat pixelFormat

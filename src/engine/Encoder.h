@@ -48,6 +48,11 @@ public:
     // line when the codec is unknown, has no encoder here or refuses the settings.
     bool openVideo(const VideoEncoderSettings &settings);
     bool openAudio(const AudioEncoderSettings &settings);
+    // Whether an open with the settings would find its encoder, without opening it: false with the
+    // open's log line when the codec is unknown, has no encoder here or no picture size is given.
+    // A video encoder's frame rate (the one it would run at) goes into rate.
+    bool canOpenVideo(const VideoEncoderSettings &settings, AVRational *rate) const;
+    bool canOpenAudio(const AudioEncoderSettings &settings) const;
     void close();
     bool isOpen() const { return m_context != nullptr; }
 
@@ -89,6 +94,8 @@ public:
 private:
     // The encoder of a codec-table row of the kind, and the row; null with a log line if none.
     const AVCodec *findEncoder(uint32_t codecId, CodecKind kind, const CodecChoice **row) const;
+    // findEncoder for a video encoder that is given a picture size.
+    const AVCodec *findVideoEncoder(const VideoEncoderSettings &settings, const CodecChoice **row) const;
     bool tryOpenVideo(const VideoEncoderSettings &settings);
     bool closeUnless(bool opened);
     bool tryOpenAudio(const AudioEncoderSettings &settings);

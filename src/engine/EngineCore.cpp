@@ -73,9 +73,16 @@ void engineLog(const char *format, ...)
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    if (settings().logFunction)
-        settings().logFunction(settings().logUser, line);
+    nxc_log_function function;
+    void *user;
+    {
+        std::lock_guard<std::mutex> lock(settings().mutex);
+        function = settings().logFunction;
+        user = settings().logUser;
+    }
+    // Called with no lock held: one thread's slow line holds no other engine thread.
+    if (function)
+        function(user, line);
     else
         std::fprintf(stderr, "engine: %s\n", line);
 }

@@ -57,6 +57,14 @@ public:
     Access lock() { return Access(m_mutex, m_value); }
     ConstAccess lock() const { return ConstAccess(m_mutex, m_value); }
 
+    // Waits on the condition until the predicate holds for the data; the predicate runs under the
+    // lock. Whoever changes the data notifies the condition after.
+    template <typename Predicate> void wait(std::condition_variable &condition, Predicate predicate)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        condition.wait(lock, [&] { return predicate(const_cast<const T &>(m_value)); });
+    }
+
     // Waits on the condition until the predicate holds for the data or the time is up; the
     // predicate runs under the lock. Whoever changes the data notifies the condition after.
     template <typename Rep, typename Period, typename Predicate>

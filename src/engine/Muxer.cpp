@@ -86,17 +86,25 @@ void Muxer::setMetadata(const char *key, const char *value)
     av_dict_set(&m_output->metadata, key, value, 0);
 }
 
+bool Muxer::openFile()
+{
+    if (m_output->pb || (m_output->oformat->flags & AVFMT_NOFILE))
+        return true;
+    const bool existed = fileExists(m_path);
+    const int result = avio_open(&m_output->pb, m_path.c_str(), AVIO_FLAG_WRITE);
+    if (result < 0) {
+        noteWriteError(result);
+        log("cannot create \"%s\": %s", m_path.c_str(), errorText(result).c_str());
+        return false;
+    }
+    m_fileMade = !existed;
+    return true;
+}
+
 bool Muxer::start()
 {
-    const bool existed = fileExists(m_path);
-    if (!(m_output->oformat->flags & AVFMT_NOFILE)) {
-        const int result = avio_open(&m_output->pb, m_path.c_str(), AVIO_FLAG_WRITE);
-        if (result < 0) {
-            noteWriteError(result);
-            log("cannot create \"%s\": %s", m_path.c_str(), errorText(result).c_str());
-            return false;
-        }
-    }
+    if (!openFile())
+        return false;
     AVDictionary *options = nullptr;
     if (m_container->fragmentedMp4) {
         // The index waits for every stream's first packet (see write): it then holds the edit
@@ -122,8 +130,6 @@ bool Muxer::start()
         noteWriteError(result);
         log("cannot write the header of \"%s\": %s", m_path.c_str(), errorText(result).c_str());
         discard();
-        if (!existed)
-            std::remove(m_path.c_str());
         return false;
     }
     m_headerWritten = true;
@@ -338,12 +344,16 @@ void Muxer::trimAfterFailedWrite()
 
 void Muxer::discard()
 {
+    const bool headerless = m_fileMade && !m_headerWritten;
     if (m_output) {
         if (m_output->pb)
             avio_closep(&m_output->pb);
         avformat_free_context(m_output);
         m_output = nullptr;
     }
+    if (headerless)
+        std::remove(m_path.c_str());
+    m_fileMade = false;
     m_headerWritten = false;
     m_flushEachPacket = false;
     m_codecDelays.clear();

@@ -34,7 +34,11 @@ public:
     bool wantsGlobalHeader() const;
     AVStream *addStream(const AVCodecContext *encoder);
     void setMetadata(const char *key, const char *value);
-    // Creates the file and writes its header. On failure a file that was not there before is gone.
+    // Creates the file, so that one that cannot be made is refused before anything else is done
+    // (a container that writes its files itself makes none here). False with a log line.
+    bool openFile();
+    // Writes the header, creating the file first when openFile has not. On failure a file that was
+    // not there before is gone.
     bool start();
 
     // Thread-safe; false once anything has failed.
@@ -56,7 +60,7 @@ public:
     // Writes the trailer (a failed recording too, so what was written plays), closes the file and
     // makes a fragmented MP4 regular. False when anything failed, now or before.
     bool finish();
-    // Frees the muxer without finishing the file.
+    // Frees the muxer without finishing the file; a file it made that has no header yet is removed.
     void discard();
 
 private:
@@ -80,6 +84,7 @@ private:
     std::string m_path;
     const ContainerChoice *m_container = nullptr;
     AVFormatContext *m_output = nullptr;
+    bool m_fileMade = false; // openFile created the file: it was not there before
     bool m_headerWritten = false;
     std::atomic<bool> m_failed { false };
     std::mutex m_writeMutex;

@@ -35,6 +35,30 @@ bool Recorder::setClock(nxc_clock_function clock, void *user)
 
 bool Recorder::open(const std::string &path, const char *format, const nxc_params &params)
 {
+    OutputPlan plan;
+    if (!prepare(path, format, params, true, &plan))
+        return false;
+    if (!makeReady(plan)) {
+        resetOutput();
+        return false;
+    }
+    startRunning(plan, Readiness::Ready, clockNow());
+    return true;
+}
+
+bool Recorder::openLater(const std::string &path, const char *format, const nxc_params &params, int64_t start)
+{
+    OutputPlan plan;
+    if (!prepare(path, format, params, false, &plan))
+        return false;
+    startRunning(plan, Readiness::Readying, start);
+    m_openingThread = std::thread([this, plan = std::move(plan)] { finishOpening(plan); });
+    return true;
+}
+
+bool Recorder::prepare(
+    const std::string &path, const char *format, const nxc_params &params, bool fillRing, OutputPlan *plan)
+{
     if (m_state != NXC_STATE_IDLE) {
         engineLog("recorder: open while a recording is open");
         return false;
@@ -59,38 +83,81 @@ bool Recorder::open(const std::string &path, const char *format, const nxc_param
         engineLog("recorder: \"%s\" holds no video; recording audio only", format);
     if (wantAudio && !m_container->audio)
         engineLog("recorder: \"%s\" holds no audio; recording video only", format);
-    const bool withVideo = wantVideo && m_container->video;
-    const bool withAudio = wantAudio && m_container->audio;
-    if (!withVideo && !withAudio) {
+    m_withVideo = wantVideo && m_container->video;
+    m_withAudio = wantAudio && m_container->audio;
+    if (!m_withVideo && !m_withAudio) {
         engineLog("recorder: nothing to record into \"%s\"", format);
         return false;
     }
-    if (!m_muxer.create(path, *m_container) || (withVideo && !openVideo(params)) || (withAudio && !openAudio(params))) {
+    m_sourceWidth = params.outputWidth > 0 ? params.outputWidth : params.width;
+    m_sourceHeight = params.outputHeight > 0 ? params.outputHeight : params.height;
+    VideoEncoderSettings &video = plan->video;
+    video.codecId = uint32_t(params.videoCodec);
+    video.width = params.width > 0 ? params.width : m_sourceWidth;
+    video.height = params.height > 0 ? params.height : m_sourceHeight;
+    if (params.frameRateNum > 0)
+        video.frameRate = AVRational { params.frameRateNum, params.frameRateDen };
+    video.profile = params.videoProfile;
+    video.quality = params.videoQuality;
+    video.bitRate = bitsPerSecond(params.videoBitRate);
+    video.lowerPriority = true;
+    AudioEncoderSettings &audio = plan->audio;
+    audio.codecId = uint32_t(params.audioCodec);
+    audio.sampleRate = params.audioSampleRate;
+    audio.channels = params.audioChannels;
+    audio.bitRate = bitsPerSecond(params.audioBitRate);
+    plan->overlayImage = params.overlayImage;
+    plan->overlayScaleX = params.overlayScaleX;
+    plan->overlayScaleY = params.overlayScaleY;
+    plan->metadata = params.metadata;
+    if (m_withAudio)
+        plan->extraTrack = params.extraTrack;
+
+    if (!m_muxer.create(path, *m_container) || (m_withVideo && !m_videoEncoder.canOpenVideo(video, &m_frameRate))
+        || (m_withAudio && !m_audioEncoder.canOpenAudio(audio)) || !m_muxer.openFile()) {
         resetOutput();
         return false;
     }
-    if (withVideo && !m_pictures.setOverlay(params.overlayImage, params.overlayScaleX, params.overlayScaleY))
+    // Queued pictures and the one being converted.
+    if (m_withVideo)
+        m_videoQueue.start(kVideoQueueLimit + 1, fillRing ? size_t(m_sourceWidth) * m_sourceHeight * 4 : 0);
+    return true;
+}
+
+bool Recorder::makeReady(const OutputPlan &plan)
+{
+    if ((m_withVideo && !openVideo(plan.video)) || (m_withAudio && !openAudio(plan.audio)))
+        return false;
+    if (m_withVideo && !m_pictures.setOverlay(plan.overlayImage, plan.overlayScaleX, plan.overlayScaleY))
         engineLog("recorder: overlay picture does not decode; recording without it");
-    for (const auto &entry : params.metadata) {
+    for (const auto &entry : plan.metadata) {
         const bool year = entry.first == "year";
-        if (year && params.metadata.count("date"))
+        if (year && plan.metadata.count("date"))
             continue;
         m_muxer.setMetadata(year ? "date" : entry.first.c_str(), entry.second.c_str());
     }
-    if (!m_muxer.start()) {
-        resetOutput();
+    if (!m_muxer.start())
         return false;
-    }
     holdForKillAt("recording-file-made");
+    const char *videoCodec = m_videoEncoder.isOpen() ? m_videoEncoder.context()->codec->name : "";
+    engineLog("recorder: recording \"%s\" as %s%s%s", m_path.c_str(), m_container->ffmpegMuxer,
+        *videoCodec ? ", video " : "", videoCodec);
+    return true;
+}
 
-    if (params.extraTrack && m_audioEncoder.isOpen()) {
-        m_track = params.extraTrack;
+void Recorder::startRunning(const OutputPlan &plan, Readiness readiness, int64_t start)
+{
+    if (plan.extraTrack) {
+        m_track = plan.extraTrack;
         std::lock_guard<std::mutex> lock(m_track->mutex);
         m_track->sink = this;
     }
+    m_opening.set(Opening { readiness, false });
     {
+        const int64_t now = clockNow();
         const auto clock = m_time.lock();
-        clock->start = clockNow();
+        clock->start = std::min(start, now);
+        m_mixBehind = kMixLatency + now - clock->start;
         clock->paused = false;
         clock->pausedTotal = 0;
         clock->pauses.clear();
@@ -98,30 +165,38 @@ bool Recorder::open(const std::string &path, const char *format, const nxc_param
     m_push.set(PushState());
     m_audioInbox.lock()->stop = false;
     m_state = NXC_STATE_RUNNING;
-    if (m_videoEncoder.isOpen())
+    if (m_withVideo)
         m_videoThread = std::thread(&Recorder::videoLoop, this);
-    if (m_audioEncoder.isOpen())
+    if (m_withAudio)
         m_audioThread = std::thread(&Recorder::audioLoop, this);
-    const char *videoCodec = m_videoEncoder.isOpen() ? m_videoEncoder.context()->codec->name : "";
-    engineLog("recorder: recording \"%s\" as %s%s%s", path.c_str(), m_container->ffmpegMuxer,
-        *videoCodec ? ", video " : "", videoCodec);
-    return true;
 }
 
-bool Recorder::openVideo(const nxc_params &params)
+void Recorder::finishOpening(const OutputPlan &plan)
 {
-    m_sourceWidth = params.outputWidth > 0 ? params.outputWidth : params.width;
-    m_sourceHeight = params.outputHeight > 0 ? params.outputHeight : params.height;
-    VideoEncoderSettings settings;
-    settings.codecId = uint32_t(params.videoCodec);
-    settings.width = params.width > 0 ? params.width : m_sourceWidth;
-    settings.height = params.height > 0 ? params.height : m_sourceHeight;
-    if (params.frameRateNum > 0)
-        settings.frameRate = AVRational { params.frameRateNum, params.frameRateDen };
-    settings.profile = params.videoProfile;
-    settings.quality = params.videoQuality;
-    settings.bitRate = bitsPerSecond(params.videoBitRate);
-    settings.lowerPriority = true;
+    const bool ready = makeReady(plan);
+    if (!ready)
+        m_muxer.fail("\"%s\" could not be made ready to record", m_path.c_str());
+    bool intakeEnded;
+    {
+        const auto opening = m_opening.lock();
+        opening->readiness = ready ? Readiness::Ready : Readiness::Failed;
+        intakeEnded = opening->intakeEnded;
+    }
+    m_openingDone.notify_all();
+    // The intake ended while the file was being made ready: what is recorded reaches the file at once
+    // from here on, as it would have from the end.
+    if (ready && intakeEnded)
+        m_muxer.flushFromNowOn();
+}
+
+bool Recorder::waitUntilReady()
+{
+    m_opening.wait(m_openingDone, [](const Opening &opening) { return opening.readiness != Readiness::Readying; });
+    return m_opening.lock()->readiness == Readiness::Ready;
+}
+
+bool Recorder::openVideo(const VideoEncoderSettings &settings)
+{
     if (!m_videoEncoder.openVideo(settings))
         return false;
     const AVCodecContext *encoder = m_videoEncoder.context();
@@ -129,19 +204,11 @@ bool Recorder::openVideo(const nxc_params &params)
     if (encoder->width != m_sourceWidth || encoder->height != m_sourceHeight)
         engineLog("recorder: pictures of %dx%d are encoded at %dx%d", m_sourceWidth, m_sourceHeight, encoder->width,
             encoder->height);
-
-    // Queued pictures and the one being converted.
-    m_videoQueue.start(kVideoQueueLimit + 1, size_t(m_sourceWidth) * m_sourceHeight * 4);
     return true;
 }
 
-bool Recorder::openAudio(const nxc_params &params)
+bool Recorder::openAudio(const AudioEncoderSettings &settings)
 {
-    AudioEncoderSettings settings;
-    settings.codecId = uint32_t(params.audioCodec);
-    settings.sampleRate = params.audioSampleRate;
-    settings.channels = params.audioChannels;
-    settings.bitRate = bitsPerSecond(params.audioBitRate);
     if (!m_audioEncoder.openAudio(settings))
         return false;
     m_mixer.start(m_audioEncoder.context()->ch_layout, m_audioEncoder.context()->sample_rate);
@@ -258,6 +325,10 @@ void Recorder::stats(nxc_recorder_stats *stats) const
 
 void Recorder::stopThreads()
 {
+    // The opening thread first: once it is done the video and audio threads know whether to take
+    // what waits.
+    if (m_openingThread.joinable())
+        m_openingThread.join();
     m_videoQueue.end();
     m_audioInbox.lock()->stop = true;
     m_audioWake.notify_all();
@@ -273,8 +344,16 @@ void Recorder::endIntake()
     if (m_intakeEnded || (state != NXC_STATE_RUNNING && state != NXC_STATE_FAILED))
         return;
     m_intakeEnded = true;
-    // Before anything else: what was recorded so far reaches the file while the rest drains.
-    m_muxer.flushFromNowOn();
+    // Before anything else: what was recorded so far reaches the file while the rest drains. A file
+    // still being made ready is flushed by the opening thread once it is.
+    bool ready;
+    {
+        const auto opening = m_opening.lock();
+        opening->intakeEnded = true;
+        ready = opening->readiness == Readiness::Ready;
+    }
+    if (ready)
+        m_muxer.flushFromNowOn();
     {
         const auto clock = m_time.lock();
         m_finalTime = clock->recordedAt(clockNow());
@@ -291,7 +370,7 @@ void Recorder::endIntake()
 bool Recorder::stop()
 {
     const int state = m_state;
-    const bool threads = m_videoThread.joinable() || m_audioThread.joinable();
+    const bool threads = m_openingThread.joinable() || m_videoThread.joinable() || m_audioThread.joinable();
     if (state != NXC_STATE_RUNNING && state != NXC_STATE_FAILED && !(m_intakeEnded && threads))
         return false;
     if (threads) {

@@ -10,6 +10,12 @@
 // late capture blocks still land in place, and encodes. Both encoders write to one Muxer. Queues are
 // bounded; what does not fit is dropped at the entrance and counted.
 //
+// An open that returns at once (openLater) makes the file and starts the clock and the intake; the
+// encoders, the file's header and the pipeline's start follow on a thread of its own, while pushed
+// pictures wait in the ring (those that find no room are dropped, and their output frames repeat
+// the one before) and audio in the inbox. The video and audio threads wait for it before they take
+// anything; a failure there fails the recording as a failed write does.
+//
 // Recorder.cpp holds set-up, time and the end of a recording; RecorderVideo.cpp and
 // RecorderAudio.cpp each stream's pushes and thread (pictures wait in a PictureRing, which shares
 // no lock with the video thread); RecorderApi.cpp the C face.
@@ -20,10 +26,11 @@
 //   3. m_push: the video pushes, one at a time, with the producing end of m_videoQueue.
 //   4. m_time: the clock, pauses and final time.
 //   5. leaves, each taken alone and released before anything else is taken: m_audioInbox (the
-//      audio queue), m_sounds, m_callback, the Muxer's write lock (a write that fails lets it go
+//      audio queue), m_sounds, m_callback, m_opening, the Muxer's write lock (a write that fails lets it go
 //      before it reports, and the report reads the time and then the callback), the mixer's wave
 //      lock, and the engine's registry of live handles (looked up before a call, never held in one).
-// The video and audio threads hold none of 1-4 while they convert, mix or encode. Each lock but
+// The video and audio threads hold none of 1-4 while they convert, mix or encode, nor does the
+// opening thread while it opens. Each lock but
 // the gate lives in a Guarded with the data it guards, so that data is reached only through it.
 #pragma once
 
@@ -40,6 +47,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -57,6 +65,9 @@ public:
     void setEventCallback(nxc_event_callback callback, void *user);
     bool setClock(nxc_clock_function clock, void *user);
     bool open(const std::string &path, const char *format, const nxc_params &params);
+    // As open, but returns once the file is made, recording from start (a clock reading, at the
+    // latest now) on (nxc_recorder_open_later).
+    bool openLater(const std::string &path, const char *format, const nxc_params &params, int64_t start);
     int state() const { return m_state.load(); }
     int writeError() const { return m_muxer.failedWriteErrno(); }
     bool pushVideo(const nxc_frame &frame);
@@ -81,10 +92,47 @@ public:
 private:
     static constexpr size_t kVideoQueueLimit = 6;
     static constexpr size_t kAudioQueueLimit = 400;
+    // Audio is mixed this far behind the clock, so capture blocks that arrive late still find their
+    // place.
+    static constexpr int64_t kMixLatency = 250000;
+
+    // What an open makes ready after its checks: the encoders and what the file gets besides.
+    struct OutputPlan {
+        VideoEncoderSettings video;
+        AudioEncoderSettings audio;
+        std::vector<uint8_t> overlayImage;
+        double overlayScaleX = 1.0;
+        double overlayScaleY = 1.0;
+        std::map<std::string, std::string> metadata;
+        std::shared_ptr<TrackCore> extraTrack;
+    };
+    // Where an open stands. The opening thread moves it on from Readying; the video and audio
+    // threads wait for that, and so does the file's flush once the intake has ended.
+    enum class Readiness { Ready, Readying, Failed };
+    struct Opening {
+        Readiness readiness = Readiness::Ready;
+        bool intakeEnded = false;
+    };
 
     // Recorder.cpp
-    bool openVideo(const nxc_params &params);
-    bool openAudio(const nxc_params &params);
+    // The checks of an open and what they allow at once: the container, its streams, the
+    // encoders' settings (an unknown codec or one with no encoder here is refused), the muxer and
+    // the file. Pictures wait in ring places with buffers filled now when fillRing is set, else
+    // filled by their first copied pictures.
+    bool prepare(
+        const std::string &path, const char *format, const nxc_params &params, bool fillRing, OutputPlan *plan);
+    // The encoders, the file's header and its metadata.
+    bool makeReady(const OutputPlan &plan);
+    // The recording runs from the clock reading start (at the latest now) and takes pushes; the
+    // video and audio threads start, and take from the queues once the open is as far as readiness
+    // says.
+    void startRunning(const OutputPlan &plan, Readiness readiness, int64_t start);
+    // The opening thread's work after openLater.
+    void finishOpening(const OutputPlan &plan);
+    // On the video and audio threads: waits for the opening thread; false when the open failed.
+    bool waitUntilReady();
+    bool openVideo(const VideoEncoderSettings &settings);
+    bool openAudio(const AudioEncoderSettings &settings);
     void resetOutput();
     int64_t clockNow() const;
     void onFailure(); // the muxer's handler: the recording turns failed
@@ -92,7 +140,10 @@ private:
     void stopThreads();
 
     // RecorderVideo.cpp
-    // The output frame (and recorded time) of a picture pushed now; false while paused.
+    // The output frame that a recorded time falls in.
+    int64_t slotAt(int64_t time) const;
+    // The output frame (and recorded time) of a picture pushed now; false while paused, once the
+    // output frame the pause fell in would have ended.
     bool slotNow(int64_t *slot, int64_t *time) const;
     enum SlotUse { CopiedPicture, LentPicture, Repeat };
     // The queue's place for the current output frame; null, with the push's answer in *answer,
@@ -130,6 +181,14 @@ private:
     std::string m_path;
     const ContainerChoice *m_container = nullptr;
     Muxer m_muxer { "recorder", [this](const std::string &) { onFailure(); } };
+    // The streams and the output frame rate, set by the open's checks before the recording runs
+    // and kept until the next open, so that pushes need not ask the encoders being opened.
+    bool m_withVideo = false;
+    bool m_withAudio = false;
+    AVRational m_frameRate { 30, 1 };
+    Guarded<Opening> m_opening;
+    std::condition_variable m_openingDone; // notified when the opening thread moves m_opening on
+    std::thread m_openingThread;
 
     // Time: all in clock microseconds since the start.
     struct Clock {
@@ -171,6 +230,10 @@ private:
     };
     Guarded<AudioInbox> m_audioInbox;
     std::condition_variable m_audioWake;
+    // How far the audio thread mixes behind the clock: kMixLatency, and as much again as the
+    // recording began before its open (the sound of that time arrives with the open). Set before
+    // the audio thread starts.
+    int64_t m_mixBehind = kMixLatency;
     std::thread m_audioThread;
     std::shared_ptr<TrackCore> m_track;
 

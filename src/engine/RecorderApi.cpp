@@ -45,6 +45,16 @@ int nxc_recorder_open(nxc_recorder *recorder, const nxc_source *desc, const char
     return recorder->recorder.open(desc->path, format, *params) ? 1 : 0;
 }
 
+int nxc_recorder_open_later(
+    nxc_recorder *recorder, const nxc_source *desc, const char *format, const nxc_params *params, int64_t start)
+{
+    if (!isValid(recorder) || !isValid(desc) || !format || !isValid(params) || desc->path.empty()) {
+        nxc::engineLog("recorder: open with a missing recorder, output, format or parameter set");
+        return 0;
+    }
+    return recorder->recorder.openLater(desc->path, format, *params, start) ? 1 : 0;
+}
+
 int nxc_recorder_set_event_callback(nxc_recorder *recorder, nxc_event_callback callback, void *user)
 {
     if (!isValid(recorder))

@@ -6,17 +6,10 @@
 
 namespace nxc {
 
-namespace {
-
-// Audio is mixed this far behind the clock, so capture blocks that arrive late still find their place.
-constexpr int64_t kMixLatency = 250000;
-
-} // namespace
-
 bool Recorder::pushAudio(const nxc_frame &frame)
 {
     std::shared_lock<std::shared_mutex> gate(m_pushGate);
-    if (m_state != NXC_STATE_RUNNING || !m_audioEncoder.isOpen())
+    if (m_state != NXC_STATE_RUNNING || !m_withAudio)
         return false;
     int64_t recorded;
     {
@@ -90,7 +83,7 @@ bool Recorder::setSoundFile(const char *path)
 
 bool Recorder::insertSound(int64_t time)
 {
-    if (m_state != NXC_STATE_RUNNING || !m_audioEncoder.isOpen() || time < 0)
+    if (m_state != NXC_STATE_RUNNING || !m_withAudio || time < 0)
         return false;
     const auto sounds = m_sounds.lock();
     if (sounds->file.empty())
@@ -101,11 +94,16 @@ bool Recorder::insertSound(int64_t time)
 
 nxc_wave_buffer *Recorder::takeWave(int kind)
 {
+    // The opening thread sets the mixer up: until then there is nothing to give.
+    if (m_opening.lock()->readiness != Readiness::Ready)
+        return nullptr;
     return m_mixer.takeWave(kind);
 }
 
 void Recorder::audioLoop()
 {
+    if (!waitUntilReady())
+        return;
     if (m_audioEncoder.openingSamples() > 0)
         encodeSilence(m_audioEncoder.openingSamples(), -m_audioEncoder.openingSamples());
     for (;;) {
@@ -125,7 +123,7 @@ void Recorder::audioLoop()
         for (const AudioBlock &block : blocks)
             m_mixer.place(block);
         insertRequestedSounds();
-        const int64_t target = m_mixer.samplesAt(stopping ? m_finalTime.load() : time() - kMixLatency);
+        const int64_t target = m_mixer.samplesAt(stopping ? m_finalTime.load() : time() - m_mixBehind);
         const int frameSize = m_audioEncoder.frameSize();
         while (!m_muxer.failed() && m_mixer.position() + frameSize <= target)
             encodeMix(frameSize, false);

@@ -6,14 +6,22 @@
 
 namespace nxc {
 
+int64_t Recorder::slotAt(int64_t time) const
+{
+    return av_rescale_q_rnd(time, AVRational { 1, 1000000 }, av_inv_q(m_frameRate), AV_ROUND_DOWN);
+}
+
 bool Recorder::slotNow(int64_t *slot, int64_t *time) const
 {
     const auto clock = m_time.lock();
-    if (clock->paused)
-        return false;
-    *time = clock->recordedAt(clockNow());
-    *slot = av_rescale_q_rnd(*time, AVRational { 1, 1000000 }, av_inv_q(m_videoEncoder.frameRate()), AV_ROUND_DOWN);
-    return true;
+    const int64_t now = clockNow();
+    *time = clock->recordedAt(now);
+    *slot = slotAt(*time);
+    // Paused, the time stands in the output frame the pause fell in. That frame still takes the
+    // picture that was being made as the pause came (the caller grabs at the frame's start and
+    // pushes when done), as long as the frame would not have ended yet; later pictures are
+    // refused. A recording cut at a press keeps its last frame's picture so.
+    return !clock->paused || slotAt(*time + now - clock->pauseStart) == *slot;
 }
 
 bool Recorder::wantsVideo() const
@@ -21,7 +29,7 @@ bool Recorder::wantsVideo() const
     std::shared_lock<std::shared_mutex> gate(m_pushGate);
     int64_t slot = 0;
     int64_t time = 0;
-    if (m_state != NXC_STATE_RUNNING || !m_videoEncoder.isOpen() || !slotNow(&slot, &time))
+    if (m_state != NXC_STATE_RUNNING || !m_withVideo || !slotNow(&slot, &time))
         return false;
     const auto push = m_push.lock();
     return slot > push->lastSlot && m_videoQueue.hasRoom();
@@ -83,7 +91,7 @@ bool Recorder::repeatVideo()
 PictureItem *Recorder::claimSlot(PushState &push, SlotUse use, bool *answer)
 {
     *answer = false;
-    if (m_state != NXC_STATE_RUNNING || !m_videoEncoder.isOpen() || (use == Repeat && !push.hasPicture))
+    if (m_state != NXC_STATE_RUNNING || !m_withVideo || (use == Repeat && !push.hasPicture))
         return nullptr;
     *answer = true;
     if (use != Repeat)
@@ -106,6 +114,8 @@ PictureItem *Recorder::claimSlot(PushState &push, SlotUse use, bool *answer)
 void Recorder::videoLoop()
 {
     lowerEncodingPriority();
+    if (!waitUntilReady())
+        return;
     AVFrame *last = nullptr;
     int64_t lastSerial = 0;
     int64_t next = 0;
@@ -179,8 +189,7 @@ bool Recorder::encodeVideo(const AVFrame *picture, int64_t serial, int64_t index
 void Recorder::finishVideo(AVFrame *last, int64_t serial, int64_t next)
 {
     if (!m_muxer.failed()) {
-        const int64_t total
-            = av_rescale_q(m_finalTime, AVRational { 1, 1000000 }, av_inv_q(m_videoEncoder.frameRate()));
+        const int64_t total = av_rescale_q(m_finalTime, AVRational { 1, 1000000 }, av_inv_q(m_frameRate));
         if (!last && next < total) {
             last = m_pictures.blackFrame();
             serial = ++m_pictureSerial;

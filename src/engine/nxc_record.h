@@ -16,6 +16,7 @@ int nxc_engine_op_121(int a, int b);
 int nxc_engine_op_919(int value);
 int nxc_engine_op_116(int value);
 int nxc_engine_set_data_dir(const char *path);
+/* The function gets each line on the engine thread that logs it, from several threads at once. */
 void nxc_engine_set_log_function(nxc_log_function function, void *user);
 
 /* ---- Sources: an output or input path, or bytes in memory ---- */
@@ -64,6 +65,20 @@ void nxc_recorder_destroy(nxc_recorder *recorder); /* closes an open recording f
 nxc_source *nxc_recorder_op_390(void); /* released with nxc_source_release */
 /* Opens the output of desc in the container named by format (lower case: "mp4", "matroska", ...). */
 int nxc_recorder_open(nxc_recorder *recorder, const nxc_source *desc, const char *format, const nxc_params *params);
+/* Opens as nxc_recorder_open does, but returns once the output file is made, without waiting for the
+ * encoders. The recording runs from start on, a reading of its clock (see nxc_recorder_set_clock)
+ * at or before the call (a later one is taken as the call's moment): its time counts from there,
+ * and it takes pictures and sound from the call on. They wait in its queues while the encoders, the
+ * file's header and the pipeline are made ready on an engine thread (a picture that finds the queue
+ * full is dropped, and its output frame repeats the one before); output frames from start to the
+ * first picture show that picture. 0, with nothing left behind, when the output cannot be made at
+ * once: an unknown container or codec, a codec with no encoder here, a file that cannot be created.
+ * When the rest fails, the recording fails as a failed write does: state NXC_STATE_FAILED, the
+ * error event, the write's error number where a write failed, and at the close a file that no
+ * media reached is removed. A stop, close or close_later meanwhile waits for that thread
+ * (close_later on the engine's finishing thread). */
+int nxc_recorder_open_later(
+    nxc_recorder *recorder, const nxc_source *desc, const char *format, const nxc_params *params, int64_t start);
 int nxc_recorder_set_event_callback(nxc_recorder *recorder, nxc_event_callback callback, void *user);
 /* Replaces the monotonic clock; only before open. */
 int nxc_recorder_set_clock(nxc_recorder *recorder, nxc_clock_function clock, void *user);
@@ -83,9 +98,11 @@ int nxc_recorder_push_video_frame(nxc_recorder *recorder, const nxc_frame *frame
  * push, conversion or copy. 0 when there is no picture to repeat yet (push one) or the recording
  * does not run. */
 int nxc_recorder_repeat_video_frame(nxc_recorder *recorder);
-/* 1 when a picture pushed now would be taken: the recording runs unpaused, the current output frame
- * has no picture yet and the queue has room. Lets a caller skip making pictures that would be
- * dropped (pushes faster than the frame rate keep the first picture of each output frame). */
+/* 1 when a picture pushed now would be taken: the recording runs, the current output frame has no
+ * picture yet and the queue has room. Paused, the current output frame is the one the pause fell in,
+ * until it would have ended: the picture being made as the pause came still fills it. Lets a caller
+ * skip making pictures that would be dropped (pushes faster than the frame rate keep the first
+ * picture of each output frame). */
 int nxc_recorder_wants_video_frame(const nxc_recorder *recorder);
 int nxc_recorder_push_camera_frame(nxc_recorder *recorder, const nxc_frame *frame, int a, int b);
 /* Audio stamped in microseconds since the audio was activated; paused time is the engine's to remove. */

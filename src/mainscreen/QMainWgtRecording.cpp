@@ -560,10 +560,10 @@ bool QMainWgtRecording::startRecordObject(const QString &path)
     return false;
 }
 
-// A new file while the recording goes on. The recording object moves on to it without losing a
-// picture: it makes the next part ready beside the running one, so the current part records on
-// until the next takes over. After a successful split the recording runs, whether it was paused
-// before or not.
+// A new file while the recording goes on, from the cut's mark. The recording object cuts without
+// losing a picture or a sound: the next part records from the mark on while the engine makes its
+// encoders ready, and the GUI thread waits for none of that. After a successful split the
+// recording runs, whether it was paused before or not.
 bool QMainWgtRecording::startIntoNewFile()
 {
     QString path;
@@ -585,6 +585,8 @@ void QMainWgtRecording::cutRecord()
 {
     if (!m_screen.m_pRecordObject || !isRecording())
         return;
+    // The part so far ends at the press, before the next file is named and noted as pending.
+    m_screen.m_pRecordObject->markCut();
     if (m_screen.m_pTaskCtrl)
         m_screen.m_pTaskCtrl->OnRecordPause();
     if (!startIntoNewFile())
@@ -598,16 +600,6 @@ void QMainWgtRecording::cutRecord()
     showRunning();
     if (m_screen.m_pTaskCtrl)
         m_screen.m_pTaskCtrl->OnRecordResume();
-}
-
-// The next part of a split did not open: the part so far ends, and the user hears why.
-void QMainWgtRecording::splitFailed(const QString &path)
-{
-    pendingrecordings::forget({ path });
-    if (!isRecording() || m_strRecordingFile != path)
-        return;
-    m_strRecordingFile = m_strLastRecordFile;
-    recordingDidNotStart(path);
 }
 
 void QMainWgtRecording::recordingDidNotStart(const QString &path)

@@ -40,7 +40,6 @@ public:
     void PauseRecord();
     void ContinueRecord();
     void cutRecord();
-    void splitFailed(const QString &path);
     void FinishRecordPreview(bool bHistory);
     void StartRecordTask(QRecordTaskInfo *info);
     // See QMainWgt::stopRecordingForExit.

@@ -42,10 +42,15 @@ public:
         int64_t nextStart = 0;
         int64_t nextPaused = 0;
     };
+    // A split's first step, at the moment of the cut, before the next part exists: samples
+    // captured from seam on no longer go to the part that ends, and wait for handOver to give
+    // them to the next one.
+    virtual void cut(int64_t seam) = 0;
     // A capture that feeds its own track makes the next part's track ahead of the handover; null
     // for any other.
     virtual nxc_track *prepareNextTrack() = 0;
-    // The next part did not open: the track made for it goes, the capture goes on as it was.
+    // The next part did not open: the track made for it goes, what waited since the cut is
+    // dropped, and the capture goes on as it was.
     virtual void dropNextTrack() = 0;
     // From the seam on the capture feeds next (or its next track). passed runs once, when every
     // sample before the seam has reached the part that ends, or at once when nothing captures.

@@ -55,6 +55,11 @@ bool DesktopAudioCapture::waitForFirstSamples(int timeoutMs)
     return m_capture->waitForFirstSamples(timeoutMs);
 }
 
+void DesktopAudioCapture::cut(int64_t seam)
+{
+    m_capture->cut(seam);
+}
+
 nxc_track *DesktopAudioCapture::prepareNextTrack()
 {
     return m_capture->prepareNextTrack();

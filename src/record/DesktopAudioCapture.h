@@ -20,6 +20,7 @@ public:
     void start() override;
     void stop() override;
     bool waitForFirstSamples(int timeoutMs) override;
+    void cut(int64_t seam) override;
     nxc_track *prepareNextTrack() override;
     void dropNextTrack() override;
     void handOver(nxc_recorder *next, const Seam &seam, std::function<void()> passed) override;

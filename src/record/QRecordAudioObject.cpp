@@ -224,23 +224,47 @@ nxc_track *QRecordAudioObject::prepareNextTrack()
     return handover->nextTrack;
 }
 
+void QRecordAudioObject::cut(int64_t seam)
+{
+    const auto handover = m_handover.lock();
+    handover->cut = true;
+    handover->seam.seam = seam;
+    m_seamDue = true;
+}
+
 void QRecordAudioObject::dropNextTrack()
 {
     const auto handover = m_handover.lock();
     nxc_track_release(handover->nextTrack);
     handover->nextTrack = nullptr;
+    takeBackCutLocked(*handover);
+}
+
+void QRecordAudioObject::takeBackCutLocked(Handover &handover)
+{
+    if (handover.pending)
+        return;
+    handover.cut = false;
+    m_seamDue = false;
+}
+
+void QRecordAudioObject::forgetCut()
+{
+    takeBackCutLocked(*m_handover.lock());
+    dropHeld();
 }
 
 void QRecordAudioObject::handOver(nxc_recorder *next, const Seam &seam, std::function<void()> passed)
 {
     {
         const auto handover = m_handover.lock();
+        handover->cut = true;
         handover->pending = true;
         handover->next = next;
         handover->seam = seam;
         handover->passed = std::move(passed);
         if (handover->capturing) {
-            m_handoverDue = true;
+            m_seamDue = true;
             return;
         }
     }
@@ -264,7 +288,8 @@ void QRecordAudioObject::switchParts(const PulseAudioCapture *device)
         handover->nextTrack = nullptr;
         handover->passed = nullptr;
         handover->pending = false;
-        m_handoverDue = false;
+        handover->cut = false;
+        m_seamDue = false;
     }
     if (device && m_frameBuffer) {
         setBlockFormat(m_frame, *device);
@@ -281,6 +306,30 @@ void QRecordAudioObject::switchParts(const PulseAudioCapture *device)
     m_pausedTime.set(taken.seam.nextPaused);
     if (taken.passed)
         taken.passed();
+    if (device && m_held) {
+        while (const QAudioFrameBuffer::Record *record = m_held->front()) {
+            feed(record->data, record->length / device->bytesPerFrame(), record->time, *device);
+            m_held->popFront();
+        }
+    }
+    m_pastSeam = false;
+}
+
+void QRecordAudioObject::hold(
+    const uint8_t *data, int sampleFrames, int64_t capturedAt, const PulseAudioCapture &device)
+{
+    if (sampleFrames <= 0)
+        return;
+    if (!m_held)
+        m_held = std::make_unique<QAudioFrameBuffer>();
+    m_held->append({ const_cast<uint8_t *>(data), device.bytesPerFrame() * sampleFrames, capturedAt });
+}
+
+void QRecordAudioObject::dropHeld()
+{
+    while (m_held && m_held->count() > 0)
+        m_held->popFront();
+    m_pastSeam = false;
 }
 
 void QRecordAudioObject::setBlockFormat(nxc_frame *frame, const PulseAudioCapture &device) const
@@ -295,21 +344,38 @@ void QRecordAudioObject::setBlockFormat(nxc_frame *frame, const PulseAudioCaptur
 void QRecordAudioObject::deliver(
     const uint8_t *data, int sampleFrames, int64_t capturedAt, const PulseAudioCapture &device)
 {
-    if (m_handoverDue) {
-        const int64_t seam = m_handover.lock()->seam.seam;
+    if (m_seamDue || m_pastSeam) {
+        bool cut;
+        bool nextKnown;
+        int64_t seam;
+        {
+            const auto handover = m_handover.lock();
+            cut = handover->cut;
+            nextKnown = handover->pending;
+            seam = handover->seam.seam;
+        }
         const int rate = device.sampleRate();
-        if (capturedAt + int64_t(sampleFrames) * 1000000 / rate > seam) {
+        if (!cut) {
+            // The cut was taken back: the part so far ended at its seam, and what waited goes.
+            dropHeld();
+        } else if (!m_pastSeam && capturedAt + int64_t(sampleFrames) * 1000000 / rate > seam) {
             // The samples that start before the seam are the ending part's last ones.
             const int64_t ahead = seam - capturedAt;
             const int before
                 = int(std::clamp<int64_t>(ahead > 0 ? (ahead * rate + 999999) / 1000000 : 0, 0, sampleFrames));
             if (before > 0)
                 feed(data, before, capturedAt, device);
-            switchParts(&device);
             data += size_t(before) * device.bytesPerFrame();
             sampleFrames -= before;
             capturedAt += int64_t(before) * 1000000 / rate;
+            m_pastSeam = true;
         }
+        if (m_pastSeam && !nextKnown) {
+            hold(data, sampleFrames, capturedAt, device);
+            return;
+        }
+        if (m_pastSeam)
+            switchParts(&device);
     }
     if (sampleFrames > 0)
         feed(data, sampleFrames, capturedAt, device);
@@ -361,6 +427,7 @@ bool QRecordAudioObject::capture()
     const int bytesPerFrame = device.bytesPerFrame();
     const int64_t interval = noDataIntervalMicroseconds(device.fragmentMicroseconds());
     m_frameBuffer = std::make_unique<QAudioFrameBuffer>();
+    forgetCut();
     replaceTrack(device);
     m_handover.lock()->capturing = true;
     m_running = true;
@@ -429,9 +496,11 @@ bool QRecordAudioObject::capture()
         }
     }
 
-    // A split that has not met its seam yet ends here: what waits belongs to the part that ends.
+    // A split that has not met its seam yet ends here: what waits belongs to the part that ends,
+    // and what was held since a cut to the next part, if there is one by now.
     m_handover.lock()->capturing = false;
     switchParts(&device);
+    forgetCut();
     setBlockFormat(m_frame, device);
     while (m_frameBuffer->count() > 0)
         drainOne(m_frame, bytesPerFrame);

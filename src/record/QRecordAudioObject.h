@@ -8,7 +8,8 @@
 //
 // At a split the running capture is handed over to the next part (handOver): the blocks are cut at
 // the seam, the sound before it reaches the part that ends and the sound from it the next one, so
-// every sample goes into exactly one part and the device is never closed in between.
+// every sample goes into exactly one part and the device is never closed in between. The seam may
+// be set first (cut), at the moment of the cut: the sound from it on then waits for the handover.
 #pragma once
 
 #include "engine/Guarded.h"
@@ -73,11 +74,15 @@ public:
     // Where a split puts its cut: samples captured from seam on (monotonic microseconds) belong to
     // the next part, whose stamps count from nextStart, less nextPaused on the own track.
     using Seam = AudioCapture::Seam;
+    // A split's first step, at the moment of the cut: samples captured from seam on no longer go to
+    // the part that ends; they wait for handOver, which gives them to the next part.
+    void cut(int64_t seam);
     // For a split of a capture that feeds its own track: a new track of the running device's format
     // for the next part to mix in; the capture moves to it at the handover. Null when the capture
     // does not run or pushes into a recorder.
     nxc_track *prepareNextTrack();
-    // The next part did not open: the track made for it is let go, and the capture goes on as it was.
+    // The next part did not open: the track made for it is let go, what waited since the cut is
+    // dropped, and the capture goes on as it was.
     void dropNextTrack();
     // Moves the capture on to the next part at the seam: the recorder next (or the track made by
     // prepareNextTrack). passed runs once every sample before the seam has reached the part that
@@ -116,8 +121,14 @@ private:
     // One captured block on its way to the engine: cut at a pending split's seam.
     void deliver(const uint8_t *data, int sampleFrames, int64_t capturedAt, const PulseAudioCapture &device);
     void feed(const uint8_t *data, int sampleFrames, int64_t capturedAt, const PulseAudioCapture &device);
-    // The capture moves to the next part: what waits goes to the part that ends first.
+    // The capture moves to the next part: what waits goes to the part that ends first, and what
+    // was held since the cut to the next one.
     void switchParts(const PulseAudioCapture *device);
+    // What the capture takes after a cut's seam, until the next part is known.
+    void hold(const uint8_t *data, int sampleFrames, int64_t capturedAt, const PulseAudioCapture &device);
+    void dropHeld();
+    // On the capture thread, as it starts and ends: a cut that no handover followed is over.
+    void forgetCut();
     void makeTrackLike(nxc_track **track) const;
 
     const int m_type;
@@ -142,12 +153,20 @@ private:
     std::atomic<uint64_t> m_channelMask { 0 };
     struct Handover {
         bool capturing = false; // the capture thread takes blocks and will see a handover
-        bool pending = false;
+        bool cut = false; // a seam is set, by cut or handOver
+        bool pending = false; // the next part is known: the capture moves to it at the seam
         nxc_recorder *next = nullptr;
         nxc_track *nextTrack = nullptr; // owned until the handover
         Seam seam;
         std::function<void()> passed;
     };
     Guarded<Handover> m_handover;
-    std::atomic<bool> m_handoverDue { false };
+    // A cut with no handover after it is over: no seam is watched for any more.
+    void takeBackCutLocked(Handover &handover);
+    // A seam to watch for: set with cut, or handover.cut and pending, and read by each block.
+    std::atomic<bool> m_seamDue { false };
+    // The capture thread's: a block has reached the cut's seam, and the blocks from it on wait in
+    // m_held (times are when they were captured) for the next part.
+    bool m_pastSeam = false;
+    std::unique_ptr<QAudioFrameBuffer> m_held;
 };

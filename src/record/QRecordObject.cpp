@@ -27,7 +27,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <future>
 
 namespace {
 
@@ -105,16 +104,6 @@ QRecordObject::QRecordObject(RecordInputs inputs, QObject *parent)
     m_capture->setWebcamPictures([this](QImage *frame, QImage *overlay) { m_camera->overlayPictures(frame, overlay); });
 }
 
-struct QRecordObject::PendingSplit {
-    nxc_recorder *next = nullptr;
-    RecordOutputFile output;
-    // The monotonic time the next part's stamps count from; its clock is held from then until the
-    // switch.
-    int64_t nextStart = 0;
-    // True once the next recorder records, false when its file did not open.
-    std::future<bool> ready;
-};
-
 struct QRecordObject::EndedPart {
     QRecordObject *owner = nullptr;
     // What describes it, as it was when it ended.
@@ -174,6 +163,7 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
         return false;
     }
     m_withVideo = withVideo;
+    m_cut.set = false;
     m_stopInfoPending = true;
     const QByteArray path = outputPath.toUtf8();
     nxc_params *params
@@ -197,7 +187,7 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
     m_source->watchChanges(true);
     m_paused = false;
     handOver(m_area->startRect());
-    if (!openOutput(m_recorder, m_output, params)) {
+    if (!openOutput(m_recorder, m_output, params, Open::Ready)) {
         writeLog("[UI] start record: the output could not be opened: %s", path.constData());
         m_stopInfoPending = false;
         // Nothing records into the capture threads any more; leaving them running would keep
@@ -235,7 +225,8 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
     return true;
 }
 
-bool QRecordObject::openOutput(nxc_recorder *recorder, const RecordOutputFile &output, nxc_params *params) const
+bool QRecordObject::openOutput(
+    nxc_recorder *recorder, const RecordOutputFile &output, nxc_params *params, Open open, int64_t start) const
 {
     nxc_source *extra = nxc_recorder_op_390();
     const QByteArray path = output.path().toUtf8();
@@ -243,87 +234,83 @@ bool QRecordObject::openOutput(nxc_recorder *recorder, const RecordOutputFile &o
     nxc_source_set_key(desc, 0);
     if (m_recorderOption > 0)
         nxc_recorder_set_option(recorder, m_recorderOption);
-    const int opened = nxc_recorder_open(recorder, desc, output.container().constData(), params);
+    const QByteArray container = output.container();
+    const int opened = open == Open::Ready
+        ? nxc_recorder_open(recorder, desc, container.constData(), params)
+        : nxc_recorder_open_later(recorder, desc, container.constData(), params, start);
     nxc_params_release(params);
     nxc_source_release(extra);
     nxc_source_release(desc);
     return opened != 0;
 }
 
+void QRecordObject::markCut()
+{
+    if (m_cut.set || !m_recorder)
+        return;
+    m_cut.set = true;
+    m_cut.clock = m_clock.now();
+    m_cut.monotonic = m_clock.read ? clockMicroseconds() : m_cut.clock;
+    m_cut.running = !m_paused;
+    nxc_recorder_pause(m_recorder);
+    m_audio->cut(m_cut.monotonic);
+}
+
 bool QRecordObject::splitRecord(const QString &nextPath)
 {
-    completeSplit();
+    markCut();
     QProjectSetting *settings = currentProjectSetting();
     const CurrentFormatParams *format = currentOutputFormat();
     const int state = m_recorder ? nxc_recorder_get_state(m_recorder) : NXC_STATE_IDLE;
     if (!settings || !format || (state != NXC_STATE_RUNNING && state != NXC_STATE_FAILED)) {
         writeLog("[UI] split record: %s", !settings ? "no settings" : !format ? "no output format" : "not recording");
+        takeBackCut();
         return false;
     }
-    m_split = std::make_unique<PendingSplit>();
-    PendingSplit &split = *m_split;
-    split.next = nxc_recorder_create(-1);
+    nxc_recorder *next = nxc_recorder_create(-1);
     if (m_clock.read)
-        nxc_recorder_set_clock(split.next, m_clock.read, m_clock.user);
+        nxc_recorder_set_clock(next, m_clock.read, m_clock.user);
+    RecordOutputFile output;
     nxc_params *params
-        = split.output.begin(nextPath, *format, *settings, m_mode, m_camera->getCurrentSettings(), m_withVideo);
+        = output.begin(nextPath, *format, *settings, m_mode, m_camera->getCurrentSettings(), m_withVideo);
     setRecordingOptions(params);
-    std::promise<bool> opened;
-    split.ready = opened.get_future();
-    // A split made while paused goes on recording: the current part stays paused to its end.
-    if (m_paused) {
-        m_paused = false;
-        if (m_mode == RecordModeWebcam)
-            m_camera->resumeRecording();
-        startTimers();
-        startCapture();
-    }
-    // Everything that waits (the encoders, the new file) happens on this thread; the capture thread and
-    // the sound capture go on into the current part meanwhile. The next part's clock is held from
-    // its opening until the switch, so that its time 0 is the moment it takes over.
     m_audio->prepareSplit(params);
-    m_splitThread = std::thread([this, next = split.next, output = split.output, params, nextStart = &split.nextStart,
-                                    opened = std::move(opened)]() mutable {
-        const bool ok = openOutput(next, output, params);
-        if (ok) {
-            *nextStart = clockMicroseconds();
-            nxc_recorder_pause(next);
-        }
-        opened.set_value(ok);
-        QMetaObject::invokeMethod(
-            this, [this] { completeSplit(); }, Qt::QueuedConnection);
-    });
+    // Only the file is made here: the next part records from the mark on, and the engine makes its
+    // encoders ready meanwhile, which on a busy machine takes from a tenth of a second to seconds.
+    if (!openOutput(next, output, params, Open::FileMade, m_cut.clock)) {
+        writeLog("[UI] split record: the output could not be opened: %s", nextPath.toUtf8().constData());
+        nxc_recorder_destroy(next);
+        takeBackCut();
+        return false;
+    }
+    completeSplit(next, output);
     return true;
 }
 
-// The part so far ends and the next one takes the pictures from the capture thread's next frame.
-void QRecordObject::completeSplit()
+void QRecordObject::takeBackCut()
 {
-    if (!m_split)
+    if (!m_cut.set)
         return;
-    const std::unique_ptr<PendingSplit> split = std::move(m_split);
-    const bool opened = split->ready.get();
-    endSplitThread();
-    const QString path = split->output.path();
-    if (!opened) {
-        writeLog("[UI] split record: the output could not be opened: %s", path.toUtf8().constData());
-        m_audio->cancelSplit();
-        nxc_recorder_destroy(split->next);
-        emit splitFailed(path);
-        return;
-    }
-    // The seam: the part so far ends here and the next one starts. The part so far is held still
-    // (its end is now) until the sound captured before the seam has reached it; the next part's
-    // clock runs from now unless the recording is paused.
+    m_cut.set = false;
+    m_audio->cancelSplit();
+    if (m_cut.running && m_recorder && nxc_recorder_get_state(m_recorder) == NXC_STATE_RUNNING)
+        m_audio->resumed(nxc_recorder_resume(m_recorder));
+}
+
+// The seam: the part so far ends where the next one's time begins.
+void QRecordObject::completeSplit(nxc_recorder *next, const RecordOutputFile &output)
+{
+    const QString path = output.path();
+    // The part so far stands still since the mark (its end) until the sound captured before it
+    // has reached it. The mark is the next part's time 0: the sound from there on, which waited
+    // since, is the next part's, stamped on its time.
     nxc_recorder *ended = m_recorder;
     AudioCapture::Seam seam;
-    seam.seam = clockMicroseconds();
-    seam.nextStart = split->nextStart;
+    seam.seam = m_cut.monotonic;
+    seam.nextStart = seam.seam;
+    m_cut.set = false;
     nxc_recorder_set_event_callback(ended, nullptr, nullptr);
-    nxc_recorder_pause(ended);
-    if (!m_paused)
-        seam.nextPaused = nxc_recorder_resume(split->next);
-    m_recorder = split->next;
+    m_recorder = next;
     const int64_t time = nxc_recorder_get_time(ended);
     if (time != 0)
         m_recordedTime = time;
@@ -336,6 +323,7 @@ void QRecordObject::completeSplit()
         if (--*waiting == 0)
             letPartGo(ended, part);
     };
+    m_audio->handOver(m_recorder, seam, letGo);
     // The next part's frames are the capture thread's from its time 0 on; the frame in hand still
     // goes to the part so far, so that this thread does not wait for the frame. The picture made
     // for the part so far's thumbnail is taken first.
@@ -344,10 +332,17 @@ void QRecordObject::completeSplit()
     if (part)
         part->thumbnail = partThumbnail();
     m_camera->setRecorderSession(m_recorder);
-    m_audio->handOver(m_recorder, seam, letGo);
     nxc_recorder_set_event_callback(m_recorder, &QRecordObject::engineEventCallback, this);
+    // A split made while paused goes on recording: the part so far stays paused to its end.
+    if (m_paused) {
+        m_paused = false;
+        if (m_mode == RecordModeWebcam)
+            m_camera->resumeRecording();
+        startTimers();
+        startCapture();
+    }
     writeLog("[UI] split record: %s goes on in %s", m_output.path().toUtf8().constData(), path.toUtf8().constData());
-    m_output = split->output;
+    m_output = output;
     m_stopInfoPending = true;
     m_recordedTime = 0;
     m_failReported = false;
@@ -355,15 +350,8 @@ void QRecordObject::completeSplit()
     m_pictures->begin(path);
     handPicturesWanted();
     m_camera->setOutputPath(path);
-    if (m_mode == RecordModeWebcam && !m_paused)
+    if (m_mode == RecordModeWebcam)
         m_camera->startRecording();
-    emit splitDone(path);
-}
-
-void QRecordObject::endSplitThread()
-{
-    if (m_splitThread.joinable())
-        m_splitThread.join();
 }
 
 void QRecordObject::startTimers()
@@ -434,8 +422,12 @@ void QRecordObject::continueRecord()
 
 void QRecordObject::stopRecord()
 {
-    // A split on its way switches first: both parts end as whole files.
-    completeSplit();
+    // The recording ends now, at the stop's press, not once the captures have wound down: its time
+    // stands from here, and what was captured before reaches it. One stopped after a cut's mark
+    // ended at the mark.
+    if (m_recorder)
+        nxc_recorder_pause(m_recorder);
+    m_cut.set = false;
     m_paused = false;
     m_camera->pauseRecording();
     if (m_recorder && m_camera->hasDevice())

@@ -31,7 +31,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <thread>
 
 struct ConvertedInfo;
 struct nxc_event;
@@ -68,18 +67,23 @@ public:
     void pauseRecord();
     void continueRecord();
     void stopRecord();
+    // A cut's first step, at the moment its press is received: the part so far ends here (its time
+    // stands, and it takes no more pictures or sound), and the next part, which splitRecord begins,
+    // starts at this moment however long naming its file takes. A recording stopped instead ends
+    // here.
+    void markCut();
     // Goes on in a new file at nextPath without losing a picture or a sound (at the volume of the
-    // start). The next part's recorder is made ready on a thread of its own (file and encoders
-    // opened, its clock held) while the capture thread goes on feeding the current part; on the
-    // first turn of the event loop after that the next part takes the pictures from its time 0 and,
-    // from that moment on, the sound: the running sound capture is handed over, so every sample goes
-    // into exactly one part. The engine finishes the part so far in the background once its last
-    // picture and sound have reached it, and the part is described then
-    // (sigRecordStopAndSaveFileInfo). Until the switch the recording behaves as before; a stop or
-    // another split first waits for it. False when the split cannot begin; splitFailed when the next
-    // file does not open.
+    // start), cut at the mark (markCut; now when there is none): the part so far ends and the next
+    // one begins there, whatever the machine's load. The next part's file is made here and its
+    // recorder takes the pictures and the sound from its time 0 on, while the engine makes its
+    // encoders ready on a thread of its own; the sound captured since the mark waited for it, and
+    // the running sound capture is handed over, so every sample goes into exactly one part. The
+    // engine finishes the part so far in the background once its last picture and sound have
+    // reached it, and the part is described then (sigRecordStopAndSaveFileInfo). Nothing here waits for an
+    // encoder, a file or an earlier split. False when the split cannot begin or the next file
+    // cannot be made: the part so far then goes on as it was. An engine that cannot make the next
+    // part ready fails it later as a failed write does (emitRecordFail).
     bool splitRecord(const QString &nextPath);
-    bool splitPending() const { return m_split != nullptr; }
     // The next frame is saved as a picture at path (the webcam side does it in webcam mode).
     void takeSnapshot(const QString &path);
     // Describes the file the last sigRecordStopAndSaveFileInfo announced.
@@ -128,12 +132,6 @@ signals:
     // A part's file is finished and can be described (fillRecordFileInfo): a stop's at once, a
     // split's once the engine has finished it in the background; in the order of the parts.
     void sigRecordStopAndSaveFileInfo();
-    // After splitRecord: the next part records into path (the part so far is described once the
-    // engine has finished its file).
-    void splitDone(QString path);
-    // After splitRecord: the file at path could not be opened. The part so far goes on as it was;
-    // the caller stops it.
-    void splitFailed(QString path);
 
 protected:
     void run() override { }
@@ -157,11 +155,17 @@ private:
     // whether they wait for another.
     void takeCapturedPicture();
     void handPicturesWanted();
-    // Opens recorder into output's file with params, which it releases.
-    bool openOutput(nxc_recorder *recorder, const RecordOutputFile &output, nxc_params *params) const;
-    // The split's switch, once the next part's recorder is ready (waits for it when it is not).
-    void completeSplit();
-    void endSplitThread();
+    // How an open returns: once the recorder is ready, or once its file is made (the engine makes
+    // the encoders ready meanwhile, and the recording runs already).
+    enum class Open { Ready, FileMade };
+    // Opens recorder into output's file with params, which it releases; one opened FileMade records
+    // from the recording clock's reading start on.
+    bool openOutput(
+        nxc_recorder *recorder, const RecordOutputFile &output, nxc_params *params, Open open, int64_t start = 0) const;
+    // The split's switch to next, which records into output from the mark on.
+    void completeSplit(nxc_recorder *next, const RecordOutputFile &output);
+    // A mark no split followed: the part so far goes on as it was.
+    void takeBackCut();
     // A part that has ended, from its end until it is announced.
     struct EndedPart;
     // The part recorded into m_output ends: it is announced once its file is finished, after the
@@ -203,11 +207,15 @@ private:
     Guarded<QString> m_pendingClickSound;
     QRecordCameraObject *m_camera = nullptr;
     bool m_paused = false;
-    // A split between its start and its switch. Its thread prepares the next part; it is joined at
-    // the switch.
-    struct PendingSplit;
-    std::unique_ptr<PendingSplit> m_split;
-    std::thread m_splitThread;
+    // The moment of a cut (markCut) until its split: on the recording's clock, and on the monotonic
+    // clock that the sound is stamped by. The part so far was running then (not paused).
+    struct CutMark {
+        bool set = false;
+        int64_t clock = 0;
+        int64_t monotonic = 0;
+        bool running = false;
+    };
+    CutMark m_cut;
     // The parts from their end until they are announced, oldest first. The GUI thread adds and
     // takes them; the engine's finishing thread marks them finished and notifies m_partFinished.
     Guarded<std::deque<std::shared_ptr<EndedPart>>> m_endedParts;

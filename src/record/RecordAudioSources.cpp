@@ -64,6 +64,12 @@ void RecordAudioSources::stop()
     m_microphone.stop();
 }
 
+void RecordAudioSources::cut(int64_t seam)
+{
+    m_systemSound.cut(seam);
+    m_microphone.cut(seam);
+}
+
 void RecordAudioSources::prepareSplit(nxc_params *params)
 {
     if (nxc_track *track = m_microphone.prepareNextTrack()) {
@@ -74,6 +80,7 @@ void RecordAudioSources::prepareSplit(nxc_params *params)
 
 void RecordAudioSources::cancelSplit()
 {
+    m_systemSound.dropNextTrack();
     m_microphone.dropNextTrack();
 }
 

@@ -31,6 +31,9 @@ public:
     void resumed(int64_t pausedTime);
     void stop();
 
+    // At the moment of a split's cut: the sound from seam (monotonic microseconds) on waits for
+    // the next part.
+    void cut(int64_t seam);
     // Before the next part of a split opens: its parameters mix in the microphone's next track
     // when the microphone feeds one.
     void prepareSplit(nxc_params *params);

@@ -13,6 +13,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -210,7 +213,10 @@ public:
     }
     ~Session() { nxc_recorder_destroy(recorder); }
 
-    bool open(const QString &path, nxc_track *secondSource = nullptr)
+    // How open returns: once the recorder is ready (nxc_recorder_open) or once its file is made
+    // (nxc_recorder_open_later, recording from the clock's reading start, its now when below 0).
+    enum Opening { Ready, FileMade };
+    bool open(const QString &path, nxc_track *secondSource = nullptr, Opening opening = Ready, int64_t start = -1)
     {
         nxc_params *params = nxc_params_create();
         nxc_params_set_video_codec(params, m_clip.video);
@@ -227,7 +233,9 @@ public:
         if (secondSource)
             nxc_params_op_1025(params, secondSource);
         nxc_source *desc = nxc_source_create_from_path(path.toUtf8().constData(), 1);
-        const int opened = nxc_recorder_open(recorder, desc, m_clip.format.constData(), params);
+        const int opened = opening == Ready ? nxc_recorder_open(recorder, desc, m_clip.format.constData(), params)
+                                            : nxc_recorder_open_later(recorder, desc, m_clip.format.constData(), params,
+                                                start < 0 ? clock.now.load() : start);
         nxc_source_release(desc);
         nxc_params_release(params);
         return opened == 1 && nxc_recorder_get_state(recorder) == NXC_STATE_RUNNING;
@@ -239,8 +247,7 @@ public:
         while (clock.now < until) {
             const int64_t now = clock.now;
             step(now);
-            nxc_recorder_push_video_frame(recorder, m_picture.next());
-            nxc_recorder_push_audio_frame(recorder, m_tone.next(now, 10000));
+            push(now);
             // The clock runs faster than real time: let the engine's threads keep up, as they would.
             nxc_recorder_stats stats {};
             while (nxc_recorder_get_stats(recorder, &stats)
@@ -253,6 +260,13 @@ public:
     {
         run(until, [](int64_t) {});
     }
+    // As run, without waiting for the engine's threads: what is pushed stays queued while they
+    // cannot take it.
+    void pushUntil(int64_t until)
+    {
+        for (; clock.now < until; clock.now += 10000)
+            push(clock.now);
+    }
 
     bool finish()
     {
@@ -263,12 +277,91 @@ public:
     FakeClock clock;
 
 private:
+    void push(int64_t now)
+    {
+        nxc_recorder_push_video_frame(recorder, m_picture.next());
+        nxc_recorder_push_audio_frame(recorder, m_tone.next(now, 10000));
+    }
+
     Clip m_clip;
     Picture m_picture;
     Tone m_tone;
 
 public:
     nxc_recorder *recorder;
+};
+
+// Holds the engine's opens of recordings on the thread that opens them, as a machine too busy to
+// open the encoders would. The engine logs each recording it opens ("recorder: recording ...")
+// from that thread once the encoders are open and the file's header is written, before the
+// recording takes what waits in its queues. While the holder lives it is the engine's log
+// function: every line goes on to forward, and the lines of the opens after the first `passed`
+// wait there until release() or until holdMs have passed.
+class HeldOpens {
+public:
+    HeldOpens(int passed, int holdMs, nxc_log_function forward = nullptr, void *forwardUser = nullptr)
+        : m_passed(passed)
+        , m_holdMs(holdMs)
+        , m_forward(forward)
+        , m_forwardUser(forwardUser)
+    {
+        nxc_engine_set_log_function(&HeldOpens::line, this);
+    }
+    ~HeldOpens()
+    {
+        nxc_engine_set_log_function(m_forward, m_forwardUser);
+        release();
+        // A line already handed to this holder is let out before the holder goes.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_inside == 0; });
+    }
+    HeldOpens(const HeldOpens &) = delete;
+    HeldOpens &operator=(const HeldOpens &) = delete;
+
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+    }
+    // Opens held so far (those let out included).
+    int held() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_held;
+    }
+
+private:
+    static void line(void *user, const char *text)
+    {
+        auto *self = static_cast<HeldOpens *>(user);
+        std::unique_lock<std::mutex> lock(self->m_mutex);
+        ++self->m_inside;
+        lock.unlock();
+        if (self->m_forward)
+            self->m_forward(self->m_forwardUser, text);
+        lock.lock();
+        if (std::strncmp(text, "recorder: recording \"", 21) == 0 && self->m_opens++ >= self->m_passed) {
+            ++self->m_held;
+            self->m_changed.wait_for(
+                lock, std::chrono::milliseconds(self->m_holdMs), [self] { return self->m_released; });
+        }
+        --self->m_inside;
+        self->m_changed.notify_all();
+    }
+
+    const int m_passed;
+    const int m_holdMs;
+    const nxc_log_function m_forward;
+    void *const m_forwardUser;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
+    int m_opens = 0;
+    int m_held = 0;
+    int m_inside = 0; // calls of line() under way
 };
 
 } // namespace enginetest

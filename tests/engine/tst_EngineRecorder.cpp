@@ -1,6 +1,8 @@
 // Recordings made through the engine and checked with ffprobe and ffmpeg: pause, two audio sources,
-// inserted sounds, wave data, the Vorbis bit-rate clamp and failures.
+// inserted sounds, wave data, the Vorbis bit-rate clamp, failures, and recordings that run before
+// their encoders are ready.
 #include "EngineTestSupport.h"
+#include "common/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 
 #include <cerrno>
 
@@ -54,6 +57,10 @@ private slots:
     void clampsVorbisBitRateAtLowSampleRates();
     void refusesBadOutputsWithALogLine_data();
     void refusesBadOutputsWithALogLine();
+    void openedLaterRecordsFromItsStart_data();
+    void openedLaterRecordsFromItsStart();
+    void openedLaterFailsAsAFailedWriteDoes_data();
+    void openedLaterFailsAsAFailedWriteDoes();
     void reportsAFullDiskThroughStateAndCallback();
     void fullDiskLeavesTheWholeFragments_data();
     void fullDiskLeavesTheWholeFragments();
@@ -227,17 +234,33 @@ void tst_EngineRecorder::clampsVorbisBitRateAtLowSampleRates()
     QCOMPARE(file.decodeErrors, QByteArray());
 }
 
+static int countErrors(void *user, nxc_recorder *, int event, nxc_event *)
+{
+    if (event == NXC_EVENT_ERROR)
+        ++*static_cast<std::atomic<int> *>(user);
+    return 1;
+}
+
 void tst_EngineRecorder::refusesBadOutputsWithALogLine_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<int>("video");
     QTest::addColumn<QString>("logged");
+    QTest::addColumn<int>("opening");
 
-    QTest::newRow("parent is a file") << "blocker/out.mp4" << QByteArray("mp4") << 0x1C << "cannot create";
-    QTest::newRow("unknown format") << "out.xyz" << QByteArray("xyz") << 0x1C << "unknown output format";
-    QTest::newRow("unknown codec") << "out.mkv" << QByteArray("matroska") << 0x7777 << "unknown video codec";
-    QTest::newRow("codec without encoder") << "out.amr" << QByteArray("amr") << -1 << "no encoder";
+    // An open that returns once the file is made refuses the same outputs at once.
+    for (const Session::Opening opening : { Session::Ready, Session::FileMade }) {
+        const char *how = opening == Session::Ready ? "ready" : "file made";
+        QTest::addRow("parent is a file, %s", how)
+            << "blocker/out.mp4" << QByteArray("mp4") << 0x1C << "cannot create" << int(opening);
+        QTest::addRow("unknown format, %s", how)
+            << "out.xyz" << QByteArray("xyz") << 0x1C << "unknown output format" << int(opening);
+        QTest::addRow("unknown codec, %s", how)
+            << "out.mkv" << QByteArray("matroska") << 0x7777 << "unknown video codec" << int(opening);
+        QTest::addRow("codec without encoder, %s", how)
+            << "out.amr" << QByteArray("amr") << -1 << "no encoder" << int(opening);
+    }
 }
 
 void tst_EngineRecorder::refusesBadOutputsWithALogLine()
@@ -246,6 +269,7 @@ void tst_EngineRecorder::refusesBadOutputsWithALogLine()
     QFETCH(QByteArray, format);
     QFETCH(int, video);
     QFETCH(QString, logged);
+    QFETCH(int, opening);
 
     QFile blocker(m_dir.filePath("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -255,23 +279,113 @@ void tst_EngineRecorder::refusesBadOutputsWithALogLine()
     clip.video = video;
     clip.audio = format == "amr" ? 0x12000 : 0x15002;
     Session session(clip);
-    QVERIFY(!session.open(m_dir.filePath(path)));
+    QVERIFY(!session.open(m_dir.filePath(path), nullptr, Session::Opening(opening)));
     QCOMPARE(nxc_recorder_get_state(session.recorder), NXC_STATE_IDLE);
     QVERIFY2(logContains(logged), qPrintable(g_logLines.join('\n')));
     QVERIFY(!QFile::exists(m_dir.filePath(path)));
     // The recorder stays usable: the next open of a good output works.
     Clip good;
     Session again(good);
-    QVERIFY(again.open(m_dir.filePath(QString("after-") + QTest::currentDataTag() + ".mp4")));
+    QVERIFY(again.open(m_dir.filePath(QString("after-%1.mp4").arg(QTest::currentDataTag()).replace(' ', '-')), nullptr,
+        Session::Opening(opening)));
     again.run(500000);
     QVERIFY(again.finish());
 }
 
-static int countErrors(void *user, nxc_recorder *, int event, nxc_event *)
+void tst_EngineRecorder::openedLaterRecordsFromItsStart_data()
 {
-    if (event == NXC_EVENT_ERROR)
-        ++*static_cast<std::atomic<int> *>(user);
-    return 1;
+    QTest::addColumn<bool>("letGoWhileOpening");
+    QTest::newRow("stopped once ready") << false;
+    QTest::newRow("let go while opening") << true;
+}
+
+// A recording opened to return once its file is made records from the moment it is given, before
+// its encoders are ready; here they are held back for as long as the test pushes (as a machine too
+// busy to open them would hold them). Its time counts from that moment, a fifth of a second before
+// the open, whose frames show the first picture over silence; the pictures and the sound pushed
+// meanwhile wait in its queues, and the file holds the whole time with the tone unbroken from the
+// open on: pictures that found the queue full were dropped, and their output frames repeat the last
+// one kept. A recording let go while it is still being made ready is finished once it is ready.
+void tst_EngineRecorder::openedLaterRecordsFromItsStart()
+{
+    QFETCH(bool, letGoWhileOpening);
+    constexpr int64_t kOpenedAt = 200000;
+    Clip clip;
+    Session session(clip);
+    const QString path = m_dir.filePath(QStringLiteral("later-%1.mp4").arg(letGoWhileOpening));
+    HeldOpens held(0, 60000, &collectLog);
+    session.clock.now = kOpenedAt;
+    QVERIFY(session.open(path, nullptr, Session::FileMade, 0));
+    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(nxc_recorder_get_time(session.recorder), kOpenedAt);
+    QCOMPARE(nxc_recorder_wants_video_frame(session.recorder), 1);
+    session.pushUntil(kOpenedAt + 1000000);
+    QCOMPARE(nxc_recorder_get_time(session.recorder), kOpenedAt + 1000000);
+    nxc_recorder_stats waiting {};
+    QVERIFY(nxc_recorder_get_stats(session.recorder, &waiting));
+    QCOMPARE(waiting.audio_frames_waiting, int64_t(100));
+    QVERIFY(waiting.frames_waiting > 0 && waiting.frames_dropped > 0);
+    QVERIFY(!nxc_recorder_get_wave_buffer(session.recorder, NXC_WAVE_MAGNITUDES));
+    double expected = 2.0;
+    if (letGoWhileOpening) {
+        nxc_recorder_close_later(session.recorder, nullptr, nullptr);
+        session.recorder = nullptr; // the engine destroys it
+        expected = 1.2;
+        held.release();
+    } else {
+        held.release();
+        session.run(2000000);
+        QVERIFY(session.finish());
+    }
+    nxc_recorder_wait_files();
+    QCOMPARE(held.held(), 1);
+
+    const Inspection file = inspect(path);
+    QCOMPARE(file.decodeErrors, QByteArray());
+    QVERIFY2(std::abs(file.played - expected) <= 0.05, qPrintable(QString::number(file.played)));
+    QVERIFY2(std::abs(streamOf(file.probed, "video").value("duration").toString().toDouble() - expected) <= 0.04,
+        qPrintable(streamOf(file.probed, "video").value("duration").toString()));
+    const QVector<int16_t> samples = decodeMono(path, 44100);
+    QVERIFY(toneLevel(samples, 0, 6615, 440, 44100) < 0.005);
+    for (int from = 11025; from + 4410 <= int(expected * 44100) - 2205; from += 4410)
+        QVERIFY2(toneLevel(samples, from, 2205, 440, 44100) > 0.05, qPrintable(QString::number(from)));
+}
+
+void tst_EngineRecorder::openedLaterFailsAsAFailedWriteDoes_data()
+{
+    QTest::addColumn<bool>("ownFile");
+    QTest::newRow("file on a full disk") << true;
+    QTest::newRow("the always-full device") << false;
+}
+
+// The file of a recording opened to return once it is made is made, but its header does not fit:
+// the open has returned, and the recording fails on the engine's thread as a failed write does,
+// through its state and one error event, with the disk's error. A file of its own that no media
+// reached is gone by the close; a device stays.
+void tst_EngineRecorder::openedLaterFailsAsAFailedWriteDoes()
+{
+    QFETCH(bool, ownFile);
+    QTemporaryDir folder;
+    std::unique_ptr<testsupport::SmallDisk> disk;
+    if (ownFile) {
+        disk = std::make_unique<testsupport::SmallDisk>(folder.path(), 64 * 1024, 0);
+        if (!disk->mounted())
+            QSKIP("needs to mount a tmpfs (root)");
+    }
+    const QString path = ownFile ? folder.filePath("full.mkv") : QStringLiteral("/dev/full");
+    Clip clip;
+    clip.format = "matroska";
+    Session session(clip);
+    std::atomic<int> errors { 0 };
+    nxc_recorder_set_event_callback(session.recorder, &countErrors, &errors);
+    QVERIFY(session.open(path, nullptr, Session::FileMade));
+    QTRY_COMPARE(nxc_recorder_get_state(session.recorder), NXC_STATE_FAILED);
+    QCOMPARE(errors.load(), 1);
+    QCOMPARE(nxc_recorder_get_write_error(session.recorder), ENOSPC);
+    session.pushUntil(500000);
+    QVERIFY(!session.finish());
+    QCOMPARE(nxc_recorder_get_state(session.recorder), NXC_STATE_IDLE);
+    QCOMPARE(QFileInfo::exists(path), !ownFile);
 }
 
 void tst_EngineRecorder::reportsAFullDiskThroughStateAndCallback()
@@ -360,7 +474,11 @@ void tst_EngineRecorder::wantsOnePicturePerOutputFrame()
             nxc_recorder_push_video_frame(session.recorder, picture.next());
         QCOMPARE(nxc_recorder_wants_video_frame(session.recorder), step.wanted);
     }
+    // Paused, the output frame the pause fell in still takes the picture that was being made as
+    // the pause came, until that frame would have ended.
     nxc_recorder_pause(session.recorder);
+    QCOMPARE(nxc_recorder_wants_video_frame(session.recorder), 1);
+    session.clock.now = 100000;
     QCOMPARE(nxc_recorder_wants_video_frame(session.recorder), 0);
     nxc_recorder_resume(session.recorder);
     QCOMPARE(nxc_recorder_wants_video_frame(session.recorder), 1);

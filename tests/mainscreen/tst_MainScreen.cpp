@@ -7,16 +7,19 @@
 // naming and placement rules are table tests.
 #include "QuietRecording.h"
 #include "common/AreaPanelDriver.h"
+#include "common/BusyLoops.h"
 #include "common/ClockReadings.h"
 #include "common/DesktopDriver.h"
 #include "common/PrivatePulseServer.h"
 #include "common/TestSupport.h"
+#include "engine/EngineTestSupport.h"
 #include "record/audio/AudioTestSupport.h"
 #include "record/audio/SteppedTone.h"
 
 #include "app/MainWindow.h"
 #include "app/QShowCloseDlg.h"
 #include "app/base/AppPaths.h"
+#include "app/base/GlobalHelpers.h"
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
@@ -53,6 +56,7 @@
 #include "ui/style/QLVMenu.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QtTest>
@@ -204,6 +208,15 @@ double durationOf(const QString &file)
     return probe(file, QStringLiteral("format=duration")).value(0).toDouble();
 }
 
+// How long the file's pictures last, in seconds.
+double pictureLengthOf(const QString &file)
+{
+    const QByteArray out = testsupport::runTool(QStringLiteral("ffprobe"),
+        { "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=duration", "-of",
+            "default=noprint_wrappers=1:nokey=1", file });
+    return out.trimmed().toDouble();
+}
+
 // Where ffmpeg's silencedetect finds quiet stretches (below -40 dB for 50 ms or more) in a file's
 // sound, as (start, end) in seconds of the stream; an end of -1 when the quiet lasts to the end.
 QVector<QPair<double, double>> silences(const QString &file)
@@ -233,6 +246,62 @@ QString describe(const QVector<QPair<double, double>> &stretches)
         texts << QStringLiteral("%1-%2").arg(stretch.first).arg(stretch.second);
     return texts.join(QLatin1String(", "));
 }
+
+// The engine's lines go to the program's log, as the main window has them go.
+void logEngineLine(void *, const char *line)
+{
+    writeLog("%s", line);
+}
+
+// Notes the moment each release of the mouse button reaches what it filters, before the button
+// acts on it: the moment the program received the press.
+class PressTimes : public QObject {
+public:
+    QVector<qint64> at; // microseconds of the program's monotonic clock
+    std::function<void()> onPress;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            at.append(clockMicroseconds());
+            if (onPress)
+                onPress();
+        }
+        return false;
+    }
+};
+
+// The longest time between two turns of the event loop while it is watched.
+class LoopWatch : public QObject {
+public:
+    LoopWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, [this] { note(); });
+    }
+    void start()
+    {
+        m_since.start();
+        m_timer.start(1);
+    }
+    void stop()
+    {
+        if (m_timer.isActive())
+            note();
+        m_timer.stop();
+    }
+    double longestMs = 0;
+
+private:
+    void note()
+    {
+        longestMs = std::max(longestMs, m_since.nsecsElapsed() / 1e6);
+        m_since.restart();
+    }
+    QTimer m_timer;
+    QElapsedTimer m_since;
+};
 
 // Counts the hide events of what it filters.
 class HideCounter : public QObject {
@@ -285,6 +354,7 @@ private slots:
     void busyWindowFreezesNoPicture_data();
     void busyWindowFreezesNoPicture();
     void cutsLoseNoSound();
+    void cutsEndEachPartAtItsPressBesideABusyLoop();
     void firstRecordingAfterTheOutputChangesStartsWithSound();
     void microphoneMeterMovesOnceTicked();
     void metersCaptureOnlyWhileShown_data();
@@ -832,12 +902,8 @@ bool tst_MainScreen::recordInParts(
     const QPoint cut = desktop::centreOnScreen(toolbar->m_btnCut);
     const QPoint stop = desktop::centreOnScreen(toolbar->m_btnStop);
     for (int part = 1; part <= parts; ++part) {
-        const bool partRecorded = QTest::qWaitFor(
-            [&] {
-                return recordedFiles(folder).size() == part && !screen->recordObject()->splitPending()
-                    && recorded() >= 1.5;
-            },
-            15000);
+        const bool partRecorded
+            = QTest::qWaitFor([&] { return recordedFiles(folder).size() == part && recorded() >= 1.5; }, 15000);
         if (partRecorded && beforeClick)
             beforeClick(part);
         // xdotool waits before it clicks: its own start, which holds the event loop, is then
@@ -1409,8 +1475,8 @@ void tst_MainScreen::soundRunsFromTheFirstFrameAndAcrossASplit()
     QVERIFY(desktop::waitForShown(toolbar->m_btnCut));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnCut)));
     QTRY_VERIFY_WITH_TIMEOUT(recordedFiles(folder).size() == 2, 10000);
-    // The engine's clock is the second part's once that part has taken over from the first.
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->recordObject()->splitPending() && recorded() >= 3.0, 15000);
+    // The engine's clock is the second part's from the cut on.
+    QTRY_VERIFY_WITH_TIMEOUT(recorded() >= 3.0, 15000);
     QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
     QTRY_COMPARE(screen->getRecordState(), 0);
@@ -1640,6 +1706,89 @@ void tst_MainScreen::cutsLoseNoSound()
         qPrintable(QStringLiteral("tone missing (+) or doubled (-) at the seams, ms: %1; %2 allowed")
                        .arg(gaps.join(QLatin1String(", ")))
                        .arg(kAllowedMs, 0, 'f', 1)));
+}
+
+// Cuts pressed on the toolbar a second apart and then in a burst, beside a busy loop on every
+// processor, while each next part's opening is held back for longer than the time between two
+// presses (as a machine too busy to open the encoders holds it). Each part lasts from the press
+// that began it to the press that ended it, whatever the pace and the load; and no press waits
+// for an opening: the GUI thread is never held for more than a fraction of one, whatever this
+// machine's speed.
+void tst_MainScreen::cutsEndEachPartAtItsPressBesideABusyLoop()
+{
+    constexpr int kHeldMs = 2000;
+    constexpr int kEverySecond = 5;
+    constexpr int kBurst = 4;
+    const QString folder = m_output.filePath(QStringLiteral("busycuts"));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    const testsupport::BusyLoops busy;
+    QVERIFY(busy.count() > 0);
+    // The first recording of the run opens as it starts; the next parts' openings are held.
+    enginetest::HeldOpens held(1, kHeldMs, &logEngineLine);
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    QVERIFY(desktop::waitForShown(toolbar->m_btnCut));
+    QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+    const QPoint cut = desktop::centreOnScreen(toolbar->m_btnCut);
+    const QPoint stop = desktop::centreOnScreen(toolbar->m_btnStop);
+    QTRY_VERIFY_WITH_TIMEOUT(nxc_recorder_get_time(screen->recordObject()->recorder()) >= 1000000, 10000);
+
+    // One xdotool run presses them all, at its own pace; each press is timed as it reaches the
+    // program. The watch runs from the first press to the stop's.
+    LoopWatch watch;
+    PressTimes cuts;
+    PressTimes stops;
+    cuts.onPress = [&] {
+        if (cuts.at.size() == 1)
+            watch.start();
+    };
+    stops.onPress = [&] { watch.stop(); };
+    toolbar->m_btnCut->installEventFilter(&cuts);
+    toolbar->m_btnStop->installEventFilter(&stops);
+    QStringList presses { "mousemove", QString::number(cut.x()), QString::number(cut.y()), "sleep", "0.3" };
+    for (int press = 0; press < kEverySecond + kBurst; ++press)
+        presses << "click"
+                << "1"
+                << "sleep" << (press + 1 < kEverySecond ? "1" : "0.25");
+    presses << "sleep"
+            << "0.75"
+            << "mousemove" << QString::number(stop.x()) << QString::number(stop.y()) << "click"
+            << "1";
+    QVERIFY(desktop::xdotoolWhileTurning(presses, 60000));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 15000);
+    toolbar->m_btnCut->removeEventFilter(&cuts);
+    toolbar->m_btnStop->removeEventFilter(&stops);
+    screen->finishHistoryWrites();
+    nxc_recorder_wait_files();
+    QCOMPARE(cuts.at.size(), kEverySecond + kBurst);
+    QCOMPARE(stops.at.size(), 1);
+    QCOMPARE(held.held(), kEverySecond + kBurst);
+
+    // An opening waited for would hold the GUI thread for the rest of it: a second at the pace of
+    // a cut a second, more in the burst.
+    QVERIFY2(watch.longestMs < kHeldMs / 4, qPrintable(QStringLiteral("held %1 ms").arg(watch.longestMs)));
+    const QStringList files = recordedFiles(folder);
+    QCOMPARE(files.size(), kEverySecond + kBurst + 1);
+    // A part lasts as long as the time between the presses that bound it (cuts, and the stop for
+    // the last), however long the cut took to name and make the next file, to within the output
+    // frame (30 a second) that the press fell in: its pictures end with that frame, or with the one
+    // before when no picture came for it. A press is timed a moment before the program marks it.
+    // (The sound's stream reads longer by the encoder's opening block and its last whole block.)
+    constexpr double kFrameMs = 1000.0 / 30;
+    constexpr double kMarkedMs = 2;
+    QStringList lengths;
+    bool each = true;
+    const QVector<qint64> pressedAt = cuts.at + stops.at;
+    for (int part = 1; part < pressedAt.size(); ++part) {
+        const double interval = double(pressedAt[part] - pressedAt[part - 1]) / 1000;
+        const double length = pictureLengthOf(folder + QLatin1Char('/') + files[part]) * 1000;
+        lengths << QStringLiteral("%1 ms for %2 ms").arg(length, 0, 'f', 0).arg(interval, 0, 'f', 0);
+        each = each && std::abs(length - interval) <= kFrameMs + kMarkedMs;
+    }
+    QVERIFY2(each, qPrintable(lengths.join(QLatin1String(", "))));
 }
 
 // A new output is loaded and made the default while the program shows its meters: the system

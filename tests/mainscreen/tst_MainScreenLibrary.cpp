@@ -508,8 +508,7 @@ void tst_MainScreenLibrary::cutPartsAreListedAsTheirFiles()
     const auto partRuns = [&](int part, double seconds) {
         return QTest::qWaitFor(
             [&] {
-                return recordedFiles(folder).size() == part && !screen->recordObject()->splitPending()
-                    && recorded() >= seconds;
+                return recordedFiles(folder).size() == part && recorded() >= seconds;
             },
             15000);
     };
@@ -521,10 +520,9 @@ void tst_MainScreenLibrary::cutPartsAreListedAsTheirFiles()
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
     for (int part = 1; part <= cuts; ++part) {
         QVERIFY(partRuns(part, kPartSeconds));
-        // The event loop turns through the cut as the program's does.
-        QSignalSpy switched(screen->recordObject(), &QRecordObject::splitDone);
+        // The next part's file is made by the cut itself; the event loop turns on while it records.
         screen->cutRecord();
-        QVERIFY(switched.wait(15000));
+        QCOMPARE(recordedFiles(folder).size(), part + 1);
     }
     // A stop as soon as a user can press it again.
     QVERIFY(partRuns(cuts + 1, 0.3));

@@ -157,6 +157,7 @@ public:
     }
     void stop() override { running = false; }
     bool waitForFirstSamples(int) override { return true; }
+    void cut(int64_t) override { }
     nxc_track *prepareNextTrack() override { return nullptr; }
     void dropNextTrack() override { }
     // Nothing is captured, so nothing waits for the part that ends.

@@ -7,6 +7,7 @@
 #include "common/TestSupport.h"
 #include "engine/EngineTestSupport.h"
 #include "record/audio/AudioTestSupport.h"
+#include "record/audio/SteppedTone.h"
 
 #include "app/base/AppPaths.h"
 #include "app/base/CMd5.h"
@@ -21,7 +22,9 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -147,6 +150,19 @@ public:
         }
         return true;
     }
+    // Moves the fake clock by seconds, an output frame at a time, each time waiting for the capture
+    // thread to have made the frame, whether the engine takes its picture or not (a part whose
+    // encoders are not ready yet takes only as many as its queue holds).
+    bool advance(double seconds)
+    {
+        for (int64_t moved = 0; moved + kFrameStep / 2 < int64_t(seconds * 1e6); moved += kFrameStep) {
+            const int64_t made = captureStats().frames;
+            m_fakes.clock.now += kFrameStep;
+            if (!turnUntil([&] { return captureStats().frames > made; }))
+                return false;
+        }
+        return true;
+    }
     // Runs the event loop until the object has seen count more timer events.
     bool turnTimers(int count)
     {
@@ -202,6 +218,9 @@ private slots:
     void framesShowCursorAndHighlight();
     void snapshotAskedWhilePausedFollowsTheResume();
     void splitGivesTwoWholeFiles();
+    void cutsAtThePressWhileTheNextPartsOpen();
+    void soundWaitsForThePartItsCutBegins_data();
+    void soundWaitsForThePartItsCutBegins();
     void stillScreenRepeatsItsLastPicture();
     void heldGuiThreadDelaysNoPicture();
     void followedWindowMovesThenStopsWhenClosed();
@@ -652,6 +671,118 @@ void tst_RecordObject::splitGivesTwoWholeFiles()
     QVERIFY2(
         qAbs(total - (seconds(first.duration) + seconds(second.duration))) <= 0.3, qPrintable(QString::number(total)));
     QVERIFY(qAbs(total - 2.0) <= 0.4);
+}
+
+// Each cut is made at its press, however long the engine takes to make the next part ready: here
+// every next part's opening is held back (as a machine too busy to open the encoders holds it)
+// until the cuts are over, and the fake clock moves on between the presses, a second apart and then
+// in a burst. Each cut returns at once, without waiting for an opening, with the next part
+// recording from its time 0, and each part lasts from its press to the next.
+void tst_RecordObject::cutsAtThePressWhileTheNextPartsOpen()
+{
+    // An opening held this long would be waited for by a cut that waits for one.
+    constexpr int kHeldMs = 30000;
+    const QVector<double> between { 1.0, 1.0, 0.2, 0.2 };
+    recordtest::FakeInputs fakes;
+    FakeRecording object(fakes);
+    QStringList files { path("cut-0.mp4") };
+    QVERIFY(object.startRecord(files.first(), 100, true));
+    QVERIFY(object.recordFor(1.0));
+    QVector<double> expected { seconds(nxc_recorder_get_time(object.recorder())) };
+    enginetest::HeldOpens held(0, kHeldMs);
+    for (double length : between) {
+        files << path(QStringLiteral("cut-%1.mp4").arg(files.size()));
+        nxc_recorder *before = object.recorder();
+        QElapsedTimer call;
+        call.start();
+        QVERIFY(object.splitRecord(files.last()));
+        QVERIFY2(call.elapsed() < kHeldMs / 10, qPrintable(QStringLiteral("%1 ms").arg(call.elapsed())));
+        QVERIFY(object.recorder() != before);
+        QCOMPARE(nxc_recorder_get_time(object.recorder()), int64_t(0));
+        QVERIFY(QFileInfo(files.last()).isFile());
+        QVERIFY(object.advance(length));
+        expected << seconds(nxc_recorder_get_time(object.recorder()));
+    }
+    QCOMPARE(held.held(), between.size());
+    held.release();
+    QVERIFY(object.recordFor(0.3));
+    expected.last() = seconds(nxc_recorder_get_time(object.recorder()));
+    object.stopRecord();
+    nxc_recorder_wait_files();
+
+    QStringList lengths;
+    bool each = true;
+    for (int part = 0; part < files.size(); ++part) {
+        const enginetest::Inspection file = enginetest::inspect(files[part]);
+        QVERIFY2(file.decodeErrors.isEmpty(), file.decodeErrors.constData());
+        const double length = enginetest::streamOf(file.probed, "video").value("duration").toString().toDouble();
+        lengths << QStringLiteral("%1 s for %2 s").arg(length).arg(expected[part]);
+        // To within the output frame the cut fell in: the part's pictures end with it, or with the
+        // one before when no picture came for it.
+        each = each && qAbs(length - expected[part]) <= 1.0 / 30 + 0.001;
+    }
+    QVERIFY2(each, qPrintable(lengths.join(QLatin1String(", "))));
+}
+
+void tst_RecordObject::soundWaitsForThePartItsCutBegins_data()
+{
+    QTest::addColumn<bool>("systemSound");
+    QTest::addColumn<bool>("microphone");
+    QTest::addColumn<QString>("toneTo");
+    QTest::newRow("system sound") << true << false << QStringLiteral("speaker");
+    QTest::newRow("microphone") << false << true << QStringLiteral("mic");
+    QTest::newRow("microphone on its own track") << true << true << QStringLiteral("mic");
+}
+
+// A cut is marked at its press and its next part begun a third of a second later, as naming and
+// making the next file may take on a slow disk or a busy machine. The sound captured meanwhile
+// waits for the next part: a stepped tone read across the seam goes on where it left off, with
+// nothing of it missing or in both parts beyond one audio block (an AAC frame) and the windows the
+// steps are read in. Each capture is cut so: pushing into the recording, or feeding the track of
+// its own that the recording mixes in.
+void tst_RecordObject::soundWaitsForThePartItsCutBegins()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the harness's sound server");
+    QFETCH(bool, systemSound);
+    QFETCH(bool, microphone);
+    QFETCH(QString, toneTo);
+    constexpr int kNamingMs = 300;
+    CurrentFormatParams *format = audioFormatParams();
+    format->noVideo = true;
+    format->format = "M4A";
+    format->suffix = "m4a";
+    withAacSound(*format);
+    setCurrentOutputFormat(format);
+    const auto videoFormatBack = qScopeGuard([] { setCurrentOutputFormat(videoFormatParams()); });
+    RecordSetting &record = settings()->record;
+    record.bSystemAudio = systemSound;
+    record.bMicAudio = microphone;
+    record.bMicAudioUsable = microphone;
+
+    QTemporaryDir tones;
+    const audiotest::Player tone(toneTo, steppedtone::make(tones, 30));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+    const QStringList files { path(QStringLiteral("waited-%1-a.m4a").arg(QTest::currentDataTag()).replace(' ', '-')),
+        path(QStringLiteral("waited-%1-b.m4a").arg(QTest::currentDataTag()).replace(' ', '-')) };
+    QRecordObject object;
+    object.setRecordMode(RecordModeAudio);
+    int loudest = 0;
+    connect(&object, &QRecordObject::emitAudioVolume, this, [&loudest](int level) { loudest = qMax(loudest, level); });
+    QVERIFY(object.startRecord(files[0], 100, false));
+    QTRY_VERIFY_WITH_TIMEOUT(loudest > 2000, 10000);
+    QVERIFY(recordFor(object, seconds(nxc_recorder_get_time(object.recorder())) + 1.0));
+    object.markCut();
+    QTest::qWait(kNamingMs);
+    QVERIFY(object.splitRecord(files[1]));
+    QVERIFY(recordFor(object, 1.0));
+    object.stopRecord();
+    nxc_recorder_wait_files();
+
+    const double gap = steppedtone::seamGapMs(steppedtone::read(files[0]), steppedtone::read(files[1]));
+    constexpr double kBlockMs = 1024 * 1000.0 / 44100;
+    QVERIFY2(std::abs(gap) <= kBlockMs + 2 * steppedtone::kWindowMs,
+        qPrintable(QStringLiteral("tone missing (+) or doubled (-) at the seam: %1 ms").arg(gap)));
 }
 
 // A still screen is not grabbed again: the engine repeats the last picture until something is drawn

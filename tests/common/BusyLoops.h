@@ -1,0 +1,45 @@
+// A busy loop on every processor for as long as the object lives, each a process of its own that
+// runs below the program in the scheduler's favour, as a build or a batch job beside it would.
+#pragma once
+
+#include <QProcess>
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+
+class BusyLoops {
+public:
+    // How far below the program the loops run, in nice steps.
+    static constexpr int kNice = 10;
+
+    BusyLoops()
+    {
+        for (int i = 0; i < QThread::idealThreadCount(); ++i) {
+            auto loop = std::make_unique<QProcess>();
+            loop->start(QStringLiteral("nice"),
+                { QStringLiteral("-n"), QString::number(kNice), QStringLiteral("sh"), QStringLiteral("-c"),
+                    QStringLiteral("while :; do :; done") });
+            if (loop->waitForStarted(5000))
+                m_loops.push_back(std::move(loop));
+        }
+    }
+    ~BusyLoops()
+    {
+        for (auto &loop : m_loops) {
+            loop->kill();
+            loop->waitForFinished(5000);
+        }
+    }
+    BusyLoops(const BusyLoops &) = delete;
+    BusyLoops &operator=(const BusyLoops &) = delete;
+
+    int count() const { return int(m_loops.size()); }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_loops;
+};
+
+} // namespace testsupport
