@@ -5,8 +5,10 @@
 // size texts, thumbnail as icon). Prints, for both and as ratios: building, the tag reads apart
 // (against a bare FFmpeg header read per file), each sort key, one search keystroke, painting
 // page by page, memory per entry, dropping 1 000 missing entries (one save against one save
-// per drop), and opening the library again and again: with every file as listed, and with 100
-// files changed outside since they were listed (median and worst of the list's building).
+// per drop), and opening the library again and again: with every file as listed, with 100 files
+// changed outside since they were listed, and from a library stored before modification times
+// were kept (median and worst of the list's building, and of the time until the check of the
+// files has ended: every row shows its file and the library file holds it).
 // Usage: bench_library [entries]  (needs an X display and ffmpeg)
 #include "app/base/AppPaths.h"
 #include "library/HistoryTexts.h"
@@ -23,6 +25,7 @@ extern "C" {
 #include <QDateTime>
 #include <QDomDocument>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPainter>
@@ -150,8 +153,9 @@ bool makeLibrary(const QString &folder, int entries, Library *out)
 }
 
 // The library file as the program writes it: each entry with its file's size and modification
-// time; with stale, every stale-th entry instead holds what its file was before it was cut short.
-bool writeLibraryFile(const QString &file, const Library &library, int stale = 0)
+// time (none when not stamped, as a library stored before they were kept); with stale, every
+// stale-th entry instead holds what its file was before it was cut short.
+bool writeLibraryFile(const QString &file, const Library &library, int stale = 0, bool stamped = true)
 {
     QHistoryManager manager;
     manager.setAutoSave(false);
@@ -164,7 +168,8 @@ bool writeLibraryFile(const QString &file, const Library &library, int stale = 0
         chunk->setValue("MediaType", library.mediaTypes[i]);
         chunk->setValue("CreateTime", library.times[size_t(i)]);
         chunk->setValue("FileSize", cutShort ? kStaleSize : quint64(media.size()));
-        chunk->setValue("ModifyTime", quint64(media.lastModified().toMSecsSinceEpoch()));
+        if (stamped)
+            chunk->setValue("ModifyTime", quint64(media.lastModified().toMSecsSinceEpoch()));
         chunk->setValue("Duration", cutShort ? kStaleLength : quint64(1000000));
         chunk->setValue("Width", 160);
         chunk->setValue("Height", 120);
@@ -401,22 +406,39 @@ int main(int argc, char **argv)
     delete list;
     delete plain;
 
-    // Opening the library, as the library window builds its list each time it opens: first with
-    // every file as listed, then with files changed outside since they were listed.
+    // Opening the library, as the library window builds its list each time it opens: the list's
+    // building (what the window waits for), then the end of the check of the files on the list's
+    // own thread (every row shows its file, and the library file holds it).
     const int stale = std::max(1, entries / kChangedFiles);
     const QString changedCase = QStringLiteral("%1 files changed outside:").arg((entries + stale - 1) / stale);
-    for (const int changedEvery : { 0, stale }) {
-        std::vector<double> opens;
+    const struct {
+        QString what;
+        int changedEvery;
+        bool stamped;
+    } openCases[] = { { QStringLiteral("every file as listed:"), 0, true }, { changedCase, stale, true },
+        { QStringLiteral("stored without file times:"), 0, false } };
+    for (const auto &openCase : openCases) {
+        std::vector<double> opens, checked;
+        int wrongRows = 0;
         for (int run = 0; run < kOpenRuns; ++run) {
-            writeLibraryFile(file, library, changedEvery);
+            writeLibraryFile(file, library, openCase.changedEvery, openCase.stamped);
             timer.restart();
             auto *opened = new QHistoryListWgtEx;
             opens.push_back(msSince(timer));
+            QEventLoop loop;
+            QObject::connect(opened, &QHistoryListWgtEx::sigFilesChecked, &loop, &QEventLoop::quit);
+            loop.exec();
+            checked.push_back(msSince(timer));
+            for (const QHistoryChunk *chunk : opened->manager()->chunks())
+                wrongRows += chunk->value("FileSize").toULongLong() != quint64(QFileInfo(chunk->filePath()).size())
+                    || chunk->value("Duration").toULongLong() == kStaleLength;
             delete opened;
         }
-        const Stats s = statsOf(opens);
-        std::printf("open, %-28s median %7.1f ms  worst %7.1f ms  (%d runs)\n",
-            changedEvery ? qPrintable(changedCase) : "every file as listed:", s.median, s.worst, kOpenRuns);
+        const Stats s = statsOf(opens), c = statsOf(checked);
+        std::printf("open, %-28s median %7.1f ms  worst %7.1f ms  (%d runs)\n", qPrintable(openCase.what), s.median,
+            s.worst, kOpenRuns);
+        std::printf("  until the files are checked:     median %7.1f ms  worst %7.1f ms  rows left wrong: %d\n",
+            c.median, c.worst, wrongRows);
     }
 
     // Dropping 1 000 missing entries: the list saves once after the drops; one save per drop is

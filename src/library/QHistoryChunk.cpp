@@ -2,6 +2,7 @@
 
 #include "app/base/AppPaths.h"
 #include "config/QXMLElement.h"
+#include "library/HistoryFileStamp.h"
 #include "library/HistoryTexts.h"
 
 #include <QObject>
@@ -11,10 +12,12 @@ namespace {
 const char kElementName[] = "HISTORY_ITEM";
 
 // The stored keys, in the order their attributes stand in the library file. Owner is the list of
-// pending recordings' own: the copy of the program that makes the recording.
+// pending recordings' own: the copy of the program that makes the recording. ModifyTime is the
+// file's modification time (ms since the epoch) when the entry took its size and length from it,
+// written only once known, so that the entries of files never stamped read as before.
 const char *const kKeys[] = { "FilePath", "FileSize", "Duration", "CreateTime", "PlayPosition", "Width", "Height",
     "BitRate", "SampleRate", "Channels", "Artist", "Title", "Album", "CoverPath", "IsNewFile", "Category", "MediaType",
-    "FormatType", "Owner" };
+    "FormatType", "Owner", "ModifyTime" };
 
 QNodeValue emptyText()
 {
@@ -43,10 +46,11 @@ enum QHistoryChunk::Field : int {
     MediaType,
     FormatType,
     Owner,
+    ModifyTime,
     FieldCount
 };
 
-static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 19, "one key per stored field");
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 20, "one key per stored field");
 
 QHistoryChunk::QHistoryChunk() = default;
 
@@ -64,8 +68,25 @@ QHistoryChunk::QHistoryChunk(const QHistoryChunk *other)
 void QHistoryChunk::copyValues(const QHistoryChunk &other)
 {
     for (int field = 0; field < FieldCount; ++field)
-        if (field != IsNewFile)
+        if (field != IsNewFile && field != ModifyTime)
             setField(field, other.fieldValue(field));
+}
+
+QHistoryChunk::FileCheck QHistoryChunk::checkFile(const HistoryFileStamp &stamp) const
+{
+    if (!stamp.exists)
+        return FileCheck::Missing;
+    if (stamp.size != m_fileSize)
+        return FileCheck::Changed;
+    if (m_modifyTime == 0)
+        return FileCheck::NoTimeKept;
+    return stamp.modified == m_modifyTime ? FileCheck::AsStored : FileCheck::Changed;
+}
+
+void QHistoryChunk::setFileStamp(const HistoryFileStamp &stamp)
+{
+    m_fileSize = stamp.size;
+    m_modifyTime = stamp.modified;
 }
 
 void QHistoryChunk::setDefaults()
@@ -147,6 +168,8 @@ QNodeValue QHistoryChunk::fieldValue(int field) const
         return QNodeValue(m_formatType);
     case Owner:
         return QNodeValue(m_owner);
+    case ModifyTime:
+        return QNodeValue(m_modifyTime);
     default:
         return emptyText();
     }
@@ -213,6 +236,9 @@ void QHistoryChunk::setField(int field, const QNodeValue &value)
     case Owner:
         m_owner = value.toString();
         break;
+    case ModifyTime:
+        m_modifyTime = value.toULongLong();
+        break;
     default:
         break;
     }
@@ -232,7 +258,7 @@ QXMLElement *QHistoryChunk::toElement()
         return nullptr;
     for (int field = 0; field < FieldCount; ++field) {
         const QNodeValue value = fieldValue(field);
-        if (!value.isEmpty())
+        if (!value.isEmpty() && !(field == ModifyTime && m_modifyTime == 0))
             element->addChild(QLatin1String(kKeys[field]), value);
     }
     return element;
