@@ -268,11 +268,18 @@ void QHistoryChunk::readElement(const QXMLElement *element)
 {
     if (!element)
         return;
+    // The program writes the attributes in field order, so each is first looked for after the one
+    // before: a long library reads without a search through every key for every attribute.
+    int expected = 0;
     for (int i = 0; i < element->childCount(); ++i) {
         const QXMLElement *child = element->childAt(i);
-        const int field = fieldOf(child->name());
+        const QString &name = child->name();
+        while (expected < FieldCount && name != QLatin1String(kKeys[expected]))
+            ++expected;
+        const int field = expected < FieldCount ? expected : fieldOf(name);
         if (field >= 0)
             setField(field, child->value());
+        expected = field + 1;
     }
     normalizePaths();
 }
