@@ -407,8 +407,10 @@ int main(int argc, char **argv)
     delete plain;
 
     // Opening the library, as the library window builds its list each time it opens: the list's
-    // building (what the window waits for), then the end of the check of the files on the list's
-    // own thread (every row shows its file, and the library file holds it).
+    // building (what the window waits for), timed as before the files were checked (the list
+    // dropped at once); then, in runs of their own, the end of the check of the files on the
+    // list's own thread (every row shows its file, and the library file holds it). Waiting in an
+    // event loop between openings leaves the heap otherwise and would change the first figure.
     const int stale = std::max(1, entries / kChangedFiles);
     const QString changedCase = QStringLiteral("%1 files changed outside:").arg((entries + stale - 1) / stale);
     const struct {
@@ -420,20 +422,25 @@ int main(int argc, char **argv)
     for (const auto &openCase : openCases) {
         std::vector<double> opens, checked;
         int wrongRows = 0;
-        for (int run = 0; run < kOpenRuns; ++run) {
-            writeLibraryFile(file, library, openCase.changedEvery, openCase.stamped);
-            timer.restart();
-            auto *opened = new QHistoryListWgtEx;
-            opens.push_back(msSince(timer));
-            QEventLoop loop;
-            QObject::connect(opened, &QHistoryListWgtEx::sigFilesChecked, &loop, &QEventLoop::quit);
-            loop.exec();
-            checked.push_back(msSince(timer));
-            for (const QHistoryChunk *chunk : opened->manager()->chunks())
-                wrongRows += chunk->value("FileSize").toULongLong() != quint64(QFileInfo(chunk->filePath()).size())
-                    || chunk->value("Duration").toULongLong() == kStaleLength;
-            delete opened;
-        }
+        for (const bool waitForCheck : { false, true })
+            for (int run = 0; run < kOpenRuns; ++run) {
+                writeLibraryFile(file, library, openCase.changedEvery, openCase.stamped);
+                timer.restart();
+                auto *opened = new QHistoryListWgtEx;
+                if (!waitForCheck) {
+                    opens.push_back(msSince(timer));
+                    delete opened;
+                    continue;
+                }
+                QEventLoop loop;
+                QObject::connect(opened, &QHistoryListWgtEx::sigFilesChecked, &loop, &QEventLoop::quit);
+                loop.exec();
+                checked.push_back(msSince(timer));
+                for (const QHistoryChunk *chunk : opened->manager()->chunks())
+                    wrongRows += chunk->value("FileSize").toULongLong() != quint64(QFileInfo(chunk->filePath()).size())
+                        || chunk->value("Duration").toULongLong() == kStaleLength;
+                delete opened;
+            }
         const Stats s = statsOf(opens), c = statsOf(checked);
         std::printf("open, %-28s median %7.1f ms  worst %7.1f ms  (%d runs)\n", qPrintable(openCase.what), s.median,
             s.worst, kOpenRuns);
