@@ -4,8 +4,11 @@
 // QStandardItemModel + QSortFilterProxyModel + QTableView holding the same rows (name, info and
 // size texts, thumbnail as icon). Prints, for both and as ratios: building, the tag reads apart
 // (against a bare FFmpeg header read per file), each sort key, one search keystroke, painting
-// page by page, memory per entry, and dropping 1 000 missing entries (one save against one save
-// per drop).
+// page by page, memory per entry, dropping 1 000 missing entries (one save against one save
+// per drop), and opening the library again and again: with every file as listed, with 100 files
+// changed outside since they were listed, and from a library stored before modification times
+// were kept (median and worst of the list's building, and of the time until the check of the
+// files has ended: every row shows its file and the library file holds it).
 // Usage: bench_library [entries]  (needs an X display and ffmpeg)
 #include "app/base/AppPaths.h"
 #include "library/HistoryTexts.h"
@@ -19,8 +22,10 @@ extern "C" {
 }
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDomDocument>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPainter>
@@ -44,6 +49,12 @@ namespace {
 
 constexpr int kThumbnails = 100;
 constexpr int kSortRepeats = 3;
+// Openings timed per case, and the files changed outside in the second case (each listed with
+// the size and length it had before it was cut short).
+constexpr int kOpenRuns = 9;
+constexpr int kChangedFiles = 100;
+constexpr quint64 kStaleSize = 1021696;
+constexpr quint64 kStaleLength = 8000000;
 const QSize kViewSize(420, 660);
 
 struct Stats {
@@ -141,18 +152,25 @@ bool makeLibrary(const QString &folder, int entries, Library *out)
     return true;
 }
 
-bool writeLibraryFile(const QString &file, const Library &library)
+// The library file as the program writes it: each entry with its file's size and modification
+// time (none when not stamped, as a library stored before they were kept); with stale, every
+// stale-th entry instead holds what its file was before it was cut short.
+bool writeLibraryFile(const QString &file, const Library &library, int stale = 0, bool stamped = true)
 {
     QHistoryManager manager;
     manager.setAutoSave(false);
     for (int i = 0; i < library.paths.size(); ++i) {
+        const QFileInfo media(library.paths[i]);
+        const bool cutShort = stale > 0 && i % stale == 0;
         auto *chunk = new QHistoryChunk;
         chunk->setValue("FilePath", library.paths[i]);
         chunk->setValue("CoverPath", library.covers[i]);
         chunk->setValue("MediaType", library.mediaTypes[i]);
         chunk->setValue("CreateTime", library.times[size_t(i)]);
-        chunk->setValue("FileSize", library.sizes[size_t(i)]);
-        chunk->setValue("Duration", quint64(1000000));
+        chunk->setValue("FileSize", cutShort ? kStaleSize : quint64(media.size()));
+        if (stamped)
+            chunk->setValue("ModifyTime", quint64(media.lastModified().toMSecsSinceEpoch()));
+        chunk->setValue("Duration", cutShort ? kStaleLength : quint64(1000000));
         chunk->setValue("Width", 160);
         chunk->setValue("Height", 120);
         manager.chunks().push_back(chunk);
@@ -308,7 +326,12 @@ int main(int argc, char **argv)
     std::printf(
         "  %d audio files: ours %.1f ms, bare FFmpeg header reads %.1f ms\n", int(audio.size()), tagsMs, bareMs);
 
-    // Sorting by each key, in both orders.
+    // Sorting by each key, in both orders. The fixture's files come in three sizes only: the
+    // entries take sizes spread up to 1 GB, in both tables alike, so that sorting by size sorts.
+    for (size_t i = 0; i < list->manager()->chunks().size(); ++i) {
+        list->manager()->chunks()[i]->setValue("FileSize", library.sizes[i]);
+        plain->model.item(int(i), 1)->setData(library.sizes[i], Qt::UserRole + 3);
+    }
     const char *keyNames[] = { "sort by date", "sort by name", "sort by size" };
     for (int key = 0; key < 3; ++key) {
         std::vector<double> ours, theirs;
@@ -382,6 +405,48 @@ int main(int argc, char **argv)
         double(heapList) / entries, double(heapPlain) / entries, double(heapList) / entries <= 4096 ? "ok" : "OVER");
     delete list;
     delete plain;
+
+    // Opening the library, as the library window builds its list each time it opens: the list's
+    // building (what the window waits for), timed as before the files were checked (the list
+    // dropped at once); then, in runs of their own, the end of the check of the files on the
+    // list's own thread (every row shows its file, and the library file holds it). Waiting in an
+    // event loop between openings leaves the heap otherwise and would change the first figure.
+    const int stale = std::max(1, entries / kChangedFiles);
+    const QString changedCase = QStringLiteral("%1 files changed outside:").arg((entries + stale - 1) / stale);
+    const struct {
+        QString what;
+        int changedEvery;
+        bool stamped;
+    } openCases[] = { { QStringLiteral("every file as listed:"), 0, true }, { changedCase, stale, true },
+        { QStringLiteral("stored without file times:"), 0, false } };
+    for (const auto &openCase : openCases) {
+        std::vector<double> opens, checked;
+        int wrongRows = 0;
+        for (const bool waitForCheck : { false, true })
+            for (int run = 0; run < kOpenRuns; ++run) {
+                writeLibraryFile(file, library, openCase.changedEvery, openCase.stamped);
+                timer.restart();
+                auto *opened = new QHistoryListWgtEx;
+                if (!waitForCheck) {
+                    opens.push_back(msSince(timer));
+                    delete opened;
+                    continue;
+                }
+                QEventLoop loop;
+                QObject::connect(opened, &QHistoryListWgtEx::sigFilesChecked, &loop, &QEventLoop::quit);
+                loop.exec();
+                checked.push_back(msSince(timer));
+                for (const QHistoryChunk *chunk : opened->manager()->chunks())
+                    wrongRows += chunk->value("FileSize").toULongLong() != quint64(QFileInfo(chunk->filePath()).size())
+                        || chunk->value("Duration").toULongLong() == kStaleLength;
+                delete opened;
+            }
+        const Stats s = statsOf(opens), c = statsOf(checked);
+        std::printf("open, %-28s median %7.1f ms  worst %7.1f ms  (%d runs)\n", qPrintable(openCase.what), s.median,
+            s.worst, kOpenRuns);
+        std::printf("  until the files are checked:     median %7.1f ms  worst %7.1f ms  rows left wrong: %d\n",
+            c.median, c.worst, wrongRows);
+    }
 
     // Dropping 1 000 missing entries: the list saves once after the drops; one save per drop is
     // what every removal would cost without that.

@@ -2,6 +2,7 @@
 
 #include "app/base/AppPaths.h"
 #include "config/QXMLElement.h"
+#include "library/HistoryFileStamp.h"
 #include "library/HistoryTexts.h"
 
 #include <QObject>
@@ -12,10 +13,12 @@ const char kElementName[] = "HISTORY_ITEM";
 
 // The stored keys, in the order their attributes stand in the library file. Owner and Unfinished
 // are the list of pending recordings' own: the copy of the program that makes the recording, and
-// "Y" for one that a failed write cut short and that waits to be made whole.
+// "Y" for one that a failed write cut short and that waits to be made whole. ModifyTime is the
+// file's modification time (ms since the epoch) when the entry took its size and length from it,
+// written only once known, so that the entries of files never stamped read as before.
 const char *const kKeys[] = { "FilePath", "FileSize", "Duration", "CreateTime", "PlayPosition", "Width", "Height",
     "BitRate", "SampleRate", "Channels", "Artist", "Title", "Album", "CoverPath", "IsNewFile", "Category", "MediaType",
-    "FormatType", "Owner", "Unfinished" };
+    "FormatType", "Owner", "Unfinished", "ModifyTime" };
 
 QNodeValue emptyText()
 {
@@ -45,10 +48,11 @@ enum QHistoryChunk::Field : int {
     FormatType,
     Owner,
     Unfinished,
+    ModifyTime,
     FieldCount
 };
 
-static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 20, "one key per stored field");
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 21, "one key per stored field");
 
 QHistoryChunk::QHistoryChunk() = default;
 
@@ -66,8 +70,25 @@ QHistoryChunk::QHistoryChunk(const QHistoryChunk *other)
 void QHistoryChunk::copyValues(const QHistoryChunk &other)
 {
     for (int field = 0; field < FieldCount; ++field)
-        if (field != IsNewFile)
+        if (field != IsNewFile && field != ModifyTime)
             setField(field, other.fieldValue(field));
+}
+
+QHistoryChunk::FileCheck QHistoryChunk::checkFile(const HistoryFileStamp &stamp) const
+{
+    if (!stamp.exists)
+        return FileCheck::Missing;
+    if (stamp.size != m_fileSize)
+        return FileCheck::Changed;
+    if (m_modifyTime == 0)
+        return FileCheck::NoTimeKept;
+    return stamp.modified == m_modifyTime ? FileCheck::AsStored : FileCheck::Changed;
+}
+
+void QHistoryChunk::setFileStamp(const HistoryFileStamp &stamp)
+{
+    m_fileSize = stamp.size;
+    m_modifyTime = stamp.modified;
 }
 
 void QHistoryChunk::setDefaults()
@@ -151,6 +172,8 @@ QNodeValue QHistoryChunk::fieldValue(int field) const
         return QNodeValue(m_owner);
     case Unfinished:
         return QNodeValue(m_unfinished);
+    case ModifyTime:
+        return QNodeValue(m_modifyTime);
     default:
         return emptyText();
     }
@@ -220,6 +243,9 @@ void QHistoryChunk::setField(int field, const QNodeValue &value)
     case Unfinished:
         m_unfinished = value.toString();
         break;
+    case ModifyTime:
+        m_modifyTime = value.toULongLong();
+        break;
     default:
         break;
     }
@@ -239,7 +265,7 @@ QXMLElement *QHistoryChunk::toElement()
         return nullptr;
     for (int field = 0; field < FieldCount; ++field) {
         const QNodeValue value = fieldValue(field);
-        if (!value.isEmpty())
+        if (!value.isEmpty() && !(field == ModifyTime && m_modifyTime == 0))
             element->addChild(QLatin1String(kKeys[field]), value);
     }
     return element;
@@ -249,11 +275,18 @@ void QHistoryChunk::readElement(const QXMLElement *element)
 {
     if (!element)
         return;
+    // The program writes the attributes in field order, so each is first looked for after the one
+    // before: a long library reads without a search through every key for every attribute.
+    int expected = 0;
     for (int i = 0; i < element->childCount(); ++i) {
         const QXMLElement *child = element->childAt(i);
-        const int field = fieldOf(child->name());
+        const QString &name = child->name();
+        while (expected < FieldCount && name != QLatin1String(kKeys[expected]))
+            ++expected;
+        const int field = expected < FieldCount ? expected : fieldOf(name);
         if (field >= 0)
             setField(field, child->value());
+        expected = field + 1;
     }
     normalizePaths();
 }

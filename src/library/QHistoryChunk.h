@@ -8,6 +8,7 @@
 #include <QString>
 
 class QXMLElement;
+struct HistoryFileStamp;
 
 // What the library list needs of an entry beyond the list row: whether it is in the player.
 class IHistoryChunk : public IBaseChunk {
@@ -29,8 +30,17 @@ class QHistoryChunk : public IHistoryChunk {
 public:
     QHistoryChunk();
     explicit QHistoryChunk(const QXMLElement *element);
-    // A copy of every stored field except the new-file flag, which the copy starts without.
+    // A copy of every stored field except the new-file flag, which the copy starts without, and
+    // the modification time of the file, which a copy made for another file must take from it.
     explicit QHistoryChunk(const QHistoryChunk *other);
+
+    // How the file's stamp stands against the size and modification time the entry holds. An
+    // entry stored before modification times were kept (or made by a part of the program that
+    // keeps none) holds no time: it goes by its size.
+    enum class FileCheck { Missing, AsStored, NoTimeKept, Changed };
+    FileCheck checkFile(const HistoryFileStamp &stamp) const;
+    // The entry holds the file's size and modification time ("FileSize", "ModifyTime").
+    void setFileStamp(const HistoryFileStamp &stamp);
 
     void setDefaults();
     // Keys are trimmed and compared case-sensitively; unknown and derived keys are ignored.
@@ -76,4 +86,5 @@ private:
     QString m_formatType;
     QString m_owner;
     QString m_unfinished;
+    quint64 m_modifyTime = 0;
 };

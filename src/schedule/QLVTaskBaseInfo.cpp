@@ -6,6 +6,13 @@
 
 QLVTaskSetting::~QLVTaskSetting() = default;
 
+qint64 wholeSecondMs(qint64 ms)
+{
+    constexpr qint64 kSecondMs = 1000;
+    const qint64 part = ms % kSecondMs;
+    return ms - (part < 0 ? part + kSecondMs : part);
+}
+
 QLVTaskBaseInfo::QLVTaskBaseInfo() = default;
 
 QLVTaskBaseInfo::QLVTaskBaseInfo(const QLVTaskBaseInfo &other)
@@ -83,7 +90,8 @@ bool QLVTaskBaseInfo::readFromElement(const QXMLElement *task)
     name = taskName;
     state = task->childValue(QStringLiteral("StateType")).toInt();
     if (const QXMLElement *trigger = task->findChild(QStringLiteral("Trigger"))) {
-        startTime = trigger->childValue(QStringLiteral("StartTime")).toLongLong();
+        // A file written before the times were kept to the second may hold a part of one.
+        startTime = wholeSecondMs(trigger->childValue(QStringLiteral("StartTime")).toLongLong());
         repeatMask = trigger->childValue(QStringLiteral("RepeatType")).toInt();
     }
     if (const QXMLElement *action = task->findChild(QStringLiteral("Action"))) {

@@ -20,6 +20,11 @@ enum TaskState { TaskStateOn = 0, TaskStateOff = 1, TaskStateExpired = 2, TaskSt
 // Weekday mask: bit 0 Sunday up to bit 6 Saturday; 0 runs once, 127 every day.
 constexpr int kEveryDayMask = 0x7f;
 
+// A task's times are kept to the whole second (ms since the epoch, the part of a second dropped):
+// the task editor shows and sets them to the second, and a part of a second it does not show
+// would shorten the length listed and move the run off the second the user set.
+qint64 wholeSecondMs(qint64 ms);
+
 class QLVTaskSetting : public CBaseSetting {
 public:
     ~QLVTaskSetting() override;

@@ -37,6 +37,14 @@ void QRecordTaskInfo::copyRecordFields(const QRecordTaskInfo &other)
     webcamName = other.webcamName;
 }
 
+bool QRecordTaskInfo::readSettings(const QXMLElement *date)
+{
+    if (!QLVTaskBaseInfo::readSettings(date))
+        return false;
+    stopTime = wholeSecondMs(stopTime);
+    return true;
+}
+
 void QRecordTaskInfo::setDefaults()
 {
     title.clear();

@@ -19,6 +19,9 @@ public:
     QRecordTaskInfo &operator=(const QRecordTaskInfo &other) = delete;
     ~QRecordTaskInfo() override;
 
+    // The bound fields, the stop time to the whole second (a file written before the times were
+    // kept so may hold a part of one).
+    bool readSettings(const QXMLElement *date) override;
     void setDefaults() override;
     void registerKeys() override;
 

@@ -56,7 +56,7 @@ void QRecordTaskManager::initNewTask(QRecordTaskInfo *task, qint64 now)
         return;
     task->name = defaultTaskName();
     task->title = uniqueTitle(QCoreApplication::translate("QRecordTaskManager", "task"));
-    task->startTime = now + kNewTaskDelayMs;
+    task->startTime = wholeSecondMs(now) + kNewTaskDelayMs;
     task->stopTime = task->startTime + kNewTaskLengthMs;
     task->arguments << QStringLiteral("-TASK") << task->name;
     task->execPath = applicationExePath();

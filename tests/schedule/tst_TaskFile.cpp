@@ -304,12 +304,15 @@ private slots:
     {
         QRecordTaskManager manager;
         manager.setTaskFilePath(QString());
-        const qint64 now = localMs(QStringLiteral("2024-05-06 14:00:00"));
+        // Made at 14:00:00 and within that second: the times start on the whole second, as the
+        // editor shows them.
+        const QStringList moments { QStringLiteral("2024-05-06 14:00:00"), QStringLiteral("2024-05-06 14:00:00.607"),
+            QStringLiteral("2024-05-06 14:00:00.999") };
         QStringList titles;
         QStringList names;
         for (int i = 0; i < 3; ++i) {
             auto *task = new QRecordTaskInfo;
-            manager.initNewTask(task, now);
+            manager.initNewTask(task, localMs(moments[i]));
             QCOMPARE(localText(task->startTime), QStringLiteral("2024-05-06 14:03:00.000"));
             QCOMPARE(localText(task->stopTime), QStringLiteral("2024-05-06 14:13:00.000"));
             QCOMPARE(task->stopType, int(QRecordTaskInfo::StopAtStopTime));

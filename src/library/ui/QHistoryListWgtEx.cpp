@@ -4,6 +4,7 @@
 #include "app/base/CAppInfo.h"
 #include "app/base/Log.h"
 #include "edit/QVideoEditingSettings.h"
+#include "library/HistoryFileStamp.h"
 #include "library/HistoryTexts.h"
 #include "library/QHistoryManager.h"
 #include "library/ui/QHistoryDelegateEx.h"
@@ -36,6 +37,7 @@ namespace {
 const QString kFilePath = QStringLiteral("FilePath");
 const QString kMediaType = QStringLiteral("MediaType");
 const QString kIsNewFile = QStringLiteral("IsNewFile");
+const QString kDuration = QStringLiteral("Duration");
 // What a file name may not hold, as the Part's dialogs refuse it (also "\").
 const QRegExp kRefusedCharacters(QStringLiteral("[/:*\"<>|?]"), Qt::CaseSensitive);
 // The fixed width of the "remove all" question.
@@ -78,6 +80,7 @@ QHistoryListWgtEx::QHistoryListWgtEx(QWidget *parent)
 
 QHistoryListWgtEx::~QHistoryListWgtEx()
 {
+    stopFileCheck();
     freeLegacyRecords();
     // The view and the sort model must not outlive the table model held by value.
     m_historyView->setModel(nullptr);
@@ -226,6 +229,13 @@ QHistoryChunk *QHistoryListWgtEx::entryOfRow(const QModelIndex &proxyIndex) cons
     if (!proxyIndex.isValid() || proxyIndex.model() != m_sortModel)
         return nullptr;
     return QHistoryModelEx::chunkOf(m_sortModel->mapToSource(proxyIndex));
+}
+
+int QHistoryListWgtEx::rowOfEntry(const QHistoryChunk *chunk) const
+{
+    const auto &chunks = m_manager->chunks();
+    const auto at = std::find(chunks.begin(), chunks.end(), chunk);
+    return at == chunks.end() ? -1 : int(at - chunks.begin());
 }
 
 QModelIndex QHistoryListWgtEx::rowAtMenuPosition() const
@@ -660,28 +670,32 @@ QString QHistoryListWgtEx::renameEntryFile(const QModelIndex &index, const QStri
     return newPath;
 }
 
+bool QHistoryListWgtEx::takeFileFigures(QHistoryChunk *chunk, const HistoryFileStamp &stamp, qint64 length)
+{
+    const bool lengthChanged = length > 0 && chunk->value(kDuration).toULongLong() != quint64(length);
+    const bool stampChanged = stamp.exists && chunk->checkFile(stamp) != QHistoryChunk::FileCheck::AsStored;
+    if (!lengthChanged && !stampChanged)
+        return false;
+    if (lengthChanged)
+        chunk->setValue(kDuration, QNodeValue(quint64(length)));
+    if (stampChanged)
+        chunk->setFileStamp(stamp);
+    const int row = rowOfEntry(chunk);
+    if (row >= 0)
+        m_model.updateRow(row);
+    return true;
+}
+
 // The player has read the length of the playing entry's file. An entry that holds another (the
 // time a recording counted, which may differ from its file's by a frame or two) takes the file's,
-// so that its row shows the length the player shows. A file changed by another program since it
-// was listed (cut short, written again) has a new size too: the row takes both at once.
+// so that its row shows the length the player shows; a file changed since the list opened takes
+// its new size with it.
 void QHistoryListWgtEx::OnMediaDuration(qint64 duration)
 {
     if (!m_playing || duration <= 0)
         return;
-    const QFileInfo file(m_playing->filePath());
-    const bool lengthChanged = m_playing->value(QStringLiteral("Duration")).toULongLong() != quint64(duration);
-    const bool sizeChanged
-        = file.exists() && m_playing->value(QStringLiteral("FileSize")).toULongLong() != quint64(file.size());
-    if (!lengthChanged && !sizeChanged)
-        return;
-    m_playing->setValue(QStringLiteral("Duration"), QNodeValue(quint64(duration)));
-    if (sizeChanged)
-        m_playing->setValue(QStringLiteral("FileSize"), QNodeValue(quint64(file.size())));
-    m_manager->saveNow();
-    const auto &chunks = m_manager->chunks();
-    const auto at = std::find(chunks.begin(), chunks.end(), m_playing);
-    if (at != chunks.end())
-        m_model.updateRow(int(at - chunks.begin()));
+    if (takeFileFigures(m_playing, HistoryFileStamp::of(m_playing->filePath()), duration))
+        m_manager->saveNow();
 }
 
 void QHistoryListWgtEx::changeNameFailureToolTip(const QPoint &point, int reason)
@@ -729,13 +743,9 @@ void QHistoryListWgtEx::writeEntryAudioTags(QHistoryChunk *chunk)
     settings->getAudioTagInfo(tags);
     LVInfoManager writer;
     if (writer.writeAudioTags(chunk->filePath(), tags)) {
-        // The tags change the file's length: the row and the library file show the new one.
-        chunk->setValue(QStringLiteral("FileSize"), QNodeValue(quint64(QFileInfo(chunk->filePath()).size())));
-        m_manager->saveNow();
-        const auto &chunks = m_manager->chunks();
-        const auto at = std::find(chunks.begin(), chunks.end(), chunk);
-        if (at != chunks.end())
-            m_model.updateRow(int(at - chunks.begin()));
+        // The tags change the file's size: the row and the library file show the new one.
+        if (takeFileFigures(chunk, HistoryFileStamp::of(chunk->filePath()), 0))
+            m_manager->saveNow();
         return;
     }
     writeLog("[UI] Could not write the tags of %s", chunk->filePath().toUtf8().constData());

@@ -2,7 +2,8 @@
 // table model, sort model, delegate and view; it turns clicks and its menu into requests to the
 // window's player, removes entries (optionally with their files), renames files in place, opens
 // an entry's folder, filters and sorts the rows and writes edited tags back into the file. At
-// construction it loads the library (and once imports the older history file).
+// construction it loads the library (and once imports the older history file), and has the files
+// changed since they were listed read again on a thread of its own.
 #pragma once
 
 #include "library/ui/QHistoryModelEx.h"
@@ -14,16 +15,21 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QVector>
+
+#include <atomic>
 
 class LVConverterObject;
 class QAction;
 class QConvertProgressDlg;
 struct ConvertTaskInfo;
+struct HistoryFileStamp;
 class QHistoryDelegateEx;
 class QHistoryManager;
 class QLabel;
 class QLVMenu;
 class QTableViewEx;
+class QThreadPool;
 class QVideoEditingSettings;
 
 class QHistoryListWgtEx : public QLVWidget {
@@ -82,6 +88,10 @@ signals:
     void emitEditSettings(QVideoEditingSettings *settings);
     void emitCancelSelect();
     void sigClickInvalidRect();
+    // The check made when the list opens has ended: every entry whose file changed since it was
+    // listed (cut short, or written again by another program) shows the file's size and length,
+    // and the library file holds them.
+    void sigFilesChecked();
 
 public slots:
     void OnSearchString(const QString &text);
@@ -129,7 +139,18 @@ private:
     void createMenu();
     void initView();
     void loadLibrary();
-    void markMissingEntries();
+    // An entry whose file changed since the entry took its figures from it, as the thread that
+    // reads the file has it: the entry is only the key of the answer, never read there.
+    struct ChangedFile {
+        const QHistoryChunk *entry;
+        QString path;
+        bool hasLength; // a picture has none
+    };
+    QVector<ChangedFile> checkEntryFiles();
+    void readChangedFiles(const QVector<ChangedFile> &files);
+    void takeReadFile(const ChangedFile &file, const HistoryFileStamp &stamp, qint64 length);
+    void finishFileCheck();
+    void stopFileCheck();
     void attachEditSettings();
     void importLegacyHistory();
     QHistoryChunk *entryFromLegacyRecord(ConvertedInfo &record);
@@ -138,6 +159,13 @@ private:
 
     // The entry of a row of the sort model; null when it maps to none.
     QHistoryChunk *entryOfRow(const QModelIndex &proxyIndex) const;
+    // The row of the table model that shows the entry; -1 when it is not in the library.
+    int rowOfEntry(const QHistoryChunk *chunk) const;
+    // The entry takes the figures of its file as it is now: the stamp's size and modification
+    // time, and the length a reading of the file gave, in microseconds (the player's when the
+    // row is opened, the opening check's otherwise; 0, for a picture or a file that could not be
+    // read, keeps the length stored). Its row shows them at once. False when it held them.
+    bool takeFileFigures(QHistoryChunk *chunk, const HistoryFileStamp &stamp, qint64 length);
     QModelIndex rowAtMenuPosition() const;
     void makePlaying(QHistoryChunk *chunk);
     // After the rows were rebuilt or filtered, with nothing selected: the row of the file in the
@@ -190,6 +218,12 @@ private:
     // file named by the caller): such a row keeps its new mark, and a missing file there is
     // marked, not asked about.
     bool m_selectingByProgram = false;
+
+    // The opening check's thread, made when a file is to be read again; the flag that ends it
+    // early; whether an entry took new figures, so that the library file is written at the end.
+    QThreadPool *m_fileReader = nullptr;
+    std::atomic<bool> m_stopFileCheck { false };
+    bool m_checkChangedEntries = false;
 
     QLabel *m_labNothing = nullptr;
     QTableViewEx *m_historyView = nullptr;

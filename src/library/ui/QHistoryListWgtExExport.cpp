@@ -11,6 +11,7 @@
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "edit/QVideoEditingSettings.h"
+#include "library/HistoryFileStamp.h"
 #include "library/QHistoryManager.h"
 #include "library/ui/QTableViewEx.h"
 #include "library/ui/TrimExportRule.h"
@@ -384,11 +385,10 @@ QHistoryChunk *QHistoryListWgtEx::newEntryFromExport(const QHistoryChunk *source
         if (!QFileInfo::exists(coverPath))
             saveThumbnailOnce(mediaCoverImage(path), coverPath, kThumbnailFormat);
     }
-    const QFileInfo file(path);
     auto *entry = new QHistoryChunkEx(source);
     entry->setValue(kFilePath, QNodeValue(path));
     entry->setValue(QStringLiteral("Duration"), QNodeValue(quint64(mediaDurationOfFile(path))));
-    entry->setValue(QStringLiteral("FileSize"), QNodeValue(quint64(file.size())));
+    entry->setFileStamp(HistoryFileStamp::of(path));
     entry->setValue(QStringLiteral("CreateTime"), QNodeValue(quint64(fileCreationTime(path).toSecsSinceEpoch())));
     entry->setValue(kCoverPath, QNodeValue(coverPath));
     entry->setValue(QStringLiteral("IsNewFile"), QNodeValue(true));

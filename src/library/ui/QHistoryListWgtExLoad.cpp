@@ -1,21 +1,25 @@
-// The library list's loading: the library file, its entries whose files are gone, the edit
-// settings (with the tags of audio files) of every entry, and the one-time import of the older
-// history file.
+// The library list's loading: the library file, its entries whose files are gone or changed since
+// they were listed, the edit settings (with the tags of audio files) of every entry, and the
+// one-time import of the older history file.
 #include "library/ui/QHistoryListWgtEx.h"
 
 #include "app/base/AppPaths.h"
+#include "app/base/Log.h"
 #include "config/LegacyHistoryStore.h"
 #include "edit/QVideoEditingSettings.h"
 #include "engine/nxc_info.h"
+#include "library/HistoryFileStamp.h"
 #include "library/QHistoryManager.h"
 #include "library/ui/QTableViewEx.h"
 #include "media/LVInfoManager.h"
+#include "media/records/MediaDuration.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QSet>
+#include <QThreadPool>
 
 namespace {
 // The handle modes of the media information: a tag reader reads the file's header only.
@@ -85,20 +89,102 @@ void QHistoryListWgtEx::loadLibrary()
         if (!fileExisted)
             importLegacyHistory();
         updateEmptyState();
+        readChangedFiles({});
         return;
     }
-    markMissingEntries();
+    const QVector<ChangedFile> changed = checkEntryFiles();
     attachEditSettings();
     openFirstRow();
     updateEmptyState();
+    readChangedFiles(changed);
 }
 
-// An entry whose file is missing stays, marked, until the user removes it: the file may be on a
-// disk that is not mounted now, and the entry would otherwise be lost with the next save.
-void QHistoryListWgtEx::markMissingEntries()
+// Every entry against its file, one stat each. An entry whose file is missing stays, marked, until
+// the user removes it: the file may be on a disk that is not mounted now, and the entry would
+// otherwise be lost with the next save. A file changed since its entry took its size and length
+// (cut short or written again by another program) is to be read again; the others are not opened.
+// An entry stored before modification times were kept takes its file's when the sizes agree.
+QVector<QHistoryListWgtEx::ChangedFile> QHistoryListWgtEx::checkEntryFiles()
 {
-    for (QHistoryChunk *chunk : m_manager->chunks())
-        chunk->setHighlighted(!QFile::exists(chunk->filePath()));
+    QVector<ChangedFile> changed;
+    for (QHistoryChunk *chunk : m_manager->chunks()) {
+        const HistoryFileStamp stamp = HistoryFileStamp::of(chunk->filePath());
+        chunk->setHighlighted(!stamp.exists);
+        switch (chunk->checkFile(stamp)) {
+        case QHistoryChunk::FileCheck::Changed:
+            changed.append({ chunk, chunk->filePath(),
+                chunk->value(QStringLiteral("MediaType")).toString() != QLatin1String("Image") });
+            break;
+        case QHistoryChunk::FileCheck::NoTimeKept:
+            chunk->setFileStamp(stamp);
+            m_checkChangedEntries = true;
+            break;
+        case QHistoryChunk::FileCheck::Missing:
+        case QHistoryChunk::FileCheck::AsStored:
+            break;
+        }
+    }
+    return changed;
+}
+
+// The changed files are read on a thread of their own, so that the window opens as soon as it did
+// before; each row takes its file's figures as they come, and the library file is written once,
+// at the end. The end is announced from the event loop, also when nothing is to be read.
+void QHistoryListWgtEx::readChangedFiles(const QVector<ChangedFile> &files)
+{
+    if (files.isEmpty()) {
+        QMetaObject::invokeMethod(this, &QHistoryListWgtEx::finishFileCheck, Qt::QueuedConnection);
+        return;
+    }
+    m_fileReader = new QThreadPool(this);
+    m_fileReader->setMaxThreadCount(1);
+    m_fileReader->start([this, files] {
+        for (const ChangedFile &file : files) {
+            if (m_stopFileCheck)
+                return;
+            // Stamped before it is read: a file that changes again meanwhile is newer than what
+            // its entry keeps, and is read again the next time the list opens.
+            const HistoryFileStamp stamp = HistoryFileStamp::of(file.path);
+            const qint64 length = file.hasLength ? mediaDurationOfFile(file.path) : 0;
+            QMetaObject::invokeMethod(
+                this, [this, file, stamp, length] { takeReadFile(file, stamp, length); }, Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(this, &QHistoryListWgtEx::finishFileCheck, Qt::QueuedConnection);
+    });
+}
+
+void QHistoryListWgtEx::takeReadFile(const ChangedFile &file, const HistoryFileStamp &stamp, qint64 length)
+{
+    // The entry may have been removed, or its file renamed, while the file was read.
+    const int row = rowOfEntry(file.entry);
+    if (row < 0 || !stamp.exists)
+        return;
+    QHistoryChunk *chunk = m_manager->chunks()[size_t(row)];
+    if (chunk->filePath() != file.path)
+        return;
+    if (file.hasLength && length <= 0)
+        writeLog(
+            "[UI] The length of %s could not be read; its entry keeps the one it had", file.path.toUtf8().constData());
+    if (takeFileFigures(chunk, stamp, length))
+        m_checkChangedEntries = true;
+}
+
+void QHistoryListWgtEx::finishFileCheck()
+{
+    // Not written, the entries still differ from their files: they are read again next time.
+    if (m_checkChangedEntries && !m_manager->saveNow())
+        writeLog("[UI] The library file was not written after its changed files were read");
+    m_checkChangedEntries = false;
+    emit sigFilesChecked();
+}
+
+// The reading thread answers to this list: it ends before anything it answers to goes. What it
+// would still have answered is dropped with the list.
+void QHistoryListWgtEx::stopFileCheck()
+{
+    m_stopFileCheck = true;
+    if (m_fileReader)
+        m_fileReader->waitForDone();
 }
 
 void QHistoryListWgtEx::attachEditSettings()

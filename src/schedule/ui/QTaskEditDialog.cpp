@@ -365,7 +365,7 @@ void QTaskEditDialog::saveToTask(QRecordTaskInfo *task) const
     task->repeatMask = m_cmbRepeat->mask();
     task->startTime = formStartTime();
     task->stopTime = formStopTime();
-    task->duration = timeToMsecs(m_timeEditDuration->time());
+    task->duration = formDuration();
     task->stopType = m_stopGroup->checkedId();
     task->loopCount = m_spLoop->value() - 1;
     task->useLoop = m_chkLoop->isChecked();
@@ -374,14 +374,19 @@ void QTaskEditDialog::saveToTask(QRecordTaskInfo *task) const
 
 qint64 QTaskEditDialog::formStartTime() const
 {
-    return m_timeEditStart->dateTime().toMSecsSinceEpoch();
+    return wholeSecondMs(m_timeEditStart->dateTime().toMSecsSinceEpoch());
 }
 
 qint64 QTaskEditDialog::formStopTime() const
 {
     if (m_cmbRepeat->mask() == 0)
-        return m_timeEditStop->dateTime().toMSecsSinceEpoch();
-    return QDateTime(m_timeEditStart->date(), m_timeEditStop->time()).toMSecsSinceEpoch();
+        return wholeSecondMs(m_timeEditStop->dateTime().toMSecsSinceEpoch());
+    return wholeSecondMs(QDateTime(m_timeEditStart->date(), m_timeEditStop->time()).toMSecsSinceEpoch());
+}
+
+qint64 QTaskEditDialog::formDuration() const
+{
+    return wholeSecondMs(timeToMsecs(m_timeEditDuration->time()));
 }
 
 namespace {
@@ -461,7 +466,7 @@ QString QTaskEditDialog::refusalText() const
     if (name.isEmpty())
         return nameRefused;
     const int stopType = m_stopGroup->checkedId();
-    if (stopType == QRecordTaskInfo::StopAfterDuration && timeToMsecs(m_timeEditDuration->time()) < kShortestDurationMs)
+    if (stopType == QRecordTaskInfo::StopAfterDuration && formDuration() < kShortestDurationMs)
         return tr("The time interval should be at least one second.");
     // A stop at or before the start would leave the recording running until stopped by hand.
     if (stopType == QRecordTaskInfo::StopAtStopTime && formStopTime() <= formStartTime())

@@ -118,9 +118,12 @@ private:
     void setDateDisplay(bool withDate);
     // The earliest stop for the start now in the start edit.
     void renewStopMinimum();
-    // The start and stop the form describes, as saveToTask stores them.
+    // The start, stop and duration the form describes, as saveToTask stores them: to the whole
+    // second the fields show. What they hold beyond (the part of a second of the "now" a new
+    // task starts from) is not the user's.
     qint64 formStartTime() const;
     qint64 formStopTime() const;
+    qint64 formDuration() const;
     // The secondary-monitor question; false when the user does not go on.
     bool confirmSecondaryMonitor();
     QRect chosenMonitorRect() const;

@@ -74,6 +74,7 @@ struct EntrySpec {
     QString mediaType;
     quint64 createTime;
     bool newFile = false;
+    quint64 duration = 0; // microseconds; none stored when 0
 };
 
 // Writes the library file with the program's own manager.
@@ -88,6 +89,8 @@ inline bool writeLibrary(const QString &file, const QList<EntrySpec> &entries)
         chunk->setValue("CreateTime", e.createTime);
         chunk->setValue("FileSize", quint64(QFileInfo(e.path).size()));
         chunk->setValue("IsNewFile", e.newFile);
+        if (e.duration != 0)
+            chunk->setValue("Duration", e.duration);
         manager.chunks().push_back(chunk);
     }
     QDir().mkpath(QFileInfo(file).absolutePath());

@@ -3,7 +3,7 @@
 // the type filter, the sort menu driven by the pointer and its stored choice, full screen with the
 // control bar over the full-screen window, the notices of a file that has gone and of one that
 // does not play, a trim range of no length, the volume pop-up of the modal window heard on the sound
-// server, and the lengths the rows show.
+// server, and the sizes and lengths the rows show (also of files cut short outside the program).
 #include "app/base/AppPaths.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
@@ -268,6 +268,7 @@ private slots:
     void volumePopUpSetsTheStreamVolume();
     void rowShowsTheFilesOwnLength();
     void rowTakesTheSizeOfAFileCutShortOutside();
+    void rowsOfFilesCutShortOutsideAreRightWithoutAClick();
     void editedScreenshotBecomesANewPicture();
     void longListScrollsOnlyUpAndDown();
     void searchAndSnapshotKeepThePlayingRowSelected();
@@ -1386,6 +1387,44 @@ void TestHistoryDlgEx::rowTakesTheSizeOfAFileCutShortOutside()
     QVERIFY(entry);
     QTRY_COMPARE(entry->value(QStringLiteral("FileSize")).toULongLong(), cutSize);
     QCOMPARE(attribute(library, wav, "FileSize"), QString::number(cutSize));
+}
+
+// An 8 s recording listed, then cut to its first 3 s by ffmpeg outside the program: when the
+// window opens, its row (not the one opened in the player) shows the file's size and length as
+// they are now, without being clicked, and the library file holds them for the next opening.
+void TestHistoryDlgEx::rowsOfFilesCutShortOutsideAreRightWithoutAClick()
+{
+    const QString clip = media("REC_eight.mp4");
+    QVERIFY(ffmpeg({ "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "8", "-pix_fmt", "yuv420p", clip }));
+    const QString library = QHistoryListWgtEx::libraryFilePath();
+    QVERIFY(writeLibrary(library,
+        { { media("small.mp4"), "Video", 400 }, { clip, "Video", 300, false, 8000000 },
+            { media("shot.png"), "Image", 100 } }));
+    const QString listedSize = fileSizeText(quint64(QFileInfo(clip).size()), HistoryTextSizeAuto);
+
+    const QString cut = media("cut.mp4");
+    QVERIFY(ffmpeg({ "-i", clip, "-t", "3", "-c", "copy", cut }));
+    QVERIFY(QFile::remove(clip) && QFile::rename(cut, clip));
+    const qint64 length = qRound64(probe(clip, QStringLiteral("format=duration")).toDouble() * 1000000);
+    QVERIFY2(length > 2500000 && length < 3500000, qPrintable(QString::number(length)));
+    const quint64 size = quint64(QFileInfo(clip).size());
+    const QString sizeShown = fileSizeText(size, HistoryTextSizeAuto);
+    QVERIFY(sizeShown != listedSize);
+
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    QHistoryListWgtEx *list = dialog.historyList();
+    const int row = rowOf(list, QStringLiteral("REC_eight.mp4"));
+    QVERIFY(row > 0);
+    const QModelIndex index = list->sortModel()->index(row, 1);
+    // What the row shows, read as its tool-tip (the delegate paints the same two figures).
+    const auto rowText = [&] { return list->view()->showToolTipText(index); };
+    QTRY_VERIFY2_WITH_TIMEOUT(rowText().contains(QStringLiteral("File size: ") + sizeShown)
+            && rowText().contains(QStringLiteral("Duration: 00:00:03")),
+        qPrintable(rowText()), 20000);
+    QVERIFY(list->playingEntry() && list->playingEntry()->filePath() != clip);
+    QTRY_COMPARE_WITH_TIMEOUT(attribute(library, clip, "FileSize"), QString::number(size), 20000);
+    QCOMPARE(attribute(library, clip, "Duration"), QString::number(length));
 }
 
 // Edit, the rectangle tool dragged over the picture with the pointer, Export, OK: a new picture in

@@ -1,7 +1,8 @@
-// The library list as it starts: the library file read, missing files kept and marked, the
-// tags and cover of an MP3 in its edit settings, rows newest first; and the one-time import of
-// the older "History.xml" (backslash paths, duplicates, missing files, a format probed and
-// written back), checked in both files with xmllint. A rename in a long library killed at each of
+// The library list as it starts: the library file read, missing files kept and marked, files
+// changed since they were listed read again (and only those), the tags and cover of an MP3 in its
+// edit settings, rows newest first; and the one-time import of the older "History.xml" (backslash
+// paths, duplicates, missing files, a format probed and written back), checked in both files with
+// xmllint. A rename in a long library killed at each of
 // its steps leaves the entry naming the file on disk once the list opens again.
 #include "app/base/AppPaths.h"
 #include "config/LegacyHistoryStore.h"
@@ -17,6 +18,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <limits>
 
 using namespace libraryfixtures;
 
@@ -191,6 +193,77 @@ private slots:
         QCOMPARE(marked, 200);
         QVERIFY(list.manager()->saveNow());
         QCOMPARE(xpath(library, "count(//HISTORY_ITEM)"), QString("2000"));
+    }
+
+    // The check when the list opens, entry by entry: an entry whose file differs from what it
+    // stored (its size, or the modification time it kept) takes the file's size, length and time;
+    // one whose file is as stored is not read again (its length, not the file's here, stays); an
+    // entry stored before modification times were kept takes its file's time when the sizes agree.
+    // The library file holds the result once the check has ended.
+    void onlyFilesChangedSinceListedAreReadAgain()
+    {
+        struct Case {
+            const char *what;
+            QString path;
+            qint64 sizeOffset; // stored size against the file's
+            qint64 timeOffset; // stored modification time against the file's, ms; none with kNoTime
+            bool readAgain;
+        };
+        constexpr qint64 kNoTime = std::numeric_limits<qint64>::min();
+        const QString media = m_media.filePath("check");
+        QVERIFY(QDir().mkpath(media));
+        const QList<Case> cases {
+            { "cut short, no time kept", media + "/cut.mp4", 100000, kNoTime, true },
+            { "cut short, time kept", media + "/cut_kept.mp4", 100000, -60000, true },
+            { "written again at its size", media + "/rewritten.mp4", 0, -5000, true },
+            { "as listed, time kept", media + "/listed_kept.mp4", 0, 0, false },
+            { "as listed, no time kept", media + "/listed.mp4", 0, kNoTime, false },
+            { "picture edited", media + "/edited.png", 2000, -5000, true },
+        };
+        constexpr quint64 kStoredLength = 9000000;
+        QHistoryManager manager;
+        manager.setAutoSave(false);
+        for (const Case &c : cases) {
+            QVERIFY(QFile::copy(c.path.endsWith(".png") ? m_picture : m_clip1, c.path));
+            const QFileInfo file(c.path);
+            auto *chunk = new QHistoryChunk;
+            chunk->setValue("FilePath", c.path);
+            chunk->setValue("MediaType", c.path.endsWith(".png") ? "Image" : "Video");
+            chunk->setValue("FileSize", quint64(file.size() + c.sizeOffset));
+            if (!c.path.endsWith(".png"))
+                chunk->setValue("Duration", kStoredLength);
+            if (c.timeOffset != kNoTime)
+                chunk->setValue("ModifyTime", quint64(file.lastModified().toMSecsSinceEpoch() + c.timeOffset));
+            manager.chunks().push_back(chunk);
+        }
+        const QString library = QHistoryListWgtEx::libraryFilePath();
+        QVERIFY(manager.save(library));
+        const qint64 clipLength = qRound64(
+            QString::fromUtf8(testsupport::runTool("ffprobe",
+                                  { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", m_clip1 }))
+                .toDouble()
+            * 1000000);
+        QVERIFY(clipLength > 0);
+
+        QHistoryListWgtEx list;
+        QSignalSpy checked(&list, &QHistoryListWgtEx::sigFilesChecked);
+        QVERIFY(checked.wait(30000));
+        for (const Case &c : cases) {
+            const QFileInfo file(c.path);
+            const QHistoryChunk *entry = entryOf(list, c.path);
+            QVERIFY2(entry, c.what);
+            const quint64 length = c.path.endsWith(".png") ? 0 : c.readAgain ? quint64(clipLength) : kStoredLength;
+            const QString attribute = QString("string(//HISTORY_ITEM[@FilePath='%1']/@%2)").arg(c.path);
+            QVERIFY2(entry->value("FileSize").toULongLong() == quint64(file.size()), c.what);
+            QVERIFY2(entry->value("Duration").toULongLong() == length, c.what);
+            QVERIFY2(
+                entry->value("ModifyTime").toULongLong() == quint64(file.lastModified().toMSecsSinceEpoch()), c.what);
+            QVERIFY2(xpath(library, attribute.arg("FileSize")) == QString::number(file.size()), c.what);
+            QVERIFY2(xpath(library, attribute.arg("Duration")) == QString::number(length), c.what);
+            QVERIFY2(
+                xpath(library, attribute.arg("ModifyTime")) == QString::number(file.lastModified().toMSecsSinceEpoch()),
+                c.what);
+        }
     }
 
     void selectFileComparesPathsExactly()

@@ -1,9 +1,11 @@
 // The task windows' rules without a display: repeat texts, the weekday picker's text and mask,
-// the values the editor stores (loop periods, a repeating task's stop, a custom region), the
-// checks behind OK, the webcam row with and without a camera, and the row buttons per state.
+// the values the editor stores (loop periods, a repeating task's stop, a custom region, times to
+// the second, also from a task file that holds parts of a second), the checks behind OK, the webcam row with and
+// without a camera, and the row buttons per state.
 #include "TaskUiTestSupport.h"
 
 #include "app/base/GlobalHelpers.h"
+#include "common/TestSupport.h"
 #include "schedule/QRecordTaskManager.h"
 #include "schedule/ui/QMultiSelectComboBox.h"
 #include "schedule/ui/QRecordTaskListDlg.h"
@@ -155,6 +157,60 @@ private slots:
         QVERIFY(!cell.data(Qt::CheckStateRole).isValid());
         QCOMPARE(cell.data(Qt::FontRole).value<QFont>().pixelSize(), 12);
         QCOMPARE(QRecordTaskModel::taskOfIndex(cell), &once);
+    }
+
+    // A weekly task from 13:27:00 to 13:28:00 as the program wrote it before its times were kept
+    // to the second: its start kept the part of a second of the moment the task was made (.607).
+    // It loads with both times to the second and is listed a minute long; the editor opened on it
+    // stores them so.
+    void aTaskFileWithPartsOfASecondListsTheLengthSet()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("record_Task.xml"));
+        const QDateTime start = laterDay(QTime(13, 27));
+        const QDateTime stop = laterDay(QTime(13, 28));
+        QVERIFY(testsupport::writeFile(file,
+            QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<TaskList Reciprocal="10000">
+    <Task Name="Vidorra{weekly}" StateType="0">
+        <Trigger StartTime="%1" RepeatType="8" />
+        <Action ActionType="0" ExecPath="/usr/bin/vidorra"><Arguments /></Action>
+        <Date><COMMON>
+            <sc_task_title>Weekly</sc_task_title>
+            <nc_stop_type>1</nc_stop_type>
+            <llc_stopTime>%2</llc_stopTime>
+            <nc_record_type>1</nc_record_type>
+        </COMMON></Date>
+    </Task>
+</TaskList>
+)")
+                .arg(start.toMSecsSinceEpoch() + 607)
+                .arg(stop.toMSecsSinceEpoch())
+                .toUtf8()));
+        QRecordTaskManager manager;
+        manager.setTaskFilePath(QString());
+        QVERIFY(manager.loadTaskList(file));
+        QCOMPARE(manager.taskCount(), 1);
+        auto *task = dynamic_cast<QRecordTaskInfo *>(manager.tasks().front());
+        QVERIFY(task);
+        IBaseChunk row;
+        row.setAttachedObject(task);
+        QBaseDetailsModel::Records rows { &row };
+        QRecordTaskModel model;
+        model.setRecords(&rows);
+        QCOMPARE(model.index(0, QRecordTaskModel::DurationColumn).data().toString(), QStringLiteral("00:01:00"));
+        QCOMPARE(task->startTime, start.toMSecsSinceEpoch());
+        QCOMPARE(task->stopTime, stop.toMSecsSinceEpoch());
+
+        // The editor's fields show seconds; what they hold beyond is not stored.
+        QTaskEditDialog editor;
+        editor.loadFromTask(task, false);
+        editor.m_timeEditStart->setDateTime(start.addMSecs(607));
+        editor.m_timeEditStop->setTime(QTime(13, 28, 0, 400));
+        editor.saveToTask(task);
+        QCOMPARE(task->startTime, start.toMSecsSinceEpoch());
+        QCOMPARE(task->stopTime, stop.toMSecsSinceEpoch());
+        QCOMPARE(model.index(0, QRecordTaskModel::DurationColumn).data().toString(), QStringLiteral("00:01:00"));
     }
 
     void loopPeriodsAreStoredOneLess()

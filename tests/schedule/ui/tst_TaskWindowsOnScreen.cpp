@@ -1,7 +1,8 @@
 // The task list and the task editor on the test desktop, driven by xdotool as a user drives
 // them: adding a weekly task (its row, its timer unit checked by systemd-analyze, the task file
-// read by xmllint), cancelling, the warning boxes that keep the editor open, the secondary-monitor
-// question, a region dragged over the overlay, and the row's cell buttons read back by pixel.
+// read by xmllint), a task's times typed in to the second and the length listed, cancelling, the warning boxes that
+// keep the editor open, the secondary-monitor question, a region dragged over the overlay, and the row's cell buttons
+// read back by pixel.
 #include "TaskUiTestSupport.h"
 
 #include "app/base/CAppInfo.h"
@@ -321,6 +322,77 @@ private slots:
         QCOMPARE(testsupport::xpath(file, QStringLiteral("string(/TaskList/Task[1]/Trigger/@RepeatType)")),
             QStringLiteral("34"));
         QCOMPARE(testsupport::xpath(file, QStringLiteral("string(/TaskList/Task[1]/@Name)")), name);
+    }
+
+    // A weekly task from 13:27:00 to 13:28:00, the times typed in as a user types them: the list
+    // shows it a minute long, the task file holds both times to the second, and the list made
+    // again from that file shows the same minute. The editor opens on a start made from "now",
+    // whose part of a second the time fields do not show.
+    void typedTimesAreKeptToTheSecond()
+    {
+        openList();
+        const auto typeTime = [](QWidget *edit, const QString &text) {
+            desktop::click(desktop::onScreen(edit, QPoint(12, edit->height() / 2)));
+            desktop::pressKeys(QStringLiteral("ctrl+a"));
+            desktop::typeText(text);
+            desktop::pressKeys(QStringLiteral("Tab"));
+        };
+        const auto shown = [](const QDateTimeEdit *edit) { return edit->time().toString(QStringLiteral("hh:mm:ss")); };
+        Script script;
+        addOpensEditor(script);
+        script.add(
+            "the screen ticked", [] { return true; },
+            [this] {
+                QLVCheckBox *screen = editor()->m_chkScreen;
+                desktop::click(desktop::onScreen(screen, QPoint(5, screen->height() / 2)));
+            });
+        script.add(
+            "the picker opened", [this] { return editor()->m_btnOk->isEnabled(); },
+            [this] { clickWidget(editor()->m_cmbRepeat); });
+        script.add(
+            "Wednesday ticked",
+            [this] {
+                QListWidget *popup = editor()->m_cmbRepeat->popupList();
+                return popup && exposed(popup->window());
+            },
+            [this] { clickWidget(editor()->m_cmbRepeat->itemCheckBox(3)); });
+        script.add(
+            "the picker closed", [this] { return editor()->m_cmbRepeat->mask() == 8; },
+            [] { desktop::pressKeys(QStringLiteral("Escape")); });
+        script.add(
+            "the start typed",
+            [this] {
+                return !editor()->m_cmbRepeat->popupList()->window()->isVisible()
+                    && editor()->m_timeEditStart->displayFormat() == QStringLiteral("hh:mm:ss");
+            },
+            [this, typeTime] { typeTime(editor()->m_timeEditStart, QStringLiteral("13:27:00")); });
+        script.add(
+            "the stop typed", [this, shown] { return shown(editor()->m_timeEditStart) == QStringLiteral("13:27:00"); },
+            [this, typeTime] { typeTime(editor()->m_timeEditStop, QStringLiteral("13:28:00")); });
+        script.add(
+            "OK clicked", [this, shown] { return shown(editor()->m_timeEditStop) == QStringLiteral("13:28:00"); },
+            [this] {
+                QVERIFY(editor()->m_rbStopTime->isChecked());
+                clickWidget(editor()->m_btnOk);
+            });
+        script.add("the editor closed", [this] { return !editor()->isVisible(); });
+        runScript(script);
+
+        QCOMPARE(m_list->rowCount(), 1);
+        QCOMPARE(m_list->sortModel()->index(0, 2).data().toString(), QStringLiteral("13:27:00"));
+        QCOMPARE(m_list->sortModel()->index(0, 3).data().toString(), QStringLiteral("00:01:00"));
+        const QString file = QRecordTaskManager::defaultTaskFilePath();
+        const qint64 start = testsupport::xpath(file, "string(/TaskList/Task[1]/Trigger/@StartTime)").toLongLong();
+        const qint64 stop = testsupport::xpath(file, "string(/TaskList/Task[1]/Date/COMMON/llc_stopTime)").toLongLong();
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(start).time(), QTime(13, 27, 0));
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(stop).time(), QTime(13, 28, 0));
+
+        m_list.reset();
+        m_manager = std::make_unique<QRecordTaskManager>();
+        QVERIFY(m_manager->loadTaskList(file));
+        openList();
+        QCOMPARE(m_list->rowCount(), 1);
+        QCOMPARE(m_list->sortModel()->index(0, 3).data().toString(), QStringLiteral("00:01:00"));
     }
 
     // The Repeat list: the day names show whole beside their boxes, and a click on a name ticks
