@@ -123,7 +123,11 @@ function(vidorra_add_qtest name)
     # would cost more than compiling it.
     set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp"
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    add_test(NAME ${name} COMMAND ${name})
+    set(log)
+    if(VIDORRA_TEST_LOG_DIR)
+        set(log -o "${VIDORRA_TEST_LOG_DIR}/${name}.xml,xml" -o "-,txt")
+    endif()
+    add_test(NAME ${name} COMMAND ${name} ${log})
     set(entries ${name})
     foreach(function IN LISTS ARG_GALLERY)
         add_test(NAME ${name}_${function} COMMAND ${name} ${function})
