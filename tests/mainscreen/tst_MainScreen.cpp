@@ -946,13 +946,16 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
     QVERIFY(desktop::waitForShown(toolbar->m_btnPause));
     QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), 10000);
 
-    // Pause for a second: the clock stands, the meters fall to 0 within 250 ms.
+    // Pause for a second: the clock stands, the meters fall to 0 within five of their steps (250 ms,
+    // which a busy machine may stretch).
+    QSignalSpy falls(toolbar->fallTimer(), &QTimer::timeout);
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnPause)));
     QTRY_COMPARE(screen->getRecordState(), 2);
     QVERIFY(screen->areaOverlay()->isPaused());
     QElapsedTimer paused;
     paused.start();
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->meter(0)->percentValue() == 0 && toolbar->meter(1)->percentValue() == 0, 250);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->meter(0)->percentValue() == 0 && toolbar->meter(1)->percentValue() == 0, 10000);
+    QVERIFY2(falls.count() <= 5, qPrintable(QString::number(falls.count())));
     const QString stood = toolbar->timeText();
     QTest::qWait(1000); // the pause itself
     QCOMPARE(toolbar->timeText(), stood);
