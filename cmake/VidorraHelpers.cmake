@@ -123,7 +123,11 @@ function(vidorra_add_qtest name)
     # would cost more than compiling it.
     set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp"
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    add_test(NAME ${name} COMMAND ${name})
+    set(log)
+    if(VIDORRA_TEST_LOG_DIR)
+        set(log -o "${VIDORRA_TEST_LOG_DIR}/${name}.xml,xml" -o "-,txt")
+    endif()
+    add_test(NAME ${name} COMMAND ${name} ${log})
     set(entries ${name})
     foreach(function IN LISTS ARG_GALLERY)
         add_test(NAME ${name}_${function} COMMAND ${name} ${function})
@@ -151,16 +155,23 @@ function(vidorra_add_qtest name)
     if(ARG_SOUND)
         list(APPEND labels sound)
     endif()
+    # The program's time limit in seconds: at least twice (and mostly three times) as long as the
+    # program takes on two busy processors, as scripts/test-times.sh tells; a program that needs
+    # more than the default names its own. Qt Test's watchdog gets the same limit for each test
+    # function (all its rows together), which can take no longer than its program. A slower
+    # (sanitized) build gets both scaled, and the tests' own bounds on the program's waits read
+    # the factor. ctest starts the programs with the longest limits first (COST), so that the
+    # lanes of a parallel run end together rather than one long program running on alone.
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
+    set(cost ${ARG_TIMEOUT})
     math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${VIDORRA_TEST_TIMEOUT_SCALE}")
-    # QtTest ends a test function after five minutes by itself; a slower (sanitized) build gets
-    # that time scaled as well, and the tests' own bounds on the program's waits read the factor.
-    math(EXPR function_timeout "300000 * ${VIDORRA_TEST_TIMEOUT_SCALE}")
+    math(EXPR function_timeout "${ARG_TIMEOUT} * 1000")
     list(APPEND env "QTEST_FUNCTION_TIMEOUT=${function_timeout}"
         "VIDORRA_TEST_TIMEOUT_SCALE=${VIDORRA_TEST_TIMEOUT_SCALE}")
     set_tests_properties(${entries} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
+    set_tests_properties(${name} PROPERTIES COST ${cost})
     set_tests_properties(${name} PROPERTIES LABELS "${labels}")
     set(gallery_labels ${labels} gallery)
     foreach(function IN LISTS ARG_GALLERY)

@@ -107,6 +107,8 @@ private slots:
 private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
     QTemporaryDir m_dir;
+    // What each clock clip shows when, read once for all the rows that trim it.
+    QHash<QString, clockclip::Timeline> m_clipTimelines;
 };
 
 void tst_EngineConverter::initTestCase()
@@ -282,7 +284,9 @@ void tst_EngineConverter::trimHoldsTheRangeInEveryFormat()
     QVERIFY(runToEnd(converter));
     nxc_converter_release(converter);
 
-    const clockclip::Timeline before = clockclip::measure(source, picture, sound);
+    if (!m_clipTimelines.contains(source))
+        m_clipTimelines.insert(source, clockclip::measure(source, picture, sound));
+    const clockclip::Timeline before = m_clipTimelines.value(source);
     const clockclip::Timeline after = clockclip::measure(output, picture, sound);
     nxc_info *info = nxc_info_create(-1);
     QCOMPARE(nxc_info_open(info, output.toUtf8()), 1);

@@ -10,6 +10,7 @@
 
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
 
 using namespace enginetest;
@@ -20,6 +21,33 @@ int slowness()
 {
     return qMax(1, qEnvironmentVariableIntValue("VIDORRA_TEST_TIMEOUT_SCALE"));
 }
+
+// The container as the format pages name it, the file's suffix, and the codecs (catalogue ids, -1
+// for none) of the page's usual preset.
+struct LeftRecording {
+    const char *format, *suffix, *video, *audio;
+};
+const LeftRecording kLeftRecordings[] = {
+    { "mp4", "mp4", "0x1C", "0x15002" },
+    { "mkv", "mkv", "0x1C", "0x15002" },
+    { "webm", "webm", "0xA9", "0x1503C" },
+    { "mov", "mov", "0x1C", "0x15002" },
+    { "avi", "avi", "0x1C", "0x15001" },
+    { "flv", "flv", "0x1C", "0x15002" },
+    { "ts", "ts", "0x1C", "0x15002" },
+    { "asf", "wmv", "0x13", "0x15026" },
+    { "gif", "gif", "0x62", "-1" },
+    { "mp3", "mp3", "-1", "0x15001" },
+    { "aac", "aac", "-1", "0x15002" },
+    { "ipod", "m4a", "-1", "0x15002" },
+    { "wav", "wav", "-1", "0x10000" },
+    { "flac", "flac", "-1", "0x1500C" },
+    { "ogg", "ogg", "-1", "0x15005" },
+    { "asf", "wma", "-1", "0x15026" },
+};
+// Each row waits for its own child to record three seconds. The children of the next rows start
+// this many rows ahead, so that they record while the rows before them check their files.
+constexpr int kRecordingsAhead = 4;
 } // namespace
 
 class tst_EngineCrash : public QObject {
@@ -38,10 +66,27 @@ private slots:
     void headerLeftByAKillHoldsNoMedia();
 
 private:
+    // The recording child of kLeftRecordings[row], started now unless it was already.
+    QProcess *leftRecordingChild(int row);
+
     QTemporaryDir m_dir;
     // The header each container's recording starts with, by format and suffix: made once.
     QHash<QString, QByteArray> m_headers;
+    std::map<int, std::unique_ptr<QProcess>> m_leftRecordings;
 };
+
+QProcess *tst_EngineCrash::leftRecordingChild(int row)
+{
+    std::unique_ptr<QProcess> &child = m_leftRecordings[row];
+    if (!child) {
+        const LeftRecording &left = kLeftRecordings[row];
+        child = std::make_unique<QProcess>();
+        child->start(testsupport::testBinary("recorder_child"),
+            { m_dir.filePath(QString("left.") + left.suffix), left.format, left.video, left.audio, "320", "240",
+                "30" });
+    }
+    return child.get();
+}
 
 void tst_EngineCrash::killedRecordingStaysPlayable_data()
 {
@@ -126,34 +171,15 @@ void tst_EngineCrash::killedAsTheStopBeginsKeepsTheMedia()
 
 void tst_EngineCrash::killedRecordingIsMadeWhole_data()
 {
-    // The container as the format pages name it, and the codecs (catalogue ids, -1 for none) of
-    // the page's usual preset.
+    QTest::addColumn<int>("row"); // in kLeftRecordings
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("video");
     QTest::addColumn<QString>("audio");
-    const struct {
-        const char *format, *suffix, *video, *audio;
-    } rows[] = {
-        { "mp4", "mp4", "0x1C", "0x15002" },
-        { "mkv", "mkv", "0x1C", "0x15002" },
-        { "webm", "webm", "0xA9", "0x1503C" },
-        { "mov", "mov", "0x1C", "0x15002" },
-        { "avi", "avi", "0x1C", "0x15001" },
-        { "flv", "flv", "0x1C", "0x15002" },
-        { "ts", "ts", "0x1C", "0x15002" },
-        { "asf", "wmv", "0x13", "0x15026" },
-        { "gif", "gif", "0x62", "-1" },
-        { "mp3", "mp3", "-1", "0x15001" },
-        { "aac", "aac", "-1", "0x15002" },
-        { "ipod", "m4a", "-1", "0x15002" },
-        { "wav", "wav", "-1", "0x10000" },
-        { "flac", "flac", "-1", "0x1500C" },
-        { "ogg", "ogg", "-1", "0x15005" },
-        { "asf", "wma", "-1", "0x15026" },
-    };
-    for (const auto &row : rows)
-        QTest::newRow(row.suffix) << row.format << row.suffix << row.video << row.audio;
+    for (int row = 0; row < int(std::size(kLeftRecordings)); ++row) {
+        const LeftRecording &left = kLeftRecordings[row];
+        QTest::newRow(left.suffix) << row << left.format << left.suffix << left.video << left.audio;
+    }
     // (The player's seek into this MPEG-TS file, a plain stream copy of what the muxer wrote, shows
     // the next key frame's picture rather than the one at the time asked: only its position is
     // checked there.)
@@ -165,13 +191,15 @@ void tst_EngineCrash::killedRecordingIsMadeWhole_data()
 // it is the length its packets span, which the engine reports.
 void tst_EngineCrash::killedRecordingIsMadeWhole()
 {
+    QFETCH(int, row);
     QFETCH(QString, format);
     QFETCH(QString, suffix);
     QFETCH(QString, video);
     QFETCH(QString, audio);
     const QString path = m_dir.filePath("left." + suffix);
-    QProcess child;
-    child.start(testsupport::testBinary("recorder_child"), { path, format, video, audio, "320", "240", "30" });
+    for (int ahead = row + 1; ahead <= row + kRecordingsAhead && ahead < int(std::size(kLeftRecordings)); ++ahead)
+        leftRecordingChild(ahead);
+    QProcess &child = *leftRecordingChild(row);
     QVERIFY(child.waitForStarted());
     int64_t recorded = 0;
     while (recorded < 3000000) {

@@ -1,7 +1,7 @@
 // Plain-coloured windows of another process for the window picker's tests.
 // Usage: picker_helper_window "<title>:<x>,<y>,<w>,<h>:<colour>" ...
 // Prints "window <title> <id>" once each is shown; reads "colour <title> <colour>" lines on
-// standard input and repaints that window.
+// standard input, repaints that window and answers "coloured <title>" once the X server has it.
 #include <QApplication>
 #include <QMap>
 #include <QSocketNotifier>
@@ -40,6 +40,8 @@ int main(int argc, char **argv)
         if (words.size() == 3 && words[0] == QLatin1String("colour") && windows.contains(words[1])) {
             windows[words[1]]->setStyleSheet(QStringLiteral("background: %1").arg(words[2]));
             windows[words[1]]->repaint();
+            // The answer means the X server holds the new look.
+            QGuiApplication::sync();
             std::printf("coloured %s\n", qPrintable(words[1]));
             std::fflush(stdout);
         }

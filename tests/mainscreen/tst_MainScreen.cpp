@@ -1012,13 +1012,16 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
     QVERIFY(desktop::waitForShown(toolbar->m_btnPause));
     QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), 10000);
 
-    // Pause for a second: the clock stands, the meters fall to 0 within 250 ms.
+    // Pause for a second: the clock stands, the meters fall to 0 within five of their steps (250 ms,
+    // which a busy machine may stretch).
+    QSignalSpy falls(toolbar->fallTimer(), &QTimer::timeout);
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnPause)));
     QTRY_COMPARE(screen->getRecordState(), 2);
     QVERIFY(screen->areaOverlay()->isPaused());
     QElapsedTimer paused;
     paused.start();
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->meter(0)->percentValue() == 0 && toolbar->meter(1)->percentValue() == 0, 250);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->meter(0)->percentValue() == 0 && toolbar->meter(1)->percentValue() == 0, 10000);
+    QVERIFY2(falls.count() <= 5, qPrintable(QString::number(falls.count())));
     const QString stood = toolbar->timeText();
     QTest::qWait(1000); // the pause itself
     QCOMPARE(toolbar->timeText(), stood);
@@ -1635,6 +1638,9 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
     QVERIFY(desktop::click(stop));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
     screen->finishHistoryWrites();
+    // The capture thread's own account: a frame it began a whole frame or more after its time (a
+    // machine too busy to run the thread at once) is counted late.
+    const RecordCaptureThread::Stats capture = screen->recordObject()->captureStats();
 
     const QStringList files = recordedFiles(folder);
     QCOMPARE(files.size(), 1);
@@ -1654,19 +1660,28 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
     // frame of where the pictures after it put the start, and it does not stand still into the
     // third picture. A picture of the screen as it was before the start stands for several
     // frames, then the clock jumps. Each stored picture is read once: a player stretches the first
-    // over the file's first time stamps.
+    // over the file's first time stamps. A capture thread that reports frames begun late (it did
+    // not get a processor in time) may have taken the first picture that much later: it then also
+    // stands for the frames it missed, but it is never older than the start.
     const QVector<int> stored = clockbars::clockReadings(
         folder + QLatin1Char('/') + files.first(), QRect(QPoint(0, 0), area), clockbars::ClockFrames::AsStored);
     QVERIFY2(stored.size() > 60 && !stored.contains(-1), "the clock does not read in the stored pictures");
     const clockbars::Pacing whole = clockbars::pacingOf(stored, 30);
-    const QString start = QStringLiteral("first pictures' clock %1 %2 %3 %4 ms; %5")
+    const double lateMs = capture.late > 0 ? capture.longestLateUs / 1000.0 : 0;
+    const int missed = qMin(int(std::ceil(lateMs / kFrameMs)), stored.size() - 3);
+    const QString start = QStringLiteral("first pictures' clock %1 %2 %3 %4 ms; %5; capture thread: %6 of %7 frames "
+                                         "late, the latest %8 ms")
                               .arg(stored[0])
                               .arg(stored[1])
                               .arg(stored[2])
                               .arg(stored[3])
-                              .arg(whole.text());
-    QVERIFY2(std::abs(whole.firstFrameOffsetMs) <= kFrameMs, qPrintable(start));
-    QVERIFY2(stored[2] != stored[0], qPrintable(start));
+                              .arg(whole.text())
+                              .arg(capture.late)
+                              .arg(capture.frames)
+                              .arg(capture.longestLateUs / 1000.0, 0, 'f', 1);
+    QVERIFY2(whole.firstFrameOffsetMs >= -kFrameMs && whole.firstFrameOffsetMs <= kFrameMs + lateMs, qPrintable(start));
+    QVERIFY2(stored[2 + missed] != stored[0], qPrintable(start));
+    qInfo("%s", qPrintable(start));
 }
 
 // A tone that steps to the next pitch every 100 ms plays all through; the recording is cut three

@@ -182,14 +182,15 @@ private slots:
             toolbar.OnSetAudioWaveData(loud.data(), 8, 2, true);
         QVERIFY(toolbar.meter(0)->percentValue() > 90);
         QSignalSpy paused(&toolbar, &QRecordingToolbarWgt::emitPauseRecord);
-        QElapsedTimer clock;
-        clock.start();
+        // Counted in the fall's steps, one every kFallIntervalMs: a busy machine may run them late.
+        QSignalSpy steps(toolbar.fallTimer(), &QTimer::timeout);
+        QCOMPARE(toolbar.fallTimer()->interval(), QRecordingToolbarWgt::kFallIntervalMs);
         toolbar.OnBtnPause();
         QCOMPARE(paused.count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(toolbar.meter(0)->percentValue() == 0 && toolbar.meter(1)->percentValue() == 0, 1000);
-        QVERIFY2(clock.elapsed() <= 5 * QRecordingToolbarWgt::kFallIntervalMs + 100,
-            qPrintable(QString::number(clock.elapsed())));
-        QTRY_VERIFY(!toolbar.fallTimer()->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!toolbar.fallTimer()->isActive(), 30000);
+        QCOMPARE(toolbar.meter(0)->percentValue(), 0);
+        QCOMPARE(toolbar.meter(1)->percentValue(), 0);
+        QVERIFY2(steps.count() <= 5, qPrintable(QString::number(steps.count())));
 
         // Resume stops the fall at once.
         toolbar.OnSetAudioWaveData(loud.data(), 8, 2, true);

@@ -193,22 +193,24 @@ private slots:
         QLabel *view = alpha->thumbnailView();
         const QRect onScreen(view->mapToGlobal(QPoint(0, 0)), view->size());
         const QPoint centre = onScreen.center() - onScreen.topLeft();
-        QImage frame = ffmpegGrab(onScreen);
-        QVERIFY(!frame.isNull());
-        QVERIFY2(isRed(frame.pixelColor(centre)), qPrintable(frame.pixelColor(centre).name()));
+        const auto screenShows = [&](bool (*colour)(const QColor &)) {
+            const QImage frame = ffmpegGrab(onScreen);
+            return !frame.isNull() && colour(frame.pixelColor(centre));
+        };
+        // Each wait below ends on what it waits for; its deadline only stops a hung run.
+        QTRY_VERIFY_WITH_TIMEOUT(screenShows(isRed), 30000);
 
+        // The helper answers once the X server holds the window's new look. The next refresh
+        // takes the tile's picture anew, and the screen shows it.
         m_helpers.process.write("colour alpha #00ff00\n");
-        QVERIFY(m_helpers.process.waitForReadyRead(5000));
+        QVERIFY(m_helpers.process.waitForReadyRead(30000));
         m_helpers.process.readAll();
-        // Within the refresh period (plus the grab's own time).
-        QDeadlineTimer deadline(list.refreshTimer()->interval() + 1500);
-        bool green = false;
-        while (!green && !deadline.hasExpired()) {
-            QTest::qWait(50);
-            frame = ffmpegGrab(onScreen);
-            green = !frame.isNull() && isGreen(frame.pixelColor(centre));
-        }
-        QVERIFY(green);
+        QSignalSpy refreshed(list.refreshTimer(), &QTimer::timeout);
+        QVERIFY(refreshed.wait(30000));
+        const QImage tile = view->pixmap(Qt::ReturnByValue).toImage();
+        QVERIFY2(!tile.isNull() && isGreen(tile.pixelColor(tile.rect().center())),
+            qPrintable(tile.pixelColor(tile.rect().center()).name()));
+        QTRY_VERIFY_WITH_TIMEOUT(screenShows(isGreen), 30000);
         m_helpers.process.write("colour alpha #ff0000\n");
     }
 

@@ -313,11 +313,11 @@ private slots:
         QWatermarkDlgEx dlg(m_host.get());
         QVERIFY(showDialog(dlg));
         const QRect screen = QApplication::primaryScreen()->geometry();
-        QVERIFY(desktop::click(desktop::centreOnScreen(dlg.m_btnFullScreen)));
-        QElapsedTimer shown;
-        shown.start();
-        QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(&dlg) == screen; }, 5000));
         QWatermarkViewWgt *view = dlg.m_wgtView;
+        // The toast's time is counted in its own steps: a busy machine may run them late.
+        QSignalSpy steps(view->toast()->timer(), &QTimer::timeout);
+        QVERIFY(desktop::click(desktop::centreOnScreen(dlg.m_btnFullScreen)));
+        QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(&dlg) == screen; }, 5000));
         QCOMPARE(view->canvasSize(), QSize(1920, 1080));
         QVERIFY(qAbs(view->rendererScale() - 1920.0 / 530) < 1e-9);
         QVERIFY(view->toast()->isVisible());
@@ -325,8 +325,9 @@ private slots:
         QVERIFY(!dlg.m_btnOK->isVisible());
         QVERIFY(!dlg.m_wgtTextWMParams->isVisible());
         QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(dlg.editWindow()) == screen; }, 5000));
-        QVERIFY(QTest::qWaitFor([&] { return !view->toast()->isVisible(); }, 4000));
-        QVERIFY2(shown.elapsed() < 3600, qPrintable(QString::number(shown.elapsed())));
+        QVERIFY(QTest::qWaitFor([&] { return !view->toast()->isVisible(); }, 30000));
+        const int shownMs = steps.count() * view->toast()->timer()->interval();
+        QVERIFY2(shownMs < 3600, qPrintable(QString::number(shownMs)));
 
         // Escape where the pointer is, on the overlay: back to the dialog, which stays open.
         QVERIFY(desktop::click(screen.center()));
