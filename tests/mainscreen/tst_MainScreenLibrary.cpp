@@ -506,11 +506,7 @@ void tst_MainScreenLibrary::cutPartsAreListedAsTheirFiles()
     const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
     // The part runs in its own file, and has recorded that long.
     const auto partRuns = [&](int part, double seconds) {
-        return QTest::qWaitFor(
-            [&] {
-                return recordedFiles(folder).size() == part && recorded() >= seconds;
-            },
-            15000);
+        return QTest::qWaitFor([&] { return recordedFiles(folder).size() == part && recorded() >= seconds; }, 15000);
     };
     constexpr double kPartSeconds = 1.0;
     // The engine finishes a part while the next one records; a busy machine draws that out.
