@@ -436,6 +436,12 @@ void QRecordObject::stopRecord()
     m_audio->stop();
     killTimers();
     takeCapturedPicture();
+    // A recording stopped before its first picture was made (a stop right after a cut) still gets
+    // its thumbnail, and a snapshot asked for just before the stop its picture.
+    if (capturesScreen(m_mode) && m_withVideo && m_pictures->wanted()) {
+        m_capture->makeWantedPictureNow();
+        takeCapturedPicture();
+    }
     m_source->watchChanges(false);
     m_pictures->waitForThumbnail();
     m_pictures->waitForSnapshot();

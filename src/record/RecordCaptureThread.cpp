@@ -93,6 +93,22 @@ void RecordCaptureThread::betweenFrames(const std::function<void()> &work)
     work();
 }
 
+void RecordCaptureThread::makeWantedPictureNow()
+{
+    betweenFrames([this] {
+        FrameHandOver handOver = m_handOver.get();
+        if (handOver.pictureWanted)
+            takeFrame(std::move(handOver));
+    });
+}
+
+void RecordCaptureThread::takeFrame(FrameHandOver handOver)
+{
+    if (handOver.webcamShown && m_webcamPictures)
+        m_webcamPictures(&handOver.webcamFrame, &handOver.webcamOverlay);
+    m_step.takeFrame(handOver);
+}
+
 void RecordCaptureThread::setPictureWanted(bool wanted)
 {
     m_handOver.lock()->pictureWanted = wanted;
@@ -142,10 +158,7 @@ void RecordCaptureThread::run()
                 const int64_t late = now - due;
                 index = std::max(index, frameAt(now, m_rateNum, m_rateDen));
                 const auto began = std::chrono::steady_clock::now();
-                FrameHandOver handOver = m_handOver.get();
-                if (handOver.webcamShown && m_webcamPictures)
-                    m_webcamPictures(&handOver.webcamFrame, &handOver.webcamOverlay);
-                m_step.takeFrame(handOver);
+                takeFrame(m_handOver.get());
                 ++index;
                 noteFrame(late,
                     std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began)

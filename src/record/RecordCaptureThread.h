@@ -38,6 +38,10 @@ public:
     void switchRecorder(nxc_recorder *recorder, std::function<void()> partEnded);
     // Runs work while no frame is being made: the frame source may be set up again meanwhile.
     void betweenFrames(const std::function<void()> &work);
+    // Makes the picture a snapshot or the thumbnail waits for from the screen as it is now, on the
+    // calling thread, between frames; nothing when none waits. For a recording that ends before
+    // its first frame's picture was made.
+    void makeWantedPictureNow();
 
     // The GUI thread's hand-over: each frame reads the latest.
     Guarded<FrameHandOver> &handOver() { return m_handOver; }
@@ -74,6 +78,8 @@ public:
 
 private:
     void run();
+    // One frame of the step, with the webcam picture as it is now when the frame shows it.
+    void takeFrame(FrameHandOver handOver);
     void noteFrame(int64_t lateUs, int64_t workUs);
 
     RecordFrameStep &m_step;
