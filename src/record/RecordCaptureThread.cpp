@@ -57,10 +57,18 @@ void RecordCaptureThread::stop()
 
 void RecordCaptureThread::switchRecorder(nxc_recorder *recorder, std::function<void()> partEnded)
 {
-    if (m_control.lock()->switchPending)
-        betweenFrames([this] { applySwitch(); });
     {
         const auto control = m_control.lock();
+        // A switch still on its way is overtaken, without waiting for the frame in hand: that
+        // recorder gets no frame, and what was to run once the frame in hand is done still runs.
+        if (control->switchPending && control->partEnded && partEnded) {
+            partEnded = [before = std::move(control->partEnded), after = std::move(partEnded)] {
+                before();
+                after();
+            };
+        } else if (control->switchPending && !partEnded) {
+            partEnded = std::move(control->partEnded);
+        }
         control->switchPending = true;
         control->next = recorder;
         control->partEnded = std::move(partEnded);

@@ -35,6 +35,8 @@ public:
     // The next part of a split recording takes the pictures from its frame 0 on. Returns at once:
     // the frame in hand, if any, still goes to the part so far, and partEnded runs after it on the
     // capture thread (at once when no frame is being made), where the part so far may be let go.
+    // Null, between a cut's moment and its next part: one picture is made at once and kept for
+    // the recorder switched to next (see RecordFrameStep::setRecorder).
     void switchRecorder(nxc_recorder *recorder, std::function<void()> partEnded);
     // Runs work while no frame is being made: the frame source may be set up again meanwhile.
     void betweenFrames(const std::function<void()> &work);

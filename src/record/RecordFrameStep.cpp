@@ -12,6 +12,8 @@
 
 #include <QPainter>
 
+#include <utility>
+
 #include <poll.h>
 
 namespace {
@@ -64,6 +66,8 @@ RecordFrameStep::RecordFrameStep(Parts parts)
 void RecordFrameStep::begin(nxc_recorder *recorder, int mode, const QSize &frameSize)
 {
     m_recorder = recorder;
+    m_holding = false;
+    m_held = QImage();
     m_mode = mode;
     m_frameSize = frameSize;
     m_frameReuse.forget();
@@ -84,7 +88,10 @@ void RecordFrameStep::begin(nxc_recorder *recorder, int mode, const QSize &frame
 void RecordFrameStep::setRecorder(nxc_recorder *recorder)
 {
     m_recorder = recorder;
+    m_holding = !recorder;
     m_frameReuse.forget();
+    if (recorder && !m_held.isNull())
+        pushFrame(std::exchange(m_held, QImage()));
 }
 
 void RecordFrameStep::takeFrame(const FrameHandOver &handOver)
@@ -94,7 +101,7 @@ void RecordFrameStep::takeFrame(const FrameHandOver &handOver)
     // already makes none, unless a snapshot or the thumbnail waits for one.
     Frame frame;
     frame.handOver = &handOver;
-    frame.wanted = m_recorder && nxc_recorder_wants_video_frame(m_recorder);
+    frame.wanted = m_recorder ? nxc_recorder_wants_video_frame(m_recorder) != 0 : m_holding && m_held.isNull();
     frame.makesPicture = frame.wanted || handOver.pictureWanted;
 
     // The buttons are followed on every frame, so that a short click is never missed; the cursor
@@ -233,8 +240,11 @@ void RecordFrameStep::queueClickSound(bool leftPressed, bool rightPressed)
 // so the grabber's buffer comes back for a later grab.
 void RecordFrameStep::pushFrame(QImage image)
 {
-    if (!m_recorder)
+    if (!m_recorder) {
+        if (m_holding && m_held.isNull())
+            m_held = std::move(image);
         return;
+    }
     nxc_frame *frame = nxc_frame_create();
     nxc_frame_set_pixel_format(frame, NXC_PIXEL_BGRA);
     nxc_frame_set_video_size(frame, image.width(), image.height());

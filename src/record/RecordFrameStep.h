@@ -60,6 +60,8 @@ public:
     // copied as they are now; the click effects start idle with the images they name.
     void begin(nxc_recorder *recorder, int mode, const QSize &frameSize);
     // The next part of a split recording takes the pictures from now on, the first of them whole.
+    // Null between a cut's moment and its next part: the first picture made meanwhile, the screen as
+    // the cut came, is kept for that part and is its first.
     void setRecorder(nxc_recorder *recorder);
     nxc_recorder *recorder() const { return m_recorder; }
     // Makes the frame due now from what the GUI thread handed over; blocks on the server.
@@ -78,6 +80,9 @@ private:
 
     Parts m_parts;
     nxc_recorder *m_recorder = nullptr;
+    // Set with no recorder after a recording's: the next one's first picture is kept in m_held.
+    bool m_holding = false;
+    QImage m_held;
     int m_mode = 0;
     QSize m_frameSize;
     MouseSetting m_mouse;

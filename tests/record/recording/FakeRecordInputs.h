@@ -24,7 +24,8 @@ namespace recordtest {
 
 class FakeFrameSource : public FrameSource {
 public:
-    // What the screen shows, in root coordinates, and the cursor: set before the recording starts.
+    // What the screen shows, in root coordinates (changed while recording by fillScreen), and the
+    // cursor: set before the recording starts.
     QImage screen;
     X11CursorImage cursor;
     std::atomic<bool> watching { false };
@@ -36,6 +37,12 @@ public:
         const std::lock_guard<std::mutex> lock(m_lock);
         m_pointer = position;
         m_buttons = buttonMask;
+    }
+    // What the screen shows from now on, in one colour.
+    void fillScreen(const QColor &colour)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        screen.fill(colour);
     }
     // A window the followed-window rule reads; a window not here is gone.
     void setWindow(WId window, const X11WindowInfo &info)
@@ -73,10 +80,15 @@ public:
     QImage grabFrame() override
     {
         ++grabs;
-        if (!m_window)
+        if (!m_window) {
+            const std::lock_guard<std::mutex> lock(m_lock);
             return screen.copy(m_area);
+        }
         X11WindowInfo info;
-        return readWindow(m_window, &info) ? screen.copy(info.clientRect) : QImage();
+        if (!readWindow(m_window, &info))
+            return QImage();
+        const std::lock_guard<std::mutex> lock(m_lock);
+        return screen.copy(info.clientRect);
     }
     bool readWindow(WId window, X11WindowInfo *info) override
     {
@@ -115,6 +127,7 @@ public:
     Answer pollGrab(QImage *image) override
     {
         ++grabs;
+        const std::lock_guard<std::mutex> lock(m_lock);
         *image = screen.copy(m_grabArea);
         return Answered;
     }

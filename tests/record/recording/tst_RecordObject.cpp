@@ -219,6 +219,7 @@ private slots:
     void snapshotAskedWhilePausedFollowsTheResume();
     void splitGivesTwoWholeFiles();
     void cutsAtThePressWhileTheNextPartsOpen();
+    void nextPartBeginsWithTheScreenAtTheCut();
     void soundWaitsForThePartItsCutBegins_data();
     void soundWaitsForThePartItsCutBegins();
     void stillScreenRepeatsItsLastPicture();
@@ -722,6 +723,39 @@ void tst_RecordObject::cutsAtThePressWhileTheNextPartsOpen()
         each = each && qAbs(length - expected[part]) <= 1.0 / 30 + 0.001;
     }
     QVERIFY2(each, qPrintable(lengths.join(QLatin1String(", "))));
+}
+
+// The next part of a cut begins with the screen as it was at the cut's press, however long its file
+// took to be named and made: here the screen turns red a moment after the press, and the next part
+// begins a third of a second after it. Its first frames show the screen of the press (up to the
+// frame it was made in), the later ones the red screen.
+void tst_RecordObject::nextPartBeginsWithTheScreenAtTheCut()
+{
+    recordtest::FakeInputs fakes;
+    FakeRecording object(fakes);
+    const QStringList files { path("press-a.mp4"), path("press-b.mp4") };
+    QVERIFY(object.startRecord(files[0], 100, true));
+    QVERIFY(object.recordFor(0.5));
+    const int64_t made = object.captureStats().frames;
+    object.markCut();
+    // The picture of the press is made at once, while the fake clock stands.
+    QTRY_VERIFY(object.captureStats().frames > made);
+    fakes.screen->fillScreen(Qt::red);
+    fakes.clock.now += 333334;
+    QVERIFY(object.splitRecord(files[1]));
+    QVERIFY(object.recordFor(0.5));
+    object.stopRecord();
+    nxc_recorder_wait_files();
+
+    const QImage first = frameAt(files[1], 0.0, m_dir.path());
+    const QImage fromThePress = frameAt(files[1], 0.3, m_dir.path());
+    const QImage later = frameAt(files[1], 0.5, m_dir.path());
+    QVERIFY(!first.isNull() && !fromThePress.isNull() && !later.isNull());
+    const QPoint centre(first.width() / 2, first.height() / 2);
+    QVERIFY2(redness(first.pixel(centre)) < 30, qPrintable(QString::number(redness(first.pixel(centre)))));
+    QVERIFY2(
+        redness(fromThePress.pixel(centre)) < 30, qPrintable(QString::number(redness(fromThePress.pixel(centre)))));
+    QVERIFY2(redness(later.pixel(centre)) > 150, qPrintable(QString::number(redness(later.pixel(centre)))));
 }
 
 void tst_RecordObject::soundWaitsForThePartItsCutBegins_data()
