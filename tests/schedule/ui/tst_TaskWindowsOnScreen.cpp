@@ -331,13 +331,43 @@ private slots:
     void typedTimesAreKeptToTheSecond()
     {
         openList();
-        const auto typeTime = [](QWidget *edit, const QString &text) {
-            desktop::click(desktop::onScreen(edit, QPoint(12, edit->height() / 2)));
-            desktop::pressKeys(QStringLiteral("ctrl+a"));
-            desktop::typeText(text);
-            desktop::pressKeys(QStringLiteral("Tab"));
-        };
         const auto shown = [](const QDateTimeEdit *edit) { return edit->time().toString(QStringLiteral("hh:mm:ss")); };
+        // As a user types a time: a click on a section selects it (the field does so once the
+        // click is over), and two digits replace it. Each section is clicked and typed once the
+        // field has taken the one before; sections are typed in the order given, so that a time
+        // below the field's least one (the stop's) never stands in the field on the way.
+        const auto addTypingOf = [this](Script &script, const QString &what, QLVDateTimeEdit *QTaskEditDialog::*field,
+                                     const QString &time, const QList<int> &order, std::function<bool()> ready) {
+            const QStringList sections = time.split(QLatin1Char(':'));
+            for (const int index : order) {
+                script.add(QStringLiteral("%1's section %2 clicked").arg(what).arg(index), ready, [this, field, index] {
+                    QDateTimeEdit *edit = editor()->*field;
+                    // Selected already when the field moved on to it by itself: a click then would
+                    // select it again while it is being typed in.
+                    const auto *line = edit->findChild<QLineEdit *>();
+                    if (edit->hasFocus() && line && line->hasSelectedText() && edit->currentSectionIndex() == index)
+                        return;
+                    const int x = 12 + index * edit->fontMetrics().horizontalAdvance(QStringLiteral("00:"));
+                    desktop::click(desktop::onScreen(edit, QPoint(x, edit->height() / 2)));
+                });
+                script.add(
+                    QStringLiteral("%1's section %2 typed").arg(what).arg(index),
+                    [this, field, index] {
+                        QDateTimeEdit *edit = editor()->*field;
+                        const auto *line = edit->findChild<QLineEdit *>();
+                        return edit->hasFocus() && line && line->hasSelectedText()
+                            && edit->currentSectionIndex() == index;
+                    },
+                    [section = sections.at(index)] { desktop::typeText(section); });
+                ready = [this, field, index, section = sections.at(index)] {
+                    return (editor()->*field)->sectionText((editor()->*field)->sectionAt(index)) == section;
+                };
+            }
+            script.add(
+                QStringLiteral("%1 left").arg(what),
+                [this, field, time] { return (editor()->*field)->text().startsWith(time); },
+                [] { desktop::pressKeys(QStringLiteral("Tab")); });
+        };
         Script script;
         addOpensEditor(script);
         script.add(
@@ -359,16 +389,13 @@ private slots:
         script.add(
             "the picker closed", [this] { return editor()->m_cmbRepeat->mask() == 8; },
             [] { desktop::pressKeys(QStringLiteral("Escape")); });
-        script.add(
-            "the start typed",
-            [this] {
+        addTypingOf(script, QStringLiteral("the start"), &QTaskEditDialog::m_timeEditStart, QStringLiteral("13:27:00"),
+            { 0, 1, 2 }, [this] {
                 return !editor()->m_cmbRepeat->popupList()->window()->isVisible()
                     && editor()->m_timeEditStart->displayFormat() == QStringLiteral("hh:mm:ss");
-            },
-            [this, typeTime] { typeTime(editor()->m_timeEditStart, QStringLiteral("13:27:00")); });
-        script.add(
-            "the stop typed", [this, shown] { return shown(editor()->m_timeEditStart) == QStringLiteral("13:27:00"); },
-            [this, typeTime] { typeTime(editor()->m_timeEditStop, QStringLiteral("13:28:00")); });
+            });
+        addTypingOf(script, QStringLiteral("the stop"), &QTaskEditDialog::m_timeEditStop, QStringLiteral("13:28:00"),
+            { 1, 2, 0 }, [this, shown] { return shown(editor()->m_timeEditStart) == QStringLiteral("13:27:00"); });
         script.add(
             "OK clicked", [this, shown] { return shown(editor()->m_timeEditStop) == QStringLiteral("13:28:00"); },
             [this] {
