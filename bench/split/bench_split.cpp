@@ -24,6 +24,7 @@
 #include "app/base/AppPaths.h"
 #include "app/base/GlobalHelpers.h"
 #include "common/BusyLoops.h"
+#include "common/LoopWatch.h"
 #include "common/ScreenRecordingSetup.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
@@ -131,43 +132,6 @@ double durationOf(const QString &file, const char *what = "format=duration")
     ffprobe.waitForFinished(60000);
     return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed().toDouble();
 }
-
-// The longest time between two turns of the event loop while it is watched; take() gives the
-// longest since the last take and starts again.
-class LoopWatch : public QObject {
-public:
-    LoopWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        connect(&m_timer, &QTimer::timeout, this, [this] { note(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_since.start();
-        m_timer.start(1);
-    }
-    double take()
-    {
-        note();
-        return std::exchange(m_longest, 0.0);
-    }
-    double stop()
-    {
-        m_timer.stop();
-        return take();
-    }
-
-private:
-    void note()
-    {
-        m_longest = std::max(m_longest, m_since.nsecsElapsed() / 1e6);
-        m_since.restart();
-    }
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    double m_longest = 0;
-};
 
 // The split as the main screen makes it; returns once the second part records (the object's
 // recorder is the next part's).

@@ -10,6 +10,7 @@
 #include "common/BusyLoops.h"
 #include "common/ClockReadings.h"
 #include "common/DesktopDriver.h"
+#include "common/LoopWatch.h"
 #include "common/PrivatePulseServer.h"
 #include "common/TestSupport.h"
 #include "engine/EngineTestSupport.h"
@@ -270,37 +271,6 @@ protected:
         }
         return false;
     }
-};
-
-// The longest time between two turns of the event loop while it is watched.
-class LoopWatch : public QObject {
-public:
-    LoopWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        connect(&m_timer, &QTimer::timeout, this, [this] { note(); });
-    }
-    void start()
-    {
-        m_since.start();
-        m_timer.start(1);
-    }
-    void stop()
-    {
-        if (m_timer.isActive())
-            note();
-        m_timer.stop();
-    }
-    double longestMs = 0;
-
-private:
-    void note()
-    {
-        longestMs = std::max(longestMs, m_since.nsecsElapsed() / 1e6);
-        m_since.restart();
-    }
-    QTimer m_timer;
-    QElapsedTimer m_since;
 };
 
 // Counts the hide events of what it filters.
@@ -1760,7 +1730,8 @@ void tst_MainScreen::cutsEndEachPartAtItsPressBesideABusyLoop()
         if (cuts.at.size() == 1)
             watch.start();
     };
-    stops.onPress = [&] { watch.stop(); };
+    double heldMs = 0;
+    stops.onPress = [&] { heldMs = watch.stop(); };
     toolbar->m_btnCut->installEventFilter(&cuts);
     toolbar->m_btnStop->installEventFilter(&stops);
     QStringList presses { "mousemove", QString::number(cut.x()), QString::number(cut.y()), "sleep", "0.3" };
@@ -1784,7 +1755,7 @@ void tst_MainScreen::cutsEndEachPartAtItsPressBesideABusyLoop()
 
     // An opening waited for would hold the GUI thread for the rest of it: a second at the pace of
     // a cut a second, more in the burst.
-    QVERIFY2(watch.longestMs < kHeldMs / 4, qPrintable(QStringLiteral("held %1 ms").arg(watch.longestMs)));
+    QVERIFY2(heldMs < kHeldMs / 4, qPrintable(QStringLiteral("held %1 ms").arg(heldMs)));
     const QStringList files = recordedFiles(folder);
     QCOMPARE(files.size(), kEverySecond + kBurst + 1);
     // A part lasts as long as the time between the presses that bound it (cuts, and the stop for
