@@ -805,8 +805,16 @@ void tst_MainScreenWebcam::webcamRecordingKeepsTheStripAndTheViewTogether()
     QVERIFY(desktop::waitForShown(toolbar->m_btnMin));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnMin)));
     QVERIFY(QTest::qWaitFor([&] { return window->isMinimized() && !view->isVisible(); }, 5000));
-    testsupport::runTool(QStringLiteral("xdotool"), { "windowactivate", QString::number(window->winId()) });
-    QVERIFY(QTest::qWaitFor([&] { return !window->isMinimized(); }, 5000));
+    // Qt calls the window minimised as it asks the window manager to iconify it: an activation
+    // that reaches the window manager before that request is undone by it, so it is asked again
+    // until the window is back.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (window->isMinimized())
+                testsupport::runTool(QStringLiteral("xdotool"), { "windowactivate", QString::number(window->winId()) });
+            return !window->isMinimized() || QTest::qWaitFor([&] { return !window->isMinimized(); }, 500);
+        },
+        30000));
     QVERIFY(QTest::qWaitFor([&] { return view->isVisible(); }, 5000));
 
     screen->StopRecord(true);
