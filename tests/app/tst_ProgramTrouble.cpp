@@ -238,6 +238,22 @@ bool chooseAudioMode(qint64 pid, const QRect &window)
         && QTest::qWaitFor([&] { return shownWindowsOf(pid) < framed; }, 10000);
 }
 
+// Starts a recording in the program's main window as a user does: once the window shows, audio
+// mode is chosen when asked for and F7 is pressed. Empty when all went so, else what did not.
+QString startRecordingIn(Program &program, bool audio)
+{
+    if (!program.process().waitForStarted())
+        return QStringLiteral("the program did not start");
+    const QRect window = waitForWindowSized(kMainWindow);
+    if (window.isEmpty())
+        return QStringLiteral("no 900 x 284 main window");
+    if (audio && !chooseAudioMode(program.process().processId(), window))
+        return QStringLiteral("audio mode was not chosen");
+    if (!desktop::xdotool({ "key", "F7" }))
+        return QStringLiteral("F7 did not reach the program");
+    return QString();
+}
+
 // The recordings in the folder a user sees (hidden files left out), whatever their format.
 QStringList recordingFilesIn(const QString &folder)
 {
@@ -482,12 +498,8 @@ void tst_ProgramTrouble::killedWhileRecordingKeepsTheMedia()
     QString file;
     {
         Program program;
-        QVERIFY(program.process().waitForStarted());
-        const QRect window = waitForWindowSized(kMainWindow);
-        QVERIFY2(!window.isEmpty(), "no 900 x 284 main window");
-        if (audio)
-            QVERIFY(chooseAudioMode(program.process().processId(), window));
-        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        const QString started = startRecordingIn(program, audio);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 const QStringList files = recordingFilesIn(folder);
@@ -605,12 +617,8 @@ void tst_ProgramTrouble::killedJustAfterACutLeavesNoEmptyPart()
     QString next;
     {
         Program program;
-        QVERIFY(program.process().waitForStarted());
-        const QRect window = waitForWindowSized(kMainWindow);
-        QVERIFY2(!window.isEmpty(), "no 900 x 284 main window");
-        if (audio)
-            QVERIFY(chooseAudioMode(program.process().processId(), window));
-        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        const QString started = startRecordingIn(program, audio);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
         QTRY_VERIFY_WITH_TIMEOUT(!fileIn(0).isEmpty() && QFileInfo(fileIn(0)).size() > 0, 20000);
         first = fileIn(0);
         // More than a cluster or page of media in the first part.
@@ -762,11 +770,7 @@ void tst_ProgramTrouble::fullDiskStopsAndKeepsWhatWasRecorded()
     QCOMPARE(libraryEntryValue(file, QStringLiteral("FileSize")), QString::number(QFileInfo(file).size()));
     const double listed = libraryEntryValue(file, QStringLiteral("Duration")).toDouble() / 1e6;
     const testsupport::MediaLengths lengths = testsupport::mediaLengths(file);
-    const QString read = QStringLiteral("listed %1 s, ffprobe %2, discoverer %3, mediainfo %4")
-                             .arg(listed)
-                             .arg(lengths.ffprobe)
-                             .arg(lengths.discoverer)
-                             .arg(lengths.mediainfo);
+    const QString read = QStringLiteral("listed %1 s, %2").arg(listed).arg(lengths.text());
     qInfo("%s", qPrintable(read));
     QVERIFY2(listed >= 1.5, qPrintable(read));
     QVERIFY2(qAbs(lengths.ffprobe - listed) <= 0.5, qPrintable(read));
@@ -827,11 +831,8 @@ void tst_ProgramTrouble::soundServerGoneStopsAnAudioRecording()
     QDir(audio).removeRecursively();
 
     Program program;
-    QVERIFY(program.process().waitForStarted());
-    const QRect window = waitForWindowSized(kMainWindow);
-    QVERIFY2(!window.isEmpty(), "no 900 x 284 main window");
-    QVERIFY(chooseAudioMode(program.process().processId(), window));
-    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    const QString started = startRecordingIn(program, true);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             const QStringList files = testsupport::filesIn(audio);

@@ -101,6 +101,15 @@ struct MediaLengths {
     double discoverer = -1;
     double mediainfo = -1;
     double mutagen = -1;
+    // Every reader's length, for a failure's message.
+    QString text() const
+    {
+        return QStringLiteral("ffprobe %1, discoverer %2, mediainfo %3, mutagen %4")
+            .arg(ffprobe)
+            .arg(discoverer)
+            .arg(mediainfo)
+            .arg(mutagen);
+    }
 };
 
 inline MediaLengths mediaLengths(const QString &path)

@@ -204,11 +204,7 @@ private slots:
         QCOMPARE(libraryEntryValue(library, file, QStringLiteral("FileSize")), QString::number(QFileInfo(file).size()));
         const double listed = libraryEntryValue(library, file, QStringLiteral("Duration")).toDouble() / 1e6;
         const testsupport::MediaLengths lengths = testsupport::mediaLengths(file);
-        const QString read = QStringLiteral("listed %1 s, ffprobe %2, discoverer %3, mediainfo %4")
-                                 .arg(listed)
-                                 .arg(lengths.ffprobe)
-                                 .arg(lengths.discoverer)
-                                 .arg(lengths.mediainfo);
+        const QString read = QStringLiteral("listed %1 s, %2").arg(listed).arg(lengths.text());
         QVERIFY2(qAbs(listed - 4) <= 0.1, qPrintable(read));
         QVERIFY2(qAbs(lengths.ffprobe - listed) <= 0.1, qPrintable(read));
         QVERIFY2(qAbs(lengths.discoverer - listed) <= 0.1, qPrintable(read));
