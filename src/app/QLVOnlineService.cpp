@@ -15,13 +15,8 @@ void showServiceNotConfigured(QWidget *boxParent, const QString &entry)
     writeLog(
         "[UI] %s is not configured: %s gives no address for it", entry.toUtf8().constData(), file.toUtf8().constData());
     auto tr = [](const char *text) { return QCoreApplication::translate("QLVOnlineService", text); };
-    auto *box = new QLVMessageBox(boxParent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    const QString title = tr("Not Configured");
-    box->setUp(tr("\"%1\" is not configured: no web address is set for it in\n%2").arg(entry, file), title,
-        QLVMessageBox::WarningIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
-    box->setWindowTitle(title);
-    box->show();
+    QLVMessageBox::showWarning(boxParent,
+        tr("\"%1\" is not configured: no web address is set for it in\n%2").arg(entry, file), tr("Not Configured"));
 }
 
 QLVOnlineService::QLVOnlineService(QWidget *boxParent, QObject *parent)

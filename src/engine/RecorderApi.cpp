@@ -36,22 +36,29 @@ nxc_source *nxc_recorder_op_390(void)
     return source;
 }
 
-int nxc_recorder_open(nxc_recorder *recorder, const nxc_source *desc, const char *format, const nxc_params *params)
+// Both ways of opening take the same arguments and refuse the same missing ones.
+static bool recorderOpenArgumentsGiven(
+    const nxc_recorder *recorder, const nxc_source *desc, const char *format, const nxc_params *params)
 {
     if (!isValid(recorder) || !isValid(desc) || !format || !isValid(params) || desc->path.empty()) {
         nxc::engineLog("recorder: open with a missing recorder, output, format or parameter set");
-        return 0;
+        return false;
     }
+    return true;
+}
+
+int nxc_recorder_open(nxc_recorder *recorder, const nxc_source *desc, const char *format, const nxc_params *params)
+{
+    if (!recorderOpenArgumentsGiven(recorder, desc, format, params))
+        return 0;
     return recorder->recorder.open(desc->path, format, *params) ? 1 : 0;
 }
 
 int nxc_recorder_open_later(
     nxc_recorder *recorder, const nxc_source *desc, const char *format, const nxc_params *params, int64_t start)
 {
-    if (!isValid(recorder) || !isValid(desc) || !format || !isValid(params) || desc->path.empty()) {
-        nxc::engineLog("recorder: open with a missing recorder, output, format or parameter set");
+    if (!recorderOpenArgumentsGiven(recorder, desc, format, params))
         return 0;
-    }
     return recorder->recorder.openLater(desc->path, format, *params, start) ? 1 : 0;
 }
 

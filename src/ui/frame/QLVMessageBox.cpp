@@ -409,6 +409,16 @@ int QLVMessageBox::exec(QWidget *parent, const QString &text, const QString &tit
     return box.QDialog::exec();
 }
 
+QLVMessageBox *QLVMessageBox::showWarning(QWidget *parent, const QString &text, const QString &title)
+{
+    auto *box = new QLVMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setUp(text, title, WarningIcon, OkButton | EmphasiseFirst);
+    box->setWindowTitle(title);
+    box->show();
+    return box;
+}
+
 QJXNoteMessageBox::QJXNoteMessageBox(QWidget *parent)
     : QLVMessageBox(parent)
     , m_btnOk(new QLVBaseButton(this))

@@ -103,6 +103,8 @@ public:
     // 0 when closed otherwise (Escape).
     static int exec(QWidget *parent, const QString &text, const QString &title, int iconType, int buttonKind);
     using QLVDialog::exec;
+    // Shows a warning with an OK button without waiting for it; the box goes away with its window.
+    static QLVMessageBox *showWarning(QWidget *parent, const QString &text, const QString &title);
 
     void relayout() override;
 

@@ -141,13 +141,8 @@ void reportNoFileManager(const QString &path)
 {
     writeLog("[UI] showFileInExplorer: no file manager for %s", path.toUtf8().constData());
     auto tr = [](const char *text) { return QCoreApplication::translate("showFileInExplorer", text); };
-    auto *box = new QLVMessageBox(QApplication::activeWindow());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    const QString title = tr("No File Manager");
-    box->setUp(tr("No file manager could be opened. The file is here:\n%1").arg(path), title,
-        QLVMessageBox::WarningIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
-    box->setWindowTitle(title);
-    box->show();
+    QLVMessageBox::showWarning(QApplication::activeWindow(),
+        tr("No file manager could be opened. The file is here:\n%1").arg(path), tr("No File Manager"));
 }
 
 // xdg-open ends with a status other than 0 when it finds nothing to open a folder with. On some
