@@ -3,13 +3,14 @@
 // on, by the stop of a recording, on the file just made, the main window coming back without a
 // title button stuck in its hover look. And what the library holds of a recording cut into parts,
 // in every format and with fast cuts on a busy machine: each part once, in order, with its
-// finished file's size and length.
+// finished file's size and length, and with its "new" mark until the user opens it.
 #include "QuietRecording.h"
 #include "common/ChosenFormat.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "record/audio/AudioTestSupport.h"
 
+#include "app/KeyApplication.h"
 #include "app/MainWindow.h"
 #include "app/base/AppPaths.h"
 #include "config/CSettingHolder.h"
@@ -20,6 +21,7 @@
 #include "library/QHistoryManager.h"
 #include "library/ui/QHistoryDlgEx.h"
 #include "library/ui/QHistoryListWgtEx.h"
+#include "library/ui/QHistoryModelEx.h"
 #include "mainscreen/PendingRecordings.h"
 #include "mainscreen/QMainWgt.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
@@ -64,6 +66,7 @@ struct LibraryVisit {
     int rows = -1;
     bool closedByButton = false;
     bool trayIconShown = true;
+    QStringList unmarked; // the files of the rows shown without the "new" mark
 };
 
 // Once the library runs modally, notes what it shows and closes it with its close button, as a
@@ -94,6 +97,10 @@ void visitLibrary(QWidget *mainWindow, QCountButtonEx *dot, LibraryVisit *visit,
             visit->currentFile = playing->filePath();
             visit->currentFileSize = playing->value(QStringLiteral("FileSize")).toULongLong();
         }
+        const QHistorySortModelEx *rows = dialog->historyList()->sortModel();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            if (!rows->index(row, 0).data(Qt::UserRole).toBool())
+                visit->unmarked << QHistoryModelEx::chunkOf(rows->mapToSource(rows->index(row, 0)))->filePath();
         auto *close = dialog->findChild<QLVBaseButton *>(QStringLiteral("m_btnClose"));
         visit->closedByButton = desktop::click(desktop::centreOnScreen(close));
     });
@@ -258,6 +265,7 @@ private slots:
     void cutPartsAreListedAsTheirFiles_data();
     void cutPartsAreListedAsTheirFiles();
     void fastCutsOnABusyMachineListEveryPartAtExit();
+    void partsKeepTheirNewMarkUntilOpened();
 
 private:
     std::unique_ptr<MainWindow> openMainWindow();
@@ -569,6 +577,68 @@ void tst_MainScreenLibrary::fastCutsOnABusyMachineListEveryPartAtExit()
     QCOMPARE(recordedFiles(folder).size(), kCuts + 1);
     const QStringList wrong = partsListedWrong(folder, true);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("; "))));
+}
+
+// Recordings cut by Alt+N and stopped by F7, as a user does, the library opening after each stop
+// on its last part: every part of every recording is listed with its "new" mark while the window
+// shows, and keeps it in the library file after the window is closed, since the user opened none.
+// The last cut comes just before the stop, so that its part is still being finished by the engine
+// as the window opens.
+void tst_MainScreenLibrary::partsKeepTheirNewMarkUntilOpened()
+{
+    const auto pressKey = [](const char *combination) {
+        int code = -1;
+        testsupport::runTool(
+            QStringLiteral("xdotool"), { QStringLiteral("key"), QString::fromLatin1(combination) }, &code);
+        return code == 0;
+    };
+    // The keys reach the hotkeys as in the program, through its filter of the X events.
+    KeyNativeEventFilter keys;
+    qApp->installNativeEventFilter(&keys);
+    const auto noKeys = qScopeGuard([&keys] { qApp->removeNativeEventFilter(&keys); });
+    const QString folder = m_output.filePath(QStringLiteral("marks"));
+    auto window = openForRecording(folder, RecordModeScreen);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QVERIFY(!screen->hasHotkeyFailed());
+    settings()->general.bOpenHistory = true;
+    const auto quiet = qScopeGuard([] { settings()->general.bOpenHistory = false; });
+    const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
+    QStringList parts;
+    for (int cuts = 1; cuts <= 3; ++cuts) {
+        const QString round = QStringLiteral("stop %1").arg(cuts);
+        const int before = recordedFiles(folder).size();
+        QVERIFY(pressKey("F7"));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+        for (int part = 1; part <= cuts; ++part) {
+            QVERIFY2(QTest::qWaitFor(
+                         [&] { return recordedFiles(folder).size() == before + part && recorded() >= 0.6; }, 15000),
+                qPrintable(round));
+            QVERIFY(pressKey("alt+n"));
+            QTRY_COMPARE_WITH_TIMEOUT(recordedFiles(folder).size(), before + part + 1, 10000);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return recorded() >= 0.2; }, 15000));
+        LibraryVisit visit;
+        visitLibrary(window.get(), screen->historyButton(), &visit);
+        QVERIFY(pressKey("F7"));
+        QTRY_VERIFY2_WITH_TIMEOUT(visit.seen, qPrintable(round), 30000);
+        QVERIFY(visit.closedByButton);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(screen->getRecordState(), 0);
+
+        const QStringList made = recordedFiles(folder).mid(before);
+        QCOMPARE(made.size(), cuts + 1);
+        parts << made;
+        // Shown on the last part, which is listed with the others of every round, none unmarked.
+        QCOMPARE(visit.currentFile, made.last());
+        QVERIFY2(visit.unmarked.isEmpty(), qPrintable(round + ": " + visit.unmarked.join(QLatin1String(", "))));
+        screen->finishHistoryWrites();
+        for (const QString &part : parts)
+            QCOMPARE(testsupport::xpath(QMainWgt::historyFilePath(),
+                         QStringLiteral("string(//HISTORY_ITEM[@FilePath='%1']/@IsNewFile)").arg(part)),
+                QStringLiteral("1"));
+        QTRY_VERIFY(window->isVisible());
+    }
 }
 
 QTEST_MAIN(tst_MainScreenLibrary)

@@ -340,6 +340,7 @@ void QHistoryListWgtEx::reselectPlayingRow()
         const QModelIndex index = m_sortModel->index(row, 0);
         if (entryOfRow(index) != m_playing)
             continue;
+        const QScopedValueRollback<bool> byProgram(m_selectingByProgram, true);
         m_historyView->setCurrentIndex(index);
         m_current = m_playing;
         const bool single = m_historyView->selectionModel()->selectedRows(1).size() == 1;
@@ -356,6 +357,8 @@ bool QHistoryListWgtEx::showFileType(int type)
         for (int row = 0, rows = m_sortModel->rowCount(); row < rows; ++row) {
             const QModelIndex index = m_sortModel->index(row, 0);
             if (entryOfRow(index) == m_current) {
+                // The filter took the row away for a moment: finding it again opens nothing.
+                const QScopedValueRollback<bool> byProgram(m_selectingByProgram, true);
                 m_historyView->setCurrentIndex(index);
                 m_historyView->scrollTo(index, QAbstractItemView::EnsureVisible);
                 break;

@@ -214,8 +214,8 @@ private:
     QHistoryChunk *m_exportSource = nullptr;
     bool m_delOriginFile = false;
     qint64 m_exportLength = 0; // of the range being exported, microseconds
-    // Set while the program, not the user, makes a row current (at load, after a sort, on a
-    // file named by the caller): such a row keeps its new mark, and a missing file there is
+    // Set while the program, not the user, makes a row current (at load, after a sort or a filter,
+    // on a file named by the caller): such a row keeps its new mark, and a missing file there is
     // marked, not asked about.
     bool m_selectingByProgram = false;
 
