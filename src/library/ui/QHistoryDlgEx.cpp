@@ -457,7 +457,12 @@ void QHistoryDlgEx::OnCancelSelect()
     m_wgtImageViewCtrl->hide();
     m_wgtPlay->hide();
     m_wgtPlayControl->show();
-    m_wgtPlayControl->setEnabled(false);
+    // Nothing to trim or play: the bar keeps no range, length or position of the entry it showed.
+    if (m_trimMode || m_wgtPlayControl->isTrimMode()) {
+        m_wgtPlayControl->setTrimMode(false);
+        OnShowTrimMode(false);
+    }
+    clearControlBar();
     m_btnDelete->setEnabled(false);
     m_btnLocation->setEnabled(false);
     m_btnTag->setEnabled(false);

@@ -418,6 +418,8 @@ void QHistoryListWgtEx::forgetEntry(QHistoryChunk *chunk)
     if (m_playing == chunk) {
         chunk->setPlaying(false);
         m_playing = nullptr;
+        // The edit settings the player's bar works on go with the entry.
+        emit emitEditSettings(nullptr);
     }
     if (m_current == chunk) {
         m_current = nullptr;

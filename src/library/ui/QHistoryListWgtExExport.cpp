@@ -226,8 +226,10 @@ void QHistoryListWgtEx::OnExport(bool bDelOriginFile, const QImage &newImg)
 void QHistoryListWgtEx::OnExport(bool bDelOriginFile)
 {
     const QVideoEditingSettings *settings = playingEditSettings();
-    if (!settings)
+    if (!settings) {
+        writeLog("[UI] Export: no file is open in the player");
         return;
+    }
     VEEditConfig config;
     settings->getEditConfig(config);
     if (!config.hasTrim())
@@ -350,6 +352,7 @@ void QHistoryListWgtEx::convertedFinish(bool seccess)
         // The new entry is in the library before its source goes: a failure in between loses
         // no recording.
         m_manager->addChunk(newEntryFromExport(source, newPath), false);
+        const bool sourceDeleted = m_delOriginFile && source == m_playing;
         if (m_delOriginFile) {
             m_exportSource = source;
             removeExportSource();
@@ -357,7 +360,10 @@ void QHistoryListWgtEx::convertedFinish(bool seccess)
         m_delOriginFile = false;
         m_model.refreshAll();
         updateEmptyState();
-        reselectPlayingRow();
+        // The new file takes the place of the one it was cut from: the player and its bar show it,
+        // not the range of a file that is gone.
+        if (!sourceDeleted || !selectFile(newPath))
+            reselectPlayingRow();
         showExportSucceeded(newPath);
     }
     emit emitConvertFinish();

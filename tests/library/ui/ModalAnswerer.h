@@ -3,6 +3,8 @@
 
 #include "common/DesktopDriver.h"
 #include "media/ui/QConvertProgressDlg.h"
+#include "ui/controls/QLVCheckBox.h"
+#include "ui/frame/QAskTipDlg.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
 
@@ -15,7 +17,8 @@
 #include <QWindow>
 
 // Answers each modal window as it comes up: a message box by the button of the text wanted for
-// it, the progress window by Cancel when asked to. Records what showed, in order: "progress" for
+// it (a box's check box ticked first when asked to: the export question's "Delete the original
+// file"), the progress window by Cancel when asked to. Records what showed, in order: "progress" for
 // the progress window (seen by its show event, however short its life), else the box's text. It
 // never waits inside its poll: a wait there would run the export's next box in a nested loop
 // where the poll could not answer it.
@@ -23,6 +26,7 @@ class ModalAnswerer : public QObject {
 public:
     QString boxButton = QStringLiteral("OK");
     bool cancelProgress = false;
+    bool tickCheckBox = false;
     QStringList seen;
 
     ModalAnswerer()
@@ -68,13 +72,14 @@ private:
         m_last = modal;
         if (auto *box = qobject_cast<QLVMessageBox *>(modal)) {
             seen << box->text();
-            clickButton(box, boxButton);
+            auto *ask = qobject_cast<QAskTipDlg *>(box);
+            clickButton(box, boxButton, tickCheckBox && ask ? ask->checkBox() : nullptr);
         }
     }
 
     // The click runs from a timer of its own: the driver's wait for the X server runs events, and
     // a box that the click leads to must find this poll free to answer it.
-    void clickButton(QWidget *window, const QString &text)
+    void clickButton(QWidget *window, const QString &text, QWidget *tickFirst = nullptr)
     {
         QLVBaseButton *target = nullptr;
         for (QLVBaseButton *button : window->findChildren<QLVBaseButton *>())
@@ -87,7 +92,12 @@ private:
             return;
         }
         const QPoint point = desktop::centreOnScreen(target);
-        QTimer::singleShot(0, this, [point] { desktop::click(point); });
+        const QPoint tick = tickFirst && tickFirst->isVisible() ? desktop::centreOnScreen(tickFirst) : QPoint(-1, -1);
+        QTimer::singleShot(0, this, [point, tick] {
+            if (tick != QPoint(-1, -1))
+                desktop::click(tick);
+            desktop::click(point);
+        });
     }
 
     QTimer m_poll;

@@ -262,6 +262,7 @@ private slots:
     void missingFirstRowOpensUnasked();
     void screenshotRowShowsTheViewerAtItsFittedScale();
     void trimExportThroughTheWindow();
+    void trimExportDeletingTheSourceShowsTheNewFile();
     void emptyTrimRangeCannotBeExported_data();
     void emptyTrimRangeCannotBeExported();
     void unplayableFileShowsANoticeAndNoControls();
@@ -1117,6 +1118,87 @@ void TestHistoryDlgEx::trimExportThroughTheWindow()
     QVERIFY(rowOf(dialog.historyList(), "REC_take_Trim_001.mp4") >= 0);
     QVERIFY(QFile::exists(source));
     QVERIFY(playingRowIsSelected(dialog, "REC_take.mp4"));
+}
+
+// Trim, Export with "Delete the original file" ticked: the source's file and row are gone, and the
+// player and its bar show the new file, its own length, not the range of the file deleted. Trim
+// and Export again then cut the file shown.
+void TestHistoryDlgEx::trimExportDeletingTheSourceShowsTheNewFile()
+{
+    const QString out = media("out-deleting");
+    QVERIFY(QDir().mkpath(out));
+    m_settings->outputPath.strVideoOPath = out;
+    const QString source = media("REC_gone.mp4");
+    QVERIFY(ffmpeg({ "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-t", "8", "-c:v", "libx264", "-preset",
+        "ultrafast", "-g", "10", "-pix_fmt", "yuv420p", source }));
+    const QString other = media("large.mp4");
+    {
+        QHistoryManager manager;
+        manager.setAutoSave(false);
+        for (const auto &[file, created] : { std::pair(source, 200), std::pair(other, 100) }) {
+            auto *chunk = new QHistoryChunk;
+            chunk->setValue("FilePath", file);
+            chunk->setValue("MediaType", QStringLiteral("Video"));
+            chunk->setValue("FormatType", QStringLiteral("MP4"));
+            chunk->setValue("CreateTime", quint64(created));
+            chunk->setValue("FileSize", quint64(QFileInfo(file).size()));
+            manager.chunks().push_back(chunk);
+        }
+        QVERIFY(manager.save(QHistoryListWgtEx::libraryFilePath()));
+    }
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    dialog.selectFile(source);
+    QHistoryPlayControlWgt *bar = dialog.playControl();
+    auto *start = part<QLVTimeEdit>(bar, "m_teStart");
+    auto *end = part<QLVTimeEdit>(bar, "m_teEnd");
+    auto *exportButton = part<QLVBaseButton>(bar, "m_btnExport");
+    // Trim from 1 s to the end given of the file shown, Export, OK with the check box as asked.
+    const auto exportRange = [&](const QTime &to, bool deleteSource) {
+        if (!QTest::qWaitFor(
+                [&] { return dialog.player()->isVisible() && bar->isEnabled() && bar->duration() > 0; }, 5000))
+            return false;
+        if (!desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(bar, "m_btnTrim"))))
+            return false;
+        if (!QTest::qWaitFor([&] { return dialog.isTrimMode(); }, 5000) || !desktop::waitForShown(start))
+            return false;
+        if (!typeTime(start, QStringLiteral("00:00:01.000")) || !typeTime(end, to.toString("hh:mm:ss.zzz")))
+            return false;
+        if (!QTest::qWaitFor([&] { return end->time() == to && exportButton->isEnabled(); }, 5000))
+            return false;
+        ModalAnswerer answerer;
+        answerer.tickCheckBox = deleteSource;
+        QSignalSpy finished(dialog.historyList(), &QHistoryListWgtEx::emitConvertFinish);
+        if (!desktop::click(desktop::centreOnScreen(exportButton)))
+            return false;
+        if (!QTest::qWaitFor([&] { return answerer.seen.size() >= 3 && !QApplication::activeModalWidget(); }, 60000))
+            return false;
+        return answerer.seen == QStringList { kExportQuestion, "progress", "Export successfully!" };
+    };
+    QVERIFY(exportRange(QTime(0, 0, 4), true));
+    const QString made = out + QStringLiteral("/REC_gone_Trim_001.mp4");
+    QVERIFY2(QFile::exists(made), qPrintable(QDir(out).entryList().join(',')));
+    QVERIFY(!QFile::exists(source));
+    QCOMPARE(rowFiles(dialog.historyList()), (QStringList { "REC_gone_Trim_001.mp4", "large.mp4" }));
+
+    // The new file in the player, its row selected; the bar plays it, out of trim mode.
+    QVERIFY(playingRowIsSelected(dialog, "REC_gone_Trim_001.mp4"));
+    QCOMPARE(dialog.historyList()->playingEntry()->filePath(), made);
+    QTRY_VERIFY(!dialog.isTrimMode() && !bar->isTrimMode());
+    QTRY_VERIFY(dialog.player()->isVisible() && bar->isEnabled());
+    const double length = probe(made, QStringLiteral("format=duration")).toDouble();
+    QVERIFY2(qAbs(length - 3.0) <= 1.0, qPrintable(QString::number(length)));
+    QTRY_VERIFY2(qAbs(bar->duration() / 1e6 - length) < 0.1, qPrintable(QString::number(bar->duration())));
+
+    // Trim and Export again work on the file shown (the only one left of the two).
+    QVERIFY(exportRange(QTime(0, 0, 2), false));
+    const QStringList outputs = QDir(out).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(outputs.size(), 2);
+    QVERIFY(outputs.contains(QFileInfo(made).fileName()));
+    const QString again = out + QLatin1Char('/') + outputs.at(outputs.at(0) == QFileInfo(made).fileName() ? 1 : 0);
+    const double cut = probe(again, QStringLiteral("format=duration")).toDouble();
+    QVERIFY2(cut < length && qAbs(cut - 1.0) <= 1.0, qPrintable(QString::number(cut)));
+    QVERIFY(rowOf(dialog.historyList(), QFileInfo(again).fileName()) >= 0);
 }
 
 void TestHistoryDlgEx::emptyTrimRangeCannotBeExported_data()
