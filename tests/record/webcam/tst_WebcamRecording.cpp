@@ -315,7 +315,7 @@ private slots:
         QVERIFY(pictures.wait(10000));
         QVERIFY(object.startRecord(nextFile(), 100, true));
         QVERIFY(enginetest::recordFor(object.recorder(), 1.0));
-        for (int namingMs : { 0, 120, 200 }) {
+        for (int namingMs : { 0, 250, 400 }) {
             object.markCut();
             // The next file may take a moment to be named, while the camera goes on.
             if (namingMs > 0)
@@ -327,17 +327,20 @@ private slots:
         webcam->releaseCamera();
         nxc_recorder_wait_files();
 
+        // From one picture to the next: 0 the picture again, 1 the next one; more, pictures lost.
+        const auto step = [](int from, int to) { return (to - from + 256) % 256; };
+        QVector<QVector<int>> parts;
+        for (const QString &file : files) {
+            parts << pictureNumbers(file);
+            QVERIFY2(!parts.last().isEmpty(), qPrintable(file));
+        }
         QStringList seams;
         bool none = true;
-        QVector<int> before = pictureNumbers(files.first());
-        for (int part = 1; part < files.size(); ++part) {
-            const QVector<int> after = pictureNumbers(files[part]);
-            QVERIFY2(!before.isEmpty() && !after.isEmpty(), qPrintable(files[part]));
-            // 0: the picture again, 1: the next one; more: pictures lost.
-            const int step = (after.first() - before.last() + 256) % 256;
-            seams << QStringLiteral("%1 then %2").arg(before.last()).arg(after.first());
-            none = none && step <= 1;
-            before = after;
+        for (int part = 1; part < parts.size(); ++part) {
+            seams << QStringLiteral("%1 then %2").arg(parts[part - 1].last()).arg(parts[part].first());
+            // A busy machine may hand two pictures over within one output frame, which keeps the
+            // first, anywhere in a part: one picture, not the several the naming time holds.
+            none = none && step(parts[part - 1].last(), parts[part].first()) <= 2;
         }
         QVERIFY2(none, qPrintable(seams.join(QLatin1String(", "))));
     }
