@@ -70,6 +70,7 @@ void AudioMixer::reset()
     av_channel_layout_uninit(&m_layout);
     m_channels = 0;
     m_position = 0;
+    m_soundEnd = -1;
     m_figures.jumps = m_figures.corrections = m_figures.correctedSamples = m_figures.lateSamples = 0;
     m_inserts.clear();
     m_soundCache.clear();
@@ -126,7 +127,33 @@ void AudioMixer::place(const AudioBlock &block)
     if (count <= 0)
         return;
 
-    int64_t at = positionOf(line, block.time, count);
+    // A source's first block stamped a moment after the start begins the sound at the start: the
+    // sound a capture gives the next part of a cut starts at the cut, and a stamp a little late
+    // there would put silence into the seam.
+    int64_t time = block.time;
+    if (!line.placement.started() && time > 0 && time <= kSeamSlack)
+        time = 0;
+    keep(line, positionOf(line, time, count), count);
+}
+
+void AudioMixer::drainConverters()
+{
+    for (SourceLine &line : m_sources) {
+        if (!line.swr || !line.placement.started())
+            continue;
+        const int capacity = swr_get_out_samples(line.swr, 0);
+        if (capacity <= 0)
+            continue;
+        m_converted.resize(size_t(capacity) * m_channels);
+        uint8_t *out = reinterpret_cast<uint8_t *>(m_converted.data());
+        const int count = swr_convert(line.swr, &out, capacity, nullptr, 0);
+        if (count > 0)
+            keep(line, line.placement.follow(count), count);
+    }
+}
+
+void AudioMixer::keep(SourceLine &line, int64_t at, int count)
+{
     int skip = 0;
     if (at < m_position) {
         // Mixed already: the block came later than the mix waits.
@@ -155,6 +182,7 @@ void AudioMixer::place(const AudioBlock &block)
                 line.samples.push_back(value);
         }
     }
+    m_soundEnd = std::max(m_soundEnd, at);
 }
 
 // The block's place on the time line, as its source's placement has it; the resampler takes on

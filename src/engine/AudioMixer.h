@@ -45,6 +45,11 @@ struct AudioBlock {
 class AudioMixer {
 public:
     static constexpr int kSources = 2;
+    // How far, in microseconds, a source's first stamp may come after the time line's start, and
+    // its sound's end lie from the recording's end, and still be taken for them: a capture's stamps
+    // are off by some milliseconds until its clock settles, which between the cuts of a running
+    // capture would put silence into a seam or leave sound out of it.
+    static constexpr int64_t kSeamSlack = 40000;
 
     AudioMixer() = default;
     ~AudioMixer();
@@ -57,9 +62,15 @@ public:
 
     // Samples mixed so far: the output sample the next block starts at.
     int64_t position() const { return m_position; }
+    // The time line index after the last sample any source has given, -1 before any has. The
+    // sound of a part cut from a running capture ends there, where the next part's begins.
+    int64_t soundEnd() const { return m_soundEnd; }
     int64_t samplesAt(int64_t microseconds) const;
 
     void place(const AudioBlock &block);
+    // The samples the sources' resamplers still hold (their filters look ahead) are placed after
+    // the rest: at the end of the intake, so that the last sound of a part is not left behind.
+    void drainConverters();
     // The sound file's samples mixed in from the given time, or from the next block if that has
     // passed. The file is decoded once per recording.
     void insertSound(const std::string &path, int64_t microseconds);
@@ -94,6 +105,8 @@ private:
     };
 
     bool fitConverter(SourceLine &line, const AudioBlock &block);
+    // Keeps the count converted samples on the line from time line index at on.
+    void keep(SourceLine &line, int64_t at, int count);
     bool stretchConverter(SourceLine &line, const SourcePlacement::Stretch &stretch);
     int64_t positionOf(SourceLine &line, int64_t time, int count);
     void keepWave(const std::vector<float> &mix);
@@ -102,6 +115,7 @@ private:
     int m_sampleRate = 0;
     int m_channels = 0;
     int64_t m_position = 0;
+    int64_t m_soundEnd = -1;
     SourceLine m_sources[kSources];
     std::vector<float> m_converted;
     std::vector<SoundInsert> m_inserts;

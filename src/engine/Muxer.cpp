@@ -19,6 +19,8 @@ namespace {
 // Fragments and clusters of at most a second: a recording cut short by a crash stays playable.
 constexpr const char *kFragmentMicroseconds = "1000000";
 constexpr const char *kClusterMilliseconds = "1000";
+// Microseconds, as FFmpeg's tool has it by default.
+constexpr int kTransportClockLead = 700000;
 
 std::string formatted(const char *format, va_list args)
 {
@@ -118,6 +120,11 @@ bool Muxer::start()
         av_dict_set(&options, "cluster_time_limit", kClusterMilliseconds, 0);
     if (m_container->singlePicture)
         av_dict_set(&options, "update", "1", 0);
+    // A transport stream's clock reference leads its streams' stamps by this much (it starts here,
+    // and the stamps twice as far in), as FFmpeg's own tool writes them: a reader then has the
+    // clock before the first packet it times, and every reader times sound against picture alike.
+    if (std::strcmp(m_container->ffmpegMuxer, "mpegts") == 0)
+        m_output->max_delay = kTransportClockLead;
     m_output->flush_packets = 1;
     int result = avformat_write_header(m_output, &options);
     av_dict_free(&options);

@@ -161,6 +161,8 @@ private:
     bool pushAudioItem(int source, const nxc_frame &frame, int64_t recordedTime);
     void audioLoop();
     void insertRequestedSounds();
+    // The sample the mix ends at once the intake has ended.
+    int64_t mixEnd() const;
     // Encodes the next samples of the mix; the sample after them (after the padding, if padded).
     int64_t encodeMix(int sampleFrames, bool padToFrame);
     void encodeSilence(int sampleFrames, int64_t pts);

@@ -3,6 +3,7 @@
 #include "engine/Recorder.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace nxc {
 
@@ -123,7 +124,9 @@ void Recorder::audioLoop()
         for (const AudioBlock &block : blocks)
             m_mixer.place(block);
         insertRequestedSounds();
-        const int64_t target = m_mixer.samplesAt(stopping ? m_finalTime.load() : time() - m_mixBehind);
+        if (stopping)
+            m_mixer.drainConverters();
+        const int64_t target = stopping ? mixEnd() : m_mixer.samplesAt(time() - m_mixBehind);
         const int frameSize = m_audioEncoder.frameSize();
         while (!m_muxer.failed() && m_mixer.position() + frameSize <= target)
             encodeMix(frameSize, false);
@@ -138,6 +141,19 @@ void Recorder::audioLoop()
     }
     if (!m_muxer.failed())
         m_audioEncoder.finish();
+}
+
+// The sound of a recording ends with its time, or with the last sample its sources gave when that
+// lies within a moment of it: a part cut from a running capture holds the sound captured before
+// the cut, to the sample, and the next part the sound from there on, so that the two join without
+// silence padded in between or sound left out.
+int64_t Recorder::mixEnd() const
+{
+    const int64_t end = m_mixer.samplesAt(m_finalTime);
+    const int64_t sound = m_mixer.soundEnd();
+    if (sound >= 0 && std::llabs(sound - end) <= m_mixer.samplesAt(AudioMixer::kSeamSlack))
+        return sound;
+    return end;
 }
 
 void Recorder::insertRequestedSounds()

@@ -41,6 +41,14 @@ int64_t SourcePlacement::place(int64_t stamp, int count)
     return at;
 }
 
+int64_t SourcePlacement::follow(int count)
+{
+    const int64_t at = m_next;
+    m_next += count;
+    realiseStretch(count);
+    return at;
+}
+
 void SourcePlacement::noteDrift(int64_t settled, int64_t drift)
 {
     m_recent.push_back(Sample { settled, drift });

@@ -55,6 +55,10 @@ public:
     // The time line position of a block of count samples stamped at position stamp. The block
     // was made with the stretch last taken.
     int64_t place(int64_t stamp, int count);
+    // The position of count samples that follow the last block without a stamp of their own (what
+    // a resampler still held).
+    int64_t follow(int count);
+    bool started() const { return m_started; }
     // True once when the last place() changed the stretch.
     bool takeStretch(Stretch *stretch);
     // The resampler was made anew and does not stretch: neither does the placement.

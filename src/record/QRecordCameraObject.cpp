@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QTransform>
 
+#include <utility>
+
 namespace {
 
 QKeyColorSetting keyColorFromSettings(const CameraSetting &camera)
@@ -327,10 +329,31 @@ void QRecordCameraObject::takeThumbnail(const QImage &picture)
     m_thumbnailPath = path;
 }
 
+void QRecordCameraObject::setRecorderSession(nxc_recorder *recorder)
+{
+    m_recorder = recorder;
+    m_holding = false;
+    const QImage held = std::exchange(m_held, QImage());
+    if (recorder)
+        pushToRecorder(held);
+}
+
+void QRecordCameraObject::holdForNextPart()
+{
+    m_holding = true;
+}
+
 void QRecordCameraObject::pushToRecorder(const QImage &picture)
 {
     if (picture.isNull())
         return;
+    // The part that ends would refuse it (its time stands at the cut): the picture of the cut's
+    // moment is the next part's first.
+    if (m_holding) {
+        if (m_held.isNull())
+            m_held = picture;
+        return;
+    }
     // The engine reads four bytes a pixel; a picture of another depth is converted first.
     const QImage bgra = picture.depth() == 32 ? picture : picture.convertToFormat(QImage::Format_ARGB32);
     nxc_frame *frame = nxc_frame_create();

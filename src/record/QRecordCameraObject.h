@@ -28,7 +28,11 @@ public:
     explicit QRecordCameraObject(QObject *parent = nullptr);
     ~QRecordCameraObject() override;
 
-    void setRecorderSession(nxc_recorder *recorder) { m_recorder = recorder; }
+    // Pictures go to this recorder from now on; a picture held since a cut goes to it first.
+    void setRecorderSession(nxc_recorder *recorder);
+    // At a cut's moment: the part that ends takes no more pictures, and the first one made from now
+    // on waits for the next part (setRecorderSession), which it begins.
+    void holdForNextPart();
     void setOutputPath(const QString &path) { m_outputPath = path; }
     void setThumbnailEnabled(bool enabled) { m_thumbnailEnabled = enabled; }
     QString thumbnailPath() const { return m_thumbnailPath; }
@@ -101,6 +105,8 @@ private:
     void shareOverlayPictures();
 
     nxc_recorder *m_recorder = nullptr;
+    bool m_holding = false; // since a cut, until the next part takes over
+    QImage m_held; // the first picture made since the cut
     bool m_listening = true;
     bool m_recording = false;
     QImage m_lastImage;

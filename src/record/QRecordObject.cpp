@@ -254,6 +254,7 @@ void QRecordObject::markCut()
     m_cut.running = !m_paused;
     nxc_recorder_pause(m_recorder);
     m_audio->cut(m_cut.monotonic);
+    m_camera->holdForNextPart();
     // The screen as the cut came is the next part's first picture, however long the next file
     // takes to be named and made.
     m_capture->switchRecorder(nullptr, {});
@@ -297,6 +298,7 @@ void QRecordObject::takeBackCut()
     m_cut.set = false;
     m_audio->cancelSplit();
     m_capture->switchRecorder(m_recorder, {});
+    m_camera->setRecorderSession(m_recorder);
     if (m_cut.running && m_recorder && nxc_recorder_get_state(m_recorder) == NXC_STATE_RUNNING)
         m_audio->resumed(nxc_recorder_resume(m_recorder));
 }

@@ -165,9 +165,10 @@ inline double probedLength(const QString &path)
     const QJsonObject format = probedFormat(path);
     if (format.value("format_name").toString() == QLatin1String("aac"))
         return packetsLength(path, "a:0");
+    // FFmpeg's duration runs from the file's start, which a transport stream's clock lead moves on.
     bool ok = false;
     const double duration = format.value("duration").toString().toDouble(&ok);
-    return ok ? duration - std::max(0.0, format.value("start_time").toString().toDouble()) : -1;
+    return ok ? duration : -1;
 }
 
 // The number the squares of a gray picture of kWidth x kHeight spell, and whether it flashes.

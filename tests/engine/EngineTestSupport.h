@@ -112,7 +112,9 @@ private:
 // dominates the time of these tests.
 struct Inspection {
     QJsonObject probed; // streams and format; empty when ffprobe does not open the file
-    double played = 0; // where the last packet ends, in seconds, whatever the header claims
+    // Where the last packet ends, in seconds from the file's start (a transport stream's stamps
+    // begin after its clock's lead), whatever the header claims.
+    double played = 0;
     QByteArray decodeErrors; // what "ffmpeg -v error -i file -f null -" prints: empty for a sound file
 };
 
@@ -136,6 +138,9 @@ inline Inspection inspect(const QString &path)
             result.played = std::max(result.played,
                 p.value("pts_time").toString().toDouble() + p.value("duration_time").toString().toDouble());
     }
+    const double start = result.probed.value("format").toObject().value("start_time").toString().toDouble();
+    if (start > 0)
+        result.played = std::max(0.0, result.played - start);
     result.decodeErrors = decode.readAll();
     return result;
 }

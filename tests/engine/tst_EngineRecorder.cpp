@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -70,6 +71,7 @@ private slots:
     void copiesAnUnchangedPictureWithoutEncodingIt_data();
     void copiesAnUnchangedPictureWithoutEncodingIt();
     void encodesBelowTheCallersPriority();
+    void transportStreamClockLeadsItsStreams();
 
 private:
     QTemporaryDir m_dir;
@@ -856,6 +858,119 @@ void tst_EngineRecorder::encodesBelowTheCallersPriority()
     QVERIFY(session.finish());
     const QMap<int, int> after = threadNiceValues();
     QCOMPARE(int(std::count_if(after.begin(), after.end(), [&](int nice) { return nice > before; })), 0);
+}
+
+namespace {
+
+// What a transport stream's packets say of its clock: the first clock reference and each
+// elementary stream's first decoding stamp (its presentation stamp when it has no other), in
+// seconds.
+struct TransportClock {
+    double firstReference = -1;
+    QMap<int, double> firstStamps; // by PID
+};
+
+TransportClock readTransportClock(const QByteArray &bytes)
+{
+    constexpr int kPacket = 188;
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const auto stampAt = [](const uchar *p) {
+        return (int64_t(p[0] >> 1 & 7) << 30 | int64_t(p[1]) << 22 | int64_t(p[2] >> 1) << 15 | int64_t(p[3]) << 7
+                   | int64_t(p[4] >> 1))
+            / 90000.0;
+    };
+    TransportClock clock;
+    for (int at = 0; at + kPacket <= bytes.size(); at += kPacket) {
+        const uchar *packet = data + at;
+        if (packet[0] != 0x47)
+            break;
+        const int pid = (packet[1] & 0x1f) << 8 | packet[2];
+        const bool unitStart = packet[1] & 0x40;
+        const int control = packet[3] >> 4 & 3;
+        int payload = 4;
+        if (control & 2) {
+            const int length = packet[4];
+            if (length > 0 && (packet[5] & 0x10) && clock.firstReference < 0) {
+                const uchar *pcr = packet + 6;
+                const int64_t base = int64_t(pcr[0]) << 25 | int64_t(pcr[1]) << 17 | int64_t(pcr[2]) << 9
+                    | int64_t(pcr[3]) << 1 | pcr[4] >> 7;
+                clock.firstReference = double(base * 300 + ((pcr[4] & 1) << 8 | pcr[5])) / 27e6;
+            }
+            payload += 1 + length;
+        }
+        const uchar *pes = packet + payload;
+        if (!(control & 1) || !unitStart || payload + 19 > kPacket || pes[0] != 0 || pes[1] != 0 || pes[2] != 1
+            || pes[3] < 0xc0 || pes[3] > 0xef || clock.firstStamps.contains(pid))
+            continue;
+        const int flags = pes[7] >> 6;
+        if (flags & 2)
+            clock.firstStamps[pid] = stampAt(pes + (flags == 3 ? 14 : 9));
+    }
+    return clock;
+}
+
+// The earliest presentation time of each stream ("audio", "video") as GStreamer's demuxer gives
+// it, in seconds.
+QMap<QString, double> gstreamerStarts(const QString &path)
+{
+    const QString out = QString::fromUtf8(testsupport::runTool("gst-launch-1.0",
+        { "-v", "filesrc", "location=" + path, "!", "tsdemux", "name=d", "d.", "!", "queue", "!", "fakesink",
+            "name=video", "silent=false", "sync=false", "d.", "!", "queue", "!", "fakesink", "name=audio",
+            "silent=false", "sync=false" }));
+    static const QRegularExpression chain(
+        QStringLiteral(R"(last-message = chain.*\((video|audio):sink\).*pts: (\d+):(\d+):(\d+\.\d+),)"));
+    QMap<QString, double> starts;
+    for (const QString &line : out.split('\n')) {
+        const QRegularExpressionMatch match = chain.match(line);
+        if (!match.hasMatch())
+            continue;
+        const double time
+            = match.captured(2).toInt() * 3600 + match.captured(3).toInt() * 60 + match.captured(4).toDouble();
+        const QString stream = match.captured(1);
+        starts[stream] = starts.contains(stream) ? std::min(starts[stream], time) : time;
+    }
+    return starts;
+}
+
+} // namespace
+
+// A transport stream's clock reference comes before every stream's first stamp, with a margin, as
+// FFmpeg's own tool writes it: a reader has the clock before the first packet it must time, and
+// FFmpeg and GStreamer place sound and picture alike.
+void tst_EngineRecorder::transportStreamClockLeadsItsStreams()
+{
+    Clip clip;
+    clip.format = "ts";
+    const QString path = m_dir.filePath("clock.ts");
+    Session session(clip);
+    QVERIFY(session.open(path));
+    session.run(2000000);
+    QVERIFY(session.finish());
+
+    const TransportClock clock = readTransportClock(testsupport::readFile(path));
+    QCOMPARE(clock.firstStamps.size(), 2);
+    QStringList stamps;
+    for (auto it = clock.firstStamps.begin(); it != clock.firstStamps.end(); ++it)
+        stamps << QStringLiteral("PID %1 at %2 s").arg(it.key()).arg(it.value(), 0, 'f', 3);
+    const QString read = QStringLiteral("first clock reference %1 s, first stamps: %2")
+                             .arg(clock.firstReference, 0, 'f', 3)
+                             .arg(stamps.join(QLatin1String(", ")));
+    QVERIFY2(clock.firstReference >= 0, qPrintable(read));
+    for (double stamp : clock.firstStamps)
+        QVERIFY2(stamp - clock.firstReference >= 0.1, qPrintable(read));
+
+    if (!testsupport::toolExists("gst-launch-1.0"))
+        return;
+    const Inspection file = inspect(path);
+    const double ffmpegLead = streamOf(file.probed, "video").value("start_time").toString().toDouble()
+        - streamOf(file.probed, "audio").value("start_time").toString().toDouble();
+    const QMap<QString, double> starts = gstreamerStarts(path);
+    QVERIFY2(starts.contains("video") && starts.contains("audio"), qPrintable(QStringList(starts.keys()).join(' ')));
+    const double gstreamerLead = starts["video"] - starts["audio"];
+    // Both readers put the picture the same time after the sound, to within a millisecond or two.
+    QVERIFY2(std::abs(ffmpegLead - gstreamerLead) <= 0.002,
+        qPrintable(
+            QStringLiteral("picture after sound: FFmpeg %1 s, GStreamer %2 s").arg(ffmpegLead).arg(gstreamerLead)));
 }
 
 QTEST_GUILESS_MAIN(tst_EngineRecorder)

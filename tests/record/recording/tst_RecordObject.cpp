@@ -30,6 +30,8 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -196,6 +198,80 @@ private:
     recordtest::FakeInputs &m_fakes;
 };
 
+// A low pure tone for reading seams to the sample: a seam that loses or adds sound turns up as a
+// jump of its phase (unambiguous up to half its period, 12.5 ms), and silence put into a seam as a
+// run of zeros, which the tone never has.
+constexpr double kSeamToneHz = 40;
+constexpr int kSeamRate = 44100;
+
+QString makeSeamTone(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("seam-tone.wav"));
+    int code = -1;
+    testsupport::runTool("ffmpeg",
+        { "-y", "-v", "error", "-f", "lavfi", "-i",
+            QStringLiteral("aevalsrc=0.5*sin(2*PI*%1*t):s=%2:d=60").arg(kSeamToneHz).arg(kSeamRate), "-ac", "2", path },
+        &code);
+    return code == 0 ? path : QString();
+}
+
+// A file's sound as FFmpeg decodes it, one channel at the tone's rate.
+QVector<float> decodedSound(const QString &file)
+{
+    const QByteArray out = testsupport::runTool("ffmpeg",
+        { "-v", "error", "-i", file, "-vn", "-f", "f32le", "-ac", "1", "-ar", QString::number(kSeamRate), "-" });
+    QVector<float> samples(out.size() / int(sizeof(float)));
+    std::memcpy(samples.data(), out.constData(), size_t(samples.size()) * sizeof(float));
+    return samples;
+}
+
+// The longest run of digital silence among count samples from the first.
+int longestZeroRun(const QVector<float> &samples, int first, int count)
+{
+    int longest = 0;
+    int run = 0;
+    for (int i = std::max(0, first); i < std::min<int>(samples.size(), first + count); ++i) {
+        run = std::abs(samples[i]) < 1e-4f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// The tone's phase (radians) at sample index at, fitted over count samples from first; its
+// amplitude in *amplitude.
+double tonePhaseAt(const QVector<float> &samples, int first, int count, double at, double *amplitude)
+{
+    const double w = 2 * M_PI * kSeamToneHz / kSeamRate;
+    double cc = 0, ss = 0, cs = 0, yc = 0, ys = 0;
+    for (int i = first; i < first + count; ++i) {
+        const double c = std::cos(w * i);
+        const double s = std::sin(w * i);
+        cc += c * c;
+        ss += s * s;
+        cs += c * s;
+        yc += samples[i] * c;
+        ys += samples[i] * s;
+    }
+    const double det = cc * ss - cs * cs;
+    const double a = (yc * ss - ys * cs) / det;
+    const double b = (ys * cc - yc * cs) / det;
+    *amplitude = std::hypot(a, b);
+    return w * at - std::atan2(b, a);
+}
+
+// How far the next part's sound begins from where the part before leaves off, in samples of the
+// tone: above 0 sound is missing, below 0 repeated.
+double seamOffsetSamples(const QVector<float> &before, const QVector<float> &after, double *amplitude)
+{
+    const int window = kSeamRate / 50;
+    double amplitudeBefore = 0;
+    double amplitudeAfter = 0;
+    const double leaves = tonePhaseAt(before, before.size() - window, window, before.size(), &amplitudeBefore);
+    const double begins = tonePhaseAt(after, 0, window, 0, &amplitudeAfter);
+    *amplitude = std::min(amplitudeBefore, amplitudeAfter);
+    const double w = 2 * M_PI * kSeamToneHz / kSeamRate;
+    return std::remainder(begins - leaves, 2 * M_PI) / w;
+}
 } // namespace
 
 class tst_RecordObject : public QObject {
@@ -222,6 +298,8 @@ private slots:
     void nextPartBeginsWithTheScreenAtTheCut();
     void soundWaitsForThePartItsCutBegins_data();
     void soundWaitsForThePartItsCutBegins();
+    void losslessSeamsJoinTheSound_data();
+    void losslessSeamsJoinTheSound();
     void stillScreenRepeatsItsLastPicture();
     void heldGuiThreadDelaysNoPicture();
     void followedWindowMovesThenStopsWhenClosed();
@@ -817,6 +895,86 @@ void tst_RecordObject::soundWaitsForThePartItsCutBegins()
     constexpr double kBlockMs = 1024 * 1000.0 / 44100;
     QVERIFY2(std::abs(gap) <= kBlockMs + 2 * steppedtone::kWindowMs,
         qPrintable(QStringLiteral("tone missing (+) or doubled (-) at the seam: %1 ms").arg(gap)));
+}
+
+void tst_RecordObject::losslessSeamsJoinTheSound_data()
+{
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<int>("codec");
+    QTest::newRow("WAV") << QStringLiteral("WAV") << 0x10000;
+    QTest::newRow("FLAC") << QStringLiteral("FLAC") << 0x1500C;
+}
+
+// A tone played to the speakers and recorded as system sound into a lossless file, cut several
+// times: some cuts at once, some while the next file takes a moment to be named. Every part's
+// samples followed by the next one's are the tone as it played: no silence in any seam, and the
+// tone's phase goes on across it to within two samples.
+void tst_RecordObject::losslessSeamsJoinTheSound()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the harness's sound server");
+    QFETCH(QString, container);
+    QFETCH(int, codec);
+    const QVector<int> namingMs { 0, 150, 0, 40, 0, 0 };
+    CurrentFormatParams *format = audioFormatParams();
+    format->noVideo = true;
+    format->format = container;
+    format->suffix = container.toLower();
+    format->audioCodec = container;
+    format->audioCodecId = codec;
+    format->channels = 2;
+    format->sampleRate = kSeamRate;
+    setCurrentOutputFormat(format);
+    const auto videoFormatBack = qScopeGuard([] { setCurrentOutputFormat(videoFormatParams()); });
+    RecordSetting &record = settings()->record;
+    record.bSystemAudio = true;
+    record.bMicAudio = false;
+
+    QTemporaryDir tones;
+    const audiotest::Player tone(QStringLiteral("speaker"), makeSeamTone(tones));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+    QStringList files;
+    const auto nextFile = [&] {
+        files << path(QStringLiteral("lossless-%1-%2.%3").arg(container).arg(files.size()).arg(format->suffix));
+        return files.last();
+    };
+    QRecordObject object;
+    object.setRecordMode(RecordModeAudio);
+    int loudest = 0;
+    connect(&object, &QRecordObject::emitAudioVolume, this, [&loudest](int level) { loudest = qMax(loudest, level); });
+    QVERIFY(object.startRecord(nextFile(), 100, false));
+    QTRY_VERIFY_WITH_TIMEOUT(loudest > 2000, 10000);
+    QVERIFY(recordFor(object, seconds(nxc_recorder_get_time(object.recorder())) + 0.5));
+    for (int naming : namingMs) {
+        object.markCut();
+        if (naming > 0)
+            QTest::qWait(naming);
+        QVERIFY(object.splitRecord(nextFile()));
+        QVERIFY(recordFor(object, 0.4));
+    }
+    object.stopRecord();
+    nxc_recorder_wait_files();
+
+    QStringList seams;
+    bool joined = true;
+    QVector<float> before = decodedSound(files.first());
+    for (int part = 1; part < files.size(); ++part) {
+        const QVector<float> after = decodedSound(files[part]);
+        const int window = kSeamRate / 20;
+        QVERIFY2(before.size() > window && after.size() > window, qPrintable(files[part]));
+        const int zeros
+            = std::max(longestZeroRun(before, before.size() - window, window), longestZeroRun(after, 0, window));
+        double amplitude = 0;
+        const double offset = seamOffsetSamples(before, after, &amplitude);
+        seams << QStringLiteral("%1: %2 zeros, %3 samples off (amplitude %4)")
+                     .arg(part)
+                     .arg(zeros)
+                     .arg(offset, 0, 'f', 1)
+                     .arg(amplitude, 0, 'f', 2);
+        joined = joined && zeros < 4 && std::abs(offset) <= 2 && amplitude > 0.2;
+        before = after;
+    }
+    QVERIFY2(joined, qPrintable(seams.join(QLatin1String("; "))));
 }
 
 // A still screen is not grabbed again: the engine repeats the last picture until something is drawn

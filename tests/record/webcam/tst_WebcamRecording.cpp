@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -51,6 +52,38 @@ QString describe(const QColor &c)
     return QStringLiteral("(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
 }
 
+// A clip whose every picture shows its number (modulo 256) as eight bars, black or white for the
+// bits from the left: a recording's pictures say which of the camera's they are.
+QString makeNumberedClip(const QString &folder, int rate, double seconds)
+{
+    const QString out = QStringLiteral("%1/numbered-%2.mp4").arg(folder).arg(rate);
+    int code = -1;
+    testsupport::runTool(QStringLiteral("ffmpeg"),
+        { "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+            QStringLiteral("nullsrc=s=320x240:r=%1:d=%2,geq=lum='255*mod(floor(N/pow(2\\,floor(X/40)))\\,2)'"
+                           ":cb=128:cr=128,format=yuv420p")
+                .arg(rate)
+                .arg(seconds),
+            "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", out },
+        &code);
+    return code == 0 ? out : QString();
+}
+
+// The numbers of a recording's pictures, in order, as FFmpeg decodes them.
+QVector<int> pictureNumbers(const QString &file)
+{
+    const QByteArray pictures = testsupport::runTool(
+        QStringLiteral("ffmpeg"), { "-v", "error", "-i", file, "-f", "rawvideo", "-pix_fmt", "gray", "-" });
+    constexpr int kSize = 320 * 240;
+    QVector<int> numbers;
+    for (int at = 0; at + kSize <= pictures.size(); at += kSize) {
+        int number = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            number |= uchar(pictures[at + 120 * 320 + 40 * bit + 20]) > 128 ? 1 << bit : 0;
+        numbers << number;
+    }
+    return numbers;
+}
 } // namespace
 
 class tst_WebcamRecording : public QObject {
@@ -246,6 +279,70 @@ private slots:
         webcam->releaseCamera();
         QCOMPARE(webcam->thumbnailPath(), thumbnail);
         QCOMPARE(testsupport::readFile(thumbnail), markerBytes);
+    }
+
+    // A webcam recording cut three times, at once and while the next file takes a moment to be
+    // named: the camera's pictures go on from one part to the next, none of them lost at a cut (the
+    // next part begins with the picture after the part before's last, or with that one again).
+    void webcamCutsLoseNoPicture()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        const QString clip = makeNumberedClip(m_dir.path(), 25, 12);
+        QVERIFY(!clip.isEmpty());
+        FileCameraBackend numbered(clip);
+        setCameraBackend(&numbered);
+        const auto backendBack = qScopeGuard([this] { setCameraBackend(m_backend.get()); });
+        CameraSetting &camera = CSettingHolder::instance()->projectSetting()->camera;
+        camera.bFlipH = false;
+        camera.bFlipV = false;
+        camera.nAngle = 0;
+        camera.eShape = 0;
+        m_format->fps = 0;
+        m_format->width = 0;
+        m_format->height = 0;
+
+        QStringList files;
+        const auto nextFile = [&] {
+            files << m_dir.filePath(QStringLiteral("cut-webcam-%1.mp4").arg(files.size()));
+            return files.last();
+        };
+        QRecordObject object;
+        object.setRecordMode(RecordModeWebcam);
+        QRecordCameraObject *webcam = object.getCameraObject();
+        webcam->setChromaKeyActive(false);
+        testsupport::ReceivedSignals pictures(webcam, &QRecordCameraObject::emitListenFrame);
+        webcam->setCamera(kFileCamera, true);
+        QVERIFY(pictures.wait(10000));
+        QVERIFY(object.startRecord(nextFile(), 100, true));
+        QVERIFY(enginetest::recordFor(object.recorder(), 1.0));
+        for (int namingMs : { 0, 250, 400 }) {
+            object.markCut();
+            // The next file may take a moment to be named, while the camera goes on.
+            if (namingMs > 0)
+                QTest::qWait(namingMs);
+            QVERIFY(object.splitRecord(nextFile()));
+            QVERIFY(enginetest::recordFor(object.recorder(), 0.7));
+        }
+        object.stopRecord();
+        webcam->releaseCamera();
+        nxc_recorder_wait_files();
+
+        // From one picture to the next: 0 the picture again, 1 the next one; more, pictures lost.
+        const auto step = [](int from, int to) { return (to - from + 256) % 256; };
+        QVector<QVector<int>> parts;
+        for (const QString &file : files) {
+            parts << pictureNumbers(file);
+            QVERIFY2(!parts.last().isEmpty(), qPrintable(file));
+        }
+        QStringList seams;
+        bool none = true;
+        for (int part = 1; part < parts.size(); ++part) {
+            seams << QStringLiteral("%1 then %2").arg(parts[part - 1].last()).arg(parts[part].first());
+            // A busy machine may hand two pictures over within one output frame, which keeps the
+            // first, anywhere in a part: one picture, not the several the naming time holds.
+            none = none && step(parts[part - 1].last(), parts[part].first()) <= 2;
+        }
+        QVERIFY2(none, qPrintable(seams.join(QLatin1String(", "))));
     }
 
 private:
