@@ -255,6 +255,22 @@ bool Recorder::pause()
     if (!clock->paused) {
         clock->paused = true;
         clock->pauseStart = clockNow();
+        clock->pictureAtPause = true;
+    }
+    return true;
+}
+
+bool Recorder::pauseFrom(int64_t from)
+{
+    if (m_state != NXC_STATE_RUNNING)
+        return false;
+    const auto clock = m_time.lock();
+    if (!clock->paused) {
+        // Not before what was recorded already: the start, or the end of the last pause.
+        const int64_t running = clock->start + (clock->pauses.empty() ? 0 : clock->pauses.back().second);
+        clock->paused = true;
+        clock->pauseStart = std::clamp(from, running, std::max(running, clockNow()));
+        clock->pictureAtPause = false;
     }
     return true;
 }

@@ -78,6 +78,8 @@ public:
     int64_t time() const;
     nxc_wave_buffer *takeWave(int kind);
     bool pause();
+    // The pause as from an earlier clock reading (nxc_recorder_pause_from).
+    bool pauseFrom(int64_t from);
     int64_t resume();
     // The recording ends now: its time stands, and nothing pushed from here on is taken. What was
     // taken still drains into the file at the stop, which may come later and on another thread.
@@ -197,6 +199,9 @@ private:
         int64_t start = 0;
         bool paused = false;
         int64_t pauseStart = 0;
+        // The picture being made as the pause came still fills its output frame; a pause from an
+        // earlier moment had none being made.
+        bool pictureAtPause = false;
         int64_t pausedTotal = 0;
         std::vector<std::pair<int64_t, int64_t>> pauses;
         // The recorded time at that clock reading: paused time does not count.

@@ -154,6 +154,11 @@ int nxc_recorder_pause(nxc_recorder *recorder)
     return isValid(recorder) && recorder->recorder.pause() ? 1 : 0;
 }
 
+int nxc_recorder_pause_from(nxc_recorder *recorder, int64_t from)
+{
+    return isValid(recorder) && recorder->recorder.pauseFrom(from) ? 1 : 0;
+}
+
 int64_t nxc_recorder_resume(nxc_recorder *recorder)
 {
     return isValid(recorder) ? recorder->recorder.resume() : 0;

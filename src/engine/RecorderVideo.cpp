@@ -20,8 +20,9 @@ bool Recorder::slotNow(int64_t *slot, int64_t *time) const
     // Paused, the time stands in the output frame the pause fell in. That frame still takes the
     // picture that was being made as the pause came (the caller grabs at the frame's start and
     // pushes when done), as long as the frame would not have ended yet; later pictures are
-    // refused. A recording cut at a press keeps its last frame's picture so.
-    return !clock->paused || slotAt(*time + now - clock->pauseStart) == *slot;
+    // refused. A recording cut at a press keeps its last frame's picture so. One paused from an
+    // earlier moment takes none.
+    return !clock->paused || (clock->pictureAtPause && slotAt(*time + now - clock->pauseStart) == *slot);
 }
 
 bool Recorder::wantsVideo() const

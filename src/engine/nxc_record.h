@@ -112,6 +112,12 @@ int64_t nxc_recorder_get_time(const nxc_recorder *recorder); /* recorded time, p
 nxc_wave_buffer *nxc_recorder_get_wave_buffer(nxc_recorder *recorder, int kind);
 void nxc_recorder_release_wave_buffer(nxc_recorder *recorder, nxc_wave_buffer *buffer);
 int nxc_recorder_pause(nxc_recorder *recorder);
+/* Pauses as nxc_recorder_pause does, but as from from, an earlier reading of its clock: its time
+ * stands where it was then, and no picture or sound of a later moment is taken. For a recording
+ * that took nothing since then: one opened at a moment that has passed (nxc_recorder_open_later)
+ * and paused from that moment takes nothing until it is resumed, and its time goes on from 0 then.
+ * A reading before the start or the last resume is taken as that moment, a later one as the call's. */
+int nxc_recorder_pause_from(nxc_recorder *recorder, int64_t from);
 int64_t nxc_recorder_resume(nxc_recorder *recorder); /* total paused time so far */
 int nxc_recorder_stop(nxc_recorder *recorder);
 int nxc_recorder_close(nxc_recorder *recorder); /* finalises the file */

@@ -562,8 +562,8 @@ bool QMainWgtRecording::startRecordObject(const QString &path)
 
 // A new file while the recording goes on, from the cut's mark. The recording object cuts without
 // losing a picture or a sound: the next part records from the mark on while the engine makes its
-// encoders ready, and the GUI thread waits for none of that. After a successful split the
-// recording runs, whether it was paused before or not.
+// encoders ready, and the GUI thread waits for none of that. A recording paused before stays
+// paused: the next part takes nothing until the resume.
 bool QMainWgtRecording::startIntoNewFile()
 {
     QString path;
@@ -587,16 +587,22 @@ void QMainWgtRecording::cutRecord()
         return;
     // The part so far ends at the press, before the next file is named and noted as pending.
     m_screen.m_pRecordObject->markCut();
-    if (m_screen.m_pTaskCtrl)
+    // Paused, the task's periods stand already and stand on until the resume.
+    const bool paused = m_recordState == RecordState::Paused;
+    if (m_screen.m_pTaskCtrl && !paused)
         m_screen.m_pTaskCtrl->OnRecordPause();
     if (!startIntoNewFile())
         return;
-    // The screen is in its recording form already unless a pause or a window changed it: hiding
-    // and showing the main window again would change nothing, and would hold the GUI thread, which
-    // grabs the pictures, for the window manager's round trips.
+    // The screen is in its recording form already unless a window changed it: hiding and showing
+    // the main window again would change nothing, and would hold the GUI thread, which grabs the
+    // pictures, for the window manager's round trips.
     const int mode = m_screen.currentMode();
     if (showsAreaFrame(mode) && !shownForRecording())
         showOverlayForRecording(true);
+    // Paused, the toolbar, the tray and the area frame keep their paused look: the next part
+    // records once resumed.
+    if (paused)
+        return;
     showRunning();
     if (m_screen.m_pTaskCtrl)
         m_screen.m_pTaskCtrl->OnRecordResume();

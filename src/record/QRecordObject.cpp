@@ -311,6 +311,10 @@ void QRecordObject::completeSplit(nxc_recorder *next, const RecordOutputFile &ou
     // has reached it. The mark is the next part's time 0: the sound from there on, which waited
     // since, is the next part's, stamped on its time.
     nxc_recorder *ended = m_recorder;
+    // A cut made while paused opens the next part paused from its time 0: it takes no picture and no
+    // sound of the paused time, and the resume (continueRecord) starts it there.
+    if (m_paused)
+        nxc_recorder_pause_from(next, m_cut.clock);
     AudioCapture::Seam seam;
     seam.seam = m_cut.monotonic;
     seam.nextStart = seam.seam;
@@ -339,15 +343,8 @@ void QRecordObject::completeSplit(nxc_recorder *next, const RecordOutputFile &ou
         part->thumbnail = partThumbnail();
     m_camera->setRecorderSession(m_recorder);
     nxc_recorder_set_event_callback(m_recorder, &QRecordObject::engineEventCallback, this);
-    // A split made while paused goes on recording: the part so far stays paused to its end.
-    if (m_paused) {
-        m_paused = false;
-        if (m_mode == RecordModeWebcam)
-            m_camera->resumeRecording();
-        startTimers();
-        startCapture();
-    }
-    writeLog("[UI] split record: %s goes on in %s", m_output.path().toUtf8().constData(), path.toUtf8().constData());
+    writeLog("[UI] split record: %s goes on in %s%s", m_output.path().toUtf8().constData(), path.toUtf8().constData(),
+        m_paused ? " once resumed" : "");
     m_output = output;
     m_stopInfoPending = true;
     m_recordedTime = 0;
@@ -356,8 +353,12 @@ void QRecordObject::completeSplit(nxc_recorder *next, const RecordOutputFile &ou
     m_pictures->begin(path);
     handPicturesWanted();
     m_camera->setOutputPath(path);
-    if (m_mode == RecordModeWebcam)
+    if (m_mode == RecordModeWebcam) {
+        // The next part gets its own thumbnail; paused, its pictures wait for the resume.
         m_camera->startRecording();
+        if (m_paused)
+            m_camera->pauseRecording();
+    }
 }
 
 void QRecordObject::startTimers()

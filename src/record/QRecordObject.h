@@ -82,7 +82,8 @@ public:
     // reached it, and the part is described then (sigRecordStopAndSaveFileInfo). Nothing here waits for an
     // encoder, a file or an earlier split. False when the split cannot begin or the next file
     // cannot be made: the part so far then goes on as it was. An engine that cannot make the next
-    // part ready fails it later as a failed write does (emitRecordFail).
+    // part ready fails it later as a failed write does (emitRecordFail). A split while paused
+    // leaves the next part paused from its time 0: it takes nothing until continueRecord.
     bool splitRecord(const QString &nextPath);
     // The next frame is saved as a picture at path (the webcam side does it in webcam mode).
     void takeSnapshot(const QString &path);

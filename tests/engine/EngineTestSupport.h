@@ -164,6 +164,28 @@ inline QVector<int16_t> decodeMono(const QString &path, int rate)
     return samples;
 }
 
+struct Rgb {
+    int red, green, blue;
+};
+
+// Each frame of the file's video as its average colour.
+inline QVector<Rgb> frameColours(const QString &path)
+{
+    const QByteArray bytes = testsupport::runTool(
+        "ffmpeg", { "-v", "error", "-i", path, "-vf", "scale=1:1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-" });
+    QVector<Rgb> colours;
+    for (int i = 0; i + 2 < bytes.size(); i += 3)
+        colours.append(Rgb { uchar(bytes[i]), uchar(bytes[i + 1]), uchar(bytes[i + 2]) });
+    return colours;
+}
+
+inline bool near(const Rgb &colour, int red, int green, int blue)
+{
+    const int tolerance = 12;
+    return std::abs(colour.red - red) <= tolerance && std::abs(colour.green - green) <= tolerance
+        && std::abs(colour.blue - blue) <= tolerance;
+}
+
 // Strength of one frequency in a stretch of samples (Goertzel), normalised to the sample count.
 inline double toneLevel(const QVector<int16_t> &samples, int from, int count, double frequency, int rate)
 {

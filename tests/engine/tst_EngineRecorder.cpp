@@ -514,31 +514,6 @@ struct LentPicture {
     std::atomic<int> returned { 0 };
 };
 
-struct Rgb {
-    int red, green, blue;
-};
-
-// Each frame of the file's video as its average colour.
-QVector<Rgb> frameColours(const QString &path)
-{
-    QProcess decode;
-    decode.start(
-        "ffmpeg", { "-v", "error", "-i", path, "-vf", "scale=1:1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-" });
-    decode.waitForFinished(60000);
-    const QByteArray bytes = decode.readAllStandardOutput();
-    QVector<Rgb> colours;
-    for (int i = 0; i + 2 < bytes.size(); i += 3)
-        colours.append(Rgb { uchar(bytes[i]), uchar(bytes[i + 1]), uchar(bytes[i + 2]) });
-    return colours;
-}
-
-bool near(const Rgb &colour, int red, int green, int blue)
-{
-    const int tolerance = 12;
-    return std::abs(colour.red - red) <= tolerance && std::abs(colour.green - green) <= tolerance
-        && std::abs(colour.blue - blue) <= tolerance;
-}
-
 } // namespace
 
 // A lent picture is converted where it lies and handed back once, also when it is not taken; an
@@ -582,11 +557,12 @@ void tst_EngineRecorder::keepsLentPicturesAndRepeatsTheLastOne()
     QCOMPARE(stats.frames_reused, int64_t(58));
     QCOMPARE(nxc_recorder_repeat_video_frame(session.recorder), 0); // stopped
 
-    const QVector<Rgb> colours = frameColours(m_dir.filePath("lent.mp4"));
+    const QVector<enginetest::Rgb> colours = enginetest::frameColours(m_dir.filePath("lent.mp4"));
     QCOMPARE(colours.size(), 60);
     for (int i = 0; i < colours.size(); ++i) {
         const bool second = i >= 30;
-        QVERIFY2(second ? near(colours[i], 0x20, 0x40, 0xC0) : near(colours[i], 0xE0, 0x80, 0x20),
+        QVERIFY2(
+            second ? enginetest::near(colours[i], 0x20, 0x40, 0xC0) : enginetest::near(colours[i], 0xE0, 0x80, 0x20),
             qPrintable(QStringLiteral("frame %1: %2 %3 %4")
                            .arg(i)
                            .arg(colours[i].red)
@@ -657,9 +633,9 @@ void tst_EngineRecorder::lettingGoEndsARecordingAtOnce()
     const Inspection file = inspect(path);
     QCOMPARE(file.decodeErrors, QByteArray());
     QVERIFY2(std::abs(file.played - 1.04) <= 0.1, qPrintable(QString::number(file.played)));
-    const QVector<Rgb> colours = frameColours(path);
+    const QVector<enginetest::Rgb> colours = enginetest::frameColours(path);
     QVERIFY(!colours.isEmpty());
-    QVERIFY(near(colours.last(), 0x20, 0x40, 0xC0));
+    QVERIFY(enginetest::near(colours.last(), 0x20, 0x40, 0xC0));
 }
 
 namespace {

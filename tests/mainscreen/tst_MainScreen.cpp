@@ -1017,17 +1017,25 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
     const QString first = screen->lastRecordFile();
     QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), 10000);
 
-    // Cut from a pause: the new file records at once, and the toolbar says so.
+    // Cut from a pause: the new file is made and waits, paused, for the resume; the toolbar keeps
+    // its resume button and its clock until then.
     QVERIFY(desktop::waitForShown(toolbar->m_btnPause));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnPause)));
     QTRY_COMPARE(screen->getRecordState(), 2);
+    const QString stoodAtCut = toolbar->timeText();
     QVERIFY(desktop::waitForShown(toolbar->m_btnCut));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnCut)));
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() < QLatin1String("00:00:01"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(recordedFiles(folder).size(), 3, 10000);
+    QCOMPARE(screen->getRecordState(), 2);
+    QVERIFY(toolbar->m_btnPlay->isVisible() && !toolbar->m_btnPause->isVisible());
+    QVERIFY(screen->areaOverlay()->isPaused());
+    QCOMPARE(toolbar->timeText(), stoodAtCut);
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnPlay)));
     QTRY_COMPARE(screen->getRecordState(), 1);
-    QCOMPARE(recordedFiles(folder).size(), 3);
     QVERIFY(toolbar->m_btnPause->isVisible() && !toolbar->m_btnPlay->isVisible());
     QVERIFY(!screen->areaOverlay()->isPaused());
+    // The clock starts again with the new file.
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() < QLatin1String("00:00:01"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), 10000);
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
     QTRY_COMPARE(screen->getRecordState(), 0);

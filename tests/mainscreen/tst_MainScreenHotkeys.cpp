@@ -5,6 +5,7 @@
 // settings taken over and written to "shortcut.xml" (read by xmllint); the tray's recording menu;
 // after a scheduled task, however it ended, F7 records the user's own mode and sound again.
 #include "QuietRecording.h"
+#include "common/ClockReadings.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "common/TrayHost.h"
@@ -19,12 +20,14 @@
 #include "config/QLVShortCutItem.h"
 #include "config/QLVShortcutCombined.h"
 #include "config/QProjectSetting.h"
+#include "engine/nxc_record.h"
 #include "mainscreen/QMainWgt.h"
 #include "mainscreen/QReciprocalDlg.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
 #include "preferences/QHotkeySettingWgt.h"
 #include "record/QRecordObject.h"
 #include "record/base/QWndInfo.h"
+#include "schedule/QRecordTaskCtrl.h"
 #include "schedule/QRecordTaskInfo.h"
 #include "screenshot/ui/QLVScreenShotDlg.h"
 #include "screenshot/ui/QScreenToolBox.h"
@@ -35,10 +38,13 @@
 #include "ui/style/QLVBaseButton.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -94,6 +100,8 @@ private slots:
     void cleanup();
     void legacySettingsGiveTheHotkeysAndTheUserFile();
     void hotkeysRecordPauseSplitAndStop();
+    void cutWhilePausedWaitsForTheResume_data();
+    void cutWhilePausedWaitsForTheResume();
     void gatesKeepHotkeysFromActing();
     void screenshotHotkeyWhileIdleNeedsTheMainWindowShown();
     void aHotkeyHeldElsewhereIsReportedOnce();
@@ -244,6 +252,125 @@ void tst_MainScreenHotkeys::hotkeysRecordPauseSplitAndStop()
         QCOMPARE(xpath(history, QStringLiteral("string(/ROOTITEM/HISTORY_ITEM[@FilePath='%1']/@MediaType)").arg(file)),
             media);
     }
+}
+
+void tst_MainScreenHotkeys::cutWhilePausedWaitsForTheResume_data()
+{
+    QTest::addColumn<QString>("cutBy");
+    QTest::newRow("Alt+N") << QStringLiteral("hotkey");
+    QTest::newRow("the toolbar's Cut") << QStringLiteral("toolbar");
+    QTest::newRow("a scheduled task's cut") << QStringLiteral("task");
+}
+
+// F7, F8, a cut, two seconds while a clock drawn by another process fills the recorded area, F8,
+// F7. The cut ends the first part at the pause and leaves the recording paused: the toolbar keeps
+// its resume button and its clock, the tray its resume entry, the area frame its paused look, and
+// the next part's time stands. F8 then resumes into the next part, which holds only what came
+// after the resume: its first picture shows the clock as it was then, and it lasts as long as the
+// recording ran after it.
+void tst_MainScreenHotkeys::cutWhilePausedWaitsForTheResume()
+{
+    QFETCH(QString, cutBy);
+    const QString folder = m_output.filePath(QStringLiteral("paused-cut-%1").arg(cutBy));
+    QProcess clock;
+    clock.start(testsupport::testBinary(QStringLiteral("clock_window")), { "0", "0", "320", "240", "time" });
+    QTRY_VERIFY_WITH_TIMEOUT(clock.canReadLine(), 15000);
+    QVERIFY(clock.readLine().startsWith("window "));
+    const auto stopClock = qScopeGuard([&] {
+        clock.kill();
+        clock.waitForFinished(5000);
+    });
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    // When the program paused and resumed: the pause key's own slot has acted when this runs.
+    QElapsedTimer wall;
+    wall.start();
+    qint64 pausedAt = -1;
+    qint64 resumedAt = -1;
+    QLVShortCutItem *pauseKey = QLVAppShortcutManager::instance()->activeSet()->findItem(2);
+    QVERIFY(pauseKey);
+    connect(pauseKey, &QLVShortCutItem::activated, this, [&] {
+        qint64 &moment = screen->getRecordState() == 2 ? pausedAt : resumedAt;
+        if (moment < 0)
+            moment = wall.elapsed();
+    });
+    const auto pausedLook = [&] {
+        return screen->getRecordState() == 2 && toolbar->m_btnPlay->isVisible() && !toolbar->m_btnPause->isVisible()
+            && screen->areaOverlay()->isPaused()
+            && screen->trayRecordingMenu()->actions().at(1)->text() == QStringLiteral("Resume      F8");
+    };
+
+    QVERIFY(pressKey(QStringLiteral("F7")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), 10000);
+    QVERIFY(pressKey(QStringLiteral("F8")));
+    QTRY_VERIFY(pausedAt >= 0);
+    QVERIFY(pausedLook());
+    const QString stood = toolbar->timeText();
+    if (cutBy == QLatin1String("hotkey")) {
+        QVERIFY(pressKey(QStringLiteral("alt+n")));
+    } else if (cutBy == QLatin1String("toolbar")) {
+        QVERIFY(desktop::waitForShown(toolbar->m_btnCut));
+        QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnCut)));
+    } else {
+        emit screen->taskController()->emitExecTaskCut();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::filesIn(folder).size(), 2, 10000);
+    QVERIFY(pausedLook());
+    QCOMPARE(toolbar->timeText(), stood);
+    QTest::qWait(2000); // the clock changes on the screen meanwhile
+    QVERIFY(pausedLook());
+    QCOMPARE(toolbar->timeText(), stood);
+    QCOMPARE(nxc_recorder_get_time(screen->recordObject()->recorder()), int64_t(0));
+    QVERIFY(pressKey(QStringLiteral("F8")));
+    QTRY_VERIFY(resumedAt >= 0);
+    QVERIFY(toolbar->m_btnPause->isVisible() && !toolbar->m_btnPlay->isVisible());
+    QVERIFY(!screen->areaOverlay()->isPaused());
+    // The clock shows the next part's time from 0.
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() < QLatin1String("00:00:01"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), 10000);
+    QVERIFY(pressKey(QStringLiteral("F7")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    const qint64 stoppedBy = wall.elapsed();
+    disconnect(pauseKey, nullptr, this, nullptr);
+
+    const QStringList files = testsupport::filesIn(folder);
+    QCOMPARE(files.size(), 2);
+    const QString history = QMainWgt::historyFilePath();
+    for (const QString &file : files)
+        QTRY_COMPARE_WITH_TIMEOUT(
+            xpath(history, QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file)),
+            QStringLiteral("1"), 20000);
+    const QVector<int> first = clockbars::clockReadings(files[0], QRect(0, 0, 320, 240));
+    const QVector<int> second = clockbars::clockReadings(files[1], QRect(0, 0, 320, 240));
+    QVERIFY(!first.isEmpty() && !first.contains(-1) && !second.isEmpty() && !second.contains(-1));
+    // Nothing of the paused time: the clock moved on by the pause between the parts. Each moment
+    // was timed once the pause key's slot had done all its work, a frame or so after the engine
+    // paused or resumed on a busy machine; the second part beginning at the cut would miss by the
+    // two seconds waited.
+    const qint64 pausedMs = resumedAt - pausedAt;
+    const int seam = clockbars::clockStep(first.last(), second.first());
+    QVERIFY2(seam >= pausedMs - 100,
+        qPrintable(QStringLiteral("the clock moves %1 ms across the seam (%2 -> %3) for %4 ms paused")
+                       .arg(seam)
+                       .arg(first.last())
+                       .arg(second.first())
+                       .arg(pausedMs)));
+    // The second part lasts as long as the recording ran after the resume: the time it is listed
+    // with, to within a frame or two, and no longer than from the resume to the stop.
+    constexpr double kFrame = 1.0 / 30;
+    const double length = probe(files[1], QStringLiteral("format=duration")).value(0).toDouble();
+    const double listed
+        = xpath(history, QStringLiteral("string(/ROOTITEM/HISTORY_ITEM[@FilePath='%1']/@Duration)").arg(files[1]))
+              .toDouble()
+        / 1e6;
+    QVERIFY2(qAbs(length - listed) <= 2 * kFrame && length <= (stoppedBy - resumedAt) / 1000.0 + 2 * kFrame,
+        qPrintable(QStringLiteral("%1 s long, listed %2 s, %3 s between the resume and the stop")
+                       .arg(length)
+                       .arg(listed)
+                       .arg((stoppedBy - resumedAt) / 1000.0)));
 }
 
 void tst_MainScreenHotkeys::gatesKeepHotkeysFromActing()

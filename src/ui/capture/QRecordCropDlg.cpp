@@ -67,7 +67,7 @@ void QRecordCropDlg::setSelectCursor(const QString &path)
 void QRecordCropDlg::setRecording(bool on)
 {
     m_recording = on;
-    if (on)
+    if (on && !m_paused)
         m_marchTimer->start(kMarchInterval);
     else
         m_marchTimer->stop();

@@ -272,6 +272,45 @@ double seamOffsetSamples(const QVector<float> &before, const QVector<float> &aft
     const double w = 2 * M_PI * kSeamToneHz / kSeamRate;
     return std::remainder(begins - leaves, 2 * M_PI) / w;
 }
+// An audio-only recording (AAC in M4A) of the sources a test row names, with the stepped tone
+// playing into one of the harness's devices; the video format comes back at the end.
+class SteppedToneRecording {
+public:
+    SteppedToneRecording(QProjectSetting &settings, bool systemSound, bool microphone, const QString &toneTo)
+    {
+        CurrentFormatParams *format = audioFormatParams();
+        format->noVideo = true;
+        format->format = "M4A";
+        format->suffix = "m4a";
+        withAacSound(*format);
+        setCurrentOutputFormat(format);
+        RecordSetting &record = settings.record;
+        record.bSystemAudio = systemSound;
+        record.bMicAudio = microphone;
+        record.bMicAudioUsable = microphone;
+        m_tone = std::make_unique<audiotest::Player>(toneTo, steppedtone::make(m_tones, 30));
+    }
+    ~SteppedToneRecording() { setCurrentOutputFormat(videoFormatParams()); }
+    // The tone plays, and the recording object records it (its level has been heard).
+    bool start(QRecordObject &object, const QString &file)
+    {
+        object.setRecordMode(RecordModeAudio);
+        QObject::connect(
+            &object, &QRecordObject::emitAudioVolume, [this](int level) { m_loudest = qMax(m_loudest, level); });
+        return QTest::qWaitFor(
+                   [] {
+                       return testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1;
+                   },
+                   10000)
+            && object.startRecord(file, 100, false) && QTest::qWaitFor([this] { return m_loudest > 2000; }, 10000);
+    }
+
+private:
+    QTemporaryDir m_tones;
+    std::unique_ptr<audiotest::Player> m_tone;
+    int m_loudest = 0;
+};
+
 } // namespace
 
 class tst_RecordObject : public QObject {
@@ -300,6 +339,9 @@ private slots:
     void soundWaitsForThePartItsCutBegins();
     void losslessSeamsJoinTheSound_data();
     void losslessSeamsJoinTheSound();
+    void cutWhilePausedRecordsNothingUntilTheResume();
+    void cutWhilePausedLeavesThePausedSoundOut_data();
+    void cutWhilePausedLeavesThePausedSoundOut();
     void stillScreenRepeatsItsLastPicture();
     void heldGuiThreadDelaysNoPicture();
     void followedWindowMovesThenStopsWhenClosed();
@@ -860,29 +902,12 @@ void tst_RecordObject::soundWaitsForThePartItsCutBegins()
     QFETCH(bool, microphone);
     QFETCH(QString, toneTo);
     constexpr int kNamingMs = 300;
-    CurrentFormatParams *format = audioFormatParams();
-    format->noVideo = true;
-    format->format = "M4A";
-    format->suffix = "m4a";
-    withAacSound(*format);
-    setCurrentOutputFormat(format);
-    const auto videoFormatBack = qScopeGuard([] { setCurrentOutputFormat(videoFormatParams()); });
-    RecordSetting &record = settings()->record;
-    record.bSystemAudio = systemSound;
-    record.bMicAudio = microphone;
-    record.bMicAudioUsable = microphone;
-
-    QTemporaryDir tones;
-    const audiotest::Player tone(toneTo, steppedtone::make(tones, 30));
-    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
-    const QStringList files { path(QStringLiteral("waited-%1-a.m4a").arg(QTest::currentDataTag()).replace(' ', '-')),
-        path(QStringLiteral("waited-%1-b.m4a").arg(QTest::currentDataTag()).replace(' ', '-')) };
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const QStringList files { path(QStringLiteral("waited-%1-a.m4a").arg(tag)),
+        path(QStringLiteral("waited-%1-b.m4a").arg(tag)) };
+    SteppedToneRecording tone(*settings(), systemSound, microphone, toneTo);
     QRecordObject object;
-    object.setRecordMode(RecordModeAudio);
-    int loudest = 0;
-    connect(&object, &QRecordObject::emitAudioVolume, this, [&loudest](int level) { loudest = qMax(loudest, level); });
-    QVERIFY(object.startRecord(files[0], 100, false));
-    QTRY_VERIFY_WITH_TIMEOUT(loudest > 2000, 10000);
+    QVERIFY(tone.start(object, files[0]));
     QVERIFY(recordFor(object, seconds(nxc_recorder_get_time(object.recorder())) + 1.0));
     object.markCut();
     QTest::qWait(kNamingMs);
@@ -975,6 +1000,116 @@ void tst_RecordObject::losslessSeamsJoinTheSound()
         before = after;
     }
     QVERIFY2(joined, qPrintable(seams.join(QLatin1String("; "))));
+}
+
+// A cut while paused ends the part where the pause came and opens the next one paused: the screen
+// shown meanwhile (red) is in neither part. The next part's time stands at 0 until the resume, and
+// then it records the screen as it is after the resume (blue) for as long as it runs. The
+// microphone's own track leaves out what the next part's pause left out.
+void tst_RecordObject::cutWhilePausedRecordsNothingUntilTheResume()
+{
+    recordtest::FakeInputs fakes;
+    FakeRecording object(fakes);
+    QSignalSpy finished(&object, &QRecordObject::sigRecordStopAndSaveFileInfo);
+    const QStringList files { path("paused-cut-a.mp4"), path("paused-cut-b.mp4") };
+    QVERIFY(object.startRecord(files[0], 100, true));
+    QVERIFY(object.recordFor(1.0));
+    object.pauseRecord();
+    const double firstLength = seconds(nxc_recorder_get_time(object.recorder()));
+    fakes.screen->fillScreen(Qt::red);
+    fakes.clock.now += 500000;
+    QVERIFY(object.splitRecord(files[1]));
+    QCOMPARE(nxc_recorder_get_time(object.recorder()), int64_t(0));
+    fakes.clock.now += 1500000;
+    QTest::qWait(100);
+    QVERIFY(!object.hasTimers());
+    QCOMPARE(nxc_recorder_get_time(object.recorder()), int64_t(0));
+    nxc_recorder_stats paused {};
+    nxc_recorder_get_stats(object.recorder(), &paused);
+    QCOMPARE(paused.frames_accepted, int64_t(0));
+
+    fakes.screen->fillScreen(Qt::blue);
+    object.continueRecord();
+    QCOMPARE(fakes.microphone->pausedTime, int64_t(1500000));
+    QVERIFY(object.recordFor(1.0));
+    const double secondLength = seconds(nxc_recorder_get_time(object.recorder()));
+    object.stopRecord();
+    nxc_recorder_wait_files();
+    QTRY_COMPARE(finished.count(), 2);
+
+    const QVector<double> lengths { firstLength, secondLength };
+    for (int part = 0; part < files.size(); ++part) {
+        const enginetest::Inspection file = enginetest::inspect(files[part]);
+        QVERIFY2(file.decodeErrors.isEmpty(), file.decodeErrors.constData());
+        const double length = enginetest::streamOf(file.probed, "video").value("duration").toString().toDouble();
+        QVERIFY2(qAbs(length - lengths[part]) <= 1.0 / 30 + 0.001,
+            qPrintable(QStringLiteral("part %1: %2 s for %3 s").arg(part + 1).arg(length).arg(lengths[part])));
+        const QVector<enginetest::Rgb> colours = enginetest::frameColours(files[part]);
+        QVERIFY(!colours.isEmpty());
+        for (int i = 0; i < colours.size(); ++i) {
+            const enginetest::Rgb expected = part == 0 ? enginetest::Rgb { kPanel.red(), kPanel.green(), kPanel.blue() }
+                                                       : enginetest::Rgb { 0, 0, 255 };
+            QVERIFY2(enginetest::near(colours[i], expected.red, expected.green, expected.blue),
+                qPrintable(QStringLiteral("part %1, frame %2: (%3, %4, %5)")
+                               .arg(part + 1)
+                               .arg(i)
+                               .arg(colours[i].red)
+                               .arg(colours[i].green)
+                               .arg(colours[i].blue)));
+        }
+    }
+}
+
+void tst_RecordObject::cutWhilePausedLeavesThePausedSoundOut_data()
+{
+    soundWaitsForThePartItsCutBegins_data();
+}
+
+// The real sound capture, paused, cut and resumed: a stepped tone plays throughout. The first
+// part's sound ends where the pause came and the second part's starts where the resume came, so
+// across the seam the tone skips the paused time (read within the tone's cycle), not the time from
+// the pause to the cut. The second part lasts as long as it recorded after the resume. Each
+// capture is cut so: pushing into the recording, or feeding the track of its own.
+void tst_RecordObject::cutWhilePausedLeavesThePausedSoundOut()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the harness's sound server");
+    QFETCH(bool, systemSound);
+    QFETCH(bool, microphone);
+    QFETCH(QString, toneTo);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const QStringList files { path(QStringLiteral("paused-cut-%1-a.m4a").arg(tag)),
+        path(QStringLiteral("paused-cut-%1-b.m4a").arg(tag)) };
+    SteppedToneRecording tone(*settings(), systemSound, microphone, toneTo);
+    QRecordObject object;
+    QVERIFY(tone.start(object, files[0]));
+    QVERIFY(recordFor(object, seconds(nxc_recorder_get_time(object.recorder())) + 1.0));
+    object.pauseRecord();
+    QElapsedTimer paused;
+    paused.start();
+    const double firstLength = seconds(nxc_recorder_get_time(object.recorder()));
+    QTest::qWait(300);
+    QVERIFY(object.splitRecord(files[1]));
+    QTest::qWait(600);
+    const qint64 pausedMs = paused.elapsed();
+    object.continueRecord();
+    QVERIFY(recordFor(object, 1.0));
+    const double secondLength = seconds(nxc_recorder_get_time(object.recorder()));
+    object.stopRecord();
+    nxc_recorder_wait_files();
+
+    constexpr double kBlockMs = 1024 * 1000.0 / 44100;
+    constexpr double kCycleMs = steppedtone::kSteps * steppedtone::kStepMs;
+    const double gap = steppedtone::seamGapMs(steppedtone::read(files[0]), steppedtone::read(files[1]));
+    const double offPause = std::remainder(gap - double(pausedMs), kCycleMs);
+    QVERIFY2(std::abs(offPause) <= kBlockMs + 2 * steppedtone::kWindowMs,
+        qPrintable(QStringLiteral("the tone skips %1 ms across the seam for %2 ms paused").arg(gap).arg(pausedMs)));
+    const QVector<double> lengths { firstLength, secondLength };
+    for (int part = 0; part < files.size(); ++part) {
+        const double length = probedDuration(enginetest::inspect(files[part]).probed);
+        QVERIFY2(qAbs(length - lengths[part]) <= (kBlockMs + 1) / 1000,
+            qPrintable(QStringLiteral("part %1: %2 s for %3 s").arg(part + 1).arg(length).arg(lengths[part])));
+    }
 }
 
 // A still screen is not grabbed again: the engine repeats the last picture until something is drawn

@@ -345,6 +345,54 @@ private slots:
         QVERIFY2(none, qPrintable(seams.join(QLatin1String(", "))));
     }
 
+    // A webcam recording cut while paused: the next part takes no camera picture until the resume,
+    // and then lasts as long as it recorded after it.
+    void webcamCutWhilePausedWaitsForTheResume()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        CameraSetting &camera = CSettingHolder::instance()->projectSetting()->camera;
+        camera.bFlipH = false;
+        camera.bFlipV = false;
+        camera.nAngle = 0;
+        camera.eShape = 0;
+        m_format->fps = 0;
+        m_format->width = 0;
+        m_format->height = 0;
+
+        const QStringList files { m_dir.filePath("paused-cut-a.mp4"), m_dir.filePath("paused-cut-b.mp4") };
+        QRecordObject object;
+        object.setRecordMode(RecordModeWebcam);
+        QRecordCameraObject *webcam = object.getCameraObject();
+        webcam->setChromaKeyActive(false);
+        testsupport::ReceivedSignals pictures(webcam, &QRecordCameraObject::emitListenFrame);
+        webcam->setCamera(kFileCamera, true);
+        QVERIFY(pictures.wait(10000));
+        QVERIFY(object.startRecord(files[0], 100, true));
+        QVERIFY(enginetest::recordFor(object.recorder(), 1.0));
+        object.pauseRecord();
+        QVERIFY(object.splitRecord(files[1]));
+        QVERIFY(!webcam->isRecording());
+        // The camera's pictures go on coming meanwhile.
+        QTest::qWait(1500);
+        QCOMPARE(nxc_recorder_get_time(object.recorder()), int64_t(0));
+        nxc_recorder_stats paused {};
+        nxc_recorder_get_stats(object.recorder(), &paused);
+        QCOMPARE(paused.frames_accepted, int64_t(0));
+        object.continueRecord();
+        QVERIFY(webcam->isRecording());
+        QVERIFY(enginetest::recordFor(object.recorder(), 1.0));
+        const double recorded = double(nxc_recorder_get_time(object.recorder())) / 1e6;
+        object.stopRecord();
+        webcam->releaseCamera();
+        nxc_recorder_wait_files();
+
+        const enginetest::Inspection file = enginetest::inspect(files[1]);
+        QVERIFY2(file.decodeErrors.isEmpty(), file.decodeErrors.constData());
+        const double length = enginetest::streamOf(file.probed, "video").value("duration").toString().toDouble();
+        QVERIFY2(qAbs(length - recorded) <= 2.0 / 25,
+            qPrintable(QStringLiteral("%1 s long for %2 s recorded after the resume").arg(length).arg(recorded)));
+    }
+
 private:
     QTemporaryDir m_dir;
     QString m_clip;
