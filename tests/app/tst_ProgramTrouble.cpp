@@ -819,7 +819,7 @@ void tst_ProgramTrouble::fullDiskDuringCutsKeepsEveryPart()
     QVERIFY(fresh.ready());
     QVERIFY(freshSettingsWithLog());
     const QString videos = QDir::cleanPath(OutputPathSetting::defaultVideoPath());
-    testsupport::SmallDisk disk(videos, 8 << 20, 768 << 10);
+    testsupport::SmallDisk disk(videos, 8 << 20, 160 << 10);
     if (!disk.mounted())
         QSKIP("needs to mount a tmpfs (root)");
 
@@ -889,7 +889,7 @@ void tst_ProgramTrouble::fullDiskFileGivesItsLengthWhileTheDiskStaysFull()
     QVERIFY(chosenformat::choose(false, mediaType));
     const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
     const QString videos = QDir::cleanPath(OutputPathSetting::defaultVideoPath());
-    testsupport::SmallDisk disk(videos, 8 << 20, 256 << 10);
+    testsupport::SmallDisk disk(videos, 8 << 20, 128 << 10);
     if (!disk.mounted())
         QSKIP("needs to mount a tmpfs (root)");
 
