@@ -2,6 +2,7 @@
 
 #include "engine/Handles.h"
 #include "engine/KillPoint.h"
+#include "engine/LengthInPlace.h"
 
 #include <algorithm>
 #include <climits>
@@ -211,6 +212,8 @@ bool makeRegularMp4(const std::string &path, const char *muxer, const std::vecto
     if (rewriteByStreamCopy(path, muxer, nullptr, streamEnds))
         return true;
     engineLog("recorder: \"%s\" stays a fragmented MP4 (it plays, but some players seek slowly)", path.c_str());
+    // Its movie header gives no length: readers that take the length from there find it meanwhile.
+    writeLengthInPlace(path);
     return false;
 }
 
@@ -284,9 +287,13 @@ FinishingQueue &finishingQueue()
 
 } // namespace
 
-void makeRegularMp4Later(const std::string &path, const char *muxer, const std::vector<int64_t> &streamEnds)
+void makeRegularMp4Later(const std::string &path, const char *muxer, const std::vector<int64_t> &streamEnds,
+    std::shared_ptr<std::atomic<bool>> whole)
 {
-    finishingQueue().push([path, muxer, streamEnds] { makeRegularMp4(path, muxer, streamEnds); });
+    finishingQueue().push([path, muxer, streamEnds, whole] {
+        if (!makeRegularMp4(path, muxer, streamEnds) && whole)
+            *whole = false;
+    });
 }
 
 void finishLater(std::function<void()> job)

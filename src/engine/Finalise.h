@@ -4,8 +4,10 @@
 // recording whose process died before its stop needs to be a whole file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,8 +51,10 @@ bool makeRegularMp4(const std::string &path, const char *muxer, const std::vecto
 
 // The same on the engine's finishing thread, so that a stop or a split returns at once however
 // long the file is; the fragmented file plays meanwhile, and the regular one replaces it in one
-// rename. Files still queued at process exit are finished before the exit completes.
-void makeRegularMp4Later(const std::string &path, const char *muxer, const std::vector<int64_t> &streamEnds = {});
+// rename. Files still queued at process exit are finished before the exit completes. whole (when
+// given) is set false when the file stays fragmented.
+void makeRegularMp4Later(const std::string &path, const char *muxer, const std::vector<int64_t> &streamEnds = {},
+    std::shared_ptr<std::atomic<bool>> whole = nullptr);
 // Runs job on the finishing thread after the jobs queued before it.
 void finishLater(std::function<void()> job);
 // Blocks until every queued job is done and every file finished (tests, the library's entries, and

@@ -1,5 +1,7 @@
 #include "engine/HeaderAlone.h"
 
+#include "engine/Ebml.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +19,7 @@ namespace nxc {
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using ebml::Bytes;
 
 // The codec set-up, track list and tags a recording's file starts with take a few kilobytes: a
 // file far larger holds more than a header, and is not read whole.
@@ -38,88 +40,38 @@ bool readSmallFile(const std::string &path, Bytes &bytes)
     return read;
 }
 
-// Matroska: EBML elements, each an id, a size and that many bytes. The file's header is the EBML
-// header element, then the segment, whose first elements describe the recording; the media comes
-// in clusters after them.
-constexpr uint32_t kEbmlHeaderId = 0x1A45DFA3;
-constexpr uint32_t kSegmentId = 0x18538067;
-
-// What a segment holds before its first cluster: the seek index, the segment's information, the
-// tracks (with the codecs' set-up), tags and chapters, space kept free (void) and checksums.
+// What a Matroska segment holds before its first cluster: the seek index, the segment's
+// information, the tracks (with the codecs' set-up), tags and chapters, space kept free (void) and
+// checksums.
 bool isHeaderElement(uint64_t id)
 {
     switch (id) {
     case 0x114D9B74: // seek head
-    case 0x1549A966: // info
+    case ebml::kInfoId:
     case 0x1654AE6B: // tracks
     case 0x1254C367: // tags
     case 0x1043A770: // chapters
-    case 0xEC: // void
-    case 0xBF: // CRC-32
+    case ebml::kVoidId:
+    case ebml::kCrcId:
         return true;
     default:
         return false;
     }
 }
 
-struct EbmlElement {
-    uint64_t id = 0;
-    uint64_t size = 0;
-    bool sizeUnknown = false; // written by a muxer that fills in the size at the end
-    size_t dataStart = 0;
-};
-
-// An EBML number at bytes[at]: its length is one more than the leading zero bits of its first
-// byte. An id keeps that length mark; a size drops it, and one whose bits are all set is unknown.
-bool readEbmlNumber(const Bytes &bytes, size_t &at, bool isId, uint64_t &value, bool &allSet)
-{
-    if (at >= bytes.size() || bytes[at] == 0)
-        return false;
-    int length = 1;
-    while (!(bytes[at] & (0x80 >> (length - 1))))
-        ++length;
-    if (bytes.size() - at < size_t(length))
-        return false;
-    const uint8_t valueBits = uint8_t(0xFF >> length);
-    value = isId ? bytes[at] : bytes[at] & valueBits;
-    allSet = (bytes[at] & valueBits) == valueBits;
-    for (int i = 1; i < length; ++i) {
-        value = value << 8 | bytes[at + size_t(i)];
-        allSet = allSet && bytes[at + size_t(i)] == 0xFF;
-    }
-    at += size_t(length);
-    return true;
-}
-
-bool readEbmlElement(const Bytes &bytes, size_t at, EbmlElement &element)
-{
-    bool unused = false;
-    if (!readEbmlNumber(bytes, at, true, element.id, unused)
-        || !readEbmlNumber(bytes, at, false, element.size, element.sizeUnknown))
-        return false;
-    element.dataStart = at;
-    return true;
-}
-
-// Whether a known-size element ends within the file.
-bool endsWithin(const EbmlElement &element, const Bytes &bytes)
-{
-    return !element.sizeUnknown && element.size <= bytes.size() - element.dataStart;
-}
-
 bool isMatroskaHeaderAlone(const Bytes &bytes)
 {
-    EbmlElement element;
-    if (!readEbmlElement(bytes, 0, element) || element.id != kEbmlHeaderId || !endsWithin(element, bytes))
+    ebml::Element element;
+    if (!ebml::readElement(bytes, 0, element) || element.id != ebml::kHeaderId || !ebml::endsWithin(element, bytes))
         return false;
-    if (!readEbmlElement(bytes, element.dataStart + element.size, element) || element.id != kSegmentId)
+    if (!ebml::readElement(bytes, element.dataStart + element.size, element) || element.id != ebml::kSegmentId)
         return false;
     // A segment of known size that ends before the file does is followed by something else.
     if (!element.sizeUnknown && element.size < bytes.size() - element.dataStart)
         return false;
     size_t at = element.dataStart;
     while (at < bytes.size()) {
-        if (!readEbmlElement(bytes, at, element) || !isHeaderElement(element.id) || !endsWithin(element, bytes))
+        if (!ebml::readElement(bytes, at, element) || !isHeaderElement(element.id) || !ebml::endsWithin(element, bytes))
             return false;
         at = element.dataStart + element.size;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/Finalise.h"
 #include "engine/Handles.h"
+#include "engine/LengthInPlace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,6 +57,7 @@ bool Muxer::create(const std::string &path, const ContainerChoice &container)
     m_failed = false;
     m_failedWriteErrno = 0;
     m_headerEnd = 0;
+    m_wholeFile.reset();
     {
         std::lock_guard<std::mutex> lock(m_writeMutex);
         m_wholeEnd = 0;
@@ -317,10 +319,11 @@ bool Muxer::finish()
     const bool written = m_headerWritten;
     const char *muxer = m_container ? m_container->ffmpegMuxer : nullptr;
     discard();
+    m_wholeFile = std::make_shared<std::atomic<bool>>(ok);
     if (written && m_failedWriteErrno != 0)
         trimAfterFailedWrite();
     else if (ok && fragmented)
-        makeRegularMp4Later(m_path, muxer, streamEnds);
+        makeRegularMp4Later(m_path, muxer, streamEnds, m_wholeFile);
     return ok;
 }
 
@@ -340,13 +343,17 @@ void Muxer::trimAfterFailedWrite()
             log("\"%s\" held no media when its writes failed; removed", m_path.c_str());
         return;
     }
-    if (file.st_size <= wholeEnd)
-        return;
-    if (::truncate(m_path.c_str(), off_t(wholeEnd)) == 0)
-        log("\"%s\" cut back to its last whole part (%lld of %lld bytes)", m_path.c_str(),
-            static_cast<long long>(wholeEnd), static_cast<long long>(file.st_size));
-    else
-        log("\"%s\" could not be cut back to its last whole part: %s", m_path.c_str(), std::strerror(errno));
+    if (file.st_size > wholeEnd) {
+        if (::truncate(m_path.c_str(), off_t(wholeEnd)) == 0)
+            log("\"%s\" cut back to its last whole part (%lld of %lld bytes)", m_path.c_str(),
+                static_cast<long long>(wholeEnd), static_cast<long long>(file.st_size));
+        else
+            log("\"%s\" could not be cut back to its last whole part: %s", m_path.c_str(), std::strerror(errno));
+    }
+    // Until there is room to make it whole, its header gives the length of what it kept: read from
+    // the file, on the finishing thread, so that a stop does not wait for it.
+    const std::string path = m_path;
+    finishLater([path] { writeLengthInPlace(path); });
 }
 
 void Muxer::discard()

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -60,6 +61,9 @@ public:
     // Writes the trailer (a failed recording too, so what was written plays), closes the file and
     // makes a fragmented MP4 regular. False when anything failed, now or before.
     bool finish();
+    // After finish: whether the file is whole, set false on the finishing thread when a fragmented
+    // MP4 could not be made regular (a full disk has no room for the copy). Null before finish.
+    std::shared_ptr<const std::atomic<bool>> wholeFile() const { return m_wholeFile; }
     // Frees the muxer without finishing the file; a file it made that has no header yet is removed.
     void discard();
 
@@ -98,6 +102,7 @@ private:
     // the index is written.
     std::vector<bool> m_streamSeen;
     bool m_indexWritten = false;
+    std::shared_ptr<std::atomic<bool>> m_wholeFile; // see wholeFile
 };
 
 } // namespace nxc

@@ -86,6 +86,8 @@ public:
     void endIntake();
     bool stop();
     bool close();
+    // After close: whether its file is whole (see Muxer::wholeFile).
+    std::shared_ptr<const std::atomic<bool>> wholeFile() const { return m_muxer.wholeFile(); }
     bool setSoundFile(const char *path);
     bool insertSound(int64_t time);
     void stats(nxc_recorder_stats *stats) const;

@@ -3,6 +3,7 @@
 #include "engine/Finalise.h"
 #include "engine/Handles.h"
 #include "engine/HeaderAlone.h"
+#include "engine/LengthInPlace.h"
 #include "engine/Recorder.h"
 
 #include <cstdio>
@@ -183,11 +184,14 @@ int nxc_recorder_close_later(nxc_recorder *recorder, nxc_file_callback finished,
     recorder->retire();
     nxc::finishLater([recorder, finished, user] {
         // The pipeline drains and the file gets its trailer.
-        const bool whole = recorder->recorder.close();
+        const bool closed = recorder->recorder.close();
+        const std::shared_ptr<const std::atomic<bool>> regular = recorder->recorder.wholeFile();
         delete recorder;
-        // Behind what the close queued (the rewrite of a fragmented MP4): the file is final then.
+        // Behind what the close queued (the rewrite of a fragmented MP4): the file is final then,
+        // and whole unless the rewrite failed too.
         if (finished)
-            nxc::finishLater([finished, user, whole] { finished(user, whole ? 1 : 0); });
+            nxc::finishLater(
+                [finished, user, closed, regular] { finished(user, closed && (!regular || *regular) ? 1 : 0); });
     });
     return 1;
 }
@@ -231,6 +235,7 @@ int nxc_recorder_recover_file(const char *path, const char *format, int64_t *dur
         if (duration)
             *duration = span.duration;
         nxc::engineLog("recorder: \"%s\" waits for room on its disk to be rewritten whole", path);
+        nxc::writeLengthInPlace(path, span);
         return NXC_LEFT_NO_ROOM;
     }
     const nxc::ContainerChoice *container = format ? nxc::findContainer(format) : nullptr;
@@ -243,8 +248,10 @@ int nxc_recorder_recover_file(const char *path, const char *format, int64_t *dur
         span = whole;
     if (duration)
         *duration = span.duration;
-    if (!rewritten)
+    if (!rewritten) {
         nxc::engineLog("recorder: \"%s\" could not be rewritten whole; it stays as the last run left it", path);
+        nxc::writeLengthInPlace(path, span);
+    }
     return rewritten ? NXC_LEFT_MADE_WHOLE : NXC_LEFT_KEPT_AS_IS;
 }
 

@@ -145,10 +145,12 @@ int nxc_recorder_remove_leftovers(const char *path);
  * in its container (format as nxc_recorder_open takes it; the file name's suffix decides when it
  * is null or unknown) and put in place in one rename, so that every reader finds the length,
  * sizes and index a normal stop writes: NXC_LEFT_MADE_WHOLE. When its disk lacks the room for that copy,
- * nothing is written and the file stays as it is: NXC_LEFT_NO_ROOM, for a later call once
- * nxc_recorder_has_room_to_recover says there is. When the rewrite fails the file stays as it was:
- * NXC_LEFT_KEPT_AS_IS. A file that does not open as media at all stays too: NXC_LEFT_UNREADABLE.
- * duration (when not null) receives the microseconds its packets' time stamps span, 0 without
+ * the file stays as it is but for its length, written into the place its header has for it (a
+ * fragmented MP4's movie and track headers, a Matroska segment's Duration), so that every reader
+ * finds the length of its media: NXC_LEFT_NO_ROOM, for a later call once
+ * nxc_recorder_has_room_to_recover says there is. When the rewrite fails the file stays as it was,
+ * its length written the same way: NXC_LEFT_KEPT_AS_IS. A file that does not open as media at all stays too:
+ * NXC_LEFT_UNREADABLE. duration (when not null) receives the microseconds its packets' time stamps span, 0 without
  * media. Blocking: it reads the whole file, twice when it rewrites it. */
 #define NXC_LEFT_UNREADABLE (-1)
 #define NXC_LEFT_NO_MEDIA 0

@@ -11,14 +11,15 @@ namespace {
 
 const char kElementName[] = "HISTORY_ITEM";
 
-// The stored keys, in the order their attributes stand in the library file. Owner and Unfinished
-// are the list of pending recordings' own: the copy of the program that makes the recording, and
-// "Y" for one that a failed write cut short and that waits to be made whole. ModifyTime is the
+// The stored keys, in the order their attributes stand in the library file. Owner, Unfinished and
+// Listed are the list of pending recordings' own: the copy of the program that makes the
+// recording, "Y" for one that a failed write cut short and that waits to be made whole, and "Y"
+// once such a recording's library entry is saved. ModifyTime is the
 // file's modification time (ms since the epoch) when the entry took its size and length from it,
 // written only once known, so that the entries of files never stamped read as before.
 const char *const kKeys[] = { "FilePath", "FileSize", "Duration", "CreateTime", "PlayPosition", "Width", "Height",
     "BitRate", "SampleRate", "Channels", "Artist", "Title", "Album", "CoverPath", "IsNewFile", "Category", "MediaType",
-    "FormatType", "Owner", "Unfinished", "ModifyTime" };
+    "FormatType", "Owner", "Unfinished", "Listed", "ModifyTime" };
 
 QNodeValue emptyText()
 {
@@ -48,11 +49,12 @@ enum QHistoryChunk::Field : int {
     FormatType,
     Owner,
     Unfinished,
+    Listed,
     ModifyTime,
     FieldCount
 };
 
-static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 21, "one key per stored field");
+static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == 22, "one key per stored field");
 
 QHistoryChunk::QHistoryChunk() = default;
 
@@ -172,6 +174,8 @@ QNodeValue QHistoryChunk::fieldValue(int field) const
         return QNodeValue(m_owner);
     case Unfinished:
         return QNodeValue(m_unfinished);
+    case Listed:
+        return QNodeValue(m_listed);
     case ModifyTime:
         return QNodeValue(m_modifyTime);
     default:
@@ -242,6 +246,9 @@ void QHistoryChunk::setField(int field, const QNodeValue &value)
         break;
     case Unfinished:
         m_unfinished = value.toString();
+        break;
+    case Listed:
+        m_listed = value.toString();
         break;
     case ModifyTime:
         m_modifyTime = value.toULongLong();

@@ -86,5 +86,6 @@ private:
     QString m_formatType;
     QString m_owner;
     QString m_unfinished;
+    QString m_listed;
     quint64 m_modifyTime = 0;
 };

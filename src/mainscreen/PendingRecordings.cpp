@@ -33,6 +33,9 @@ namespace {
 const QString kOwnerKey = QStringLiteral("Owner");
 const QString kUnfinishedKey = QStringLiteral("Unfinished");
 const QString kUnfinishedMark = QStringLiteral("Y");
+// On a recording marked unfinished whose library entry has been saved: an entry missing later was
+// deleted by the user, and the recording stays out of the library once it is made whole.
+const QString kListedKey = QStringLiteral("Listed");
 constexpr int kLockWaitMs = 2000;
 
 QMutex &pendingFileMutex()
@@ -206,8 +209,13 @@ void forgetRecordings(const QStringList &paths, bool evenUnfinished)
     for (QHistoryChunk *chunk : named) {
         if (!gone.contains(normalizedPath(chunk->filePath())))
             continue;
-        if (!evenUnfinished && isUnfinished(chunk) && QFileInfo(chunk->filePath()).isFile())
+        if (!evenUnfinished && isUnfinished(chunk) && QFileInfo(chunk->filePath()).isFile()) {
+            if (chunk->value(kListedKey).toString() != kUnfinishedMark) {
+                chunk->setValue(kListedKey, kUnfinishedMark);
+                changed = true;
+            }
             continue;
+        }
         changed = pending.removeChunk(chunk, true) || changed;
     }
     if (!changed)
@@ -215,6 +223,22 @@ void forgetRecordings(const QStringList &paths, bool evenUnfinished)
     // The last one forgotten takes the file with it: a start then finds nothing to read.
     if (pending.count() == 0 ? !QFile::remove(filePath()) : !pending.saveNow())
         writeLog("[UI] %s could not be updated", filePath().toUtf8().constData());
+}
+
+// The recordings marked unfinished whose library entry was saved (see forgetRecordings), by
+// normalized path.
+QSet<QString> listedUnfinished()
+{
+    QSet<QString> listed;
+    PendingFileLock locked;
+    if (!QFileInfo::exists(filePath()))
+        return listed;
+    QHistoryManager pending;
+    loadPending(pending);
+    for (const QHistoryChunk *chunk : pending.chunks())
+        if (isUnfinished(chunk) && chunk->value(kListedKey).toString() == kUnfinishedMark)
+            listed.insert(normalizedPath(chunk->filePath()));
+    return listed;
 }
 
 // Marks the recordings at paths unfinished; returns them as named.
@@ -304,6 +328,9 @@ void logListing(const QByteArray &path, int outcome, bool wasListed)
 struct ListedRecordings {
     QHistoryManager library;
     QHash<QString, QHistoryChunk *> byPath;
+    // Recordings whose entry was saved, by normalized path: one missing from the library was
+    // deleted there.
+    QSet<QString> entered;
     bool changed = false;
 };
 
@@ -332,6 +359,17 @@ bool completeRecording(ListedRecordings &listed, const Named &recording)
     if (outcome == NXC_LEFT_UNREADABLE) {
         writeLog("[UI] %s does not open as media; it stays where it is, out of the library", local.constData());
         return true;
+    }
+    // The user deleted its entry while it waited (the file kept): made whole, it stays deleted.
+    if (!entry && listed.entered.contains(key)) {
+        if (outcome == NXC_LEFT_NO_ROOM)
+            writeLog("[UI] %s waits for room on its disk to be made whole; its library entry was deleted, and it "
+                     "stays out of the library",
+                local.constData());
+        else
+            writeLog("[UI] %s is %s; its library entry was deleted meanwhile, and it stays out of the library",
+                local.constData(), outcome == NXC_LEFT_MADE_WHOLE ? "made whole" : "kept as it is");
+        return outcome != NXC_LEFT_NO_ROOM;
     }
     logListing(local, outcome, entry != nullptr);
     if (entry) {
@@ -415,6 +453,7 @@ QList<Named> recover(const QString &libraryPath, const QList<Named> &left)
     listed.library.load(libraryPath, true);
     for (QHistoryChunk *chunk : listed.library.chunks())
         listed.byPath.insert(normalizedPath(chunk->filePath()), chunk);
+    listed.entered = listedUnfinished();
     QStringList handled;
     for (const Named &recording : left) {
         if (completeRecording(listed, recording))

@@ -27,7 +27,8 @@ QString filePath();
 // format name, as this copy's. False (and a log line) when the name could not be written.
 bool add(const QString &path, const QString &mediaType, const QString &format);
 // Forgets the recordings at these paths (their entries are saved, or they left no file). One
-// marked unfinished stays named while its file is there: recover forgets it once it is whole.
+// marked unfinished stays named while its file is there, noted as listed: recover forgets it once
+// it is whole, and leaves it out of the library should the user have deleted its entry meanwhile.
 void forget(const QStringList &paths);
 // A recording named in the file.
 struct Named {

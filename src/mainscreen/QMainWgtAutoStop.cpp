@@ -161,11 +161,30 @@ QMainWgtRecording::StopNotice QMainWgtRecording::failureNotice(const QString &fi
     const QFileInfo info(file);
     const bool kept = info.isFile() && info.size() > 0;
     switch (m_screen.m_pRecordObject->lastFailure()) {
-    case QRecordObject::Failure::DiskFull:
+    case QRecordObject::Failure::DiskFull: {
         if (kept)
             return { QMainWgt::tr("The disk is full, so the recording has stopped.\nWhat was recorded until then is "
                                   "kept in the library.") };
+        // The part that was being recorded kept nothing, but the parts cut before it may have: once
+        // the engine has finished them, those whose file holds media are in the library.
+        m_screen.m_pRecordObject->finishEndedParts();
+        QStringList keptParts;
+        for (const QString &part : m_recordedParts) {
+            const QFileInfo partInfo(part);
+            if (part != file && partInfo.isFile() && partInfo.size() > 0)
+                keptParts << QDir::toNativeSeparators(partInfo.absoluteFilePath());
+        }
+        if (keptParts.size() == 1)
+            return { QMainWgt::tr("The disk is full, so the recording has stopped.\nIts last part could not be kept; "
+                                  "the part before it is kept in the library:\n%1")
+                         .arg(keptParts.last()) };
+        if (!keptParts.isEmpty())
+            return { QMainWgt::tr("The disk is full, so the recording has stopped.\nIts last part could not be kept; "
+                                  "the %1 parts before it are kept in the library, the last of them:\n%2")
+                         .arg(keptParts.size())
+                         .arg(keptParts.last()) };
         return { QMainWgt::tr("The disk is full, so the recording has stopped.\nNothing of it could be kept."), false };
+    }
     case QRecordObject::Failure::FileGone:
         if (!info.dir().exists())
             return { QMainWgt::tr("The folder of the recording is gone, so the recording has stopped:\n%1\nWhat was "

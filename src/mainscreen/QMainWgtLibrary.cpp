@@ -131,13 +131,21 @@ void QMainWgtLibrary::OnSaveRecordFileInfo()
     m_screen.m_pRecordObject->fillRecordFileInfo(info);
     if (info.filePath.isEmpty())
         return;
-    const pendingrecordings::Named cutShort = m_cutShort.take(info.filePath);
+    pendingrecordings::Named cutShort = m_cutShort.take(info.filePath);
     // A recording that failed before anything reached its file, or whose file went with its
     // folder, leaves nothing to play: no entry.
     if (!QFileInfo(info.filePath).isFile() || info.fileSize <= 0) {
         writeLog("[UI] No library entry for %s: the file is missing or empty", info.filePath.toUtf8().constData());
         pendingrecordings::forget({ info.filePath });
         return;
+    }
+    // A part the engine finished in the background when the disk filled (cut back to its last
+    // whole part, or left fragmented for want of room for its regular copy) waits for room too.
+    if (cutShort.path.isEmpty() && !m_screen.m_pRecordObject->announcedFileWhole()) {
+        cutShort = pendingrecordings::markUnfinished(info.filePath);
+        if (cutShort.path.isEmpty())
+            writeLog(
+                "[UI] %s is not named as pending: it stays as the engine left it", info.filePath.toUtf8().constData());
     }
     m_screen.OnRecordFilePath(info.filePath);
     const QString mediaType = info.imageFile ? QStringLiteral("Image")

@@ -483,6 +483,7 @@ void QMainWgtRecording::StartRecord(bool bShowReciprocal)
     m_screen.m_pRecordingToolbar->setRunning(true);
 
     m_strLastRecordFile.clear();
+    m_recordedParts.clear();
     QString path;
     if (!buildOutputFilePath(path)) {
         outputPathRefused();
@@ -629,8 +630,10 @@ void QMainWgtRecording::outputPathRefused()
 
 void QMainWgtRecording::handOverRecordingFile(const QString &next)
 {
-    if (!m_strRecordingFile.isEmpty())
+    if (!m_strRecordingFile.isEmpty()) {
         m_strLastRecordFile = m_strRecordingFile;
+        m_recordedParts << m_strRecordingFile;
+    }
     m_strRecordingFile = next;
 }
 

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -139,6 +140,7 @@ private:
     RecordState m_recordState = RecordState::Idle;
     QString m_strRecordingFile; // the file being recorded
     QString m_strLastRecordFile;
+    QStringList m_recordedParts; // the files of this recording's parts that ended, in order
     bool m_bCountingDown = false;
     QReciprocalDlg *m_pCountdown = nullptr; // while the countdown runs
     QTimer *m_pGameWaitTimer = nullptr; // made on the first wait for a game

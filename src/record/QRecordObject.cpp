@@ -565,6 +565,11 @@ void QRecordObject::fillRecordFileInfo(ConvertedInfo &info)
     part.output.describe(info, part.thumbnail, part.recordedTime, part.withVideo);
 }
 
+bool QRecordObject::announcedFileWhole() const
+{
+    return !m_announced || m_announced->whole;
+}
+
 QString QRecordObject::pendingClickSound() const
 {
     return m_pendingClickSound.get();

@@ -89,6 +89,9 @@ public:
     void takeSnapshot(const QString &path);
     // Describes the file the last sigRecordStopAndSaveFileInfo announced.
     void fillRecordFileInfo(ConvertedInfo &info);
+    // False when the engine could not finish that file whole (a full disk cut it back to its last
+    // whole part, or left no room to make it regular): it waits to be made whole.
+    bool announcedFileWhole() const;
     // Returns once the engine has finished the file of every part a split ended, each announced.
     void finishEndedParts();
 

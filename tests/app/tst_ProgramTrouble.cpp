@@ -291,6 +291,30 @@ bool programWindowOn(const QProcessEnvironment &environment)
         && !search.readAllStandardOutput().trimmed().isEmpty();
 }
 
+// Empty when the library's entry for the file and ffprobe, GStreamer's discoverer and MediaInfo
+// all give the length of the media its packets hold (within a tenth of a second), else what they
+// give.
+QString lengthProblem(const QString &file)
+{
+    const double media = testsupport::packetLength(file);
+    const double listed = libraryEntryValue(file, QStringLiteral("Duration")).toDouble() / 1e6;
+    const testsupport::MediaLengths lengths = testsupport::mediaLengths(file);
+    const bool agree = media > 0 && qAbs(listed - media) <= 0.1 && qAbs(lengths.ffprobe - media) <= 0.1
+        && qAbs(lengths.discoverer - media) <= 0.1 && qAbs(lengths.mediainfo - media) <= 0.1;
+    const QString read
+        = QStringLiteral("%1: media %2 s, listed %3 s, %4").arg(file).arg(media).arg(listed).arg(lengths.text());
+    qInfo("%s", qPrintable(read));
+    return agree ? QString() : read;
+}
+
+// The entries of the list of pending recordings, all of them ("0" without the list).
+QString pendingEntries()
+{
+    if (!QFile::exists(pendingrecordings::filePath()))
+        return QStringLiteral("0");
+    return testsupport::xpath(pendingrecordings::filePath(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM)"));
+}
+
 } // namespace
 
 class tst_ProgramTrouble : public QObject {
@@ -310,6 +334,9 @@ private slots:
     void secondCopyLeavesTheFirstCopysRecording();
     void fullDiskStopsAndKeepsWhatWasRecorded_data();
     void fullDiskStopsAndKeepsWhatWasRecorded();
+    void fullDiskDuringCutsKeepsEveryPart();
+    void fullDiskFileGivesItsLengthWhileTheDiskStaysFull_data();
+    void fullDiskFileGivesItsLengthWhileTheDiskStaysFull();
     void deletedFolderStopsWithANotice();
     void soundServerGoneStopsAnAudioRecording();
     void readOnlyOutputFolderIsToldWithItsReason();
@@ -778,6 +805,128 @@ void tst_ProgramTrouble::fullDiskStopsAndKeepsWhatWasRecorded()
     QVERIFY2(qAbs(lengths.mediainfo - listed) <= 0.5, qPrintable(read));
     const QString problem = decodeProblem(file, 0.5);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+// The output folder is a small disk that a screen recording fills while the user cuts it every
+// half second, so that the disk fills while the engine still finishes the parts cut before. The
+// recording stops and the user is told what was kept: never that nothing was while parts are kept
+// and listed. Every part kept is listed; once room is freed every one is made whole (none stays in
+// fragments, also not the ones the engine was finishing when the disk filled), and ffprobe,
+// GStreamer's discoverer and MediaInfo read the length of its media, which its entry gives.
+void tst_ProgramTrouble::fullDiskDuringCutsKeepsEveryPart()
+{
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    QVERIFY(freshSettingsWithLog());
+    const QString videos = QDir::cleanPath(OutputPathSetting::defaultVideoPath());
+    testsupport::SmallDisk disk(videos, 8 << 20, 160 << 10);
+    if (!disk.mounted())
+        QSKIP("needs to mount a tmpfs (root)");
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    QTRY_VERIFY_WITH_TIMEOUT(!recordingsIn(videos).isEmpty(), 20000);
+    QElapsedTimer cutting;
+    cutting.start();
+    while (toldUser().isEmpty() && cutting.elapsed() < 180000) {
+        QVERIFY(desktop::xdotool({ "key", "alt+n" }));
+        QTest::qWait(500);
+    }
+    QVERIFY2(!toldUser().isEmpty(), qPrintable(programLogTail()));
+    const QString told = toldUser();
+    QStringList files = recordingsIn(videos);
+    files.sort();
+    qInfo("%lld parts kept; told: %s", qint64(files.size()), qPrintable(told));
+    QVERIFY2(files.size() >= 2, qPrintable(programLogTail()));
+    const QString full = QStringLiteral("The disk is full, so the recording has stopped. ");
+    if (told != full + QStringLiteral("What was recorded until then is kept in the library.")) {
+        const QString kept = files.size() == 1
+            ? QStringLiteral("the part before it is kept in the library: %1").arg(files.last())
+            : QStringLiteral("the %1 parts before it are kept in the library, the last of them: %2")
+                  .arg(files.size())
+                  .arg(files.last());
+        QCOMPARE(told, full + QStringLiteral("Its last part could not be kept; ") + kept);
+    }
+    QVERIFY(answerMessage());
+    for (const QString &file : files)
+        QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 30000);
+    // Room is freed while the library window the stop opened shows; it is closed then.
+    QVERIFY(QFile::remove(videos + QStringLiteral("/.filler")));
+    QVERIFY2(!waitForWindowSized(kLibraryWindow).isEmpty(), "no library window after the stop");
+    QVERIFY(closeWindowsSized(kLibraryWindow));
+    QTRY_VERIFY_WITH_TIMEOUT(shownWindowsSized(kLibraryWindow).isEmpty(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(pendingEntries(), QStringLiteral("0"), 60000);
+    QVERIFY(program.end());
+
+    QCOMPARE(recordingsIn(videos).size(), files.size());
+    for (const QString &file : files) {
+        QVERIFY2(!testsupport::isFragmentedMp4(file), qPrintable(file + QStringLiteral(" stays in fragments")));
+        QCOMPARE(libraryEntryValue(file, QStringLiteral("FileSize")), QString::number(QFileInfo(file).size()));
+        const QString problem = lengthProblem(file);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+}
+
+void tst_ProgramTrouble::fullDiskFileGivesItsLengthWhileTheDiskStaysFull_data()
+{
+    QTest::addColumn<QString>("mediaType");
+    QTest::newRow("MP4") << QStringLiteral("MP4");
+    QTest::newRow("MKV") << QStringLiteral("MKV");
+}
+
+// A screen recording fills its small disk and the disk stays full: the file waits for room to be
+// made whole, and meanwhile its library entry and every reader (ffprobe, GStreamer's discoverer,
+// MediaInfo) give the length of the media it holds, after the stop, after the program has ended
+// and after a new start.
+void tst_ProgramTrouble::fullDiskFileGivesItsLengthWhileTheDiskStaysFull()
+{
+    QFETCH(QString, mediaType);
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    QVERIFY(freshSettingsWithLog());
+    QVERIFY(chosenformat::choose(false, mediaType));
+    const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
+    const QString videos = QDir::cleanPath(OutputPathSetting::defaultVideoPath());
+    testsupport::SmallDisk disk(videos, 8 << 20, 128 << 10);
+    if (!disk.mounted())
+        QSKIP("needs to mount a tmpfs (root)");
+
+    QString file;
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), 120000);
+        QVERIFY(answerMessage());
+        const QStringList files = recordingFilesIn(videos);
+        QCOMPARE(files.size(), 1);
+        file = videos + QLatin1Char('/') + files.first();
+        QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 30000);
+        QVERIFY2(!waitForWindowSized(kLibraryWindow).isEmpty(), "no library window after the stop");
+        QVERIFY(closeWindowsSized(kLibraryWindow));
+        QTRY_VERIFY_WITH_TIMEOUT(shownWindowsSized(kLibraryWindow).isEmpty(), 15000);
+        const QString problem = lengthProblem(file);
+        QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("after the stop: ") + problem));
+        QVERIFY(program.end());
+    }
+    QCOMPARE(pendingEntriesFor(file), QStringLiteral("1"));
+    QString problem = lengthProblem(file);
+    QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("after the program ended: ") + problem));
+    {
+        const QString waits = QStringLiteral("%1 waits for room on its disk to be made whole").arg(file);
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
+        QTRY_VERIFY2_WITH_TIMEOUT(QString::fromUtf8(testsupport::readFile(programLogFile())).contains(waits),
+            qPrintable(programLogTail()), 30000);
+        QVERIFY(program.end());
+    }
+    QCOMPARE(pendingEntriesFor(file), QStringLiteral("1"));
+    problem = lengthProblem(file);
+    QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("after a new start: ") + problem));
 }
 
 // The output folder, with an older recording in it, is deleted during a recording: the recording

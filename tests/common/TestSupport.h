@@ -10,8 +10,10 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace testsupport {
@@ -146,6 +148,50 @@ inline MediaLengths mediaLengths(const QString &path)
     if (code == 0 && ok && mutagenSeconds > 0)
         lengths.mutagen = mutagenSeconds;
     return lengths;
+}
+
+// Whether the MP4 is in fragments (a movie fragment box at its top level), as it records and as a
+// full disk leaves it, not made whole.
+inline bool isFragmentedMp4(const QString &path)
+{
+    const QByteArray bytes = readFile(path);
+    for (qint64 at = 0; at + 8 <= bytes.size();) {
+        const quint32 size = qFromBigEndian<quint32>(bytes.constData() + at);
+        if (bytes.mid(int(at) + 4, 4) == "moof")
+            return true;
+        if (size < 8)
+            return false;
+        at += size;
+    }
+    return false;
+}
+
+// The length in seconds of the media the file's packets hold, as ffprobe reads them one by one:
+// from the earliest picture or sound packet's time to the latest one's end, whatever the
+// container's header says. -1 when ffprobe finds none.
+inline double packetLength(const QString &path)
+{
+    int code = -1;
+    const QByteArray packets = runTool(QStringLiteral("ffprobe"),
+        { "-v", "error", "-select_streams", "V", "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0",
+            path },
+        &code);
+    const QByteArray sound = runTool(QStringLiteral("ffprobe"),
+        { "-v", "error", "-select_streams", "a", "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0",
+            path },
+        &code);
+    double start = 1e300;
+    double end = -1e300;
+    for (const QByteArray &line : (packets + '\n' + sound).split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        bool timed = false;
+        const double time = fields.value(0).toDouble(&timed);
+        if (!timed)
+            continue;
+        start = std::min(start, time);
+        end = std::max(end, time + std::max(0.0, fields.value(1).toDouble()));
+    }
+    return end > start ? end - start : -1;
 }
 
 inline bool hasDisplay()

@@ -420,7 +420,9 @@ void tst_EngineRecorder::fullDiskLeavesTheWholeFragments_data()
 
 // A recording fills its small disk (a tmpfs of 256 KiB) part way through a fragment: the failure
 // is the disk's (ENOSPC), and the file is cut back to its last whole fragment or cluster, so that
-// ffmpeg reads it to the end without a word and it holds the seconds that reached the disk.
+// ffmpeg reads it to the end without a word and it holds the seconds that reached the disk. While
+// the disk stays full its header gives the length of that media, without a byte more: ffprobe,
+// GStreamer's discoverer and MediaInfo all read it.
 void tst_EngineRecorder::fullDiskLeavesTheWholeFragments()
 {
     QFETCH(QByteArray, format);
@@ -449,6 +451,16 @@ void tst_EngineRecorder::fullDiskLeavesTheWholeFragments()
     QVERIFY2(file.played >= 1.0, qPrintable(QString::number(file.played)));
     // The piece that did not fit is gone, and with it the room it took.
     QVERIFY(QFileInfo(path).size() < 256 * 1024);
+
+    nxc_recorder_wait_files();
+    const double media = testsupport::packetLength(path);
+    const testsupport::MediaLengths lengths = testsupport::mediaLengths(path);
+    const QString read = QStringLiteral("media %1 s, %2").arg(media).arg(lengths.text());
+    qInfo("%s", qPrintable(read));
+    QVERIFY2(media >= 1.0, qPrintable(read));
+    QVERIFY2(qAbs(lengths.ffprobe - media) <= 0.1, qPrintable(read));
+    QVERIFY2(qAbs(lengths.discoverer - media) <= 0.1, qPrintable(read));
+    QVERIFY2(qAbs(lengths.mediainfo - media) <= 0.1, qPrintable(read));
 }
 
 void tst_EngineRecorder::wantsOnePicturePerOutputFrame()

@@ -67,6 +67,19 @@ bool writeOnePacket(const QString &path, bool video, const QString &codec)
     return code == 0;
 }
 
+// A fragmented MP4 of seconds of testsrc and a tone as a full disk leaves it: its last whole
+// fragment ends it, and its header gives no length.
+bool writeCutShortMp4(const QString &path, int seconds)
+{
+    int code = -1;
+    testsupport::runTool(QStringLiteral("ffmpeg"),
+        { "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=s=320x240:r=30", "-f", "lavfi", "-i", "sine", "-t",
+            QString::number(seconds), "-c:v", "libx264", "-c:a", "aac", "-movflags",
+            "empty_moov+delay_moov+default_base_moof+frag_keyframe+skip_trailer", "-frag_duration", "1000000", path },
+        &code);
+    return code == 0;
+}
+
 } // namespace
 
 class tst_LeftRecordings : public QObject {
@@ -157,14 +170,7 @@ private slots:
             QSKIP("needs to mount a tmpfs (root)");
         const QString file = folder + QStringLiteral("/REC_cut.mp4");
         const QString library = m_dir.filePath(QStringLiteral("library-cut.xml"));
-        int code = -1;
-        testsupport::runTool(QStringLiteral("ffmpeg"),
-            { "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=s=320x240:r=30", "-f", "lavfi", "-i", "sine",
-                "-t", "4", "-c:v", "libx264", "-c:a", "aac", "-movflags",
-                "empty_moov+delay_moov+default_base_moof+frag_keyframe+skip_trailer", "-frag_duration", "1000000",
-                file },
-            &code);
-        QCOMPARE(code, 0);
+        QVERIFY(writeCutShortMp4(file, 4));
         QVERIFY(testsupport::SmallDisk::fill(folder));
         const QByteArray cut = testsupport::readFile(file);
         QVERIFY2(testsupport::mediaLengths(file).discoverer < 2, "GStreamer reads the cut file whole already");
@@ -191,10 +197,25 @@ private slots:
         QVERIFY(left.first().unfinished);
         const QList<pendingrecordings::Named> waiting = pendingrecordings::recover(library, left);
         QCOMPARE(waiting.size(), 1);
-        QCOMPARE(testsupport::readFile(file), cut);
         QCOMPARE(libraryEntriesFor(library, file), QStringLiteral("1"));
         QCOMPARE(pendingEntriesFor(file), QStringLiteral("1"));
         QVERIFY(!nxc_recorder_has_room_to_recover(file.toUtf8().constData()));
+        // Meanwhile only its header changed, in place: it gives the media's length, which every
+        // reader reads and the entry gives.
+        const QByteArray kept = testsupport::readFile(file);
+        const int media = cut.indexOf("moof") - 4;
+        QVERIFY(media > 0);
+        QCOMPARE(kept.size(), cut.size());
+        QCOMPARE(kept.mid(media), cut.mid(media));
+        {
+            const double listed = libraryEntryValue(library, file, QStringLiteral("Duration")).toDouble() / 1e6;
+            const testsupport::MediaLengths lengths = testsupport::mediaLengths(file);
+            const QString read = QStringLiteral("while full: listed %1 s, %2").arg(listed).arg(lengths.text());
+            QVERIFY2(qAbs(listed - 4) <= 0.1, qPrintable(read));
+            QVERIFY2(qAbs(lengths.ffprobe - listed) <= 0.1, qPrintable(read));
+            QVERIFY2(qAbs(lengths.discoverer - listed) <= 0.1, qPrintable(read));
+            QVERIFY2(qAbs(lengths.mediainfo - listed) <= 0.1, qPrintable(read));
+        }
 
         QVERIFY(QFile::remove(folder + QStringLiteral("/.filler-rest")));
         QVERIFY(nxc_recorder_has_room_to_recover(file.toUtf8().constData()));
@@ -209,6 +230,77 @@ private slots:
         QVERIFY2(qAbs(lengths.ffprobe - listed) <= 0.1, qPrintable(read));
         QVERIFY2(qAbs(lengths.discoverer - listed) <= 0.1, qPrintable(read));
         QVERIFY2(qAbs(lengths.mediainfo - listed) <= 0.1, qPrintable(read));
+    }
+
+    void deletedEntryStaysDeletedOnceTheFileIsWhole_data()
+    {
+        QTest::addColumn<bool>("nextStart");
+        QTest::newRow("in the run that recorded it") << false;
+        QTest::newRow("at the next start") << true;
+    }
+
+    // A recording a full disk cut short is listed; the user deletes its entry (the file kept)
+    // while it waits for room. Once there is room it is made whole, and its entry stays deleted:
+    // no entry comes back, and the log does not say the last run ended before its entry.
+    void deletedEntryStaysDeletedOnceTheFileIsWhole()
+    {
+        QFETCH(bool, nextStart);
+        const QString folder = m_dir.filePath(QStringLiteral("deleted-%1").arg(nextStart));
+        testsupport::SmallDisk disk(folder, 8 << 20, 4 << 20);
+        if (!disk.mounted())
+            QSKIP("needs to mount a tmpfs (root)");
+        const QString file = folder + QStringLiteral("/REC_deleted.mp4");
+        const QString library = m_dir.filePath(QStringLiteral("library-deleted-%1.xml").arg(nextStart));
+        QVERIFY(writeCutShortMp4(file, 3));
+        QVERIFY(testsupport::SmallDisk::fill(folder));
+
+        // The run that records it: named, marked cut short, its entry saved by the library's writer.
+        pendingrecordings::Named named;
+        const auto record = [&] {
+            pendingrecordings::add(file, QStringLiteral("Video"), QStringLiteral("mp4"));
+            named = pendingrecordings::markUnfinished(file);
+            QHistoryManager entries;
+            entries.load(library, true);
+            auto *entry = new QHistoryChunk;
+            entry->setValue(QStringLiteral("FilePath"), file);
+            entry->setValue(QStringLiteral("MediaType"), QStringLiteral("Video"));
+            entries.addChunk(entry, false);
+            pendingrecordings::forget({ file });
+        };
+        QList<pendingrecordings::Named> recordings;
+        if (nextStart) {
+            QVERIFY(inEndedCopy(record));
+            recordings = pendingrecordings::claimLeft();
+        } else {
+            record();
+            recordings = { named };
+        }
+        QCOMPARE(recordings.size(), 1);
+        QVERIFY(recordings.first().unfinished);
+        QCOMPARE(libraryEntriesFor(library, file), QStringLiteral("1"));
+
+        // The user deletes the entry in the library, keeping the file.
+        {
+            QHistoryManager entries;
+            entries.setAutoSave(false);
+            QVERIFY(entries.load(library, true));
+            for (QHistoryChunk *entry : std::vector<QHistoryChunk *>(entries.chunks()))
+                if (entry->filePath() == file)
+                    QVERIFY(entries.removeChunk(entry, true));
+            QVERIFY(entries.saveNow());
+        }
+        QCOMPARE(libraryEntriesFor(library, file), QStringLiteral("0"));
+
+        const QList<pendingrecordings::Named> waiting = pendingrecordings::recover(library, recordings);
+        QCOMPARE(waiting.size(), 1);
+        QCOMPARE(libraryEntriesFor(library, file), QStringLiteral("0"));
+        QVERIFY(QFile::remove(folder + QStringLiteral("/.filler-rest")));
+        QVERIFY(pendingrecordings::recover(library, waiting).isEmpty());
+        QVERIFY(!testsupport::isFragmentedMp4(file));
+        QCOMPARE(libraryEntriesFor(library, file), QStringLiteral("0"));
+        QCOMPARE(pendingEntriesFor(file), QStringLiteral("0"));
+        const QString log = QString::fromUtf8(testsupport::readFile(m_dir.filePath("log.txt")));
+        QVERIFY2(!log.contains(QStringLiteral("Entered %1 in the library").arg(file)), qPrintable(log));
     }
 
 private:
