@@ -682,17 +682,22 @@ bool QHistoryListWgtEx::takeFileFigures(QHistoryChunk *chunk, const HistoryFileF
 
 // The player has read the length of the playing entry's file. A file changed since the list
 // opened (or an entry that holds another length, such as the time a recording counted) is read
-// again as the opening check reads a changed file, on the same thread: the row takes its size,
-// length, picture size and a new thumbnail by the same rule as every other entry.
+// again at once, by the same rule as every other entry, so that the row shows what the player
+// shows; a file that is not the one listed gets its new thumbnail from the reading thread.
 void QHistoryListWgtEx::OnMediaDuration(qint64 duration)
 {
     if (!m_playing || duration <= 0)
         return;
     const QHistoryChunk::FileCheck check = m_playing->checkFile(HistoryFileStamp::of(m_playing->filePath()));
     const bool fileChanged = check == QHistoryChunk::FileCheck::Changed;
-    if (fileChanged || check == QHistoryChunk::FileCheck::LengthUnreadable
-        || m_playing->value(kDuration).toULongLong() != quint64(duration))
-        readChangedFiles({ changedFileOf(m_playing, fileChanged) });
+    if (!fileChanged && check != QHistoryChunk::FileCheck::LengthUnreadable
+        && m_playing->value(kDuration).toULongLong() == quint64(duration))
+        return;
+    if (takeFileFigures(
+            m_playing, HistoryFileFigures::of(m_playing->filePath(), m_playing->value(kMediaType).toString())))
+        m_manager->saveNow();
+    if (fileChanged)
+        readChangedFiles({ changedFileOf(m_playing, true) });
 }
 
 void QHistoryListWgtEx::changeNameFailureToolTip(const QPoint &point, int reason)
