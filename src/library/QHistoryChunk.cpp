@@ -2,6 +2,7 @@
 
 #include "app/base/AppPaths.h"
 #include "config/QXMLElement.h"
+#include "library/HistoryFileFigures.h"
 #include "library/HistoryFileStamp.h"
 #include "library/HistoryTexts.h"
 
@@ -24,6 +25,21 @@ const char *const kKeys[] = { "FilePath", "FileSize", "Duration", "CreateTime", 
 QNodeValue emptyText()
 {
     return QNodeValue(QString(QLatin1String("")));
+}
+
+// No recording runs for years: a stored length beyond this (about eleven years) is a damaged
+// number, such as a negative one written as unsigned, and would show as millions of hours.
+constexpr quint64 kLongestLength = quint64(100000) * 3600 * 1000000;
+
+// A stored length is a plain unsigned decimal number of microseconds within that bound.
+bool readLength(const QString &text, quint64 *length)
+{
+    bool isNumber = false;
+    *length = text.toULongLong(&isNumber, 10);
+    if (isNumber && *length <= kLongestLength && !text.trimmed().startsWith(QLatin1Char('-')))
+        return true;
+    *length = 0;
+    return false;
 }
 
 } // namespace
@@ -80,17 +96,37 @@ QHistoryChunk::FileCheck QHistoryChunk::checkFile(const HistoryFileStamp &stamp)
 {
     if (!stamp.exists)
         return FileCheck::Missing;
-    if (stamp.size != m_fileSize)
+    if (stamp.size != m_fileSize || (m_modifyTime != 0 && stamp.modified != m_modifyTime))
         return FileCheck::Changed;
-    if (m_modifyTime == 0)
-        return FileCheck::NoTimeKept;
-    return stamp.modified == m_modifyTime ? FileCheck::AsStored : FileCheck::Changed;
+    if (m_lengthUnreadable)
+        return FileCheck::LengthUnreadable;
+    return m_modifyTime == 0 ? FileCheck::NoTimeKept : FileCheck::AsStored;
 }
 
 void QHistoryChunk::setFileStamp(const HistoryFileStamp &stamp)
 {
     m_fileSize = stamp.size;
     m_modifyTime = stamp.modified;
+}
+
+bool QHistoryChunk::takeFileFigures(const HistoryFileFigures &figures)
+{
+    bool changed = m_lengthUnreadable;
+    m_lengthUnreadable = false;
+    if (figures.stamp.exists && (figures.stamp.size != m_fileSize || figures.stamp.modified != m_modifyTime)) {
+        setFileStamp(figures.stamp);
+        changed = true;
+    }
+    if (figures.length > 0 && quint64(figures.length) != m_duration) {
+        m_duration = quint64(figures.length);
+        changed = true;
+    }
+    if (!figures.picture.isEmpty() && figures.picture != QSize(m_width, m_height)) {
+        m_width = figures.picture.width();
+        m_height = figures.picture.height();
+        changed = true;
+    }
+    return changed;
 }
 
 void QHistoryChunk::setDefaults()
@@ -194,7 +230,9 @@ void QHistoryChunk::setField(int field, const QNodeValue &value)
         m_fileSize = value.toULongLong();
         break;
     case Duration:
-        m_duration = value.toULongLong();
+        m_lengthUnreadable = value.type() != NodeValueNone && !readLength(value.text(), &m_duration);
+        if (value.type() == NodeValueNone)
+            m_duration = 0;
         break;
     case CreateTime:
         m_createTime = value.toULongLong();

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QXMLElement;
+struct HistoryFileFigures;
 struct HistoryFileStamp;
 
 // What the library list needs of an entry beyond the list row: whether it is in the player.
@@ -36,11 +37,19 @@ public:
 
     // How the file's stamp stands against the size and modification time the entry holds. An
     // entry stored before modification times were kept (or made by a part of the program that
-    // keeps none) holds no time: it goes by its size.
-    enum class FileCheck { Missing, AsStored, NoTimeKept, Changed };
+    // keeps none) holds no time: it goes by its size. An entry whose stored length is no length
+    // (negative, not a number, beyond any recording) has its figures read from its file again,
+    // as one whose file changed, though the file is the one it was listed with.
+    enum class FileCheck { Missing, AsStored, NoTimeKept, Changed, LengthUnreadable };
     FileCheck checkFile(const HistoryFileStamp &stamp) const;
     // The entry holds the file's size and modification time ("FileSize", "ModifyTime").
     void setFileStamp(const HistoryFileStamp &stamp);
+    // The entry takes what its file gave: stamp, length and picture size; a figure the file did
+    // not give (no length of a picture, no picture of a sound) stays as stored. False when the
+    // entry held them all already.
+    bool takeFileFigures(const HistoryFileFigures &figures);
+    // The stored "Duration" was no length; it reads as 0 until the file's is taken.
+    bool lengthUnreadable() const { return m_lengthUnreadable; }
 
     void setDefaults();
     // Keys are trimmed and compared case-sensitively; unknown and derived keys are ignored.
@@ -88,4 +97,5 @@ private:
     QString m_unfinished;
     QString m_listed;
     quint64 m_modifyTime = 0;
+    bool m_lengthUnreadable = false;
 };

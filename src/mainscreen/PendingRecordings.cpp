@@ -4,8 +4,8 @@
 #include "app/base/GlobalHelpers.h"
 #include "app/base/Log.h"
 #include "app/base/SafeFile.h"
-#include "engine/nxc_info.h"
 #include "engine/nxc_record.h"
+#include "library/HistoryFileFigures.h"
 #include "library/QHistoryChunk.h"
 #include "library/QHistoryManager.h"
 #include "platform/LockFile.h"
@@ -263,51 +263,38 @@ QList<Named> markRecordingsUnfinished(const QStringList &paths)
     return marked;
 }
 
-// The picture size of a file's video, read by the engine without decoding it; 0 by 0 without
-// video.
+// The picture size of a recording's video as its caller knows it; 0 by 0 when not known.
 struct PictureSize {
     int width = 0;
     int height = 0;
 };
 
-PictureSize probePicture(const QString &path)
-{
-    PictureSize media;
-    nxc_info *info = nxc_info_create(-1);
-    if (!info)
-        return media;
-    if (nxc_info_open(info, path.toUtf8().constData())) {
-        if (nxc_info_has_video(info)) {
-            media.width = nxc_info_op_672(info);
-            media.height = nxc_info_op_1109(info);
-        }
-    }
-    nxc_info_release(info);
-    return media;
-}
-
-// The entry a killed run could not save, completed from its file; duration in microseconds.
+// The entry a killed run could not save, completed from its file. Its size, length and picture
+// size are the file's, read as every entry's are; the picture size and the duration given (the
+// length the engine counted while making the file whole, in microseconds) stand where the file
+// gives none.
 QHistoryChunk *completedEntry(const Named &recording, const PictureSize &media, int64_t duration)
 {
     auto *entry = new QHistoryChunk;
-    const QFileInfo file(recording.path);
     entry->setValue(QStringLiteral("FilePath"), recording.path);
     entry->setValue(QStringLiteral("Duration"), qint64(duration));
-    entry->setValue(QStringLiteral("FileSize"), qint64(file.size()));
     entry->setValue(QStringLiteral("CreateTime"), qint64(fileCreationTime(recording.path).toSecsSinceEpoch()));
     entry->setValue(QStringLiteral("Width"), media.width);
     entry->setValue(QStringLiteral("Height"), media.height);
     entry->setValue(QStringLiteral("FormatType"), recording.format);
     entry->setValue(QStringLiteral("MediaType"), recording.mediaType);
     entry->setValue(QStringLiteral("IsNewFile"), true);
+    entry->takeFileFigures(HistoryFileFigures::of(recording.path, recording.mediaType));
     return entry;
 }
 
-// A listed entry takes the size and length of its file, made whole (duration in microseconds).
+// A listed entry takes the figures of its file, made whole, as every entry does; the duration
+// given (microseconds, the engine's count) stands where the file gives no length.
 void describeWholeFile(QHistoryChunk *entry, int64_t duration)
 {
-    entry->setValue(QStringLiteral("FileSize"), qint64(QFileInfo(entry->filePath()).size()));
     entry->setValue(QStringLiteral("Duration"), qint64(duration));
+    entry->takeFileFigures(
+        HistoryFileFigures::of(entry->filePath(), entry->value(QStringLiteral("MediaType")).toString()));
 }
 
 void logListing(const QByteArray &path, int outcome, bool wasListed)
@@ -375,7 +362,8 @@ bool completeRecording(ListedRecordings &listed, const Named &recording)
     if (entry) {
         describeWholeFile(entry, duration);
     } else {
-        entry = completedEntry(recording, probePicture(recording.path), duration);
+        // The file gives its picture size.
+        entry = completedEntry(recording, PictureSize(), duration);
         listed.library.addChunk(entry, false);
         listed.byPath.insert(key, entry);
     }

@@ -12,12 +12,12 @@
 #include "config/QProjectSetting.h"
 #include "engine/KillPoint.h"
 #include "engine/nxc_record.h"
+#include "library/HistoryFileFigures.h"
 #include "library/QHistoryChunk.h"
 #include "library/QHistoryManager.h"
 #include "library/ui/QHistoryDlgEx.h"
 #include "library/ui/QHistoryListWgtEx.h"
 #include "media/records/ConvertedInfo.h"
-#include "media/records/MediaDuration.h"
 #include "record/QRecordObject.h"
 #include "record/SnapshotInfo.h"
 #include "screenshot/ui/QCountButtonEx.h"
@@ -66,16 +66,10 @@ void writeHistoryChunks(const QString &path, const QList<QHistoryChunk *> &chunk
     QStringList saved;
     for (QHistoryChunk *chunk : chunks) {
         saved << chunk->filePath();
-        const QFileInfo file(chunk->filePath());
-        if (file.exists())
-            chunk->setValue(QStringLiteral("FileSize"), qint64(file.size()));
-        // The length the file holds, as the player reads it, not the time the recording counted:
-        // the two differ by the frames and sound still on their way at the stop.
-        if (chunk->value(QStringLiteral("MediaType")).toString() != QLatin1String("Image")) {
-            const qint64 length = mediaDurationOfFile(chunk->filePath());
-            if (length > 0)
-                chunk->setValue(QStringLiteral("Duration"), length);
-        }
+        // The figures the file holds, not the time the recording counted: the two differ by the
+        // frames and sound still on their way at the stop.
+        chunk->takeFileFigures(
+            HistoryFileFigures::of(chunk->filePath(), chunk->value(QStringLiteral("MediaType")).toString()));
         manager.addChunk(chunk, false);
     }
     nxc::holdForKillAt("library-entry-saving");

@@ -1,7 +1,5 @@
 #include "record/RecordPictures.h"
 
-#include "app/base/AppPaths.h"
-#include "app/base/CMd5.h"
 #include "app/base/Log.h"
 #include "app/base/SafeFile.h"
 #include "config/CSettingHolder.h"
@@ -67,9 +65,7 @@ void RecordPictures::waitForSnapshot()
 void RecordPictures::saveThumbnail(const QImage &image)
 {
     // Named after the output, so a second recording to the same path keeps the first thumbnail.
-    const QString name
-        = QString::fromStdString(CMd5::hexOf(m_outputPath.toUtf8().toStdString())) + QStringLiteral(".JPG");
-    m_thumbnailPath = tempDataPath() + QLatin1Char('/') + name;
+    m_thumbnailPath = thumbnailPathOf(m_outputPath, QStringLiteral("JPG"));
     // Only the small copy is made here; encoding and writing it happen on a thread of their own.
     const QImage small = thumbnailPicture(image);
     const QString path = m_thumbnailPath;

@@ -35,29 +35,40 @@ QString snapshotFormat()
     return setting ? setting->general.strSnapshotFormat : QStringLiteral("jpg");
 }
 
-// Named by the MD5 of the picture's path, so snapshots at one path share one thumbnail.
-QString thumbnailPathOf(const QString &path, const QString &format)
+} // namespace
+
+// Named by the MD5 of the media's path, so snapshots at one path share one thumbnail.
+QString thumbnailPathOf(const QString &mediaPath, const QString &format)
 {
-    const std::string digest = CMd5::hexOf(path.toUtf8().toStdString());
+    const std::string digest = CMd5::hexOf(mediaPath.toUtf8().toStdString());
     return tempDataPath() + QLatin1Char('/') + QString::fromStdString(digest) + QLatin1Char('.') + format;
 }
-
-} // namespace
 
 void saveThumbnailOnce(const QImage &picture, const QString &thumbnailPath, const QString &format)
 {
     if (QFileInfo::exists(thumbnailPath) || picture.isNull())
         return;
+    writeThumbnail(picture, thumbnailPath, format);
+}
+
+bool writeThumbnail(const QImage &picture, const QString &thumbnailPath, const QString &format)
+{
+    if (picture.isNull())
+        return false;
     const QImage thumbnail = thumbnailPicture(picture);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!thumbnail.save(&buffer, format.toLatin1().constData())) {
         writeLog("[UI] thumbnail: cannot encode a picture as \"%s\"", qUtf8Printable(format));
-        return;
+        return false;
     }
-    if (!writeFileAtomically(thumbnailPath, bytes))
+    // Whole or not at all: the list may be painting the thumbnail it replaces.
+    if (!writeFileAtomically(thumbnailPath, bytes)) {
         writeLog("[UI] thumbnail: cannot write \"%s\"", qUtf8Printable(thumbnailPath));
+        return false;
+    }
+    return true;
 }
 
 QImage thumbnailPicture(const QImage &picture)

@@ -15,5 +15,10 @@ ConvertedInfo makeSnapshotInfo(const QString &path);
 // given, unless a file is there already; written whole or not at all, so a thumbnail that
 // exists is always complete. Recordings name theirs after their output file.
 void saveThumbnailOnce(const QImage &picture, const QString &thumbnailPath, const QString &format);
+// The same, over a file that is there: the thumbnail of a file that changed. False (with a log
+// line) when nothing was written.
+bool writeThumbnail(const QImage &picture, const QString &thumbnailPath, const QString &format);
+// "<temporary data folder>/<MD5 of the media path>.<format>": where a library file's thumbnail goes.
+QString thumbnailPathOf(const QString &mediaPath, const QString &format);
 // The picture scaled as a thumbnail shows it (60x45 at most, aspect kept).
 QImage thumbnailPicture(const QImage &picture);

@@ -188,6 +188,9 @@ private slots:
         QCOMPARE(chunks[1]->value("Channels").toInt(), 0);
         QCOMPARE(chunks[1]->value("FileSize").toULongLong(), quint64(0));
         QCOMPARE(chunks[1]->value("Duration").toULongLong(), quint64(0));
+        // A length that is none reads as 0 and is known as such: the list reads the file's.
+        QVERIFY(chunks[1]->lengthUnreadable());
+        QVERIFY(!chunks[0]->lengthUnreadable() && !chunks[2]->lengthUnreadable());
         QCOMPARE(chunks[1]->value("CreateTime").toULongLong(), quint64(42));
         QCOMPARE(chunks[1]->isNewFile(), false);
         QCOMPARE(chunks[1]->filePath(), QString("/a/b.mp4"));

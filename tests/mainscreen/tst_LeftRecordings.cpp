@@ -3,7 +3,8 @@
 // leaves it) is removed with a line in the log; one with any packet is kept, made whole and
 // listed; one that may hold media but does not open stays where it is. A recording cut short by
 // a full disk stays named, listed as it is, until its disk has room: then it is made whole and its
-// library entry takes the whole file's size and length, which every reader finds.
+// library entry takes the whole file's size and length, which every reader finds. A recording made
+// whole takes its length from its file as one that finished normally does.
 #include "common/LeftRecording.h"
 #include "common/SmallDisk.h"
 #include "common/TestSupport.h"
@@ -12,7 +13,9 @@
 #include "library/QHistoryChunk.h"
 #include "library/QHistoryManager.h"
 #include "mainscreen/PendingRecordings.h"
+#include "media/records/MediaDuration.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -301,6 +304,82 @@ private slots:
         QCOMPARE(pendingEntriesFor(file), QStringLiteral("0"));
         const QString log = QString::fromUtf8(testsupport::readFile(m_dir.filePath("log.txt")));
         QVERIFY2(!log.contains(QStringLiteral("Entered %1 in the library").arg(file)), qPrintable(log));
+    }
+
+    // A recording a killed run left (cut off where the kill stopped it), made whole at the next
+    // start, whether the run had listed it or not: its entry gives the length ffprobe reads from the
+    // whole file, by the same rule as the entry of a recording that finished normally (the
+    // program's own reading of the file), with the file's size and picture size; not the length the
+    // engine counted while making it whole, which for WMV lost 0.11 s.
+    void recoveredEntriesTakeTheLengthOfTheirFile_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("codecs");
+        QTest::addColumn<bool>("listed");
+        const QStringList wmv { "-c:v", "wmv2", "-c:a", "wmav2" };
+        const QStringList mkv { "-c:v", "libx264", "-c:a", "aac" };
+        const QStringList mp4 { "-c:v", "libx264", "-c:a", "aac", "-movflags",
+            "empty_moov+delay_moov+default_base_moof+frag_keyframe", "-frag_duration", "1000000" };
+        for (bool listed : { false, true }) {
+            const char *how = listed ? "listed" : "not listed";
+            QTest::newRow(qPrintable(QStringLiteral("wmv, %1").arg(how))) << "wmv"
+                                                                          << "asf" << wmv << listed;
+            QTest::newRow(qPrintable(QStringLiteral("mkv, %1").arg(how))) << "mkv"
+                                                                          << "mkv" << mkv << listed;
+            QTest::newRow(qPrintable(QStringLiteral("mp4, %1").arg(how))) << "mp4"
+                                                                          << "mp4" << mp4 << listed;
+        }
+    }
+
+    void recoveredEntriesTakeTheLengthOfTheirFile()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QString, format);
+        QFETCH(QStringList, codecs);
+        QFETCH(bool, listed);
+        const QString tag = QString(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]+"), "_");
+        const QString file = m_dir.filePath(QStringLiteral("REC_left_%1.%2").arg(tag, suffix));
+        const QString library = m_dir.filePath(QStringLiteral("library-left-%1.xml").arg(tag));
+        int code = -1;
+        testsupport::runTool(QStringLiteral("ffmpeg"),
+            QStringList { "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=s=320x240:r=30", "-f", "lavfi", "-i",
+                "sine", "-t", "4" }
+                + codecs + QStringList { "-y", file },
+            &code);
+        QCOMPARE(code, 0);
+        // Killed at four fifths of its bytes.
+        QVERIFY(QFile::resize(file, QFileInfo(file).size() * 4 / 5));
+        QVERIFY(inEndedCopy([&] {
+            pendingrecordings::add(file, QStringLiteral("Video"), format);
+            if (!listed)
+                return;
+            QHistoryManager entries;
+            entries.load(library, true);
+            auto *entry = new QHistoryChunk;
+            entry->setValue(QStringLiteral("FilePath"), file);
+            entry->setValue(QStringLiteral("FileSize"), QFileInfo(file).size());
+            entry->setValue(QStringLiteral("Duration"), qint64(1000000));
+            entry->setValue(QStringLiteral("MediaType"), QStringLiteral("Video"));
+            entries.addChunk(entry, false);
+            if (!pendingrecordings::markUnfinished(file).unfinished)
+                ::_exit(1);
+            pendingrecordings::forget({ file });
+        }));
+        const QList<pendingrecordings::Named> left = pendingrecordings::claimLeft();
+        QCOMPARE(left.size(), 1);
+        QVERIFY(pendingrecordings::recover(library, left).isEmpty());
+        QCOMPARE(libraryEntriesFor(library, file), QStringLiteral("1"));
+
+        const testsupport::MediaLengths lengths = testsupport::mediaLengths(file);
+        QVERIFY2(lengths.ffprobe > 1 && lengths.ffprobe < 4, qPrintable(lengths.text()));
+        const QString probed = QString::number(qRound64(lengths.ffprobe * 1000000));
+        QCOMPARE(libraryEntryValue(library, file, QStringLiteral("Duration")), probed);
+        QCOMPARE(
+            libraryEntryValue(library, file, QStringLiteral("Duration")), QString::number(mediaDurationOfFile(file)));
+        QCOMPARE(libraryEntryValue(library, file, QStringLiteral("FileSize")), QString::number(QFileInfo(file).size()));
+        QCOMPARE(libraryEntryValue(library, file, QStringLiteral("Width")), QStringLiteral("320"));
+        QCOMPARE(libraryEntryValue(library, file, QStringLiteral("Height")), QStringLiteral("240"));
     }
 
 private:

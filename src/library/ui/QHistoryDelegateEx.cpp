@@ -49,9 +49,14 @@ std::unique_ptr<QImage> loadIfExists(const QString &path)
 
 // The picture of a row scaled and cropped into the 60 x 45 box once, so scrolling a long list
 // decodes no file; a picture that does not load gives a null pixmap (the box stays black).
+QString boxPictureKey(const QString &path)
+{
+    return QStringLiteral("vidorra-history-box:") + path;
+}
+
 QPixmap boxPicture(const QString &path)
 {
-    const QString key = QStringLiteral("vidorra-history-box:") + path;
+    const QString key = boxPictureKey(path);
     QPixmap box;
     if (QPixmapCache::find(key, &box))
         return box;
@@ -98,6 +103,12 @@ const QFontMetrics &QHistoryDelegateEx::metricsFor(const QFont &font) const
         m_metrics = std::make_unique<QFontMetrics>(font);
     }
     return *m_metrics;
+}
+
+void QHistoryDelegateEx::forgetPicture(const QString &path)
+{
+    if (!path.isEmpty())
+        QPixmapCache::remove(boxPictureKey(path));
 }
 
 void QHistoryDelegateEx::setPlaceholderImage(const QString &path)

@@ -24,6 +24,9 @@ public:
 
     // Each replaces its picture; a file that does not exist leaves none.
     void setPlaceholderImage(const QString &path);
+    // A row's picture is kept, scaled, by its file's path: one written anew at that path is read
+    // again when it is next painted.
+    static void forgetPicture(const QString &path);
     void setNewMarkImage(const QString &path);
     void setErrorImage(const QString &path);
 

@@ -4,7 +4,7 @@
 #include "app/base/CAppInfo.h"
 #include "app/base/Log.h"
 #include "edit/QVideoEditingSettings.h"
-#include "library/HistoryFileStamp.h"
+#include "library/HistoryFileFigures.h"
 #include "library/HistoryTexts.h"
 #include "library/QHistoryManager.h"
 #include "library/ui/QHistoryDelegateEx.h"
@@ -675,32 +675,34 @@ QString QHistoryListWgtEx::renameEntryFile(const QModelIndex &index, const QStri
     return newPath;
 }
 
-bool QHistoryListWgtEx::takeFileFigures(QHistoryChunk *chunk, const HistoryFileStamp &stamp, qint64 length)
+bool QHistoryListWgtEx::takeFileFigures(QHistoryChunk *chunk, const HistoryFileFigures &figures)
 {
-    const bool lengthChanged = length > 0 && chunk->value(kDuration).toULongLong() != quint64(length);
-    const bool stampChanged = stamp.exists && chunk->checkFile(stamp) != QHistoryChunk::FileCheck::AsStored;
-    if (!lengthChanged && !stampChanged)
+    if (!chunk->takeFileFigures(figures))
         return false;
-    if (lengthChanged)
-        chunk->setValue(kDuration, QNodeValue(quint64(length)));
-    if (stampChanged)
-        chunk->setFileStamp(stamp);
     const int row = rowOfEntry(chunk);
     if (row >= 0)
         m_model.updateRow(row);
     return true;
 }
 
-// The player has read the length of the playing entry's file. An entry that holds another (the
-// time a recording counted, which may differ from its file's by a frame or two) takes the file's,
-// so that its row shows the length the player shows; a file changed since the list opened takes
-// its new size with it.
+// The player has read the length of the playing entry's file. A file changed since the list
+// opened (or an entry that holds another length, such as the time a recording counted) is read
+// again at once, by the same rule as every other entry, so that the row shows what the player
+// shows; a file that is not the one listed gets its new thumbnail from the reading thread.
 void QHistoryListWgtEx::OnMediaDuration(qint64 duration)
 {
     if (!m_playing || duration <= 0)
         return;
-    if (takeFileFigures(m_playing, HistoryFileStamp::of(m_playing->filePath()), duration))
+    const QHistoryChunk::FileCheck check = m_playing->checkFile(HistoryFileStamp::of(m_playing->filePath()));
+    const bool fileChanged = check == QHistoryChunk::FileCheck::Changed;
+    if (!fileChanged && check != QHistoryChunk::FileCheck::LengthUnreadable
+        && m_playing->value(kDuration).toULongLong() == quint64(duration))
+        return;
+    if (takeFileFigures(
+            m_playing, HistoryFileFigures::of(m_playing->filePath(), m_playing->value(kMediaType).toString())))
         m_manager->saveNow();
+    if (fileChanged)
+        readChangedFiles({ changedFileOf(m_playing, true) });
 }
 
 void QHistoryListWgtEx::changeNameFailureToolTip(const QPoint &point, int reason)
@@ -749,7 +751,7 @@ void QHistoryListWgtEx::writeEntryAudioTags(QHistoryChunk *chunk)
     LVInfoManager writer;
     if (writer.writeAudioTags(chunk->filePath(), tags)) {
         // The tags change the file's size: the row and the library file show the new one.
-        if (takeFileFigures(chunk, HistoryFileStamp::of(chunk->filePath()), 0))
+        if (takeFileFigures(chunk, HistoryFileFigures::of(chunk->filePath(), chunk->value(kMediaType).toString())))
             m_manager->saveNow();
         return;
     }

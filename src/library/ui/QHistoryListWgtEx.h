@@ -23,7 +23,7 @@ class LVConverterObject;
 class QAction;
 class QConvertProgressDlg;
 struct ConvertTaskInfo;
-struct HistoryFileStamp;
+struct HistoryFileFigures;
 class QHistoryDelegateEx;
 class QHistoryManager;
 class QLabel;
@@ -144,11 +144,15 @@ private:
     struct ChangedFile {
         const QHistoryChunk *entry;
         QString path;
-        bool hasLength; // a picture has none
+        QString mediaType;
+        bool newContent; // not the file listed: its thumbnail is made anew
     };
+    static ChangedFile changedFileOf(const QHistoryChunk *chunk, bool newContent);
     QVector<ChangedFile> checkEntryFiles();
     void readChangedFiles(const QVector<ChangedFile> &files);
-    void takeReadFile(const ChangedFile &file, const HistoryFileStamp &stamp, qint64 length);
+    // What the reading thread found: the file's figures and, for a file with a picture, the
+    // thumbnail made anew from it (empty when the file gave no picture).
+    void takeReadFile(const ChangedFile &file, const HistoryFileFigures &figures, const QString &thumbnail);
     void finishFileCheck();
     void stopFileCheck();
     void attachEditSettings();
@@ -161,11 +165,9 @@ private:
     QHistoryChunk *entryOfRow(const QModelIndex &proxyIndex) const;
     // The row of the table model that shows the entry; -1 when it is not in the library.
     int rowOfEntry(const QHistoryChunk *chunk) const;
-    // The entry takes the figures of its file as it is now: the stamp's size and modification
-    // time, and the length a reading of the file gave, in microseconds (the player's when the
-    // row is opened, the opening check's otherwise; 0, for a picture or a file that could not be
-    // read, keeps the length stored). Its row shows them at once. False when it held them.
-    bool takeFileFigures(QHistoryChunk *chunk, const HistoryFileStamp &stamp, qint64 length);
+    // The entry takes the figures of its file as it is now (QHistoryChunk::takeFileFigures); its
+    // row shows them at once. False when it held them.
+    bool takeFileFigures(QHistoryChunk *chunk, const HistoryFileFigures &figures);
     QModelIndex rowAtMenuPosition() const;
     void makePlaying(QHistoryChunk *chunk);
     // After the rows were rebuilt or filtered, with nothing selected: the row of the file in the
@@ -219,8 +221,9 @@ private:
     // marked, not asked about.
     bool m_selectingByProgram = false;
 
-    // The opening check's thread, made when a file is to be read again; the flag that ends it
-    // early; whether an entry took new figures, so that the library file is written at the end.
+    // The thread that reads changed files (at the opening check, and for a row opened in the
+    // player whose file changed since), made when a file is first to be read; the flag that ends
+    // it early; whether an entry took new figures, so that the library file is written at the end.
     QThreadPool *m_fileReader = nullptr;
     std::atomic<bool> m_stopFileCheck { false };
     bool m_checkChangedEntries = false;

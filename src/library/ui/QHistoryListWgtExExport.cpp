@@ -5,13 +5,12 @@
 
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
-#include "app/base/CMd5.h"
 #include "app/base/GlobalHelpers.h"
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "edit/QVideoEditingSettings.h"
-#include "library/HistoryFileStamp.h"
+#include "library/HistoryFileFigures.h"
 #include "library/QHistoryManager.h"
 #include "library/ui/QTableViewEx.h"
 #include "library/ui/TrimExportRule.h"
@@ -85,15 +84,6 @@ QString exportFolderFor(const QString &mediaType)
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
-}
-
-// "<temp>/<md5 of the path>.JPG": where the thumbnail of a new library file goes.
-QString thumbnailPathFor(const QString &mediaPath)
-{
-    CMd5 md5;
-    md5.compute(mediaPath.toUtf8().toStdString());
-    return tempDataPath() + QLatin1Char('/') + QString::fromStdString(md5.hexDigest())
-        + QStringLiteral(".%1").arg(kThumbnailFormat);
 }
 
 // The path itself when no file is there, else the first free "<base>_<n>.<ext>": two pictures
@@ -387,14 +377,13 @@ QHistoryChunk *QHistoryListWgtEx::newEntryFromExport(const QHistoryChunk *source
     if (source->value(kMediaType).toString() == QLatin1String("Audio")) {
         coverPath = source->value(kCoverPath).toString();
     } else {
-        coverPath = thumbnailPathFor(path);
+        coverPath = thumbnailPathOf(path, kThumbnailFormat);
         if (!QFileInfo::exists(coverPath))
             saveThumbnailOnce(mediaCoverImage(path), coverPath, kThumbnailFormat);
     }
     auto *entry = new QHistoryChunkEx(source);
     entry->setValue(kFilePath, QNodeValue(path));
-    entry->setValue(QStringLiteral("Duration"), QNodeValue(quint64(mediaDurationOfFile(path))));
-    entry->setFileStamp(HistoryFileStamp::of(path));
+    entry->takeFileFigures(HistoryFileFigures::of(path, source->value(kMediaType).toString()));
     entry->setValue(QStringLiteral("CreateTime"), QNodeValue(quint64(fileCreationTime(path).toSecsSinceEpoch())));
     entry->setValue(kCoverPath, QNodeValue(coverPath));
     entry->setValue(QStringLiteral("IsNewFile"), QNodeValue(true));

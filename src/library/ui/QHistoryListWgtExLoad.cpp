@@ -8,11 +8,13 @@
 #include "config/LegacyHistoryStore.h"
 #include "edit/QVideoEditingSettings.h"
 #include "engine/nxc_info.h"
-#include "library/HistoryFileStamp.h"
+#include "library/HistoryFileFigures.h"
 #include "library/QHistoryManager.h"
+#include "library/ui/QHistoryDelegateEx.h"
 #include "library/ui/QTableViewEx.h"
+#include "media/LVConverterObject.h"
 #include "media/LVInfoManager.h"
-#include "media/records/MediaDuration.h"
+#include "record/SnapshotInfo.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -99,11 +101,17 @@ void QHistoryListWgtEx::loadLibrary()
     readChangedFiles(changed);
 }
 
+QHistoryListWgtEx::ChangedFile QHistoryListWgtEx::changedFileOf(const QHistoryChunk *chunk, bool newContent)
+{
+    return { chunk, chunk->filePath(), chunk->value(QStringLiteral("MediaType")).toString(), newContent };
+}
+
 // Every entry against its file, one stat each. An entry whose file is missing stays, marked, until
 // the user removes it: the file may be on a disk that is not mounted now, and the entry would
-// otherwise be lost with the next save. A file changed since its entry took its size and length
-// (cut short or written again by another program) is to be read again; the others are not opened.
-// An entry stored before modification times were kept takes its file's when the sizes agree.
+// otherwise be lost with the next save. A file changed since its entry took its figures (cut short
+// or written again by another program), and an entry whose stored length is no length, is to be
+// read again; the others are not opened. An entry stored before modification times were kept
+// takes its file's when the sizes agree.
 QVector<QHistoryListWgtEx::ChangedFile> QHistoryListWgtEx::checkEntryFiles()
 {
     QVector<ChangedFile> changed;
@@ -112,8 +120,10 @@ QVector<QHistoryListWgtEx::ChangedFile> QHistoryListWgtEx::checkEntryFiles()
         chunk->setHighlighted(!stamp.exists);
         switch (chunk->checkFile(stamp)) {
         case QHistoryChunk::FileCheck::Changed:
-            changed.append({ chunk, chunk->filePath(),
-                chunk->value(QStringLiteral("MediaType")).toString() != QLatin1String("Image") });
+            changed.append(changedFileOf(chunk, true));
+            break;
+        case QHistoryChunk::FileCheck::LengthUnreadable:
+            changed.append(changedFileOf(chunk, false));
             break;
         case QHistoryChunk::FileCheck::NoTimeKept:
             chunk->setFileStamp(stamp);
@@ -127,6 +137,25 @@ QVector<QHistoryListWgtEx::ChangedFile> QHistoryListWgtEx::checkEntryFiles()
     return changed;
 }
 
+namespace {
+
+// A changed file with a picture gets a thumbnail made anew, where new library files keep theirs
+// (the old one showed what the file held before); the path, or empty when the file gives no
+// picture (the row then shows the placeholder, not the picture of what the file was).
+QString remakeThumbnail(const QString &path, const QString &mediaType)
+{
+    if (mediaType == kAudio)
+        return QString();
+    const QImage picture = mediaType == QLatin1String("Image") ? QImage(path) : mediaCoverImage(path);
+    if (picture.isNull())
+        return QString();
+    const QString thumbnail = thumbnailPathOf(path, QStringLiteral("JPG"));
+    writeThumbnail(picture, thumbnail, QStringLiteral("JPG"));
+    return thumbnail;
+}
+
+} // namespace
+
 // The changed files are read on a thread of their own, so that the window opens as soon as it did
 // before; each row takes its file's figures as they come, and the library file is written once,
 // at the end. The end is announced from the event loop, also when nothing is to be read.
@@ -136,36 +165,48 @@ void QHistoryListWgtEx::readChangedFiles(const QVector<ChangedFile> &files)
         QMetaObject::invokeMethod(this, &QHistoryListWgtEx::finishFileCheck, Qt::QueuedConnection);
         return;
     }
-    m_fileReader = new QThreadPool(this);
-    m_fileReader->setMaxThreadCount(1);
+    if (!m_fileReader) {
+        m_fileReader = new QThreadPool(this);
+        m_fileReader->setMaxThreadCount(1);
+    }
     m_fileReader->start([this, files] {
         for (const ChangedFile &file : files) {
             if (m_stopFileCheck)
                 return;
-            // Stamped before it is read: a file that changes again meanwhile is newer than what
-            // its entry keeps, and is read again the next time the list opens.
-            const HistoryFileStamp stamp = HistoryFileStamp::of(file.path);
-            const qint64 length = file.hasLength ? mediaDurationOfFile(file.path) : 0;
+            const HistoryFileFigures figures = HistoryFileFigures::of(file.path, file.mediaType);
+            const QString thumbnail
+                = figures.stamp.exists && file.newContent ? remakeThumbnail(file.path, file.mediaType) : QString();
             QMetaObject::invokeMethod(
-                this, [this, file, stamp, length] { takeReadFile(file, stamp, length); }, Qt::QueuedConnection);
+                this, [this, file, figures, thumbnail] { takeReadFile(file, figures, thumbnail); },
+                Qt::QueuedConnection);
         }
         QMetaObject::invokeMethod(this, &QHistoryListWgtEx::finishFileCheck, Qt::QueuedConnection);
     });
 }
 
-void QHistoryListWgtEx::takeReadFile(const ChangedFile &file, const HistoryFileStamp &stamp, qint64 length)
+void QHistoryListWgtEx::takeReadFile(
+    const ChangedFile &file, const HistoryFileFigures &figures, const QString &thumbnail)
 {
     // The entry may have been removed, or its file renamed, while the file was read.
     const int row = rowOfEntry(file.entry);
-    if (row < 0 || !stamp.exists)
+    if (row < 0 || !figures.stamp.exists)
         return;
     QHistoryChunk *chunk = m_manager->chunks()[size_t(row)];
     if (chunk->filePath() != file.path)
         return;
-    if (file.hasLength && length <= 0)
+    if (file.mediaType != QLatin1String("Image") && figures.length <= 0)
         writeLog(
             "[UI] The length of %s could not be read; its entry keeps the one it had", file.path.toUtf8().constData());
-    if (takeFileFigures(chunk, stamp, length))
+    bool changed = takeFileFigures(chunk, figures);
+    if (file.newContent && file.mediaType != kAudio) {
+        // The row's picture is drawn from a cache by the thumbnail's path: the new one is read.
+        QHistoryDelegateEx::forgetPicture(chunk->value(QStringLiteral("CoverPath")).toString());
+        QHistoryDelegateEx::forgetPicture(thumbnail);
+        chunk->setValue(QStringLiteral("CoverPath"), QNodeValue(thumbnail));
+        m_model.updateRow(row);
+        changed = true;
+    }
+    if (changed)
         m_checkChangedEntries = true;
 }
 

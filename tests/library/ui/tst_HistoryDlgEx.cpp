@@ -3,11 +3,13 @@
 // the type filter, the sort menu driven by the pointer and its stored choice, full screen with the
 // control bar over the full-screen window, the notices of a file that has gone and of one that
 // does not play, a trim range of no length, the volume pop-up of the modal window heard on the sound
-// server, and the sizes and lengths the rows show (also of files cut short outside the program).
+// server, and the sizes and lengths the rows show (also of files cut short outside the program),
+// with the picture sizes and thumbnails of files replaced outside.
 #include "app/base/AppPaths.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "edit/ui/QLVButtonExtend.h"
+#include "library/HistoryFileStamp.h"
 #include "library/HistoryTexts.h"
 #include "library/ui/QAudioID3TagDlg.h"
 #include "library/ui/QHistoryDlgEx.h"
@@ -20,6 +22,7 @@
 #include "library/ui/QVolumeWidget.h"
 #include "media/ui/QConvertProgressDlg.h"
 #include "platform/EngineOutput.h"
+#include "record/SnapshotInfo.h"
 #include "screenshot/QLVGraphicsPictureItem.h"
 #include "screenshot/QLVScreenDrawScene.h"
 #include "screenshot/ui/QLVScreenDrawView.h"
@@ -270,6 +273,7 @@ private slots:
     void rowShowsTheFilesOwnLength();
     void rowTakesTheSizeOfAFileCutShortOutside();
     void rowsOfFilesCutShortOutsideAreRightWithoutAClick();
+    void rowsOfFilesReplacedByAnotherPictureSizeFollowThem();
     void editedScreenshotBecomesANewPicture();
     void longListScrollsOnlyUpAndDown();
     void searchAndSnapshotKeepThePlayingRowSelected();
@@ -1507,6 +1511,94 @@ void TestHistoryDlgEx::rowsOfFilesCutShortOutsideAreRightWithoutAClick()
     QVERIFY(list->playingEntry() && list->playingEntry()->filePath() != clip);
     QTRY_COMPARE_WITH_TIMEOUT(attribute(library, clip, "FileSize"), QString::number(size), 20000);
     QCOMPARE(attribute(library, clip, "Duration"), QString::number(length));
+}
+
+// Two recordings of red pictures, listed with their picture size, thumbnails and modification
+// times. One is replaced outside by a clip of blue pictures of another size before the window
+// opens: its row gives the new resolution and a blue thumbnail, on the screen and in the library
+// file. The other is replaced while the window is open, its red thumbnail already painted: once it
+// is played, its row follows it too.
+void TestHistoryDlgEx::rowsOfFilesReplacedByAnotherPictureSizeFollowThem()
+{
+    const QString before = media("REC_replaced_before.mp4");
+    const QString during = media("REC_replaced_during.mp4");
+    const QString blue = media("blue.mp4");
+    const auto clipOf = [](const QString &colour, const QString &size, const QString &path) {
+        return ffmpeg({ "-f", "lavfi", "-i", "color=c=" + colour + ":s=" + size + ":r=10", "-t", "2", "-pix_fmt",
+            "yuv420p", path });
+    };
+    QVERIFY(clipOf("red", "320x240", before));
+    QVERIFY(clipOf("red", "320x240", during));
+    QVERIFY(clipOf("blue", "160x120", blue));
+    const QString library = QHistoryListWgtEx::libraryFilePath();
+    {
+        QHistoryManager manager;
+        manager.setAutoSave(false);
+        quint64 created = 100;
+        // The one replaced before the window opens is the newest: the player opens it first.
+        for (const QString &clip : { during, before }) {
+            QImage red(320, 240, QImage::Format_RGB32);
+            red.fill(Qt::red);
+            const QString thumbnail = thumbnailPathOf(clip, QStringLiteral("JPG"));
+            QVERIFY(writeThumbnail(red, thumbnail, QStringLiteral("JPG")));
+            auto *chunk = new QHistoryChunk;
+            chunk->setValue("FilePath", clip);
+            chunk->setValue("MediaType", QStringLiteral("Video"));
+            chunk->setValue("Duration", quint64(2000000));
+            chunk->setValue("CreateTime", created++);
+            chunk->setValue("Width", 320);
+            chunk->setValue("Height", 240);
+            chunk->setValue("CoverPath", thumbnail);
+            chunk->setFileStamp(HistoryFileStamp::of(clip));
+            manager.chunks().push_back(chunk);
+        }
+        QDir().mkpath(QFileInfo(library).path());
+        QVERIFY(manager.save(library));
+    }
+    const auto replace = [&](const QString &clip) { return QFile::remove(clip) && QFile::copy(blue, clip); };
+    QVERIFY(replace(before));
+
+    QHistoryDlgEx dialog;
+    QVERIFY(open(dialog));
+    QHistoryListWgtEx *list = dialog.historyList();
+    const auto entryOf = [&](const QString &clip) -> const QHistoryChunk * {
+        for (const QHistoryChunk *chunk : list->manager()->chunks())
+            if (chunk->filePath() == clip)
+                return chunk;
+        return nullptr;
+    };
+    const auto isBlue = [](const QColor &c) { return c.blue() > 150 && c.red() < 90 && c.green() < 90; };
+    const auto isRed = [](const QColor &c) { return c.red() > 150 && c.blue() < 90 && c.green() < 90; };
+    // The row's picture as the list paints it, at the middle of its box.
+    const auto paintedPicture = [&](const QString &clip) {
+        const int row = rowOf(list, QFileInfo(clip).fileName());
+        if (row < 0)
+            return QColor();
+        const QRect cell = list->view()->visualRect(list->sortModel()->index(row, 0));
+        const QImage shot = list->view()->viewport()->grab(cell).toImage();
+        return shot.pixelColor(10 + 30, cell.height() / 2);
+    };
+    // The row's resolution, thumbnail file and painted picture, and the library file.
+    const auto follows = [&](const QString &clip) {
+        const QHistoryChunk *entry = entryOf(clip);
+        if (!entry)
+            return false;
+        const int row = rowOf(list, QFileInfo(clip).fileName());
+        const QString text = list->view()->showToolTipText(list->sortModel()->index(row, 1));
+        const QImage thumbnail(entry->value(QStringLiteral("CoverPath")).toString());
+        return text.contains(QStringLiteral("Resolution: 160x120\n")) && !thumbnail.isNull() && thumbnail.width() == 60
+            && isBlue(thumbnail.pixelColor(30, 22)) && isBlue(paintedPicture(clip))
+            && attribute(library, clip, "Width") == QLatin1String("160")
+            && attribute(library, clip, "Height") == QLatin1String("120");
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(follows(before), qPrintable(attribute(library, before, "Width")), 20000);
+
+    // The other row shows its red thumbnail; then its file is replaced and it is played.
+    QTRY_VERIFY(isRed(paintedPicture(during)));
+    QVERIFY(replace(during));
+    dialog.selectFile(during);
+    QTRY_VERIFY2_WITH_TIMEOUT(follows(during), qPrintable(attribute(library, during, "Width")), 20000);
+    QCOMPARE(attribute(library, during, "FileSize"), QString::number(QFileInfo(during).size()));
 }
 
 // Edit, the rectangle tool dragged over the picture with the pointer, Export, OK: a new picture in

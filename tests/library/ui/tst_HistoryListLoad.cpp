@@ -1,5 +1,6 @@
 // The library list as it starts: the library file read, missing files kept and marked, files
-// changed since they were listed read again (and only those), the tags and cover of an MP3 in its
+// changed since they were listed read again (and only those, and the files of entries whose
+// stored length is no length), the tags and cover of an MP3 in its
 // edit settings, rows newest first; and the one-time import of the older "History.xml" (backslash
 // paths, duplicates, missing files, a format probed and written back), checked in both files with
 // xmllint. A rename in a long library killed at each of
@@ -264,6 +265,68 @@ private slots:
                 xpath(library, attribute.arg("ModifyTime")) == QString::number(file.lastModified().toMSecsSinceEpoch()),
                 c.what);
         }
+    }
+
+    // A stored length that is no length (negative, not a number, beyond any recording, empty) is
+    // neither shown as 00:00:00 nor as millions of hours: the list reads the file's length as it
+    // reads a changed file's, the row shows it, and the library file holds it from then on.
+    void unreadableLengthsAreReadFromTheFile_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("negative") << "-3000000";
+        QTest::newRow("the most negative") << "-9223372036854775808";
+        QTest::newRow("text") << "three seconds";
+        QTest::newRow("a number with a unit") << "3000000us";
+        QTest::newRow("beyond 64 bits") << "99999999999999999999";
+        QTest::newRow("beyond any recording") << "9223372036854775807";
+        QTest::newRow("empty") << "";
+    }
+
+    void unreadableLengthsAreReadFromTheFile()
+    {
+        QFETCH(QString, stored);
+        const QString clip = m_media.filePath("three.mp4");
+        if (!QFile::exists(clip))
+            QVERIFY(ffmpeg(
+                { "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-t", "3", "-pix_fmt", "yuv420p", clip }));
+        const qint64 length = qRound64(
+            QString::fromUtf8(testsupport::runTool("ffprobe",
+                                  { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", clip }))
+                .toDouble()
+            * 1000000);
+        QVERIFY2(length > 2500000 && length < 3500000, qPrintable(QString::number(length)));
+        // Written by the program's manager, then the stored length replaced as a damaged or
+        // hand-edited file holds it.
+        const QString library = QHistoryListWgtEx::libraryFilePath();
+        constexpr quint64 kPlaceholder = 1234567;
+        QVERIFY(writeLibrary(library, { { m_clip1, "Video", 1000 }, { clip, "Video", 2000, false, kPlaceholder } }));
+        QByteArray xml = testsupport::readFile(library);
+        const QByteArray placeholder = "Duration=\"" + QByteArray::number(kPlaceholder) + "\"";
+        QVERIFY(xml.contains(placeholder));
+        xml.replace(placeholder, "Duration=\"" + stored.toUtf8() + "\"");
+        QVERIFY(testsupport::writeFile(library, xml));
+
+        QHistoryListWgtEx list;
+        QSignalSpy checked(&list, &QHistoryListWgtEx::sigFilesChecked);
+        QVERIFY(checked.wait(30000));
+        const QHistoryChunk *entry = entryOf(list, clip);
+        QVERIFY(entry);
+        QCOMPARE(entry->value("Duration").toULongLong(), quint64(length));
+        int row = -1;
+        for (int r = 0; r < list.sortModel()->rowCount(); ++r)
+            if (QHistoryModelEx::chunkOf(list.sortModel()->mapToSource(list.sortModel()->index(r, 1))) == entry)
+                row = r;
+        QVERIFY(row >= 0);
+        const QString rowText = list.view()->showToolTipText(list.sortModel()->index(row, 1));
+        QVERIFY2(rowText.contains("Duration: 00:00:03\n"), qPrintable(rowText));
+        const QString attribute = QString("string(//HISTORY_ITEM[@FilePath='%1']/@%2)").arg(clip);
+        QCOMPARE(xpath(library, attribute.arg("Duration")), QString::number(length));
+        QCOMPARE(xpath(library, attribute.arg("FileSize")), QString::number(QFileInfo(clip).size()));
+        QCOMPARE(xpath(library, attribute.arg("ModifyTime")),
+            QString::number(QFileInfo(clip).lastModified().toMSecsSinceEpoch()));
+        // The entry of the other file, whose length was stored right, is not read again.
+        QCOMPARE(
+            xpath(library, QString("string(//HISTORY_ITEM[@FilePath='%1']/@Duration)").arg(m_clip1)), QString("0"));
     }
 
     void selectFileComparesPathsExactly()
