@@ -23,10 +23,24 @@ namespace nxc {
 
 std::string regularCopyPath(const std::string &path)
 {
-    // A hidden name beside the file: folder listings never show the half-written copy.
+    // A hidden name beside the file, so that folder listings never show the half-written copy,
+    // that holds the file's inode number: a file of the user's that merely bears the plain name
+    // is never taken for the copy, written over or removed.
+    struct stat file = {};
+    if (::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+        return std::string();
+    const std::string mark = "." + std::to_string(uint64_t(file.st_ino)) + ".regular";
     const std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? "." + path + ".regular"
-                                      : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".regular";
+    return slash == std::string::npos ? "." + path + mark
+                                      : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + mark;
+}
+
+bool removeRegularCopy(const std::string &path)
+{
+    const std::string copy = regularCopyPath(path);
+    struct stat file = {};
+    return !copy.empty() && ::lstat(copy.c_str(), &file) == 0 && S_ISREG(file.st_mode)
+        && std::remove(copy.c_str()) == 0;
 }
 
 namespace {
@@ -131,6 +145,13 @@ bool rewriteByStreamCopy(
     const std::string temporary = regularCopyPath(path);
     struct stat before = {};
     const bool known = ::stat(path.c_str(), &before) == 0;
+    // Only a regular file is rewritten (a link stays a link), and nothing already at the copy's
+    // name is written over.
+    struct stat existing = {};
+    if (temporary.empty() || ::lstat(temporary.c_str(), &existing) == 0) {
+        engineLog("recorder: \"%s\" is no regular file, or its copy's name is taken; it stays as it is", path.c_str());
+        return false;
+    }
     AVFormatContext *input = nullptr;
     AVFormatContext *output = nullptr;
     AVPacket *packet = av_packet_alloc();
@@ -192,8 +213,9 @@ bool rewriteByStreamCopy(
     // Someone who changed the file meanwhile (a tag editor) keeps their change: the copy would
     // undo it.
     struct stat after = {};
-    const bool unchanged = known && ::stat(path.c_str(), &after) == 0 && after.st_size == before.st_size
-        && after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+    const bool unchanged = known && ::stat(path.c_str(), &after) == 0 && after.st_ino == before.st_ino
+        && after.st_size == before.st_size && after.st_mtim.tv_sec == before.st_mtim.tv_sec
+        && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
     if (ok && !unchanged)
         engineLog("recorder: \"%s\" changed while it was rewritten; it stays as it is", path.c_str());
     if (ok && unchanged) {

@@ -13,8 +13,11 @@
 
 namespace nxc {
 
-// The hidden copy beside the file at path while it is made regular.
+// The hidden copy beside the file at path while it is made regular, named after that file's
+// inode; empty when path is no regular file (a link is never rewritten).
 std::string regularCopyPath(const std::string &path);
+// Removes the copy of the file at path that a rewrite killed midway left; true when there was one.
+bool removeRegularCopy(const std::string &path);
 
 // What the packets of a file cover, read one by one: a file whose process died holds no length
 // or index in its container, or a false one.

@@ -21,15 +21,11 @@ namespace {
 
 using ebml::Bytes;
 
-// The codec set-up, track list and tags a recording's file starts with take a few kilobytes: a
-// file far larger holds more than a header, and is not read whole.
-constexpr off_t kLargestHeader = 1 << 20;
-
 bool readSmallFile(const std::string &path, Bytes &bytes)
 {
     struct stat file = {};
     if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_size <= 0
-        || file.st_size > kLargestHeader)
+        || file.st_size > kLargestHeaderBytes)
         return false;
     FILE *input = std::fopen(path.c_str(), "rb");
     if (!input)
@@ -247,11 +243,15 @@ bool isMp3HeaderAlone(const Bytes &bytes)
 
 } // namespace
 
-bool holdsHeaderAlone(const std::string &path)
+bool holdsHeaderAlone(const std::string &path, const char *muxer)
 {
+    const std::string container = muxer ? muxer : "";
+    bool (*const isHeaderAlone)(const Bytes &) = container == "matroska" || container == "webm" ? isMatroskaHeaderAlone
+        : container == "ogg"                                                                    ? isOggHeaderAlone
+        : container == "mp3"                                                                    ? isMp3HeaderAlone
+                                                                                                : nullptr;
     Bytes bytes;
-    return readSmallFile(path, bytes)
-        && (isMatroskaHeaderAlone(bytes) || isOggHeaderAlone(bytes) || isMp3HeaderAlone(bytes));
+    return isHeaderAlone && readSmallFile(path, bytes) && isHeaderAlone(bytes);
 }
 
 } // namespace nxc

@@ -7,7 +7,10 @@
 #include "engine/Recorder.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <sys/stat.h>
+#include <utility>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -203,10 +206,76 @@ void nxc_recorder_wait_files(void)
 
 int nxc_recorder_remove_leftovers(const char *path)
 {
-    if (!path || !*path)
-        return 0;
-    return std::remove(nxc::regularCopyPath(path).c_str()) == 0 ? 1 : 0;
+    return path && *path && nxc::removeRegularCopy(path) ? 1 : 0;
 }
+
+namespace {
+
+// The files a muxer writes are read by the reader FFmpeg names after the muxer, or after these.
+const char *readerName(const char *muxer)
+{
+    static const std::pair<const char *, const char *> kReaders[]
+        = { { "ipod", "m4a" }, { "f4v", "mp4" }, { "vob", "mpeg" }, { "vcd", "mpeg" }, { "dvd", "mpeg" },
+              { "svcd", "mpeg" }, { "adts", "aac" }, { "mp2", "mp3" } };
+    for (const auto &reader : kReaders)
+        if (std::strcmp(muxer, reader.first) == 0)
+            return reader.second;
+    return muxer;
+}
+
+// Whether FFmpeg's reader of the file at input is the one that reads what muxer writes.
+bool readAsWrittenBy(const AVFormatContext *input, const char *muxer)
+{
+    const std::string wanted = readerName(muxer);
+    const std::string names = std::string(",") + input->iformat->name + ",";
+    return names.find("," + wanted + ",") != std::string::npos;
+}
+
+// Tags a user or a tag editor writes, never a recording of the program.
+bool holdsUserTags(const AVDictionary *tags)
+{
+    static const char *const kUserTags[]
+        = { "title", "artist", "album", "album_artist", "author", "comment", "description", "synopsis", "genre", "date",
+              "year", "track", "disc", "composer", "performer", "copyright", "lyrics", "publisher", "encoded_by",
+              "show", "episode_id", "network", "grouping", "compilation", "keywords", "rating" };
+    for (const char *tag : kUserTags)
+        if (av_dict_get(tags, tag, nullptr, 0))
+            return true;
+    return false;
+}
+
+enum class Written {
+    AsRecorded, // the muxer's container, holding nothing a recording never holds
+    Otherwise, // another container, or something the engine never writes into a recording
+    Unopened, // FFmpeg does not open it
+};
+
+// How the file at path compares with a recording of muxer: the engine writes only pictures and
+// sound, with no chapters, cover picture or user's tags.
+Written comparedWithRecording(const char *path, const char *muxer)
+{
+    AVFormatContext *input = nullptr;
+    if (avformat_open_input(&input, path, nullptr, nullptr) != 0)
+        return Written::Unopened;
+    if (avformat_find_stream_info(input, nullptr) < 0) {
+        avformat_close_input(&input);
+        return Written::Unopened;
+    }
+    bool recorded = readAsWrittenBy(input, muxer) && input->nb_chapters == 0 && !holdsUserTags(input->metadata);
+    for (unsigned i = 0; recorded && i < input->nb_streams; ++i) {
+        const AVStream *stream = input->streams[i];
+        const AVMediaType type = stream->codecpar->codec_type;
+        recorded = (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO)
+            && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) && !holdsUserTags(stream->metadata);
+    }
+    const std::string reader = input->iformat->name;
+    avformat_close_input(&input);
+    if (!recorded)
+        nxc::engineLog("recorder: \"%s\" (%s) is not what %s writes into a recording", path, reader.c_str(), muxer);
+    return recorded ? Written::AsRecorded : Written::Otherwise;
+}
+
+} // namespace
 
 int nxc_recorder_recover_file(const char *path, const char *format, int64_t *duration)
 {
@@ -215,22 +284,37 @@ int nxc_recorder_recover_file(const char *path, const char *format, int64_t *dur
     if (!path || !*path)
         return NXC_LEFT_UNREADABLE;
     struct stat file = {};
-    if (::stat(path, &file) != 0 || !S_ISREG(file.st_mode))
+    if (::lstat(path, &file) != 0)
         return NXC_LEFT_UNREADABLE;
+    const nxc::ContainerChoice *container = format ? nxc::findContainer(format) : nullptr;
+    const AVOutputFormat *guessed = container ? nullptr : av_guess_format(nullptr, path, nullptr);
+    const char *muxer = container ? container->ffmpegMuxer : guessed ? guessed->name : nullptr;
+    // A link, or a container other than the one recorded, is none of the engine's recordings.
+    if (!S_ISREG(file.st_mode) || !muxer || (container && container->singlePicture)) {
+        nxc::engineLog("recorder: \"%s\" is no regular file of a recorded container; it stays as it is", path);
+        return NXC_LEFT_NOT_RECORDING;
+    }
     if (file.st_size == 0)
         return NXC_LEFT_NO_MEDIA;
+    const Written written = comparedWithRecording(path, muxer);
+    if (written == Written::Otherwise)
+        return NXC_LEFT_NOT_RECORDING;
     nxc::PacketSpan span;
-    if (!nxc::readPacketSpan(path, span)) {
+    if (written == Written::Unopened || !nxc::readPacketSpan(path, span)) {
         // FFmpeg opens no Matroska, Ogg or MP3 file that ends before the first media after its header.
-        if (nxc::holdsHeaderAlone(path)) {
+        if (nxc::holdsHeaderAlone(path, muxer)) {
             nxc::engineLog("recorder: \"%s\" holds its container's header alone, no media", path);
             return NXC_LEFT_NO_MEDIA;
         }
         nxc::engineLog("recorder: \"%s\" does not open as media; it stays as it is", path);
         return NXC_LEFT_UNREADABLE;
     }
-    if (span.packets == 0)
-        return NXC_LEFT_NO_MEDIA;
+    if (span.packets == 0) {
+        if (file.st_size <= nxc::kLargestHeaderBytes)
+            return NXC_LEFT_NO_MEDIA;
+        nxc::engineLog("recorder: \"%s\" holds no media but more than a header; it stays as it is", path);
+        return NXC_LEFT_NOT_RECORDING;
+    }
     if (!nxc::hasRoomToRewrite(path)) {
         if (duration)
             *duration = span.duration;
@@ -238,11 +322,8 @@ int nxc_recorder_recover_file(const char *path, const char *format, int64_t *dur
         nxc::writeLengthInPlace(path, span);
         return NXC_LEFT_NO_ROOM;
     }
-    const nxc::ContainerChoice *container = format ? nxc::findContainer(format) : nullptr;
-    const AVOutputFormat *guessed = container ? nullptr : av_guess_format(nullptr, path, nullptr);
-    const char *muxer = container ? container->ffmpegMuxer : guessed ? guessed->name : nullptr;
     nxc::PacketSpan whole;
-    const bool rewritten = muxer && nxc::rewriteByStreamCopy(path, muxer, &span);
+    const bool rewritten = nxc::rewriteByStreamCopy(path, muxer, &span);
     // The length as the finished file's readers find it.
     if (rewritten && nxc::readPacketSpan(path, whole) && whole.packets > 0)
         span = whole;

@@ -134,16 +134,20 @@ int nxc_recorder_close_later(nxc_recorder *recorder, nxc_file_callback finished,
    closed first. */
 void nxc_recorder_wait_files(void);
 /* Removes what the finishing of the recording at path (UTF-8) left half-made when its process died
- * (the hidden copy of a file being made regular); the recording itself stays. Non-zero when
- * something was removed. */
+ * (the hidden copy of a file being made regular, named after the file's inode, so that no other
+ * file is taken for it); the recording itself stays. Non-zero when something was removed. */
 int nxc_recorder_remove_leftovers(const char *path);
 /* Makes whole the file at path (UTF-8) of a recording whose process died before its stop, or that
- * a failed write (a full disk) cut back to its last whole part. Every packet is read, whatever the
+ * a failed write (a full disk) cut back to its last whole part. Only a regular file (never a link)
+ * that FFmpeg reads as the container format names (the file name's suffix decides when it is null
+ * or unknown) and that holds nothing a recording never holds (chapters, streams other than
+ * pictures and sound, a cover picture, a user's tags) is taken for a recording; any other file
+ * stays as it is: NXC_LEFT_NOT_RECORDING. Every packet is read, whatever the
  * container claims: a file that holds no media packet at all gives NXC_LEFT_NO_MEDIA and is left
- * for the caller to remove; so does a Matroska, Ogg or MP3 file that is its header alone, whole,
- * with not a byte after it, which FFmpeg does not open. One with media is rewritten by stream copy
- * in its container (format as nxc_recorder_open takes it; the file name's suffix decides when it
- * is null or unknown) and put in place in one rename, so that every reader finds the length,
+ * for the caller to remove (when it is no larger than a header); so does a Matroska, Ogg or MP3
+ * file that is its header alone, whole, with not a byte after it, which FFmpeg does not open. One
+ * with media is rewritten by stream copy in its container (format as nxc_recorder_open takes it)
+ * and put in place in one rename, so that every reader finds the length,
  * sizes and index a normal stop writes: NXC_LEFT_MADE_WHOLE. When its disk lacks the room for that copy,
  * the file stays as it is but for its length, written into the place its header has for it (a
  * fragmented MP4's movie and track headers, a Matroska segment's Duration), so that every reader
@@ -157,6 +161,7 @@ int nxc_recorder_remove_leftovers(const char *path);
 #define NXC_LEFT_MADE_WHOLE 1
 #define NXC_LEFT_KEPT_AS_IS 2
 #define NXC_LEFT_NO_ROOM 3
+#define NXC_LEFT_NOT_RECORDING 4
 int nxc_recorder_recover_file(const char *path, const char *format, int64_t *duration);
 /* Non-zero when the disk that holds the file at path (UTF-8) has room for the copy that
  * nxc_recorder_recover_file writes beside it. Quick: it reads no media. */

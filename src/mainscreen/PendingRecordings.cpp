@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -36,6 +37,12 @@ const QString kUnfinishedMark = QStringLiteral("Y");
 // On a recording marked unfinished whose library entry has been saved: an entry missing later was
 // deleted by the user, and the recording stays out of the library once it is made whole.
 const QString kListedKey = QStringLiteral("Listed");
+// When the recording was named, just before its file was made: its creation time, in seconds
+// since the epoch as the library keeps it.
+const QString kNamedAtKey = QStringLiteral("CreateTime");
+// How far a file's birth time, which the file system takes from a coarser clock, may come before
+// the second of the naming that went just before its making.
+constexpr qint64 kBirthLeewayMs = 1000;
 constexpr int kLockWaitMs = 2000;
 
 QMutex &pendingFileMutex()
@@ -181,7 +188,8 @@ bool isUnfinished(const QHistoryChunk *chunk)
 Named namedOf(const QHistoryChunk *chunk)
 {
     return Named { chunk->filePath(), chunk->value(QStringLiteral("MediaType")).toString(),
-        chunk->value(QStringLiteral("FormatType")).toString(), isUnfinished(chunk) };
+        chunk->value(QStringLiteral("FormatType")).toString(), isUnfinished(chunk),
+        qint64(chunk->value(kNamedAtKey).toULongLong()) * 1000 };
 }
 
 QSet<QString> normalizedPaths(const QStringList &paths)
@@ -192,36 +200,44 @@ QSet<QString> normalizedPaths(const QStringList &paths)
     return normalized;
 }
 
+// Changes the entries of the recordings at paths under the pending file's lock: change is given
+// each (it may remove it) and says whether it changed it. The file is saved once when anything
+// changed, and goes with its last entry, so that a start finds nothing to read. False when it
+// could not be updated.
+bool changeNamed(const QStringList &paths, const std::function<bool(QHistoryManager &, QHistoryChunk *)> &change)
+{
+    if (paths.isEmpty())
+        return true;
+    const QSet<QString> wanted = normalizedPaths(paths);
+    PendingFileLock locked;
+    if (!QFileInfo::exists(filePath()))
+        return true;
+    QHistoryManager pending;
+    loadPending(pending);
+    const std::vector<QHistoryChunk *> named = pending.chunks();
+    bool changed = false;
+    for (QHistoryChunk *chunk : named)
+        if (wanted.contains(normalizedPath(chunk->filePath())))
+            changed = change(pending, chunk) || changed;
+    if (!changed)
+        return true;
+    return pending.count() == 0 ? QFile::remove(filePath()) : pending.saveNow();
+}
+
 // Forgets the recordings at paths; those marked unfinished too when evenUnfinished is set, else
 // only once their file is gone.
 void forgetRecordings(const QStringList &paths, bool evenUnfinished)
 {
-    if (paths.isEmpty())
-        return;
-    const QSet<QString> gone = normalizedPaths(paths);
-    PendingFileLock locked;
-    if (!QFileInfo::exists(filePath()))
-        return;
-    QHistoryManager pending;
-    loadPending(pending);
-    std::vector<QHistoryChunk *> named = pending.chunks();
-    bool changed = false;
-    for (QHistoryChunk *chunk : named) {
-        if (!gone.contains(normalizedPath(chunk->filePath())))
-            continue;
+    const bool updated = changeNamed(paths, [evenUnfinished](QHistoryManager &pending, QHistoryChunk *chunk) {
         if (!evenUnfinished && isUnfinished(chunk) && QFileInfo(chunk->filePath()).isFile()) {
-            if (chunk->value(kListedKey).toString() != kUnfinishedMark) {
-                chunk->setValue(kListedKey, kUnfinishedMark);
-                changed = true;
-            }
-            continue;
+            if (chunk->value(kListedKey).toString() == kUnfinishedMark)
+                return false;
+            chunk->setValue(kListedKey, kUnfinishedMark);
+            return true;
         }
-        changed = pending.removeChunk(chunk, true) || changed;
-    }
-    if (!changed)
-        return;
-    // The last one forgotten takes the file with it: a start then finds nothing to read.
-    if (pending.count() == 0 ? !QFile::remove(filePath()) : !pending.saveNow())
+        return pending.removeChunk(chunk, true);
+    });
+    if (!updated)
         writeLog("[UI] %s could not be updated", filePath().toUtf8().constData());
 }
 
@@ -244,20 +260,13 @@ QSet<QString> listedUnfinished()
 // Marks the recordings at paths unfinished; returns them as named.
 QList<Named> markRecordingsUnfinished(const QStringList &paths)
 {
-    const QSet<QString> wanted = normalizedPaths(paths);
     QList<Named> marked;
-    PendingFileLock locked;
-    if (!QFileInfo::exists(filePath()))
-        return marked;
-    QHistoryManager pending;
-    loadPending(pending);
-    for (QHistoryChunk *chunk : pending.chunks()) {
-        if (!wanted.contains(normalizedPath(chunk->filePath())))
-            continue;
+    const bool updated = changeNamed(paths, [&marked](QHistoryManager &, QHistoryChunk *chunk) {
         chunk->setValue(kUnfinishedKey, kUnfinishedMark);
         marked << namedOf(chunk);
-    }
-    if (!marked.isEmpty() && !pending.saveNow())
+        return true;
+    });
+    if (!updated)
         writeLog("[UI] %s could not be updated; a recording cut short is made whole in this run only",
             filePath().toUtf8().constData());
     return marked;
@@ -311,6 +320,32 @@ void logListing(const QByteArray &path, int outcome, bool wasListed)
         writeLog("[UI] %s could not be made whole; it stays listed as it is", path.constData());
 }
 
+// Whether the file at the recording's path can be the one the program made there after naming it:
+// a link is never one (the program writes a new file, and the link's target may be anywhere), nor
+// a file that was there before the naming (the entry of a damaged list, or one left from long ago
+// while the user's file took the name since). A file system that keeps no birth time leaves the
+// engine's look at the file's contents to decide. The log says why a file is left alone.
+bool isMadeAsNamed(const Named &recording, const QFileInfo &file)
+{
+    const QByteArray local = recording.path.toUtf8();
+    if (file.isSymLink()) {
+        writeLog("[UI] %s is a link, not a recording; it stays as it is, out of the library", local.constData());
+        return false;
+    }
+    if (recording.namedAt <= 0) {
+        writeLog(
+            "[UI] %s is named without the time it was named; it stays as it is, out of the library", local.constData());
+        return false;
+    }
+    const QDateTime born = file.birthTime();
+    if (born.isValid() && born.toMSecsSinceEpoch() < recording.namedAt - kBirthLeewayMs) {
+        writeLog("[UI] %s was there before it was named as a recording; it stays as it is, out of the library",
+            local.constData());
+        return false;
+    }
+    return true;
+}
+
 // The library as recover changes it, its entries by file path.
 struct ListedRecordings {
     QHistoryManager library;
@@ -330,7 +365,12 @@ bool completeRecording(ListedRecordings &listed, const Named &recording)
         writeLog("[UI] Removed the half-made copy of %s left by the last run", local.constData());
     const QString key = normalizedPath(recording.path);
     QHistoryChunk *entry = listed.byPath.value(key);
-    if (!QFileInfo(recording.path).isFile() || (entry && !recording.unfinished))
+    const QFileInfo file(recording.path);
+    if (!file.isFile() && (file.exists() || file.isSymLink()))
+        writeLog("[UI] %s is no file; it stays as it is, out of the library", local.constData());
+    if (!file.isFile() || (entry && !recording.unfinished))
+        return true;
+    if (!isMadeAsNamed(recording, file))
         return true;
     int64_t duration = 0;
     const int outcome = nxc_recorder_recover_file(local.constData(), recording.format.toUtf8().constData(), &duration);
@@ -345,6 +385,11 @@ bool completeRecording(ListedRecordings &listed, const Named &recording)
     }
     if (outcome == NXC_LEFT_UNREADABLE) {
         writeLog("[UI] %s does not open as media; it stays where it is, out of the library", local.constData());
+        return true;
+    }
+    if (outcome == NXC_LEFT_NOT_RECORDING) {
+        writeLog("[UI] %s is not a recording in %s as this program writes one; it stays as it is", local.constData(),
+            recording.format.toUtf8().constData());
         return true;
     }
     // The user deleted its entry while it waited (the file kept): made whole, it stays deleted.
@@ -371,6 +416,13 @@ bool completeRecording(ListedRecordings &listed, const Named &recording)
     return outcome != NXC_LEFT_NO_ROOM;
 }
 
+// The recording as it waits for room on its disk.
+Named unfinishedOne(Named recording)
+{
+    recording.unfinished = true;
+    return recording;
+}
+
 } // namespace
 
 QString filePath()
@@ -388,6 +440,7 @@ bool add(const QString &path, const QString &mediaType, const QString &format)
     chunk->setValue(QStringLiteral("FormatType"), format);
     chunk->setValue(QStringLiteral("MediaType"), mediaType);
     chunk->setValue(kOwnerKey, ownMark());
+    chunk->setValue(kNamedAtKey, qint64(QDateTime::currentSecsSinceEpoch()));
     pending.addChunk(chunk, false);
     if (pending.saveNow())
         return true;
@@ -447,7 +500,7 @@ QList<Named> recover(const QString &libraryPath, const QList<Named> &left)
         if (completeRecording(listed, recording))
             handled << recording.path;
         else
-            waiting << Named { recording.path, recording.mediaType, recording.format, true };
+            waiting << unfinishedOne(recording);
     }
     // Kept for the next start when the library could not take the entries.
     if (listed.changed && !listed.library.saveNow()) {

@@ -38,6 +38,10 @@ struct Named {
     // Cut short by a failed write (a full disk): it may be listed already, as it is, and waits to
     // be made whole.
     bool unfinished = false;
+    // When it was named, just before its file was made (milliseconds since the epoch, to the
+    // second); 0 when the entry does not say. A file that was there before is none of the
+    // program's recordings.
+    qint64 namedAt = 0;
 };
 // Marks this copy's recording at path as cut short by a failed write: the file ends on its last
 // whole part, without what a stop writes at the end, and stays named until recover has made it
@@ -53,7 +57,10 @@ QList<Named> claimLeft();
 // recording of left that holds media is made whole (see nxc_recorder_recover_file) and goes into
 // the library file at libraryPath, or its entry there takes the whole file's size and length; one
 // that holds no media is removed (a file that is its container's header alone too), and so is
-// the hidden copy of a file that was being made regular; then they are forgotten. One whose disk
+// the hidden copy of a file that was being made regular; then they are forgotten. Only a file that
+// is the program's recording is rewritten or removed: a link, a file that was there before its
+// naming, or one that is not the named container as the engine writes it (see
+// nxc_recorder_recover_file) stays as it is, out of the library, with a line in the log. One whose disk
 // has no room to make it whole is listed as it is, marked unfinished and returned: it waits for
 // room. Blocking: it reads each file and may load and save the whole library.
 QList<Named> recover(const QString &libraryPath, const QList<Named> &left);

@@ -15,12 +15,15 @@
 #include "mainscreen/PendingRecordings.h"
 #include "media/records/MediaDuration.h"
 
+#include <QDateTime>
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +86,144 @@ bool writeCutShortMp4(const QString &path, int seconds)
     return code == 0;
 }
 
+bool runFfmpeg(const QStringList &args)
+{
+    int code = -1;
+    testsupport::runTool(
+        QStringLiteral("ffmpeg"), QStringList { "-nostdin", "-v", "error" } + args + QStringList { "-y" }, &code);
+    return code == 0;
+}
+
+// Two seconds of picture and sound as the engine writes them while it records (fragments, no
+// index at the end), as a kill leaves them.
+bool writeKilledMp4(const QString &path)
+{
+    return runFfmpeg({ "-f", "lavfi", "-i", "testsrc=s=320x240:r=30", "-f", "lavfi", "-i", "sine", "-t", "2", "-c:v",
+        "libx264", "-c:a", "aac", "-movflags", "empty_moov+delay_moov+default_base_moof+frag_keyframe+skip_trailer",
+        "-frag_duration", "1000000", "-f", "mp4", path });
+}
+
+// The hidden copy a rewrite of the file at path makes beside it: named after the file's inode.
+QString ownCopyOf(const QString &path)
+{
+    struct stat file = {};
+    if (::stat(QFile::encodeName(path).constData(), &file) != 0)
+        return QString();
+    const QFileInfo info(path);
+    return info.path() + QStringLiteral("/.%1.%2.regular").arg(info.fileName()).arg(quint64(file.st_ino));
+}
+
+// Makes what a kind of row names, in folder (links point to files in outside); the path named.
+// What was made can be recognised as the program's recording or not, and a file of the user's may
+// lie beside it.
+QString makeNamed(const QString &kind, const QString &folder, const QString &outside)
+{
+    const QString mp4 = folder + QStringLiteral("/REC.mp4");
+    if (kind == QLatin1String("subtitles")) {
+        const QString path = folder + QStringLiteral("/REC.srt");
+        return testsupport::writeFile(path, "1\n00:00:01,000 --> 00:00:02,000\nHello\n\n") ? path : QString();
+    }
+    if (kind == QLatin1String("picture")) {
+        const QString path = folder + QStringLiteral("/REC.png");
+        return runFfmpeg({ "-f", "lavfi", "-i", "testsrc=s=320x240", "-frames:v", "1", path }) ? path : QString();
+    }
+    if (kind == QLatin1String("killed mp4"))
+        return writeKilledMp4(mp4) ? mp4 : QString();
+    if (kind == QLatin1String("tagged ogg")) {
+        const QString path = folder + QStringLiteral("/REC.ogg");
+        return runFfmpeg({ "-f", "lavfi", "-i", "sine", "-t", "1", "-c:a", "libvorbis", "-metadata", "title=Song",
+                   "-metadata", "artist=Someone", path })
+            ? path
+            : QString();
+    }
+    if (kind == QLatin1String("mp4 with chapters")) {
+        const QString chapters = outside + QStringLiteral("/chapters.txt");
+        return testsupport::writeFile(chapters,
+                   ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=One\n"
+                   "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Two\n")
+                && runFfmpeg({ "-f", "lavfi", "-i", "testsrc=s=320x240:r=30", "-i", chapters, "-map_metadata", "1",
+                    "-map_chapters", "1", "-t", "2", "-c:v", "libx264", mp4 })
+            ? mp4
+            : QString();
+    }
+    if (kind == QLatin1String("text"))
+        return testsupport::writeFile(mp4, "notes, not a recording\n") ? mp4 : QString();
+    if (kind == QLatin1String("folder"))
+        return QDir().mkpath(mp4) ? mp4 : QString();
+    if (kind == QLatin1String("missing"))
+        return mp4;
+    if (kind == QLatin1String("header")) {
+        const QString path = folder + QStringLiteral("/REC.webm");
+        return testsupport::writeHeaderLeftByAKill(path, QStringLiteral("webm"), 0xA9, 0x1503C) ? path : QString();
+    }
+    if (kind == QLatin1String("link to killed mp4")) {
+        const QString target = outside + QStringLiteral("/elsewhere.mp4");
+        return writeKilledMp4(target) && QFile::link(target, mp4) ? mp4 : QString();
+    }
+    if (kind == QLatin1String("link to header")) {
+        const QString target = outside + QStringLiteral("/elsewhere.webm");
+        const QString path = folder + QStringLiteral("/REC.webm");
+        return testsupport::writeHeaderLeftByAKill(target, QStringLiteral("webm"), 0xA9, 0x1503C)
+                && QFile::link(target, path)
+            ? path
+            : QString();
+    }
+    // A file of the user's under the name a copy of the engine's once had, beside the named one.
+    const QString usersCopy = folder + QStringLiteral("/.REC.mp4.regular");
+    if (kind == QLatin1String("user's .regular beside text"))
+        return testsupport::writeFile(mp4, "notes\n") && testsupport::writeFile(usersCopy, "the user's\n") ? mp4
+                                                                                                           : QString();
+    if (kind == QLatin1String("user's .regular beside killed mp4"))
+        return writeKilledMp4(mp4) && testsupport::writeFile(usersCopy, "the user's\n") ? mp4 : QString();
+    if (kind == QLatin1String("own copy beside killed mp4"))
+        return writeKilledMp4(mp4) && testsupport::writeFile(usersCopy, "the user's\n")
+                && testsupport::writeFile(ownCopyOf(mp4), QByteArray(4096, '\0'))
+            ? mp4
+            : QString();
+    return QString();
+}
+
+// Every entry of the folders, to the byte: a file's bytes, a link's target, a folder by name.
+QMap<QString, QByteArray> everythingIn(const QStringList &folders)
+{
+    QMap<QString, QByteArray> held;
+    for (const QString &folder : folders) {
+        QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QFileInfo entry(entries.next());
+            held.insert(entry.filePath(),
+                entry.isSymLink()   ? "link to " + entry.symLinkTarget().toUtf8()
+                    : entry.isDir() ? QByteArray("folder")
+                                    : testsupport::readFile(entry.filePath()));
+        }
+    }
+    return held;
+}
+
+// Names a recording in the pending list as the program writes it, or as a damaged list may hold
+// it: with an ended copy's mark or none, marked unfinished or not, with the time it was named or
+// without.
+bool nameInList(const QString &file, const QString &format, const QString &entry, qint64 namedAt)
+{
+    QDir().mkpath(QFileInfo(pendingrecordings::filePath()).path());
+    QHistoryManager pending;
+    pending.setAutoSave(false);
+    pending.load(pendingrecordings::filePath(), true);
+    auto *chunk = new QHistoryChunk;
+    chunk->setValue(QStringLiteral("FilePath"), file);
+    chunk->setValue(QStringLiteral("FormatType"), format);
+    chunk->setValue(QStringLiteral("MediaType"), QStringLiteral("Video"));
+    if (entry != QLatin1String("no owner"))
+        chunk->setValue(QStringLiteral("Owner"), QStringLiteral("1-1"));
+    if (entry == QLatin1String("unfinished"))
+        chunk->setValue(QStringLiteral("Unfinished"), QStringLiteral("Y"));
+    if (entry != QLatin1String("no time"))
+        chunk->setValue(QStringLiteral("CreateTime"), namedAt / 1000);
+    pending.addChunk(chunk, false);
+    return pending.saveNow();
+}
+
 } // namespace
 
 class tst_LeftRecordings : public QObject {
@@ -136,6 +277,9 @@ private slots:
         const int audio = suffix == QLatin1String("webm") ? 0x1503C
             : suffix == QLatin1String("ogg")              ? 0x15005
                                                           : 0x15001;
+        // Named before its file is made, as a recording is.
+        QVERIFY(inEndedCopy(
+            [&] { pendingrecordings::add(file, video ? QStringLiteral("Video") : QStringLiteral("Audio"), suffix); }));
         if (content == QLatin1String("packet")) {
             const QString codec = video          ? QStringLiteral("libvpx-vp9")
                 : suffix == QLatin1String("ogg") ? QStringLiteral("libvorbis")
@@ -146,8 +290,6 @@ private slots:
             if (content == QLatin1String("header+1"))
                 QVERIFY(testsupport::writeFile(file, testsupport::readFile(file) + QByteArray(1, '\0')));
         }
-        QVERIFY(inEndedCopy(
-            [&] { pendingrecordings::add(file, video ? QStringLiteral("Video") : QStringLiteral("Audio"), suffix); }));
 
         const QList<pendingrecordings::Named> left = pendingrecordings::claimLeft();
         QCOMPARE(left.size(), 1);
@@ -173,6 +315,8 @@ private slots:
             QSKIP("needs to mount a tmpfs (root)");
         const QString file = folder + QStringLiteral("/REC_cut.mp4");
         const QString library = m_dir.filePath(QStringLiteral("library-cut.xml"));
+        // The run that recorded it names it before its file is made.
+        QVERIFY(inEndedCopy([&] { pendingrecordings::add(file, QStringLiteral("Video"), QStringLiteral("mp4")); }));
         QVERIFY(writeCutShortMp4(file, 4));
         QVERIFY(testsupport::SmallDisk::fill(folder));
         const QByteArray cut = testsupport::readFile(file);
@@ -180,7 +324,6 @@ private slots:
 
         // The run that recorded it: entered as it was, marked, and its entry saved.
         QVERIFY(inEndedCopy([&] {
-            pendingrecordings::add(file, QStringLiteral("Video"), QStringLiteral("mp4"));
             QHistoryManager entries;
             entries.load(library, true);
             auto *entry = new QHistoryChunk;
@@ -254,13 +397,17 @@ private slots:
             QSKIP("needs to mount a tmpfs (root)");
         const QString file = folder + QStringLiteral("/REC_deleted.mp4");
         const QString library = m_dir.filePath(QStringLiteral("library-deleted-%1.xml").arg(nextStart));
+        // The run that records it names it before its file is made, marks it cut short, and the
+        // library's writer saves its entry.
+        const auto name = [&] { pendingrecordings::add(file, QStringLiteral("Video"), QStringLiteral("mp4")); };
+        if (nextStart)
+            QVERIFY(inEndedCopy(name));
+        else
+            name();
         QVERIFY(writeCutShortMp4(file, 3));
         QVERIFY(testsupport::SmallDisk::fill(folder));
-
-        // The run that records it: named, marked cut short, its entry saved by the library's writer.
         pendingrecordings::Named named;
         const auto record = [&] {
-            pendingrecordings::add(file, QStringLiteral("Video"), QStringLiteral("mp4"));
             named = pendingrecordings::markUnfinished(file);
             QHistoryManager entries;
             entries.load(library, true);
@@ -341,6 +488,8 @@ private slots:
         const QString tag = QString(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]+"), "_");
         const QString file = m_dir.filePath(QStringLiteral("REC_left_%1.%2").arg(tag, suffix));
         const QString library = m_dir.filePath(QStringLiteral("library-left-%1.xml").arg(tag));
+        // The killed run named it before its file was made.
+        QVERIFY(inEndedCopy([&] { pendingrecordings::add(file, QStringLiteral("Video"), format); }));
         int code = -1;
         testsupport::runTool(QStringLiteral("ffmpeg"),
             QStringList { "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=s=320x240:r=30", "-f", "lavfi", "-i",
@@ -350,22 +499,20 @@ private slots:
         QCOMPARE(code, 0);
         // Killed at four fifths of its bytes.
         QVERIFY(QFile::resize(file, QFileInfo(file).size() * 4 / 5));
-        QVERIFY(inEndedCopy([&] {
-            pendingrecordings::add(file, QStringLiteral("Video"), format);
-            if (!listed)
-                return;
-            QHistoryManager entries;
-            entries.load(library, true);
-            auto *entry = new QHistoryChunk;
-            entry->setValue(QStringLiteral("FilePath"), file);
-            entry->setValue(QStringLiteral("FileSize"), QFileInfo(file).size());
-            entry->setValue(QStringLiteral("Duration"), qint64(1000000));
-            entry->setValue(QStringLiteral("MediaType"), QStringLiteral("Video"));
-            entries.addChunk(entry, false);
-            if (!pendingrecordings::markUnfinished(file).unfinished)
-                ::_exit(1);
-            pendingrecordings::forget({ file });
-        }));
+        if (listed)
+            QVERIFY(inEndedCopy([&] {
+                QHistoryManager entries;
+                entries.load(library, true);
+                auto *entry = new QHistoryChunk;
+                entry->setValue(QStringLiteral("FilePath"), file);
+                entry->setValue(QStringLiteral("FileSize"), QFileInfo(file).size());
+                entry->setValue(QStringLiteral("Duration"), qint64(1000000));
+                entry->setValue(QStringLiteral("MediaType"), QStringLiteral("Video"));
+                entries.addChunk(entry, false);
+                if (!pendingrecordings::markUnfinished(file).unfinished)
+                    ::_exit(1);
+                pendingrecordings::forget({ file });
+            }));
         const QList<pendingrecordings::Named> left = pendingrecordings::claimLeft();
         QCOMPARE(left.size(), 1);
         QVERIFY(pendingrecordings::recover(library, left).isEmpty());
@@ -380,6 +527,105 @@ private slots:
         QCOMPARE(libraryEntryValue(library, file, QStringLiteral("FileSize")), QString::number(QFileInfo(file).size()));
         QCOMPARE(libraryEntryValue(library, file, QStringLiteral("Width")), QStringLiteral("320"));
         QCOMPARE(libraryEntryValue(library, file, QStringLiteral("Height")), QStringLiteral("240"));
+    }
+
+    void onlyTheProgramsRecordingsAreTouched_data()
+    {
+        QTest::addColumn<QString>("kind"); // what is made at the named path (see makeNamed)
+        QTest::addColumn<QString>("format"); // the entry's container
+        // How the entry is written: "owner", "no owner", "unfinished", "no time", or "named after"
+        // the file was there.
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("outcome"); // "untouched", "removed", "made whole"
+        const auto row = [](const char *tag, const char *kind, const char *format, const char *entry,
+                             const char *outcome) { QTest::newRow(tag) << kind << format << entry << outcome; };
+        // Files a damaged or stale list may name, made after the naming: only what they hold
+        // tells they are not recordings.
+        row("subtitles named mp4", "subtitles", "mp4", "owner", "untouched");
+        row("subtitles, no format", "subtitles", "", "no owner", "untouched");
+        row("picture named mp4", "picture", "mp4", "owner", "untouched");
+        row("mp4 named mkv", "killed mp4", "mkv", "owner", "untouched");
+        row("mp4 named mkv, unfinished", "killed mp4", "mkv", "unfinished", "untouched");
+        row("tagged ogg", "tagged ogg", "ogg", "no owner", "untouched");
+        row("mp4 with chapters", "mp4 with chapters", "mp4", "owner", "untouched");
+        row("link to a killed mp4", "link to killed mp4", "mp4", "owner", "untouched");
+        row("link to a header alone", "link to header", "webm", "no owner", "untouched");
+        row("another .regular beside text", "user's .regular beside text", "mp4", "owner", "untouched");
+        row("text", "text", "mp4", "owner", "untouched");
+        row("folder", "folder", "mp4", "owner", "untouched");
+        row("missing", "missing", "mp4", "owner", "untouched");
+        // Files that were there before the naming, or named without its time: such an entry says
+        // nothing of who made them.
+        row("killed mp4 there before", "killed mp4", "mp4", "named after", "untouched");
+        row("header there before", "header", "webm", "named after", "untouched");
+        row("killed mp4 named without time", "killed mp4", "mp4", "no time", "untouched");
+        // What a killed run of the program leaves.
+        row("killed mp4", "killed mp4", "mp4", "owner", "made whole");
+        row("killed mp4, no owner", "killed mp4", "mp4", "no owner", "made whole");
+        row("killed mp4, unfinished", "killed mp4", "mp4", "unfinished", "made whole");
+        row("another .regular beside killed mp4", "user's .regular beside killed mp4", "mp4", "owner", "made whole");
+        row("own copy beside killed mp4", "own copy beside killed mp4", "mp4", "owner", "made whole");
+        row("header alone", "header", "webm", "owner", "removed");
+    }
+
+    // A pending list names a file at the next start: only the program's own recording is made
+    // whole and listed, or removed when it is its container's header alone, and only its own
+    // half-made copy goes with it. Anything else, and every file beside it, stays to the byte (a
+    // link stays the same link), out of the library, with a line in the log that names it.
+    void onlyTheProgramsRecordingsAreTouched()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, format);
+        QFETCH(QString, entry);
+        QFETCH(QString, outcome);
+        const QString folder = m_dir.filePath(QStringLiteral("rows/%1").arg(QTest::currentDataTag()));
+        const QString outside = m_dir.filePath(QStringLiteral("outside/%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(outside));
+        const QString library = folder + QStringLiteral(".xml");
+        const qint64 named = QDateTime::currentMSecsSinceEpoch();
+        const QString file = makeNamed(kind, folder, outside);
+        QVERIFY2(!file.isEmpty(), "the row's file could not be made");
+        // Named a while after the file was there.
+        const qint64 namedAt
+            = entry == QLatin1String("named after") ? QFileInfo(file).birthTime().toMSecsSinceEpoch() + 5000 : named;
+        QVERIFY(nameInList(file, format, entry, namedAt));
+        const QMap<QString, QByteArray> before = everythingIn({ folder, outside });
+        const QString ownCopy = ownCopyOf(file);
+        const qint64 logged = testsupport::readFile(m_dir.filePath("log.txt")).size();
+
+        const QList<pendingrecordings::Named> left = pendingrecordings::claimLeft();
+        QCOMPARE(left.size(), 1);
+        QVERIFY(pendingrecordings::recover(library, left).isEmpty());
+        QCOMPARE(pendingEntriesFor(file), QStringLiteral("0"));
+        const QString log = QString::fromUtf8(testsupport::readFile(m_dir.filePath("log.txt")).mid(logged));
+        QMap<QString, QByteArray> after = everythingIn({ folder, outside });
+        QMap<QString, QByteArray> others = before;
+        if (outcome == QLatin1String("untouched")) {
+            QCOMPARE(after.keys(), before.keys());
+            for (const QString &path : before.keys())
+                QVERIFY2(after.value(path) == before.value(path), qPrintable(path + " changed"));
+            QCOMPARE(libraryEntriesFor(library, file), QStringLiteral("0"));
+            if (kind != QLatin1String("missing"))
+                QVERIFY2(log.contains(file) && log.contains(QLatin1String("stays")), qPrintable(log));
+            return;
+        }
+        others.remove(file);
+        others.remove(ownCopy);
+        after.remove(file);
+        QCOMPARE(after.keys(), others.keys());
+        for (const QString &path : others.keys())
+            QVERIFY2(after.value(path) == others.value(path), qPrintable(path + " changed"));
+        if (outcome == QLatin1String("removed")) {
+            QVERIFY(!QFileInfo::exists(file));
+            QVERIFY2(
+                log.contains(QStringLiteral("Removed %1: the last run ended before any media reached it").arg(file)),
+                qPrintable(log));
+            return;
+        }
+        QVERIFY2(libraryEntriesFor(library, file) == QLatin1String("1"), qPrintable(log));
+        QVERIFY(testsupport::readFile(file) != before.value(file));
+        const testsupport::MediaLengths lengths = testsupport::mediaLengths(file);
+        QVERIFY2(qAbs(lengths.ffprobe - 2) <= 0.2, qPrintable(lengths.text()));
     }
 
 private:
