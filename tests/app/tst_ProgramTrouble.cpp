@@ -20,6 +20,7 @@
 #include "app/base/CAppInfo.h"
 #include "config/OutputPathSetting.h"
 #include "config/QProjectSetting.h"
+#include "library/HistoryFileStamp.h"
 #include "library/QHistoryChunk.h"
 #include "library/QHistoryManager.h"
 #include "mainscreen/PendingRecordings.h"
@@ -619,6 +620,8 @@ void tst_ProgramTrouble::renameCutShortIsSettledAtTheNextStart()
         auto *entry = new QHistoryChunk;
         entry->setValue(QStringLiteral("FilePath"), take);
         entry->setValue(QStringLiteral("MediaType"), QStringLiteral("Video"));
+        // As listed: the list that renames has nothing of its own to write.
+        entry->setFileStamp(HistoryFileStamp::of(take));
         library.addChunk(entry, false);
     }
     const QString note = libraryFile() + QStringLiteral(".rename");
@@ -628,6 +631,7 @@ void tst_ProgramTrouble::renameCutShortIsSettledAtTheNextStart()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VIDORRA_TEST_RENAME_FROM"), take);
     environment.insert(QStringLiteral("VIDORRA_TEST_RENAME_TO"), QStringLiteral("v1.2 final.cut"));
+    environment.insert(QStringLiteral("VIDORRA_TEST_RENAME_AS_PROGRAM"), QStringLiteral("1"));
     environment.insert(QStringLiteral("VIDORRA_HOLD_AT"), step);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     renamer.setProcessEnvironment(environment);
@@ -636,6 +640,8 @@ void tst_ProgramTrouble::renameCutShortIsSettledAtTheNextStart()
     QVERIFY(renamer.waitForStarted());
     const qint64 pid = renamer.processId();
     QTRY_VERIFY_WITH_TIMEOUT(processState(pid) == 'T' || renamer.state() == QProcess::NotRunning, 60000);
+    QVERIFY2(renamer.state() == QProcess::Running,
+        qPrintable(QStringLiteral("the rename ended (%1) without reaching %2").arg(renamer.exitCode()).arg(step)));
     ::kill(pid_t(pid), SIGKILL);
     QVERIFY(renamer.waitForFinished(10000));
     QCOMPARE(renamer.exitStatus(), QProcess::CrashExit);
