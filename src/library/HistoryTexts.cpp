@@ -55,14 +55,15 @@ QString durationText(quint64 microseconds, int format)
 
 QString pathText(const QString &path, int format)
 {
+    // The name is kept whole up to its extension: "v1.2 final.cut.webm" is never "v1.webm".
     const QFileInfo info(path);
     switch (format) {
     case HistoryTextFileName:
-        return info.baseName() + QLatin1Char('.') + info.suffix();
+        return info.completeBaseName() + QLatin1Char('.') + info.suffix();
     case HistoryTextPathWithoutSuffix:
-        return info.absolutePath() + QLatin1Char('/') + info.baseName();
+        return info.absolutePath() + QLatin1Char('/') + info.completeBaseName();
     case HistoryTextBaseName:
-        return info.baseName();
+        return info.completeBaseName();
     default:
         return path;
     }

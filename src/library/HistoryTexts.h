@@ -35,8 +35,8 @@ enum HistoryTextFormat : int {
 
 // Microseconds as "hh:mm", "hh:mm:ss" or "hh:mm:ss.zzz" (formats 3, 4, 5), whole milliseconds.
 QString durationText(quint64 microseconds, int format);
-// File name, path without suffix or base name (formats 7, 8, 9); the path itself otherwise.
-// Separators stay "/".
+// File name, path without suffix or name without suffix (formats 7, 8, 9; the suffix is what
+// follows the last dot); the path itself otherwise. Separators stay "/".
 QString pathText(const QString &path, int format);
 QString fileSizeText(quint64 bytes, int format);
 QString bitRateText(quint64 bitsPerSecond, int format);

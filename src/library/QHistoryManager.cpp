@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -135,7 +136,22 @@ void QHistoryManager::settleInterruptedRename(const QString &path)
     QFile::remove(notePath);
 }
 
-bool QHistoryManager::renameEntryFile(QHistoryChunk *chunk, const QString &newPath)
+void QHistoryManager::settleRenameAtStart(const QString &path)
+{
+    const QString notePath = renameNotePath(path);
+    if (!QFileInfo::exists(notePath))
+        return;
+    // Without a library no entry names either file: the note tells nothing more.
+    if (!QFileInfo::exists(path)) {
+        QFile::remove(notePath);
+        return;
+    }
+    QHistoryManager library;
+    library.setAutoSave(false);
+    library.load(path, false);
+}
+
+bool QHistoryManager::renameEntryFile(QHistoryChunk *chunk, const QString &newPath, int *error)
 {
     if (!chunk)
         return false;
@@ -156,7 +172,10 @@ bool QHistoryManager::renameEntryFile(QHistoryChunk *chunk, const QString &newPa
         }
     }
     nxc::holdForKillAt("library-rename-noted");
+    errno = 0;
     if (!QFile::rename(oldPath, newPath)) {
+        if (error)
+            *error = errno;
         if (!notePath.isEmpty())
             QFile::remove(notePath);
         return false;

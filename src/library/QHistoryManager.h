@@ -41,8 +41,12 @@ public:
     // Renames an entry's file and the entry with it, so that a kill at any moment leaves the
     // entry naming the file as it is on disk: the rename is first noted beside the library file,
     // and a note left by a kill is settled by the next load. False, with the file and the entry
-    // as they were, when the file could not be renamed.
-    bool renameEntryFile(QHistoryChunk *chunk, const QString &newPath);
+    // as they were, when the file could not be renamed; error then receives the system's errno.
+    bool renameEntryFile(QHistoryChunk *chunk, const QString &newPath, int *error = nullptr);
+    // Settles, before anything else reads the library at path, a rename that a kill cut short:
+    // the library file then names the file as it is on disk and the note is gone. Without a
+    // note nothing is read.
+    static void settleRenameAtStart(const QString &path);
     bool removeChunk(QHistoryChunk *chunk, bool deleteIt);
     void clear();
 

@@ -92,6 +92,8 @@ QString QMainWgtLibrary::historyFilePath()
 QMainWgtLibrary::QMainWgtLibrary(QMainWgt &screen)
     : m_screen(screen)
 {
+    // A rename a kill cut short is settled first, so that every reader finds the file's name.
+    QHistoryManager::settleRenameAtStart(historyFilePath());
     // One thread, so the writes reach the file in the order of the entries.
     m_pHistoryWriter = new QThreadPool(this);
     m_pHistoryWriter->setMaxThreadCount(1);

@@ -20,6 +20,7 @@
 #include "app/base/CAppInfo.h"
 #include "config/OutputPathSetting.h"
 #include "config/QProjectSetting.h"
+#include "library/HistoryFileStamp.h"
 #include "library/QHistoryChunk.h"
 #include "library/QHistoryManager.h"
 #include "mainscreen/PendingRecordings.h"
@@ -30,6 +31,7 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -330,6 +332,8 @@ private slots:
     void killedWhileRecordingKeepsTheMedia();
     void killedBeforeAnyMediaLeavesNoFile();
     void killedJustAfterACutLeavesNoEmptyPart_data();
+    void renameCutShortIsSettledAtTheNextStart_data();
+    void renameCutShortIsSettledAtTheNextStart();
     void killedJustAfterACutLeavesNoEmptyPart();
     void secondCopyLeavesTheFirstCopysRecording();
     void fullDiskStopsAndKeepsWhatWasRecorded_data();
@@ -609,6 +613,83 @@ void tst_ProgramTrouble::killedBeforeAnyMediaLeavesNoFile()
     }
     QCOMPARE(everyFileIn(videos), QStringList());
     QCOMPARE(libraryEntriesFor(file), QStringLiteral("0"));
+}
+
+void tst_ProgramTrouble::renameCutShortIsSettledAtTheNextStart_data()
+{
+    // Where the rename of a library entry's file is killed, and the name the file keeps.
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("nameOnDisk");
+    QTest::newRow("rename noted, file not yet renamed")
+        << QStringLiteral("library-rename-noted") << QStringLiteral("take.mp4");
+    QTest::newRow("file renamed, library not yet saved")
+        << QStringLiteral("library-rename-file-renamed") << QStringLiteral("v1.2 final.cut.mp4");
+}
+
+// The library list renames an entry's file as the user does (the library test program started as a
+// child for it) and is killed at a step of the rename, its note beside the library file. The next
+// start of the program, before anything opens the library, leaves the library file naming the file
+// as it is on disk, and the note gone.
+void tst_ProgramTrouble::renameCutShortIsSettledAtTheNextStart()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, nameOnDisk);
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString take = folder.filePath(QStringLiteral("take.mp4"));
+    const QString renamed = folder.filePath(QStringLiteral("v1.2 final.cut.mp4"));
+    QVERIFY(testsupport::writeFile(take, QByteArray(4096, '\0')));
+    {
+        QHistoryManager library;
+        library.load(libraryFile(), true);
+        auto *entry = new QHistoryChunk;
+        entry->setValue(QStringLiteral("FilePath"), take);
+        entry->setValue(QStringLiteral("MediaType"), QStringLiteral("Video"));
+        // As listed: the list that renames has nothing of its own to write.
+        entry->setFileStamp(HistoryFileStamp::of(take));
+        library.addChunk(entry, false);
+    }
+    const QString note = libraryFile() + QStringLiteral(".rename");
+    QFile::remove(note);
+
+    QProcess renamer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VIDORRA_TEST_RENAME_FROM"), take);
+    environment.insert(QStringLiteral("VIDORRA_TEST_RENAME_TO"), QStringLiteral("v1.2 final.cut"));
+    environment.insert(QStringLiteral("VIDORRA_TEST_RENAME_AS_PROGRAM"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("VIDORRA_HOLD_AT"), step);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    renamer.setProcessEnvironment(environment);
+    renamer.setProcessChannelMode(QProcess::ForwardedChannels);
+    renamer.start(testsupport::testBinary(QStringLiteral("tst_HistoryListLoad")), QStringList());
+    QVERIFY(renamer.waitForStarted());
+    const qint64 pid = renamer.processId();
+    QTRY_VERIFY_WITH_TIMEOUT(processState(pid) == 'T' || renamer.state() == QProcess::NotRunning, 60000);
+    QVERIFY2(renamer.state() == QProcess::Running,
+        qPrintable(QStringLiteral("the rename ended (%1) without reaching %2").arg(renamer.exitCode()).arg(step)));
+    ::kill(pid_t(pid), SIGKILL);
+    QVERIFY(renamer.waitForFinished(10000));
+    QCOMPARE(renamer.exitStatus(), QProcess::CrashExit);
+    // The kill left the rename noted and the library naming the old file.
+    QVERIFY(QFileInfo::exists(note));
+    QCOMPARE(libraryEntriesFor(take), QStringLiteral("1"));
+    const QString onDisk = folder.filePath(nameOnDisk);
+    QVERIFY(QFileInfo::exists(onDisk));
+    QVERIFY(!QFileInfo::exists(onDisk == take ? renamed : take));
+
+    Program program;
+    QVERIFY(program.process().waitForStarted());
+    QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+    // The window is up and the library never opened: the start itself settled the rename.
+    QVERIFY(!QFileInfo::exists(note));
+    QCOMPARE(testsupport::xmllintStatus(libraryFile()), 0);
+    QCOMPARE(testsupport::xpath(libraryFile(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM)")), QStringLiteral("1"));
+    QCOMPARE(libraryEntriesFor(onDisk), QStringLiteral("1"));
+    QVERIFY(program.end());
+    QCOMPARE(libraryEntriesFor(onDisk), QStringLiteral("1"));
+    QVERIFY(QFileInfo::exists(onDisk));
 }
 
 void tst_ProgramTrouble::killedJustAfterACutLeavesNoEmptyPart_data()

@@ -99,9 +99,14 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("file name") << "/Rec/clip.final.mp4" << 7 << "clip.mp4";
-        QTest::newRow("base name") << "/Rec/clip.final.mp4" << 9 << "clip";
-        QTest::newRow("without suffix") << "/Rec/clip.final.mp4" << 8 << "/Rec/clip";
+        // A name keeps every dot up to its extension (the text after the last dot).
+        QTest::newRow("file name") << "/Rec/clip.final.mp4" << 7 << "clip.final.mp4";
+        QTest::newRow("name without suffix") << "/Rec/clip.final.mp4" << 9 << "clip.final";
+        QTest::newRow("without suffix") << "/Rec/clip.final.mp4" << 8 << "/Rec/clip.final";
+        QTest::newRow("dots and blanks") << "/Rec/v1.2 final.cut.webm" << 7 << "v1.2 final.cut.webm";
+        QTest::newRow("dots and blanks without suffix") << "/Rec/v1.2 final.cut.webm" << 9 << "v1.2 final.cut";
+        QTest::newRow("hidden, only dots") << "/Rec/...webm" << 7 << "...webm";
+        QTest::newRow("hidden, only the suffix") << "/Rec/.webm" << 7 << ".webm";
         QTest::newRow("whole path") << "/Rec/clip.final.mp4" << 6 << "/Rec/clip.final.mp4";
         QTest::newRow("other format is the path") << "/Rec/clip.final.mp4" << 12 << "/Rec/clip.final.mp4";
         QTest::newRow("name without dot") << "/Rec/clip" << 7 << "clip.";
@@ -135,7 +140,7 @@ private slots:
         QTest::newRow("key trimmed") << "  FileSize " << 10 << "1.5 KB";
         QTest::newRow("duration") << "Duration" << 4 << "01:02:03";
         QTest::newRow("play position") << "PlayPosition" << 5 << "00:00:01.500";
-        QTest::newRow("file name") << "FilePath" << 7 << "clip.mp4";
+        QTest::newRow("file name") << "FilePath" << 7 << "clip.final.mp4";
         QTest::newRow("cover base name") << "CoverPath" << 9 << "cover";
         QTest::newRow("bit rate") << "BitRate" << 16 << "128 kbps";
         QTest::newRow("sample rate") << "SampleRate" << 19 << "48 KHz";

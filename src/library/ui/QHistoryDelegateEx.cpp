@@ -265,8 +265,8 @@ void QHistoryDelegateEx::setEditorData(QWidget *editor, const QModelIndex &index
         QHistoryDelegate::setEditorData(editor, index);
         return;
     }
-    // The real file name, not the shown one (which keeps only the base name up to the first dot):
-    // "clip.final.mp4" is edited as "clip.final".
+    // The file's own name without its extension ("clip.final.mp4" is edited as "clip.final"), not
+    // the shown one, which ends with a dot when the file has no extension.
     const QHistoryChunk *chunk = entryOf(index);
     const QString fileName = chunk
         ? chunk->displayText(QStringLiteral("FilePath"), HistoryTextWholePath).section(QLatin1Char('/'), -1)

@@ -31,6 +31,9 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +54,25 @@ bool isImage(const QHistoryChunk *chunk)
 QString productTitle()
 {
     return CAppInfo::instance()->fullProductName();
+}
+
+// False when a file named name cannot be made in folder because the name, or the whole path, is
+// longer than the folder's file system takes. The limits are in bytes of the file system's
+// encoding, not in letters: 200 of "é" are 400 bytes.
+bool nameFitsFolder(const QString &folder, const QString &name)
+{
+    const QByteArray encodedFolder = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    long nameMax = ::pathconf(encodedFolder.constData(), _PC_NAME_MAX);
+    if (nameMax <= 0)
+        nameMax = NAME_MAX;
+    long pathMax = ::pathconf(encodedFolder.constData(), _PC_PATH_MAX);
+    if (pathMax <= 0)
+        pathMax = PATH_MAX;
+    const qsizetype nameBytes = QFile::encodeName(name).size();
+    // The whole path with its separator and ending zero byte.
+    const qsizetype separator = encodedFolder.endsWith('/') ? 0 : 1;
+    const qsizetype pathBytes = encodedFolder.size() + separator + nameBytes + 1;
+    return nameBytes <= nameMax && pathBytes <= pathMax;
 }
 
 } // namespace
@@ -626,6 +648,13 @@ void QHistoryListWgtEx::ItemNameChange(const QModelIndex &index, const QString &
         emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), NameHasSpecialCharacters);
         return;
     }
+    // "." or ".." before the extension would give a hidden file whose shown name is only its
+    // extension.
+    if (!newName.isEmpty() && newName.count(QLatin1Char('.')) == newName.size()) {
+        writeLog("[UI] Rename to \"%s\" refused: a name of only dots", newName.toUtf8().constData());
+        emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), NameIsOnlyDots);
+        return;
+    }
     QHistoryChunk *chunk = QHistoryModelEx::chunkOf(index);
     if (!chunk)
         return;
@@ -661,14 +690,24 @@ QString QHistoryListWgtEx::renameEntryFile(const QModelIndex &index, const QStri
         emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), FileIsMissing);
         return oldPath;
     }
+    if (!nameFitsFolder(folder, newName + suffix)) {
+        writeLog("[UI] Could not rename %s to %s: %s", oldPath.toUtf8().constData(), newPath.toUtf8().constData(),
+            qt_error_string(ENAMETOOLONG).toUtf8().constData());
+        emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), NameIsTooLong);
+        return oldPath;
+    }
     if (QFile::exists(newPath)) {
         emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), NameIsDuplicated);
         return oldPath;
     }
-    // The library follows the file at once; a kill on the way is settled when it is next read.
-    if (!m_manager->renameEntryFile(chunk, newPath)) {
-        writeLog("[UI] Could not rename %s to %s", oldPath.toUtf8().constData(), newPath.toUtf8().constData());
-        emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), RenameFailed);
+    // The library follows the file at once; a kill on the way is settled at the next start.
+    int error = 0;
+    if (!m_manager->renameEntryFile(chunk, newPath, &error)) {
+        writeLog("[UI] Could not rename %s to %s: %s", oldPath.toUtf8().constData(), newPath.toUtf8().constData(),
+            error ? qt_error_string(error).toUtf8().constData() : "unknown error");
+        // A file system whose limit the folder does not tell refuses the name only here.
+        emit emitChangeNameFailureToolTip(
+            m_historyView->cellCenterGlobal(index), error == ENAMETOOLONG ? NameIsTooLong : RenameFailed);
         return oldPath;
     }
     m_model.updateRow(index.row());
@@ -720,6 +759,12 @@ void QHistoryListWgtEx::changeNameFailureToolTip(const QPoint &point, int reason
         break;
     case FileIsMissing:
         text = tr("Edit failed. The file has been moved or deleted.");
+        break;
+    case NameIsOnlyDots:
+        text = tr("Edit failed. The file name cannot be only dots.");
+        break;
+    case NameIsTooLong:
+        text = tr("Edit failed. The file name is too long.");
         break;
     default:
         return;

@@ -37,7 +37,14 @@ class QHistoryListWgtEx : public QLVWidget {
 public:
     using FileType = HistoryFileType;
     // Reasons of a refused rename.
-    enum RenameFailure { NameHasSpecialCharacters = 0, NameIsDuplicated = 1, RenameFailed = 2, FileIsMissing = 3 };
+    enum RenameFailure {
+        NameHasSpecialCharacters = 0,
+        NameIsDuplicated = 1,
+        RenameFailed = 2,
+        FileIsMissing = 3,
+        NameIsOnlyDots = 4,
+        NameIsTooLong = 5,
+    };
 
     explicit QHistoryListWgtEx(QWidget *parent = nullptr);
     ~QHistoryListWgtEx() override;

@@ -375,6 +375,32 @@ private slots:
         QCOMPARE(attribute(expected, "MediaType"), QString("Audio"));
     }
 
+    // A trim of a file whose name holds dots and blanks is named after the whole name up to the
+    // extension, and its row shows that name.
+    void trimOfADottedNameKeepsTheWholeName()
+    {
+        const QString source = copyOf(m_clip, "v1.2 final.cut.mp4");
+        QVERIFY(!source.isEmpty());
+        QVERIFY(writeEntries({ { source, "Video", "MP4", 100, {}, {}, {}, {} } }));
+        QHistoryListWgtEx list;
+        showList(list, source);
+        setTrim(list, kSecond, 3 * kSecond);
+        ModalAnswerer answerer;
+        exportTrim(list, false, answerer);
+        QCOMPARE(answerer.seen, (QStringList { "progress", "Export successfully!" }));
+        const QString name = QStringLiteral("v1.2 final.cut_Trim_001.mp4");
+        const QString expected = m_videoOut + "/" + name;
+        QCOMPARE(filesIn(m_videoOut), QStringList { name });
+        const double duration = probedDuration(expected);
+        QVERIFY2(std::abs(duration - 2.0) <= kKeyFrameInterval, qPrintable(QString::number(duration)));
+        QVERIFY(rowShows(list, expected));
+        QStringList shown;
+        for (int row = 0; row < list.sortModel()->rowCount(); ++row)
+            shown << list.sortModel()->index(row, 1).data().toString();
+        QVERIFY2(shown.contains(name), qPrintable(shown.join(", ")));
+        QVERIFY2(shown.contains("v1.2 final.cut.mp4"), qPrintable(shown.join(", ")));
+    }
+
     void emptyTrimRangeDoesNothing()
     {
         const QString source = copyOf(m_clip, "REC_empty.mp4");

@@ -6,6 +6,7 @@
 // xmllint. A rename in a long library killed at each of
 // its steps leaves the entry naming the file on disk once the list opens again.
 #include "app/base/AppPaths.h"
+#include "app/base/CAppInfo.h"
 #include "config/LegacyHistoryStore.h"
 #include "edit/QVideoEditingSettings.h"
 #include "library/ui/QHistoryListWgtEx.h"
@@ -61,10 +62,15 @@ QModelIndex sourceIndexOf(QHistoryListWgtEx &list, const QString &path)
 // typed into the list) and ends, unless it is killed on the way.
 const char kRenameFrom[] = "VIDORRA_TEST_RENAME_FROM";
 const char kRenameTo[] = "VIDORRA_TEST_RENAME_TO";
+// Set when the child renames in the program's own library (under the program's name), as a test
+// of the program's next start asks.
+const char kRenameAsProgram[] = "VIDORRA_TEST_RENAME_AS_PROGRAM";
 
 int renameOneEntry()
 {
     setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+    if (qEnvironmentVariableIsSet(kRenameAsProgram))
+        initAppIdentity();
     QHistoryListWgtEx list;
     const QModelIndex index = sourceIndexOf(list, qEnvironmentVariable(kRenameFrom));
     if (!index.isValid())

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
@@ -279,6 +280,91 @@ private slots:
         QTRY_VERIFY(list.view()->hasFocus());
         QVERIFY(desktop::pressKeys(key));
         QTRY_COMPARE(started, QStringList { renamed });
+    }
+
+    // Names typed into the row's editor: a name with dots and blanks keeps every part up to the
+    // extension on disk, in the entry and in the row (also once the list opens again); a name of
+    // only dots, which would hide the file behind a row showing its extension alone, and a name
+    // longer than the file system takes (counted in bytes: 126 of "é" are 252) are refused with
+    // their reason, the file and its entry unchanged.
+    void typedNamesAreKeptWholeOrRefusedWithTheReason_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("refusal");
+        const QString onlyDots = QStringLiteral("Edit failed. The file name cannot be only dots.");
+        const QString tooLong = QStringLiteral("Edit failed. The file name is too long.");
+        const QString e = QStringLiteral("\u00e9");
+        QTest::newRow("dots and blanks") << "v1.2 final.cut"
+                                         << "v1.2 final.cut.mp4" << QString();
+        QTest::newRow("one dot") << "."
+                                 << "take.mp4" << onlyDots;
+        QTest::newRow("two dots") << ".."
+                                  << "take.mp4" << onlyDots;
+        QTest::newRow("only dots") << "....."
+                                   << "take.mp4" << onlyDots;
+        QTest::newRow("a leading dot keeps the rest") << ".x"
+                                                      << ".x.mp4" << QString();
+        QTest::newRow("251 letters, the longest that fits")
+            << QString(251, 'a') << QString(251, 'a') + ".mp4" << QString();
+        QTest::newRow("300 letters") << QString(300, 'a') << "take.mp4" << tooLong;
+        QTest::newRow("125 of e-acute fit") << e.repeated(125) << e.repeated(125) + ".mp4" << QString();
+        QTest::newRow("126 of e-acute") << e.repeated(126) << "take.mp4" << tooLong;
+        QTest::newRow("200 of e-acute") << e.repeated(200) << "take.mp4" << tooLong;
+    }
+    void typedNamesAreKeptWholeOrRefusedWithTheReason()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, fileName);
+        QFETCH(QString, refusal);
+        QTemporaryDir folder;
+        const QString take = folder.filePath("take.mp4");
+        const QString expected = folder.filePath(fileName);
+        // Only the name counts: no media is made.
+        QVERIFY(testsupport::writeFile(take, QByteArray(4096, '\0')));
+        const QString library = QHistoryListWgtEx::libraryFilePath();
+        QVERIFY(writeLibrary(library, { { take, "Video", 100 } }));
+        {
+            QHistoryListWgtEx list;
+            list.resize(420, 400);
+            list.show();
+            QVERIFY(desktop::waitForPainted(&list));
+            QSignalSpy refused(&list, &QHistoryListWgtEx::emitChangeNameFailureToolTip);
+            QString shownText;
+            if (!refusal.isEmpty())
+                whenModal<QCustomToolTip>([&](QCustomToolTip *tip) { shownText = tip->label()->text(); });
+
+            QVERIFY(chooseFromMenu(list, rowOf(list, take), "Rename"));
+            QPointer<QLineEdit> editor = openEditor(list);
+            QVERIFY(editor);
+            QVERIFY(desktop::pressKeys("ctrl+a"));
+            // Short names are typed key by key; a long one is put in whole, as a paste does.
+            if (typed.size() <= 20)
+                QVERIFY(desktop::typeText(typed));
+            else
+                editor->setText(typed);
+            QCOMPARE(editor->text(), typed);
+            QVERIFY(desktop::pressKeys("Return"));
+            QTRY_VERIFY(!editor || !editor->isVisible());
+            if (refusal.isEmpty()) {
+                QTRY_COMPARE(rowOf(list, expected), 0);
+                QCOMPARE(refused.count(), 0);
+            } else {
+                QTRY_COMPARE(shownText, refusal);
+                QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), 5000);
+                QCOMPARE(refused.count(), 1);
+            }
+            QCOMPARE(list.sortModel()->index(0, 1).data().toString(), fileName);
+            QCOMPARE(list.manager()->count(), 1);
+            QCOMPARE(list.manager()->chunks().front()->filePath(), expected);
+        }
+        // The file on disk (hidden ones too), the library file and the row of the list opened again.
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList { fileName });
+        QCOMPARE(xpath(library, "count(//HISTORY_ITEM)"), QString("1"));
+        QCOMPARE(xpath(library, "string(//HISTORY_ITEM/@FilePath)"), expected);
+        QHistoryListWgtEx reopened;
+        QCOMPARE(reopened.sortModel()->index(0, 1).data().toString(), fileName);
+        QCOMPARE(QFileInfo::exists(library + ".rename"), false);
     }
 
     // The rename of an entry whose file has gone is refused with that reason, and the popup

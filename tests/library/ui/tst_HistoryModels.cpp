@@ -115,16 +115,16 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("order");
         QTest::addColumn<QStringList>("names");
-        // Upper-case letters sort before lower-case ones; "clip.final.mp4" shows as "clip.mp4".
+        // Upper-case letters sort before lower-case ones; "clip.final.mp4" shows its whole name.
         QTest::newRow("name ascending") << 1 << int(Qt::AscendingOrder)
-                                        << QStringList { "B.mp4", "a.mp4", "clip.mp4", "odd.bin", "shot.png",
+                                        << QStringList { "B.mp4", "a.mp4", "clip.final.mp4", "odd.bin", "shot.png",
                                                "song.mp3" };
         // Equal times (song, shot, clip: 200) keep their order in the vector.
         QTest::newRow("date descending") << 0 << int(Qt::DescendingOrder)
-                                         << QStringList { "a.mp4", "song.mp3", "shot.png", "clip.mp4", "B.mp4",
+                                         << QStringList { "a.mp4", "song.mp3", "shot.png", "clip.final.mp4", "B.mp4",
                                                 "odd.bin" };
         QTest::newRow("size ascending") << 2 << int(Qt::AscendingOrder)
-                                        << QStringList { "shot.png", "a.mp4", "song.mp3", "clip.mp4", "B.mp4",
+                                        << QStringList { "shot.png", "a.mp4", "song.mp3", "clip.final.mp4", "B.mp4",
                                                "odd.bin" };
     }
     void sortKeysOrderTheRows()
@@ -204,7 +204,7 @@ private slots:
         for (const QString &line : tip.split('\n'))
             got << line.section(':', 0, 0);
         QCOMPARE(got, heads);
-        QVERIFY(tip.startsWith("Name: clip.mp4\n"));
+        QVERIFY(tip.startsWith("Name: clip.final.mp4\n"));
         QVERIFY(tip.endsWith("Create time: " + dateTimeText(1700000000)));
         if (mediaType == "Video")
             QVERIFY(tip.contains("Resolution: 1920x1080\n"));
