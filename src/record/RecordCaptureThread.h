@@ -100,9 +100,9 @@ private:
         bool stop = false;
         std::deque<Switch> switches;
     };
-    // Makes the switches on their way; with m_frameMutex held. On the capture thread, a part whose
-    // cut came before its first picture was made gets the screen as it is now as that picture;
-    // elsewhere (no capture runs) no picture is made.
+    // Makes the switches on their way; with m_frameMutex held. On the capture thread, the picture
+    // of each cut (the next part's first) is made as its switch is made; elsewhere (no capture
+    // runs) no picture is made.
     void applySwitches(bool onCaptureThread);
     Guarded<Control> m_control;
     std::condition_variable m_wake;

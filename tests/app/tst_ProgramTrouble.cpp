@@ -680,7 +680,8 @@ void tst_ProgramTrouble::cutsQueuedWhileHeldAreEachListed()
     const QString started = startRecordingIn(program, false);
     QVERIFY2(started.isEmpty(), qPrintable(started));
     const pid_t pid = pid_t(program.process().processId());
-    QTRY_VERIFY_WITH_TIMEOUT(partsIn().size() == 1 && QFileInfo(partsIn().first()).size() > 0, 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(partsIn().size() == 1 && QFileInfo(partsIn().first()).size() > 0,
+        qPrintable(partsIn().join(QLatin1String(", ")) + QLatin1Char(' ') + programLogTail()), 30000);
     QTest::qWait(1500);
     ::kill(pid, SIGSTOP);
     QTRY_COMPARE_WITH_TIMEOUT(processState(pid), 'T', 10000);

@@ -226,6 +226,7 @@ private slots:
     void cutsHandedOverBackToBackEndEveryPart_data();
     void cutsHandedOverBackToBackEndEveryPart();
     void partNotLetGoIsWaitedForWithinABound();
+    void partsCutBeforeTheirFirstFrameHoldAPicture();
     void stillScreenRepeatsItsLastPicture();
     void heldGuiThreadDelaysNoPicture();
     void followedWindowMovesThenStopsWhenClosed();
@@ -951,6 +952,32 @@ void tst_RecordObject::partNotLetGoIsWaitedForWithinABound()
     nxc_recorder_wait_files();
     const enginetest::Inspection file = enginetest::inspect(files[0]);
     QVERIFY2(file.decodeErrors.isEmpty(), file.decodeErrors.constData());
+}
+
+// Three cuts in one moment, before the capture thread has made a frame for the parts they begin
+// (the recording's clock stands still between them): every part still holds the picture of its
+// moment, so that each file is a video a reader can play.
+void tst_RecordObject::partsCutBeforeTheirFirstFrameHoldAPicture()
+{
+    recordtest::FakeInputs fakes;
+    FakeRecording object(fakes);
+    QStringList files { path("instant-0.mp4") };
+    QVERIFY(object.startRecord(files.first(), 100, true));
+    QVERIFY(object.recordFor(0.5));
+    for (int cut = 1; cut <= 3; ++cut) {
+        files << path(QStringLiteral("instant-%1.mp4").arg(cut));
+        object.markCut();
+        QVERIFY(object.splitRecord(files.last()));
+    }
+    QVERIFY(object.recordFor(0.3));
+    object.stopRecord();
+    object.finishEndedParts();
+    nxc_recorder_wait_files();
+    for (const QString &file : files) {
+        const enginetest::Inspection inspected = enginetest::inspect(file);
+        QVERIFY2(inspected.decodeErrors.isEmpty(), qPrintable(file + ": " + inspected.decodeErrors));
+        QVERIFY2(!enginetest::streamOf(inspected.probed, "video").isEmpty(), qPrintable(file + ": no video"));
+    }
 }
 
 // A still screen is not grabbed again: the engine repeats the last picture until something is drawn
