@@ -154,6 +154,8 @@ private:
     // when the picture goes no further.
     struct PushState;
     PictureItem *claimSlot(PushState &push, SlotUse use, bool *answer);
+    // Paused before its first picture, and as a press came: it may still take that one picture.
+    bool missesItsFirstPicture(const PushState &push) const;
     void videoLoop();
     AVFrame *convertPicture(PictureItem &item);
     // Pictures carry a serial number, which their clones share: the same number is the same

@@ -30,10 +30,19 @@ bool Recorder::wantsVideo() const
     std::shared_lock<std::shared_mutex> gate(m_pushGate);
     int64_t slot = 0;
     int64_t time = 0;
-    if (m_state != NXC_STATE_RUNNING || !m_withVideo || !slotNow(&slot, &time))
+    if (m_state != NXC_STATE_RUNNING || !m_withVideo)
         return false;
+    const bool inTime = slotNow(&slot, &time);
     const auto push = m_push.lock();
-    return slot > push->lastSlot && m_videoQueue.hasRoom();
+    return (inTime || missesItsFirstPicture(*push)) && slot > push->lastSlot && m_videoQueue.hasRoom();
+}
+
+// A recording paused at a press before its first picture (a cut that came right after the one that
+// began it) still takes that picture: a video track with none could not be played. One paused from
+// an earlier moment (a cut while paused) takes none: the user paused to leave that screen out.
+bool Recorder::missesItsFirstPicture(const PushState &push) const
+{
+    return !push.hasPicture && m_time.lock()->pictureAtPause;
 }
 
 bool Recorder::pushVideo(const nxc_frame &frame)
@@ -99,7 +108,8 @@ PictureItem *Recorder::claimSlot(PushState &push, SlotUse use, bool *answer)
         ++m_counters.pushed;
     int64_t slot = 0;
     int64_t time = 0;
-    if (!slotNow(&slot, &time) || slot <= push.lastSlot)
+    const bool inTime = slotNow(&slot, &time);
+    if ((!inTime && !missesItsFirstPicture(push)) || slot <= push.lastSlot)
         return nullptr; // paused, or this output frame already has its picture
     PictureItem *item = m_videoQueue.freePlace();
     if (!item) {

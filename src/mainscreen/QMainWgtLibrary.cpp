@@ -4,6 +4,7 @@
 
 #include "mainscreen/PendingRecordings.h"
 #include "mainscreen/QMainWgt.h"
+#include "mainscreen/QMainWgtRecording.h"
 
 #include "app/base/AppPaths.h"
 #include "app/base/GlobalHelpers.h"
@@ -220,7 +221,9 @@ void QMainWgtLibrary::queueHistoryChunk(QHistoryChunk *chunk)
 // One load and one save of the library for every entry waiting.
 void QMainWgtLibrary::flushHistoryChunks()
 {
-    if (m_pendingHistory.isEmpty())
+    // The library window saves the entries as it read them: one written meanwhile (a part the
+    // engine finished late) waits for it to close.
+    if (m_pendingHistory.isEmpty() || m_libraryShown)
         return;
     QList<QHistoryChunk *> chunks;
     chunks.swap(m_pendingHistory);
@@ -235,8 +238,15 @@ void QMainWgtLibrary::flushHistoryChunks()
 // of the cut parts the engine was still finishing.
 void QMainWgtLibrary::finishHistoryWrites()
 {
-    if (m_screen.m_pRecordObject)
-        m_screen.m_pRecordObject->finishEndedParts();
+    // A part the engine cannot finish in time does not hold the window: it is listed once it is
+    // finished, and stays named as pending for the next start until then.
+    const QStringList unfinished
+        = m_screen.m_pRecordObject ? m_screen.m_pRecordObject->finishEndedParts() : QStringList();
+    if (!unfinished.isEmpty() && !m_screen.m_bTearingDown)
+        m_screen.m_recording->tellWithoutWaiting(
+            QMainWgt::tr("These parts of the recording are still being finished, so the library does not list them "
+                         "yet:\n%1\nEach is listed once it is finished, or completed at the next start.")
+                .arg(unfinished.join(QLatin1Char('\n'))));
     flushHistoryChunks();
     if (m_pHistoryWriter)
         m_pHistoryWriter->waitForDone();
@@ -282,5 +292,6 @@ void QMainWgtLibrary::openLibraryDialog(int mediaType, const QString &file)
     m_libraryShown = true;
     dialog.exec();
     m_libraryShown = false;
+    flushHistoryChunks();
     m_screen.m_meters->restartLevelMeters();
 }

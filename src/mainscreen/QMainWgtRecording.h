@@ -27,6 +27,9 @@ class QMainWgtRecording : public QObject {
     friend class QMainWgt;
 
 public:
+    // Tells the user text in a warning box that waits for no answer: a recording or a task's
+    // timing goes on meanwhile.
+    void tellWithoutWaiting(const QString &text);
     // Makes the notice shown while a minimised game is waited for.
     explicit QMainWgtRecording(QMainWgt &screen);
     ~QMainWgtRecording() override;
@@ -95,9 +98,6 @@ private:
     void handOverRecordingFile(const QString &next = QString());
     // A task came due and made no recording: the task list shows it, and the user is told text.
     void taskDidNotRun(QRecordTaskInfo *info, const QString &text);
-    // Tells the user text in a warning box that waits for no answer: a recording or a task's
-    // timing goes on meanwhile.
-    void tellWithoutWaiting(const QString &text);
     // A task's recording ended or never started: the user's auto-stop rule and recording settings
     // come back, the task's one-off rule and completion action are dropped.
     void endTaskRecording();

@@ -8,6 +8,7 @@
 #include "record/QAudioFrameBuffer.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -57,6 +58,8 @@ QRecordAudioObject::~QRecordAudioObject()
     stop();
     stopThread();
     dropNextTrack();
+    for (Cut &cut : m_handover.lock()->cuts)
+        nxc_track_release(cut.nextTrack);
     nxc_frame_release(m_frame);
     nxc_track_release(m_track);
 }
@@ -220,37 +223,43 @@ nxc_track *QRecordAudioObject::prepareNextTrack()
     const auto handover = m_handover.lock();
     if (!handover->capturing || m_recorder.load() || m_rate <= 0)
         return nullptr;
-    makeTrackLike(&handover->nextTrack);
-    return handover->nextTrack;
+    makeTrackLike(&handover->preparedTrack);
+    return handover->preparedTrack;
 }
 
 void QRecordAudioObject::cut(int64_t seam)
 {
     const auto handover = m_handover.lock();
-    handover->cut = true;
-    handover->seam.seam = seam;
+    // A cut whose next part is not known yet ended the part already.
+    if (!handover->cuts.empty() && !handover->cuts.back().known)
+        return;
+    Cut cut;
+    cut.id = ++handover->lastId;
+    cut.seam.seam = seam;
+    cut.seam.nextStart = seam;
+    handover->cuts.push_back(std::move(cut));
     m_seamDue = true;
 }
 
 void QRecordAudioObject::dropNextTrack()
 {
     const auto handover = m_handover.lock();
-    nxc_track_release(handover->nextTrack);
-    handover->nextTrack = nullptr;
-    takeBackCutLocked(*handover);
-}
-
-void QRecordAudioObject::takeBackCutLocked(Handover &handover)
-{
-    if (handover.pending)
-        return;
-    handover.cut = false;
-    m_seamDue = false;
+    nxc_track_release(handover->preparedTrack);
+    handover->preparedTrack = nullptr;
+    // Only the newest cut can still be without its next part; the cuts before it stand.
+    if (!handover->cuts.empty() && !handover->cuts.back().known)
+        handover->cuts.pop_back();
+    m_seamDue = !handover->cuts.empty();
 }
 
 void QRecordAudioObject::forgetCut()
 {
-    takeBackCutLocked(*m_handover.lock());
+    {
+        const auto handover = m_handover.lock();
+        while (!handover->cuts.empty() && !handover->cuts.back().known)
+            handover->cuts.pop_back();
+        m_seamDue = !handover->cuts.empty();
+    }
     dropHeld();
 }
 
@@ -258,61 +267,80 @@ void QRecordAudioObject::handOver(nxc_recorder *next, const Seam &seam, std::fun
 {
     {
         const auto handover = m_handover.lock();
-        handover->cut = true;
-        handover->pending = true;
-        handover->next = next;
-        handover->seam = seam;
-        handover->passed = std::move(passed);
-        if (handover->capturing) {
-            m_seamDue = true;
-            return;
+        if (handover->cuts.empty() || handover->cuts.back().known) {
+            Cut cut;
+            cut.id = ++handover->lastId;
+            cut.seam.seam = seam.seam;
+            handover->cuts.push_back(std::move(cut));
         }
+        // The seam stays where the cut put it: the capture may be past it already.
+        Cut &cut = handover->cuts.back();
+        cut.seam.nextStart = seam.nextStart;
+        cut.seam.nextPaused = seam.nextPaused;
+        cut.known = true;
+        cut.next = next;
+        cut.nextTrack = std::exchange(handover->preparedTrack, nullptr);
+        cut.passed = std::move(passed);
+        m_seamDue = true;
+        if (handover->capturing)
+            return;
     }
-    // No capture runs: nothing waits for the part that ends.
-    switchParts(nullptr);
+    // No capture runs: nothing waits for the parts that end.
+    Cut cut;
+    while (takeKnownCut(&cut))
+        switchParts(cut, nullptr);
+}
+
+QRecordAudioObject::FrontCut QRecordAudioObject::frontCut()
+{
+    const auto handover = m_handover.lock();
+    FrontCut front;
+    if (handover->cuts.empty())
+        return front;
+    const Cut &cut = handover->cuts.front();
+    front.exists = true;
+    front.id = cut.id;
+    front.seam = cut.seam.seam;
+    front.known = cut.known;
+    return front;
+}
+
+bool QRecordAudioObject::takeKnownCut(Cut *cut)
+{
+    const auto handover = m_handover.lock();
+    if (handover->cuts.empty() || !handover->cuts.front().known)
+        return false;
+    *cut = std::move(handover->cuts.front());
+    handover->cuts.pop_front();
+    m_seamDue = !handover->cuts.empty();
+    return true;
 }
 
 // On the capture thread (or with none running): the blocks still waiting belong to the part that
 // ends; from here on the blocks go to the next part, stamped on its time base.
-void QRecordAudioObject::switchParts(const PulseAudioCapture *device)
+void QRecordAudioObject::switchParts(Cut &cut, const PulseAudioCapture *device)
 {
-    Handover taken;
-    {
-        const auto handover = m_handover.lock();
-        if (!handover->pending)
-            return;
-        taken.next = handover->next;
-        taken.nextTrack = handover->nextTrack;
-        taken.seam = handover->seam;
-        taken.passed = std::move(handover->passed);
-        handover->nextTrack = nullptr;
-        handover->passed = nullptr;
-        handover->pending = false;
-        handover->cut = false;
-        m_seamDue = false;
-    }
-    if (device && m_frameBuffer) {
-        setBlockFormat(m_frame, *device);
-        while (m_frameBuffer->count() > 0)
-            drainOne(m_frame, device->bytesPerFrame());
-    }
+    if (device)
+        drainAll(*device);
     if (m_recorder.load())
-        m_recorder = taken.next;
-    if (taken.nextTrack) {
+        m_recorder = cut.next;
+    if (cut.nextTrack) {
         nxc_track_release(m_track);
-        m_track = taken.nextTrack;
+        m_track = std::exchange(cut.nextTrack, nullptr);
     }
-    m_startTime = taken.seam.nextStart;
-    m_pausedTime.set(taken.seam.nextPaused);
-    if (taken.passed)
-        taken.passed();
-    if (device && m_held) {
-        while (const QAudioFrameBuffer::Record *record = m_held->front()) {
-            feed(record->data, record->length / device->bytesPerFrame(), record->time, *device);
-            m_held->popFront();
-        }
-    }
+    m_startTime = cut.seam.nextStart;
+    m_pausedTime.set(cut.seam.nextPaused);
     m_pastSeam = false;
+    if (cut.passed)
+        std::exchange(cut.passed, nullptr)();
+    if (!device || !m_held)
+        return;
+    // Held sound may reach past a later cut's seam too.
+    const std::unique_ptr<QAudioFrameBuffer> held = std::move(m_held);
+    while (const QAudioFrameBuffer::Record *record = held->front()) {
+        deliver(record->data, record->length / device->bytesPerFrame(), record->time, *device);
+        held->popFront();
+    }
 }
 
 void QRecordAudioObject::hold(
@@ -344,23 +372,19 @@ void QRecordAudioObject::setBlockFormat(nxc_frame *frame, const PulseAudioCaptur
 void QRecordAudioObject::deliver(
     const uint8_t *data, int sampleFrames, int64_t capturedAt, const PulseAudioCapture &device)
 {
-    if (m_seamDue || m_pastSeam) {
-        bool cut;
-        bool nextKnown;
-        int64_t seam;
-        {
-            const auto handover = m_handover.lock();
-            cut = handover->cut;
-            nextKnown = handover->pending;
-            seam = handover->seam.seam;
-        }
-        const int rate = device.sampleRate();
-        if (!cut) {
+    const int rate = device.sampleRate();
+    while (m_seamDue || m_pastSeam) {
+        const FrontCut front = frontCut();
+        if (m_pastSeam && (!front.exists || front.id != m_pastCut)) {
             // The cut was taken back: the part so far ended at its seam, and what waited goes.
             dropHeld();
-        } else if (!m_pastSeam && capturedAt + int64_t(sampleFrames) * 1000000 / rate > seam) {
+            continue;
+        }
+        if (!m_pastSeam) {
+            if (!front.exists || sampleFrames <= 0 || capturedAt + int64_t(sampleFrames) * 1000000 / rate <= front.seam)
+                break;
             // The samples that start before the seam are the ending part's last ones.
-            const int64_t ahead = seam - capturedAt;
+            const int64_t ahead = front.seam - capturedAt;
             const int before
                 = int(std::clamp<int64_t>(ahead > 0 ? (ahead * rate + 999999) / 1000000 : 0, 0, sampleFrames));
             if (before > 0)
@@ -369,13 +393,15 @@ void QRecordAudioObject::deliver(
             sampleFrames -= before;
             capturedAt += int64_t(before) * 1000000 / rate;
             m_pastSeam = true;
+            m_pastCut = front.id;
         }
-        if (m_pastSeam && !nextKnown) {
+        if (!front.known) {
             hold(data, sampleFrames, capturedAt, device);
             return;
         }
-        if (m_pastSeam)
-            switchParts(&device);
+        Cut cut;
+        if (takeKnownCut(&cut))
+            switchParts(cut, &device);
     }
     if (sampleFrames > 0)
         feed(data, sampleFrames, capturedAt, device);
@@ -398,6 +424,15 @@ void QRecordAudioObject::feed(
     nxc_frame_set_audio_data(m_frame, data, sampleFrames);
     nxc_frame_set_time(m_frame, elapsed - m_pausedTime.get());
     nxc_track_push_frame(m_track, m_frame);
+}
+
+void QRecordAudioObject::drainAll(const PulseAudioCapture &device)
+{
+    if (!m_frameBuffer)
+        return;
+    setBlockFormat(m_frame, device);
+    while (m_frameBuffer->count() > 0)
+        drainOne(m_frame, device.bytesPerFrame());
 }
 
 void QRecordAudioObject::drainOne(nxc_frame *frame, int bytesPerFrame)
@@ -496,14 +531,26 @@ bool QRecordAudioObject::capture()
         }
     }
 
-    // A split that has not met its seam yet ends here: what waits belongs to the part that ends,
-    // and what was held since a cut to the next part, if there is one by now.
-    m_handover.lock()->capturing = false;
-    switchParts(&device);
-    forgetCut();
-    setBlockFormat(m_frame, device);
-    while (m_frameBuffer->count() > 0)
-        drainOne(m_frame, bytesPerFrame);
+    // The capture ends before the seams still ahead: what waits belongs to the part that ends, and
+    // each cut whose next part is known is passed in turn, with what was held for that part. Once
+    // no capture runs, a handover that comes later switches at once.
+    for (;;) {
+        drainAll(device);
+        Cut cut;
+        {
+            const auto handover = m_handover.lock();
+            if (handover->cuts.empty() || !handover->cuts.front().known) {
+                handover->capturing = false;
+                break;
+            }
+            cut = std::move(handover->cuts.front());
+            handover->cuts.pop_front();
+            m_seamDue = !handover->cuts.empty();
+        }
+        switchParts(cut, &device);
+    }
+    // What came after a cut no next part followed has no part to go to.
+    dropHeld();
     device.close();
     m_running = true;
     return ok;

@@ -10,6 +10,7 @@
 // the seam, the sound before it reaches the part that ends and the sound from it the next one, so
 // every sample goes into exactly one part and the device is never closed in between. The seam may
 // be set first (cut), at the moment of the cut: the sound from it on then waits for the handover.
+// Cuts are kept in order, however many come before the capture's next block.
 #pragma once
 
 #include "engine/Guarded.h"
@@ -21,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -75,14 +77,16 @@ public:
     // the next part, whose stamps count from nextStart, less nextPaused on the own track.
     using Seam = AudioCapture::Seam;
     // A split's first step, at the moment of the cut: samples captured from seam on no longer go to
-    // the part that ends; they wait for handOver, which gives them to the next part.
+    // the part that ends; they wait for handOver, which gives them to the next part. Cuts and
+    // handovers may come faster than the capture's blocks: each is passed in turn. A second cut
+    // before the first one's handover changes nothing (the part ended at the first).
     void cut(int64_t seam);
     // For a split of a capture that feeds its own track: a new track of the running device's format
     // for the next part to mix in; the capture moves to it at the handover. Null when the capture
     // does not run or pushes into a recorder.
     nxc_track *prepareNextTrack();
-    // The next part did not open: the track made for it is let go, what waited since the cut is
-    // dropped, and the capture goes on as it was.
+    // The next part did not open: the track made for it is let go, what waited since the newest
+    // cut is dropped, and the capture goes on as it was; the cuts before it stand.
     void dropNextTrack();
     // Moves the capture on to the next part at the seam: the recorder next (or the track made by
     // prepareNextTrack). passed runs once every sample before the seam has reached the part that
@@ -118,16 +122,40 @@ private:
     void replaceTrack(const PulseAudioCapture &device);
     void setBlockFormat(nxc_frame *frame, const PulseAudioCapture &device) const;
     void drainOne(nxc_frame *frame, int bytesPerFrame);
-    // One captured block on its way to the engine: cut at a pending split's seam.
+    void drainAll(const PulseAudioCapture &device);
+    // One captured block on its way to the engine: cut at each seam it crosses, the sound before a
+    // seam going to the part that ends there, and the sound past a seam whose next part is not
+    // known yet held until it is.
     void deliver(const uint8_t *data, int sampleFrames, int64_t capturedAt, const PulseAudioCapture &device);
     void feed(const uint8_t *data, int sampleFrames, int64_t capturedAt, const PulseAudioCapture &device);
-    // The capture moves to the next part: what waits goes to the part that ends first, and what
-    // was held since the cut to the next one.
-    void switchParts(const PulseAudioCapture *device);
+    // A split's cut, from its moment until the capture has moved past it.
+    struct Cut {
+        uint64_t id = 0;
+        Seam seam;
+        bool known = false; // handOver came: the capture moves to next at the seam
+        nxc_recorder *next = nullptr;
+        nxc_track *nextTrack = nullptr; // owned until the capture moves to it
+        std::function<void()> passed;
+    };
+    // What the capture thread reads of the oldest cut.
+    struct FrontCut {
+        bool exists = false;
+        uint64_t id = 0;
+        int64_t seam = 0;
+        bool known = false;
+    };
+    FrontCut frontCut();
+    // Takes the oldest cut when its next part is known (when no capture runs, or on the capture
+    // thread past its seam).
+    bool takeKnownCut(Cut *cut);
+    // The capture moves to the cut's next part: what waits goes to the part that ends first, and
+    // what was held since the seam is delivered again, so that sound crossing a later seam goes
+    // to the part after it.
+    void switchParts(Cut &cut, const PulseAudioCapture *device);
     // What the capture takes after a cut's seam, until the next part is known.
     void hold(const uint8_t *data, int sampleFrames, int64_t capturedAt, const PulseAudioCapture &device);
     void dropHeld();
-    // On the capture thread, as it starts and ends: a cut that no handover followed is over.
+    // On the capture thread, as it starts: a cut that no handover followed is over.
     void forgetCut();
     void makeTrackLike(nxc_track **track) const;
 
@@ -151,22 +179,20 @@ private:
     std::atomic<int> m_rate { 0 };
     std::atomic<int> m_channels { 0 };
     std::atomic<uint64_t> m_channelMask { 0 };
+    // The cuts in the order they came: cuts come faster than the capture's blocks when the GUI
+    // thread handles two presses back to back, and each ends a part of its own.
     struct Handover {
         bool capturing = false; // the capture thread takes blocks and will see a handover
-        bool cut = false; // a seam is set, by cut or handOver
-        bool pending = false; // the next part is known: the capture moves to it at the seam
-        nxc_recorder *next = nullptr;
-        nxc_track *nextTrack = nullptr; // owned until the handover
-        Seam seam;
-        std::function<void()> passed;
+        std::deque<Cut> cuts;
+        nxc_track *preparedTrack = nullptr; // for the newest cut's next part, until its handover
+        uint64_t lastId = 0;
     };
     Guarded<Handover> m_handover;
-    // A cut with no handover after it is over: no seam is watched for any more.
-    void takeBackCutLocked(Handover &handover);
-    // A seam to watch for: set with cut, or handover.cut and pending, and read by each block.
+    // A cut is waiting to be passed: read by each block without the lock.
     std::atomic<bool> m_seamDue { false };
-    // The capture thread's: a block has reached the cut's seam, and the blocks from it on wait in
-    // m_held (times are when they were captured) for the next part.
+    // The capture thread's: a block has reached the seam of the oldest cut (m_pastCut), and the
+    // blocks from it on wait in m_held (times are when they were captured) for its next part.
     bool m_pastSeam = false;
+    uint64_t m_pastCut = 0;
     std::unique_ptr<QAudioFrameBuffer> m_held;
 };

@@ -34,8 +34,6 @@ namespace {
 constexpr int kHandOverTickMs = 30;
 constexpr int kTimeTickMs = 100;
 constexpr int kWaveTickMs = 50;
-// A part is finished within moments of its end; a wait this long is worth a log line.
-constexpr std::chrono::seconds kEndedPartsLogEvery(5);
 
 bool capturesScreen(int mode)
 {
@@ -57,6 +55,28 @@ void setRecordingOptions(nxc_params *params)
 
 } // namespace
 
+struct QRecordObject::EndedParts {
+    struct List {
+        std::deque<std::shared_ptr<EndedPart>> parts;
+        QRecordObject *owner = nullptr; // null once the recording object has gone
+    };
+    Guarded<List> list;
+    std::condition_variable finished;
+};
+
+struct QRecordObject::EndedPart {
+    std::shared_ptr<EndedParts> shared;
+    // What describes it, as it was when it ended.
+    RecordOutputFile output;
+    QString thumbnail;
+    int64_t recordedTime = 0;
+    bool withVideo = true;
+    // Under the list's lock: a split's part is finished on the engine's finishing thread.
+    bool finished = false;
+    bool whole = true;
+    bool waitedInVain = false; // a wait for it ran out of time
+};
+
 QRecordObject::QRecordObject(QObject *parent)
     : QRecordObject(RecordInputs::desktop(), parent)
 {
@@ -66,7 +86,9 @@ QRecordObject::QRecordObject(RecordInputs inputs, QObject *parent)
     : QObject(parent)
     , m_source(std::move(inputs.screen))
     , m_clock(inputs.clock)
+    , m_endedParts(std::make_shared<EndedParts>())
 {
+    m_endedParts->list.lock()->owner = this;
     qRegisterMetaType<uint64_t>("uint64_t");
     qRegisterMetaType<uint32_t>("uint32_t");
     qRegisterMetaType<uint16_t *>("uint16_t*");
@@ -104,23 +126,18 @@ QRecordObject::QRecordObject(RecordInputs inputs, QObject *parent)
     m_capture->setWebcamPictures([this](QImage *frame, QImage *overlay) { m_camera->overlayPictures(frame, overlay); });
 }
 
-struct QRecordObject::EndedPart {
-    QRecordObject *owner = nullptr;
-    // What describes it, as it was when it ended.
-    RecordOutputFile output;
-    QString thumbnail;
-    int64_t recordedTime = 0;
-    bool withVideo = true;
-    // Under m_endedParts' lock: a split's part is finished on the engine's finishing thread.
-    bool finished = false;
-    bool whole = true;
-};
-
 QRecordObject::~QRecordObject()
 {
     stopRecord();
-    // The engine's finishing thread tells this object of the parts it still finishes.
-    waitForEndedParts();
+    // The engine's finishing thread tells this object of the parts it still finishes; one it
+    // finishes later only finds that the object has gone.
+    waitForEndedParts(kEndedPartsWait);
+    {
+        const auto list = m_endedParts->list.lock();
+        list->owner = nullptr;
+        for (auto it = list->parts.begin(); it != list->parts.end();)
+            it = (*it)->finished ? list->parts.erase(it) : std::next(it);
+    }
     m_capture.reset();
     nxc_recorder_destroy(m_recorder);
     m_recorder = nullptr;
@@ -329,7 +346,7 @@ void QRecordObject::completeSplit(nxc_recorder *next, const RecordOutputFile &ou
     // The part so far is let go once the last of what is on its way to it has reached it: the
     // frame in hand on the capture thread, and the sound of each of the two captures up to the seam.
     auto waiting = std::make_shared<std::atomic<int>>(3);
-    const std::function<void()> letGo = [waiting, ended, part = part.get()] {
+    const std::function<void()> letGo = [waiting, ended, part] {
         if (--*waiting == 0)
             letPartGo(ended, part);
     };
@@ -470,13 +487,13 @@ std::shared_ptr<QRecordObject::EndedPart> QRecordObject::endPart(bool finished)
         return nullptr;
     m_stopInfoPending = false;
     auto part = std::make_shared<EndedPart>();
-    part->owner = this;
+    part->shared = m_endedParts;
     part->output = m_output;
     part->thumbnail = partThumbnail();
     part->recordedTime = m_recordedTime;
     part->withVideo = m_withVideo;
     part->finished = finished;
-    m_endedParts.lock()->push_back(part);
+    m_endedParts->list.lock()->parts.push_back(part);
     return part;
 }
 
@@ -485,36 +502,49 @@ QString QRecordObject::partThumbnail() const
     return m_mode == RecordModeWebcam ? m_camera->thumbnailPath() : m_pictures->thumbnailPath();
 }
 
-void QRecordObject::letPartGo(nxc_recorder *ended, EndedPart *part)
+void QRecordObject::letPartGo(nxc_recorder *ended, const std::shared_ptr<EndedPart> &part)
 {
-    if (nxc_recorder_close_later(ended, part ? &QRecordObject::partFinished : nullptr, part) || !part)
+    // The engine is handed the part itself: it stays alive until the engine has finished with it,
+    // whether this object has gone by then or not.
+    EndedPart *user = part ? part.get() : nullptr;
+    if (nxc_recorder_close_later(ended, part ? &QRecordObject::partFinished : nullptr, user) || !part)
         return;
     // Refused: there is nothing the engine could still finish.
-    partFinished(part, 0);
+    partFinished(user, 0);
 }
 
 void QRecordObject::partFinished(void *user, int whole)
 {
     auto *part = static_cast<EndedPart *>(user);
-    QRecordObject *owner = part->owner;
+    // Kept while the lock is held: the part may be the last to hold the list.
+    const std::shared_ptr<EndedParts> shared = part->shared;
     // Everything under the lock: the owner may go as soon as it finds every part finished.
-    const auto parts = owner->m_endedParts.lock();
+    const auto list = shared->list.lock();
     part->finished = true;
     part->whole = whole != 0;
-    QMetaObject::invokeMethod(
-        owner, [owner] { owner->announceFinishedParts(); }, Qt::QueuedConnection);
-    owner->m_partFinished.notify_all();
+    if (QRecordObject *owner = list->owner) {
+        QMetaObject::invokeMethod(
+            owner, [owner] { owner->announceFinishedParts(); }, Qt::QueuedConnection);
+    } else {
+        list->parts.erase(std::remove_if(list->parts.begin(), list->parts.end(),
+                              [part](const std::shared_ptr<EndedPart> &listed) { return listed.get() == part; }),
+            list->parts.end());
+    }
+    shared->finished.notify_all();
 }
 
 void QRecordObject::announceFinishedParts()
 {
     for (;;) {
         {
-            const auto parts = m_endedParts.lock();
-            if (parts->empty() || !parts->front()->finished)
+            // A part waited for in vain holds back no later one: it comes when it is finished.
+            const auto list = m_endedParts->list.lock();
+            const auto next = std::find_if(list->parts.begin(), list->parts.end(),
+                [](const std::shared_ptr<EndedPart> &part) { return part->finished || !part->waitedInVain; });
+            if (next == list->parts.end() || !(*next)->finished)
                 return;
-            m_announced = parts->front();
-            parts->pop_front();
+            m_announced = *next;
+            list->parts.erase(next);
         }
         if (!m_announced->whole)
             writeLog("[UI] %s was not finished whole; it keeps what reached it",
@@ -523,21 +553,40 @@ void QRecordObject::announceFinishedParts()
     }
 }
 
-void QRecordObject::waitForEndedParts()
+bool QRecordObject::waitForEndedParts(std::chrono::milliseconds timeout)
 {
-    const auto allFinished = [](const std::deque<std::shared_ptr<EndedPart>> &parts) {
-        return std::all_of(
-            parts.begin(), parts.end(), [](const std::shared_ptr<EndedPart> &part) { return part->finished; });
+    const auto settled = [](const EndedParts::List &list) {
+        return std::all_of(list.parts.begin(), list.parts.end(),
+            [](const std::shared_ptr<EndedPart> &part) { return part->finished || part->waitedInVain; });
     };
-    // What is on its way to a part reaches it without this thread, so the wait ends.
-    while (!m_endedParts.waitFor(m_partFinished, kEndedPartsLogEvery, allFinished))
-        writeLog("[UI] still waiting for the engine to finish a part of the recording");
+    // What is on its way to a part reaches it without this thread, so the wait ends, unless the
+    // engine cannot finish the file: the wait is bounded, and the part is named for the user.
+    const auto list = m_endedParts->list.lockAfterWait(m_endedParts->finished, timeout, settled);
+    bool allFinished = true;
+    for (const std::shared_ptr<EndedPart> &part : list->parts) {
+        if (part->finished)
+            continue;
+        allFinished = false;
+        if (!part->waitedInVain)
+            writeLog("[UI] %s is still not finished after %lld ms; it stays pending until it is, or until the next "
+                     "start",
+                part->output.path().toUtf8().constData(), static_cast<long long>(timeout.count()));
+        part->waitedInVain = true;
+    }
+    return allFinished;
 }
 
-void QRecordObject::finishEndedParts()
+QStringList QRecordObject::finishEndedParts(std::chrono::milliseconds timeout)
 {
-    waitForEndedParts();
+    QStringList unfinished;
+    if (!waitForEndedParts(timeout)) {
+        const auto list = m_endedParts->list.lock();
+        for (const std::shared_ptr<EndedPart> &part : list->parts)
+            if (!part->finished)
+                unfinished << part->output.path();
+    }
     announceFinishedParts();
+    return unfinished;
 }
 
 void QRecordObject::takeSnapshot(const QString &path)

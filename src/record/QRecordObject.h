@@ -24,8 +24,10 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QtGui/qwindowdefs.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -92,8 +94,14 @@ public:
     // False when the engine could not finish that file whole (a full disk cut it back to its last
     // whole part, or left no room to make it regular): it waits to be made whole.
     bool announcedFileWhole() const;
-    // Returns once the engine has finished the file of every part a split ended, each announced.
-    void finishEndedParts();
+    // Returns once the engine has finished the file of every part a split ended, each announced,
+    // or once the time is up: then the paths of the parts not finished, which stay unannounced
+    // until the engine finishes them (a later call no longer waits for them). Every part is let go
+    // to the engine within moments of its cut, so only an engine that cannot finish a file keeps
+    // one back.
+    QStringList finishEndedParts(std::chrono::milliseconds timeout = kEndedPartsWait);
+    // What a part is waited for before the program goes on without it.
+    static constexpr std::chrono::milliseconds kEndedPartsWait { 5000 };
 
     QString pendingClickSound() const;
     void setPendingClickSound(const QString &path);
@@ -172,17 +180,22 @@ private:
     void takeBackCut();
     // A part that has ended, from its end until it is announced.
     struct EndedPart;
+    // The parts from their end until they are announced, oldest first, shared with the engine's
+    // finishing thread, which may still finish a part after this object has gone.
+    struct EndedParts;
     // The part recorded into m_output ends: it is announced once its file is finished, after the
     // parts that ended before it. Null when it ended before (nothing records into m_output).
     std::shared_ptr<EndedPart> endPart(bool finished);
     QString partThumbnail() const;
     // Hands a split's ended part to the engine to be finished; on the thread that passed it its last.
-    static void letPartGo(nxc_recorder *ended, EndedPart *part);
+    static void letPartGo(nxc_recorder *ended, const std::shared_ptr<EndedPart> &part);
     // The engine's word that a part's file is finished; on its finishing thread.
     static void partFinished(void *user, int whole);
     // Announces the parts at the front whose files are finished, in order.
     void announceFinishedParts();
-    void waitForEndedParts();
+    // True once every part is finished, false once the time is up; parts already waited for in
+    // vain are not waited for again.
+    bool waitForEndedParts(std::chrono::milliseconds timeout);
 
     int m_handOverTimer = 0;
     int m_timeTimer = 0;
@@ -220,9 +233,7 @@ private:
         bool running = false;
     };
     CutMark m_cut;
-    // The parts from their end until they are announced, oldest first. The GUI thread adds and
-    // takes them; the engine's finishing thread marks them finished and notifies m_partFinished.
-    Guarded<std::deque<std::shared_ptr<EndedPart>>> m_endedParts;
-    std::condition_variable m_partFinished;
+    // The GUI thread adds and takes the parts; the engine's finishing thread marks them finished.
+    std::shared_ptr<EndedParts> m_endedParts;
     std::shared_ptr<EndedPart> m_announced; // the part fillRecordFileInfo describes
 };

@@ -52,47 +52,40 @@ void RecordCaptureThread::stop()
         m_wake.notify_all();
         m_thread.join();
     }
-    betweenFrames([this] { applySwitch(); });
+    betweenFrames([this] { applySwitches(false); });
 }
 
 void RecordCaptureThread::switchRecorder(nxc_recorder *recorder, std::function<void()> partEnded)
 {
-    {
-        const auto control = m_control.lock();
-        // A switch still on its way is overtaken, without waiting for the frame in hand: that
-        // recorder gets no frame, and what was to run once the frame in hand is done still runs.
-        if (control->switchPending && control->partEnded && partEnded) {
-            partEnded = [before = std::move(control->partEnded), after = std::move(partEnded)] {
-                before();
-                after();
-            };
-        } else if (control->switchPending && !partEnded) {
-            partEnded = std::move(control->partEnded);
-        }
-        control->switchPending = true;
-        control->next = recorder;
-        control->partEnded = std::move(partEnded);
-    }
+    m_control.lock()->switches.push_back({ recorder, std::move(partEnded) });
     if (isRunning())
         m_wake.notify_all();
     else
-        betweenFrames([this] { applySwitch(); });
+        betweenFrames([this] { applySwitches(false); });
 }
 
-void RecordCaptureThread::applySwitch()
+void RecordCaptureThread::applySwitches(bool onCaptureThread)
 {
-    std::function<void()> partEnded;
-    {
-        const auto control = m_control.lock();
-        if (!control->switchPending)
-            return;
-        control->switchPending = false;
-        m_step.setRecorder(control->next);
-        partEnded = std::move(control->partEnded);
-        control->partEnded = nullptr;
+    for (;;) {
+        Switch next;
+        bool pictureFirst = false;
+        {
+            const auto control = m_control.lock();
+            if (control->switches.empty())
+                return;
+            next = std::move(control->switches.front());
+            control->switches.pop_front();
+            // A cut's next part that follows at once: the picture of the cut is made now, or that
+            // part would end before its first frame and hold no picture at all.
+            pictureFirst
+                = onCaptureThread && !next.next && !control->switches.empty() && control->switches.front().next;
+        }
+        m_step.setRecorder(next.next);
+        if (pictureFirst)
+            takeFrame(m_handOver.get());
+        if (next.partEnded)
+            next.partEnded();
     }
-    if (partEnded)
-        partEnded();
 }
 
 void RecordCaptureThread::betweenFrames(const std::function<void()> &work)
@@ -152,7 +145,7 @@ void RecordCaptureThread::run()
             const std::lock_guard<std::mutex> frame(m_frameMutex);
             if (m_control.lock()->stop)
                 return;
-            applySwitch();
+            applySwitches(true);
             if (m_step.recorder() != current) {
                 current = m_step.recorder();
                 index = -1;
@@ -176,7 +169,7 @@ void RecordCaptureThread::run()
             waitUs = std::min(due - now, kLongestWaitUs);
         }
         const bool stopped = m_control.waitFor(m_wake, std::chrono::microseconds(waitUs), [](const Control &control) {
-            return control.stop || control.switchPending;
+            return control.stop || !control.switches.empty();
         }) && m_control.lock()->stop;
         if (stopped)
             return;

@@ -13,6 +13,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -35,6 +36,7 @@ public:
     // The next part of a split recording takes the pictures from its frame 0 on. Returns at once:
     // the frame in hand, if any, still goes to the part so far, and partEnded runs after it on the
     // capture thread (at once when no frame is being made), where the part so far may be let go.
+    // Switches that come faster than the frames are made in turn, each part with a picture.
     // Null, between a cut's moment and its next part: one picture is made at once and kept for
     // the recorder switched to next (see RecordFrameStep::setRecorder).
     void switchRecorder(nxc_recorder *recorder, std::function<void()> partEnded);
@@ -88,15 +90,20 @@ private:
     int m_rateNum = 30;
     int m_rateDen = 1;
     std::thread m_thread;
-    // The stop request and a recorder switch on its way, which wake a wait between frames.
-    struct Control {
-        bool stop = false;
-        bool switchPending = false;
+    // The stop request and the recorder switches on their way, which wake a wait between frames.
+    // Switches are made in the order they came, however many came during one frame.
+    struct Switch {
         nxc_recorder *next = nullptr;
         std::function<void()> partEnded;
     };
-    // Makes a switch on its way; with m_frameMutex held.
-    void applySwitch();
+    struct Control {
+        bool stop = false;
+        std::deque<Switch> switches;
+    };
+    // Makes the switches on their way; with m_frameMutex held. On the capture thread, the picture
+    // of each cut (the next part's first) is made as its switch is made; elsewhere (no capture
+    // runs) no picture is made.
+    void applySwitches(bool onCaptureThread);
     Guarded<Control> m_control;
     std::condition_variable m_wake;
     // Held while a frame is made: a recorder switch waits for the frame in hand.

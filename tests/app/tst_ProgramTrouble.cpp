@@ -335,6 +335,8 @@ private slots:
     void renameCutShortIsSettledAtTheNextStart_data();
     void renameCutShortIsSettledAtTheNextStart();
     void killedJustAfterACutLeavesNoEmptyPart();
+    void cutsQueuedWhileHeldAreEachListed_data();
+    void cutsQueuedWhileHeldAreEachListed();
     void secondCopyLeavesTheFirstCopysRecording();
     void fullDiskStopsAndKeepsWhatWasRecorded_data();
     void fullDiskStopsAndKeepsWhatWasRecorded();
@@ -756,6 +758,73 @@ void tst_ProgramTrouble::killedJustAfterACutLeavesNoEmptyPart()
     QVERIFY2(firstProblem.isEmpty(), qPrintable(firstProblem));
     QCOMPARE(libraryEntriesFor(next), QStringLiteral("0"));
     QCOMPARE(pendingEntriesFor(next), QStringLiteral("0"));
+}
+
+void tst_ProgramTrouble::cutsQueuedWhileHeldAreEachListed_data()
+{
+    QTest::addColumn<int>("cuts");
+    QTest::newRow("two cuts") << 2;
+    QTest::newRow("three cuts") << 3;
+}
+
+// A recording started with F7 is cut two or three times while the program is held (SIGSTOP), as
+// a GUI thread busy for a moment takes the presses back to back; then F7 stops it. The library
+// opens after the stop and lists every part once, each a file that ffprobe reads and ffmpeg decodes
+// whole, with its picture and its sound; SIGTERM then ends the program within a few seconds.
+void tst_ProgramTrouble::cutsQueuedWhileHeldAreEachListed()
+{
+    QFETCH(int, cuts);
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    QVERIFY(freshSettingsWithLog());
+    const QString folder = QDir::cleanPath(OutputPathSetting::defaultVideoPath());
+    const auto partsIn = [&folder] {
+        QStringList paths;
+        for (const QString &name : recordingFilesIn(folder))
+            paths << folder + QLatin1Char('/') + name;
+        return paths;
+    };
+    Program program;
+    const QString started = startRecordingIn(program, false);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    const pid_t pid = pid_t(program.process().processId());
+    QTRY_VERIFY2_WITH_TIMEOUT(partsIn().size() == 1 && QFileInfo(partsIn().first()).size() > 0,
+        qPrintable(partsIn().join(QLatin1String(", ")) + QLatin1Char(' ') + programLogTail()), 30000);
+    QTest::qWait(1500);
+    ::kill(pid, SIGSTOP);
+    QTRY_COMPARE_WITH_TIMEOUT(processState(pid), 'T', 10000);
+    for (int cut = 0; cut < cuts; ++cut)
+        QVERIFY(desktop::xdotool({ "key", "alt+n" }));
+    ::kill(pid, SIGCONT);
+    QTRY_VERIFY2_WITH_TIMEOUT(partsIn().size() == cuts + 1, qPrintable(programLogTail()), 20000);
+    // The last part records for a while before the stop.
+    QTest::qWait(1000);
+    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    QVERIFY2(!waitForWindowSized(kLibraryWindow, 30000).isEmpty(),
+        qPrintable(QStringLiteral("no library window after the stop; ") + programLogTail()));
+
+    const QStringList parts = partsIn();
+    QCOMPARE(parts.size(), cuts + 1);
+    for (const QString &part : parts) {
+        QVERIFY2(libraryEntriesFor(part) == QLatin1String("1"), qPrintable(part + QLatin1Char(' ') + programLogTail()));
+        QCOMPARE(pendingEntriesFor(part), QStringLiteral("0"));
+        const QString problem = decodeProblem(part, 0);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        int code = -1;
+        const QByteArray streams = testsupport::runTool(QStringLiteral("ffprobe"),
+            { "-v", "error", "-count_packets", "-show_entries", "stream=codec_type,nb_read_packets", "-of", "csv=p=0",
+                part },
+            &code);
+        QCOMPARE(code, 0);
+        QVERIFY2(streams.contains("video,") && streams.contains("audio,") && !streams.contains(",0\n"),
+            qPrintable(part + QStringLiteral(": ") + QString::fromUtf8(streams)));
+    }
+
+    QElapsedTimer ending;
+    ending.start();
+    ::kill(pid, SIGTERM);
+    QVERIFY2(program.process().waitForFinished(10000), qPrintable(programLogTail()));
+    QVERIFY2(ending.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(ending.elapsed())));
 }
 
 // One user, two displays, one home: a copy records (in Matroska, whose unfinished file gives no

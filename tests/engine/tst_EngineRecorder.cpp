@@ -66,6 +66,7 @@ private slots:
     void fullDiskLeavesTheWholeFragments_data();
     void fullDiskLeavesTheWholeFragments();
     void wantsOnePicturePerOutputFrame();
+    void pausedBeforeItsFirstPictureStillTakesIt();
     void keepsLentPicturesAndRepeatsTheLastOne();
     void lettingGoEndsARecordingAtOnce();
     void copiesAnUnchangedPictureWithoutEncodingIt_data();
@@ -498,6 +499,36 @@ void tst_EngineRecorder::wantsOnePicturePerOutputFrame()
     QCOMPARE(nxc_recorder_wants_video_frame(session.recorder), 1);
     QVERIFY(session.finish());
     QCOMPARE(nxc_recorder_wants_video_frame(session.recorder), 0);
+}
+
+// A part cut again before its first picture came is paused with none: it still takes that one
+// picture, however late it comes, and no other, so that its file holds a video a reader can play.
+void tst_EngineRecorder::pausedBeforeItsFirstPictureStillTakesIt()
+{
+    Clip clip;
+    clip.format = "matroska";
+    clip.width = 64;
+    clip.height = 48;
+    clip.audio = 0;
+    Session session(clip);
+    const QString path = m_dir.filePath("paused-first.mkv");
+    QVERIFY(session.open(path, nullptr, Session::FileMade));
+    session.clock.now = 1000;
+    nxc_recorder_pause(session.recorder);
+    session.clock.now = 300000;
+    QCOMPARE(nxc_recorder_wants_video_frame(session.recorder), 1);
+    Picture picture(clip.width, clip.height);
+    QCOMPARE(nxc_recorder_push_video_frame(session.recorder, picture.next()), 1);
+    QCOMPARE(nxc_recorder_wants_video_frame(session.recorder), 0);
+    QCOMPARE(nxc_recorder_push_video_frame(session.recorder, picture.next()), 1);
+    QVERIFY(session.finish());
+    nxc_recorder_stats stats {};
+    nxc_recorder_get_stats(session.recorder, &stats);
+    QCOMPARE(stats.frames_accepted, int64_t(1));
+
+    const Inspection file = inspect(path);
+    QCOMPARE(file.decodeErrors, QByteArray());
+    QVERIFY(!streamOf(file.probed, "video").isEmpty());
 }
 
 namespace {

@@ -4,6 +4,10 @@
 
 #include "platform/PulseAudioCapture.h"
 
+#include "app/base/GlobalHelpers.h"
+
+#include <mutex>
+
 using namespace audiotest;
 
 class tst_RecordAudio : public QObject {
@@ -16,6 +20,7 @@ private slots:
     void levelIsTheMeanOfAbsoluteValues_data();
     void levelIsTheMeanOfAbsoluteValues();
     void recordsASystemSoundTone();
+    void handOversAheadOfTheCaptureArePassedInTurn();
     void silentRunKeepsAFullLengthAudioTrack();
     void recordsMicrophoneAndSystemSoundInOneFile();
     void stopIsSafeInEveryState();
@@ -130,6 +135,41 @@ void tst_RecordAudio::recordsASystemSoundTone()
     for (const QList<QVariant> &level : levels)
         loudest = std::max(loudest, level.at(0).toInt());
     QVERIFY2(loudest > 5000 && loudest < 16384, qPrintable(QString::number(loudest)));
+}
+
+// Three cuts, each handed over to its next part before the capture has reached the first one's
+// seam (as cuts handled back to back on a busy GUI thread are): the capture passes every seam in
+// turn, and each part that ends is let go once, in order, within moments of its seam.
+void tst_RecordAudio::handOversAheadOfTheCaptureArePassedInTurn()
+{
+    const QString tone = makeTone(m_dir, 1000, 6);
+    QVERIFY(!tone.isEmpty());
+    Recording recording(true, false);
+    Player player("speaker", tone);
+    QVERIFY(recording.start(m_dir.filePath("handed.m4a")));
+    QVERIFY(enginetest::recordFor(recording.recorder, 1.0));
+    constexpr int64_t kAheadUs = 300000;
+    constexpr int64_t kApartUs = 20000;
+    const int64_t first = clockMicroseconds() + kAheadUs;
+    QVector<int> passed;
+    std::mutex passedMutex;
+    for (int cut = 0; cut < 3; ++cut) {
+        QRecordAudioObject::Seam seam;
+        seam.seam = first + cut * kApartUs;
+        seam.nextStart = seam.seam;
+        recording.systemAudio.cut(seam.seam);
+        recording.systemAudio.handOver(recording.recorder, seam, [&passed, &passedMutex, cut] {
+            const std::lock_guard<std::mutex> lock(passedMutex);
+            passed << cut;
+        });
+    }
+    const auto passedSoFar = [&] {
+        const std::lock_guard<std::mutex> lock(passedMutex);
+        return passed;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(passedSoFar(), (QVector<int> { 0, 1, 2 }), 10000);
+    QVERIFY(recording.stop());
+    QCOMPARE(passedSoFar(), (QVector<int> { 0, 1, 2 }));
 }
 
 void tst_RecordAudio::silentRunKeepsAFullLengthAudioTrack()

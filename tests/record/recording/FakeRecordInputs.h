@@ -173,12 +173,18 @@ public:
     void cut(int64_t) override { }
     nxc_track *prepareNextTrack() override { return nullptr; }
     void dropNextTrack() override { }
-    // Nothing is captured, so nothing waits for the part that ends.
+    // Nothing is captured, so nothing waits for the part that ends, unless the capture is set to
+    // keep the parts (as one whose device stopped answering would): then they wait in kept.
+    bool keepsParts = false;
+    std::vector<std::function<void()>> kept;
     void handOver(nxc_recorder *next, const Seam &, std::function<void()> passed) override
     {
         if (recorder)
             recorder = next;
-        passed();
+        if (keepsParts)
+            kept.push_back(std::move(passed));
+        else
+            passed();
     }
 };
 

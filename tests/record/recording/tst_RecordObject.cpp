@@ -24,6 +24,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -342,6 +343,10 @@ private slots:
     void cutWhilePausedRecordsNothingUntilTheResume();
     void cutWhilePausedLeavesThePausedSoundOut_data();
     void cutWhilePausedLeavesThePausedSoundOut();
+    void cutsHandedOverBackToBackEndEveryPart_data();
+    void cutsHandedOverBackToBackEndEveryPart();
+    void partNotLetGoIsWaitedForWithinABound();
+    void partsCutBeforeTheirFirstFrameHoldAPicture();
     void stillScreenRepeatsItsLastPicture();
     void heldGuiThreadDelaysNoPicture();
     void followedWindowMovesThenStopsWhenClosed();
@@ -1109,6 +1114,162 @@ void tst_RecordObject::cutWhilePausedLeavesThePausedSoundOut()
         const double length = probedDuration(enginetest::inspect(files[part]).probed);
         QVERIFY2(qAbs(length - lengths[part]) <= (kBlockMs + 1) / 1000,
             qPrintable(QStringLiteral("part %1: %2 s for %3 s").arg(part + 1).arg(length).arg(lengths[part])));
+    }
+}
+
+void tst_RecordObject::cutsHandedOverBackToBackEndEveryPart_data()
+{
+    QTest::addColumn<int>("cuts");
+    QTest::addColumn<int>("apartMs");
+    QTest::addColumn<bool>("systemSound");
+    QTest::addColumn<bool>("microphone");
+    QTest::addColumn<QString>("toneTo");
+    QTest::newRow("two at once") << 2 << 0 << true << false << QStringLiteral("speaker");
+    QTest::newRow("three at once") << 3 << 0 << true << false << QStringLiteral("speaker");
+    QTest::newRow("three 3 ms apart") << 3 << 3 << true << false << QStringLiteral("speaker");
+    QTest::newRow("three at once, microphone on its own track") << 3 << 0 << true << true << QStringLiteral("mic");
+}
+
+// Cuts handled back to back, as a GUI thread that was busy takes two or three queued presses: each
+// cut and its next part come before the capture thread's next block of sound. Every part is
+// finished and described, none is waited for long, and the sound goes on across the cuts: what
+// the first part lacks at its end and the last part at its start is the sound of the parts in
+// between, to within a block at each seam and the windows the tone is read in.
+void tst_RecordObject::cutsHandedOverBackToBackEndEveryPart()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the harness's sound server");
+    QFETCH(int, cuts);
+    QFETCH(int, apartMs);
+    QFETCH(bool, systemSound);
+    QFETCH(bool, microphone);
+    QFETCH(QString, toneTo);
+    CurrentFormatParams *format = audioFormatParams();
+    format->noVideo = true;
+    format->format = "M4A";
+    format->suffix = "m4a";
+    withAacSound(*format);
+    setCurrentOutputFormat(format);
+    const auto videoFormatBack = qScopeGuard([] { setCurrentOutputFormat(videoFormatParams()); });
+    RecordSetting &record = settings()->record;
+    record.bSystemAudio = systemSound;
+    record.bMicAudio = microphone;
+    record.bMicAudioUsable = microphone;
+
+    QTemporaryDir tones;
+    const audiotest::Player tone(toneTo, steppedtone::make(tones, 30));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[ ,]+"), "-");
+    QStringList files;
+    for (int part = 0; part <= cuts; ++part)
+        files << path(QStringLiteral("back-to-back-%1-%2.m4a").arg(tag).arg(part));
+    QRecordObject object;
+    object.setRecordMode(RecordModeAudio);
+    QList<ConvertedInfo> described;
+    connect(&object, &QRecordObject::sigRecordStopAndSaveFileInfo, this, [&] {
+        described << ConvertedInfo();
+        object.fillRecordFileInfo(described.last());
+    });
+    int loudest = 0;
+    connect(&object, &QRecordObject::emitAudioVolume, this, [&loudest](int level) { loudest = qMax(loudest, level); });
+    QVERIFY(object.startRecord(files[0], 100, false));
+    QTRY_VERIFY_WITH_TIMEOUT(loudest > 2000, 10000);
+    QVERIFY(recordFor(object, seconds(nxc_recorder_get_time(object.recorder())) + 1.0));
+    for (int part = 1; part <= cuts; ++part) {
+        if (part > 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(apartMs));
+        object.markCut();
+        QVERIFY(object.splitRecord(files[part]));
+    }
+    QVERIFY(recordFor(object, 1.0));
+    object.stopRecord();
+    QTRY_VERIFY2_WITH_TIMEOUT(described.size() == cuts + 1,
+        qPrintable(QStringLiteral("%1 of %2 parts finished").arg(described.size()).arg(cuts + 1)), 10000);
+    QElapsedTimer waited;
+    waited.start();
+    object.finishEndedParts();
+    QVERIFY2(waited.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(waited.elapsed())));
+    nxc_recorder_wait_files();
+
+    double between = 0; // the parts in between, in ms
+    for (int part = 0; part <= cuts; ++part) {
+        QCOMPARE(described[part].filePath, files[part]);
+        const enginetest::Inspection file = enginetest::inspect(files[part]);
+        QVERIFY2(file.decodeErrors.isEmpty(), qPrintable(files[part] + ": " + file.decodeErrors));
+        QVERIFY2(!enginetest::streamOf(file.probed, "audio").isEmpty(), qPrintable(files[part]));
+        if (part > 0 && part < cuts)
+            between += described[part].duration / 1000.0;
+    }
+    const double gap = steppedtone::seamGapMs(steppedtone::read(files.first()), steppedtone::read(files.last()));
+    constexpr double kBlockMs = 1024 * 1000.0 / 44100;
+    QVERIFY2(std::abs(gap - between) <= kBlockMs + 2 * steppedtone::kWindowMs,
+        qPrintable(QStringLiteral("%1 ms of tone between the first part and the last, for %2 ms of parts between them")
+                       .arg(gap)
+                       .arg(between)));
+}
+
+// A part the sound capture never lets go (a device that stopped answering) is waited for only as
+// long as asked: the wait names it, a later wait does not wait for it again, the part after it is
+// described meanwhile, and it is described once it is let go after all.
+void tst_RecordObject::partNotLetGoIsWaitedForWithinABound()
+{
+    constexpr std::chrono::milliseconds kWait(300);
+    recordtest::FakeInputs fakes;
+    FakeRecording object(fakes);
+    fakes.systemSound->keepsParts = true;
+    QStringList described;
+    connect(&object, &QRecordObject::sigRecordStopAndSaveFileInfo, this, [&] {
+        ConvertedInfo info;
+        object.fillRecordFileInfo(info);
+        described << info.filePath;
+    });
+    const QStringList files { path("kept-a.mp4"), path("kept-b.mp4") };
+    QVERIFY(object.startRecord(files[0], 100, true));
+    QVERIFY(object.recordFor(0.5));
+    QVERIFY(object.splitRecord(files[1]));
+    QVERIFY(object.recordFor(0.3));
+    object.stopRecord();
+    QElapsedTimer waited;
+    waited.start();
+    QCOMPARE(object.finishEndedParts(kWait), QStringList { files[0] });
+    QVERIFY2(waited.elapsed() >= kWait.count() && waited.elapsed() < 10 * kWait.count(),
+        qPrintable(QStringLiteral("%1 ms").arg(waited.elapsed())));
+    QCOMPARE(described, QStringList { files[1] });
+    waited.restart();
+    QCOMPARE(object.finishEndedParts(std::chrono::milliseconds(60000)), QStringList { files[0] });
+    QVERIFY2(waited.elapsed() < 10 * kWait.count(), qPrintable(QStringLiteral("%1 ms").arg(waited.elapsed())));
+
+    QCOMPARE(fakes.systemSound->kept.size(), size_t(1));
+    fakes.systemSound->kept.front()();
+    QTRY_COMPARE_WITH_TIMEOUT(described, (QStringList { files[1], files[0] }), 10000);
+    nxc_recorder_wait_files();
+    const enginetest::Inspection file = enginetest::inspect(files[0]);
+    QVERIFY2(file.decodeErrors.isEmpty(), file.decodeErrors.constData());
+}
+
+// Three cuts in one moment, before the capture thread has made a frame for the parts they begin
+// (the recording's clock stands still between them): every part still holds the picture of its
+// moment, so that each file is a video a reader can play.
+void tst_RecordObject::partsCutBeforeTheirFirstFrameHoldAPicture()
+{
+    recordtest::FakeInputs fakes;
+    FakeRecording object(fakes);
+    QStringList files { path("instant-0.mp4") };
+    QVERIFY(object.startRecord(files.first(), 100, true));
+    QVERIFY(object.recordFor(0.5));
+    for (int cut = 1; cut <= 3; ++cut) {
+        files << path(QStringLiteral("instant-%1.mp4").arg(cut));
+        object.markCut();
+        QVERIFY(object.splitRecord(files.last()));
+    }
+    QVERIFY(object.recordFor(0.3));
+    object.stopRecord();
+    object.finishEndedParts();
+    nxc_recorder_wait_files();
+    for (const QString &file : files) {
+        const enginetest::Inspection inspected = enginetest::inspect(file);
+        QVERIFY2(inspected.decodeErrors.isEmpty(), qPrintable(file + ": " + inspected.decodeErrors));
+        QVERIFY2(!enginetest::streamOf(inspected.probed, "video").isEmpty(), qPrintable(file + ": no video"));
     }
 }
 
