@@ -20,6 +20,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimerEvent>
 
@@ -203,6 +204,7 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
     m_frameStep->begin(m_recorder, m_mode, m_area->startRect().size());
     m_source->watchChanges(true);
     m_paused = false;
+    m_partRan = true;
     handOver(m_area->startRect());
     if (!openOutput(m_recorder, m_output, params, Open::Ready)) {
         writeLog("[UI] start record: the output could not be opened: %s", path.constData());
@@ -332,6 +334,7 @@ void QRecordObject::completeSplit(nxc_recorder *next, const RecordOutputFile &ou
     // sound of the paused time, and the resume (continueRecord) starts it there.
     if (m_paused)
         nxc_recorder_pause_from(next, m_cut.clock);
+    m_partRan = !m_paused;
     AudioCapture::Seam seam;
     seam.seam = m_cut.monotonic;
     seam.nextStart = seam.seam;
@@ -355,7 +358,7 @@ void QRecordObject::completeSplit(nxc_recorder *next, const RecordOutputFile &ou
     // goes to the part so far, so that this thread does not wait for the frame. The picture made
     // for the part so far's thumbnail is taken first.
     m_capture->switchRecorder(m_recorder, letGo);
-    takeCapturedPicture();
+    takeWantedPictureNow();
     if (part)
         part->thumbnail = partThumbnail();
     m_camera->setRecorderSession(m_recorder);
@@ -405,6 +408,18 @@ void QRecordObject::takeCapturedPicture()
     handPicturesWanted();
 }
 
+// A part that ends before its first picture was made (a stop, or a cut handled right after the
+// one that began it) still gets its thumbnail, and a snapshot asked for just before its end its
+// picture: made now from the screen.
+void QRecordObject::takeWantedPictureNow()
+{
+    takeCapturedPicture();
+    if (capturesScreen(m_mode) && m_withVideo && m_pictures->wanted()) {
+        m_capture->makeWantedPictureNow();
+        takeCapturedPicture();
+    }
+}
+
 void QRecordObject::handPicturesWanted()
 {
     m_capture->setPictureWanted(m_pictures->wanted());
@@ -436,6 +451,7 @@ void QRecordObject::continueRecord()
         return;
     const int64_t pausedTime = nxc_recorder_resume(m_recorder);
     m_paused = false;
+    m_partRan = true;
     m_audio->resumed(pausedTime);
     if (m_mode == RecordModeWebcam)
         m_camera->resumeRecording();
@@ -459,13 +475,12 @@ void QRecordObject::stopRecord()
     m_camera->setOverlayWanted(false);
     m_audio->stop();
     killTimers();
-    takeCapturedPicture();
-    // A recording stopped before its first picture was made (a stop right after a cut) still gets
-    // its thumbnail, and a snapshot asked for just before the stop its picture.
-    if (capturesScreen(m_mode) && m_withVideo && m_pictures->wanted()) {
-        m_capture->makeWantedPictureNow();
+    // A part cut while paused and stopped before any resume took nothing: it gets no picture of
+    // the screen the user paused to leave out.
+    if (m_partRan)
+        takeWantedPictureNow();
+    else
         takeCapturedPicture();
-    }
     m_source->watchChanges(false);
     m_pictures->waitForThumbnail();
     m_pictures->waitForSnapshot();
@@ -475,10 +490,27 @@ void QRecordObject::stopRecord()
             m_recordedTime = time;
         nxc_recorder_stop(m_recorder);
         nxc_recorder_close(m_recorder);
+        if (!m_partRan)
+            removeEmptyPart();
         endPart(true);
     }
     // At once, unless a part cut before is still being finished: then after it.
     announceFinishedParts();
+}
+
+// The file the engine made for a part that took nothing is its container's header alone, which no
+// reader plays: it goes, and the part is announced without a file, as one that failed before
+// anything reached it.
+void QRecordObject::removeEmptyPart()
+{
+    const QString path = m_output.path();
+    if (!m_stopInfoPending || path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    if (QFile::remove(path))
+        writeLog(
+            "[UI] %s holds nothing (cut while paused and stopped before a resume); removed", path.toUtf8().constData());
+    else
+        writeLog("[UI] %s holds nothing, but could not be removed", path.toUtf8().constData());
 }
 
 std::shared_ptr<QRecordObject::EndedPart> QRecordObject::endPart(bool finished)

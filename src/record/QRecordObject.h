@@ -166,6 +166,8 @@ private:
     // Hands the snapshot or thumbnail the capture thread made to the pictures, and tells the thread
     // whether they wait for another.
     void takeCapturedPicture();
+    // Also makes the picture still wanted for the part that ends from the screen now.
+    void takeWantedPictureNow();
     void handPicturesWanted();
     // How an open returns: once the recorder is ready, or once its file is made (the engine makes
     // the encoders ready meanwhile, and the recording runs already).
@@ -186,6 +188,8 @@ private:
     // The part recorded into m_output ends: it is announced once its file is finished, after the
     // parts that ended before it. Null when it ended before (nothing records into m_output).
     std::shared_ptr<EndedPart> endPart(bool finished);
+    // At the stop of a part that never ran (cut while paused, no resume since).
+    void removeEmptyPart();
     QString partThumbnail() const;
     // Hands a split's ended part to the engine to be finished; on the thread that passed it its last.
     static void letPartGo(nxc_recorder *ended, const std::shared_ptr<EndedPart> &part);
@@ -224,6 +228,8 @@ private:
     Guarded<QString> m_pendingClickSound;
     QRecordCameraObject *m_camera = nullptr;
     bool m_paused = false;
+    // The part being recorded has run: false from a cut while paused until the resume.
+    bool m_partRan = true;
     // The moment of a cut (markCut) until its split: on the recording's clock, and on the monotonic
     // clock that the sound is stamped by. The part so far was running then (not paused).
     struct CutMark {

@@ -75,10 +75,11 @@ void RecordCaptureThread::applySwitches(bool onCaptureThread)
                 return;
             next = std::move(control->switches.front());
             control->switches.pop_front();
-            // A cut's next part that follows at once: the picture of the cut is made now, or that
-            // part would end before its first frame and hold no picture at all.
-            pictureFirst
-                = onCaptureThread && !next.next && !control->switches.empty() && control->switches.front().next;
+            // Switches that come back to back: the picture of each is made now, or a part that
+            // ends at once would hold no picture at all. After a cut's mark it is kept as the next
+            // part's first; after a part's start it is that part's own when it has none yet (the
+            // part is paused by the next mark, which lets in its first picture alone).
+            pictureFirst = onCaptureThread && !control->switches.empty();
         }
         m_step.setRecorder(next.next);
         if (pictureFirst)
