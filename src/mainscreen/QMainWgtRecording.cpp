@@ -731,6 +731,18 @@ void QMainWgtRecording::stopRecordingForExit()
     m_screen.finishHistoryWrites();
 }
 
+// The part the library opens on after a stop: the last, or when it left no file (cut while paused
+// and stopped before a resume, it took nothing) the last one before it that did.
+QString QMainWgtRecording::shownPart() const
+{
+    if (QFileInfo(m_strLastRecordFile).isFile())
+        return m_strLastRecordFile;
+    for (auto part = m_recordedParts.crbegin(); part != m_recordedParts.crend(); ++part)
+        if (QFileInfo(*part).isFile())
+            return *part;
+    return m_strLastRecordFile;
+}
+
 void QMainWgtRecording::FinishRecordPreview(bool bHistory)
 {
     const int mode = m_screen.currentMode();
@@ -750,7 +762,7 @@ void QMainWgtRecording::FinishRecordPreview(bool bHistory)
             m_screen.m_webcam->m_pFloatingCameraView->hide();
         if (m_screen.m_pMainWindow)
             m_screen.m_pMainWindow->hide();
-        m_screen.m_library->openLibraryDialog(mediaType, m_strLastRecordFile);
+        m_screen.m_library->openLibraryDialog(mediaType, shownPart());
     }
     m_screen.m_meters->restartLevelMeters();
     if (m_screen.m_bCameraPanelInUse && m_screen.m_pCameraDevice)

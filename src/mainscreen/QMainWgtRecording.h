@@ -96,6 +96,7 @@ private:
     // The file being recorded is done with: it becomes the last recorded file, and next (when
     // given) the one being recorded.
     void handOverRecordingFile(const QString &next = QString());
+    QString shownPart() const;
     // A task came due and made no recording: the task list shows it, and the user is told text.
     void taskDidNotRun(QRecordTaskInfo *info, const QString &text);
     // A task's recording ended or never started: the user's auto-stop rule and recording settings
