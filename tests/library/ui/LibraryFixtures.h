@@ -22,9 +22,10 @@ inline bool ffmpeg(const QStringList &args)
     return code == 0;
 }
 
-inline bool makeClip(const QString &path, const QString &size = QStringLiteral("160x120"))
+inline bool makeClip(const QString &path, const QString &size = QStringLiteral("160x120"), int seconds = 1)
 {
-    return ffmpeg({ "-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=10", "-t", "1", "-pix_fmt", "yuv420p", path });
+    return ffmpeg({ "-f", "lavfi", "-i", "testsrc=size=" + size + ":rate=10", "-t", QString::number(seconds),
+        "-pix_fmt", "yuv420p", path });
 }
 
 inline bool makePicture(const QString &path, const QString &size = QStringLiteral("64x48"))

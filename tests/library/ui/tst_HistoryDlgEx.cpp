@@ -230,7 +230,8 @@ private slots:
         CSettingHolder::instance()->setProjectSetting(m_settings);
         QVERIFY(m_media.isValid());
         QVERIFY(makeClip(media("small.mp4")));
-        QVERIFY(makeClip(media("large.mp4"), QStringLiteral("640x480")));
+        // Long enough that a play started under load has not reached the end when it is looked at.
+        QVERIFY(makeClip(media("large.mp4"), QStringLiteral("640x480"), 30));
         QVERIFY(makeTone(media("tone.mp3")));
         QVERIFY(makePicture(media("shot.png"), QStringLiteral("320x200")));
     }
