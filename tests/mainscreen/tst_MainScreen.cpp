@@ -1631,8 +1631,12 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
     constexpr double kFrameMs = 1000.0 / 30;
     const QVector<int> held = readings.mid(15);
     const clockbars::Pacing pacing = clockbars::pacingOf(held, 30);
-    const QString figures = pacing.text() + QStringLiteral("; whole file: ") + clockbars::pacingOf(readings, 30).text();
-    QVERIFY2(pacing.longestFrozenMs < 3.5 * kFrameMs, qPrintable(figures));
+    // A capture thread that got no processor for a while (a busy machine, not the held GUI
+    // thread) says so in its account: a picture may stand that much longer.
+    const double lateMs = capture.late > 0 ? capture.longestLateUs / 1000.0 : 0;
+    const QString figures = pacing.text() + QStringLiteral("; whole file: ") + clockbars::pacingOf(readings, 30).text()
+        + QStringLiteral("; capture thread: latest frame %1 ms late").arg(lateMs, 0, 'f', 1);
+    QVERIFY2(pacing.longestFrozenMs < 3.5 * kFrameMs + lateMs, qPrintable(figures));
     QVERIFY2(pacing.repeats <= 6, qPrintable(figures));
     // The first picture stored is the screen at the recording's start: its clock lies within a
     // frame of where the pictures after it put the start, and it does not stand still into the
@@ -1645,7 +1649,6 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
         folder + QLatin1Char('/') + files.first(), QRect(QPoint(0, 0), area), clockbars::ClockFrames::AsStored);
     QVERIFY2(stored.size() > 60 && !stored.contains(-1), "the clock does not read in the stored pictures");
     const clockbars::Pacing whole = clockbars::pacingOf(stored, 30);
-    const double lateMs = capture.late > 0 ? capture.longestLateUs / 1000.0 : 0;
     const int missed = qMin(int(std::ceil(lateMs / kFrameMs)), stored.size() - 3);
     const QString start = QStringLiteral("first pictures' clock %1 %2 %3 %4 ms; %5; capture thread: %6 of %7 frames "
                                          "late, the latest %8 ms")

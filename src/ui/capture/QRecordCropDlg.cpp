@@ -245,6 +245,12 @@ void QRecordCropDlg::showEvent(QShowEvent *event)
     // stand there as an opaque copy of the screen, and the recording, which looks through it,
     // would take that still picture for its first frames.
     x11MapTransparent(winId());
+    // The show event comes before the window is mapped: without its input region by then, the
+    // whole desktop under the layer would take the pointer until its first paint, and a click
+    // on the main screen in that time (seconds on a busy machine) would be lost. The region is
+    // set again, as the native window may be new.
+    m_inputRegion.clear();
+    renewInputRegion();
 }
 
 void QRecordCropDlg::paintEvent(QPaintEvent *)

@@ -5,6 +5,7 @@
 // desktop as ffmpeg's x11grab sees it through the compositor, and the recording outline drawn
 // alone.
 #include "platform/X11Connection.h"
+#include "platform/X11Windows.h"
 #include "record/base/CurrentRecordScreen.h"
 #include "ui/capture/QRecordCropDlg.h"
 #include "ui/capture/QTransparentWidget.h"
@@ -358,6 +359,26 @@ private slots:
         overlay.setFrameRect(500, 300, 200, 200);
         overlay.show();
         QVERIFY(desktop::waitForShown(&overlay));
+        const QPoint inside = helper.clientRect().center();
+        QVERIFY(desktop::movePointer(inside));
+        QVERIFY(desktop::clickButton(1));
+        const QString press = helper.waitForLine(QStringLiteral("press "), 5000);
+        QCOMPARE(press, QStringLiteral("press %1 %2").arg(inside.x()).arg(inside.y()));
+    }
+
+    // The frame takes only its own clicks from the moment it is mapped, before it has painted:
+    // a click on the main screen as the program starts (the frame comes up with it) is not lost.
+    void shouldLetClicksThroughBeforeItsFirstPaint()
+    {
+        HelperWindow helper;
+        QVERIFY(helper.start(QRect(100, 150, 300, 200), false));
+        QRecordCropDlg overlay;
+        overlay.setGeometry(QGuiApplication::primaryScreen()->virtualGeometry());
+        overlay.setFrameRect(500, 300, 200, 200);
+        overlay.show();
+        // No event is handled from here on until the click is made: the frame cannot paint.
+        xcb_flush(x11Connection());
+        QVERIFY(!x11TakesInputEverywhere(overlay.winId()));
         const QPoint inside = helper.clientRect().center();
         QVERIFY(desktop::movePointer(inside));
         QVERIFY(desktop::clickButton(1));
