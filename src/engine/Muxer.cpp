@@ -322,9 +322,22 @@ bool Muxer::finish()
     m_wholeFile = std::make_shared<std::atomic<bool>>(ok);
     if (written && m_failedWriteErrno != 0)
         trimAfterFailedWrite();
+    else if (ok && fragmented && !hasRoomToRewrite(m_path))
+        keepFragmentsForLater();
     else if (ok && fragmented)
         makeRegularMp4Later(m_path, muxer, streamEnds, m_wholeFile);
     return ok;
+}
+
+void Muxer::keepFragmentsForLater()
+{
+    // The copy would take the disk's last bytes from whatever else writes to it, and fail there: the
+    // file stays in fragments, to be made regular as a recording a full disk cut short is, once
+    // the disk has that room.
+    *m_wholeFile = false;
+    log("\"%s\" stays in fragments: its disk has no room to make it regular", m_path.c_str());
+    const std::string path = m_path;
+    finishLater([path] { writeLengthInPlace(path); });
 }
 
 void Muxer::trimAfterFailedWrite()

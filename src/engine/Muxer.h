@@ -61,8 +61,9 @@ public:
     // Writes the trailer (a failed recording too, so what was written plays), closes the file and
     // makes a fragmented MP4 regular. False when anything failed, now or before.
     bool finish();
-    // After finish: whether the file is whole, set false on the finishing thread when a fragmented
-    // MP4 could not be made regular (a full disk has no room for the copy). Null before finish.
+    // After finish: whether the file is whole; false when finish failed or a fragmented MP4's disk
+    // had no room for its regular copy, and set false on the finishing thread when the copy
+    // failed. Null before finish.
     std::shared_ptr<const std::atomic<bool>> wholeFile() const { return m_wholeFile; }
     // Frees the muxer without finishing the file; a file it made that has no header yet is removed.
     void discard();
@@ -79,6 +80,9 @@ private:
     void noteWholeEndLocked();
     // The error of a failed write, kept for failedWriteErrno().
     void noteWriteError(int result);
+    // After finish, for a fragmented MP4 whose disk has no room for its regular copy: it stays as
+    // it is, not whole, its length written into its header.
+    void keepFragmentsForLater();
     // A file cut off by a failed write ends in a piece of a fragment that no player reads:
     // the file is cut back to its last whole one, or removed when no media reached it.
     void trimAfterFailedWrite();

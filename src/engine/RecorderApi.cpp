@@ -178,6 +178,14 @@ int nxc_recorder_close(nxc_recorder *recorder)
     return isValid(recorder) && recorder->recorder.close() ? 1 : 0;
 }
 
+int nxc_recorder_closed_whole(const nxc_recorder *recorder)
+{
+    if (!isValid(recorder))
+        return 0;
+    const std::shared_ptr<const std::atomic<bool>> whole = recorder->recorder.wholeFile();
+    return whole && *whole ? 1 : 0;
+}
+
 int nxc_recorder_close_later(nxc_recorder *recorder, nxc_file_callback finished, void *user)
 {
     if (!isValid(recorder))

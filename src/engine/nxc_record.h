@@ -121,6 +121,14 @@ int nxc_recorder_pause_from(nxc_recorder *recorder, int64_t from);
 int64_t nxc_recorder_resume(nxc_recorder *recorder); /* total paused time so far */
 int nxc_recorder_stop(nxc_recorder *recorder);
 int nxc_recorder_close(nxc_recorder *recorder); /* finalises the file */
+/* After a close: 1 when the file it closed is whole, or is being made regular (a fragmented MP4,
+ * see nxc_recorder_wait_files); 0 when it is not: the close failed (a write failed: see
+ * nxc_recorder_get_write_error; the file keeps its media up to the last whole fragment), or the
+ * disk had no room to make a fragmented MP4 regular, so it stays in fragments. Such a file gives
+ * its length in its header meanwhile, and nxc_recorder_recover_file makes it whole once
+ * nxc_recorder_has_room_to_recover says there is room. 0 too before any close since the last open,
+ * and on a bad handle. */
+int nxc_recorder_closed_whole(const nxc_recorder *recorder);
 /* Ends the recording at once and lets it go: from the call on nothing pushed is taken, its time
  * stands and no event is sent; its pipeline drains, its file is finalised and the recorder is
  * destroyed on the engine's finishing thread, so that the next recording's recorder can take the

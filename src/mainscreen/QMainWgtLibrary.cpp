@@ -136,8 +136,9 @@ void QMainWgtLibrary::OnSaveRecordFileInfo()
         pendingrecordings::forget({ info.filePath });
         return;
     }
-    // A part the engine finished in the background when the disk filled (cut back to its last
-    // whole part, or left fragmented for want of room for its regular copy) waits for room too.
+    // A part the engine could not finish whole as the disk filled, at the stop or in the background
+    // after a cut (cut back to its last whole part, or left fragmented for want of room for its
+    // regular copy), waits for room too.
     if (cutShort.path.isEmpty() && !m_screen.m_pRecordObject->announcedFileWhole()) {
         cutShort = pendingrecordings::markUnfinished(info.filePath);
         if (cutShort.path.isEmpty())

@@ -676,6 +676,16 @@ void QMainWgtRecording::stopRecording(StopCause cause, const std::function<StopN
     if (m_screen.m_pTaskCtrl)
         m_screen.m_pTaskCtrl->OnRecordEnd();
     m_screen.m_pRecordObject->stopRecord();
+    // A recording that had room may still find the disk full as its stop finishes the file: that is
+    // no success, and the user hears what was kept as after a full disk during the recording (not
+    // at the program's end, which no message may hold up: the next start makes the file whole).
+    std::function<StopNotice()> told = notice;
+    if (!told && m_screen.m_pRecordObject->lastFailure() != QRecordObject::Failure::None) {
+        writeLog("[UI] The stop could not finish %s whole", m_strRecordingFile.toUtf8().constData());
+        cause = StopCause::Failed;
+        if (!m_bEnding)
+            told = [this, file = m_strRecordingFile] { return failureNotice(file); };
+    }
     // The entry goes to the library writer now, not on a later turn of the event loop: the
     // writer adds it as soon as the engine has made the file final. Waiting here would hold the
     // window for as long as a long MP4 takes to be made regular.
@@ -706,15 +716,15 @@ void QMainWgtRecording::stopRecording(StopCause cause, const std::function<StopN
     endTaskRecording();
     m_bAutoStopPopupShown = false;
     // Told before the library opens: a modal library would hold the message back until it closes.
-    const StopNotice told = notice ? notice() : StopNotice();
-    if (!told.text.isEmpty()) {
+    const StopNotice shown = told ? told() : StopNotice();
+    if (!shown.text.isEmpty()) {
         writeLog("[UI] The recording stopped without the user; the user is told: %s",
-            oneLine(told.text).toUtf8().constData());
-        QLVMessageBox::exec(&m_screen, told.text, CAppInfo::instance()->fullProductName(),
-            told.warning ? QLVMessageBox::WarningIcon : QLVMessageBox::ErrorIcon,
+            oneLine(shown.text).toUtf8().constData());
+        QLVMessageBox::exec(&m_screen, shown.text, CAppInfo::instance()->fullProductName(),
+            shown.warning ? QLVMessageBox::WarningIcon : QLVMessageBox::ErrorIcon,
             QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
     }
-    FinishRecordPreview(action == 0 && told.openLibrary);
+    FinishRecordPreview(action == 0 && shown.openLibrary);
     // After the library, which lists a task's recording under the task's mode; before a completion
     // action that may end the program with the settings saved.
     restoreUserMode();

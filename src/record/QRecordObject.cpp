@@ -46,6 +46,12 @@ bool followsWindow(int mode)
     return mode == RecordModeGame || mode == RecordModeWindow;
 }
 
+// The system's error numbers of a write that found no room.
+bool isDiskFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
 void setRecordingOptions(nxc_params *params)
 {
     nxc_params_op_619(params, 2);
@@ -489,10 +495,13 @@ void QRecordObject::stopRecord()
         if (time != 0)
             m_recordedTime = time;
         nxc_recorder_stop(m_recorder);
-        nxc_recorder_close(m_recorder);
+        const bool closed = nxc_recorder_close(m_recorder) != 0;
+        // A part that took nothing has no file left to finish.
+        const bool whole = !m_partRan || nxc_recorder_closed_whole(m_recorder) != 0;
         if (!m_partRan)
             removeEmptyPart();
-        endPart(true);
+        if (endPart(true, whole) && !whole)
+            noteUnwholeStop(closed);
     }
     // At once, unless a part cut before is still being finished: then after it.
     announceFinishedParts();
@@ -513,7 +522,26 @@ void QRecordObject::removeEmptyPart()
         writeLog("[UI] %s holds nothing, but could not be removed", path.toUtf8().constData());
 }
 
-std::shared_ptr<QRecordObject::EndedPart> QRecordObject::endPart(bool finished)
+// The stop's own finishing (the last fragment or cluster, the index, the regular copy of an MP4)
+// may meet a full disk that the recording did not: the part waits for room, as one a full disk cut
+// short does, and the user hears of it as of that.
+void QRecordObject::noteUnwholeStop(bool closed)
+{
+    const QByteArray path = m_output.path().toUtf8();
+    const int error = nxc_recorder_get_write_error(m_recorder);
+    const char *why = "no write error";
+    if (error)
+        why = std::strerror(error);
+    else if (closed)
+        why = "no room to make it regular";
+    writeLog("[UI] %s could not be finished whole at the stop: %s", path.constData(), why);
+    if (m_failReported || !(isDiskFull(error) || closed))
+        return;
+    m_failReported = true;
+    m_failure = Failure::DiskFull;
+}
+
+std::shared_ptr<QRecordObject::EndedPart> QRecordObject::endPart(bool finished, bool whole)
 {
     if (!m_stopInfoPending)
         return nullptr;
@@ -525,6 +553,7 @@ std::shared_ptr<QRecordObject::EndedPart> QRecordObject::endPart(bool finished)
     part->recordedTime = m_recordedTime;
     part->withVideo = m_withVideo;
     part->finished = finished;
+    part->whole = whole;
     m_endedParts->list.lock()->parts.push_back(part);
     return part;
 }
@@ -705,7 +734,7 @@ void QRecordObject::onTimeTick()
         const int error = nxc_recorder_get_write_error(m_recorder);
         writeLog("[UI] the recorder failed while recording into %s: %s", m_output.path().toUtf8().constData(),
             error ? std::strerror(error) : "no write error");
-        reportFailure(error == ENOSPC || error == EDQUOT ? Failure::DiskFull : Failure::Other);
+        reportFailure(isDiskFull(error) ? Failure::DiskFull : Failure::Other);
         return;
     }
     // A file deleted with its folder takes every write without an error, into nothing: the

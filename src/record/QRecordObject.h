@@ -110,7 +110,8 @@ public:
     QRect captureRect() const;
     QString thumbnailPath() const;
     int64_t recordedTime() const { return m_recordedTime; }
-    // Why the last emitRecordFail came: the user is told what happened and what was kept.
+    // Why the last emitRecordFail came, or DiskFull when no failure came before the last stop and
+    // its own finishing found the disk full: the user is told what happened and what was kept.
     enum class Failure { None, Other, DiskFull, FileGone };
     Failure lastFailure() const { return m_failure; }
     nxc_recorder *recorder() const { return m_recorder; }
@@ -185,9 +186,12 @@ private:
     // The parts from their end until they are announced, oldest first, shared with the engine's
     // finishing thread, which may still finish a part after this object has gone.
     struct EndedParts;
-    // The part recorded into m_output ends: it is announced once its file is finished, after the
-    // parts that ended before it. Null when it ended before (nothing records into m_output).
-    std::shared_ptr<EndedPart> endPart(bool finished);
+    // The part recorded into m_output ends: it is announced once its file is finished (whole or
+    // not), after the parts that ended before it. Null when it ended before (nothing records into
+    // m_output).
+    std::shared_ptr<EndedPart> endPart(bool finished, bool whole = true);
+    // At a stop whose finishing left the file not whole; closed is the close's word.
+    void noteUnwholeStop(bool closed);
     // At the stop of a part that never ran (cut while paused, no resume since).
     void removeEmptyPart();
     QString partThumbnail() const;

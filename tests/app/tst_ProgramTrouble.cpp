@@ -7,9 +7,10 @@
 // file, at the start or a moment after a cut, it leaves no such file; a second copy started on
 // another display leaves the first copy's recording alone. Trouble during a recording (a full
 // disk, the output folder deleted, the sound server gone) stops it and tells the user what
-// happened and what was kept; what a full disk cut short is made whole once there is room.
-// Trouble at a start is told with its reason: a read-only output folder, a ticked microphone that
-// is not there, a scheduled recording that comes due while another records.
+// happened and what was kept, and so does a disk that fills only as the stop finishes the file;
+// what a full disk cut short is made whole once there is room. Trouble at a start is told with
+// its reason: a read-only output folder, a ticked microphone that is not there, a scheduled
+// recording that comes due while another records.
 #include "RunningProgram.h"
 #include "common/ChosenFormat.h"
 #include "common/DesktopDriver.h"
@@ -29,6 +30,9 @@
 
 #include <QDirIterator>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QRasterWindow>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -36,6 +40,7 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 
 #include <csignal>
 
@@ -309,6 +314,30 @@ QString lengthProblem(const QString &file)
     return agree ? QString() : read;
 }
 
+// A window over the whole screen whose picture changes at every frame (coarse noise), so that
+// every moment of a screen recording holds many bytes: what the muxer holds in memory then always
+// outgrows the part of a disk page that its file leaves free.
+class NoiseWindow : public QRasterWindow {
+public:
+    NoiseWindow()
+    {
+        setFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+        show();
+        startTimer(33);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QImage noise(width() / 8, height() / 8, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y)
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(noise.scanLine(y)), noise.width());
+        QPainter(this).drawImage(QRect(QPoint(0, 0), size()), noise);
+    }
+    void timerEvent(QTimerEvent *) override { update(); }
+};
+
 // The entries of the list of pending recordings, all of them ("0" without the list).
 QString pendingEntries()
 {
@@ -343,6 +372,8 @@ private slots:
     void fullDiskDuringCutsKeepsEveryPart();
     void fullDiskFileGivesItsLengthWhileTheDiskStaysFull_data();
     void fullDiskFileGivesItsLengthWhileTheDiskStaysFull();
+    void fullDiskAtTheStopKeepsTheLastPart_data();
+    void fullDiskAtTheStopKeepsTheLastPart();
     void deletedFolderStopsWithANotice();
     void soundServerGoneStopsAnAudioRecording();
     void readOnlyOutputFolderIsToldWithItsReason();
@@ -1077,6 +1108,124 @@ void tst_ProgramTrouble::fullDiskFileGivesItsLengthWhileTheDiskStaysFull()
     QCOMPARE(pendingEntriesFor(file), QStringLiteral("1"));
     problem = lengthProblem(file);
     QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("after a new start: ") + problem));
+}
+
+void tst_ProgramTrouble::fullDiskAtTheStopKeepsTheLastPart_data()
+{
+    QTest::addColumn<QString>("mediaType");
+    // The room left on the disk at the stop.
+    QTest::addColumn<qint64>("roomAtTheStop");
+    // When the disk has room again: while the program runs on, or only once it has ended.
+    QTest::addColumn<bool>("roomAtNextStart");
+    QTest::newRow("MP4, no room for its end") << QStringLiteral("MP4") << qint64(0) << false;
+    // Its end fits (at most a second of media and its index), its regular copy does not.
+    QTest::newRow("MP4, no room for its regular copy") << QStringLiteral("MP4") << qint64(1536 << 10) << false;
+    QTest::newRow("MKV, room while it runs") << QStringLiteral("MKV") << qint64(0) << false;
+    QTest::newRow("MKV, room at the next start") << QStringLiteral("MKV") << qint64(0) << true;
+}
+
+// A screen recording has room on its small disk, but what its stop writes does not fit: the user
+// pauses it (so that it writes nothing more), the disk is filled but for some room, and F7 stops
+// it. The stop's own writes (the fragment or cluster held in memory, the index, an MP4's regular
+// copy) find the disk full: the user is told so and that what was recorded is kept, and the file
+// is listed and named as pending; once room is freed (while the program runs, or at the next
+// start) it is made whole, and its entry, ffprobe, GStreamer's discoverer and MediaInfo give the
+// length of its media. No file holding media goes.
+void tst_ProgramTrouble::fullDiskAtTheStopKeepsTheLastPart()
+{
+    QFETCH(QString, mediaType);
+    QFETCH(qint64, roomAtTheStop);
+    QFETCH(bool, roomAtNextStart);
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    QVERIFY(freshSettingsWithLog());
+    QVERIFY(chosenformat::choose(false, mediaType));
+    const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
+    const QString videos = QDir::cleanPath(OutputPathSetting::defaultVideoPath());
+    testsupport::SmallDisk disk(videos, 32 << 20, 28 << 20);
+    if (!disk.mounted())
+        QSKIP("needs to mount a tmpfs (root)");
+    const auto recorded = [&videos] {
+        QStringList files;
+        for (const QString &name : recordingFilesIn(videos))
+            files << videos + QLatin1Char('/') + name;
+        return files;
+    };
+    const auto freeRoom = [&videos] {
+        return QFile::remove(videos + QStringLiteral("/.filler"))
+            && QFile::remove(videos + QStringLiteral("/.filler-rest"));
+    };
+
+    QString file;
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+        auto noise = std::make_unique<NoiseWindow>();
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        QTRY_VERIFY_WITH_TIMEOUT(recorded().size() == 1, 20000);
+        file = recorded().first();
+        // Some seconds of media reach the file, a fragment or cluster at a time (one a second);
+        // the pause comes within the next one, which the muxer then holds.
+        for (int written = 0; written < 6; ++written) {
+            const qint64 before = QFileInfo(file).size();
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > before, 20000);
+        }
+        QTest::qWait(300);
+        QVERIFY(desktop::xdotool({ "key", "F8" }));
+        // Paused, the file stops growing.
+        qint64 size = -1;
+        QElapsedTimer still;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                if (QFileInfo(file).size() != size) {
+                    size = QFileInfo(file).size();
+                    still.start();
+                }
+                return still.elapsed() >= 2500;
+            }(),
+            30000);
+        noise.reset();
+        QVERIFY(toldUser().isEmpty());
+        QVERIFY(testsupport::SmallDisk::fill(videos, roomAtTheStop));
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        QTRY_VERIFY2_WITH_TIMEOUT(!toldUser().isEmpty(), qPrintable(programLogTail()), 60000);
+        QCOMPARE(toldUser(),
+            QStringLiteral("The disk is full, so the recording has stopped. What was recorded until then is kept in "
+                           "the library."));
+        QVERIFY(answerMessage());
+        QCOMPARE(recorded(), QStringList { file });
+        QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 30000);
+        QCOMPARE(pendingEntriesFor(file), QStringLiteral("1"));
+        // The library window shows what was kept; the user frees room meanwhile, then closes it.
+        QVERIFY2(!waitForWindowSized(kLibraryWindow).isEmpty(), "no library window after the stop");
+        if (!roomAtNextStart)
+            QVERIFY(freeRoom());
+        QVERIFY(closeWindowsSized(kLibraryWindow));
+        QTRY_VERIFY_WITH_TIMEOUT(shownWindowsSized(kLibraryWindow).isEmpty(), 15000);
+        if (!roomAtNextStart)
+            QTRY_COMPARE_WITH_TIMEOUT(pendingEntriesFor(file), QStringLiteral("0"), 30000);
+        QVERIFY(program.end());
+    }
+    if (roomAtNextStart) {
+        // Still named: the next start finishes the job.
+        QCOMPARE(pendingEntriesFor(file), QStringLiteral("1"));
+        QVERIFY(freeRoom());
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
+        QTRY_COMPARE_WITH_TIMEOUT(pendingEntriesFor(file), QStringLiteral("0"), 30000);
+        QVERIFY(program.end());
+    }
+
+    QCOMPARE(recorded(), QStringList { file });
+    QCOMPARE(libraryEntriesFor(file), QStringLiteral("1"));
+    QVERIFY2(!testsupport::isFragmentedMp4(file), qPrintable(file + QStringLiteral(" stays in fragments")));
+    QCOMPARE(libraryEntryValue(file, QStringLiteral("FileSize")), QString::number(QFileInfo(file).size()));
+    QString problem = lengthProblem(file);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    problem = decodeProblem(file, 1.0);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 // The output folder, with an older recording in it, is deleted during a recording: the recording

@@ -40,14 +40,14 @@ public:
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;
     bool mounted() const { return m_mounted; }
-    // Takes the room left on the disk at the folder with one more hidden filler.
-    static bool fill(const QString &folder)
+    // Takes the room left on the disk at the folder, all but room bytes, with one more hidden filler.
+    static bool fill(const QString &folder, qint64 room = 0)
     {
         struct statvfs disk = {};
         if (::statvfs(folder.toLocal8Bit().constData(), &disk) != 0)
             return false;
         const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
-        return free == 0 || writeFile(folder + QStringLiteral("/.filler-rest"), QByteArray(int(free), 'x'));
+        return free <= room || writeFile(folder + QStringLiteral("/.filler-rest"), QByteArray(int(free - room), 'x'));
     }
 
 private:

@@ -65,6 +65,7 @@ private slots:
     void reportsAFullDiskThroughStateAndCallback();
     void fullDiskLeavesTheWholeFragments_data();
     void fullDiskLeavesTheWholeFragments();
+    void noRoomForTheRegularCopyKeepsTheFragments();
     void wantsOnePicturePerOutputFrame();
     void pausedBeforeItsFirstPictureStillTakesIt();
     void keepsLentPicturesAndRepeatsTheLastOne();
@@ -446,6 +447,7 @@ void tst_EngineRecorder::fullDiskLeavesTheWholeFragments()
     QCOMPARE(nxc_recorder_get_write_error(session.recorder), ENOSPC);
     QVERIFY(!session.finish());
     QCOMPARE(nxc_recorder_get_write_error(session.recorder), ENOSPC);
+    QCOMPARE(nxc_recorder_closed_whole(session.recorder), 0);
 
     const Inspection file = inspect(path);
     QCOMPARE(file.decodeErrors, QByteArray());
@@ -462,6 +464,50 @@ void tst_EngineRecorder::fullDiskLeavesTheWholeFragments()
     QVERIFY2(qAbs(lengths.ffprobe - media) <= 0.1, qPrintable(read));
     QVERIFY2(qAbs(lengths.discoverer - media) <= 0.1, qPrintable(read));
     QVERIFY2(qAbs(lengths.mediainfo - media) <= 0.1, qPrintable(read));
+}
+
+// An MP4 recorded whole on a disk (a tmpfs of 1 MiB) that has no room for its regular copy: the
+// close succeeds but says the file is not whole, no copy is started, and the file stays in
+// fragments, its header giving the length of its media to ffprobe, GStreamer's discoverer and
+// MediaInfo until there is room to make it whole.
+void tst_EngineRecorder::noRoomForTheRegularCopyKeepsTheFragments()
+{
+    QTemporaryDir disk;
+    const QByteArray folder = disk.path().toLocal8Bit();
+    if (::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP("needs to mount a tmpfs (root)");
+    const auto unmount = qScopeGuard([&] { ::umount2(folder.constData(), MNT_DETACH); });
+    Clip clip;
+    Session session(clip);
+    const QString path = disk.filePath(QStringLiteral("no-room.mp4"));
+    QVERIFY(session.open(path));
+    QCOMPARE(nxc_recorder_closed_whole(session.recorder), 0); // nothing closed yet
+    session.run(2000000);
+    QVERIFY(session.finish());
+    QCOMPARE(nxc_recorder_get_write_error(session.recorder), 0);
+    QCOMPARE(nxc_recorder_closed_whole(session.recorder), 0);
+    QCOMPARE(nxc_recorder_has_room_to_recover(path.toUtf8().constData()), 0);
+    nxc_recorder_wait_files();
+    QVERIFY(testsupport::isFragmentedMp4(path));
+    QVERIFY(logContains("stays in fragments: its disk has no room to make it regular"));
+    const double media = testsupport::packetLength(path);
+    const testsupport::MediaLengths lengths = testsupport::mediaLengths(path);
+    const QString read = QStringLiteral("media %1 s, %2").arg(media).arg(lengths.text());
+    qInfo("%s", qPrintable(read));
+    QVERIFY2(media >= 1.9, qPrintable(read));
+    QVERIFY2(qAbs(lengths.ffprobe - media) <= 0.1, qPrintable(read));
+    QVERIFY2(qAbs(lengths.discoverer - media) <= 0.1, qPrintable(read));
+    QVERIFY2(qAbs(lengths.mediainfo - media) <= 0.1, qPrintable(read));
+
+    // With room on a disk of its own, the same recording is whole at its close.
+    const QString roomy = m_dir.filePath(QStringLiteral("roomy.mp4"));
+    Session other(clip);
+    QVERIFY(other.open(roomy));
+    other.run(2000000);
+    QVERIFY(other.finish());
+    QCOMPARE(nxc_recorder_closed_whole(other.recorder), 1);
+    nxc_recorder_wait_files();
+    QVERIFY(!testsupport::isFragmentedMp4(roomy));
 }
 
 void tst_EngineRecorder::wantsOnePicturePerOutputFrame()
