@@ -100,6 +100,9 @@ private:
     bool closeUnless(bool opened);
     bool tryOpenAudio(const AudioEncoderSettings &settings);
     bool drain();
+    // Marks on an audio packet what of its decoded samples is no sound, as the container can (see
+    // Muxer::AudioPadding); false for a packet of priming the container cannot have.
+    bool markPadding(AVPacket *packet) const;
 
     Muxer &m_muxer;
     AVCodecContext *m_context = nullptr;
@@ -111,6 +114,7 @@ private:
     bool m_padsLastFrame = false;
     int m_closingSamples = 0;
     int m_openingSamples = 0;
+    Muxer::AudioPadding m_padding = Muxer::AudioPadding::Kept;
     SwrContext *m_sampleConverter = nullptr; // interleaved float to the encoder's sample format
     H264Repeats m_copies;
     int64_t m_lastKeyPts = 0; // of the last key frame written
