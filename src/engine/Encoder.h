@@ -73,6 +73,8 @@ public:
     // Samples of silence to encode before the sound: FFmpeg's WMA decoder drops what the first
     // frame after the priming holds, which would be the recording's first moment.
     int openingSamples() const { return m_openingSamples; }
+    // What the container lets the stream mark of its priming and padding (see markPadding).
+    Muxer::AudioPadding padding() const { return m_padding; }
 
     // Encodes a frame in the encoder's format, its pts in the encoder's time base. True when the
     // encoder took it; a failure to write what came out is the muxer's to report.
