@@ -231,7 +231,8 @@ bool Encoder::tryOpenAudio(const AudioEncoderSettings &settings)
     m_closingSamples = m_padsLastFrame && !(codec->capabilities & AV_CODEC_CAP_DELAY) ? c->initial_padding : 0;
     m_frameSize = c->frame_size > 0 ? c->frame_size : 1024;
     m_openingSamples = codec->id == AV_CODEC_ID_WMAV1 || codec->id == AV_CODEC_ID_WMAV2 ? m_frameSize : 0;
-    m_padding = m_muxer.audioPadding(codec->id);
+    // Codecs with no priming (FLAC, ALAC, PCM) code a short last frame as it is: nothing to mark.
+    m_padding = c->initial_padding > 0 ? m_muxer.audioPadding(codec->id) : Muxer::AudioPadding::Kept;
     m_packet = av_packet_alloc();
     m_stream = m_packet ? m_muxer.addStream(c) : nullptr;
     if (!m_stream)
