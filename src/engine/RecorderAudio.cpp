@@ -150,7 +150,8 @@ void Recorder::takeLead()
     }
     if (!carry)
         return;
-    // A container that marks a last frame's padding has the part before end on its sound's end.
+    // Where the container marks a last frame's padding, the part before ends on its sound's end
+    // and leaves nothing over: the link is only closed.
     const bool wanted = m_audioEncoder.padding() == Muxer::AudioPadding::LeftOut;
     std::vector<float> lead = carry->take(wanted ? kLeadWait : std::chrono::milliseconds(0));
     const int channels = m_audioEncoder.context()->ch_layout.nb_channels;
