@@ -10,6 +10,7 @@
 #include <thread>
 
 extern "C" {
+#include <libavutil/intreadwrite.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -52,6 +53,7 @@ void Encoder::close()
     m_copies.stop();
     m_lastKeyPts = 0;
     m_framesIn = m_packetsOut = 0;
+    m_padding = Muxer::AudioPadding::Kept;
 }
 
 bool Encoder::openVideo(const VideoEncoderSettings &settings)
@@ -229,6 +231,8 @@ bool Encoder::tryOpenAudio(const AudioEncoderSettings &settings)
     m_closingSamples = m_padsLastFrame && !(codec->capabilities & AV_CODEC_CAP_DELAY) ? c->initial_padding : 0;
     m_frameSize = c->frame_size > 0 ? c->frame_size : 1024;
     m_openingSamples = codec->id == AV_CODEC_ID_WMAV1 || codec->id == AV_CODEC_ID_WMAV2 ? m_frameSize : 0;
+    // Codecs with no priming (FLAC, ALAC, PCM) code a short last frame as it is: nothing to mark.
+    m_padding = c->initial_padding > 0 ? m_muxer.audioPadding(codec->id) : Muxer::AudioPadding::Kept;
     m_packet = av_packet_alloc();
     m_stream = m_packet ? m_muxer.addStream(c) : nullptr;
     if (!m_stream)
@@ -312,6 +316,10 @@ bool Encoder::drain()
             return false;
         }
         ++m_packetsOut;
+        if (m_context->codec_type == AVMEDIA_TYPE_AUDIO && !markPadding(m_packet)) {
+            av_packet_unref(m_packet);
+            continue;
+        }
         if (m_copies.isOn()) {
             if (m_packet->flags & AV_PKT_FLAG_KEY)
                 m_lastKeyPts = m_packet->pts;
@@ -322,6 +330,28 @@ bool Encoder::drain()
         if (!m_muxer.write(m_packet, m_stream, m_context->time_base))
             return false;
     }
+}
+
+bool Encoder::markPadding(AVPacket *packet) const
+{
+    if (m_padding == Muxer::AudioPadding::Kept || packet->pts == AV_NOPTS_VALUE || packet->duration <= 0)
+        return true;
+    // The encoder stamps its priming before 0, and gives its last packet the length of the sound
+    // it holds (the rest of the frame is silence it padded).
+    const bool priming = packet->pts + packet->duration <= 0;
+    if (priming && m_padding == Muxer::AudioPadding::LeftOut)
+        return false;
+    const int64_t padded = m_fixedFrameSize && packet->duration < m_frameSize ? m_frameSize - packet->duration : 0;
+    const int64_t discard = priming ? packet->duration : padded;
+    if (discard > 0 && m_padding == Muxer::AudioPadding::Discarded
+        && !av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, nullptr)) {
+        // Samples left out at the block's start, then at its end: a priming block is left out
+        // whole, and the decoder still takes it, so the first sound after it comes out whole.
+        uint8_t *skip = av_packet_new_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, 10);
+        if (skip)
+            AV_WL32(skip + 4, uint32_t(discard));
+    }
+    return true;
 }
 
 } // namespace nxc

@@ -73,6 +73,8 @@ public:
     // Samples of silence to encode before the sound: FFmpeg's WMA decoder drops what the first
     // frame after the priming holds, which would be the recording's first moment.
     int openingSamples() const { return m_openingSamples; }
+    // What the container lets the stream mark of its priming and padding (see markPadding).
+    Muxer::AudioPadding padding() const { return m_padding; }
 
     // Encodes a frame in the encoder's format, its pts in the encoder's time base. True when the
     // encoder took it; a failure to write what came out is the muxer's to report.
@@ -100,6 +102,9 @@ private:
     bool closeUnless(bool opened);
     bool tryOpenAudio(const AudioEncoderSettings &settings);
     bool drain();
+    // Marks on an audio packet what of its decoded samples is no sound, as the container can (see
+    // Muxer::AudioPadding); false for a packet of priming the container cannot have.
+    bool markPadding(AVPacket *packet) const;
 
     Muxer &m_muxer;
     AVCodecContext *m_context = nullptr;
@@ -111,6 +116,7 @@ private:
     bool m_padsLastFrame = false;
     int m_closingSamples = 0;
     int m_openingSamples = 0;
+    Muxer::AudioPadding m_padding = Muxer::AudioPadding::Kept;
     SwrContext *m_sampleConverter = nullptr; // interleaved float to the encoder's sample format
     H264Repeats m_copies;
     int64_t m_lastKeyPts = 0; // of the last key frame written

@@ -30,6 +30,11 @@ std::string formatted(const char *format, va_list args)
     return text;
 }
 
+bool isMatroska(const char *muxer)
+{
+    return std::strcmp(muxer, "matroska") == 0 || std::strcmp(muxer, "webm") == 0;
+}
+
 bool fileExists(const std::string &path)
 {
     struct stat existing;
@@ -76,6 +81,18 @@ bool Muxer::wantsGlobalHeader() const
     return m_output && (m_output->oformat->flags & AVFMT_GLOBALHEADER);
 }
 
+Muxer::AudioPadding Muxer::audioPadding(AVCodecID codec) const
+{
+    const char *muxer = m_container ? m_container->ffmpegMuxer : "";
+    // Matroska's codec delay would be the mark of the priming, but FFmpeg writes it for Opus alone
+    // (see prepareStreams) and reads it for no other codec; it reads every block's DiscardPadding.
+    if (isMatroska(muxer) && codec != AV_CODEC_ID_OPUS)
+        return AudioPadding::Discarded;
+    if (std::strcmp(muxer, "adts") == 0)
+        return AudioPadding::LeftOut;
+    return AudioPadding::Kept;
+}
+
 AVStream *Muxer::addStream(const AVCodecContext *encoder)
 {
     AVStream *stream = m_output ? avformat_new_stream(m_output, nullptr) : nullptr;
@@ -118,7 +135,7 @@ bool Muxer::start()
         av_dict_set(&options, "movflags", "empty_moov+delay_moov+default_base_moof+frag_keyframe", 0);
         av_dict_set(&options, "frag_duration", kFragmentMicroseconds, 0);
     }
-    if (std::strcmp(m_container->ffmpegMuxer, "matroska") == 0 || std::strcmp(m_container->ffmpegMuxer, "webm") == 0)
+    if (isMatroska(m_container->ffmpegMuxer))
         av_dict_set(&options, "cluster_time_limit", kClusterMilliseconds, 0);
     if (m_container->singlePicture)
         av_dict_set(&options, "update", "1", 0);
@@ -158,8 +175,7 @@ void Muxer::prepareStreams()
     // blocks' times; the encoder stamps the first packet that much before the start already. The
     // blocks go where the mark expects them, so the sound starts at 0 with the picture and no
     // stream is moved to keep a stamp from going below 0.
-    const bool matroska
-        = std::strcmp(m_container->ffmpegMuxer, "matroska") == 0 || std::strcmp(m_container->ffmpegMuxer, "webm") == 0;
+    const bool matroska = isMatroska(m_container->ffmpegMuxer);
     m_codecDelays.assign(m_output->nb_streams, 0);
     for (unsigned i = 0; matroska && i < m_output->nb_streams; ++i) {
         const AVStream *stream = m_output->streams[i];

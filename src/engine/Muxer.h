@@ -33,6 +33,15 @@ public:
     // Sets up the container's muxer for path; nothing is written yet.
     bool create(const std::string &path, const ContainerChoice &container);
     bool wantsGlobalHeader() const;
+    // How a reader of the container learns which of an audio codec's decoded samples are no sound:
+    // the codec's priming before the first sample, and the silence that pads the last frame. A
+    // part of a recording played after the one before plays them in the seam otherwise.
+    enum class AudioPadding {
+        Kept, // the container marks them itself (MP4's edit list, Opus's codec delay) or holds none
+        Discarded, // each block tells how much of its end to discard (Matroska's DiscardPadding)
+        LeftOut, // nothing can mark them (a raw ADTS stream): priming frames are not written
+    };
+    AudioPadding audioPadding(AVCodecID codec) const;
     AVStream *addStream(const AVCodecContext *encoder);
     void setMetadata(const char *key, const char *value);
     // Creates the file, so that one that cannot be made is refused before anything else is done

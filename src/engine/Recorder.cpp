@@ -76,6 +76,10 @@ bool Recorder::prepare(
     m_pictureSerial = 0;
     m_encodedSerial = -1;
     m_encodedTwice = false;
+    m_lead.clear();
+    m_leadTaken = false;
+    m_lastFrames.clear();
+    m_soundLinks.set(SoundLinks());
 
     const bool wantVideo = params.videoCodec != NXC_CODEC_NONE;
     const bool wantAudio = params.audioCodec != 0 && params.audioCodec != NXC_CODEC_NONE;
@@ -352,6 +356,7 @@ void Recorder::stopThreads()
         m_videoThread.join();
     if (m_audioThread.joinable())
         m_audioThread.join();
+    endSoundLinks();
 }
 
 void Recorder::endIntake()

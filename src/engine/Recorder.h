@@ -57,6 +57,29 @@
 
 namespace nxc {
 
+// The samples a part of a recording leaves past its last whole audio frame, handed to the part
+// that goes on from it (nxc_recorder_continue_sound): a container that cannot mark the padding of
+// a last frame (raw ADTS) would play it as silence in the seam. The next part begins with them,
+// its encoder started on the whole frames before them.
+class SoundCarry {
+public:
+    // The part that ends, once (later calls change nothing): false when the next part no longer
+    // waits for them; the part that ends encodes them itself then.
+    bool give(const std::vector<float> &samples);
+    // The next part: the samples once given, or none once the time is up; either way a give from
+    // then on is refused.
+    std::vector<float> take(std::chrono::milliseconds timeout);
+
+private:
+    struct State {
+        std::vector<float> samples;
+        bool given = false;
+        bool taken = false;
+    };
+    Guarded<State> m_state;
+    std::condition_variable m_given;
+};
+
 class Recorder : public TrackSink {
 public:
     explicit Recorder(nxc_recorder *handle);
@@ -90,6 +113,9 @@ public:
     std::shared_ptr<const std::atomic<bool>> wholeFile() const { return m_muxer.wholeFile(); }
     bool setSoundFile(const char *path);
     bool insertSound(int64_t time);
+    // This recording's sound goes on from previous's (nxc_recorder_continue_sound): false when
+    // either records no sound, previous goes on in another already, or this one began its sound.
+    bool continueSoundFrom(Recorder &previous);
     void stats(nxc_recorder_stats *stats) const;
     void notePushTime(int64_t microseconds);
 
@@ -169,8 +195,21 @@ private:
     void insertRequestedSounds();
     // The sample the mix ends at once the intake has ended.
     int64_t mixEnd() const;
-    // Encodes the next samples of the mix; the sample after them (after the padding, if padded).
+    // Encodes the next samples of the mix, after what the part before left over; the sample after
+    // them (after the padding, if padded).
     int64_t encodeMix(int sampleFrames, bool padToFrame);
+    // Mixes the next samples into m_mix after what the part before left over; the pts of the first.
+    int64_t mixAfterLead(int sampleFrames);
+    int leadFrames() const;
+    // Before the first encode: takes what the part before leaves over, when the container needs
+    // it (see SoundCarry), waiting for that part's end within a bound; its last whole frames, given
+    // with it, are encoded at once before the part's time.
+    void takeLead();
+    // At the stop: what is left past the last whole frame goes to the part that goes on from
+    // here, when the container needs it; false to encode it here.
+    bool carryOver(int sampleFrames);
+    // The links end: a part that goes on from here waits no more, and one before gives nothing.
+    void endSoundLinks();
     void encodeSilence(int sampleFrames, int64_t pts);
 
     nxc_recorder *m_handle;
@@ -247,6 +286,22 @@ private:
     int64_t m_mixBehind = kMixLatency;
     std::thread m_audioThread;
     std::shared_ptr<TrackCore> m_track;
+    // The part this recording's sound goes on from (in), and the one that goes on from it (out).
+    struct SoundLinks {
+        std::shared_ptr<SoundCarry> in;
+        std::shared_ptr<SoundCarry> out;
+        bool began = false; // the audio thread has taken in, or found none
+    };
+    Guarded<SoundLinks> m_soundLinks;
+    // The audio thread's: what the part before left over, for the first frame.
+    std::vector<float> m_lead;
+    bool m_leadTaken = false;
+    // The audio thread's: the last whole frames it encoded, where a part may go on from here.
+    std::vector<float> m_lastFrames;
+    static constexpr int kPreRollFrames = 3;
+    // How long a part waits for the end of the one before: its stop comes once the sound captured
+    // before the cut has reached it, within moments. Blocks wait in the inbox meanwhile.
+    static constexpr std::chrono::milliseconds kLeadWait { 2000 };
 
     // The click sound file and the insertions asked for, taken by the audio thread.
     struct SoundRequests {

@@ -168,6 +168,11 @@ int64_t nxc_recorder_resume(nxc_recorder *recorder)
     return isValid(recorder) ? recorder->recorder.resume() : 0;
 }
 
+int nxc_recorder_continue_sound(nxc_recorder *next, nxc_recorder *previous)
+{
+    return isValid(next) && isValid(previous) && next->recorder.continueSoundFrom(previous->recorder) ? 1 : 0;
+}
+
 int nxc_recorder_stop(nxc_recorder *recorder)
 {
     return isValid(recorder) && recorder->recorder.stop() ? 1 : 0;

@@ -101,6 +101,109 @@ nxc_wave_buffer *Recorder::takeWave(int kind)
     return m_mixer.takeWave(kind);
 }
 
+bool SoundCarry::give(const std::vector<float> &samples)
+{
+    {
+        const auto state = m_state.lock();
+        if (state->given || state->taken)
+            return false;
+        state->samples = samples;
+        state->given = true;
+    }
+    m_given.notify_all();
+    return true;
+}
+
+std::vector<float> SoundCarry::take(std::chrono::milliseconds timeout)
+{
+    auto state = m_state.lockAfterWait(m_given, timeout, [](const State &now) { return now.given; });
+    state->taken = true;
+    return std::move(state->samples);
+}
+
+bool Recorder::continueSoundFrom(Recorder &previous)
+{
+    if (&previous == this || !m_withAudio || !previous.m_withAudio)
+        return false;
+    auto carry = std::make_shared<SoundCarry>();
+    {
+        const auto before = previous.m_soundLinks.lock();
+        if (before->out)
+            return false;
+        const auto links = m_soundLinks.lock();
+        if (links->began || links->in)
+            return false;
+        links->in = carry;
+        before->out = carry;
+    }
+    return true;
+}
+
+void Recorder::takeLead()
+{
+    m_leadTaken = true;
+    std::shared_ptr<SoundCarry> carry;
+    {
+        const auto links = m_soundLinks.lock();
+        links->began = true;
+        carry = links->in;
+    }
+    if (!carry)
+        return;
+    // Where the container marks a last frame's padding, the part before ends on its sound's end
+    // and leaves nothing over: the link is only closed.
+    const bool wanted = m_audioEncoder.padding() == Muxer::AudioPadding::LeftOut;
+    std::vector<float> lead = carry->take(wanted ? kLeadWait : std::chrono::milliseconds(0));
+    const int channels = m_audioEncoder.context()->ch_layout.nb_channels;
+    const int frameSize = m_audioEncoder.frameSize();
+    const size_t frames = lead.size() / size_t(channels);
+    if (lead.size() % size_t(channels) != 0 || frames >= size_t((kPreRollFrames + 1) * frameSize)) {
+        engineLog("recorder: the sound left over by the part before does not fit; it is left out");
+        return;
+    }
+    // Whole frames first are the part before's last ones again: the encoder starts on them, so that
+    // the sound after them is no sudden sound to it (which it would meet with short windows, and
+    // the first frame a reader decodes would begin with silence), and begins as smoothly as a
+    // first frame can. They lie wholly before the part's time and are left out as priming is (see
+    // Encoder::markPadding).
+    int64_t pts = m_mixer.position() - int64_t(frames);
+    while (lead.size() >= size_t(frameSize) * channels) {
+        m_audioEncoder.encodeSamples(lead.data(), frameSize, pts, frameSize);
+        lead.erase(lead.begin(), lead.begin() + ptrdiff_t(frameSize) * channels);
+        pts += frameSize;
+    }
+    m_lead = std::move(lead);
+}
+
+bool Recorder::carryOver(int sampleFrames)
+{
+    const std::shared_ptr<SoundCarry> carry = m_soundLinks.lock()->out;
+    if (!carry || m_audioEncoder.padding() != Muxer::AudioPadding::LeftOut)
+        return false;
+    const int total = leadFrames() + sampleFrames;
+    const int64_t pts = mixAfterLead(sampleFrames);
+    std::vector<float> carried = m_lastFrames;
+    carried.insert(carried.end(), m_mix.begin(), m_mix.end());
+    if (!carry->give(carried))
+        m_audioEncoder.encodeSamples(
+            m_mix.data(), total, pts, m_audioEncoder.padsLastFrame() ? m_audioEncoder.frameSize() : total);
+    return true;
+}
+
+void Recorder::endSoundLinks()
+{
+    SoundLinks links;
+    {
+        const auto now = m_soundLinks.lock();
+        links = *now;
+        now->began = true;
+    }
+    if (links.out)
+        links.out->give({});
+    if (links.in)
+        links.in->take(std::chrono::milliseconds(0));
+}
+
 void Recorder::audioLoop()
 {
     if (!waitUntilReady())
@@ -127,13 +230,20 @@ void Recorder::audioLoop()
         if (stopping)
             m_mixer.drainConverters();
         const int64_t target = stopping ? mixEnd() : m_mixer.samplesAt(time() - m_mixBehind);
+        if (!m_leadTaken && (stopping || m_mixer.position() + m_audioEncoder.frameSize() <= target)) {
+            // The wait for the part before may have been long: the blocks that came meanwhile are
+            // placed before anything is mixed, or they would come too late for their place.
+            takeLead();
+            continue;
+        }
         const int frameSize = m_audioEncoder.frameSize();
-        while (!m_muxer.failed() && m_mixer.position() + frameSize <= target)
-            encodeMix(frameSize, false);
+        while (!m_muxer.failed() && m_mixer.position() + frameSize - leadFrames() <= target)
+            encodeMix(frameSize - leadFrames(), false);
         if (stopping) {
             int64_t end = m_mixer.position();
-            if (!m_muxer.failed() && end < target)
-                end = encodeMix(int(target - end), m_audioEncoder.padsLastFrame());
+            const int left = int(std::max<int64_t>(0, target - end));
+            if (!m_muxer.failed() && (left > 0 || leadFrames() > 0) && !carryOver(left))
+                end = encodeMix(left, m_audioEncoder.padsLastFrame());
             if (!m_muxer.failed() && m_audioEncoder.closingSamples() > 0)
                 encodeSilence(m_audioEncoder.closingSamples(), end);
             break;
@@ -141,6 +251,7 @@ void Recorder::audioLoop()
     }
     if (!m_muxer.failed())
         m_audioEncoder.finish();
+    endSoundLinks();
 }
 
 // The sound of a recording ends with its time, or with the last sample its sources gave when that
@@ -164,12 +275,33 @@ void Recorder::insertRequestedSounds()
         m_mixer.insertSound(request.second, request.first);
 }
 
+int Recorder::leadFrames() const
+{
+    return int(m_lead.size() / size_t(m_audioEncoder.context()->ch_layout.nb_channels));
+}
+
+int64_t Recorder::mixAfterLead(int sampleFrames)
+{
+    const int64_t pts = m_mixer.position() - leadFrames();
+    m_mixer.mix(sampleFrames, &m_mix);
+    m_mix.insert(m_mix.begin(), m_lead.begin(), m_lead.end());
+    m_lead.clear();
+    return pts;
+}
+
 int64_t Recorder::encodeMix(int sampleFrames, bool padToFrame)
 {
-    const int64_t pts = m_mixer.position();
-    const int length = padToFrame ? std::max(sampleFrames, m_audioEncoder.frameSize()) : sampleFrames;
-    m_mixer.mix(sampleFrames, &m_mix);
-    m_audioEncoder.encodeSamples(m_mix.data(), sampleFrames, pts, length);
+    const int total = leadFrames() + sampleFrames;
+    const int length = padToFrame ? std::max(total, m_audioEncoder.frameSize()) : total;
+    const int64_t pts = mixAfterLead(sampleFrames);
+    m_audioEncoder.encodeSamples(m_mix.data(), total, pts, length);
+    // The last whole frames, for a part that goes on from here to start its encoder on.
+    if (total == m_audioEncoder.frameSize() && m_audioEncoder.padding() == Muxer::AudioPadding::LeftOut) {
+        m_lastFrames.insert(m_lastFrames.end(), m_mix.begin(), m_mix.end());
+        const size_t kept = m_mix.size() * kPreRollFrames;
+        if (m_lastFrames.size() > kept)
+            m_lastFrames.erase(m_lastFrames.begin(), m_lastFrames.end() - ptrdiff_t(kept));
+    }
     return pts + length;
 }
 

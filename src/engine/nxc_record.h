@@ -120,6 +120,12 @@ int nxc_recorder_pause(nxc_recorder *recorder);
 int nxc_recorder_pause_from(nxc_recorder *recorder, int64_t from);
 int64_t nxc_recorder_resume(nxc_recorder *recorder); /* total paused time so far */
 int nxc_recorder_stop(nxc_recorder *recorder);
+/* next is the part of a cut recording that goes on from previous: where the container cannot mark
+ * the padding of a last audio frame (raw ADTS), previous ends its sound on its last whole frame and
+ * next begins with the samples left over, so that the parts played in turn have no silence between
+ * them. Called before previous stops and before next takes its first sound; 0 when either records
+ * no sound or the call comes too late. */
+int nxc_recorder_continue_sound(nxc_recorder *next, nxc_recorder *previous);
 int nxc_recorder_close(nxc_recorder *recorder); /* finalises the file */
 /* After a close: 1 when the file it closed is whole, or is being made regular (a fragmented MP4,
  * see nxc_recorder_wait_files); 0 when it is not: the close failed (a write failed: see

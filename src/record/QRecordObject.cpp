@@ -346,6 +346,7 @@ void QRecordObject::completeSplit(nxc_recorder *next, const RecordOutputFile &ou
     seam.nextStart = seam.seam;
     m_cut.set = false;
     nxc_recorder_set_event_callback(ended, nullptr, nullptr);
+    nxc_recorder_continue_sound(next, ended);
     m_recorder = next;
     const int64_t time = nxc_recorder_get_time(ended);
     if (time != 0)

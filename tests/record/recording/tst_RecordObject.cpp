@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -200,18 +201,28 @@ private:
 };
 
 // A low pure tone for reading seams to the sample: a seam that loses or adds sound turns up as a
-// jump of its phase (unambiguous up to half its period, 12.5 ms), and silence put into a seam as a
-// run of zeros, which the tone never has.
-constexpr double kSeamToneHz = 40;
+// jump of its phase (unambiguous up to half its period), and silence put into a seam as a run of
+// zeros, which the tone never has. Read from the samples on each side of the seam (window samples,
+// margin from it): a lossless part is read right at its seam; a lossy one a few codec frames from
+// it, so that its coding there blurs no reading, and what the seam added or left out still shows.
+struct SeamTone {
+    double hz;
+    int window;
+    int margin;
+};
 constexpr int kSeamRate = 44100;
+// 40 Hz: 12.5 ms either way.
+constexpr SeamTone kLosslessSeamTone { 40, kSeamRate / 50, 0 };
+// 10 Hz: 50 ms either way, beyond what an encoder's priming and last frame together could add.
+constexpr SeamTone kLossySeamTone { 10, kSeamRate / 20, 2048 };
 
-QString makeSeamTone(const QTemporaryDir &dir)
+QString makeSeamTone(const QTemporaryDir &dir, const SeamTone &tone)
 {
-    const QString path = dir.filePath(QStringLiteral("seam-tone.wav"));
+    const QString path = dir.filePath(QStringLiteral("seam-tone-%1.wav").arg(tone.hz));
     int code = -1;
     testsupport::runTool("ffmpeg",
         { "-y", "-v", "error", "-f", "lavfi", "-i",
-            QStringLiteral("aevalsrc=0.5*sin(2*PI*%1*t):s=%2:d=60").arg(kSeamToneHz).arg(kSeamRate), "-ac", "2", path },
+            QStringLiteral("aevalsrc=0.5*sin(2*PI*%1*t):s=%2:d=60").arg(tone.hz).arg(kSeamRate), "-ac", "2", path },
         &code);
     return code == 0 ? path : QString();
 }
@@ -240,9 +251,9 @@ int longestZeroRun(const QVector<float> &samples, int first, int count)
 
 // The tone's phase (radians) at sample index at, fitted over count samples from first; its
 // amplitude in *amplitude.
-double tonePhaseAt(const QVector<float> &samples, int first, int count, double at, double *amplitude)
+double tonePhaseAt(const QVector<float> &samples, double hz, int first, int count, double at, double *amplitude)
 {
-    const double w = 2 * M_PI * kSeamToneHz / kSeamRate;
+    const double w = 2 * M_PI * hz / kSeamRate;
     double cc = 0, ss = 0, cs = 0, yc = 0, ys = 0;
     for (int i = first; i < first + count; ++i) {
         const double c = std::cos(w * i);
@@ -261,18 +272,72 @@ double tonePhaseAt(const QVector<float> &samples, int first, int count, double a
 }
 
 // How far the next part's sound begins from where the part before leaves off, in samples of the
-// tone: above 0 sound is missing, below 0 repeated.
-double seamOffsetSamples(const QVector<float> &before, const QVector<float> &after, double *amplitude)
+// tone: above 0 sound is missing, below 0 repeated (or silence added).
+double seamOffsetSamples(
+    const QVector<float> &before, const QVector<float> &after, const SeamTone &tone, double *amplitude)
 {
-    const int window = kSeamRate / 50;
     double amplitudeBefore = 0;
     double amplitudeAfter = 0;
-    const double leaves = tonePhaseAt(before, before.size() - window, window, before.size(), &amplitudeBefore);
-    const double begins = tonePhaseAt(after, 0, window, 0, &amplitudeAfter);
+    const int last = before.size() - tone.margin - tone.window;
+    const double leaves = tonePhaseAt(before, tone.hz, last, tone.window, before.size(), &amplitudeBefore);
+    const double begins = tonePhaseAt(after, tone.hz, tone.margin, tone.window, 0, &amplitudeAfter);
     *amplitude = std::min(amplitudeBefore, amplitudeAfter);
-    const double w = 2 * M_PI * kSeamToneHz / kSeamRate;
+    const double w = 2 * M_PI * tone.hz / kSeamRate;
     return std::remainder(begins - leaves, 2 * M_PI) / w;
 }
+
+// A seam's reading: where the next part begins against where the one before leaves off (samples),
+// and the longest run of zeros near it.
+struct SeamReading {
+    double offset = 0;
+    double amplitude = 0;
+    int zeros = 0;
+    QString text(int part) const
+    {
+        return QStringLiteral("%1: %2 zeros, %3 samples off (amplitude %4)")
+            .arg(part)
+            .arg(zeros)
+            .arg(offset, 0, 'f', 1)
+            .arg(amplitude, 0, 'f', 2);
+    }
+};
+
+// Each seam of the parts in turn, or nothing when a part is too short to be read.
+QVector<SeamReading> readSeams(const QStringList &files, const SeamTone &tone)
+{
+    QVector<SeamReading> seams;
+    QVector<float> before = decodedSound(files.first());
+    const int reach = std::max(kSeamRate / 20, tone.margin + tone.window);
+    for (int part = 1; part < files.size(); ++part) {
+        const QVector<float> after = decodedSound(files[part]);
+        if (before.size() <= reach || after.size() <= reach)
+            return {};
+        SeamReading seam;
+        const int window = kSeamRate / 20;
+        seam.zeros = std::max(longestZeroRun(before, before.size() - window, window), longestZeroRun(after, 0, window));
+        seam.offset = seamOffsetSamples(before, after, tone, &seam.amplitude);
+        seams << seam;
+        before = after;
+    }
+    return seams;
+}
+
+// On a busy machine a block of a part's first moments now and then reaches the mix after it has
+// passed the block's place, and those few milliseconds of sound are left out (the recorder counts
+// them late): one seam of a run may be off so far, the others by no more than allowed samples.
+bool seamsInPlace(const QVector<SeamReading> &seams, double allowed)
+{
+    constexpr int kLateAtOneSeamMs = 4;
+    int late = 0;
+    for (const SeamReading &seam : seams) {
+        if (std::abs(seam.offset) <= allowed)
+            continue;
+        if (std::abs(seam.offset) > kSeamRate * kLateAtOneSeamMs / 1000 || ++late > 1)
+            return false;
+    }
+    return true;
+}
+
 // An audio-only recording (AAC in M4A) of the sources a test row names, with the stepped tone
 // playing into one of the harness's devices; the video format comes back at the end.
 class SteppedToneRecording {
@@ -340,6 +405,8 @@ private slots:
     void soundWaitsForThePartItsCutBegins();
     void losslessSeamsJoinTheSound_data();
     void losslessSeamsJoinTheSound();
+    void lossySeamsNeitherRepeatNorLoseSound_data();
+    void lossySeamsNeitherRepeatNorLoseSound();
     void cutWhilePausedRecordsNothingUntilTheResume();
     void cutWhilePausedAndStoppedLeavesNoEmptyPart();
     void cutWhilePausedLeavesThePausedSoundOut_data();
@@ -363,6 +430,8 @@ private:
     QProjectSetting *settings() const { return CSettingHolder::instance()->projectSetting(); }
     // Waits until the engine has recorded the time (seconds), running the event loop.
     static bool recordFor(QRecordObject &object, double time);
+    QStringList recordCutTone(
+        const QString &container, const QString &suffix, const QString &codecName, int codec, const SeamTone &seamTone);
 
     QTemporaryDir m_dir;
     std::unique_ptr<Panel> m_panel;
@@ -946,15 +1015,80 @@ void tst_RecordObject::losslessSeamsJoinTheSound()
         QSKIP("needs the harness's sound server");
     QFETCH(QString, container);
     QFETCH(int, codec);
+    const QStringList files = recordCutTone(container, container.toLower(), container, codec, kLosslessSeamTone);
+    QVERIFY(!QTest::currentTestFailed());
+    const QVector<SeamReading> seams = readSeams(files, kLosslessSeamTone);
+    QVERIFY(!seams.isEmpty());
+    QStringList texts;
+    bool joined = true;
+    for (int part = 0; part < seams.size(); ++part) {
+        texts << seams[part].text(part + 1);
+        joined = joined && seams[part].zeros < 4 && seams[part].amplitude > 0.2;
+    }
+    QVERIFY2(joined && seamsInPlace(seams, 2), qPrintable(texts.join(QLatin1String("; "))));
+}
+
+void tst_RecordObject::lossySeamsNeitherRepeatNorLoseSound_data()
+{
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("AAC in Matroska") << QStringLiteral("MKV") << QStringLiteral("mkv");
+    QTest::newRow("AAC in Matroska audio") << QStringLiteral("MKA") << QStringLiteral("mka");
+    QTest::newRow("AAC in ADTS") << QStringLiteral("AAC") << QStringLiteral("aac");
+}
+
+// The same cuts recorded as AAC. The encoder primes each part with silence that is no sound of the
+// recording, and pads its last frame with more: where the container cannot tell a reader to leave
+// them out, a part played after the one before would hold them in the seam, as if the sound there
+// came again. Decoded as FFmpeg's tool decodes them, the tone's phase goes on across every seam to
+// within two milliseconds, and no seam holds a run of silence.
+void tst_RecordObject::lossySeamsNeitherRepeatNorLoseSound()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the harness's sound server");
+    QFETCH(QString, container);
+    QFETCH(QString, suffix);
+    const QStringList files = recordCutTone(container, suffix, QStringLiteral("AAC"), 0x15002, kLossySeamTone);
+    QVERIFY(!QTest::currentTestFailed());
+    const QVector<SeamReading> seams = readSeams(files, kLossySeamTone);
+    QVERIFY(!seams.isEmpty());
+    QStringList texts;
+    QVector<double> offsets;
+    bool joined = true;
+    constexpr int kFewMs = 2;
+    constexpr double kAllowed = kSeamRate * kFewMs / 1000;
+    // Sound left out at a seam by lateness is a sudden change to the encoder, which meets it with
+    // short windows: in a stream that must begin on a frame decoded alone (ADTS), that frame then
+    // begins with 7/16 of a frame of silence.
+    constexpr int kShortWindowsSilence = 1024 * 7 / 16;
+    for (int part = 0; part < seams.size(); ++part) {
+        const SeamReading &seam = seams[part];
+        texts << seam.text(part + 1);
+        offsets << seam.offset * 1000 / kSeamRate;
+        const int zerosAllowed = std::abs(seam.offset) > kAllowed ? kShortWindowsSilence : 8;
+        joined = joined && seam.zeros <= zerosAllowed && seam.amplitude > 0.2;
+    }
+    std::sort(offsets.begin(), offsets.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
+    qInfo("%s: seams off by %.1f ms (median), %.1f ms (worst) of %d; below 0 repeated", qPrintable(container),
+        offsets[offsets.size() / 2], offsets.last(), int(offsets.size()));
+    QVERIFY2(joined && seamsInPlace(seams, kAllowed), qPrintable(texts.join(QLatin1String("; "))));
+}
+
+// A tone played to the speakers and recorded as system sound in the format, cut several times:
+// some cuts at once, some while the next file takes a moment to be named. The parts, in order.
+QStringList tst_RecordObject::recordCutTone(
+    const QString &container, const QString &suffix, const QString &codecName, int codec, const SeamTone &seamTone)
+{
     const QVector<int> namingMs { 0, 150, 0, 40, 0, 0 };
     CurrentFormatParams *format = audioFormatParams();
     format->noVideo = true;
     format->format = container;
-    format->suffix = container.toLower();
-    format->audioCodec = container;
+    format->suffix = suffix;
+    format->audioCodec = codecName;
     format->audioCodecId = codec;
     format->channels = 2;
     format->sampleRate = kSeamRate;
+    format->audioBitRate = 128000;
     setCurrentOutputFormat(format);
     const auto videoFormatBack = qScopeGuard([] { setCurrentOutputFormat(videoFormatParams()); });
     RecordSetting &record = settings()->record;
@@ -962,59 +1096,34 @@ void tst_RecordObject::losslessSeamsJoinTheSound()
     record.bMicAudio = false;
 
     QTemporaryDir tones;
-    const audiotest::Player tone(QStringLiteral("speaker"), makeSeamTone(tones));
-    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+    const audiotest::Player tone(QStringLiteral("speaker"), makeSeamTone(tones, seamTone));
     QStringList files;
-    const auto nextFile = [&] {
-        files << path(QStringLiteral("lossless-%1-%2.%3").arg(container).arg(files.size()).arg(format->suffix));
-        return files.last();
-    };
-    QRecordObject object;
-    object.setRecordMode(RecordModeAudio);
-    int loudest = 0;
-    connect(&object, &QRecordObject::emitAudioVolume, this, [&loudest](int level) { loudest = qMax(loudest, level); });
-    QVERIFY(object.startRecord(nextFile(), 100, false));
-    QTRY_VERIFY_WITH_TIMEOUT(loudest > 2000, 10000);
-    QVERIFY(recordFor(object, seconds(nxc_recorder_get_time(object.recorder())) + 0.5));
-    for (int naming : namingMs) {
-        object.markCut();
-        if (naming > 0)
-            QTest::qWait(naming);
-        QVERIFY(object.splitRecord(nextFile()));
-        QVERIFY(recordFor(object, 0.4));
-    }
-    object.stopRecord();
-    nxc_recorder_wait_files();
-
-    QStringList seams;
-    bool joined = true;
-    QVector<double> offSeams;
-    constexpr int kLateAtOneSeamMs = 4;
-    QVector<float> before = decodedSound(files.first());
-    for (int part = 1; part < files.size(); ++part) {
-        const QVector<float> after = decodedSound(files[part]);
-        const int window = kSeamRate / 20;
-        QVERIFY2(before.size() > window && after.size() > window, qPrintable(files[part]));
-        const int zeros
-            = std::max(longestZeroRun(before, before.size() - window, window), longestZeroRun(after, 0, window));
-        double amplitude = 0;
-        const double offset = seamOffsetSamples(before, after, &amplitude);
-        seams << QStringLiteral("%1: %2 zeros, %3 samples off (amplitude %4)")
-                     .arg(part)
-                     .arg(zeros)
-                     .arg(offset, 0, 'f', 1)
-                     .arg(amplitude, 0, 'f', 2);
-        joined = joined && zeros < 4 && amplitude > 0.2;
-        if (std::abs(offset) > 2)
-            offSeams << std::abs(offset);
-        before = after;
-    }
-    // On a busy machine a block of a part's first moments now and then reaches the mix after it has
-    // passed the block's place, and those few milliseconds of sound are left out (the recorder
-    // counts them late): one seam of a run may be off so far, never by silence put into it.
-    const bool inPhase
-        = offSeams.isEmpty() || (offSeams.size() == 1 && offSeams.first() <= kSeamRate * kLateAtOneSeamMs / 1000);
-    QVERIFY2(joined && inPhase, qPrintable(seams.join(QLatin1String("; "))));
+    [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+        const auto nextFile = [&] {
+            files << path(QStringLiteral("cut-tone-%1-%2.%3").arg(container).arg(files.size()).arg(suffix));
+            return files.last();
+        };
+        QRecordObject object;
+        object.setRecordMode(RecordModeAudio);
+        int loudest = 0;
+        connect(
+            &object, &QRecordObject::emitAudioVolume, this, [&loudest](int level) { loudest = qMax(loudest, level); });
+        QVERIFY(object.startRecord(nextFile(), 100, false));
+        QTRY_VERIFY_WITH_TIMEOUT(loudest > 2000, 10000);
+        QVERIFY(recordFor(object, seconds(nxc_recorder_get_time(object.recorder())) + 0.5));
+        for (int naming : namingMs) {
+            object.markCut();
+            if (naming > 0)
+                QTest::qWait(naming);
+            QVERIFY(object.splitRecord(nextFile()));
+            QVERIFY(recordFor(object, 0.4));
+        }
+        object.stopRecord();
+        nxc_recorder_wait_files();
+    }();
+    return files;
 }
 
 // A cut while paused ends the part where the pause came and opens the next one paused: the screen
