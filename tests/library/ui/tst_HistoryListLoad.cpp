@@ -438,9 +438,11 @@ private slots:
         QVERIFY2(child.state() == QProcess::Running, "the check ended without writing the figures apart");
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished(10000));
-        for (const QString &clip : clips)
-            QCOMPARE(xpath(library, QString("string(//HISTORY_ITEM[@FilePath='%1']/@FileSize)").arg(clip)),
-                QString::number(QFileInfo(clip).size()));
+        for (const QString &clip : clips) {
+            const QString attribute = QString("string(//HISTORY_ITEM[@FilePath='%1']/@%2)").arg(clip);
+            QCOMPARE(xpath(library, attribute.arg("FileSize")), QString::number(QFileInfo(clip).size()));
+            QCOMPARE(xpath(library, attribute.arg("CoverPath")), m_cover);
+        }
         QHistoryListWgtEx list;
         QSignalSpy thumbnailsMade(&list, SIGNAL(sigThumbnailsMade()));
         QVERIFY(thumbnailsMade.wait(30000));
