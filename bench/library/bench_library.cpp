@@ -7,8 +7,9 @@
 // page by page, memory per entry, dropping 1 000 missing entries (one save against one save
 // per drop), and opening the library again and again: with every file as listed, with 100 files
 // changed outside since they were listed, and from a library stored before modification times
-// were kept (median and worst of the list's building, and of the time until the check of the
-// files has ended: every row shows its file and the library file holds it).
+// were kept (median, p99 and worst of the list's building, of the time until the check of the
+// files has ended: every row shows its file and the library file holds it, and of the time until
+// the changed files' thumbnails are made anew and named in the library file).
 // Usage: bench_library [entries]  (needs an X display and ffmpeg)
 #include "app/base/AppPaths.h"
 #include "library/HistoryTexts.h"
@@ -420,8 +421,8 @@ int main(int argc, char **argv)
     } openCases[] = { { QStringLiteral("every file as listed:"), 0, true }, { changedCase, stale, true },
         { QStringLiteral("stored without file times:"), 0, false } };
     for (const auto &openCase : openCases) {
-        std::vector<double> opens, checked;
-        int wrongRows = 0;
+        std::vector<double> opens, checked, thumbnailed;
+        int wrongRows = 0, oldThumbnails = 0;
         for (const bool waitForCheck : { false, true })
             for (int run = 0; run < kOpenRuns; ++run) {
                 writeLibraryFile(file, library, openCase.changedEvery, openCase.stamped);
@@ -432,20 +433,34 @@ int main(int argc, char **argv)
                     delete opened;
                     continue;
                 }
+                // Timed as each end is announced; the rows are looked at once the thumbnails are made.
                 QEventLoop loop;
-                QObject::connect(opened, &QHistoryListWgtEx::sigFilesChecked, &loop, &QEventLoop::quit);
+                QObject::connect(
+                    opened, &QHistoryListWgtEx::sigFilesChecked, &loop, [&] { checked.push_back(msSince(timer)); });
+                QObject::connect(opened, &QHistoryListWgtEx::sigThumbnailsMade, &loop, [&] {
+                    thumbnailed.push_back(msSince(timer));
+                    loop.quit();
+                });
                 loop.exec();
-                checked.push_back(msSince(timer));
                 for (const QHistoryChunk *chunk : opened->manager()->chunks())
                     wrongRows += chunk->value("FileSize").toULongLong() != quint64(QFileInfo(chunk->filePath()).size())
                         || chunk->value("Duration").toULongLong() == kStaleLength;
+                // The thumbnails of the changed files are made anew, in the data folder.
+                for (int i = 0; i < library.paths.size(); i += std::max(1, openCase.changedEvery))
+                    oldThumbnails += openCase.changedEvery > 0
+                        && opened->manager()->chunks()[size_t(i)]->value("CoverPath").toString() == library.covers[i];
                 delete opened;
             }
         const Stats s = statsOf(opens), c = statsOf(checked);
-        std::printf("open, %-28s median %7.1f ms  worst %7.1f ms  (%d runs)\n", qPrintable(openCase.what), s.median,
-            s.worst, kOpenRuns);
-        std::printf("  until the files are checked:     median %7.1f ms  worst %7.1f ms  rows left wrong: %d\n",
-            c.median, c.worst, wrongRows);
+        std::printf("open, %-28s median %7.1f ms  p99 %7.1f ms  worst %7.1f ms  (%d runs)\n", qPrintable(openCase.what),
+            s.median, s.p99, s.worst, kOpenRuns);
+        const Stats t = statsOf(thumbnailed);
+        std::printf(
+            "  until the files are checked:     median %7.1f ms  p99 %7.1f ms  worst %7.1f ms  rows left wrong: %d\n",
+            c.median, c.p99, c.worst, wrongRows);
+        std::printf("  until the thumbnails are made:   median %7.1f ms  p99 %7.1f ms  worst %7.1f ms  thumbnails left "
+                    "old: %d\n",
+            t.median, t.p99, t.worst, oldThumbnails);
     }
 
     // Dropping 1 000 missing entries: the list saves once after the drops; one save per drop is

@@ -63,8 +63,10 @@ bool writeThumbnail(const QImage &picture, const QString &thumbnailPath, const Q
         writeLog("[UI] thumbnail: cannot encode a picture as \"%s\"", qUtf8Printable(format));
         return false;
     }
-    // Whole or not at all: the list may be painting the thumbnail it replaces.
-    if (!writeFileAtomically(thumbnailPath, bytes)) {
+    // Whole or not at all: the list may be painting the thumbnail it replaces. Not waited onto the
+    // disk: a thumbnail is made again from its file, and a hundred synced writes would hold up
+    // the list's check of changed files by seconds.
+    if (!writeRemakeableFile(thumbnailPath, bytes)) {
         writeLog("[UI] thumbnail: cannot write \"%s\"", qUtf8Printable(thumbnailPath));
         return false;
     }

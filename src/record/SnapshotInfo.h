@@ -12,8 +12,9 @@
 ConvertedInfo makeSnapshotInfo(const QString &path);
 
 // Saves the picture scaled to fit 60x45 (aspect kept) at thumbnailPath in the image format
-// given, unless a file is there already; written whole or not at all, so a thumbnail that
-// exists is always complete. Recordings name theirs after their output file.
+// given, unless a file is there already; written whole or not at all (writeRemakeableFile), so
+// a thumbnail that exists after a kill or a full disk is complete. Recordings name theirs after
+// their output file.
 void saveThumbnailOnce(const QImage &picture, const QString &thumbnailPath, const QString &format);
 // The same, over a file that is there: the thumbnail of a file that changed. False (with a log
 // line) when nothing was written.

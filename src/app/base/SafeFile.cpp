@@ -15,12 +15,26 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 #include <QTextCodec>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+bool failedWrite(const QString &path, const QString &why, QString *error)
+{
+    writeLog("Failed to write %s: %s", path.toUtf8().constData(), why.toUtf8().constData());
+    if (error)
+        *error = why;
+    return false;
+}
+
+} // namespace
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, bool *opened)
 {
@@ -37,10 +51,25 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     if (why.isEmpty())
         return true;
     file.cancelWriting();
-    writeLog("Failed to write %s: %s", path.toUtf8().constData(), why.toUtf8().constData());
-    if (error)
-        *error = why;
-    return false;
+    return failedWrite(path, why, error);
+}
+
+bool writeRemakeableFile(const QString &path, const QByteArray &data, QString *error)
+{
+    // QSaveFile syncs the file to the disk as it commits: here the temporary file is renamed over
+    // the path as soon as its bytes are written. Beside the path, so that the rename stays on one
+    // file system.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    QString why;
+    if (!file.open() || file.write(data) != data.size() || !file.flush())
+        why = file.errorString();
+    else if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        why = qt_error_string(errno);
+    if (why.isEmpty()) {
+        file.setAutoRemove(false);
+        return true;
+    }
+    return failedWrite(path, why, error);
 }
 
 bool saveImageAtomically(const QImage &image, const QString &path, const QByteArray &format, int quality,

@@ -16,6 +16,12 @@ class QImage;
 // given, tells a caller that reports the two apart whether the file could be opened at all.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr, bool *opened = nullptr);
 
+// Whole or not at all as writeFileAtomically (a kill or a full disk leaves the old file), but not
+// pushed to the disk before it returns, so it never waits on the disk: for files the program makes
+// again from what it keeps (thumbnails), never for one it cannot (the library, the settings).
+// After a power cut such a file may be the old one, or empty.
+bool writeRemakeableFile(const QString &path, const QByteArray &data, QString *error = nullptr);
+
 // Encodes the picture in memory (format as QImageWriter names it, the path's suffix when empty;
 // quality -1 for the format's default) and writes it with writeFileAtomically: false, with a log
 // line and error set, when it cannot be encoded or written, and then no file of it is left. A

@@ -737,11 +737,16 @@ void QHistoryListWgtEx::OnMediaDuration(qint64 duration)
     if (!fileChanged && check != QHistoryChunk::FileCheck::LengthUnreadable
         && m_playing->value(kDuration).toULongLong() == quint64(duration))
         return;
-    if (takeFileFigures(
-            m_playing, HistoryFileFigures::of(m_playing->filePath(), m_playing->value(kMediaType).toString())))
+    const ChangedFile file = changedFileOf(m_playing, true);
+    const HistoryFileFigures figures = HistoryFileFigures::of(file.path, file.mediaType);
+    if (fileChanged && file.getsThumbnail()) {
+        m_thumbnailsDue.insert(file.path, figures.stamp);
+        noteThumbnailsDue();
+    }
+    if (takeFileFigures(m_playing, figures))
         m_manager->saveNow();
     if (fileChanged)
-        readChangedFiles({ changedFileOf(m_playing, true) });
+        readChangedFiles({ file });
 }
 
 void QHistoryListWgtEx::changeNameFailureToolTip(const QPoint &point, int reason)

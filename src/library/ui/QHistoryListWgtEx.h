@@ -3,15 +3,17 @@
 // window's player, removes entries (optionally with their files), renames files in place, opens
 // an entry's folder, filters and sorts the rows and writes edited tags back into the file. At
 // construction it loads the library (and once imports the older history file), and has the files
-// changed since they were listed read again on a thread of its own.
+// changed since they were listed read again on a thread of its own, their thumbnails made after.
 #pragma once
 
+#include "library/HistoryFileStamp.h"
 #include "library/ui/QHistoryModelEx.h"
 #include "media/records/ConvertedInfo.h"
 #include "media/records/VEAudioTagInfo.h"
 #include "media/records/VEEditConfig.h"
 #include "ui/frame/QLVFrameWindows.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -99,6 +101,10 @@ signals:
     // listed (cut short, or written again by another program) shows the file's size and length,
     // and the library file holds them.
     void sigFilesChecked();
+    // Then, the files found changed with a picture (and a played file that changed) have their
+    // thumbnails made anew, their rows show them, and the library file names them. Also announced
+    // when there was none to make.
+    void sigThumbnailsMade();
 
 public slots:
     void OnSearchString(const QString &text);
@@ -153,14 +159,30 @@ private:
         QString path;
         QString mediaType;
         bool newContent; // not the file listed: its thumbnail is made anew
+        // The entry holds the file's figures already; only its thumbnail is still to be made.
+        bool figuresTaken = false;
+        // Sound has no picture: its file gives no thumbnail.
+        bool getsThumbnail() const { return newContent && mediaType != QLatin1String("Audio"); }
     };
-    static ChangedFile changedFileOf(const QHistoryChunk *chunk, bool newContent);
+    static ChangedFile changedFileOf(const QHistoryChunk *chunk, bool newContent, bool figuresTaken = false);
     QVector<ChangedFile> checkEntryFiles();
+    // The reading thread reads the figures of every file first, then makes the thumbnails.
     void readChangedFiles(const QVector<ChangedFile> &files);
-    // What the reading thread found: the file's figures and, for a file with a picture, the
-    // thumbnail made anew from it (empty when the file gave no picture).
-    void takeReadFile(const ChangedFile &file, const HistoryFileFigures &figures, const QString &thumbnail);
+    // What the reading thread found: the file's figures; a file with new content then waits for
+    // its thumbnail.
+    void takeReadFile(const ChangedFile &file, const HistoryFileFigures &figures);
+    // The thumbnail made anew from a file with new content (empty when the file gave no picture).
+    void takeThumbnail(const ChangedFile &file, const QString &thumbnail);
     void finishFileCheck();
+    void finishThumbnails();
+    // Writes the library file when an entry took something from its file since it was last written.
+    bool saveCheckedEntries();
+    // The files whose thumbnails are still to be made, noted beside the library file before it
+    // holds their new figures: those of a list closed or killed before they were made are made
+    // when the list opens next. No note when there are none.
+    static QString thumbnailNotePath();
+    static QHash<QString, HistoryFileStamp> readThumbnailNote();
+    void noteThumbnailsDue();
     void stopFileCheck();
     void attachEditSettings();
     void importLegacyHistory();
@@ -234,6 +256,9 @@ private:
     QThreadPool *m_fileReader = nullptr;
     std::atomic<bool> m_stopFileCheck { false };
     bool m_checkChangedEntries = false;
+    // The entries whose files' figures were taken and whose thumbnails are not yet made, by path,
+    // with the stamp of the file the figures were taken from.
+    QHash<QString, HistoryFileStamp> m_thumbnailsDue;
 
     QLabel *m_labNothing = nullptr;
     QTableViewEx *m_historyView = nullptr;

@@ -5,8 +5,10 @@
 
 #include "app/base/AppPaths.h"
 #include "app/base/Log.h"
+#include "app/base/SafeFile.h"
 #include "config/LegacyHistoryStore.h"
 #include "edit/QVideoEditingSettings.h"
+#include "engine/KillPoint.h"
 #include "engine/nxc_info.h"
 #include "library/HistoryFileFigures.h"
 #include "library/QHistoryManager.h"
@@ -19,6 +21,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QThreadPool>
@@ -101,9 +105,10 @@ void QHistoryListWgtEx::loadLibrary()
     readChangedFiles(changed);
 }
 
-QHistoryListWgtEx::ChangedFile QHistoryListWgtEx::changedFileOf(const QHistoryChunk *chunk, bool newContent)
+QHistoryListWgtEx::ChangedFile QHistoryListWgtEx::changedFileOf(
+    const QHistoryChunk *chunk, bool newContent, bool figuresTaken)
 {
-    return { chunk, chunk->filePath(), chunk->value(QStringLiteral("MediaType")).toString(), newContent };
+    return { chunk, chunk->filePath(), chunk->value(QStringLiteral("MediaType")).toString(), newContent, figuresTaken };
 }
 
 // Every entry against its file, one stat each. An entry whose file is missing stays, marked, until
@@ -115,24 +120,28 @@ QHistoryListWgtEx::ChangedFile QHistoryListWgtEx::changedFileOf(const QHistoryCh
 QVector<QHistoryListWgtEx::ChangedFile> QHistoryListWgtEx::checkEntryFiles()
 {
     QVector<ChangedFile> changed;
+    const QHash<QString, HistoryFileStamp> noted = readThumbnailNote();
     for (QHistoryChunk *chunk : m_manager->chunks()) {
         const HistoryFileStamp stamp = HistoryFileStamp::of(chunk->filePath());
         chunk->setHighlighted(!stamp.exists);
-        switch (chunk->checkFile(stamp)) {
-        case QHistoryChunk::FileCheck::Changed:
+        const QHistoryChunk::FileCheck check = chunk->checkFile(stamp);
+        if (check == QHistoryChunk::FileCheck::Changed) {
             changed.append(changedFileOf(chunk, true));
-            break;
-        case QHistoryChunk::FileCheck::LengthUnreadable:
-            changed.append(changedFileOf(chunk, false));
-            break;
-        case QHistoryChunk::FileCheck::NoTimeKept:
+            continue;
+        }
+        if (check == QHistoryChunk::FileCheck::NoTimeKept) {
             chunk->setFileStamp(stamp);
             m_checkChangedEntries = true;
-            break;
-        case QHistoryChunk::FileCheck::Missing:
-        case QHistoryChunk::FileCheck::AsStored:
-            break;
         }
+        // The entry took the figures of its file as it is, and was closed or killed before the
+        // thumbnail was made.
+        const auto note = noted.constFind(chunk->filePath());
+        const bool thumbnailDue = note != noted.constEnd() && check != QHistoryChunk::FileCheck::Missing
+            && note->size == stamp.size && note->modified == stamp.modified;
+        if (thumbnailDue)
+            m_thumbnailsDue.insert(chunk->filePath(), stamp);
+        if (thumbnailDue || check == QHistoryChunk::FileCheck::LengthUnreadable)
+            changed.append(changedFileOf(chunk, thumbnailDue, check != QHistoryChunk::FileCheck::LengthUnreadable));
     }
     return changed;
 }
@@ -144,8 +153,6 @@ namespace {
 // picture (the row then shows the placeholder, not the picture of what the file was).
 QString remakeThumbnail(const QString &path, const QString &mediaType)
 {
-    if (mediaType == kAudio)
-        return QString();
     const QImage picture = mediaType == QLatin1String("Image") ? QImage(path) : mediaCoverImage(path);
     if (picture.isNull())
         return QString();
@@ -157,12 +164,15 @@ QString remakeThumbnail(const QString &path, const QString &mediaType)
 } // namespace
 
 // The changed files are read on a thread of their own, so that the window opens as soon as it did
-// before; each row takes its file's figures as they come, and the library file is written once,
-// at the end. The end is announced from the event loop, also when nothing is to be read.
+// before. Every row takes its file's figures as they come, and the library file is written once
+// they are all read; only then are the thumbnails of the files with new content made, which takes
+// longer (a picture is decoded and encoded), and the library file is written again. Both ends are
+// announced from the event loop, also when nothing is to be read.
 void QHistoryListWgtEx::readChangedFiles(const QVector<ChangedFile> &files)
 {
     if (files.isEmpty()) {
         QMetaObject::invokeMethod(this, &QHistoryListWgtEx::finishFileCheck, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &QHistoryListWgtEx::finishThumbnails, Qt::QueuedConnection);
         return;
     }
     if (!m_fileReader) {
@@ -170,22 +180,33 @@ void QHistoryListWgtEx::readChangedFiles(const QVector<ChangedFile> &files)
         m_fileReader->setMaxThreadCount(1);
     }
     m_fileReader->start([this, files] {
+        QVector<ChangedFile> pictures;
         for (const ChangedFile &file : files) {
             if (m_stopFileCheck)
                 return;
+            if (file.figuresTaken) {
+                pictures.append(file);
+                continue;
+            }
             const HistoryFileFigures figures = HistoryFileFigures::of(file.path, file.mediaType);
-            const QString thumbnail
-                = figures.stamp.exists && file.newContent ? remakeThumbnail(file.path, file.mediaType) : QString();
+            if (figures.stamp.exists && file.getsThumbnail())
+                pictures.append(file);
             QMetaObject::invokeMethod(
-                this, [this, file, figures, thumbnail] { takeReadFile(file, figures, thumbnail); },
-                Qt::QueuedConnection);
+                this, [this, file, figures] { takeReadFile(file, figures); }, Qt::QueuedConnection);
         }
         QMetaObject::invokeMethod(this, &QHistoryListWgtEx::finishFileCheck, Qt::QueuedConnection);
+        for (const ChangedFile &file : pictures) {
+            if (m_stopFileCheck)
+                return;
+            const QString thumbnail = remakeThumbnail(file.path, file.mediaType);
+            QMetaObject::invokeMethod(
+                this, [this, file, thumbnail] { takeThumbnail(file, thumbnail); }, Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(this, &QHistoryListWgtEx::finishThumbnails, Qt::QueuedConnection);
     });
 }
 
-void QHistoryListWgtEx::takeReadFile(
-    const ChangedFile &file, const HistoryFileFigures &figures, const QString &thumbnail)
+void QHistoryListWgtEx::takeReadFile(const ChangedFile &file, const HistoryFileFigures &figures)
 {
     // The entry may have been removed, or its file renamed, while the file was read.
     const int row = rowOfEntry(file.entry);
@@ -197,26 +218,94 @@ void QHistoryListWgtEx::takeReadFile(
     if (file.mediaType != QLatin1String("Image") && figures.length <= 0)
         writeLog(
             "[UI] The length of %s could not be read; its entry keeps the one it had", file.path.toUtf8().constData());
-    bool changed = takeFileFigures(chunk, figures);
-    if (file.newContent && file.mediaType != kAudio) {
-        // The row's picture is drawn from a cache by the thumbnail's path: the new one is read.
-        QHistoryDelegateEx::forgetPicture(chunk->value(QStringLiteral("CoverPath")).toString());
-        QHistoryDelegateEx::forgetPicture(thumbnail);
-        chunk->setValue(QStringLiteral("CoverPath"), QNodeValue(thumbnail));
-        m_model.updateRow(row);
-        changed = true;
-    }
-    if (changed)
+    if (takeFileFigures(chunk, figures))
         m_checkChangedEntries = true;
+    if (file.getsThumbnail())
+        m_thumbnailsDue.insert(file.path, figures.stamp);
+}
+
+void QHistoryListWgtEx::takeThumbnail(const ChangedFile &file, const QString &thumbnail)
+{
+    m_thumbnailsDue.remove(file.path);
+    const int row = rowOfEntry(file.entry);
+    if (row < 0)
+        return;
+    QHistoryChunk *chunk = m_manager->chunks()[size_t(row)];
+    if (chunk->filePath() != file.path)
+        return;
+    // The row's picture is drawn from a cache by the thumbnail's path: the new one is read.
+    QHistoryDelegateEx::forgetPicture(chunk->value(QStringLiteral("CoverPath")).toString());
+    QHistoryDelegateEx::forgetPicture(thumbnail);
+    if (chunk->value(QStringLiteral("CoverPath")).toString() != thumbnail) {
+        chunk->setValue(QStringLiteral("CoverPath"), QNodeValue(thumbnail));
+        m_checkChangedEntries = true;
+    }
+    m_model.updateRow(row);
+}
+
+bool QHistoryListWgtEx::saveCheckedEntries()
+{
+    // Not written, the entries still differ from their files: they are read again next time.
+    if (m_checkChangedEntries && !m_manager->saveNow()) {
+        writeLog("[UI] The library file was not written after its changed files were read");
+        return false;
+    }
+    m_checkChangedEntries = false;
+    return true;
 }
 
 void QHistoryListWgtEx::finishFileCheck()
 {
-    // Not written, the entries still differ from their files: they are read again next time.
-    if (m_checkChangedEntries && !m_manager->saveNow())
-        writeLog("[UI] The library file was not written after its changed files were read");
-    m_checkChangedEntries = false;
+    noteThumbnailsDue();
+    saveCheckedEntries();
+    nxc::holdForKillAt("library-figures-saved");
     emit sigFilesChecked();
+}
+
+void QHistoryListWgtEx::finishThumbnails()
+{
+    // The note goes only once the library file names the new thumbnails.
+    if (saveCheckedEntries())
+        noteThumbnailsDue();
+    emit sigThumbnailsMade();
+}
+
+QString QHistoryListWgtEx::thumbnailNotePath()
+{
+    return libraryFilePath() + QStringLiteral(".thumbnails");
+}
+
+// The note: [path, size, modification time] for every file.
+QHash<QString, HistoryFileStamp> QHistoryListWgtEx::readThumbnailNote()
+{
+    QFile note(thumbnailNotePath());
+    if (!note.open(QIODevice::ReadOnly))
+        return {};
+    QHash<QString, HistoryFileStamp> due;
+    for (const QJsonValue &value : QJsonDocument::fromJson(note.read(kMaxDataFileSize)).array()) {
+        const QJsonArray file = value.toArray();
+        HistoryFileStamp stamp;
+        stamp.exists = true;
+        stamp.size = quint64(file.at(1).toDouble());
+        stamp.modified = quint64(file.at(2).toDouble());
+        due.insert(file.at(0).toString(), stamp);
+    }
+    return due;
+}
+
+void QHistoryListWgtEx::noteThumbnailsDue()
+{
+    const QString path = thumbnailNotePath();
+    if (m_thumbnailsDue.isEmpty()) {
+        if (QFile::exists(path) && !QFile::remove(path))
+            writeLog("[UI] The note of thumbnails to make, %s, could not be removed", path.toUtf8().constData());
+        return;
+    }
+    QJsonArray files;
+    for (auto due = m_thumbnailsDue.cbegin(); due != m_thumbnailsDue.cend(); ++due)
+        files.append(QJsonArray { due.key(), double(due->size), double(due->modified) });
+    // Synced as the library file is: the library file written next relies on it.
+    writeFileAtomically(path, QJsonDocument(files).toJson(QJsonDocument::Compact));
 }
 
 // The reading thread answers to this list: it ends before anything it answers to goes. What it
@@ -226,6 +315,9 @@ void QHistoryListWgtEx::stopFileCheck()
     m_stopFileCheck = true;
     if (m_fileReader)
         m_fileReader->waitForDone();
+    // The library file is written as the list goes, with the figures its rows took.
+    if (!m_thumbnailsDue.isEmpty())
+        noteThumbnailsDue();
 }
 
 void QHistoryListWgtEx::attachEditSettings()

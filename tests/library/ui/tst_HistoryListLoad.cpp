@@ -15,6 +15,7 @@
 #include "LibraryFixtures.h"
 
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -77,6 +78,18 @@ int renameOneEntry()
         return 2;
     list.ItemNameChange(index, qEnvironmentVariable(kRenameTo));
     return 0;
+}
+
+// Set when the child opens the library list and ends once its files are checked, unless it is
+// killed on the way.
+const char kOpenLibrary[] = "VIDORRA_TEST_OPEN_LIBRARY";
+
+int openLibraryUntilChecked()
+{
+    setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+    QHistoryListWgtEx list;
+    QSignalSpy checked(&list, &QHistoryListWgtEx::sigFilesChecked);
+    return checked.wait(60000) ? 0 : 2;
 }
 
 // True when the process has stopped itself (it reached the step named for it).
@@ -335,6 +348,107 @@ private slots:
             xpath(library, QString("string(//HISTORY_ITEM[@FilePath='%1']/@Duration)").arg(m_clip1)), QString("0"));
     }
 
+    // Three clips replaced outside, listed with another size, length and picture size and with
+    // the thumbnail of what they were. Every row shows its file's figures before any row takes a
+    // new thumbnail, and the library file holds them once the check ends; the thumbnails follow.
+    // A kill as the figures are written leaves the old thumbnails listed, and the next opening
+    // makes them.
+    void changedFilesShowTheirFiguresFirstAndTheirThumbnailsFollow()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QStringList clips;
+        for (const char *name : { "one.mp4", "two.mp4", "three.mp4" }) {
+            clips << folder.filePath(name);
+            QVERIFY(QFile::copy(m_clip1, clips.last()));
+        }
+        const QString library = QHistoryListWgtEx::libraryFilePath();
+        const auto listReplacedClips = [&] {
+            QHistoryManager manager;
+            manager.setAutoSave(false);
+            for (const QString &clip : clips) {
+                const QFileInfo file(clip);
+                auto *chunk = new QHistoryChunk;
+                chunk->setValue("FilePath", clip);
+                chunk->setValue("MediaType", "Video");
+                chunk->setValue("FileSize", quint64(file.size() + 1000));
+                chunk->setValue("ModifyTime", quint64(file.lastModified().toMSecsSinceEpoch() - 5000));
+                chunk->setValue("Duration", quint64(9000000));
+                chunk->setValue("Width", 320);
+                chunk->setValue("Height", 240);
+                chunk->setValue("CoverPath", m_cover);
+                manager.chunks().push_back(chunk);
+            }
+            return manager.save(library);
+        };
+        const auto figuresRight = [&](QHistoryListWgtEx &list) {
+            for (const QString &clip : clips) {
+                const QHistoryChunk *entry = entryOf(list, clip);
+                if (!entry || entry->value("FileSize").toULongLong() != quint64(QFileInfo(clip).size())
+                    || entry->value("Resolution").toString() != "160x120")
+                    return false;
+            }
+            return true;
+        };
+        const auto newThumbnails = [&](QHistoryListWgtEx &list) {
+            QStringList wrong;
+            for (const QString &clip : clips) {
+                const QString cover = entryOf(list, clip)->value("CoverPath").toString();
+                const QSize size = QImageReader(cover).size();
+                if (cover == m_cover || !size.isValid() || size.width() > 60 || size.height() > 45
+                    || xpath(library, QString("string(//HISTORY_ITEM[@FilePath='%1']/@CoverPath)").arg(clip)) != cover)
+                    wrong << clip + ": " + cover;
+            }
+            return wrong;
+        };
+
+        QVERIFY(listReplacedClips());
+        {
+            QHistoryListWgtEx list;
+            bool thumbnailBeforeFigures = false;
+            connect(list.tableModel(), &QAbstractItemModel::dataChanged, this, [&] {
+                for (const QString &clip : clips)
+                    thumbnailBeforeFigures
+                        |= entryOf(list, clip)->value("CoverPath").toString() != m_cover && !figuresRight(list);
+            });
+            QSignalSpy checked(&list, &QHistoryListWgtEx::sigFilesChecked);
+            QSignalSpy thumbnailsMade(&list, SIGNAL(sigThumbnailsMade()));
+            QVERIFY(checked.wait(30000));
+            QVERIFY(!thumbnailBeforeFigures);
+            QVERIFY(figuresRight(list));
+            for (const QString &clip : clips)
+                QCOMPARE(xpath(library, QString("string(//HISTORY_ITEM[@FilePath='%1']/@FileSize)").arg(clip)),
+                    QString::number(QFileInfo(clip).size()));
+            QVERIFY(thumbnailsMade.isValid());
+            QVERIFY(thumbnailsMade.count() == 1 || thumbnailsMade.wait(30000));
+            QCOMPARE(newThumbnails(list), QStringList());
+        }
+
+        // Killed once the library file holds the figures.
+        QVERIFY(listReplacedClips());
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kOpenLibrary, "1");
+        environment.insert("VIDORRA_HOLD_AT", "library-figures-saved");
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(isStopped(child.processId()) || child.state() == QProcess::NotRunning, 60000);
+        QVERIFY2(child.state() == QProcess::Running, "the check ended without writing the figures apart");
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished(10000));
+        for (const QString &clip : clips) {
+            const QString attribute = QString("string(//HISTORY_ITEM[@FilePath='%1']/@%2)").arg(clip);
+            QCOMPARE(xpath(library, attribute.arg("FileSize")), QString::number(QFileInfo(clip).size()));
+            QCOMPARE(xpath(library, attribute.arg("CoverPath")), m_cover);
+        }
+        QHistoryListWgtEx list;
+        QSignalSpy thumbnailsMade(&list, SIGNAL(sigThumbnailsMade()));
+        QVERIFY(thumbnailsMade.wait(30000));
+        QCOMPARE(newThumbnails(list), QStringList());
+    }
+
     void selectFileComparesPathsExactly()
     {
         QVERIFY(
@@ -551,6 +665,8 @@ int main(int argc, char *argv[])
     app.setAttribute(Qt::AA_Use96Dpi, true);
     if (qEnvironmentVariableIsSet(kRenameFrom))
         return renameOneEntry();
+    if (qEnvironmentVariableIsSet(kOpenLibrary))
+        return openLibraryUntilChecked();
     TestHistoryListLoad test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
