@@ -95,8 +95,11 @@ void tst_SnapshotInfo::describesPicture()
     QFETCH(QSize, thumbnailSize);
     useSettings(QStringLiteral("png"));
     const QString path = m_dir.filePath(QString("shot_%1x%2.png").arg(width).arg(height));
-    // The file's time lies between these two, however long saving takes on a busy machine.
-    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    // The file's time lies between these two, however long saving takes on a busy machine. The
+    // kernel stamps files from its coarse clock, which may lag this one by a tick (a few ms): a
+    // file made just after a whole second can bear the second before.
+    constexpr qint64 kCoarseClockLagMs = 20;
+    const qint64 before = (QDateTime::currentMSecsSinceEpoch() - kCoarseClockLagMs) / 1000;
     QVERIFY(savePicture(path, width, height));
 
     const ConvertedInfo info = makeSnapshotInfo(path);
