@@ -44,6 +44,19 @@ bool logContains(const QString &text)
     return false;
 }
 
+// Empty when the file's packets hold at least atLeast seconds of media and ffprobe, GStreamer's
+// discoverer and MediaInfo all give that length (within a tenth of a second), else what they give.
+QString lengthProblem(const QString &path, double atLeast)
+{
+    const double media = testsupport::packetLength(path);
+    const testsupport::MediaLengths lengths = testsupport::mediaLengths(path);
+    const QString read = QStringLiteral("media %1 s, %2").arg(media).arg(lengths.text());
+    qInfo("%s", qPrintable(read));
+    const bool agree = media >= atLeast && qAbs(lengths.ffprobe - media) <= 0.1
+        && qAbs(lengths.discoverer - media) <= 0.1 && qAbs(lengths.mediainfo - media) <= 0.1;
+    return agree ? QString() : read;
+}
+
 } // namespace
 
 class tst_EngineRecorder : public QObject {
@@ -456,14 +469,8 @@ void tst_EngineRecorder::fullDiskLeavesTheWholeFragments()
     QVERIFY(QFileInfo(path).size() < 256 * 1024);
 
     nxc_recorder_wait_files();
-    const double media = testsupport::packetLength(path);
-    const testsupport::MediaLengths lengths = testsupport::mediaLengths(path);
-    const QString read = QStringLiteral("media %1 s, %2").arg(media).arg(lengths.text());
-    qInfo("%s", qPrintable(read));
-    QVERIFY2(media >= 1.0, qPrintable(read));
-    QVERIFY2(qAbs(lengths.ffprobe - media) <= 0.1, qPrintable(read));
-    QVERIFY2(qAbs(lengths.discoverer - media) <= 0.1, qPrintable(read));
-    QVERIFY2(qAbs(lengths.mediainfo - media) <= 0.1, qPrintable(read));
+    const QString problem = lengthProblem(path, 1.0);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 // An MP4 recorded whole on a disk (a tmpfs of 1 MiB) that has no room for its regular copy: the
@@ -490,14 +497,8 @@ void tst_EngineRecorder::noRoomForTheRegularCopyKeepsTheFragments()
     nxc_recorder_wait_files();
     QVERIFY(testsupport::isFragmentedMp4(path));
     QVERIFY(logContains("stays in fragments: its disk has no room to make it regular"));
-    const double media = testsupport::packetLength(path);
-    const testsupport::MediaLengths lengths = testsupport::mediaLengths(path);
-    const QString read = QStringLiteral("media %1 s, %2").arg(media).arg(lengths.text());
-    qInfo("%s", qPrintable(read));
-    QVERIFY2(media >= 1.9, qPrintable(read));
-    QVERIFY2(qAbs(lengths.ffprobe - media) <= 0.1, qPrintable(read));
-    QVERIFY2(qAbs(lengths.discoverer - media) <= 0.1, qPrintable(read));
-    QVERIFY2(qAbs(lengths.mediainfo - media) <= 0.1, qPrintable(read));
+    const QString problem = lengthProblem(path, 1.9);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
     // With room on a disk of its own, the same recording is whole at its close.
     const QString roomy = m_dir.filePath(QStringLiteral("roomy.mp4"));

@@ -737,9 +737,12 @@ void QHistoryListWgtEx::OnMediaDuration(qint64 duration)
     if (!fileChanged && check != QHistoryChunk::FileCheck::LengthUnreadable
         && m_playing->value(kDuration).toULongLong() == quint64(duration))
         return;
-    const ChangedFile file = changedFileOf(m_playing, true);
+    // The figures are taken here; the reading thread only makes the thumbnail of a file with a
+    // picture, without reading its figures again.
+    ChangedFile file = changedFileOf(m_playing, true);
+    file.figuresTaken = fileChanged && file.getsThumbnail();
     const HistoryFileFigures figures = HistoryFileFigures::of(file.path, file.mediaType);
-    if (fileChanged && file.getsThumbnail()) {
+    if (file.figuresTaken) {
         m_thumbnailsDue.insert(file.path, figures.stamp);
         noteThumbnailsDue();
     }
