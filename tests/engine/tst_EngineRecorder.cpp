@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -976,17 +978,26 @@ TransportClock readTransportClock(const QByteArray &bytes)
 }
 
 // The earliest presentation time of each stream ("audio", "video") as GStreamer's demuxer gives
-// it, in seconds.
+// it, in seconds. Each sink logs the times of every buffer it takes, from its own streaming thread
+// as the buffer arrives; fakesink's "last-message" notices are no record of every buffer (the
+// first ones go missing now and then).
 QMap<QString, double> gstreamerStarts(const QString &path)
 {
-    const QString out = QString::fromUtf8(testsupport::runTool("gst-launch-1.0",
-        { "-v", "filesrc", "location=" + path, "!", "tsdemux", "name=d", "d.", "!", "queue", "!", "fakesink",
-            "name=video", "silent=false", "sync=false", "d.", "!", "queue", "!", "fakesink", "name=audio",
-            "silent=false", "sync=false" }));
+    QProcess gst;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("GST_DEBUG", "basesink:5");
+    environment.insert("GST_DEBUG_NO_COLOR", "1");
+    gst.setProcessEnvironment(environment);
+    gst.setProcessChannelMode(QProcess::MergedChannels);
+    gst.start("gst-launch-1.0",
+        { "filesrc", "location=" + path, "!", "tsdemux", "name=d", "d.", "!", "queue", "!", "fakesink", "name=video",
+            "sync=false", "d.", "!", "queue", "!", "fakesink", "name=audio", "sync=false" });
+    if (!gst.waitForFinished(60000))
+        gst.kill();
     static const QRegularExpression chain(
-        QStringLiteral(R"(last-message = chain.*\((video|audio):sink\).*pts: (\d+):(\d+):(\d+\.\d+),)"));
+        QStringLiteral(R"(chain_unlocked:<(video|audio)> got times start: (\d+):(\d+):(\d+\.\d+),)"));
     QMap<QString, double> starts;
-    for (const QString &line : out.split('\n')) {
+    for (const QString &line : QString::fromUtf8(gst.readAll()).split('\n')) {
         const QRegularExpressionMatch match = chain.match(line);
         if (!match.hasMatch())
             continue;
