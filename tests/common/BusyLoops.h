@@ -2,6 +2,8 @@
 // runs below the program in the scheduler's favour, as a build or a batch job beside it would.
 #pragma once
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -41,5 +43,24 @@ public:
 private:
     std::vector<std::unique_ptr<QProcess>> m_loops;
 };
+
+// How long this process's threads of that name have waited for a processor while ready to run, in
+// milliseconds: the kernel's account (schedstat), which a thread asleep on a lock or a timer does
+// not add to. Tells a thread that a busy machine held back from one that waited for another.
+inline double readyWaitMs(const QByteArray &threadName)
+{
+    double waited = 0;
+    const QString tasks = QStringLiteral("/proc/self/task");
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
+        QFile schedstat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != threadName
+            || !schedstat.open(QIODevice::ReadOnly))
+            continue;
+        // Time on a processor, time waiting for one (nanoseconds), time slices.
+        waited += schedstat.readAll().split(' ').value(1).toDouble() / 1e6;
+    }
+    return waited;
+}
 
 } // namespace testsupport

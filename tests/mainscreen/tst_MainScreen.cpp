@@ -1613,6 +1613,12 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
         const double at = recorded();
         QTRY_VERIFY_WITH_TIMEOUT(recorded() >= at + 0.3, 10000);
     }
+    // The engine's account: pictures taken, and output frames that showed the last one again.
+    nxc_recorder_stats engine {};
+    nxc_recorder_get_stats(screen->recordObject()->recorder(), &engine);
+    // How long the capture thread, ready to take a frame, waited for a processor: a busy machine's
+    // doing. One that waited for the GUI thread waited asleep, which is not counted here.
+    const double readyMs = testsupport::readyWaitMs(RecordCaptureThread::kThreadName);
     QVERIFY(desktop::click(stop));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
     screen->finishHistoryWrites();
@@ -1634,10 +1640,31 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
     // A capture thread that got no processor for a while (a busy machine, not the held GUI
     // thread) says so in its account: a picture may stand that much longer.
     const double lateMs = capture.late > 0 ? capture.longestLateUs / 1000.0 : 0;
+    // On a busy machine the clock window itself (or the X server) may get no processor for a
+    // while: its reading then stands on the screen, and every picture taken meanwhile shows it
+    // again. The window says where the screen stood still; only the repeats beyond those are the
+    // capture's. Of those, a capture thread that got no processor skips a frame for each frame's
+    // time it waited for one. A picture held for the GUI thread repeats a reading the window
+    // replaced within a few milliseconds, taken by a thread that waited asleep.
+    clock.waitForReadyRead(50);
+    const clockbars::CaptureRepeats own
+        = clockbars::captureRepeatsOf(held, 30, clockbars::screenStops(clock.readAllStandardOutput()));
+    const int starved = int(std::ceil(readyMs / kFrameMs));
     const QString figures = pacing.text() + QStringLiteral("; whole file: ") + clockbars::pacingOf(readings, 30).text()
-        + QStringLiteral("; capture thread: latest frame %1 ms late").arg(lateMs, 0, 'f', 1);
-    QVERIFY2(pacing.longestFrozenMs < 3.5 * kFrameMs + lateMs, qPrintable(figures));
-    QVERIFY2(pacing.repeats <= 6, qPrintable(figures));
+        + QStringLiteral("; capture thread: latest frame %1 ms late, %2 ms waiting for a processor; beyond the "
+                         "screen's own stops (%3 repeats): %4 repeats, longest frozen %5 ms; engine: %6 pictures, "
+                         "%7 frames repeated, %8 unchanged")
+              .arg(lateMs, 0, 'f', 1)
+              .arg(readyMs, 0, 'f', 1)
+              .arg(own.screenRepeats)
+              .arg(own.repeats)
+              .arg(own.longestFrozenMs, 0, 'f', 0)
+              .arg(engine.frames_accepted)
+              .arg(engine.frames_repeated)
+              .arg(engine.frames_reused);
+    qInfo("%s", qPrintable(figures));
+    QVERIFY2(own.longestFrozenMs < 3.5 * kFrameMs + lateMs, qPrintable(figures));
+    QVERIFY2(own.repeats <= 6 + starved, qPrintable(figures));
     // The first picture stored is the screen at the recording's start: its clock lies within a
     // frame of where the pictures after it put the start, and it does not stand still into the
     // third picture. A picture of the screen as it was before the start stands for several
