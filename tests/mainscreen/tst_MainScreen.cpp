@@ -1647,8 +1647,8 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
     // time it waited for one. A picture held for the GUI thread repeats a reading the window
     // replaced within a few milliseconds, taken by a thread that waited asleep.
     clock.waitForReadyRead(50);
-    const clockbars::CaptureRepeats own
-        = clockbars::captureRepeatsOf(held, 30, clockbars::screenStops(clock.readAllStandardOutput()));
+    const QVector<clockbars::Stop> stops = clockbars::screenStops(clock.readAllStandardOutput());
+    const clockbars::CaptureRepeats own = clockbars::captureRepeatsOf(held, 30, stops);
     const int starved = int(std::ceil(readyMs / kFrameMs));
     const QString figures = pacing.text() + QStringLiteral("; whole file: ") + clockbars::pacingOf(readings, 30).text()
         + QStringLiteral("; capture thread: latest frame %1 ms late, %2 ms waiting for a processor; beyond the "
@@ -1676,9 +1676,13 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
         folder + QLatin1Char('/') + files.first(), QRect(QPoint(0, 0), area), clockbars::ClockFrames::AsStored);
     QVERIFY2(stored.size() > 60 && !stored.contains(-1), "the clock does not read in the stored pictures");
     const clockbars::Pacing whole = clockbars::pacingOf(stored, 30);
-    const int missed = qMin(int(std::ceil(lateMs / kFrameMs)), stored.size() - 3);
+    // So may one the screen itself held still (see the stops above).
+    const int firstRun
+        = int(std::find_if(stored.begin(), stored.end(), [&](int r) { return r != stored[0]; }) - stored.begin());
+    const int screenHeld = clockbars::captureRepeatsOf(stored.mid(0, firstRun), 30, stops).screenRepeats;
+    const int missed = qMin(int(std::ceil(lateMs / kFrameMs)) + screenHeld, stored.size() - 3);
     const QString start = QStringLiteral("first pictures' clock %1 %2 %3 %4 ms; %5; capture thread: %6 of %7 frames "
-                                         "late, the latest %8 ms")
+                                         "late, the latest %8 ms; %9 of its repeats the screen's own")
                               .arg(stored[0])
                               .arg(stored[1])
                               .arg(stored[2])
@@ -1686,7 +1690,8 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
                               .arg(whole.text())
                               .arg(capture.late)
                               .arg(capture.frames)
-                              .arg(capture.longestLateUs / 1000.0, 0, 'f', 1);
+                              .arg(capture.longestLateUs / 1000.0, 0, 'f', 1)
+                              .arg(screenHeld);
     QVERIFY2(whole.firstFrameOffsetMs >= -kFrameMs && whole.firstFrameOffsetMs <= kFrameMs + lateMs, qPrintable(start));
     QVERIFY2(stored[2 + missed] != stored[0], qPrintable(start));
     qInfo("%s", qPrintable(start));
