@@ -44,23 +44,35 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_loops;
 };
 
-// How long this process's threads of that name have waited for a processor while ready to run, in
-// milliseconds: the kernel's account (schedstat), which a thread asleep on a lock or a timer does
-// not add to. Tells a thread that a busy machine held back from one that waited for another.
+// How long a thread has waited for a processor while ready to run, in milliseconds, read from its
+// schedstat file: the kernel's account, which a thread asleep on a lock or a timer does not add to.
+// Tells a thread that a busy machine held back from one that waited for another.
+inline double readyWaitMsIn(const QString &schedstatPath)
+{
+    QFile schedstat(schedstatPath);
+    if (!schedstat.open(QIODevice::ReadOnly))
+        return 0;
+    // Time on a processor, time waiting for one (nanoseconds), time slices.
+    return schedstat.readAll().split(' ').value(1).toDouble() / 1e6;
+}
+
+// The same for this process's threads of that name, added up.
 inline double readyWaitMs(const QByteArray &threadName)
 {
     double waited = 0;
     const QString tasks = QStringLiteral("/proc/self/task");
     for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
-        QFile schedstat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != threadName
-            || !schedstat.open(QIODevice::ReadOnly))
-            continue;
-        // Time on a processor, time waiting for one (nanoseconds), time slices.
-        waited += schedstat.readAll().split(' ').value(1).toDouble() / 1e6;
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == threadName)
+            waited += readyWaitMsIn(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
     }
     return waited;
+}
+
+// The same for the calling thread.
+inline double ownReadyWaitMs()
+{
+    return readyWaitMsIn(QStringLiteral("/proc/thread-self/schedstat"));
 }
 
 } // namespace testsupport

@@ -259,6 +259,10 @@ void logEngineLine(void *, const char *line)
 class PressTimes : public QObject {
 public:
     QVector<qint64> at; // microseconds of the program's monotonic clock
+    // For each press, how long the GUI thread waited for a processor while ready to run, from the
+    // press until the program had handled it (milliseconds): how late a busy machine alone let
+    // the program act on it.
+    QVector<double> heldBack;
     std::function<void()> onPress;
 
 protected:
@@ -266,6 +270,11 @@ protected:
     {
         if (event->type() == QEvent::MouseButtonRelease) {
             at.append(clockMicroseconds());
+            const double waited = testsupport::ownReadyWaitMs();
+            const int press = heldBack.size();
+            heldBack.append(0);
+            QTimer::singleShot(
+                0, this, [this, press, waited] { heldBack[press] = testsupport::ownReadyWaitMs() - waited; });
             if (onPress)
                 onPress();
         }
@@ -1806,17 +1815,25 @@ void tst_MainScreen::cutsEndEachPartAtItsPressBesideABusyLoop()
     // frame (30 a second) that the press fell in: its pictures end with that frame, or with the one
     // before when no picture came for it. A press is timed a moment before the program marks it.
     // (The sound's stream reads longer by the encoder's opening block and its last whole block.)
+    // A busy machine may keep the GUI thread off the processors between a press and its mark: a
+    // press is marked that much later, and a part's two ends may move apart by the larger.
     constexpr double kFrameMs = 1000.0 / 30;
     constexpr double kMarkedMs = 2;
     QStringList lengths;
     bool each = true;
     const QVector<qint64> pressedAt = cuts.at + stops.at;
+    const QVector<double> heldBack = cuts.heldBack + stops.heldBack;
     for (int part = 1; part < pressedAt.size(); ++part) {
         const double interval = double(pressedAt[part] - pressedAt[part - 1]) / 1000;
         const double length = pictureLengthOf(folder + QLatin1Char('/') + files[part]) * 1000;
-        lengths << QStringLiteral("%1 ms for %2 ms").arg(length, 0, 'f', 0).arg(interval, 0, 'f', 0);
-        each = each && std::abs(length - interval) <= kFrameMs + kMarkedMs;
+        const double late = std::max(heldBack[part - 1], heldBack[part]);
+        lengths << QStringLiteral("%1 ms for %2 ms (held back %3 ms)")
+                       .arg(length, 0, 'f', 0)
+                       .arg(interval, 0, 'f', 0)
+                       .arg(late, 0, 'f', 0);
+        each = each && std::abs(length - interval) <= kFrameMs + kMarkedMs + late;
     }
+    qInfo().noquote() << lengths.join(QLatin1String(", "));
     QVERIFY2(each, qPrintable(lengths.join(QLatin1String(", "))));
 }
 
