@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <pthread.h>
+
 namespace {
 
 // The longest single wait between two frames: the recording's clock may be one a test moves by
@@ -138,6 +140,8 @@ void RecordCaptureThread::noteFrame(int64_t lateUs, int64_t workUs)
 
 void RecordCaptureThread::run()
 {
+    // Named for profilers and for the tests that read how long it waited for a processor.
+    pthread_setname_np(pthread_self(), kThreadName);
     nxc_recorder *current = nullptr;
     int64_t index = -1; // the next frame's; -1 until the recorder's time tells it
     for (;;) {

@@ -22,6 +22,9 @@ struct nxc_recorder;
 
 class RecordCaptureThread {
 public:
+    // The thread's name, as the system shows it.
+    static constexpr const char *kThreadName = "screen capture";
+
     explicit RecordCaptureThread(RecordFrameStep &step);
     ~RecordCaptureThread();
     RecordCaptureThread(const RecordCaptureThread &) = delete;

@@ -2,6 +2,8 @@
 // runs below the program in the scheduler's favour, as a build or a batch job beside it would.
 #pragma once
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -41,5 +43,36 @@ public:
 private:
     std::vector<std::unique_ptr<QProcess>> m_loops;
 };
+
+// How long a thread has waited for a processor while ready to run, in milliseconds, read from its
+// schedstat file: the kernel's account, which a thread asleep on a lock or a timer does not add to.
+// Tells a thread that a busy machine held back from one that waited for another.
+inline double readyWaitMsIn(const QString &schedstatPath)
+{
+    QFile schedstat(schedstatPath);
+    if (!schedstat.open(QIODevice::ReadOnly))
+        return 0;
+    // Time on a processor, time waiting for one (nanoseconds), time slices.
+    return schedstat.readAll().split(' ').value(1).toDouble() / 1e6;
+}
+
+// The same for this process's threads of that name, added up.
+inline double readyWaitMs(const QByteArray &threadName)
+{
+    double waited = 0;
+    const QString tasks = QStringLiteral("/proc/self/task");
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == threadName)
+            waited += readyWaitMsIn(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+    }
+    return waited;
+}
+
+// The same for the calling thread.
+inline double ownReadyWaitMs()
+{
+    return readyWaitMsIn(QStringLiteral("/proc/thread-self/schedstat"));
+}
 
 } // namespace testsupport

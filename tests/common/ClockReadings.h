@@ -5,6 +5,7 @@
 // by the recording tests and the pacing bench.
 #pragma once
 
+#include <QByteArray>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -132,6 +133,61 @@ inline Pacing pacingOf(const QVector<int> &readings, double fps)
         pacing.firstFrameOffsetMs = offsets.first() - sorted[sorted.size() / 2];
     }
     return pacing;
+}
+
+// Where the clock window's screen stood still (it or the X server got no processor): each reading
+// it left standing, from its "stood <reading> <next>" lines, and for how many milliseconds at least.
+struct Stop {
+    int reading = 0;
+    int ms = 0;
+};
+
+inline QVector<Stop> screenStops(const QByteArray &output)
+{
+    QVector<Stop> stops;
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.size() == 3 && words[0] == "stood")
+            stops.append({ words[1].toInt(), clockStep(words[1].toInt(), words[2].toInt()) });
+    }
+    return stops;
+}
+
+// The repeats of a capture that the screen's stops do not account for. A run of frames showing one
+// reading spans the time from that reading to a frame past its last repeat; the screen accounts for
+// as many of its repeats as frames fit (rounded up) in the time it stood still within that span,
+// whether it stood on this reading or on a later one (the X server, stopped, answered no grab
+// meanwhile either). Only the repeats beyond those count.
+struct CaptureRepeats {
+    int repeats = 0;
+    double longestFrozenMs = 0; // the longest one picture stood in the file beyond the screen's stops
+    int screenRepeats = 0; // the repeats the screen's stops account for
+};
+
+inline CaptureRepeats captureRepeatsOf(const QVector<int> &readings, double fps, const QVector<Stop> &stops)
+{
+    const double frameMs = 1000.0 / fps;
+    CaptureRepeats counted;
+    int i = 0;
+    while (i < readings.size()) {
+        int end = i + 1;
+        while (end < readings.size() && readings[end] == readings[i])
+            ++end;
+        const int repeats = end - i - 1;
+        const double span = (repeats + 1) * frameMs;
+        double stoodMs = 0;
+        for (const Stop &stop : stops) {
+            const int from = clockStep(readings[i], stop.reading);
+            if (readings[i] >= 0 && from < span)
+                stoodMs += std::min(double(stop.ms), span - from);
+        }
+        const int screen = std::min(repeats, int(std::ceil(stoodMs / frameMs)));
+        counted.screenRepeats += screen;
+        counted.repeats += repeats - screen;
+        counted.longestFrozenMs = std::max(counted.longestFrozenMs, (repeats - screen + 1) * frameMs);
+        i = end;
+    }
+    return counted;
 }
 
 } // namespace clockbars

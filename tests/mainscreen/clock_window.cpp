@@ -5,7 +5,10 @@
 // With "time" after the place, the window shows instead the milliseconds since it was mapped, as a
 // row of kTimeBits upright bars (white for 1, black for 0, most significant first) drawn anew every
 // 2 ms, so each recorded frame tells when its picture was on the screen. Each reading is drawn
-// aside and copied into the window in one request, so no grab sees half a reading.
+// aside and copied into the window in one request, so no grab sees half a reading. Each reading
+// is known to be on the screen (a round trip) before the next is taken; one that stood there for
+// kStoodMs or more (this process or the X server got no processor meanwhile) is printed as
+// "stood <reading> <next reading>", so that a test tells the screen's own stops from a capture's.
 // Usage: clock_window <x> <y> <w> <h> [time]
 // Prints "window <id>" once mapped and "tick <n>" each time the band has been filled anew.
 #include <xcb/xcb.h>
@@ -24,6 +27,7 @@ constexpr uint32_t kFaces[] = { 0xf0d020, 0x20e090, 0xf060c0 };
 constexpr useconds_t kTickUs = 40000;
 constexpr int kTimeBits = 16;
 constexpr useconds_t kTimeTickUs = 2000;
+constexpr int64_t kStoodMs = 20;
 
 int64_t monotonicMs()
 {
@@ -39,8 +43,15 @@ int showTime(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window, xcb
     xcb_create_pixmap(c, screen->root_depth, aside, window, uint16_t(w), uint16_t(h));
     const int bar = w / kTimeBits;
     const int64_t start = monotonicMs();
+    int64_t shown = -1; // the reading on the screen, unwrapped
     while (!xcb_connection_has_error(c)) {
-        const int64_t value = (monotonicMs() - start) & ((1 << kTimeBits) - 1);
+        const int64_t now = monotonicMs() - start;
+        if (shown >= 0 && now - shown >= kStoodMs) {
+            std::printf("stood %lld %lld\n", static_cast<long long>(shown & ((1 << kTimeBits) - 1)),
+                static_cast<long long>(now & ((1 << kTimeBits) - 1)));
+            std::fflush(stdout);
+        }
+        const int64_t value = now & ((1 << kTimeBits) - 1);
         for (int bit = 0; bit < kTimeBits; ++bit) {
             const uint32_t colour = (value >> (kTimeBits - 1 - bit)) & 1 ? 0xffffff : 0x000000;
             const xcb_rectangle_t place = { int16_t(bit * bar), 0, uint16_t(bar), uint16_t(h) };
@@ -48,7 +59,8 @@ int showTime(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window, xcb
             xcb_poly_fill_rectangle(c, aside, gc, 1, &place);
         }
         xcb_copy_area(c, aside, window, gc, 0, 0, 0, 0, uint16_t(w), uint16_t(h));
-        xcb_flush(c);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // on the screen by now
+        shown = now;
         while (xcb_generic_event_t *event = xcb_poll_for_event(c))
             free(event);
         usleep(kTimeTickUs);

@@ -259,6 +259,10 @@ void logEngineLine(void *, const char *line)
 class PressTimes : public QObject {
 public:
     QVector<qint64> at; // microseconds of the program's monotonic clock
+    // For each press, how long the GUI thread waited for a processor while ready to run, from the
+    // press until the program had handled it (milliseconds): how late a busy machine alone let
+    // the program act on it.
+    QVector<double> heldBack;
     std::function<void()> onPress;
 
 protected:
@@ -266,6 +270,11 @@ protected:
     {
         if (event->type() == QEvent::MouseButtonRelease) {
             at.append(clockMicroseconds());
+            const double waited = testsupport::ownReadyWaitMs();
+            const int press = heldBack.size();
+            heldBack.append(0);
+            QTimer::singleShot(
+                0, this, [this, press, waited] { heldBack[press] = testsupport::ownReadyWaitMs() - waited; });
             if (onPress)
                 onPress();
         }
@@ -1613,6 +1622,12 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
         const double at = recorded();
         QTRY_VERIFY_WITH_TIMEOUT(recorded() >= at + 0.3, 10000);
     }
+    // The engine's account: pictures taken, and output frames that showed the last one again.
+    nxc_recorder_stats engine {};
+    nxc_recorder_get_stats(screen->recordObject()->recorder(), &engine);
+    // How long the capture thread, ready to take a frame, waited for a processor: a busy machine's
+    // doing. One that waited for the GUI thread waited asleep, which is not counted here.
+    const double readyMs = testsupport::readyWaitMs(RecordCaptureThread::kThreadName);
     QVERIFY(desktop::click(stop));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
     screen->finishHistoryWrites();
@@ -1634,10 +1649,31 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
     // A capture thread that got no processor for a while (a busy machine, not the held GUI
     // thread) says so in its account: a picture may stand that much longer.
     const double lateMs = capture.late > 0 ? capture.longestLateUs / 1000.0 : 0;
+    // On a busy machine the clock window itself (or the X server) may get no processor for a
+    // while: its reading then stands on the screen, and every picture taken meanwhile shows it
+    // again. The window says where the screen stood still; only the repeats beyond those are the
+    // capture's. Of those, a capture thread that got no processor skips a frame for each frame's
+    // time it waited for one. A picture held for the GUI thread repeats a reading the window
+    // replaced within a few milliseconds, taken by a thread that waited asleep.
+    clock.waitForReadyRead(50);
+    const QVector<clockbars::Stop> stops = clockbars::screenStops(clock.readAllStandardOutput());
+    const clockbars::CaptureRepeats own = clockbars::captureRepeatsOf(held, 30, stops);
+    const int starved = int(std::ceil(readyMs / kFrameMs));
     const QString figures = pacing.text() + QStringLiteral("; whole file: ") + clockbars::pacingOf(readings, 30).text()
-        + QStringLiteral("; capture thread: latest frame %1 ms late").arg(lateMs, 0, 'f', 1);
-    QVERIFY2(pacing.longestFrozenMs < 3.5 * kFrameMs + lateMs, qPrintable(figures));
-    QVERIFY2(pacing.repeats <= 6, qPrintable(figures));
+        + QStringLiteral("; capture thread: latest frame %1 ms late, %2 ms waiting for a processor; beyond the "
+                         "screen's own stops (%3 repeats): %4 repeats, longest frozen %5 ms; engine: %6 pictures, "
+                         "%7 frames repeated, %8 unchanged")
+              .arg(lateMs, 0, 'f', 1)
+              .arg(readyMs, 0, 'f', 1)
+              .arg(own.screenRepeats)
+              .arg(own.repeats)
+              .arg(own.longestFrozenMs, 0, 'f', 0)
+              .arg(engine.frames_accepted)
+              .arg(engine.frames_repeated)
+              .arg(engine.frames_reused);
+    qInfo("%s", qPrintable(figures));
+    QVERIFY2(own.longestFrozenMs < 3.5 * kFrameMs + lateMs, qPrintable(figures));
+    QVERIFY2(own.repeats <= 6 + starved, qPrintable(figures));
     // The first picture stored is the screen at the recording's start: its clock lies within a
     // frame of where the pictures after it put the start, and it does not stand still into the
     // third picture. A picture of the screen as it was before the start stands for several
@@ -1649,9 +1685,13 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
         folder + QLatin1Char('/') + files.first(), QRect(QPoint(0, 0), area), clockbars::ClockFrames::AsStored);
     QVERIFY2(stored.size() > 60 && !stored.contains(-1), "the clock does not read in the stored pictures");
     const clockbars::Pacing whole = clockbars::pacingOf(stored, 30);
-    const int missed = qMin(int(std::ceil(lateMs / kFrameMs)), stored.size() - 3);
+    // So may one the screen itself held still (see the stops above).
+    const int firstRun
+        = int(std::find_if(stored.begin(), stored.end(), [&](int r) { return r != stored[0]; }) - stored.begin());
+    const int screenHeld = clockbars::captureRepeatsOf(stored.mid(0, firstRun), 30, stops).screenRepeats;
+    const int missed = qMin(int(std::ceil(lateMs / kFrameMs)) + screenHeld, stored.size() - 3);
     const QString start = QStringLiteral("first pictures' clock %1 %2 %3 %4 ms; %5; capture thread: %6 of %7 frames "
-                                         "late, the latest %8 ms")
+                                         "late, the latest %8 ms; %9 of its repeats the screen's own")
                               .arg(stored[0])
                               .arg(stored[1])
                               .arg(stored[2])
@@ -1659,7 +1699,8 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
                               .arg(whole.text())
                               .arg(capture.late)
                               .arg(capture.frames)
-                              .arg(capture.longestLateUs / 1000.0, 0, 'f', 1);
+                              .arg(capture.longestLateUs / 1000.0, 0, 'f', 1)
+                              .arg(screenHeld);
     QVERIFY2(whole.firstFrameOffsetMs >= -kFrameMs && whole.firstFrameOffsetMs <= kFrameMs + lateMs, qPrintable(start));
     QVERIFY2(stored[2 + missed] != stored[0], qPrintable(start));
     qInfo("%s", qPrintable(start));
@@ -1774,17 +1815,25 @@ void tst_MainScreen::cutsEndEachPartAtItsPressBesideABusyLoop()
     // frame (30 a second) that the press fell in: its pictures end with that frame, or with the one
     // before when no picture came for it. A press is timed a moment before the program marks it.
     // (The sound's stream reads longer by the encoder's opening block and its last whole block.)
+    // A busy machine may keep the GUI thread off the processors between a press and its mark: a
+    // press is marked that much later, and a part's two ends may move apart by the larger.
     constexpr double kFrameMs = 1000.0 / 30;
     constexpr double kMarkedMs = 2;
     QStringList lengths;
     bool each = true;
     const QVector<qint64> pressedAt = cuts.at + stops.at;
+    const QVector<double> heldBack = cuts.heldBack + stops.heldBack;
     for (int part = 1; part < pressedAt.size(); ++part) {
         const double interval = double(pressedAt[part] - pressedAt[part - 1]) / 1000;
         const double length = pictureLengthOf(folder + QLatin1Char('/') + files[part]) * 1000;
-        lengths << QStringLiteral("%1 ms for %2 ms").arg(length, 0, 'f', 0).arg(interval, 0, 'f', 0);
-        each = each && std::abs(length - interval) <= kFrameMs + kMarkedMs;
+        const double late = std::max(heldBack[part - 1], heldBack[part]);
+        lengths << QStringLiteral("%1 ms for %2 ms (held back %3 ms)")
+                       .arg(length, 0, 'f', 0)
+                       .arg(interval, 0, 'f', 0)
+                       .arg(late, 0, 'f', 0);
+        each = each && std::abs(length - interval) <= kFrameMs + kMarkedMs + late;
     }
+    qInfo().noquote() << lengths.join(QLatin1String(", "));
     QVERIFY2(each, qPrintable(lengths.join(QLatin1String(", "))));
 }
 

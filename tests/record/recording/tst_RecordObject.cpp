@@ -137,13 +137,19 @@ public:
     int timerEvents = 0;
 
     // Moves the fake clock an output frame at a time until the engine has recorded seconds more,
-    // each time waiting for the frame tick to hand the engine the frame's picture.
+    // each time waiting for the frame tick to hand the engine the frame's picture. The clock moves
+    // once the engine has taken in the pictures before (its queue is empty): one that finds its
+    // queue full, as a part whose opening was held has it, wants no picture for the frame.
     bool recordFor(double seconds)
     {
         const int64_t until = nxc_recorder_get_time(recorder()) + int64_t(seconds * 1e6);
         while (nxc_recorder_get_time(recorder()) < until) {
             nxc_recorder_stats before {};
-            nxc_recorder_get_stats(recorder(), &before);
+            if (!turnUntil([&] {
+                    nxc_recorder_get_stats(recorder(), &before);
+                    return before.frames_waiting == 0;
+                }))
+                return false;
             m_fakes.clock.now += kFrameStep;
             if (!turnUntil([&] {
                     nxc_recorder_stats stats {};
@@ -899,7 +905,15 @@ void tst_RecordObject::cutsAtThePressWhileTheNextPartsOpen()
         QVERIFY(object.advance(length));
         expected << seconds(nxc_recorder_get_time(object.recorder()));
     }
-    QCOMPARE(held.held(), between.size());
+    // Every next part's opening runs on an engine thread of its own, none waited for by a cut: each
+    // is held once its encoders are open, and none is ready, so the part recording now has encoded
+    // nothing. How soon an opening reaches its hold is the machine's pace (a busy machine, or the
+    // thread sanitizer, takes a second or more to open an encoder), so it is waited for, within a
+    // bound well inside the hold.
+    QTRY_COMPARE_WITH_TIMEOUT(held.held(), between.size(), kHeldMs / 3);
+    nxc_recorder_stats opening {};
+    nxc_recorder_get_stats(object.recorder(), &opening);
+    QCOMPARE(opening.frames_encoded, int64_t(0));
     held.release();
     QVERIFY(object.recordFor(0.3));
     expected.last() = seconds(nxc_recorder_get_time(object.recorder()));
@@ -1470,37 +1484,53 @@ void tst_RecordObject::heldGuiThreadDelaysNoPicture()
 {
     recordtest::FakeInputs fakes;
     FakeRecording object(fakes);
-    const auto pushed = [&object] {
+    const auto engineStats = [&object] {
         nxc_recorder_stats stats {};
         nxc_recorder_get_stats(object.recorder(), &stats);
-        return stats.frames_pushed;
+        return stats;
     };
-    // Waits on this thread, turning no event loop, until more than count pictures were pushed.
-    const auto pushedBeyond = [&pushed](int64_t count) {
+    // Waits on this thread, turning no event loop, until done.
+    const auto waitUntil = [](const auto &done) {
         const QDeadlineTimer deadline(10000);
-        while (pushed() <= count && !deadline.hasExpired())
+        while (!done() && !deadline.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return pushed() > count;
+        return done();
     };
     QVERIFY(object.startRecord(path("held.mp4"), 100, true));
-    QVERIFY2(pushedBeyond(0), "no picture at time 0");
+    QVERIFY2(waitUntil([&] { return engineStats().frames_pushed > 0; }), "no picture at time 0");
     QCOMPARE(nxc_recorder_get_time(object.recorder()), int64_t(0));
 
     // Another thread moves the clock a frame at a time, each time once the frame before has its
-    // picture, while this (the GUI) thread waits for it.
+    // picture and the engine has taken it in, while this (the GUI) thread waits for it. The fake
+    // clock runs as fast as the pictures come: an engine whose encoder a busy machine holds back
+    // would otherwise find its queue full and want no picture for a frame (it repeats the one
+    // before there, and says so), which is its pace, not the capture's.
     constexpr int kFrames = 10;
     constexpr int64_t kFrameStep = 1000000 / 30 + 1;
-    bool everyFrame = true;
+    int missed = 0;
     std::thread clock([&] {
-        for (int frame = 1; frame <= kFrames && everyFrame; ++frame) {
-            const int64_t before = pushed();
+        for (int frame = 1; frame <= kFrames && !missed; ++frame) {
+            if (!waitUntil([&] { return engineStats().frames_waiting == 0; })) {
+                missed = -frame;
+                break;
+            }
+            const int64_t before = engineStats().frames_pushed;
             fakes.clock.now += kFrameStep;
-            everyFrame = pushedBeyond(before);
+            if (!waitUntil([&] { return engineStats().frames_pushed > before; }))
+                missed = frame;
         }
     });
     clock.join();
-    QVERIFY(everyFrame);
-    QCOMPARE(pushed(), int64_t(kFrames + 1));
+    const nxc_recorder_stats stats = engineStats();
+    const QString figures = QStringLiteral("frame %1 %2; %3 frames made, %4 pictures pushed, %5 waiting")
+                                .arg(std::abs(missed))
+                                .arg(missed < 0 ? QStringLiteral("not begun: the engine took nothing in")
+                                                : QStringLiteral("has no picture"))
+                                .arg(object.captureStats().frames)
+                                .arg(stats.frames_pushed)
+                                .arg(stats.frames_waiting);
+    QVERIFY2(missed == 0, qPrintable(figures));
+    QVERIFY2(stats.frames_pushed == kFrames + 1, qPrintable(figures));
     object.stopRecord();
 }
 
