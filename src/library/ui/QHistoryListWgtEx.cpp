@@ -737,8 +737,8 @@ void QHistoryListWgtEx::OnMediaDuration(qint64 duration)
     if (!fileChanged && check != QHistoryChunk::FileCheck::LengthUnreadable
         && m_playing->value(kDuration).toULongLong() == quint64(duration))
         return;
-    // The figures are taken here; the reading thread only makes the thumbnail of a file with a
-    // picture, without reading its figures again.
+    // The figures are taken here; a file with a picture only has its thumbnail made, at once, not
+    // after the files of the opening check.
     ChangedFile file = changedFileOf(m_playing, true);
     file.figuresTaken = fileChanged && file.getsThumbnail();
     const HistoryFileFigures figures = HistoryFileFigures::of(file.path, file.mediaType);
@@ -748,7 +748,9 @@ void QHistoryListWgtEx::OnMediaDuration(qint64 duration)
     }
     if (takeFileFigures(m_playing, figures))
         m_manager->saveNow();
-    if (fileChanged)
+    if (file.figuresTaken)
+        remakePlayedThumbnail(file);
+    else if (fileChanged)
         readChangedFiles({ file });
 }
 

@@ -168,6 +168,9 @@ private:
     QVector<ChangedFile> checkEntryFiles();
     // The reading thread reads the figures of every file first, then makes the thumbnails.
     void readChangedFiles(const QVector<ChangedFile> &files);
+    // The thumbnail of a played file whose figures were taken already, made at once.
+    void remakePlayedThumbnail(const ChangedFile &file);
+    void takePlayedThumbnail(const ChangedFile &file, const QString &thumbnail);
     // What the reading thread found: the file's figures; a file with new content then waits for
     // its thumbnail.
     void takeReadFile(const ChangedFile &file, const HistoryFileFigures &figures);
@@ -250,10 +253,12 @@ private:
     // marked, not asked about.
     bool m_selectingByProgram = false;
 
-    // The thread that reads changed files (at the opening check, and for a row opened in the
-    // player whose file changed since), made when a file is first to be read; the flag that ends
+    // The thread that reads changed files (at the opening check, and for a played file without a
+    // picture that changed since), made when a file is first to be read; the flag that ends
     // it early; whether an entry took new figures, so that the library file is written at the end.
     QThreadPool *m_fileReader = nullptr;
+    // The thread that makes the thumbnail of a played file found changed; the flag ends it too.
+    QThreadPool *m_playedReader = nullptr;
     std::atomic<bool> m_stopFileCheck { false };
     bool m_checkChangedEntries = false;
     // The entries whose files' figures were taken and whose thumbnails are not yet made, by path,

@@ -206,6 +206,33 @@ void QHistoryListWgtEx::readChangedFiles(const QVector<ChangedFile> &files)
     });
 }
 
+// The played file's thumbnail has a thread of its own: behind the opening check it would wait for
+// the figures and thumbnails of every other changed file of the library.
+void QHistoryListWgtEx::remakePlayedThumbnail(const ChangedFile &file)
+{
+    if (!m_playedReader) {
+        m_playedReader = new QThreadPool(this);
+        m_playedReader->setMaxThreadCount(1);
+    }
+    m_playedReader->start([this, file] {
+        if (m_stopFileCheck)
+            return;
+        const QString thumbnail = remakeThumbnail(file.path, file.mediaType);
+        QMetaObject::invokeMethod(
+            this, [this, file, thumbnail] { takePlayedThumbnail(file, thumbnail); }, Qt::QueuedConnection);
+    });
+}
+
+void QHistoryListWgtEx::takePlayedThumbnail(const ChangedFile &file, const QString &thumbnail)
+{
+    // The opening check may still be reading: the entries whose figures it took are noted before
+    // the library file holds them, and the played file stays noted until the library file names
+    // its thumbnail.
+    noteThumbnailsDue();
+    takeThumbnail(file, thumbnail);
+    finishThumbnails();
+}
+
 void QHistoryListWgtEx::takeReadFile(const ChangedFile &file, const HistoryFileFigures &figures)
 {
     // The entry may have been removed, or its file renamed, while the file was read.
@@ -313,8 +340,9 @@ void QHistoryListWgtEx::noteThumbnailsDue()
 void QHistoryListWgtEx::stopFileCheck()
 {
     m_stopFileCheck = true;
-    if (m_fileReader)
-        m_fileReader->waitForDone();
+    for (QThreadPool *reader : { m_fileReader, m_playedReader })
+        if (reader)
+            reader->waitForDone();
     // The library file is written as the list goes, with the figures its rows took.
     if (!m_thumbnailsDue.isEmpty())
         noteThumbnailsDue();

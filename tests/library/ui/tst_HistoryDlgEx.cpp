@@ -57,6 +57,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace libraryfixtures;
 
 namespace {
@@ -171,6 +175,53 @@ QString attribute(const QString &library, const QString &file, const QString &ke
     return xpath(library, QStringLiteral("string(//HISTORY_ITEM[@FilePath='%1']/@%2)").arg(file, key));
 }
 
+bool isBlue(const QColor &c)
+{
+    return c.blue() > 150 && c.red() < 90 && c.green() < 90;
+}
+
+bool isRed(const QColor &c)
+{
+    return c.red() > 150 && c.blue() < 90 && c.green() < 90;
+}
+
+// A row's picture as the list paints it, at the middle of its box.
+QColor paintedPicture(QHistoryListWgtEx *list, const QString &clip)
+{
+    const int row = rowOf(list, QFileInfo(clip).fileName());
+    if (row < 0)
+        return QColor();
+    const QRect cell = list->view()->visualRect(list->sortModel()->index(row, 0));
+    const QImage shot = list->view()->viewport()->grab(cell).toImage();
+    return shot.pixelColor(10 + 30, cell.height() / 2);
+}
+
+// The row of a file replaced by a clip of blue 160 x 120 pictures follows it: its resolution, its
+// thumbnail file and painted picture, and the library file.
+bool followsBlueClip(QHistoryListWgtEx *list, const QString &library, const QString &clip)
+{
+    const QHistoryChunk *entry = nullptr;
+    for (const QHistoryChunk *chunk : list->manager()->chunks())
+        if (chunk->filePath() == clip)
+            entry = chunk;
+    if (!entry)
+        return false;
+    const int row = rowOf(list, QFileInfo(clip).fileName());
+    const QString text = list->view()->showToolTipText(list->sortModel()->index(row, 1));
+    const QImage thumbnail(entry->value(QStringLiteral("CoverPath")).toString());
+    return text.contains(QStringLiteral("Resolution: 160x120\n")) && !thumbnail.isNull() && thumbnail.width() == 60
+        && isBlue(thumbnail.pixelColor(30, 22)) && isBlue(paintedPicture(list, clip))
+        && attribute(library, clip, "Width") == QLatin1String("160")
+        && attribute(library, clip, "Height") == QLatin1String("120");
+}
+
+// A clip of one colour, two seconds long.
+bool colourClip(const QString &colour, const QString &size, const QString &path)
+{
+    return ffmpeg(
+        { "-f", "lavfi", "-i", "color=c=" + colour + ":s=" + size + ":r=10", "-t", "2", "-pix_fmt", "yuv420p", path });
+}
+
 // A time typed into a time field as a user does: click, select all, type, leave with Tab.
 bool typeTime(QWidget *edit, const QString &text)
 {
@@ -275,6 +326,7 @@ private slots:
     void rowTakesTheSizeOfAFileCutShortOutside();
     void rowsOfFilesCutShortOutsideAreRightWithoutAClick();
     void rowsOfFilesReplacedByAnotherPictureSizeFollowThem();
+    void playedFileFollowsWhileTheOpeningCheckIsHeld();
     void editedScreenshotBecomesANewPicture();
     void longListScrollsOnlyUpAndDown();
     void searchAndSnapshotKeepThePlayingRowSelected();
@@ -1524,13 +1576,9 @@ void TestHistoryDlgEx::rowsOfFilesReplacedByAnotherPictureSizeFollowThem()
     const QString before = media("REC_replaced_before.mp4");
     const QString during = media("REC_replaced_during.mp4");
     const QString blue = media("blue.mp4");
-    const auto clipOf = [](const QString &colour, const QString &size, const QString &path) {
-        return ffmpeg({ "-f", "lavfi", "-i", "color=c=" + colour + ":s=" + size + ":r=10", "-t", "2", "-pix_fmt",
-            "yuv420p", path });
-    };
-    QVERIFY(clipOf("red", "320x240", before));
-    QVERIFY(clipOf("red", "320x240", during));
-    QVERIFY(clipOf("blue", "160x120", blue));
+    QVERIFY(colourClip("red", "320x240", before));
+    QVERIFY(colourClip("red", "320x240", during));
+    QVERIFY(colourClip("blue", "160x120", blue));
     const QString library = QHistoryListWgtEx::libraryFilePath();
     {
         QHistoryManager manager;
@@ -1562,44 +1610,76 @@ void TestHistoryDlgEx::rowsOfFilesReplacedByAnotherPictureSizeFollowThem()
     QHistoryDlgEx dialog;
     QVERIFY(open(dialog));
     QHistoryListWgtEx *list = dialog.historyList();
-    const auto entryOf = [&](const QString &clip) -> const QHistoryChunk * {
-        for (const QHistoryChunk *chunk : list->manager()->chunks())
-            if (chunk->filePath() == clip)
-                return chunk;
-        return nullptr;
-    };
-    const auto isBlue = [](const QColor &c) { return c.blue() > 150 && c.red() < 90 && c.green() < 90; };
-    const auto isRed = [](const QColor &c) { return c.red() > 150 && c.blue() < 90 && c.green() < 90; };
-    // The row's picture as the list paints it, at the middle of its box.
-    const auto paintedPicture = [&](const QString &clip) {
-        const int row = rowOf(list, QFileInfo(clip).fileName());
-        if (row < 0)
-            return QColor();
-        const QRect cell = list->view()->visualRect(list->sortModel()->index(row, 0));
-        const QImage shot = list->view()->viewport()->grab(cell).toImage();
-        return shot.pixelColor(10 + 30, cell.height() / 2);
-    };
-    // The row's resolution, thumbnail file and painted picture, and the library file.
-    const auto follows = [&](const QString &clip) {
-        const QHistoryChunk *entry = entryOf(clip);
-        if (!entry)
-            return false;
-        const int row = rowOf(list, QFileInfo(clip).fileName());
-        const QString text = list->view()->showToolTipText(list->sortModel()->index(row, 1));
-        const QImage thumbnail(entry->value(QStringLiteral("CoverPath")).toString());
-        return text.contains(QStringLiteral("Resolution: 160x120\n")) && !thumbnail.isNull() && thumbnail.width() == 60
-            && isBlue(thumbnail.pixelColor(30, 22)) && isBlue(paintedPicture(clip))
-            && attribute(library, clip, "Width") == QLatin1String("160")
-            && attribute(library, clip, "Height") == QLatin1String("120");
-    };
-    QTRY_VERIFY2_WITH_TIMEOUT(follows(before), qPrintable(attribute(library, before, "Width")), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        followsBlueClip(list, library, before), qPrintable(attribute(library, before, "Width")), 20000);
 
     // The other row shows its red thumbnail; then its file is replaced and it is played.
-    QTRY_VERIFY(isRed(paintedPicture(during)));
+    QTRY_VERIFY(isRed(paintedPicture(list, during)));
     QVERIFY(replace(during));
     dialog.selectFile(during);
-    QTRY_VERIFY2_WITH_TIMEOUT(follows(during), qPrintable(attribute(library, during, "Width")), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        followsBlueClip(list, library, during), qPrintable(attribute(library, during, "Width")), 20000);
     QCOMPARE(attribute(library, during, "FileSize"), QString::number(QFileInfo(during).size()));
+}
+
+// The opening check is held on a file that does not answer (a pipe nothing writes to, as a file
+// on a stalled network disk): a file replaced while the window is open, then played, still has its
+// row follow it at once, and not once every other changed file of the library is read.
+void TestHistoryDlgEx::playedFileFollowsWhileTheOpeningCheckIsHeld()
+{
+    const QString played = media("REC_played.mp4");
+    const QString stalled = media("REC_stalled.mp4");
+    const QString blue = media("blue_played.mp4");
+    QVERIFY(colourClip("red", "320x240", played));
+    QVERIFY(colourClip("blue", "160x120", blue));
+    QVERIFY(::mkfifo(QFile::encodeName(stalled).constData(), 0600) == 0);
+    const QString library = QHistoryListWgtEx::libraryFilePath();
+    {
+        QHistoryManager manager;
+        manager.setAutoSave(false);
+        // Newest first: the player opens small.mp4, never the pipe.
+        quint64 created = 300;
+        for (const QString &clip : { media("small.mp4"), played, stalled }) {
+            QImage red(320, 240, QImage::Format_RGB32);
+            red.fill(Qt::red);
+            const QString thumbnail = thumbnailPathOf(clip, QStringLiteral("JPG"));
+            QVERIFY(writeThumbnail(red, thumbnail, QStringLiteral("JPG")));
+            auto *chunk = new QHistoryChunk;
+            chunk->setValue("FilePath", clip);
+            chunk->setValue("MediaType", QStringLiteral("Video"));
+            chunk->setValue("Duration", quint64(2000000));
+            chunk->setValue("CreateTime", created);
+            created -= 100;
+            chunk->setValue("Width", 320);
+            chunk->setValue("Height", 240);
+            chunk->setValue("CoverPath", thumbnail);
+            HistoryFileStamp stamp = HistoryFileStamp::of(clip);
+            // The pipe was listed as a file of another size: it is read again at the opening.
+            if (clip == stalled)
+                stamp.size = 5000;
+            chunk->setFileStamp(stamp);
+            manager.chunks().push_back(chunk);
+        }
+        QDir().mkpath(QFileInfo(library).path());
+        QVERIFY(manager.save(library));
+    }
+    QHistoryDlgEx dialog;
+    QSignalSpy checked(dialog.historyList(), &QHistoryListWgtEx::sigFilesChecked);
+    // The pipe is let go (as the disk comes back) before the window goes, which waits for the check.
+    const auto release = qScopeGuard([&] {
+        const int writer = ::open(QFile::encodeName(stalled).constData(), O_WRONLY | O_NONBLOCK);
+        QFile::remove(stalled);
+        if (writer >= 0)
+            ::close(writer);
+    });
+    QVERIFY(open(dialog));
+    QHistoryListWgtEx *list = dialog.historyList();
+    QTRY_VERIFY(isRed(paintedPicture(list, played)));
+    QVERIFY(QFile::remove(played) && QFile::copy(blue, played));
+    dialog.selectFile(played);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        followsBlueClip(list, library, played), qPrintable(attribute(library, played, "Width")), 20000);
+    QCOMPARE(checked.count(), 0);
 }
 
 // Edit, the rectangle tool dragged over the picture with the pointer, Export, OK: a new picture in
