@@ -11,6 +11,7 @@
 
 #include "app/base/AppPaths.h"
 #include "app/base/CMd5.h"
+#include "app/base/GlobalHelpers.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "engine/nxc_record.h"
@@ -31,9 +32,11 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -407,6 +410,7 @@ private slots:
     void losslessSeamsJoinTheSound();
     void lossySeamsNeitherRepeatNorLoseSound_data();
     void lossySeamsNeitherRepeatNorLoseSound();
+    void soundPastALateSeamGoesToTheNextPart();
     void cutWhilePausedRecordsNothingUntilTheResume();
     void cutWhilePausedAndStoppedLeavesNoEmptyPart();
     void cutWhilePausedLeavesThePausedSoundOut_data();
@@ -1072,6 +1076,58 @@ void tst_RecordObject::lossySeamsNeitherRepeatNorLoseSound()
     qInfo("%s: seams off by %.1f ms (median), %.1f ms (worst) of %d; below 0 repeated", qPrintable(container),
         offsets[offsets.size() / 2], offsets.last(), int(offsets.size()));
     QVERIFY2(joined && seamsInPlace(seams, kAllowed), qPrintable(texts.join(QLatin1String("; "))));
+}
+
+// A cut the capture meets after it has given sound past the seam to the part that ends: a monitor's
+// stamps run ahead of the clock, and the GUI thread may be held between the mark and the cut. The
+// part that ends, paused from the seam as a split pauses it, keeps the sound that reached it before
+// the cut, and every sample after that goes to the next part: the two parts, written losslessly,
+// join without silence, and the tone's phase goes on across the seam to within two samples.
+void tst_RecordObject::soundPastALateSeamGoesToTheNextPart()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the harness's sound server");
+    QTemporaryDir tones;
+    const audiotest::Player tone(QStringLiteral("speaker"), makeSeamTone(tones, kLossySeamTone));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+    const QStringList files { path(QStringLiteral("late-seam-0.wav")), path(QStringLiteral("late-seam-1.wav")) };
+    audiotest::Recording recording(true, false);
+    QVERIFY(recording.start(files[0], "wav", audiotest::kFloatPcmCodec));
+    QVERIFY(recording.systemAudio.waitForFirstSamples(10000));
+    QVERIFY(enginetest::recordFor(recording.recorder, seconds(nxc_recorder_get_time(recording.recorder)) + 1.0));
+
+    // The seam lies behind the capture by more than a block or two.
+    constexpr int64_t kBehindUs = 30000;
+    AudioCapture::Seam seam;
+    seam.seam = clockMicroseconds() - kBehindUs;
+    seam.nextStart = seam.seam;
+    recording.systemAudio.cut(seam.seam);
+    nxc_recorder_pause_from(recording.recorder, seam.seam);
+    nxc_recorder *next = nxc_recorder_create(-1);
+    const auto nextGoes = qScopeGuard([&recording, next] {
+        recording.systemAudio.stop();
+        nxc_recorder_destroy(next);
+    });
+    nxc_params *params = audiotest::audioParams(audiotest::kFloatPcmCodec);
+    nxc_source *source = nxc_source_create_from_path(files[1].toUtf8().constData(), 1);
+    const int opened = nxc_recorder_open_later(next, source, "wav", params, seam.seam);
+    nxc_source_release(source);
+    nxc_params_release(params);
+    QVERIFY(opened == 1);
+    const auto passed = std::make_shared<std::atomic<bool>>(false);
+    recording.systemAudio.handOver(next, seam, [passed] { *passed = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(passed->load(), 10000);
+    QVERIFY(nxc_recorder_stop(recording.recorder) == 1);
+    QVERIFY(nxc_recorder_close(recording.recorder) == 1);
+    QVERIFY(enginetest::recordFor(next, 1.0));
+    recording.systemAudio.stop();
+    QVERIFY(nxc_recorder_stop(next) == 1);
+    QVERIFY(nxc_recorder_close(next) == 1);
+
+    const QVector<SeamReading> seams = readSeams(files, kLossySeamTone);
+    QCOMPARE(seams.size(), 1);
+    QVERIFY2(
+        seams[0].zeros < 4 && seams[0].amplitude > 0.2 && std::abs(seams[0].offset) <= 2, qPrintable(seams[0].text(1)));
 }
 
 // A tone played to the speakers and recorded as system sound in the format, cut several times:
