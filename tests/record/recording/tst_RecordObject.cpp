@@ -36,6 +36,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -240,13 +241,18 @@ QVector<float> decodedSound(const QString &file)
     return samples;
 }
 
-// The longest run of digital silence among count samples from the first.
-int longestZeroRun(const QVector<float> &samples, int first, int count)
+// What a seam's reading counts as silence: below a ten-thousandth of full scale, or nothing but
+// exact zeros.
+constexpr float kQuiet = 1e-4f;
+constexpr float kDigitalZero = std::numeric_limits<float>::denorm_min();
+
+// The longest run of silence (below quiet) among count samples from the first.
+int longestZeroRun(const QVector<float> &samples, int first, int count, float quiet)
 {
     int longest = 0;
     int run = 0;
     for (int i = std::max(0, first); i < std::min<int>(samples.size(), first + count); ++i) {
-        run = std::abs(samples[i]) < 1e-4f ? run + 1 : 0;
+        run = std::abs(samples[i]) < quiet ? run + 1 : 0;
         longest = std::max(longest, run);
     }
     return longest;
@@ -305,8 +311,9 @@ struct SeamReading {
     }
 };
 
-// Each seam of the parts in turn, or nothing when a part is too short to be read.
-QVector<SeamReading> readSeams(const QStringList &files, const SeamTone &tone)
+// Each seam of the parts in turn, or nothing when a part is too short to be read; silence is what
+// lies below quiet.
+QVector<SeamReading> readSeams(const QStringList &files, const SeamTone &tone, float quiet = kQuiet)
 {
     QVector<SeamReading> seams;
     QVector<float> before = decodedSound(files.first());
@@ -317,7 +324,8 @@ QVector<SeamReading> readSeams(const QStringList &files, const SeamTone &tone)
             return {};
         SeamReading seam;
         const int window = kSeamRate / 20;
-        seam.zeros = std::max(longestZeroRun(before, before.size() - window, window), longestZeroRun(after, 0, window));
+        seam.zeros = std::max(
+            longestZeroRun(before, before.size() - window, window, quiet), longestZeroRun(after, 0, window, quiet));
         seam.offset = seamOffsetSamples(before, after, tone, &seam.amplitude);
         seams << seam;
         before = after;
@@ -1045,7 +1053,7 @@ void tst_RecordObject::lossySeamsNeitherRepeatNorLoseSound_data()
 // recording, and pads its last frame with more: where the container cannot tell a reader to leave
 // them out, a part played after the one before would hold them in the seam, as if the sound there
 // came again. Decoded as FFmpeg's tool decodes them, the tone's phase goes on across every seam to
-// within two milliseconds, and no seam holds a run of silence.
+// within two milliseconds, and no seam holds a run of digital silence.
 void tst_RecordObject::lossySeamsNeitherRepeatNorLoseSound()
 {
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
@@ -1054,7 +1062,11 @@ void tst_RecordObject::lossySeamsNeitherRepeatNorLoseSound()
     QFETCH(QString, suffix);
     const QStringList files = recordCutTone(container, suffix, QStringLiteral("AAC"), 0x15002, kLossySeamTone);
     QVERIFY(!QTest::currentTestFailed());
-    const QVector<SeamReading> seams = readSeams(files, kLossySeamTone);
+    // A raw ADTS part begins on a frame the decoder has no frame before to overlap with: its first
+    // samples rise from nothing, and where the seam meets the tone near its crest the first ten or
+    // so lie below a ten-thousandth. That is how every such part decodes, not silence in the seam:
+    // only exact zeros count.
+    const QVector<SeamReading> seams = readSeams(files, kLossySeamTone, kDigitalZero);
     QVERIFY(!seams.isEmpty());
     QStringList texts;
     QVector<double> offsets;
@@ -1069,7 +1081,7 @@ void tst_RecordObject::lossySeamsNeitherRepeatNorLoseSound()
         const SeamReading &seam = seams[part];
         texts << seam.text(part + 1);
         offsets << seam.offset * 1000 / kSeamRate;
-        const int zerosAllowed = std::abs(seam.offset) > kAllowed ? kShortWindowsSilence : 8;
+        const int zerosAllowed = std::abs(seam.offset) > kAllowed ? kShortWindowsSilence : 3;
         joined = joined && seam.zeros <= zerosAllowed && seam.amplitude > 0.2;
     }
     std::sort(offsets.begin(), offsets.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
