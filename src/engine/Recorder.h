@@ -205,8 +205,8 @@ private:
     // it (see SoundCarry), waiting for that part's end within a bound; its last whole frames, given
     // with it, are encoded at once before the part's time.
     void takeLead();
-    // At the stop: what is left past the last whole frame goes to the part that goes on from
-    // here, when the container needs it; false to encode it here.
+    // At the stop: the last whole frames and what is left past them (perhaps nothing) go to the
+    // part that goes on from here, when the container needs it; false to encode what is left here.
     bool carryOver(int sampleFrames);
     // The links end: a part that goes on from here waits no more, and one before gives nothing.
     void endSoundLinks();

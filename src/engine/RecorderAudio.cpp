@@ -184,7 +184,7 @@ bool Recorder::carryOver(int sampleFrames)
     const int64_t pts = mixAfterLead(sampleFrames);
     std::vector<float> carried = m_lastFrames;
     carried.insert(carried.end(), m_mix.begin(), m_mix.end());
-    if (!carry->give(carried))
+    if (!carry->give(carried) && total > 0)
         m_audioEncoder.encodeSamples(
             m_mix.data(), total, pts, m_audioEncoder.padsLastFrame() ? m_audioEncoder.frameSize() : total);
     return true;
@@ -242,7 +242,9 @@ void Recorder::audioLoop()
         if (stopping) {
             int64_t end = m_mixer.position();
             const int left = int(std::max<int64_t>(0, target - end));
-            if (!m_muxer.failed() && (left > 0 || leadFrames() > 0) && !carryOver(left))
+            // A part that goes on from here starts its encoder on this one's last frames, also where
+            // nothing is left past them.
+            if (!m_muxer.failed() && !carryOver(left) && (left > 0 || leadFrames() > 0))
                 end = encodeMix(left, m_audioEncoder.padsLastFrame());
             if (!m_muxer.failed() && m_audioEncoder.closingSamples() > 0)
                 encodeSilence(m_audioEncoder.closingSamples(), end);

@@ -27,6 +27,11 @@ const QAudioFrameBuffer::Record *QAudioFrameBuffer::front() const
     return m_records.isEmpty() ? nullptr : m_records.first();
 }
 
+const QAudioFrameBuffer::Record *QAudioFrameBuffer::back() const
+{
+    return m_records.isEmpty() ? nullptr : m_records.last();
+}
+
 void QAudioFrameBuffer::popFront()
 {
     if (m_records.isEmpty())

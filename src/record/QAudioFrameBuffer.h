@@ -24,6 +24,8 @@ public:
     int count() const { return m_records.size(); }
     // The oldest record, null when empty.
     const Record *front() const;
+    // The newest record, null when empty.
+    const Record *back() const;
     void popFront();
 
 private:

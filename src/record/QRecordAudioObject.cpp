@@ -229,6 +229,7 @@ nxc_track *QRecordAudioObject::prepareNextTrack()
 
 void QRecordAudioObject::cut(int64_t seam)
 {
+    const std::lock_guard<std::mutex> delivering(m_delivering);
     const auto handover = m_handover.lock();
     // A cut whose next part is not known yet ended the part already.
     if (!handover->cuts.empty() && !handover->cuts.back().known)
@@ -381,7 +382,11 @@ void QRecordAudioObject::deliver(
             continue;
         }
         if (!m_pastSeam) {
-            if (!front.exists || sampleFrames <= 0 || capturedAt + int64_t(sampleFrames) * 1000000 / rate <= front.seam)
+            if (!front.exists)
+                break;
+            if (redeliverPast(front.seam, device))
+                continue;
+            if (sampleFrames <= 0 || capturedAt + int64_t(sampleFrames) * 1000000 / rate <= front.seam)
                 break;
             // The samples that start before the seam are the ending part's last ones.
             const int64_t ahead = front.seam - capturedAt;
@@ -405,6 +410,27 @@ void QRecordAudioObject::deliver(
     }
     if (sampleFrames > 0)
         feed(data, sampleFrames, capturedAt, device);
+}
+
+// A monitor's stamps run ahead of the clock (the sink renders ahead), and the GUI thread may be
+// held between the press and the cut: blocks stamped past a seam can be in the frame buffer, fed
+// to the part that ends, when the capture meets the cut. That part, paused at the seam, would drop
+// them, and the next part would begin after them: sound lost in the seam. They go round again.
+bool QRecordAudioObject::redeliverPast(int64_t seam, const PulseAudioCapture &device)
+{
+    const QAudioFrameBuffer::Record *newest = m_frameBuffer ? m_frameBuffer->back() : nullptr;
+    const int bytesPerFrame = device.bytesPerFrame();
+    const int64_t start = m_startTime;
+    if (!newest
+        || start + newest->time + int64_t(newest->length / bytesPerFrame) * 1000000 / device.sampleRate() <= seam)
+        return false;
+    const std::unique_ptr<QAudioFrameBuffer> waiting
+        = std::exchange(m_frameBuffer, std::make_unique<QAudioFrameBuffer>());
+    while (const QAudioFrameBuffer::Record *record = waiting->front()) {
+        deliver(record->data, record->length / bytesPerFrame, start + record->time, device);
+        waiting->popFront();
+    }
+    return true;
 }
 
 void QRecordAudioObject::feed(
@@ -488,6 +514,7 @@ bool QRecordAudioObject::capture()
             if (m_recorder.load() && m_active) {
                 writeLog("[UI] %d:Audio No data:------", m_type);
                 const int64_t elapsed = now - m_startTime;
+                const std::lock_guard<std::mutex> delivering(m_delivering);
                 deliver(silence.data(), kSilenceFrames,
                     m_startTime + (elapsed <= kSilenceBackdate ? 0 : elapsed - kSilenceBackdate), device);
                 if (m_frameBuffer->count() > 1)
@@ -524,7 +551,10 @@ bool QRecordAudioObject::capture()
                 nxc_frame_set_audio_data(m_frame, data, sampleFrames);
                 if (m_metering)
                     emit emitVolume(blockLevel(m_frame));
-                deliver(static_cast<const uint8_t *>(data), sampleFrames, capturedAt, device);
+                {
+                    const std::lock_guard<std::mutex> delivering(m_delivering);
+                    deliver(static_cast<const uint8_t *>(data), sampleFrames, capturedAt, device);
+                }
                 lastData = clockMicroseconds();
             }
             device.drop();

@@ -25,6 +25,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 struct nxc_recorder;
 struct nxc_frame;
@@ -79,7 +80,9 @@ public:
     // A split's first step, at the moment of the cut: samples captured from seam on no longer go to
     // the part that ends; they wait for handOver, which gives them to the next part. Cuts and
     // handovers may come faster than the capture's blocks: each is passed in turn. A second cut
-    // before the first one's handover changes nothing (the part ended at the first).
+    // before the first one's handover changes nothing (the part ended at the first). Returns once
+    // the capture gives the part that ends nothing past the seam any more; what it gave it before
+    // is that part's sound, so a split pauses that part only after this.
     void cut(int64_t seam);
     // For a split of a capture that feeds its own track: a new track of the running device's format
     // for the next part to mix in; the capture moves to it at the handover. Null when the capture
@@ -127,6 +130,10 @@ private:
     // seam going to the part that ends there, and the sound past a seam whose next part is not
     // known yet held until it is.
     void deliver(const uint8_t *data, int sampleFrames, int64_t capturedAt, const PulseAudioCapture &device);
+    // The blocks waiting in the frame buffer when the capture first meets a cut may lie past its
+    // seam (see deliver): they are delivered again, ahead of the block in hand. False when none
+    // does.
+    bool redeliverPast(int64_t seam, const PulseAudioCapture &device);
     void feed(const uint8_t *data, int sampleFrames, int64_t capturedAt, const PulseAudioCapture &device);
     // A split's cut, from its moment until the capture has moved past it.
     struct Cut {
@@ -190,6 +197,9 @@ private:
     Guarded<Handover> m_handover;
     // A cut is waiting to be passed: read by each block without the lock.
     std::atomic<bool> m_seamDue { false };
+    // Held by the capture thread while it delivers a block, and by cut: a block is routed and
+    // pushed wholly before a cut or wholly after it.
+    std::mutex m_delivering;
     // The capture thread's: a block has reached the seam of the oldest cut (m_pastCut), and the
     // blocks from it on wait in m_held (times are when they were captured) for its next part.
     bool m_pastSeam = false;

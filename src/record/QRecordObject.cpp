@@ -277,8 +277,11 @@ void QRecordObject::markCut()
     m_cut.clock = m_clock.now();
     m_cut.monotonic = m_clock.read ? clockMicroseconds() : m_cut.clock;
     m_cut.running = !m_paused;
-    nxc_recorder_pause(m_recorder);
+    // The captures learn of the cut before the part so far pauses: what they gave it until then is
+    // its sound, stamped past the mark or not (a monitor's stamps run ahead of the clock). Paused
+    // first, it would drop that, and the next part would begin after it.
     m_audio->cut(m_cut.monotonic);
+    nxc_recorder_pause(m_recorder);
     m_camera->holdForNextPart();
     // The screen as the cut came is the next part's first picture, however long the next file
     // takes to be named and made.

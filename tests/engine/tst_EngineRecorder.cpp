@@ -70,6 +70,7 @@ private slots:
     void excludesPausedTimeFromTheFile();
     void mixesBothAudioSourcesAndInsertedSounds();
     void handsWaveDataAsMagnitudes();
+    void partGoingOnFromAWholeFrameBeginsOnSound();
     void clampsVorbisBitRateAtLowSampleRates();
     void refusesBadOutputsWithALogLine_data();
     void refusesBadOutputsWithALogLine();
@@ -232,6 +233,68 @@ void tst_EngineRecorder::handsWaveDataAsMagnitudes()
     QVERIFY2(mean > 4500 && mean < 5900, qPrintable(QString::number(mean)));
     nxc_recorder_release_wave_buffer(session.recorder, buffer);
     QVERIFY(session.finish());
+}
+
+// A part of a recording into raw ADTS whose sound ends right on the end of a frame, cut: nothing is
+// left past its last frame, and still the part that goes on from it starts its encoder on those
+// last frames. A cold encoder meets the sudden tone with short windows, and the first frame of
+// the next part, which a player decodes with no frame before it, would begin with silence.
+void tst_EngineRecorder::partGoingOnFromAWholeFrameBeginsOnSound()
+{
+    // At 32 kHz a frame of 1024 samples lasts 32 ms: 800 ms of sound end on the end of one.
+    constexpr int kRate = 32000;
+    constexpr int64_t kCut = 800000;
+    constexpr int64_t kStep = 10000;
+    Tone tone(440, kRate, 2, NXC_SAMPLE_S16);
+    FakeClock clock;
+    const QString paths[2] = { m_dir.filePath("whole-frames-0.aac"), m_dir.filePath("whole-frames-1.aac") };
+    nxc_recorder *parts[2] = { nxc_recorder_create(-1), nxc_recorder_create(-1) };
+    const auto release = qScopeGuard([&parts] {
+        for (nxc_recorder *part : parts)
+            nxc_recorder_destroy(part);
+    });
+    const auto open = [&](int part) {
+        nxc_recorder_set_clock(parts[part], &FakeClock::read, &clock);
+        nxc_params *params = nxc_params_create();
+        nxc_params_set_video_codec(params, NXC_CODEC_NONE);
+        nxc_params_set_audio_codec(params, 0x15002);
+        nxc_params_set_audio_channels(params, 2);
+        nxc_params_set_audio_sample_rate(params, kRate);
+        nxc_source *desc = nxc_source_create_from_path(paths[part].toUtf8().constData(), 1);
+        const int opened = nxc_recorder_open_later(parts[part], desc, "aac", params, clock.now);
+        nxc_source_release(desc);
+        nxc_params_release(params);
+        return opened == 1;
+    };
+    // The tone in 10 ms blocks until the clock reads until, stamped on the part's time from start.
+    const auto record = [&](nxc_recorder *part, int64_t start, int64_t until) {
+        for (; clock.now < until; clock.now += kStep) {
+            nxc_recorder_push_audio_frame(part, tone.next(clock.now - start, kStep));
+            nxc_recorder_stats stats {};
+            while (nxc_recorder_get_stats(part, &stats) && stats.audio_frames_waiting > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    QVERIFY(open(0));
+    record(parts[0], 0, kCut);
+    QVERIFY(nxc_recorder_pause(parts[0]) == 1);
+    QVERIFY(open(1));
+    QVERIFY(nxc_recorder_continue_sound(parts[1], parts[0]) == 1);
+    QVERIFY(nxc_recorder_stop(parts[0]) == 1);
+    QVERIFY(nxc_recorder_close(parts[0]) == 1);
+    record(parts[1], kCut, 2 * kCut);
+    QVERIFY(nxc_recorder_stop(parts[1]) == 1);
+    QVERIFY(nxc_recorder_close(parts[1]) == 1);
+
+    const QVector<int16_t> sound = decodeMono(paths[1], kRate);
+    QVERIFY(sound.size() > kRate / 2);
+    int longest = 0;
+    for (int i = 0, run = 0; i < kRate / 20; ++i) {
+        run = sound[i] == 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    // A decoder's first frame rises from nothing: its first few samples round to 0.
+    QVERIFY2(longest < 16, qPrintable(QStringLiteral("%1 samples of silence at the start").arg(longest)));
 }
 
 void tst_EngineRecorder::clampsVorbisBitRateAtLowSampleRates()

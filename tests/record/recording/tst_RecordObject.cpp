@@ -11,6 +11,7 @@
 
 #include "app/base/AppPaths.h"
 #include "app/base/CMd5.h"
+#include "app/base/GlobalHelpers.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "engine/nxc_record.h"
@@ -31,9 +32,12 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -243,13 +247,18 @@ QVector<float> decodedSound(const QString &file)
     return samples;
 }
 
-// The longest run of digital silence among count samples from the first.
-int longestZeroRun(const QVector<float> &samples, int first, int count)
+// What a seam's reading counts as silence: below a ten-thousandth of full scale, or nothing but
+// exact zeros.
+constexpr float kQuiet = 1e-4f;
+constexpr float kDigitalZero = std::numeric_limits<float>::denorm_min();
+
+// The longest run of silence (below quiet) among count samples from the first.
+int longestZeroRun(const QVector<float> &samples, int first, int count, float quiet)
 {
     int longest = 0;
     int run = 0;
     for (int i = std::max(0, first); i < std::min<int>(samples.size(), first + count); ++i) {
-        run = std::abs(samples[i]) < 1e-4f ? run + 1 : 0;
+        run = std::abs(samples[i]) < quiet ? run + 1 : 0;
         longest = std::max(longest, run);
     }
     return longest;
@@ -308,8 +317,9 @@ struct SeamReading {
     }
 };
 
-// Each seam of the parts in turn, or nothing when a part is too short to be read.
-QVector<SeamReading> readSeams(const QStringList &files, const SeamTone &tone)
+// Each seam of the parts in turn, or nothing when a part is too short to be read; silence is what
+// lies below quiet.
+QVector<SeamReading> readSeams(const QStringList &files, const SeamTone &tone, float quiet = kQuiet)
 {
     QVector<SeamReading> seams;
     QVector<float> before = decodedSound(files.first());
@@ -320,7 +330,8 @@ QVector<SeamReading> readSeams(const QStringList &files, const SeamTone &tone)
             return {};
         SeamReading seam;
         const int window = kSeamRate / 20;
-        seam.zeros = std::max(longestZeroRun(before, before.size() - window, window), longestZeroRun(after, 0, window));
+        seam.zeros = std::max(
+            longestZeroRun(before, before.size() - window, window, quiet), longestZeroRun(after, 0, window, quiet));
         seam.offset = seamOffsetSamples(before, after, tone, &seam.amplitude);
         seams << seam;
         before = after;
@@ -413,6 +424,7 @@ private slots:
     void losslessSeamsJoinTheSound();
     void lossySeamsNeitherRepeatNorLoseSound_data();
     void lossySeamsNeitherRepeatNorLoseSound();
+    void soundPastALateSeamGoesToTheNextPart();
     void cutWhilePausedRecordsNothingUntilTheResume();
     void cutWhilePausedAndStoppedLeavesNoEmptyPart();
     void cutWhilePausedLeavesThePausedSoundOut_data();
@@ -1055,7 +1067,7 @@ void tst_RecordObject::lossySeamsNeitherRepeatNorLoseSound_data()
 // recording, and pads its last frame with more: where the container cannot tell a reader to leave
 // them out, a part played after the one before would hold them in the seam, as if the sound there
 // came again. Decoded as FFmpeg's tool decodes them, the tone's phase goes on across every seam to
-// within two milliseconds, and no seam holds a run of silence.
+// within two milliseconds, and no seam holds a run of digital silence.
 void tst_RecordObject::lossySeamsNeitherRepeatNorLoseSound()
 {
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
@@ -1064,7 +1076,11 @@ void tst_RecordObject::lossySeamsNeitherRepeatNorLoseSound()
     QFETCH(QString, suffix);
     const QStringList files = recordCutTone(container, suffix, QStringLiteral("AAC"), 0x15002, kLossySeamTone);
     QVERIFY(!QTest::currentTestFailed());
-    const QVector<SeamReading> seams = readSeams(files, kLossySeamTone);
+    // A raw ADTS part begins on a frame the decoder has no frame before to overlap with: its first
+    // samples rise from nothing, and where the seam meets the tone near its crest the first ten or
+    // so lie below a ten-thousandth. That is how every such part decodes, not silence in the seam:
+    // only exact zeros count.
+    const QVector<SeamReading> seams = readSeams(files, kLossySeamTone, kDigitalZero);
     QVERIFY(!seams.isEmpty());
     QStringList texts;
     QVector<double> offsets;
@@ -1079,13 +1095,65 @@ void tst_RecordObject::lossySeamsNeitherRepeatNorLoseSound()
         const SeamReading &seam = seams[part];
         texts << seam.text(part + 1);
         offsets << seam.offset * 1000 / kSeamRate;
-        const int zerosAllowed = std::abs(seam.offset) > kAllowed ? kShortWindowsSilence : 8;
+        const int zerosAllowed = std::abs(seam.offset) > kAllowed ? kShortWindowsSilence : 3;
         joined = joined && seam.zeros <= zerosAllowed && seam.amplitude > 0.2;
     }
     std::sort(offsets.begin(), offsets.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
     qInfo("%s: seams off by %.1f ms (median), %.1f ms (worst) of %d; below 0 repeated", qPrintable(container),
         offsets[offsets.size() / 2], offsets.last(), int(offsets.size()));
     QVERIFY2(joined && seamsInPlace(seams, kAllowed), qPrintable(texts.join(QLatin1String("; "))));
+}
+
+// A cut the capture meets after it has given sound past the seam to the part that ends: a monitor's
+// stamps run ahead of the clock, and the GUI thread may be held between the mark and the cut. The
+// part that ends, paused from the seam as a split pauses it, keeps the sound that reached it before
+// the cut, and every sample after that goes to the next part: the two parts, written losslessly,
+// join without silence, and the tone's phase goes on across the seam to within two samples.
+void tst_RecordObject::soundPastALateSeamGoesToTheNextPart()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the harness's sound server");
+    QTemporaryDir tones;
+    const audiotest::Player tone(QStringLiteral("speaker"), makeSeamTone(tones, kLossySeamTone));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+    const QStringList files { path(QStringLiteral("late-seam-0.wav")), path(QStringLiteral("late-seam-1.wav")) };
+    audiotest::Recording recording(true, false);
+    QVERIFY(recording.start(files[0], "wav", audiotest::kFloatPcmCodec));
+    QVERIFY(recording.systemAudio.waitForFirstSamples(10000));
+    QVERIFY(enginetest::recordFor(recording.recorder, seconds(nxc_recorder_get_time(recording.recorder)) + 1.0));
+
+    // The seam lies behind the capture by more than a block or two.
+    constexpr int64_t kBehindUs = 30000;
+    AudioCapture::Seam seam;
+    seam.seam = clockMicroseconds() - kBehindUs;
+    seam.nextStart = seam.seam;
+    recording.systemAudio.cut(seam.seam);
+    nxc_recorder_pause_from(recording.recorder, seam.seam);
+    nxc_recorder *next = nxc_recorder_create(-1);
+    const auto nextGoes = qScopeGuard([&recording, next] {
+        recording.systemAudio.stop();
+        nxc_recorder_destroy(next);
+    });
+    nxc_params *params = audiotest::audioParams(audiotest::kFloatPcmCodec);
+    nxc_source *source = nxc_source_create_from_path(files[1].toUtf8().constData(), 1);
+    const int opened = nxc_recorder_open_later(next, source, "wav", params, seam.seam);
+    nxc_source_release(source);
+    nxc_params_release(params);
+    QVERIFY(opened == 1);
+    const auto passed = std::make_shared<std::atomic<bool>>(false);
+    recording.systemAudio.handOver(next, seam, [passed] { *passed = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(passed->load(), 10000);
+    QVERIFY(nxc_recorder_stop(recording.recorder) == 1);
+    QVERIFY(nxc_recorder_close(recording.recorder) == 1);
+    QVERIFY(enginetest::recordFor(next, 1.0));
+    recording.systemAudio.stop();
+    QVERIFY(nxc_recorder_stop(next) == 1);
+    QVERIFY(nxc_recorder_close(next) == 1);
+
+    const QVector<SeamReading> seams = readSeams(files, kLossySeamTone);
+    QCOMPARE(seams.size(), 1);
+    QVERIFY2(
+        seams[0].zeros < 4 && seams[0].amplitude > 0.2 && std::abs(seams[0].offset) <= 2, qPrintable(seams[0].text(1)));
 }
 
 // A tone played to the speakers and recorded as system sound in the format, cut several times:
