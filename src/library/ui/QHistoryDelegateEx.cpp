@@ -7,6 +7,7 @@
 #include "library/ui/QHistoryModelEx.h"
 
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -60,13 +61,16 @@ QPixmap boxPicture(const QString &path)
     QPixmap box;
     if (QPixmapCache::find(key, &box))
         return box;
-    const QPixmap source(path);
+    // Read as an image: a pixmap loaded from a file is cached by Qt under the file's name, size
+    // and modification second, so a thumbnail made again within the same second at the same
+    // size would come back as the old picture.
+    const QImage source(path);
     if (source.isNull())
         return QPixmap();
     const QRect part = fitRectInSize(QRect(0, 0, QHistoryDelegateEx::kPictureWidth, QHistoryDelegateEx::kPictureHeight),
         source.width(), source.height());
-    box = source.copy(part).scaled(QHistoryDelegateEx::kPictureWidth, QHistoryDelegateEx::kPictureHeight,
-        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    box = QPixmap::fromImage(source.copy(part).scaled(QHistoryDelegateEx::kPictureWidth,
+        QHistoryDelegateEx::kPictureHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     QPixmapCache::insert(key, box);
     return box;
 }
