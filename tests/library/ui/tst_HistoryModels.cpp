@@ -7,8 +7,11 @@
 #include "library/ui/QHistoryModelEx.h"
 #include "library/ui/QTableViewEx.h"
 
+#include <QFileInfo>
+#include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -264,6 +267,43 @@ private slots:
         QFETCH(QString, fileName);
         QFETCH(QString, editable);
         QCOMPARE(QHistoryDelegateEx::editableName(fileName), editable);
+    }
+
+    // A thumbnail made again replaces its file within the same second and, a picture of one colour
+    // at the same size, at the same byte size: the row, told to forget it, paints the new one.
+    void aThumbnailMadeAgainWithinTheSameSecondIsPaintedAnew()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString thumbnail = dir.filePath(QStringLiteral("thumbnail.bmp"));
+        const QDateTime second = QDateTime::currentDateTime().addSecs(-60);
+        const auto write = [&](Qt::GlobalColor colour) {
+            QImage picture(QHistoryDelegateEx::kPictureWidth, QHistoryDelegateEx::kPictureHeight, QImage::Format_RGB32);
+            picture.fill(colour);
+            QFile file(thumbnail);
+            return picture.save(thumbnail, "BMP") && file.open(QIODevice::ReadWrite)
+                && file.setFileTime(second, QFileDevice::FileModificationTime);
+        };
+        Library library({ { "/m/clip.mp4", "Video", 100, 10 } });
+        library.chunks[0]->setValue("CoverPath", thumbnail);
+        QHistoryDelegateEx delegate;
+        const auto painted = [&] {
+            QImage cell(300, 66, QImage::Format_RGB32);
+            cell.fill(Qt::white);
+            QPainter painter(&cell);
+            QStyleOptionViewItem option;
+            option.rect = cell.rect();
+            delegate.paint(&painter, option, library.model.index(0, 0));
+            painter.end();
+            return cell.pixelColor(10 + QHistoryDelegateEx::kPictureWidth / 2, 33);
+        };
+        QVERIFY(write(Qt::red));
+        QCOMPARE(painted(), QColor(Qt::red));
+        const qint64 size = QFileInfo(thumbnail).size();
+        QVERIFY(write(Qt::blue));
+        QCOMPARE(QFileInfo(thumbnail).size(), size);
+        QHistoryDelegateEx::forgetPicture(thumbnail);
+        QCOMPARE(painted(), QColor(Qt::blue));
     }
 
     void mediaTypeTexts()
