@@ -215,6 +215,26 @@ bool followsBlueClip(QHistoryListWgtEx *list, const QString &library, const QStr
         && attribute(library, clip, "Height") == QLatin1String("120");
 }
 
+// The library entry of a red 320 x 240 clip of two seconds, with its red thumbnail written; null
+// when the thumbnail cannot be written.
+QHistoryChunk *redClipEntry(const QString &clip, quint64 created)
+{
+    QImage red(320, 240, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString thumbnail = thumbnailPathOf(clip, QStringLiteral("JPG"));
+    if (!writeThumbnail(red, thumbnail, QStringLiteral("JPG")))
+        return nullptr;
+    auto *chunk = new QHistoryChunk;
+    chunk->setValue("FilePath", clip);
+    chunk->setValue("MediaType", QStringLiteral("Video"));
+    chunk->setValue("Duration", quint64(2000000));
+    chunk->setValue("CreateTime", created);
+    chunk->setValue("Width", 320);
+    chunk->setValue("Height", 240);
+    chunk->setValue("CoverPath", thumbnail);
+    return chunk;
+}
+
 // A clip of one colour, two seconds long.
 bool colourClip(const QString &colour, const QString &size, const QString &path)
 {
@@ -1586,18 +1606,8 @@ void TestHistoryDlgEx::rowsOfFilesReplacedByAnotherPictureSizeFollowThem()
         quint64 created = 100;
         // The one replaced before the window opens is the newest: the player opens it first.
         for (const QString &clip : { during, before }) {
-            QImage red(320, 240, QImage::Format_RGB32);
-            red.fill(Qt::red);
-            const QString thumbnail = thumbnailPathOf(clip, QStringLiteral("JPG"));
-            QVERIFY(writeThumbnail(red, thumbnail, QStringLiteral("JPG")));
-            auto *chunk = new QHistoryChunk;
-            chunk->setValue("FilePath", clip);
-            chunk->setValue("MediaType", QStringLiteral("Video"));
-            chunk->setValue("Duration", quint64(2000000));
-            chunk->setValue("CreateTime", created++);
-            chunk->setValue("Width", 320);
-            chunk->setValue("Height", 240);
-            chunk->setValue("CoverPath", thumbnail);
+            QHistoryChunk *chunk = redClipEntry(clip, created++);
+            QVERIFY(chunk);
             chunk->setFileStamp(HistoryFileStamp::of(clip));
             manager.chunks().push_back(chunk);
         }
@@ -1640,19 +1650,9 @@ void TestHistoryDlgEx::playedFileFollowsWhileTheOpeningCheckIsHeld()
         // Newest first: the player opens small.mp4, never the pipe.
         quint64 created = 300;
         for (const QString &clip : { media("small.mp4"), played, stalled }) {
-            QImage red(320, 240, QImage::Format_RGB32);
-            red.fill(Qt::red);
-            const QString thumbnail = thumbnailPathOf(clip, QStringLiteral("JPG"));
-            QVERIFY(writeThumbnail(red, thumbnail, QStringLiteral("JPG")));
-            auto *chunk = new QHistoryChunk;
-            chunk->setValue("FilePath", clip);
-            chunk->setValue("MediaType", QStringLiteral("Video"));
-            chunk->setValue("Duration", quint64(2000000));
-            chunk->setValue("CreateTime", created);
+            QHistoryChunk *chunk = redClipEntry(clip, created);
+            QVERIFY(chunk);
             created -= 100;
-            chunk->setValue("Width", 320);
-            chunk->setValue("Height", 240);
-            chunk->setValue("CoverPath", thumbnail);
             HistoryFileStamp stamp = HistoryFileStamp::of(clip);
             // The pipe was listed as a file of another size: it is read again at the opening.
             if (clip == stalled)
