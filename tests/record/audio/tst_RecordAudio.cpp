@@ -163,9 +163,11 @@ void tst_RecordAudio::handOversAheadOfTheCaptureArePassedInTurn()
             passed << cut;
         });
     }
+    // A copy of its own: a shared one would be counted by Qt's atomics, which the thread sanitizer
+    // does not see, and the capture thread's next append would look like a race with it.
     const auto passedSoFar = [&] {
         const std::lock_guard<std::mutex> lock(passedMutex);
-        return passed;
+        return QVector<int>(passed.cbegin(), passed.cend());
     };
     QTRY_COMPARE_WITH_TIMEOUT(passedSoFar(), (QVector<int> { 0, 1, 2 }), 10000);
     QVERIFY(recording.stop());
