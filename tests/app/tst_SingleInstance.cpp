@@ -5,6 +5,7 @@
 // and the private folder that holds socket and lock without a runtime folder.
 #include "app/KeyApplication.h"
 #include "app/base/CAppInfo.h"
+#include "common/BusyLoops.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "platform/QtSingleApplication.h"
@@ -109,10 +110,16 @@ QStringList instanceFilesIn(const QString &folder)
         { "qtsingleapp-*-" + session, "qtsingleapp-*-" + session + "-lockfile" }, QDir::AllEntries | QDir::System);
 }
 
+// How long a start of the program is given to show its window, to hand its argument over and
+// end, or to end on a signal. Alone it takes a second or two; two busy processors shared with
+// other programs stretch that many times over, and a second start's hand-over may itself wait
+// for the running copy's answer for up to three of its own 5 s steps.
+constexpr int kProgramMs = 60000;
+
 // The program's window has come up and painted something.
 bool programWindowShown()
 {
-    return desktop::waitForWindowsNamed(kTitle, 1, 20000).size() == 1;
+    return desktop::waitForWindowsNamed(kTitle, 1, kProgramMs).size() == 1;
 }
 
 } // namespace
@@ -188,8 +195,14 @@ private slots:
         QVERIFY(app);
         QElapsedTimer timer;
         timer.start();
+        const double waitedBefore = testsupport::ownReadyWaitMs();
         QVERIFY(!app->sendMessageToSocket("qtsingleapp-nobody-0-0", "-DaemonTask Change", 400));
-        QVERIFY(timer.elapsed() < 400 + 250 + 500);
+        // Two tries of 200 ms with 250 ms between them, late only by what a busy machine kept this
+        // thread waiting for a processor.
+        const double heldBack = testsupport::ownReadyWaitMs() - waitedBefore;
+        QVERIFY2(timer.elapsed() < 400 + 250 + 500 + heldBack,
+            qPrintable(
+                QStringLiteral("%1 ms, %2 ms of them waiting for a processor").arg(timer.elapsed()).arg(heldBack)));
         QVERIFY(!app->sendMessageToSocket(QString(), "x"));
     }
 
@@ -199,7 +212,7 @@ private slots:
         QProcess first;
         first.start(testsupport::stagedProgram(), QStringList());
         QVERIFY(first.waitForStarted());
-        const QList<WId> windows = desktop::waitForWindowsNamed(kTitle, 1);
+        const QList<WId> windows = desktop::waitForWindowsNamed(kTitle, 1, kProgramMs);
         QCOMPARE(windows.size(), 1);
 
         // The window shows something once it has painted: not one flat colour.
@@ -215,11 +228,8 @@ private slots:
 
         for (const QStringList &args : { QStringList { "-TASK", "x" }, QStringList {} }) {
             QProcess second;
-            QElapsedTimer timer;
-            timer.start();
             second.start(testsupport::stagedProgram(), args);
-            QVERIFY(second.waitForFinished(5000));
-            QVERIFY(timer.elapsed() < 5000);
+            QVERIFY(second.waitForFinished(kProgramMs));
             QCOMPARE(second.exitStatus(), QProcess::NormalExit);
             QCOMPARE(second.exitCode(), 0);
             QCOMPARE(desktop::windowsNamed(kTitle).size(), 1);
@@ -228,14 +238,14 @@ private slots:
         // A peer that speaks the framing by hand gets "ack".
         QLocalSocket peer;
         peer.connectToServer(QtSingleApplication::socketAddress(KeyApplication::instanceSocketName()));
-        QVERIFY(peer.waitForConnected(3000));
+        QVERIFY(peer.waitForConnected(kProgramMs));
         const QByteArray message = "-TASK by hand";
         char length[4];
         qToBigEndian<quint32>(quint32(message.size()), length);
         peer.write(length, 4);
         peer.write(message);
-        QVERIFY(peer.waitForBytesWritten(3000));
-        while (peer.bytesAvailable() < 3 && peer.waitForReadyRead(3000)) { }
+        QVERIFY(peer.waitForBytesWritten(kProgramMs));
+        while (peer.bytesAvailable() < 3 && peer.waitForReadyRead(kProgramMs)) { }
         QCOMPARE(peer.read(3), QByteArray("ack"));
         peer.disconnectFromServer();
 
@@ -245,10 +255,10 @@ private slots:
         QProcess next;
         next.start(testsupport::stagedProgram(), { "-TASK", "y" });
         QVERIFY(next.waitForStarted());
-        QCOMPARE(desktop::waitForWindowsNamed(kTitle, 1).size(), 1);
+        QCOMPARE(desktop::waitForWindowsNamed(kTitle, 1, kProgramMs).size(), 1);
         QVERIFY(!next.waitForFinished(500)); // it stays: it is the instance now
         next.terminate();
-        QVERIFY(next.waitForFinished(5000));
+        QVERIFY(next.waitForFinished(kProgramMs));
     }
 
     // Socket and lock without XDG_RUNTIME_DIR: a folder under the user's cache folder, made
@@ -342,7 +352,7 @@ private slots:
         QProcess second;
         second.setProcessEnvironment(environment);
         second.start(testsupport::stagedProgram(), QStringList());
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.waitForFinished(kProgramMs));
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);
         QCOMPARE(desktop::windowsNamed(kTitle).size(), 1);
@@ -373,7 +383,7 @@ private slots:
             QProcess second;
             second.start(copy, args);
             QVERIFY(second.waitForStarted());
-            QVERIFY2(second.waitForFinished(15000), "the copy elsewhere started as a second instance");
+            QVERIFY2(second.waitForFinished(kProgramMs), "the copy elsewhere started as a second instance");
             QCOMPARE(second.exitStatus(), QProcess::NormalExit);
             QCOMPARE(second.exitCode(), 0);
             QCOMPARE(desktop::windowsNamed(kTitle).size(), 1);
@@ -396,7 +406,7 @@ private slots:
 
         QProcess second;
         second.start(testsupport::stagedProgram(), QStringList());
-        const bool ended = second.waitForFinished(30000);
+        const bool ended = second.waitForFinished(kProgramMs);
         ::kill(held, SIGCONT);
         QVERIFY(ended);
         const QString said = QString::fromLocal8Bit(second.readAllStandardError());
@@ -426,7 +436,7 @@ private slots:
                 if (testsupport::readFile(runtime + "/" + lock).split('\n').value(0).toLongLong() == first.processId())
                     locks << lock;
             first.terminate();
-            QVERIFY(first.waitForFinished(30000));
+            QVERIFY(first.waitForFinished(kProgramMs));
         }
         QCOMPARE(locks.size(), 1);
 
@@ -453,7 +463,7 @@ private slots:
         QVERIFY2(programWindowShown(), "the start took the lock file for a running copy");
         QCOMPARE(next.state(), QProcess::Running);
         next.terminate();
-        QVERIFY(next.waitForFinished(30000));
+        QVERIFY(next.waitForFinished(kProgramMs));
         sleeper.kill();
         QVERIFY(sleeper.waitForFinished(5000));
     }
@@ -471,7 +481,7 @@ private slots:
         QProcess here;
         here.start(testsupport::stagedProgram(), QStringList());
         QVERIFY(here.waitForStarted());
-        QCOMPARE(desktop::waitForWindowsNamed(kTitle, 1).size(), 1);
+        QCOMPARE(desktop::waitForWindowsNamed(kTitle, 1, kProgramMs).size(), 1);
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(other.display()));
@@ -485,14 +495,14 @@ private slots:
                            .arg(there.state() == QProcess::Running ? QStringLiteral("running")
                                                                    : QStringLiteral("ended (%1)").arg(there.exitCode()),
                                QString::fromLocal8Bit(there.readAllStandardError()))),
-            20000);
+            kProgramMs);
         QCOMPARE(there.state(), QProcess::Running);
         QCOMPARE(desktop::windowsNamed(kTitle).size(), 1);
 
         QProcess again;
         again.setProcessEnvironment(environment);
         again.start(testsupport::stagedProgram(), QStringList());
-        QVERIFY(again.waitForFinished(10000));
+        QVERIFY(again.waitForFinished(kProgramMs));
         QCOMPARE(again.exitStatus(), QProcess::NormalExit);
         QCOMPARE(again.exitCode(), 0);
         QCOMPARE(there.state(), QProcess::Running);

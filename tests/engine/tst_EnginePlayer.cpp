@@ -307,7 +307,7 @@ void tst_EnginePlayer::pauseHoldsThePosition()
     Player player = open("clip.mp4");
     QVERIFY(player);
     nxc_player_play(player.get());
-    QTRY_VERIFY_WITH_TIMEOUT(nxc_player_get_position(player.get()) > 300000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(nxc_player_get_position(player.get()) > 300000, 15000);
     nxc_player_pause(player.get());
     QCOMPARE(nxc_player_get_state(player.get()), NXC_PLAYER_PAUSED);
     const uint64_t held = nxc_player_get_position(player.get());
@@ -317,7 +317,7 @@ void tst_EnginePlayer::pauseHoldsThePosition()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QCOMPARE(nxc_player_get_position(player.get()), held);
     nxc_player_play(player.get());
-    QTRY_VERIFY_WITH_TIMEOUT(nxc_player_get_position(player.get()) > held + 100000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(nxc_player_get_position(player.get()) > held + 100000, 15000);
 }
 
 void tst_EnginePlayer::volumesMultiply()

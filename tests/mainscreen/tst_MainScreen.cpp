@@ -59,6 +59,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -282,16 +283,20 @@ protected:
     }
 };
 
-// Counts the hide events of what it filters.
+// Counts the hide events of what it filters, and notes the moment of the last one before what it
+// filters acts on it.
 class HideCounter : public QObject {
 public:
     int hides = 0;
+    qint64 lastAt = -1; // microseconds of the program's monotonic clock
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Hide)
+        if (event->type() == QEvent::Hide) {
             ++hides;
+            lastAt = clockMicroseconds();
+        }
         return false;
     }
 };
@@ -961,10 +966,17 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
     QVector<int> digits;
     qint64 countdownMs = -1;
     QString aheadOfTime;
+    // The countdown's end, noted as it hides: the recording starts only after it.
+    HideCounter countdownEnd;
+    QPointer<QReciprocalDlg> watched;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         QReciprocalDlg *countdown = screen->countdownDialog();
         if (countdown && countdown->isVisible()) {
+            if (watched != countdown) {
+                watched = countdown;
+                countdown->installEventFilter(&countdownEnd);
+            }
             const int digit = QReciprocalDlg::digitFor(countdown->counter());
             if (digit != 0 && (digits.isEmpty() || digits.last() != digit))
                 digits.append(digit);
@@ -985,8 +997,8 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
     QCOMPARE(digits, QVector<int>({ 3, 2, 1 }));
     QVERIFY2(aheadOfTime.isEmpty(), qPrintable(aheadOfTime));
     QVERIFY2(countdownMs >= 2900, qPrintable(QString::number(countdownMs)));
-    QElapsedTimer wall;
-    wall.start();
+    QCOMPARE(countdownEnd.hides, 1);
+    const qint64 startedAfter = countdownEnd.lastAt;
     QTRY_VERIFY(toolbar->isVisible());
     QVERIFY(desktop::waitForShown(toolbar->m_btnPause));
     QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), 10000);
@@ -996,9 +1008,9 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
     QSignalSpy falls(toolbar->fallTimer(), &QTimer::timeout);
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnPause)));
     QTRY_COMPARE(screen->getRecordState(), 2);
+    // Seen after the program paused: the pause began no later.
+    const qint64 pausedBefore = clockMicroseconds();
     QVERIFY(screen->areaOverlay()->isPaused());
-    QElapsedTimer paused;
-    paused.start();
     QTRY_VERIFY_WITH_TIMEOUT(toolbar->meter(0)->percentValue() == 0 && toolbar->meter(1)->percentValue() == 0, 10000);
     QVERIFY2(falls.count() <= 5, qPrintable(QString::number(falls.count())));
     const QString stood = toolbar->timeText();
@@ -1008,19 +1020,26 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
     QString atResume;
     const QMetaObject::Connection resumed = connect(toolbar, &QRecordingToolbarWgt::emitContinueRecord, this,
         [&] { atResume = screen->getRecordState() == 1 ? toolbar->timeText() : QStringLiteral("not resumed"); });
+    // The resume's press as the program receives it, before it resumes.
+    PressTimes resumes;
+    toolbar->m_btnPlay->installEventFilter(&resumes);
     QVERIFY(desktop::waitForShown(toolbar->m_btnPlay));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnPlay)));
     QTRY_COMPARE(screen->getRecordState(), 1);
+    toolbar->m_btnPlay->removeEventFilter(&resumes);
     disconnect(resumed);
     QCOMPARE(atResume, stood);
-    const qint64 pauseMs = paused.elapsed();
+    QCOMPARE(resumes.at.size(), 1);
+    // No longer than the pause the recording made.
+    const qint64 pauseUs = resumes.at.first() - pausedBefore;
     QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:03"), 10000);
 
     // Cut: the first file ends, the recording goes on in a second one.
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnCut)));
     // The clock starts again with the new file, once the first one is closed.
     QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() < QLatin1String("00:00:01"), 10000);
-    const qint64 firstWallMs = wall.elapsed();
+    // Seen after the program cut: the first part ended no later.
+    const qint64 firstUs = clockMicroseconds() - startedAfter;
     QCOMPARE(recordedFiles(folder).size(), 2);
     QCOMPARE(screen->getRecordState(), 1);
     const QString first = screen->lastRecordFile();
@@ -1057,10 +1076,14 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
         QCOMPARE(probe(file, QStringLiteral("stream=width")).value(0).toInt(), 320);
         QVERIFY2(durationOf(file) > 0.5, qPrintable(name));
     }
-    // The first file leaves the pause out: it is no longer than the time the test saw pass without
-    // the pause (which also holds the test's own latencies, so a busy machine makes it only
-    // longer), and holds the three seconds the toolbar's clock showed before the cut.
-    const double expected = (firstWallMs - pauseMs) / 1000.0;
+    // The first file leaves the pause out: it is no longer than the time from the countdown's end
+    // to the moment the test saw the cut, less the time from the moment the test saw the pause to
+    // the resume's press. Each of those moments lies on the safe side of the program's own (the
+    // recording starts after the countdown hides, the test sees a pause or a cut only after the
+    // program made it, and the program resumes only after it received the press), so a busy
+    // machine can only make the bound longer. It holds the three seconds the toolbar's clock
+    // showed before the cut.
+    const double expected = (firstUs - pauseUs) / 1e6;
     const double duration = durationOf(first);
     QVERIFY2(duration < expected + 0.6 && duration > 2.7,
         qPrintable(QStringLiteral("%1 s recorded, at most %2 s expected").arg(duration).arg(expected)));
@@ -2018,7 +2041,7 @@ void tst_MainScreen::snapshotFlicksTheFrameAndThePopupReturnsWithTheWindow()
 
     QVERIFY(desktop::waitForShown(toolbar->m_btnSnapshot));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnSnapshot)));
-    QTRY_VERIFY_WITH_TIMEOUT(!frame->flickVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!frame->flickVisible(), 15000);
     QTRY_VERIFY(frame->flickVisible());
     QTRY_COMPARE_WITH_TIMEOUT(QDir(folder + QStringLiteral("/shots")).entryList({ "*.png" }).size(), 1, 10000);
 

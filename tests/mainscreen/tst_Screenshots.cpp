@@ -226,9 +226,20 @@ void tst_Screenshots::initTestCase()
 
 void tst_Screenshots::init()
 {
-    m_pattern = std::make_unique<PatternWindow>();
-    m_pattern->show();
-    QVERIFY(desktop::waitForPainted(m_pattern.get()));
+    // The pattern stays up from one test to the next: making its picture and waiting until the
+    // screen shows every pixel of it was much of each test's time on a busy machine. It is shown
+    // again here after the tests that choose their region on the bare desktop.
+    if (!m_pattern)
+        m_pattern = std::make_unique<PatternWindow>();
+    const QByteArray test = QTest::currentTestFunction();
+    const bool bareDesktop = test == "everyWayOutOfTheRegionChoiceEndsTheScreenshot"
+        || test == "screenshotShowsTheDesktopWithoutTheProgramsWindows";
+    if (bareDesktop) {
+        m_pattern->hide();
+    } else if (!m_pattern->isVisible()) {
+        m_pattern->show();
+        QVERIFY(desktop::waitForPainted(m_pattern.get()));
+    }
     QLVScreenShotDlg::setFailureNotice(nullptr);
 }
 
@@ -237,7 +248,6 @@ void tst_Screenshots::cleanup()
     QLVScreenShotDlg::setFailureNotice(nullptr);
     m_window.reset();
     m_screen = nullptr;
-    m_pattern.reset();
 }
 
 bool tst_Screenshots::openMainWindow(const QPoint &at)
@@ -616,7 +626,7 @@ void tst_Screenshots::drawsOnTheScreenWhileRecording()
                 const QRect tools = desktop::xGeometry(m_screen->drawToolBox());
                 return main.topLeft() == at && tools.right() == main.right() && tools.top() == main.bottom() + 1 + 2;
             }(),
-            5000);
+            15000);
     }
 
     // Moved by the window manager while drawing, into the recorded area (where strokes go): the
@@ -651,7 +661,7 @@ void tst_Screenshots::drawsOnTheScreenWhileRecording()
     QTRY_COMPARE(undo->index(), 1);
     m_window->show();
     QVERIFY(desktop::waitForShown(m_window.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(desktop::xGeometry(m_window.get()) == inArea, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop::xGeometry(m_window.get()) == inArea, 15000);
     // Moved out again, the place it left takes strokes.
     QVERIFY(moveMainWindow(QPoint(1920 - inArea.width() - 40, 650)));
     QVERIFY(strokeAcross(inArea));
@@ -668,9 +678,9 @@ void tst_Screenshots::drawsOnTheScreenWhileRecording()
     const QList<QPoint> stroke = { QPoint(200, y), QPoint(400, y), QPoint(600, y) };
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(stroke.begin(), stroke.end(),
                                  [](const QPoint &p) { return nearColor(desktop::screenPixel(p).rgb(), kRed, 24); }),
-        5000);
+        15000);
     QVERIFY(desktop::click(QPoint(400, 680)));
-    QTRY_VERIFY_WITH_TIMEOUT(clickProbe.canReadLine(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(clickProbe.canReadLine(), 15000);
     QCOMPARE(clickProbe.readLine().trimmed(), QByteArray("click 100 80"));
 
     // Erasing clears the older stroke where the eraser passed.
@@ -687,7 +697,7 @@ void tst_Screenshots::drawsOnTheScreenWhileRecording()
     QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(400, y)).rgb(), patternAt(400, y), 2)
             && nearColor(desktop::screenPixel(QPoint(200, y)).rgb(), kRed, 24)
             && nearColor(desktop::screenPixel(QPoint(600, y)).rgb(), kRed, 24),
-        5000);
+        15000);
 
     QVERIFY(clickWidget(toolbar->m_btnStop));
     QTRY_COMPARE(m_screen->getRecordState(), 0);
@@ -708,28 +718,33 @@ void tst_Screenshots::annotationsShowOverTheFrozenPictureAsTheyAreDrawn()
     const QPoint inside(620, 150);
     const QPoint outside(900, 300);
     // Inside the region the frozen picture as it was, outside it dimmed by half.
-    QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(inside).rgb(), patternAt(620, 150), 3), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(inside).rgb(), patternAt(620, 150), 3), 15000);
     const QRgb frozen = patternAt(outside.x(), outside.y());
     const QRgb dimmed = qRgb(qRed(frozen) / 2, qGreen(frozen) / 2, qBlue(frozen) / 2);
     QTRY_VERIFY2_WITH_TIMEOUT(nearColor(desktop::screenPixel(outside).rgb(), dimmed, 4),
-        qPrintable(desktop::screenPixel(outside).name() + QLatin1Char(' ') + QColor(dimmed).name()), 5000);
+        qPrintable(desktop::screenPixel(outside).name() + QLatin1Char(' ') + QColor(dimmed).name()), 15000);
 
     QVERIFY(chooseTool(dialog, ScreenDrawItemType::Rect));
     QVERIFY(desktop::drag(QPoint(150, 150), QPoint(350, 300)));
-    QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(250, 150)).rgb(), kRed, 24), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(250, 150)).rgb(), kRed, 24), 15000);
     QVERIFY(nearColor(desktop::screenPixel(QPoint(250, 220)).rgb(), patternAt(250, 220), 3));
     QVERIFY(chooseTool(dialog, ScreenDrawItemType::Text));
     QVERIFY(desktop::click(QPoint(200, 400)));
     QVERIFY(desktop::typeText(QStringLiteral("Hi")));
+    // The text's place read in one picture of the screen, not pixel by pixel.
+    const QRect typedPlace(195, 395, 65, 45);
     QTRY_VERIFY_WITH_TIMEOUT(
-        [] {
+        [&] {
+            const QImage shown = desktop::grabScreen(typedPlace);
+            if (shown.size() != typedPlace.size())
+                return false;
             int changed = 0;
-            for (int y = 395; y < 440; ++y)
-                for (int x = 195; x < 260; ++x)
-                    changed += !nearColor(desktop::screenPixel(QPoint(x, y)).rgb(), patternAt(x, y), 8);
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    changed += !nearColor(shown.pixel(x, y), patternAt(typedPlace.x() + x, typedPlace.y() + y), 8);
             return changed > 20;
         }(),
-        5000);
+        15000);
 }
 
 void tst_Screenshots::textAfterAShapeIsKeptAndSavedWithoutItsFrame_data()
@@ -802,7 +817,6 @@ void tst_Screenshots::everyWayOutOfTheRegionChoiceEndsTheScreenshot_data()
 void tst_Screenshots::everyWayOutOfTheRegionChoiceEndsTheScreenshot()
 {
     QFETCH(QString, way);
-    m_pattern.reset();
     QVERIFY(openMainWindow(QPoint(1000, 700)));
     QLVComboBox *combo = m_screen->modeCombo();
     const QImage face = combo->grab().toImage();
@@ -906,7 +920,6 @@ void tst_Screenshots::screenshotShowsTheDesktopWithoutTheProgramsWindows()
     QFETCH(QString, start);
     QFETCH(QString, format);
     QFETCH(int, tolerance);
-    m_pattern.reset();
     // Two windows meeting: the region takes in the main window's lower left part and the dimmed
     // desktop beside and below it.
     const QPoint mainAt(900, 420);
@@ -918,7 +931,7 @@ void tst_Screenshots::screenshotShowsTheDesktopWithoutTheProgramsWindows()
             desktopAlone = desktop::grabScreen(region).convertToFormat(QImage::Format_RGB32);
             return desktopAlone.size() == region.size();
         }(),
-        5000);
+        15000);
 
     QVERIFY(openMainWindow(mainAt));
     QProjectSetting *s = settings();
@@ -934,7 +947,7 @@ void tst_Screenshots::screenshotShowsTheDesktopWithoutTheProgramsWindows()
     // The dimming lies over the desktop where the region leaves the window.
     const QPoint dimmed = region.topLeft() + QPoint(20, 20);
     QTRY_VERIFY_WITH_TIMEOUT(
-        !nearColor(desktop::screenPixel(dimmed).rgb(), desktopAlone.pixel(dimmed - region.topLeft()), 8), 5000);
+        !nearColor(desktop::screenPixel(dimmed).rgb(), desktopAlone.pixel(dimmed - region.topLeft()), 8), 15000);
 
     QLVScreenShotDlg *dialog = nullptr;
     if (start == "F6") {

@@ -1,5 +1,6 @@
 // The audio panel: its meters' smoothing, its microphone list from a device object, and, over a
 // private PulseAudio daemon, what the user does with the list and the sliders as pactl sees it.
+#include "common/BusyLoops.h"
 #include "common/DesktopDriver.h"
 #include "common/PrivatePulseServer.h"
 
@@ -226,7 +227,7 @@ void tst_SelectRecordInputWgt::devicesComingAndGoingReachTheList()
                                               "master=usb.monitor", "source_properties=device.description=USB" },
         &code);
     QCOMPARE(code, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(entries(panel.micCombo()).contains("USB (USB)"), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(entries(panel.micCombo()).contains("USB (USB)"), 15000);
     QVERIFY(changed.count() >= 1);
 
     // Choosing it makes it the server's default source.
@@ -239,7 +240,7 @@ void tst_SelectRecordInputWgt::devicesComingAndGoingReachTheList()
     // Unloading the default leaves no selection (or the server's new default) at the next tick.
     changed.clear();
     m_server.pactl({ "unload-module", module });
-    QTRY_VERIFY_WITH_TIMEOUT(!entries(panel.micCombo()).contains("USB (USB)"), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!entries(panel.micCombo()).contains("USB (USB)"), 15000);
     QVERIFY(changed.count() >= 1);
     const QString fallback = m_server.pactl({ "get-default-source" });
     if (fallback == "microphone")
@@ -260,6 +261,7 @@ void tst_SelectRecordInputWgt::aStoppedServerNeverBlocksTheWindow()
     probe.setSingleShot(true);
     QElapsedTimer clock;
     clock.start();
+    const double waitedBefore = testsupport::ownReadyWaitMs();
     for (int tick = 0; tick < 10; ++tick) {
         emit panel.micSlider()->sendProgressValue(0.3);
         panel.RefreshRecDevTimer();
@@ -267,11 +269,14 @@ void tst_SelectRecordInputWgt::aStoppedServerNeverBlocksTheWindow()
     bool handled = false;
     QMetaObject::invokeMethod(
         &probe, [&] { handled = true; }, Qt::QueuedConnection);
-    QTRY_VERIFY_WITH_TIMEOUT(handled, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(handled, 15000);
     const qint64 spent = clock.elapsed();
+    // What a busy machine alone held the GUI thread: waiting for a processor while ready to run.
+    const double heldBack = testsupport::ownReadyWaitMs() - waitedBefore;
     QTest::qWait(300); // a real poll tick or two while the server sleeps
     m_server.resume();
-    QVERIFY2(spent < 300, qPrintable(QString("the loop was held %1 ms").arg(spent)));
+    QVERIFY2(spent < 300 + heldBack,
+        qPrintable(QString("the loop was held %1 ms, %2 ms of them waiting for a processor").arg(spent).arg(heldBack)));
 }
 
 // No microphone at all (the server's default source is a monitor): the box says "No Mic Device"

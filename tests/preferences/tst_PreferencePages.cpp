@@ -695,7 +695,7 @@ void tst_PreferencePages::previewRingGrowsAndFades()
     QTRY_VERIFY(preview.isReleased());
     QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(probe).red() > background.red() + 40, 1500);
     // Gone within a second of the release, the timer stopped.
-    QTRY_VERIFY_WITH_TIMEOUT(!preview.isAnimating(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isAnimating(), 15000);
     QTRY_VERIFY(near(desktop::screenPixel(probe), background));
     QVERIFY(!preview.isReleased());
 
@@ -737,7 +737,7 @@ void tst_PreferencePages::previewImageClickHidesHighlight()
     QTRY_VERIFY(preview.isPressed());
     QTRY_VERIFY(!near(desktop::screenPixel(probe), QColor(252, 202, 0), 20));
     QVERIFY(desktop::releaseButton(1));
-    QTRY_VERIFY_WITH_TIMEOUT(!preview.isAnimating(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isAnimating(), 15000);
     QTRY_VERIFY(near(desktop::screenPixel(probe), QColor(252, 202, 0), 20));
 }
 

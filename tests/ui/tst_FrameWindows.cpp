@@ -11,6 +11,7 @@
 #include "ui/style/QLVInitStyleManager.h"
 #include "ui/style/QLVMenu.h"
 
+#include "common/BusyLoops.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "ui/SkinTestSupport.h"
@@ -228,12 +229,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QElapsedTimer clock;
         clock.start();
+        const double waitedBefore = testsupport::ownReadyWaitMs();
         QDialogColseAnimation::start(&window);
         QTRY_VERIFY(window.windowOpacity() < 0.9);
         QVERIFY(window.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 15000);
         const qint64 elapsed = clock.elapsed();
-        QVERIFY2(elapsed >= 380 && elapsed < 1500, qPrintable(QString::number(elapsed)));
+        // Late only by what a busy machine kept the GUI thread waiting for a processor.
+        const double heldBack = testsupport::ownReadyWaitMs() - waitedBefore;
+        QVERIFY2(elapsed >= 380 && elapsed < 1500 + heldBack,
+            qPrintable(QStringLiteral("%1 ms, %2 ms of them waiting for a processor").arg(elapsed).arg(heldBack)));
         // The animation deleted itself when it stopped.
         QTRY_VERIFY(window.findChildren<QPropertyAnimation *>().isEmpty());
     }

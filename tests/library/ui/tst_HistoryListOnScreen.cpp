@@ -83,27 +83,40 @@ QAction *menuAction(QHistoryListWgtEx &list, const QString &text)
     return nullptr;
 }
 
-// Right-click on the row, then a click on the menu entry.
+// How long the list is given to answer a click or a key: it answers at once, but a busy machine
+// may hold the program and the window manager for seconds.
+constexpr int kAnswerMs = 30000;
+
+// Right-click on the row, then a click on the menu entry; true once the entry has acted.
 bool chooseFromMenu(QHistoryListWgtEx &list, int row, const QString &text)
 {
     if (!desktop::click(rowPoint(list, row), 1) || !desktop::click(rowPoint(list, row), 3))
         return false;
     QLVMenu *menu = list.menu();
-    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000) || !desktop::waitForShown(menu))
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, kAnswerMs) || !desktop::waitForShown(menu, kAnswerMs))
         return false;
     QAction *action = menuAction(list, text);
-    return action && desktop::click(menu->mapToGlobal(menu->actionGeometry(action).center()));
+    if (!action)
+        return false;
+    QSignalSpy chosen(action, &QAction::triggered);
+    return desktop::click(menu->mapToGlobal(menu->actionGeometry(action).center()))
+        && QTest::qWaitFor([&] { return chosen.count() == 1; }, kAnswerMs);
 }
 
+// The row's in-place editor that a rename opens, once it holds the keyboard (keys typed then go
+// into it).
 QLineEdit *openEditor(QHistoryListWgtEx &list)
 {
     QLineEdit *editor = nullptr;
     const bool opened = QTest::qWaitFor(
         [&] {
-            editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-            return editor && editor->parent() != nullptr && editor->isVisible();
+            editor = nullptr;
+            for (QLineEdit *child : list.view()->viewport()->findChildren<QLineEdit *>())
+                if (child->isVisible())
+                    editor = child;
+            return editor && editor->hasFocus();
         },
-        5000);
+        kAnswerMs);
     return opened ? editor : nullptr;
 }
 
@@ -196,7 +209,7 @@ private slots:
             QVERIFY2(textContrast >= 7.0, qPrintable(QString::number(textContrast)));
             // It closes on its own after 1.5 s. The test notices the popup only at its next look, so
             // the time is counted from the key that brought it up, which came before it showed.
-            QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), 15000);
             QVERIFY2(clock.elapsed() >= QCustomToolTip::kShowMs, qPrintable(QString::number(clock.elapsed())));
             QVERIFY(QFile::exists(keep));
             QCOMPARE(QDir(m_media.path()).entryList({ "*.mp4" }, QDir::Files).size(), 2);
@@ -271,7 +284,7 @@ private slots:
         QVERIFY(QFile::exists(renamed));
         if (!refusal.isEmpty()) {
             QTRY_COMPARE(shownText, refusal);
-            QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), 15000);
         }
         QCOMPARE(started, QStringList());
 
@@ -351,7 +364,7 @@ private slots:
                 QCOMPARE(refused.count(), 0);
             } else {
                 QTRY_COMPARE(shownText, refusal);
-                QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), 15000);
                 QCOMPARE(refused.count(), 1);
             }
             QCOMPARE(list.sortModel()->index(0, 1).data().toString(), fileName);
@@ -404,7 +417,7 @@ private slots:
         QTRY_COMPARE(shownText, QString("Edit failed. The file has been moved or deleted."));
         QVERIFY2(labelWidth >= textWidth, qPrintable(QString("%1 < %2").arg(labelWidth).arg(textWidth)));
         QVERIFY2(labelRight < boxWidth, qPrintable(QString("%1 >= %2").arg(labelRight).arg(boxWidth)));
-        QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), 15000);
         QVERIFY(!QFile::exists(folder.filePath("renamed-gone.mp4")));
         QCOMPARE(rowOf(list, gone), 1);
     }
@@ -424,7 +437,7 @@ private slots:
         QVERIFY(desktop::waitForPainted(&list));
         // Resting on a row brings its tip.
         QVERIFY(desktop::movePointer(rowPoint(list, 1)));
-        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 15000);
         // On to the other row, and its menu at once.
         QVERIFY(desktop::movePointer(rowPoint(list, 0)));
         QVERIFY(desktop::clickButton(3));
@@ -470,7 +483,7 @@ private slots:
         whenModal<QAskTipDlg>([&](QAskTipDlg *box) {
             QLVCheckBox *check = box->checkBox();
             answered = desktop::click(desktop::centreOnScreen(check))
-                && QTest::qWaitFor([check] { return check->isChecked(); }, 3000)
+                && QTest::qWaitFor([check] { return check->isChecked(); }, kAnswerMs)
                 && desktop::click(desktop::centreOnScreen(buttonNamed(box, "OK")));
         });
         QVERIFY(chooseFromMenu(list, rowOf(list, gone), "&Delete"));

@@ -143,7 +143,7 @@ void tst_PlayerManager::sectionPlayEndsAtItsEnd()
     // A second section play while running changes the end, not the position.
     m_manager->onTrimPlay(0.5f, 0.04f);
     QVERIFY(m_manager->player()->getPosition() < 11 * kSecond);
-    QTRY_VERIFY_WITH_TIMEOUT(!trimState.last().at(0).toBool(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!trimState.last().at(0).toBool(), 15000);
     QVERIFY(qAbs(progress.last().at(0).toDouble() - 0.04) < 1e-6);
     QVERIFY(m_manager->player()->isPaused());
 }

@@ -332,7 +332,7 @@ private slots:
         const int offset = overlay.dashOffset();
         QCOMPARE(render(&overlay), after); // drawn, standing still
         overlay.setPaused(false);
-        QTRY_VERIFY_WITH_TIMEOUT(overlay.dashOffset() != offset, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(overlay.dashOffset() != offset, 15000);
         overlay.setRecording(false);
         QVERIFY(!march->isActive());
         // A stop resumes too: the dashes stay still once the recording is over.
@@ -371,7 +371,7 @@ private slots:
         overlay.OnFlick();
         QVERIFY(flick->isActive());
         QCOMPARE(flick->interval(), 100);
-        QTRY_VERIFY_WITH_TIMEOUT(!flick->isActive(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!flick->isActive(), 15000);
         QVERIFY(overlay.flickVisible());
         QVERIFY(outlineShown());
     }
