@@ -15,12 +15,12 @@
 #include "mainscreen/PendingRecordings.h"
 #include "media/records/MediaDuration.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QDirIterator>
-#include <QColor>
 #include <QImage>
-#include <QSet>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -102,16 +102,16 @@ bool runFfmpeg(const QStringList &args)
 // block is the priming alone, which every reader leaves out.
 bool writeKilledM4a(const QString &path, int blocks)
 {
-    return runFfmpeg({ "-f", "lavfi", "-i", "sine=f=440:r=44100", "-frames:a", QString::number(blocks), "-c:a", "aac",
-        "-movflags", "empty_moov+delay_moov+default_base_moof+frag_keyframe", "-frag_duration", "1000000", "-f",
-        "ipod", path });
+    return runFfmpeg(
+        { "-f", "lavfi", "-i", "sine=f=440:r=44100", "-frames:a", QString::number(blocks), "-c:a", "aac", "-movflags",
+            "empty_moov+delay_moov+default_base_moof+frag_keyframe", "-frag_duration", "1000000", "-f", "ipod", path });
 }
 
 // The packets of a file as ffprobe reads them.
 int packetsOf(const QString &path)
 {
-    return testsupport::runTool(QStringLiteral("ffprobe"),
-        { "-v", "error", "-show_entries", "packet=stream_index", "-of", "csv=p=0", path })
+    return testsupport::runTool(
+        QStringLiteral("ffprobe"), { "-v", "error", "-show_entries", "packet=stream_index", "-of", "csv=p=0", path })
         .count('\n');
 }
 
@@ -570,7 +570,8 @@ private slots:
         QTest::newRow("mp4") << "mp4"
                              << "mp4"
                              << QStringList { "-c:v", "libx264", "-c:a", "aac", "-movflags",
-                                    "empty_moov+delay_moov+default_base_moof+frag_keyframe", "-frag_duration", "1000000" };
+                                    "empty_moov+delay_moov+default_base_moof+frag_keyframe", "-frag_duration",
+                                    "1000000" };
     }
 
     // A recording named as it began a minute and a half ago and killed now, made whole at the next
@@ -585,8 +586,8 @@ private slots:
         const QString library = m_dir.filePath(QStringLiteral("library-dated-%1.xml").arg(suffix));
         const qint64 began = QDateTime::currentMSecsSinceEpoch() - 90000;
         QVERIFY(nameInList(file, format, QStringLiteral("owner"), began));
-        QVERIFY(runFfmpeg(QStringList { "-f", "lavfi", "-i", "testsrc=s=320x240:r=30", "-f", "lavfi", "-i", "sine",
-                              "-t", "3" }
+        QVERIFY(runFfmpeg(
+            QStringList { "-f", "lavfi", "-i", "testsrc=s=320x240:r=30", "-f", "lavfi", "-i", "sine", "-t", "3" }
             + codecs + QStringList { file }));
         QVERIFY(QFile::resize(file, QFileInfo(file).size() * 4 / 5));
 

@@ -148,10 +148,9 @@ private slots:
     {
         QTest::addColumn<int>("order");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("newest first") << int(Qt::DescendingOrder)
-                                      << QStringList { "part4.mp4", "part3.mp4", "part2.mp4", "part1.mp4", "older.mp4" };
-        QTest::newRow("oldest first") << int(Qt::AscendingOrder)
-                                      << QStringList { "older.mp4", "part1.mp4", "part2.mp4", "part3.mp4", "part4.mp4" };
+        const QStringList recorded { "older.mp4", "part1.mp4", "part2.mp4", "part3.mp4", "part4.mp4" };
+        QTest::newRow("newest first") << int(Qt::DescendingOrder) << QStringList(recorded.rbegin(), recorded.rend());
+        QTest::newRow("oldest first") << int(Qt::AscendingOrder) << recorded;
     }
     // A recording cut three times within two seconds: its parts are dated to the second they began
     // and entered in the order recorded, and are listed in that order, whichever way the dates run,
