@@ -126,6 +126,46 @@ bool readPacketSpan(const std::string &path, PacketSpan &span)
     return true;
 }
 
+namespace {
+
+// Whether a packet of sound lasts past the presented time line's start, 0: the priming that an
+// MP4's edit list leaves out lies before it. A packet whose stamp or length is not known counts.
+bool soundReachesStart(const AVPacket *packet, const AVStream *stream)
+{
+    const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (stamp == AV_NOPTS_VALUE || stamp >= 0)
+        return true;
+    const AVCodecParameters *codec = stream->codecpar;
+    int64_t length = packet->duration;
+    // A fragment's last packet may carry no length: an encoder's frame is as long as every other.
+    if (length <= 0 && codec->frame_size > 0 && codec->sample_rate > 0)
+        length = av_rescale_q(codec->frame_size, AVRational { 1, codec->sample_rate }, stream->time_base);
+    return length <= 0 || stamp + length > 0;
+}
+
+} // namespace
+
+bool presentsMedia(const std::string &path)
+{
+    AVFormatContext *input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) != 0)
+        return true;
+    AVPacket *packet = av_packet_alloc();
+    bool media = !packet || avformat_find_stream_info(input, nullptr) < 0;
+    while (!media && av_read_frame(input, packet) >= 0) {
+        const AVStream *stream = input->streams[packet->stream_index];
+        const AVMediaType type = stream->codecpar->codec_type;
+        if (packet->size > 0 && type == AVMEDIA_TYPE_VIDEO)
+            media = true;
+        else if (packet->size > 0 && type == AVMEDIA_TYPE_AUDIO)
+            media = soundReachesStart(packet, stream);
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&input);
+    return media;
+}
+
 bool hasRoomToRewrite(const std::string &path)
 {
     // The copy is about as large as the file: its index may outgrow the fragment or cluster

@@ -31,6 +31,13 @@ struct PacketSpan {
 // Reads every packet of the file at path. False when the file does not open as media at all.
 bool readPacketSpan(const std::string &path, PacketSpan &span);
 
+// Whether a reader of the file at path finds anything to show or play: a picture, or sound that
+// lasts past the start its container sets (an MP4's edit list leaves out the priming an AAC
+// encoder puts before the sound). Reads packets only until the first such one. A file that does
+// not open, and a packet whose time or length is not known, count as media: only a file that
+// surely holds none is said to.
+bool presentsMedia(const std::string &path);
+
 // Whether the disk that holds the file at path has room for the copy rewriteByStreamCopy writes
 // beside it before it takes the file's place.
 bool hasRoomToRewrite(const std::string &path);

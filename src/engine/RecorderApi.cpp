@@ -328,6 +328,13 @@ int nxc_recorder_recover_file(const char *path, const char *format, int64_t *dur
         nxc::engineLog("recorder: \"%s\" holds no media but more than a header; it stays as it is", path);
         return NXC_LEFT_NOT_RECORDING;
     }
+    // A part killed a moment after its cut may hold a single packet of sound, the priming its
+    // encoder puts first, which every reader leaves out: it holds as little media as a header.
+    if (file.st_size <= nxc::kLargestHeaderBytes && !nxc::presentsMedia(path)) {
+        nxc::engineLog("recorder: \"%s\" holds only what its readers leave out (%lld packets), no media", path,
+            static_cast<long long>(span.packets));
+        return NXC_LEFT_NO_MEDIA;
+    }
     if (!nxc::hasRoomToRewrite(path)) {
         if (duration)
             *duration = span.duration;

@@ -158,7 +158,9 @@ int nxc_recorder_remove_leftovers(const char *path);
  * pictures and sound, a cover picture, a user's tags) is taken for a recording; any other file
  * stays as it is: NXC_LEFT_NOT_RECORDING. Every packet is read, whatever the
  * container claims: a file that holds no media packet at all gives NXC_LEFT_NO_MEDIA and is left
- * for the caller to remove (when it is no larger than a header); so does a Matroska, Ogg or MP3
+ * for the caller to remove (when it is no larger than a header); so does one whose packets hold
+ * only what its readers leave out (the priming of an AAC encoder before an MP4's edit list), with
+ * no picture and no sound that lasts past its start; so does a Matroska, Ogg or MP3
  * file that is its header alone, whole, with not a byte after it, which FFmpeg does not open. One
  * with media is rewritten by stream copy in its container (format as nxc_recorder_open takes it)
  * and put in place in one rename, so that every reader finds the length,

@@ -8,6 +8,7 @@
 #include "library/HistoryFileFigures.h"
 #include "library/QHistoryChunk.h"
 #include "library/QHistoryManager.h"
+#include "library/ui/QHistoryListWgtEx.h"
 #include "platform/LockFile.h"
 
 #include <QDateTime>
@@ -278,22 +279,40 @@ struct PictureSize {
     int height = 0;
 };
 
+// A video recording made whole gets the thumbnail every finished recording has, made from its
+// file as the library makes those of the files it finds changed, unless its entry names one that
+// is there.
+void giveThumbnail(QHistoryChunk *entry)
+{
+    const QString mediaType = entry->value(QStringLiteral("MediaType")).toString();
+    const QString cover = entry->value(QStringLiteral("CoverPath")).toString();
+    if (mediaType == QLatin1String("Audio") || (!cover.isEmpty() && QFileInfo(cover).isFile()))
+        return;
+    const QString thumbnail = QHistoryListWgtEx::makeFileThumbnail(entry->filePath(), mediaType);
+    if (thumbnail.isEmpty())
+        writeLog("[UI] %s gives no picture for its thumbnail", entry->filePath().toUtf8().constData());
+    entry->setValue(QStringLiteral("CoverPath"), thumbnail);
+}
+
 // The entry a killed run could not save, completed from its file. Its size, length and picture
 // size are the file's, read as every entry's are; the picture size and the duration given (the
 // length the engine counted while making the file whole, in microseconds) stand where the file
-// gives none.
+// gives none. It is dated from its naming, just before its recording began, as the entry of a
+// recording that finished is: the file made whole is a new one.
 QHistoryChunk *completedEntry(const Named &recording, const PictureSize &media, int64_t duration)
 {
     auto *entry = new QHistoryChunk;
     entry->setValue(QStringLiteral("FilePath"), recording.path);
     entry->setValue(QStringLiteral("Duration"), qint64(duration));
-    entry->setValue(QStringLiteral("CreateTime"), qint64(fileCreationTime(recording.path).toSecsSinceEpoch()));
+    entry->setValue(QStringLiteral("CreateTime"),
+        recording.namedAt > 0 ? recording.namedAt / 1000 : qint64(fileCreationTime(recording.path).toSecsSinceEpoch()));
     entry->setValue(QStringLiteral("Width"), media.width);
     entry->setValue(QStringLiteral("Height"), media.height);
     entry->setValue(QStringLiteral("FormatType"), recording.format);
     entry->setValue(QStringLiteral("MediaType"), recording.mediaType);
     entry->setValue(QStringLiteral("IsNewFile"), true);
     entry->takeFileFigures(HistoryFileFigures::of(recording.path, recording.mediaType));
+    giveThumbnail(entry);
     return entry;
 }
 
@@ -304,6 +323,7 @@ void describeWholeFile(QHistoryChunk *entry, int64_t duration)
     entry->setValue(QStringLiteral("Duration"), qint64(duration));
     entry->takeFileFigures(
         HistoryFileFigures::of(entry->filePath(), entry->value(QStringLiteral("MediaType")).toString()));
+    giveThumbnail(entry);
 }
 
 void logListing(const QByteArray &path, int outcome, bool wasListed)

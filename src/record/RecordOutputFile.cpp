@@ -24,6 +24,7 @@ nxc_params *RecordOutputFile::begin(const QString &path, const CurrentFormatPara
     const QProjectSetting &settings, int mode, const CameraSettings &camera, bool withVideo)
 {
     m_path = path;
+    m_startedAt = QDateTime::currentSecsSinceEpoch();
     auto job = std::make_unique<MediaJobParams>();
     RecordJobSource source;
     source.mode = mode;
@@ -64,7 +65,9 @@ void RecordOutputFile::describe(ConvertedInfo &info, const QString &thumbnailPat
     const QFileInfo file(m_path);
     info.fileSize = file.exists() ? file.size() : 0;
     info.sizeText = formatFileSize(quint64(info.fileSize));
-    info.createTime = file.exists() ? fileCreationTime(m_path).toSecsSinceEpoch() : 0;
+    // Not the file's own time: a part ended by a cut may be finished, or made regular into a new
+    // file, long after the next part began, and the library orders a recording's parts by this.
+    info.createTime = !file.exists() ? 0 : m_startedAt > 0 ? m_startedAt : fileCreationTime(m_path).toSecsSinceEpoch();
     info.format = m_formatName;
     info.extension = m_formatSuffix;
     info.artist.clear();

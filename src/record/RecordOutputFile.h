@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdint>
 
@@ -24,6 +25,8 @@ public:
     // The frame rate asked of the engine, as a fraction (the engine's own 30 when none is set).
     int frameRateNum() const { return m_rateNum; }
     int frameRateDen() const { return m_rateDen; }
+    // The library entry of the finished file, dated from the moment its recording began (begin),
+    // however much later its file was finished or made anew.
     void describe(ConvertedInfo &info, const QString &thumbnailPath, int64_t recordedTime, bool videoFile);
     // "mm:ss" under an hour, else "hh:mm:ss" with the hours as they come (25:00:00).
     static QString durationText(int64_t microseconds);
@@ -36,6 +39,8 @@ private:
     int m_height = 0;
     int m_rateNum = 30;
     int m_rateDen = 1;
+    // Seconds since the epoch, as the library keeps dates; 0 before begin.
+    qint64 m_startedAt = 0;
     QString m_formatName;
     QString m_formatSuffix;
 };

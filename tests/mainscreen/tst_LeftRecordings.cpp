@@ -15,9 +15,12 @@
 #include "mainscreen/PendingRecordings.h"
 #include "media/records/MediaDuration.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QDirIterator>
+#include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -92,6 +95,24 @@ bool runFfmpeg(const QStringList &args)
     testsupport::runTool(
         QStringLiteral("ffmpeg"), QStringList { "-nostdin", "-v", "error" } + args + QStringList { "-y" }, &code);
     return code == 0;
+}
+
+// An M4A of blocks of AAC sound as the engine writes it while it records (fragments, the index
+// waiting for the first packet, an edit list that leaves out the encoder's priming): the first
+// block is the priming alone, which every reader leaves out.
+bool writeKilledM4a(const QString &path, int blocks)
+{
+    return runFfmpeg(
+        { "-f", "lavfi", "-i", "sine=f=440:r=44100", "-frames:a", QString::number(blocks), "-c:a", "aac", "-movflags",
+            "empty_moov+delay_moov+default_base_moof+frag_keyframe", "-frag_duration", "1000000", "-f", "ipod", path });
+}
+
+// The packets of a file as ffprobe reads them.
+int packetsOf(const QString &path)
+{
+    return testsupport::runTool(
+        QStringLiteral("ffprobe"), { "-v", "error", "-show_entries", "packet=stream_index", "-of", "csv=p=0", path })
+        .count('\n');
 }
 
 // Two seconds of picture and sound as the engine writes them while it records (fragments, no
@@ -261,6 +282,12 @@ private slots:
         // A sound frame after the header, which FFmpeg does not open so short.
         QTest::newRow("mp3, one frame") << "mp3"
                                         << "packet" << true << false;
+        // Killed a moment after a cut: the encoder's priming, which readers leave out, and nothing
+        // else; and the same with the first block of sound after it.
+        QTest::newRow("m4a, the priming alone") << "m4a"
+                                                << "priming" << false << false;
+        QTest::newRow("m4a, the priming and a block of sound") << "m4a"
+                                                               << "priming+sound" << true << true;
     }
 
     // A part that a killed run left, named as pending: at the next start only a part in which no
@@ -280,7 +307,11 @@ private slots:
         // Named before its file is made, as a recording is.
         QVERIFY(inEndedCopy(
             [&] { pendingrecordings::add(file, video ? QStringLiteral("Video") : QStringLiteral("Audio"), suffix); }));
-        if (content == QLatin1String("packet")) {
+        if (content.startsWith(QLatin1String("priming"))) {
+            const int blocks = content == QLatin1String("priming") ? 1 : 2;
+            QVERIFY(writeKilledM4a(file, blocks));
+            QCOMPARE(packetsOf(file), blocks);
+        } else if (content == QLatin1String("packet")) {
             const QString codec = video          ? QStringLiteral("libvpx-vp9")
                 : suffix == QLatin1String("ogg") ? QStringLiteral("libvorbis")
                                                  : QStringLiteral("libmp3lame");
@@ -527,6 +558,54 @@ private slots:
         QCOMPARE(libraryEntryValue(library, file, QStringLiteral("FileSize")), QString::number(QFileInfo(file).size()));
         QCOMPARE(libraryEntryValue(library, file, QStringLiteral("Width")), QStringLiteral("320"));
         QCOMPARE(libraryEntryValue(library, file, QStringLiteral("Height")), QStringLiteral("240"));
+    }
+
+    void recordingMadeWholeIsDatedFromItsStartWithAThumbnail_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("codecs");
+        QTest::newRow("wmv") << "wmv"
+                             << "asf" << QStringList { "-c:v", "wmv2", "-c:a", "wmav2" };
+        QTest::newRow("mp4") << "mp4"
+                             << "mp4"
+                             << QStringList { "-c:v", "libx264", "-c:a", "aac", "-movflags",
+                                    "empty_moov+delay_moov+default_base_moof+frag_keyframe", "-frag_duration",
+                                    "1000000" };
+    }
+
+    // A recording named as it began a minute and a half ago and killed now, made whole at the next
+    // start: its entry is dated from its beginning, not from the file made whole, and names a
+    // thumbnail made from its picture, as a recording that finished gets one.
+    void recordingMadeWholeIsDatedFromItsStartWithAThumbnail()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QString, format);
+        QFETCH(QStringList, codecs);
+        const QString file = m_dir.filePath(QStringLiteral("REC_dated.%1").arg(suffix));
+        const QString library = m_dir.filePath(QStringLiteral("library-dated-%1.xml").arg(suffix));
+        const qint64 began = QDateTime::currentMSecsSinceEpoch() - 90000;
+        QVERIFY(nameInList(file, format, QStringLiteral("owner"), began));
+        QVERIFY(runFfmpeg(
+            QStringList { "-f", "lavfi", "-i", "testsrc=s=320x240:r=30", "-f", "lavfi", "-i", "sine", "-t", "3" }
+            + codecs + QStringList { file }));
+        QVERIFY(QFile::resize(file, QFileInfo(file).size() * 4 / 5));
+
+        const QList<pendingrecordings::Named> left = pendingrecordings::claimLeft();
+        QCOMPARE(left.size(), 1);
+        QVERIFY(pendingrecordings::recover(library, left).isEmpty());
+        QCOMPARE(libraryEntriesFor(library, file), QStringLiteral("1"));
+        QCOMPARE(libraryEntryValue(library, file, QStringLiteral("CreateTime")), QString::number(began / 1000));
+        const QString cover = libraryEntryValue(library, file, QStringLiteral("CoverPath"));
+        QVERIFY2(!cover.isEmpty() && QFileInfo(cover).isFile(), qPrintable(cover));
+        // A picture of the recording: testsrc's many colours, not a plain placeholder.
+        const QImage thumbnail(cover);
+        QVERIFY2(!thumbnail.isNull(), qPrintable(cover));
+        QSet<int> hues;
+        for (int y = 1; y < 8; ++y)
+            for (int x = 1; x < 8; ++x)
+                hues.insert(QColor(thumbnail.pixel(thumbnail.width() * x / 8, thumbnail.height() * y / 8)).hue() / 30);
+        QVERIFY2(hues.size() >= 4, qPrintable(QString::number(hues.size())));
     }
 
     void onlyTheProgramsRecordingsAreTouched_data()

@@ -75,6 +75,11 @@ public:
     static VEAudioTagInfo readAudioTags(const QString &path);
     // "RecordHistory.xml" in the per-user data folder.
     static QString libraryFilePath();
+    // Makes the thumbnail of the file at path, of the library's media type, from the picture it
+    // holds (its first frame, a sound file's cover, an image itself), where the thumbnails of the
+    // library's files are kept; the thumbnail's path, or empty when the file gives no picture (its
+    // row shows the placeholder). Decodes a picture: for a worker thread.
+    static QString makeFileThumbnail(const QString &path, const QString &mediaType);
 
     QHistoryManager *manager() const { return m_manager; }
     QTableViewEx *view() const { return m_historyView; }

@@ -146,22 +146,17 @@ QVector<QHistoryListWgtEx::ChangedFile> QHistoryListWgtEx::checkEntryFiles()
     return changed;
 }
 
-namespace {
-
 // A changed file with a picture gets a thumbnail made anew, where new library files keep theirs
-// (the old one showed what the file held before); the path, or empty when the file gives no
-// picture (the row then shows the placeholder, not the picture of what the file was).
-QString remakeThumbnail(const QString &path, const QString &mediaType)
+// (the old one showed what the file held before); none when the file gives no picture (the row
+// then shows the placeholder, not the picture of what the file was).
+QString QHistoryListWgtEx::makeFileThumbnail(const QString &path, const QString &mediaType)
 {
     const QImage picture = mediaType == QLatin1String("Image") ? QImage(path) : mediaCoverImage(path);
     if (picture.isNull())
         return QString();
     const QString thumbnail = thumbnailPathOf(path, QStringLiteral("JPG"));
-    writeThumbnail(picture, thumbnail, QStringLiteral("JPG"));
-    return thumbnail;
+    return writeThumbnail(picture, thumbnail, QStringLiteral("JPG")) ? thumbnail : QString();
 }
-
-} // namespace
 
 // The changed files are read on a thread of their own, so that the window opens as soon as it did
 // before. Every row takes its file's figures as they come, and the library file is written once
@@ -198,7 +193,7 @@ void QHistoryListWgtEx::readChangedFiles(const QVector<ChangedFile> &files)
         for (const ChangedFile &file : pictures) {
             if (m_stopFileCheck)
                 return;
-            const QString thumbnail = remakeThumbnail(file.path, file.mediaType);
+            const QString thumbnail = makeFileThumbnail(file.path, file.mediaType);
             QMetaObject::invokeMethod(
                 this, [this, file, thumbnail] { takeThumbnail(file, thumbnail); }, Qt::QueuedConnection);
         }
@@ -217,7 +212,7 @@ void QHistoryListWgtEx::remakePlayedThumbnail(const ChangedFile &file)
     m_playedReader->start([this, file] {
         if (m_stopFileCheck)
             return;
-        const QString thumbnail = remakeThumbnail(file.path, file.mediaType);
+        const QString thumbnail = makeFileThumbnail(file.path, file.mediaType);
         QMetaObject::invokeMethod(
             this, [this, file, thumbnail] { takePlayedThumbnail(file, thumbnail); }, Qt::QueuedConnection);
     });

@@ -227,7 +227,10 @@ bool QHistorySortModelEx::lessThan(const QModelIndex &left, const QModelIndex &r
         return QHistorySortModel::lessThan(left, right);
     const OrderKey ka = orderKeyOf(a);
     const OrderKey kb = orderKeyOf(b);
+    // Equal values are ordered by the entries' places in the library, the later entry as the
+    // larger: the parts of a recording cut within one second (dated to the second) are entered in
+    // the order they were recorded, and so are listed in it, whichever way the list runs.
     if (m_sortKey == ByFileName)
-        return ka.text < kb.text;
-    return ka.number < kb.number;
+        return ka.text < kb.text || (ka.text == kb.text && left.row() < right.row());
+    return ka.number < kb.number || (ka.number == kb.number && left.row() < right.row());
 }

@@ -122,9 +122,10 @@ private slots:
         QTest::newRow("name ascending") << 1 << int(Qt::AscendingOrder)
                                         << QStringList { "B.mp4", "a.mp4", "clip.final.mp4", "odd.bin", "shot.png",
                                                "song.mp3" };
-        // Equal times (song, shot, clip: 200) keep their order in the vector.
+        // Equal times (song, shot, clip: 200) are ordered by their places in the vector, the later
+        // entry as the later time.
         QTest::newRow("date descending") << 0 << int(Qt::DescendingOrder)
-                                         << QStringList { "a.mp4", "song.mp3", "shot.png", "clip.final.mp4", "B.mp4",
+                                         << QStringList { "a.mp4", "clip.final.mp4", "shot.png", "song.mp3", "B.mp4",
                                                 "odd.bin" };
         QTest::newRow("size ascending") << 2 << int(Qt::AscendingOrder)
                                         << QStringList { "shot.png", "a.mp4", "song.mp3", "clip.final.mp4", "B.mp4",
@@ -139,6 +140,36 @@ private slots:
         entries.insert(entries.begin() + 4, { "/m/clip.final.mp4", "Video", 200, 25 });
         Library library(entries);
         library.sort.setSortKey(key);
+        library.sort.sort(1, Qt::SortOrder(order));
+        QCOMPARE(library.names(), names);
+    }
+
+    void partsOfOneSecondAreListedInTheOrderRecorded_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("names");
+        const QStringList recorded { "older.mp4", "part1.mp4", "part2.mp4", "part3.mp4", "part4.mp4" };
+        QTest::newRow("newest first") << int(Qt::DescendingOrder) << QStringList(recorded.rbegin(), recorded.rend());
+        QTest::newRow("oldest first") << int(Qt::AscendingOrder) << recorded;
+    }
+    // A recording cut three times within two seconds: its parts are dated to the second they began
+    // and entered in the order recorded, and are listed in that order, whichever way the dates run,
+    // also once a part's entry changes (its file read again) and when the list is sorted again.
+    void partsOfOneSecondAreListedInTheOrderRecorded()
+    {
+        QFETCH(int, order);
+        QFETCH(QStringList, names);
+        Library library({ { "/m/older.mp4", "Video", 100, 1 }, { "/m/part1.mp4", "Video", 200, 1 },
+            { "/m/part2.mp4", "Video", 200, 1 }, { "/m/part3.mp4", "Video", 200, 1 },
+            { "/m/part4.mp4", "Video", 201, 1 } });
+        library.sort.setSortKey(0);
+        library.sort.sort(1, Qt::SortOrder(order));
+        QCOMPARE(library.names(), names);
+        for (int row : { 1, 3, 2 }) {
+            library.chunks[size_t(row)]->setValue("FileSize", quint64(5));
+            library.model.updateRow(row);
+            QCOMPARE(library.names(), names);
+        }
         library.sort.sort(1, Qt::SortOrder(order));
         QCOMPARE(library.names(), names);
     }

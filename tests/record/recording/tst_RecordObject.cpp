@@ -416,6 +416,7 @@ private slots:
     void framesShowCursorAndHighlight();
     void snapshotAskedWhilePausedFollowsTheResume();
     void splitGivesTwoWholeFiles();
+    void partsAreDatedFromTheirStart();
     void cutsAtThePressWhileTheNextPartsOpen();
     void nextPartBeginsWithTheScreenAtTheCut();
     void soundWaitsForThePartItsCutBegins_data();
@@ -885,6 +886,48 @@ void tst_RecordObject::splitGivesTwoWholeFiles()
     QVERIFY2(
         qAbs(total - (seconds(first.duration) + seconds(second.duration))) <= 0.3, qPrintable(QString::number(total)));
     QVERIFY(qAbs(total - 2.0) <= 0.4);
+}
+
+// A recording cut twice in MP4, each part begun in a second of its own: each part is described as
+// dated from the second its recording began, the last one too, not from its file, which the engine
+// finishes (made regular, into a new file) after the next part has begun; so the parts' dates run
+// in the order recorded.
+void tst_RecordObject::partsAreDatedFromTheirStart()
+{
+    recordtest::FakeInputs fakes;
+    FakeRecording object(fakes);
+    QList<ConvertedInfo> described;
+    connect(&object, &QRecordObject::sigRecordStopAndSaveFileInfo, this, [&] {
+        described << ConvertedInfo();
+        object.fillRecordFileInfo(described.last());
+    });
+    const QStringList files { path("dated-1.mp4"), path("dated-2.mp4"), path("dated-3.mp4") };
+    // The seconds each part's start fell between.
+    QVector<qint64> earliest;
+    QVector<qint64> latest;
+    for (int part = 0; part < files.size(); ++part) {
+        if (part > 0) {
+            const qint64 before = latest.last();
+            QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > before, 5000);
+        }
+        earliest << QDateTime::currentSecsSinceEpoch();
+        QVERIFY(part == 0 ? object.startRecord(files[part], 100, true) : object.splitRecord(files[part]));
+        latest << QDateTime::currentSecsSinceEpoch();
+        QVERIFY(object.recordFor(0.5));
+    }
+    object.stopRecord();
+    QTRY_COMPARE_WITH_TIMEOUT(described.size(), files.size(), 30000);
+    nxc_recorder_wait_files();
+    QStringList dates;
+    bool each = true;
+    for (int part = 0; part < files.size(); ++part) {
+        QCOMPARE(described[part].filePath, files[part]);
+        QVERIFY(!testsupport::isFragmentedMp4(files[part]));
+        const qint64 date = described[part].createTime;
+        dates << QStringLiteral("%1 for a start in %2..%3").arg(date).arg(earliest[part]).arg(latest[part]);
+        each = each && date >= earliest[part] && date <= latest[part];
+    }
+    QVERIFY2(each, qPrintable(dates.join(QLatin1String(", "))));
 }
 
 // Each cut is made at its press, however long the engine takes to make the next part ready: here
