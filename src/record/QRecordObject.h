@@ -66,9 +66,19 @@ public:
 
     // True once the engine records into outputPath.
     bool startRecord(const QString &outputPath, float volume, bool withVideo);
+    // Paused, the failure watch goes on (see onTimeTick): a part cut meanwhile is made ready while
+    // paused, and may fail then.
     void pauseRecord();
-    void continueRecord();
+    // False when the recording did not resume: trouble was found first (reported as reportTrouble
+    // does), or the engine does not record.
+    bool continueRecord();
     void stopRecord();
+    // Looks for what the time tick looks for while the recording runs (the engine failed: a failed
+    // write, a full disk, a next part that could not be made ready; or the file went with its
+    // folder) and reports it as the tick does (emitRecordFail, once). A cut and a resume ask first:
+    // paused, no tick has looked for the file since the pause, and a cut would name its next part in
+    // a moved folder made again. True when there is trouble, reported now or before.
+    bool reportTrouble();
     // A cut's first step, at the moment its press is received: the part so far ends here (its time
     // stands, and it takes no more pictures or sound), and the next part, which splitRecord begins,
     // starts at this moment however long naming its file takes. A recording stopped instead ends
@@ -158,6 +168,9 @@ private:
     // Hands the capture thread the area, the windows to leave out and the webcam picture's look.
     void handOver(const QRect &area);
     void onTimeTick();
+    // The two halves of reportTrouble; each true when it found its trouble.
+    bool reportEngineFailure();
+    bool reportFileGone();
     void reportFailure(Failure failure);
     void onWaveTick();
     void startTimers();
