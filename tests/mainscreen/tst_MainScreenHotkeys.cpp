@@ -455,6 +455,8 @@ void tst_MainScreenHotkeys::troubleMetByACutWhilePausedIsToldAtTheCut()
         QVERIFY(chosenformat::choose(false, QStringLiteral("MKV")));
     QTemporaryDir logDir;
     const QString logPath = logDir.filePath(QStringLiteral("log.txt"));
+    // A log a window opened from the user's setting gives way to the test's own.
+    closeLogFile();
     setLogEnabled(true);
     QVERIFY(openLogFile(logPath.toLocal8Bit().constData(), false, true));
     const auto cleanUp = qScopeGuard([] {
