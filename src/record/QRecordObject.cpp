@@ -302,6 +302,9 @@ bool QRecordObject::splitRecord(const QString &nextPath)
     nxc_recorder *next = nxc_recorder_create(-1);
     if (m_clock.read)
         nxc_recorder_set_clock(next, m_clock.read, m_clock.user);
+    // Heard from the open on: the next part may fail while the engine makes it ready (its header
+    // meets a full disk), also while paused, when no tick looks.
+    nxc_recorder_set_event_callback(next, &QRecordObject::engineEventCallback, this);
     RecordOutputFile output;
     nxc_params *params
         = output.begin(nextPath, *format, *settings, m_mode, m_camera->getCurrentSettings(), m_withVideo);
@@ -372,7 +375,6 @@ void QRecordObject::completeSplit(nxc_recorder *next, const RecordOutputFile &ou
     if (part)
         part->thumbnail = partThumbnail();
     m_camera->setRecorderSession(m_recorder);
-    nxc_recorder_set_event_callback(m_recorder, &QRecordObject::engineEventCallback, this);
     writeLog("[UI] split record: %s goes on in %s%s", m_output.path().toUtf8().constData(), path.toUtf8().constData(),
         m_paused ? " once resumed" : "");
     m_output = output;
@@ -396,9 +398,7 @@ void QRecordObject::startTimers()
     if (capturesScreen(m_mode) && m_withVideo)
         m_handOverTimer = startTimer(kHandOverTickMs, Qt::CoarseTimer);
     m_waveTimer = startTimer(kWaveTickMs, Qt::CoarseTimer);
-    // The time tick ran on through a pause as the failure watch.
-    if (!m_timeTimer)
-        m_timeTimer = startTimer(kTimeTickMs, Qt::CoarseTimer);
+    m_timeTimer = startTimer(kTimeTickMs, Qt::CoarseTimer);
 }
 
 void QRecordObject::startCapture()
@@ -452,7 +452,6 @@ void QRecordObject::pauseRecord()
 {
     m_paused = true;
     killTimers();
-    m_timeTimer = startTimer(kTimeTickMs, Qt::CoarseTimer);
     m_camera->pauseRecording();
     if (m_recorder)
         nxc_recorder_pause(m_recorder);
@@ -712,6 +711,17 @@ int QRecordObject::engineEventCallback(void *user, nxc_recorder *handle, int eve
     auto *self = static_cast<QRecordObject *>(user);
     if (!self)
         return 0;
+    if (event == NXC_EVENT_ERROR) {
+        // Told on the GUI thread as the time tick tells it, at once: paused, no tick runs.
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                if (self->m_recorder)
+                    self->reportEngineFailure();
+            },
+            Qt::QueuedConnection);
+        return 1;
+    }
     if (event != NXC_EVENT_FRAME)
         return 1;
     const QString sound = self->m_pendingClickSound.take();
@@ -743,10 +753,7 @@ void QRecordObject::onTimeTick()
 {
     if (!m_recorder)
         return;
-    // Paused, only the engine is watched: a part cut meanwhile is made ready then, and its failure
-    // (a header that meets a full disk) is told at the cut as while recording. A file moved away
-    // during the pause is looked for by the cut or the resume that follows.
-    if (reportEngineFailure() || m_paused || reportFileGone())
+    if (reportEngineFailure() || reportFileGone())
         return;
     const int64_t time = nxc_recorder_get_time(m_recorder);
     if (time != 0) {

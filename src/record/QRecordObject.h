@@ -10,8 +10,9 @@
 // timers: the hand-over tick (the followed window's place, the windows left out and the webcam
 // picture's look handed to the capture thread), the 100 ms elapsed-time tick and the 50 ms
 // wave-data tick. The thumbnail and snapshots are written on threads of their own. The engine's
-// event callback runs on an engine thread and shares only the pending click sound; its finishing
-// thread tells of each split's part it has finished and shares only the list of ended parts.
+// event callback runs on an engine thread, shares only the pending click sound and hands the news
+// of a failure to the GUI thread in a queued call; its finishing thread tells of each split's part
+// it has finished and shares only the list of ended parts.
 #pragma once
 
 #include "engine/Guarded.h"
@@ -66,8 +67,6 @@ public:
 
     // True once the engine records into outputPath.
     bool startRecord(const QString &outputPath, float volume, bool withVideo);
-    // Paused, the failure watch goes on (see onTimeTick): a part cut meanwhile is made ready while
-    // paused, and may fail then.
     void pauseRecord();
     // False when the recording did not resume: trouble was found first (reported as reportTrouble
     // does), or the engine does not record.
@@ -130,8 +129,8 @@ public:
 
     // "mm:ss" under an hour, else "hh:mm:ss" with the hours as they come (25:00:00).
     static QString durationText(int64_t microseconds);
-    // Hands the pending click sound to the engine at the time of a stamped frame; runs on an
-    // engine thread.
+    // Hands the pending click sound to the engine at the time of a stamped frame, and has the
+    // engine's failure reported on the GUI thread (emitRecordFail); runs on an engine thread.
     static int engineEventCallback(void *user, nxc_recorder *handle, int event, nxc_event *eventObject);
 
 signals:
