@@ -338,6 +338,8 @@ bool Muxer::finish()
     m_wholeFile = std::make_shared<std::atomic<bool>>(ok);
     if (written && m_failedWriteErrno != 0)
         trimAfterFailedWrite();
+    else if (ok && fragmented && !fileExists(m_path))
+        keepFragmentsWhereTheyWent();
     else if (ok && fragmented && !hasRoomToRewrite(m_path))
         keepFragmentsForLater();
     else if (ok && fragmented)
@@ -354,6 +356,14 @@ void Muxer::keepFragmentsForLater()
     log("\"%s\" stays in fragments: its disk has no room to make it regular", m_path.c_str());
     const std::string path = m_path;
     finishLater([path] { writeLengthInPlace(path); });
+}
+
+void Muxer::keepFragmentsWhereTheyWent()
+{
+    // Moved away with its folder, or deleted: the regular copy would be made beside a path that
+    // is no longer there. The fragments play where the file went; that is no want of room.
+    *m_wholeFile = false;
+    log("\"%s\" is no longer at its path (moved or deleted): it stays in fragments wherever it went", m_path.c_str());
 }
 
 void Muxer::trimAfterFailedWrite()

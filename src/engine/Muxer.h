@@ -70,9 +70,9 @@ public:
     // Writes the trailer (a failed recording too, so what was written plays), closes the file and
     // makes a fragmented MP4 regular. False when anything failed, now or before.
     bool finish();
-    // After finish: whether the file is whole; false when finish failed or a fragmented MP4's disk
-    // had no room for its regular copy, and set false on the finishing thread when the copy
-    // failed. Null before finish.
+    // After finish: whether the file is whole; false when finish failed, a fragmented MP4's disk
+    // had no room for its regular copy or its file was no longer at its path, and set false on
+    // the finishing thread when the copy failed. Null before finish.
     std::shared_ptr<const std::atomic<bool>> wholeFile() const { return m_wholeFile; }
     // Frees the muxer without finishing the file; a file it made that has no header yet is removed.
     void discard();
@@ -92,6 +92,9 @@ private:
     // After finish, for a fragmented MP4 whose disk has no room for its regular copy: it stays as
     // it is, not whole, its length written into its header.
     void keepFragmentsForLater();
+    // After finish, for a fragmented MP4 no longer at its path (moved away with its folder): it
+    // stays in fragments, not whole, wherever it went.
+    void keepFragmentsWhereTheyWent();
     // A file cut off by a failed write ends in a piece of a fragment that no player reads:
     // the file is cut back to its last whole one, or removed when no media reached it.
     void trimAfterFailedWrite();

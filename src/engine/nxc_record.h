@@ -130,7 +130,8 @@ int nxc_recorder_close(nxc_recorder *recorder); /* finalises the file */
 /* After a close: 1 when the file it closed is whole, or is being made regular (a fragmented MP4,
  * see nxc_recorder_wait_files); 0 when it is not: the close failed (a write failed: see
  * nxc_recorder_get_write_error; the file keeps its media up to the last whole fragment), or the
- * disk had no room to make a fragmented MP4 regular, so it stays in fragments. Such a file gives
+ * disk had no room to make a fragmented MP4 regular, so it stays in fragments (as it does when its
+ * file is no longer at its path, moved away with its folder). Such a file gives
  * its length in its header meanwhile, and nxc_recorder_recover_file makes it whole once
  * nxc_recorder_has_room_to_recover says there is room. 0 too before any close since the last open,
  * and on a bad handle. */

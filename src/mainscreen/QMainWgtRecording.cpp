@@ -525,7 +525,14 @@ void QMainWgtRecording::ContinueRecord()
 {
     if (m_recordState != RecordState::Paused)
         return;
-    m_screen.m_pRecordObject->continueRecord();
+    // The toolbar, the tray and the area frame say the recording runs only once it does: trouble
+    // found at the resume stops it as while recording (RecordFailed), and a recorder that does not
+    // record leaves the paused look as it is.
+    if (!m_screen.m_pRecordObject->continueRecord()) {
+        if (!stoppedOnTrouble())
+            writeLog("[UI] The recording did not resume; it stays paused");
+        return;
+    }
     if (m_screen.m_pTaskCtrl)
         m_screen.m_pTaskCtrl->OnRecordResume();
     // The clock keeps the time it stood at: the recording goes on in the same file, and the next
@@ -588,6 +595,11 @@ void QMainWgtRecording::cutRecord()
         return;
     // The part so far ends at the press, before the next file is named and noted as pending.
     m_screen.m_pRecordObject->markCut();
+    // Trouble the running recording tells at its next tick (its file gone with the folder, the
+    // engine failed) is told now, the same way, before the next part is named in a moved folder
+    // made again: paused, no tick has looked for it since the pause.
+    if (stoppedOnTrouble())
+        return;
     // Paused, the task's periods stand already and stand on until the resume.
     const bool paused = m_recordState == RecordState::Paused;
     if (m_screen.m_pTaskCtrl && !paused)
@@ -607,6 +619,17 @@ void QMainWgtRecording::cutRecord()
     showRunning();
     if (m_screen.m_pTaskCtrl)
         m_screen.m_pTaskCtrl->OnRecordResume();
+}
+
+bool QMainWgtRecording::stoppedOnTrouble()
+{
+    if (!m_screen.m_pRecordObject->reportTrouble())
+        return false;
+    // Reported through emitRecordFail, which stops the recording; one reported before and not
+    // stopped then stops here.
+    if (isRecording())
+        RecordFailed();
+    return true;
 }
 
 void QMainWgtRecording::recordingDidNotStart(const QString &path)

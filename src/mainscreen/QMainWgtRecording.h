@@ -88,6 +88,9 @@ private:
     // the screen, a task's own settings and the completion action, telling the user notice's text
     // (when it gives one) before the library opens.
     void stopRecording(StopCause cause, const std::function<StopNotice()> &notice);
+    // Trouble the recording object finds now (see QRecordObject::reportTrouble) has stopped the
+    // recording as a failure while recording does, telling the user why; false when there is none.
+    bool stoppedOnTrouble();
     // A recording, or a split's next part, into path did not start: the recording stops with
     // "Recording failed!".
     void recordingDidNotStart(const QString &path);

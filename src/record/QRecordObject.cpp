@@ -302,6 +302,9 @@ bool QRecordObject::splitRecord(const QString &nextPath)
     nxc_recorder *next = nxc_recorder_create(-1);
     if (m_clock.read)
         nxc_recorder_set_clock(next, m_clock.read, m_clock.user);
+    // Heard from the open on: the next part may fail while the engine makes it ready (its header
+    // meets a full disk), also while paused, when no tick looks.
+    nxc_recorder_set_event_callback(next, &QRecordObject::engineEventCallback, this);
     RecordOutputFile output;
     nxc_params *params
         = output.begin(nextPath, *format, *settings, m_mode, m_camera->getCurrentSettings(), m_withVideo);
@@ -372,7 +375,6 @@ void QRecordObject::completeSplit(nxc_recorder *next, const RecordOutputFile &ou
     if (part)
         part->thumbnail = partThumbnail();
     m_camera->setRecorderSession(m_recorder);
-    nxc_recorder_set_event_callback(m_recorder, &QRecordObject::engineEventCallback, this);
     writeLog("[UI] split record: %s goes on in %s%s", m_output.path().toUtf8().constData(), path.toUtf8().constData(),
         m_paused ? " once resumed" : "");
     m_output = output;
@@ -455,10 +457,14 @@ void QRecordObject::pauseRecord()
         nxc_recorder_pause(m_recorder);
 }
 
-void QRecordObject::continueRecord()
+bool QRecordObject::continueRecord()
 {
-    if (!m_recorder || nxc_recorder_get_state(m_recorder) != NXC_STATE_RUNNING)
-        return;
+    if (!m_recorder || reportTrouble())
+        return false;
+    if (nxc_recorder_get_state(m_recorder) != NXC_STATE_RUNNING) {
+        writeLog("[UI] resume: the recorder of %s does not record", m_output.path().toUtf8().constData());
+        return false;
+    }
     const int64_t pausedTime = nxc_recorder_resume(m_recorder);
     m_paused = false;
     m_partRan = true;
@@ -468,6 +474,7 @@ void QRecordObject::continueRecord()
     startTimers();
     onHandOverTick();
     startCapture();
+    return true;
 }
 
 void QRecordObject::stopRecord()
@@ -528,21 +535,26 @@ void QRecordObject::removeEmptyPart()
 
 // The stop's own finishing (the last fragment or cluster, the index, the regular copy of an MP4)
 // may meet a full disk that the recording did not: the part waits for room, as one a full disk cut
-// short does, and the user hears of it as of that.
+// short does, and the user hears of it as of that. A file no longer at its path (moved away with
+// its folder) cannot be made regular there either, with room or without: that is told as a file
+// gone while recording, never as a full disk.
 void QRecordObject::noteUnwholeStop(bool closed)
 {
     const QByteArray path = m_output.path().toUtf8();
     const int error = nxc_recorder_get_write_error(m_recorder);
+    const bool gone = !isDiskFull(error) && !QFileInfo::exists(m_output.path());
     const char *why = "no write error";
     if (error)
         why = std::strerror(error);
+    else if (gone)
+        why = "the file is no longer at its path (moved or deleted with its folder)";
     else if (closed)
         why = "no room to make it regular";
     writeLog("[UI] %s could not be finished whole at the stop: %s", path.constData(), why);
-    if (m_failReported || !(isDiskFull(error) || closed))
+    if (m_failReported || !(gone || isDiskFull(error) || closed))
         return;
     m_failReported = true;
-    m_failure = Failure::DiskFull;
+    m_failure = gone ? Failure::FileGone : Failure::DiskFull;
 }
 
 std::shared_ptr<QRecordObject::EndedPart> QRecordObject::endPart(bool finished, bool whole)
@@ -699,6 +711,17 @@ int QRecordObject::engineEventCallback(void *user, nxc_recorder *handle, int eve
     auto *self = static_cast<QRecordObject *>(user);
     if (!self)
         return 0;
+    if (event == NXC_EVENT_ERROR) {
+        // Told on the GUI thread as the time tick tells it, at once: paused, no tick runs.
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                if (self->m_recorder)
+                    self->reportEngineFailure();
+            },
+            Qt::QueuedConnection);
+        return 1;
+    }
     if (event != NXC_EVENT_FRAME)
         return 1;
     const QString sound = self->m_pendingClickSound.take();
@@ -730,29 +753,44 @@ void QRecordObject::onTimeTick()
 {
     if (!m_recorder)
         return;
-    // The engine's error event arrives on an engine thread; its state is read here, on the GUI
-    // thread, and reported once.
-    if (nxc_recorder_get_state(m_recorder) == NXC_STATE_FAILED) {
-        if (m_failReported)
-            return;
-        const int error = nxc_recorder_get_write_error(m_recorder);
-        writeLog("[UI] the recorder failed while recording into %s: %s", m_output.path().toUtf8().constData(),
-            error ? std::strerror(error) : "no write error");
-        reportFailure(isDiskFull(error) ? Failure::DiskFull : Failure::Other);
+    if (reportEngineFailure() || reportFileGone())
         return;
-    }
-    // A file deleted with its folder takes every write without an error, into nothing: the
-    // recording fails as a full disk does.
-    if (!m_failReported && !m_output.path().isEmpty() && !QFileInfo::exists(m_output.path())) {
-        writeLog("[UI] the file %s is gone while recording into it", m_output.path().toUtf8().constData());
-        reportFailure(Failure::FileGone);
-        return;
-    }
     const int64_t time = nxc_recorder_get_time(m_recorder);
     if (time != 0) {
         m_recordedTime = time;
         emit emitRecordTime(uint64_t(time));
     }
+}
+
+bool QRecordObject::reportTrouble()
+{
+    return m_recorder && (reportEngineFailure() || reportFileGone() || m_failReported);
+}
+
+bool QRecordObject::reportEngineFailure()
+{
+    // The engine's error event arrives on an engine thread; its state is read here, on the GUI
+    // thread, and reported once.
+    if (nxc_recorder_get_state(m_recorder) != NXC_STATE_FAILED)
+        return false;
+    if (m_failReported)
+        return true;
+    const int error = nxc_recorder_get_write_error(m_recorder);
+    writeLog("[UI] the recorder failed while recording into %s: %s", m_output.path().toUtf8().constData(),
+        error ? std::strerror(error) : "no write error");
+    reportFailure(isDiskFull(error) ? Failure::DiskFull : Failure::Other);
+    return true;
+}
+
+bool QRecordObject::reportFileGone()
+{
+    // A file deleted or moved away with its folder takes every write without an error, into
+    // nothing or out of the user's sight: the recording fails as a full disk does.
+    if (m_failReported || m_output.path().isEmpty() || QFileInfo::exists(m_output.path()))
+        return false;
+    writeLog("[UI] the file %s is gone while recording into it", m_output.path().toUtf8().constData());
+    reportFailure(Failure::FileGone);
+    return true;
 }
 
 void QRecordObject::reportFailure(Failure failure)

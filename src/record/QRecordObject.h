@@ -10,8 +10,9 @@
 // timers: the hand-over tick (the followed window's place, the windows left out and the webcam
 // picture's look handed to the capture thread), the 100 ms elapsed-time tick and the 50 ms
 // wave-data tick. The thumbnail and snapshots are written on threads of their own. The engine's
-// event callback runs on an engine thread and shares only the pending click sound; its finishing
-// thread tells of each split's part it has finished and shares only the list of ended parts.
+// event callback runs on an engine thread, shares only the pending click sound and hands the news
+// of a failure to the GUI thread in a queued call; its finishing thread tells of each split's part
+// it has finished and shares only the list of ended parts.
 #pragma once
 
 #include "engine/Guarded.h"
@@ -67,8 +68,16 @@ public:
     // True once the engine records into outputPath.
     bool startRecord(const QString &outputPath, float volume, bool withVideo);
     void pauseRecord();
-    void continueRecord();
+    // False when the recording did not resume: trouble was found first (reported as reportTrouble
+    // does), or the engine does not record.
+    bool continueRecord();
     void stopRecord();
+    // Looks for what the time tick looks for while the recording runs (the engine failed: a failed
+    // write, a full disk, a next part that could not be made ready; or the file went with its
+    // folder) and reports it as the tick does (emitRecordFail, once). A cut and a resume ask first:
+    // paused, no tick has looked for the file since the pause, and a cut would name its next part in
+    // a moved folder made again. True when there is trouble, reported now or before.
+    bool reportTrouble();
     // A cut's first step, at the moment its press is received: the part so far ends here (its time
     // stands, and it takes no more pictures or sound), and the next part, which splitRecord begins,
     // starts at this moment however long naming its file takes. A recording stopped instead ends
@@ -120,8 +129,8 @@ public:
 
     // "mm:ss" under an hour, else "hh:mm:ss" with the hours as they come (25:00:00).
     static QString durationText(int64_t microseconds);
-    // Hands the pending click sound to the engine at the time of a stamped frame; runs on an
-    // engine thread.
+    // Hands the pending click sound to the engine at the time of a stamped frame, and has the
+    // engine's failure reported on the GUI thread (emitRecordFail); runs on an engine thread.
     static int engineEventCallback(void *user, nxc_recorder *handle, int event, nxc_event *eventObject);
 
 signals:
@@ -158,6 +167,9 @@ private:
     // Hands the capture thread the area, the windows to leave out and the webcam picture's look.
     void handOver(const QRect &area);
     void onTimeTick();
+    // The two halves of reportTrouble; each true when it found its trouble.
+    bool reportEngineFailure();
+    bool reportFileGone();
     void reportFailure(Failure failure);
     void onWaveTick();
     void startTimers();

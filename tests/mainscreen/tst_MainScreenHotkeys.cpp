@@ -3,8 +3,11 @@
 // gates (hotkey page editing, a modal box, the countdown); a hotkey held by another X client
 // reported in the log while the other five still work; the hotkeys of an earlier version's
 // settings taken over and written to "shortcut.xml" (read by xmllint); the tray's recording menu;
-// after a scheduled task, however it ended, F7 records the user's own mode and sound again.
+// after a scheduled task, however it ended, F7 records the user's own mode and sound again; trouble
+// that a cut or a resume meets while paused (the folder moved away, a full disk) is told then, as
+// while recording.
 #include "QuietRecording.h"
+#include "common/ChosenFormat.h"
 #include "common/ClockReadings.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
@@ -89,6 +92,51 @@ int balloonCount()
     return count;
 }
 
+// Answers the program's next message box as soon as it is up, keeping its text.
+class ToldBox : public QObject {
+public:
+    ToldBox()
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QLVMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            m_poll.stop();
+            text = box->text();
+            ran = true;
+            box->done(QLVMessageBox::ResultOk);
+        });
+        m_poll.start(50);
+    }
+    bool ran = false;
+    QString text;
+
+private:
+    QTimer m_poll;
+};
+
+// Counts the show events of what it filters.
+class ShowCounter : public QObject {
+public:
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+};
+
+QString folderGoneText(const QString &folder)
+{
+    return QStringLiteral(
+        "The folder of the recording is gone, so the recording has stopped:\n%1\nWhat was recorded went "
+        "with the folder.")
+        .arg(QDir(folder).absolutePath());
+}
+
 } // namespace
 
 class tst_MainScreenHotkeys : public QObject {
@@ -102,6 +150,10 @@ private slots:
     void hotkeysRecordPauseSplitAndStop();
     void cutWhilePausedWaitsForTheResume_data();
     void cutWhilePausedWaitsForTheResume();
+    void troubleMetByACutWhilePausedIsToldAtTheCut_data();
+    void troubleMetByACutWhilePausedIsToldAtTheCut();
+    void folderGoneDuringAPauseIsToldAtTheResume_data();
+    void folderGoneDuringAPauseIsToldAtTheResume();
     void gatesKeepHotkeysFromActing();
     void screenshotHotkeyWhileIdleNeedsTheMainWindowShown();
     void aHotkeyHeldElsewhereIsReportedOnce();
@@ -371,6 +423,160 @@ void tst_MainScreenHotkeys::cutWhilePausedWaitsForTheResume()
                        .arg(length)
                        .arg(listed)
                        .arg((stoppedBy - resumedAt) / 1000.0)));
+}
+
+void tst_MainScreenHotkeys::troubleMetByACutWhilePausedIsToldAtTheCut_data()
+{
+    QTest::addColumn<bool>("folderMoved");
+    QTest::addColumn<QString>("cutBy");
+    for (const bool folderMoved : { true, false })
+        for (const char *cutBy : { "hotkey", "toolbar", "task" })
+            QTest::newRow(qPrintable(
+                QStringLiteral("%1, cut by the %2")
+                    .arg(folderMoved ? QStringLiteral("folder moved away") : QStringLiteral("next part's disk full"),
+                        QString::fromLatin1(cutBy))))
+                << folderMoved << QString::fromLatin1(cutBy);
+}
+
+// F7, two seconds, F8; then trouble waits for the cut: the output folder is moved away, the part
+// so far going with it (an MP4, as it starts), or the next part's disk is full (the always-full
+// device, in an MKV, whose header the next part writes while paused). The cut tells it at once,
+// without a resume, in the words a running recording is told them, and the recording stops: the
+// moved folder is not made again, the part before the cut is whole where it went and the user
+// and the log say so (no word of room), or it is listed where it is. F8 afterwards resumes nothing.
+void tst_MainScreenHotkeys::troubleMetByACutWhilePausedIsToldAtTheCut()
+{
+    QFETCH(bool, folderMoved);
+    QFETCH(QString, cutBy);
+    const QString folder
+        = m_output.filePath(QStringLiteral("paused-trouble-%1-%2").arg(folderMoved ? "moved" : "full", cutBy));
+    const QString away = folder + QStringLiteral("-away");
+    if (!folderMoved)
+        QVERIFY(chosenformat::choose(false, QStringLiteral("MKV")));
+    QTemporaryDir logDir;
+    const QString logPath = logDir.filePath(QStringLiteral("log.txt"));
+    // A log a window opened from the user's setting gives way to the test's own.
+    closeLogFile();
+    setLogEnabled(true);
+    QVERIFY(openLogFile(logPath.toLocal8Bit().constData(), false, true));
+    const auto cleanUp = qScopeGuard([] {
+        QMainWgt::setOutputPathFilter(nullptr);
+        chosenformat::forget();
+        closeLogFile();
+        setLogEnabled(false);
+    });
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    bool pauseKeyActed = false;
+    QLVShortCutItem *pauseKey = QLVAppShortcutManager::instance()->activeSet()->findItem(2);
+    QVERIFY(pauseKey);
+    connect(pauseKey, &QLVShortCutItem::activated, this, [&] { pauseKeyActed = true; });
+    const auto disconnectKey = qScopeGuard([&] { disconnect(pauseKey, nullptr, this, nullptr); });
+
+    QVERIFY(pressKey(QStringLiteral("F7")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), 10000);
+    QVERIFY(pressKey(QStringLiteral("F8")));
+    QTRY_COMPARE(screen->getRecordState(), 2);
+    const QStringList before = testsupport::filesIn(folder);
+    QCOMPARE(before.size(), 1);
+    const QString part = before.first();
+    if (folderMoved)
+        QVERIFY(QDir().rename(folder, away));
+    else
+        QMainWgt::setOutputPathFilter([](const QString &) { return QStringLiteral("/dev/full"); });
+
+    ToldBox told;
+    if (cutBy == QLatin1String("hotkey")) {
+        QVERIFY(pressKey(QStringLiteral("alt+n")));
+    } else if (cutBy == QLatin1String("toolbar")) {
+        QVERIFY(desktop::waitForShown(toolbar->m_btnCut));
+        QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnCut)));
+    } else {
+        emit screen->taskController()->emitExecTaskCut();
+    }
+    // Told while the recording is still paused: nothing resumed it.
+    QTRY_VERIFY_WITH_TIMEOUT(told.ran, 10000);
+    QCOMPARE(told.text,
+        folderMoved ? folderGoneText(folder)
+                    : QStringLiteral("The disk is full, so the recording has stopped.\nIts last part could not be "
+                                     "kept; the part before it is kept in the library:\n%1")
+                          .arg(part));
+    QTRY_COMPARE(screen->getRecordState(), 0);
+    pauseKeyActed = false;
+    QVERIFY(pressKey(QStringLiteral("F8")));
+    QTRY_VERIFY(pauseKeyActed);
+    QCOMPARE(screen->getRecordState(), 0);
+    QVERIFY(!toolbar->isVisible());
+    QVERIFY(screen->recordButton()->isVisible());
+
+    closeLogFile();
+    const QByteArray log = testsupport::readFile(logPath);
+    const QString history = QMainWgt::historyFilePath();
+    if (folderMoved) {
+        QVERIFY2(!QFileInfo::exists(folder), "the moved folder was made again");
+        const QString went = away + QLatin1Char('/') + QFileInfo(part).fileName();
+        QCOMPARE(testsupport::filesIn(away), QStringList { went });
+        QVERIFY2(probe(went, QStringLiteral("format=duration")).value(0).toDouble() > 1.5, qPrintable(went));
+        QVERIFY2(log.contains("is gone while recording into it"), log.constData());
+        QVERIFY2(!log.contains("no room"), log.constData());
+        QCOMPARE(testsupport::xpath(history, QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(part)),
+            QFileInfo::exists(history) ? QStringLiteral("0") : QStringLiteral("<xmllint failed>"));
+    } else {
+        QCOMPARE(testsupport::filesIn(folder), QStringList { part });
+        QVERIFY2(probe(part, QStringLiteral("format=duration")).value(0).toDouble() > 1.5, qPrintable(part));
+        QVERIFY2(log.contains("the recorder failed while recording into /dev/full: No space left on device"),
+            log.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            xpath(history, QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(part)),
+            QStringLiteral("1"), 20000);
+    }
+}
+
+void tst_MainScreenHotkeys::folderGoneDuringAPauseIsToldAtTheResume_data()
+{
+    QTest::addColumn<QString>("resumeBy");
+    QTest::newRow("F8") << QStringLiteral("hotkey");
+    QTest::newRow("the toolbar's resume") << QStringLiteral("toolbar");
+    QTest::newRow("the tray's resume") << QStringLiteral("tray");
+}
+
+// F7, F8, the output folder moved away, then a resume: the folder is found gone before anything
+// runs again, told in the words of a running recording, and the recording stops. The toolbar never
+// shows a running recording meanwhile (its pause button does not come back).
+void tst_MainScreenHotkeys::folderGoneDuringAPauseIsToldAtTheResume()
+{
+    QFETCH(QString, resumeBy);
+    const QString folder = m_output.filePath(QStringLiteral("paused-gone-%1").arg(resumeBy));
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+
+    QVERIFY(pressKey(QStringLiteral("F7")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), 10000);
+    QVERIFY(pressKey(QStringLiteral("F8")));
+    QTRY_COMPARE(screen->getRecordState(), 2);
+    QVERIFY(desktop::waitForShown(toolbar->m_btnPlay));
+    QVERIFY(QDir().rename(folder, folder + QStringLiteral("-away")));
+    ShowCounter pauseButton;
+    toolbar->m_btnPause->installEventFilter(&pauseButton);
+
+    ToldBox told;
+    if (resumeBy == QLatin1String("hotkey"))
+        QVERIFY(pressKey(QStringLiteral("F8")));
+    else if (resumeBy == QLatin1String("toolbar"))
+        QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnPlay)));
+    else
+        screen->trayRecordingMenu()->actions().at(1)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(told.ran, 10000);
+    QCOMPARE(told.text, folderGoneText(folder));
+    QTRY_COMPARE(screen->getRecordState(), 0);
+    QCOMPARE(pauseButton.shows, 0);
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 void tst_MainScreenHotkeys::gatesKeepHotkeysFromActing()
