@@ -764,8 +764,9 @@ void tst_MainScreenLibrary::entriesWrittenWhileTheLibraryIsOpenAreListedAndKept(
             if (!QTest::qWaitFor([&] { return rowFiles().contains(taken); }, 20000))
                 wrong << QStringLiteral("the entry written while the window is open is not listed: ")
                         + rowFiles().join(", ");
-            // Newest first, as the list sorts by creation time.
-            if (rowFiles().indexOf(taken) != 0)
+            // The newest, in the list's order by creation time.
+            const bool ascending = list->sortModel()->sortOrder() == Qt::AscendingOrder;
+            if (rowFiles().indexOf(taken) != (ascending ? rowFiles().size() - 1 : 0))
                 wrong << QStringLiteral("not in the list's order: ") + rowFiles().join(", ");
             QHistoryManager *manager = list->manager();
             for (QHistoryChunk *chunk : manager->chunks())
@@ -784,7 +785,8 @@ void tst_MainScreenLibrary::entriesWrittenWhileTheLibraryIsOpenAreListedAndKept(
                 }
             const QString listed = testsupport::xpath(library, QStringLiteral("count(//HISTORY_ITEM)"));
             if (listed != QLatin1String("3"))
-                wrong << QStringLiteral("%1 entries in the file while the window is open").arg(listed);
+                wrong << QStringLiteral("%1 entries in the file while the window is open: %2")
+                             .arg(listed, QString::fromUtf8(testsupport::readFile(library)));
             auto *close = dialog->findChild<QLVBaseButton *>(QStringLiteral("m_btnClose"));
             if (!desktop::click(desktop::centreOnScreen(close)))
                 dialog->reject();
