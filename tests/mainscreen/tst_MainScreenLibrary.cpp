@@ -696,7 +696,9 @@ void tst_MainScreenLibrary::unreadableLengthsAreReadWhenAnEntryIsWritten()
     screen->OnAddSnapshotToXML(picture);
     screen->finishHistoryWrites();
     const QString attribute = QStringLiteral("string(//HISTORY_ITEM[@FilePath='%1']/@Duration)");
-    QCOMPARE(testsupport::xpath(library, QStringLiteral("count(//HISTORY_ITEM)")), QStringLiteral("2"));
+    QCOMPARE(testsupport::xpath(
+                 library, QStringLiteral("count(//HISTORY_ITEM[@FilePath='%1' or @FilePath='%2'])").arg(clip, picture)),
+        QStringLiteral("2"));
     const qint64 length = testsupport::xpath(library, attribute.arg(clip)).toLongLong();
     QCOMPARE(length, mediaDurationOfFile(clip));
     QVERIFY2(std::abs(length - 3000000) <= 100000, qPrintable(QString::number(length)));
@@ -708,10 +710,13 @@ void tst_MainScreenLibrary::unreadableLengthsAreReadWhenAnEntryIsWritten()
 // written meanwhile through every save of the window, and after it closes.
 void tst_MainScreenLibrary::entriesWrittenWhileTheLibraryIsOpenAreListedAndKept()
 {
-    const QString older = makePicture(QStringLiteral("older.png"));
-    const QString removed = makePicture(QStringLiteral("removed.png"));
-    const QString otherCopys = makePicture(QStringLiteral("other-copy.png"));
-    const QString taken = makePicture(QStringLiteral("taken-while-open.png"));
+    // In a folder of its own: the per-user library may hold other entries.
+    QVERIFY(QDir(m_output.path()).mkpath(QStringLiteral("open")));
+    const QString own = m_output.filePath(QStringLiteral("open/"));
+    const QString older = makePicture(QStringLiteral("open/older.png"));
+    const QString removed = makePicture(QStringLiteral("open/removed.png"));
+    const QString otherCopys = makePicture(QStringLiteral("open/other-copy.png"));
+    const QString taken = makePicture(QStringLiteral("open/taken-while-open.png"));
     QVERIFY(!older.isEmpty() && !removed.isEmpty() && !otherCopys.isEmpty() && !taken.isEmpty());
     auto window = openMainWindow();
     QVERIFY(window);
@@ -750,11 +755,14 @@ void tst_MainScreenLibrary::entriesWrittenWhileTheLibraryIsOpenAreListedAndKept(
                 return;
             }
             QHistoryListWgtEx *list = dialog->historyList();
-            const auto rowFiles = [list] {
+            const auto rowFiles = [own, list] {
                 QStringList files;
                 const QHistorySortModelEx *rows = list->sortModel();
-                for (int row = 0; row < rows->rowCount(); ++row)
-                    files << QHistoryModelEx::chunkOf(rows->mapToSource(rows->index(row, 0)))->filePath();
+                for (int row = 0; row < rows->rowCount(); ++row) {
+                    const QString file = QHistoryModelEx::chunkOf(rows->mapToSource(rows->index(row, 0)))->filePath();
+                    if (file.startsWith(own))
+                        files << file;
+                }
                 return files;
             };
             if (!enter(otherCopys, 3000))
@@ -778,12 +786,13 @@ void tst_MainScreenLibrary::entriesWrittenWhileTheLibraryIsOpenAreListedAndKept(
                 if (chunk->filePath() == older) {
                     chunk->setValue(QStringLiteral("Title"), QStringLiteral("tagged"));
                     manager->saveNow();
-                    const QString renamed = m_output.filePath(QStringLiteral("older-renamed.png"));
+                    const QString renamed = m_output.filePath(QStringLiteral("open/older-renamed.png"));
                     if (!manager->renameEntryFile(chunk, renamed))
                         wrong << QStringLiteral("the rename failed");
                     break;
                 }
-            const QString listed = testsupport::xpath(library, QStringLiteral("count(//HISTORY_ITEM)"));
+            const QString listed = testsupport::xpath(
+                library, QStringLiteral("count(//HISTORY_ITEM[starts-with(@FilePath,'%1')])").arg(own));
             if (listed != QLatin1String("3"))
                 wrong << QStringLiteral("%1 entries in the file while the window is open: %2")
                              .arg(listed, QString::fromUtf8(testsupport::readFile(library)));
@@ -797,10 +806,11 @@ void tst_MainScreenLibrary::entriesWrittenWhileTheLibraryIsOpenAreListedAndKept(
     QVERIFY(ran);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
     screen->finishHistoryWrites();
-    const QString renamed = m_output.filePath(QStringLiteral("older-renamed.png"));
+    const QString renamed = m_output.filePath(QStringLiteral("open/older-renamed.png"));
     QStringList listed;
     for (const Entry &entry : libraryEntries())
-        listed << entry.path;
+        if (entry.path.startsWith(own))
+            listed << entry.path;
     listed.sort();
     QStringList expected { renamed, otherCopys, taken };
     expected.sort();
