@@ -156,15 +156,23 @@ void QHistoryManager::rememberAsStored(const QString &path)
 {
     m_storedPath = absolute(path);
     m_stored.clear();
-    m_removedPaths.clear();
-    for (const QHistoryChunk *chunk : m_chunks)
-        m_stored.insert(chunk, StoredEntry { keyOf(chunk), chunk->storedForm() });
+    m_removedPlaces.clear();
+    QHash<QString, int> seen;
+    for (const QHistoryChunk *chunk : m_chunks) {
+        const QString path = keyOf(chunk);
+        m_stored.insert(chunk, StoredEntry { placeOf(path, seen[path]++), path, chunk->storedForm() });
+    }
+}
+
+QString QHistoryManager::placeOf(const QString &path, int before)
+{
+    return path + QChar(0) + QString::number(before);
 }
 
 QHistoryManager::Changes QHistoryManager::changesSinceStored() const
 {
     Changes changes;
-    changes.removed = m_removedPaths;
+    changes.removed = m_removedPlaces;
     QSet<const QHistoryChunk *> listed;
     for (QHistoryChunk *chunk : m_chunks) {
         listed.insert(chunk);
@@ -173,16 +181,15 @@ QHistoryManager::Changes QHistoryManager::changesSinceStored() const
             changes.added << chunk;
         } else if (stored->form != chunk->storedForm()) {
             changes.edited << chunk;
-            changes.editedByStoredPath.insert(stored->path, chunk);
-        } else {
-            continue;
+            changes.editedByPlace.insert(stored->place, chunk);
+            if (keyOf(chunk) != stored->path)
+                changes.renamedTo.insert(keyOf(chunk), chunk);
         }
-        changes.byPath.insert(keyOf(chunk), chunk);
     }
     // Entries taken out of the list without removeChunk.
     for (auto stored = m_stored.constBegin(); stored != m_stored.constEnd(); ++stored)
         if (!listed.contains(stored.key()))
-            changes.removed.insert(stored->path);
+            changes.removed.insert(stored->place);
     return changes;
 }
 
@@ -213,9 +220,16 @@ QList<QHistoryChunk *> QHistoryManager::adoptSavedEntries(const StoredEntries &e
             listed.insert(keyOf(chunk), chunk);
             added << chunk;
         }
-        // An entry not yet saved by this manager is new to the file as well: it stays so.
-        if (!m_storedPath.isEmpty() && (!same || m_stored.contains(same)))
-            m_stored.insert(chunk, StoredEntry { keyOf(chunk), chunk->storedForm() });
+        // An entry not yet saved by this manager is new to the file as well: it stays so. Another
+        // writer's entry stands after the file's others.
+        if (!m_storedPath.isEmpty() && (!same || m_stored.contains(same))) {
+            int before = 0;
+            for (const StoredEntry &stored : qAsConst(m_stored))
+                before += stored.path == keyOf(chunk) && chunk != same ? 1 : 0;
+            m_stored.insert(chunk,
+                StoredEntry { same ? m_stored.value(same).place : placeOf(keyOf(chunk), before), keyOf(chunk),
+                    chunk->storedForm() });
+        }
     }
     if (entries.isEmpty())
         return added;
@@ -403,6 +417,7 @@ QXMLElement *QHistoryManager::mergedRoot(const QXMLElement *onDisk, const Change
     }
     const QString itemName = QLatin1String(kItemName);
     const QString pathKey = QStringLiteral("FilePath");
+    QHash<QString, int> seen;
     for (int i = 0, children = onDisk->childCount(); i < children; ++i) {
         const QXMLElement *item = onDisk->childAt(i);
         if (item->name() != itemName) {
@@ -410,10 +425,17 @@ QXMLElement *QHistoryManager::mergedRoot(const QXMLElement *onDisk, const Change
                 root->appendChild(new QXMLElement(item));
             continue;
         }
-        const QString key = normalizedPath(item->childValue(pathKey).toString());
-        if (QHistoryChunk *own = changes.editedByStoredPath.value(key, changes.byPath.value(key))) {
+        const QString path = normalizedPath(item->childValue(pathKey).toString());
+        const QString place = placeOf(path, seen[path]++);
+        QHistoryChunk *renamed = changes.renamedTo.value(path);
+        if (QHistoryChunk *own = changes.editedByPlace.value(place)) {
             writeOwn(own);
-        } else if (!changes.removed.contains(key)) {
+        } else if (changes.removed.contains(place)) {
+            continue;
+        } else if (renamed) {
+            // Another writer settled this manager's rename already: the entry stands once.
+            writeOwn(renamed);
+        } else {
             root->appendChild(fromDisk(item));
         }
     }
@@ -454,7 +476,7 @@ bool QHistoryManager::removeChunk(QHistoryChunk *chunk, bool deleteIt)
     m_chunks.erase(found);
     const auto stored = m_stored.find(chunk);
     if (stored != m_stored.end()) {
-        m_removedPaths.insert(stored->path);
+        m_removedPlaces.insert(stored->place);
         m_stored.erase(stored);
     }
     if (deleteIt)
@@ -471,7 +493,7 @@ bool QHistoryManager::removeChunk(QHistoryChunk *chunk, bool deleteIt)
 void QHistoryManager::clear()
 {
     for (const StoredEntry &stored : qAsConst(m_stored))
-        m_removedPaths.insert(stored.path);
+        m_removedPlaces.insert(stored.place);
     m_stored.clear();
     qDeleteAll(m_chunks);
     m_chunks.clear();

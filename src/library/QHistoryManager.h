@@ -77,20 +77,24 @@ signals:
     void emitHistoryChange();
 
 private:
-    // What this manager changed since the file was read or written.
+    // What this manager changed since the file was read or written. Entries of the file are known
+    // by their place: their file's path and how many entries of that file come before them (one
+    // file may stand in the library more than once).
     struct Changes {
-        QHash<QString, QHistoryChunk *> editedByStoredPath;
-        QHash<QString, QHistoryChunk *> byPath; // edited and added, by their path now
+        QHash<QString, QHistoryChunk *> editedByPlace;
+        QHash<QString, QHistoryChunk *> renamedTo; // by their file's new path
         QList<QHistoryChunk *> edited;
-        QList<QHistoryChunk *> added;
-        QSet<QString> removed;
+        QList<QHistoryChunk *> added; // written after the file's entries, as every new entry is
+        QSet<QString> removed; // places
         bool isEmpty() const { return edited.isEmpty() && added.isEmpty() && removed.isEmpty(); }
     };
     // An entry as the file holds it since it was read or written.
     struct StoredEntry {
+        QString place;
         QString path;
         QString form;
     };
+    static QString placeOf(const QString &path, int before);
     enum class FileRead { Read, Missing, SetAside, Kept };
     QXMLElement *readFile(const QString &path, FileRead *read);
     void rememberAsStored(const QString &path);
@@ -113,8 +117,8 @@ private:
     // file that could not be moved aside): this manager never writes over it.
     QString m_protectedFile;
     // The file whose entries as stored are known (absolute path; empty: none), and those entries
-    // by the entry that holds them; the stored paths of the entries removed since.
+    // by the entry that holds them; the places of the entries removed since.
     QString m_storedPath;
     QHash<const QHistoryChunk *, StoredEntry> m_stored;
-    QSet<QString> m_removedPaths;
+    QSet<QString> m_removedPlaces;
 };
