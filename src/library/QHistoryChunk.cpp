@@ -89,7 +89,7 @@ void QHistoryChunk::copyValues(const QHistoryChunk &other)
 {
     for (int field = 0; field < FieldCount; ++field)
         if (field != IsNewFile && field != ModifyTime)
-            setField(field, other.fieldValue(field));
+            setField(field, other.storedValue(field));
 }
 
 QHistoryChunk::FileCheck QHistoryChunk::checkFile(const HistoryFileStamp &stamp) const
@@ -111,8 +111,14 @@ void QHistoryChunk::setFileStamp(const HistoryFileStamp &stamp)
 
 bool QHistoryChunk::takeFileFigures(const HistoryFileFigures &figures)
 {
-    bool changed = m_lengthUnreadable;
-    m_lengthUnreadable = false;
+    bool changed = false;
+    // A file that gives no length (gone, or no media) leaves an unreadable one as it was, to be
+    // read again next time: it is never stored as 0. A picture has no length to give.
+    if (m_lengthUnreadable && (figures.length > 0 || (figures.stamp.exists && m_mediaType == QLatin1String("Image")))) {
+        m_lengthUnreadable = false;
+        m_unreadableLength.clear();
+        changed = true;
+    }
     if (figures.stamp.exists && (figures.stamp.size != m_fileSize || figures.stamp.modified != m_modifyTime)) {
         setFileStamp(figures.stamp);
         changed = true;
@@ -231,6 +237,7 @@ void QHistoryChunk::setField(int field, const QNodeValue &value)
         break;
     case Duration:
         m_lengthUnreadable = value.type() != NodeValueNone && !readLength(value.text(), &m_duration);
+        m_unreadableLength = m_lengthUnreadable ? value.text() : QString();
         if (value.type() == NodeValueNone)
             m_duration = 0;
         break;
@@ -302,6 +309,21 @@ void QHistoryChunk::normalizePaths()
     normalizePath(m_coverPath);
 }
 
+QNodeValue QHistoryChunk::storedValue(int field) const
+{
+    if (field == Duration && m_lengthUnreadable)
+        return QNodeValue(m_unreadableLength);
+    return fieldValue(field);
+}
+
+bool QHistoryChunk::isStoredLength(const QNodeValue &value)
+{
+    quint64 length = 0;
+    return value.type() == NodeValueNone || readLength(value.text(), &length);
+}
+
+// Written whenever the value is not empty; an unreadable length even when it is (an empty
+// "Duration" left out would read back as a length of 0).
 QXMLElement *QHistoryChunk::toElement()
 {
     normalizePaths();
@@ -309,11 +331,26 @@ QXMLElement *QHistoryChunk::toElement()
     if (!element)
         return nullptr;
     for (int field = 0; field < FieldCount; ++field) {
-        const QNodeValue value = fieldValue(field);
-        if (!value.isEmpty() && !(field == ModifyTime && m_modifyTime == 0))
+        const QNodeValue value = storedValue(field);
+        if ((!value.isEmpty() || (field == Duration && m_lengthUnreadable))
+            && !(field == ModifyTime && m_modifyTime == 0))
             element->addChild(QLatin1String(kKeys[field]), value);
     }
     return element;
+}
+
+QString QHistoryChunk::storedForm() const
+{
+    QString form;
+    for (int field = 0; field < FieldCount; ++field) {
+        const QNodeValue value = storedValue(field);
+        form += QString::number(field);
+        form += value.isEmpty() && !(field == Duration && m_lengthUnreadable) ? QStringLiteral("-")
+                                                                              : QStringLiteral("=");
+        form += field == FilePath || field == CoverPath ? normalizedPath(value.text()) : value.text();
+        form += QChar(0);
+    }
+    return form;
 }
 
 void QHistoryChunk::readElement(const QXMLElement *element)

@@ -48,8 +48,13 @@ public:
     // not give (no length of a picture, no picture of a sound) stays as stored. False when the
     // entry held them all already.
     bool takeFileFigures(const HistoryFileFigures &figures);
-    // The stored "Duration" was no length; it reads as 0 until the file's is taken.
+    // The stored "Duration" was no length; it reads as 0 until the file's is taken, and is written
+    // back as it was read until then, never as the 0 it reads as.
     bool lengthUnreadable() const { return m_lengthUnreadable; }
+    // Whether a stored "Duration" reads as a length (a missing one reads as none, 0).
+    static bool isStoredLength(const QNodeValue &value);
+    // The text of every field as toElement writes it: two entries of one form are stored alike.
+    QString storedForm() const;
 
     void setDefaults();
     // Keys are trimmed and compared case-sensitively; unknown and derived keys are ignored.
@@ -71,6 +76,8 @@ private:
     enum Field : int;
     static int fieldOf(const QString &key);
     QNodeValue fieldValue(int field) const;
+    // The field as the library file holds it: an unreadable length as it was read.
+    QNodeValue storedValue(int field) const;
     void setField(int field, const QNodeValue &value);
     void copyValues(const QHistoryChunk &other);
     void normalizePaths();
@@ -98,4 +105,5 @@ private:
     QString m_listed;
     quint64 m_modifyTime = 0;
     bool m_lengthUnreadable = false;
+    QString m_unreadableLength; // the stored text of an unreadable length
 };

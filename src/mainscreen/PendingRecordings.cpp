@@ -6,6 +6,7 @@
 #include "app/base/SafeFile.h"
 #include "engine/nxc_record.h"
 #include "library/HistoryFileFigures.h"
+#include "library/HistoryFileLock.h"
 #include "library/QHistoryChunk.h"
 #include "library/QHistoryManager.h"
 #include "library/ui/QHistoryListWgtEx.h"
@@ -16,8 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -46,46 +45,25 @@ const QString kNamedAtKey = QStringLiteral("CreateTime");
 constexpr qint64 kBirthLeewayMs = 1000;
 constexpr int kLockWaitMs = 2000;
 
-QMutex &pendingFileMutex()
+QString lockedPath()
 {
-    static QMutex lock;
-    return lock;
-}
-
-QString lockFilePath()
-{
-    return filePath() + QStringLiteral(".lock");
+    QDir().mkpath(appDataPath());
+    return filePath();
 }
 
 // The pending file's lock, held while it is read, changed and written back: by this process's
-// threads in turn (the mutex), and by the copies of the program in turn (flock on a file beside
-// it, which the atomic replace of the pending file leaves alone).
+// threads and by the copies of the program in turn. Another copy holds it for a few milliseconds
+// at most; one that is stopped or hung while holding it does not hold up this copy's recording for
+// ever.
 class PendingFileLock {
 public:
     PendingFileLock()
-        : m_locker(&pendingFileMutex())
+        : m_lock(lockedPath(), kLockWaitMs)
     {
-        QDir().mkpath(appDataPath());
-        // Another copy holds it for a few milliseconds at most; one that is stopped or hung while
-        // holding it must not hold up this copy's recording for ever.
-        const LockFile lock = takeLockFile(lockFilePath(), kLockWaitMs);
-        m_fd = lock.fd;
-        if (m_fd < 0)
-            writeLog("[UI] %s could not be locked (%s); the list of pending recordings is changed without its lock",
-                lockFilePath().toUtf8().constData(),
-                lock.error == EWOULDBLOCK ? "another copy holds it" : std::strerror(lock.error));
     }
-    ~PendingFileLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd); // releases the lock
-    }
-    PendingFileLock(const PendingFileLock &) = delete;
-    PendingFileLock &operator=(const PendingFileLock &) = delete;
 
 private:
-    QMutexLocker m_locker;
-    int m_fd = -1;
+    HistoryFileLock m_lock;
 };
 
 // The pending file, read whole: it is small, and one far larger is taken as damaged and kept
@@ -504,11 +482,13 @@ QList<Named> claimLeft()
     return recordings;
 }
 
-QList<Named> recover(const QString &libraryPath, const QList<Named> &left)
+QList<Named> recover(const QString &libraryPath, const QList<Named> &left, QHistoryManager::StoredEntries *saved)
 {
     QList<Named> waiting;
     if (left.isEmpty())
         return waiting;
+    // Not locked while the files are made whole, which may take long: the save writes the entries
+    // onto the library file as it is then.
     ListedRecordings listed;
     listed.library.setAutoSave(false);
     listed.library.load(libraryPath, true);
@@ -526,6 +506,13 @@ QList<Named> recover(const QString &libraryPath, const QList<Named> &left)
     if (listed.changed && !listed.library.saveNow()) {
         writeLog("[UI] The library file %s was not saved", libraryPath.toUtf8().constData());
         return {};
+    }
+    if (saved && listed.changed) {
+        QList<QHistoryChunk *> entered;
+        for (const Named &recording : left)
+            if (QHistoryChunk *entry = listed.byPath.value(normalizedPath(recording.path)))
+                entered << entry;
+        *saved = QHistoryManager::storedEntries(entered);
     }
     QStringList unfinished;
     for (const Named &recording : waiting)

@@ -15,6 +15,8 @@
 // once the entry is saved, take in turn), and replaced in one rename.
 #pragma once
 
+#include "library/QHistoryManager.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -62,7 +64,9 @@ QList<Named> claimLeft();
 // naming, or one that is not the named container as the engine writes it (see
 // nxc_recorder_recover_file) stays as it is, out of the library, with a line in the log. One whose disk
 // has no room to make it whole is listed as it is, marked unfinished and returned: it waits for
-// room. Blocking: it reads each file and may load and save the whole library.
-QList<Named> recover(const QString &libraryPath, const QList<Named> &left);
+// room. Blocking: it reads each file and may load and save the whole library. saved, when given, receives the entries
+// of left as the library file holds them now (none when it was not changed).
+QList<Named> recover(
+    const QString &libraryPath, const QList<Named> &left, QHistoryManager::StoredEntries *saved = nullptr);
 
 } // namespace pendingrecordings

@@ -14,6 +14,7 @@
 #include "engine/KillPoint.h"
 #include "engine/nxc_record.h"
 #include "library/HistoryFileFigures.h"
+#include "library/HistoryFileLock.h"
 #include "library/QHistoryChunk.h"
 #include "library/QHistoryManager.h"
 #include "library/ui/QHistoryDlgEx.h"
@@ -55,9 +56,11 @@ QHistoryChunk *makeHistoryChunk(const ConvertedInfo &info, const QString &mediaT
     return chunk;
 }
 
-// Loads the library, adds the entries (taking them over) and saves it once.
-void writeHistoryChunks(const QString &path, const QList<QHistoryChunk *> &chunks)
+// Loads the library, adds the entries (taking them over) and saves it once, as one step for the
+// other writers of the library file. The entries as saved; none when the file was not saved.
+QHistoryManager::StoredEntries writeHistoryChunks(const QString &path, const QList<QHistoryChunk *> &chunks)
 {
+    const HistoryFileLock lock(path);
     QHistoryManager manager;
     manager.setAutoSave(false);
     manager.load(path, true);
@@ -77,10 +80,11 @@ void writeHistoryChunks(const QString &path, const QList<QHistoryChunk *> &chunk
     if (!manager.save(path)) {
         // The recordings stay named as pending: the next start tries again.
         writeLog("[UI] The library file %s was not saved", path.toUtf8().constData());
-        return;
+        return {};
     }
     nxc::holdForKillAt("library-entry-saved");
     pendingrecordings::forget(saved);
+    return QHistoryManager::storedEntries(chunks);
 }
 
 } // namespace
@@ -169,7 +173,9 @@ void QMainWgtLibrary::completeRecordings(const QList<pendingrecordings::Named> &
 {
     const QString path = historyFilePath();
     m_pHistoryWriter->start([this, path, recordings] {
-        const QList<pendingrecordings::Named> waiting = pendingrecordings::recover(path, recordings);
+        QHistoryManager::StoredEntries saved;
+        const QList<pendingrecordings::Named> waiting = pendingrecordings::recover(path, recordings, &saved);
+        showInOpenLibrary(saved);
         if (!waiting.isEmpty())
             QMetaObject::invokeMethod(
                 this, [this, waiting] { waitForRoom(waiting); }, Qt::QueuedConnection);
@@ -185,9 +191,6 @@ void QMainWgtLibrary::waitForRoom(const QList<pendingrecordings::Named> &recordi
 
 void QMainWgtLibrary::lookForRoom()
 {
-    // The library window saves the entries as it read them: a change made meanwhile would be lost.
-    if (m_libraryShown)
-        return;
     QList<pendingrecordings::Named> ready;
     for (auto it = m_waitingForRoom.begin(); it != m_waitingForRoom.end();) {
         // A file deleted or moved meanwhile is only forgotten.
@@ -222,17 +225,30 @@ void QMainWgtLibrary::queueHistoryChunk(QHistoryChunk *chunk)
 // One load and one save of the library for every entry waiting.
 void QMainWgtLibrary::flushHistoryChunks()
 {
-    // The library window saves the entries as it read them: one written meanwhile (a part the
-    // engine finished late) waits for it to close.
-    if (m_pendingHistory.isEmpty() || m_libraryShown)
+    if (m_pendingHistory.isEmpty())
         return;
     QList<QHistoryChunk *> chunks;
     chunks.swap(m_pendingHistory);
     const QString path = historyFilePath();
     if (m_pHistoryWriter)
-        m_pHistoryWriter->start([path, chunks] { writeHistoryChunks(path, chunks); });
+        m_pHistoryWriter->start([this, path, chunks] { showInOpenLibrary(writeHistoryChunks(path, chunks)); });
     else
-        writeHistoryChunks(path, chunks);
+        showInOpenLibrary(writeHistoryChunks(path, chunks));
+}
+
+// Called on the writer's thread: the library window, when open, lists the entries from the event
+// loop. Its saves write its own changes onto the file, so these stay there whatever it does.
+void QMainWgtLibrary::showInOpenLibrary(const QHistoryManager::StoredEntries &entries)
+{
+    if (entries.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, entries] {
+            if (m_openLibrary)
+                m_openLibrary->historyList()->showSavedEntries(entries);
+        },
+        Qt::QueuedConnection);
 }
 
 // Whatever reads the library file from here on finds every entry handed over before, and those
@@ -290,9 +306,8 @@ void QMainWgtLibrary::openLibraryDialog(int mediaType, const QString &file)
     dialog.showMediaType(mediaType);
     dialog.selectFile(file);
     m_screen.m_meters->stopLevelMeters();
-    m_libraryShown = true;
+    m_openLibrary = &dialog;
     dialog.exec();
-    m_libraryShown = false;
-    flushHistoryChunks();
+    m_openLibrary = nullptr;
     m_screen.m_meters->restartLevelMeters();
 }

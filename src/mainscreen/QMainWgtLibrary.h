@@ -2,6 +2,7 @@
 // of pictures taken, written in order on one writer thread, and the library window it opens.
 #pragma once
 
+#include "library/QHistoryManager.h"
 #include "mainscreen/PendingRecordings.h"
 
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <QString>
 
 class QHistoryChunk;
+class QHistoryDlgEx;
 class QMainWgt;
 class QThreadPool;
 class QTimer;
@@ -43,6 +45,8 @@ private:
     void waitForRoom(const QList<pendingrecordings::Named> &recordings);
     // Hands the waiting recordings whose disk has room now over to completeRecordings.
     void lookForRoom();
+    // Hands entries the writer saved to the library window, when it is open.
+    void showInOpenLibrary(const QHistoryManager::StoredEntries &entries);
 
     QMainWgt &m_screen;
     QList<QHistoryChunk *> m_pendingHistory; // library entries waiting for the event loop
@@ -50,5 +54,5 @@ private:
     QHash<QString, pendingrecordings::Named> m_cutShort; // by noteCutShort, until their stop enters them
     QList<pendingrecordings::Named> m_waitingForRoom;
     QTimer *m_roomTimer = nullptr; // runs while a recording waits for room
-    bool m_libraryShown = false;
+    QHistoryDlgEx *m_openLibrary = nullptr; // the library window while it runs
 };

@@ -1,5 +1,6 @@
 // The library file and the manager: the exact file the program writes, what it reads from
-// hand-made files, files that do not load, and the signals of every change.
+// hand-made files, files that do not load, the signals of every change, and writers that share
+// the file (copies of this test started as writers) losing none of each other's entries.
 #include "app/base/Log.h"
 #include "common/TestSupport.h"
 #include "config/QXMLElement.h"
@@ -7,9 +8,15 @@
 #include "library/QHistoryManager.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <csignal>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -69,6 +76,60 @@ struct SignalLog {
         });
     }
 };
+
+// A copy of this test started as a writer: "<library>|<name>|<rounds>" enters one file a round,
+// "<name>-<round>.mp4", as the main screen enters a finished recording: load, add, save.
+const char kWriterVariable[] = "HISTORY_TEST_WRITER";
+
+bool enterOneFile(const QString &library, const QString &file)
+{
+    QHistoryManager manager;
+    manager.setAutoSave(false);
+    manager.load(library, true);
+    manager.addChunk(entry(file), false);
+    return manager.save(library);
+}
+
+int runAsWriter()
+{
+    const QStringList task = qEnvironmentVariable(kWriterVariable).split('|');
+    if (task.size() != 3)
+        return 2;
+    for (int round = 0, rounds = task[2].toInt(); round < rounds; ++round)
+        if (!enterOneFile(task[0], QString("/v/%1-%2.mp4").arg(task[1]).arg(round)))
+            return 1;
+    return 0;
+}
+
+void startWriter(QProcess &writer, const QString &task, const QString &holdAt = QString())
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kWriterVariable, task);
+    if (!holdAt.isEmpty())
+        environment.insert("VIDORRA_HOLD_AT", holdAt);
+    writer.setProcessEnvironment(environment);
+    writer.setProcessChannelMode(QProcess::ForwardedChannels);
+    writer.start(QCoreApplication::applicationFilePath(), QStringList());
+}
+
+QStringList listedFiles(const QString &library)
+{
+    QHistoryManager reader;
+    reader.setAutoSave(false);
+    reader.load(library, false);
+    QStringList files;
+    for (const QHistoryChunk *chunk : reader.chunks())
+        files << chunk->filePath();
+    return files;
+}
+
+// Whether the process is stopped (it reached the step VIDORRA_HOLD_AT names).
+bool isStopped(qint64 pid)
+{
+    const QByteArray stat = readFile(QString("/proc/%1/stat").arg(pid));
+    const int close = stat.lastIndexOf(')');
+    return close > 0 && stat.mid(close + 2, 1) == "T";
+}
 
 } // namespace
 
@@ -448,6 +509,135 @@ private slots:
         QCOMPARE(reread.chunks()[1]->filePath(), folder.filePath(entryNames + ".mp4"));
     }
 
+    // Two copies of the program enter their files at the same moments, many times over: every
+    // file is listed once, and the file stays well-formed.
+    void copiesEnteringFilesAtOnceLoseNone()
+    {
+        const QString file = path("shared.xml");
+        constexpr int kRounds = 150;
+        QProcess first;
+        QProcess second;
+        startWriter(first, QString("%1|first|%2").arg(file).arg(kRounds));
+        startWriter(second, QString("%1|second|%2").arg(file).arg(kRounds));
+        for (QProcess *writer : { &first, &second }) {
+            QVERIFY(writer->waitForFinished(120000));
+            QCOMPARE(writer->exitCode(), 0);
+        }
+        QStringList expected;
+        for (const QString name : { "first", "second" })
+            for (int round = 0; round < kRounds; ++round)
+                expected << QString("/v/%1-%2.mp4").arg(name).arg(round);
+        QStringList listed = listedFiles(file);
+        listed.sort();
+        expected.sort();
+        QCOMPARE(listed.size(), expected.size());
+        QCOMPARE(listed, expected);
+        if (!testsupport::toolExists("xmllint"))
+            QSKIP("xmllint is not installed");
+        int code = -1;
+        testsupport::runTool("xmllint", { "--noout", file }, &code);
+        QCOMPARE(code, 0);
+    }
+
+    // A manager that loaded the library earlier (the library window) saves its own change onto
+    // the file as another writer left it: the other's new entry stays, and so does the change.
+    void changesGoOntoWhatAnotherWriterSaved_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("removed") << "remove" << QStringList { "/v/b.mp4", "/v/other.mp4" };
+        QTest::newRow("edited") << "edit" << QStringList { "/v/a.mp4", "/v/b.mp4", "/v/other.mp4" };
+        QTest::newRow("renamed") << "rename" << QStringList { "/v/renamed.mp4", "/v/b.mp4", "/v/other.mp4" };
+        QTest::newRow("added") << "add" << QStringList { "/v/a.mp4", "/v/b.mp4", "/v/other.mp4", "/v/mine.mp4" };
+    }
+    void changesGoOntoWhatAnotherWriterSaved()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, expected);
+        const QString file = path("window.xml");
+        QFile::remove(file);
+        QVERIFY(enterOneFile(file, "/v/a.mp4") && enterOneFile(file, "/v/b.mp4"));
+        QHistoryManager window;
+        QVERIFY(window.load(file, true));
+        QVERIFY(enterOneFile(file, "/v/other.mp4"));
+        QHistoryChunk *first = window.chunks()[0];
+        if (change == "remove") {
+            QVERIFY(window.removeChunk(first, true));
+        } else if (change == "edit") {
+            first->setValue("Title", QString("tagged"));
+            QVERIFY(window.saveNow());
+        } else if (change == "rename") {
+            first->setValue("FilePath", QString("/v/renamed.mp4"));
+            QVERIFY(window.saveNow());
+        } else {
+            QVERIFY(window.addChunk(entry("/v/mine.mp4"), false));
+        }
+        QCOMPARE(listedFiles(file), expected);
+        if (change == "edit")
+            QCOMPARE(
+                testsupport::xpath(file, "string(//HISTORY_ITEM[@FilePath='/v/a.mp4']/@Title)"), QString("tagged"));
+    }
+
+    // A writer killed while it holds the library file's lock: the next writer waits for it while it
+    // lives, and goes on as soon as it is killed, taking the lock (not going without it).
+    void killedWritersLockHoldsNobodyUp()
+    {
+        const QString file = path("killed.xml");
+        QProcess killed;
+        startWriter(killed, QString("%1|killed|1").arg(file), "library-file-locked");
+        QVERIFY(killed.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(isStopped(killed.processId()) || killed.state() == QProcess::NotRunning, 60000);
+        QVERIFY2(killed.state() == QProcess::Running, "the writer saved without stopping in its lock");
+        const qint64 logBefore = logText().size();
+        // 0 while it runs, then 1 when it saved, 2 when it did not.
+        std::atomic<int> next { 0 };
+        std::thread writer([&next, file] { next = enterOneFile(file, "/v/next.mp4") ? 1 : 2; });
+        const auto joined = qScopeGuard([&writer] { writer.join(); });
+        // While the holder lives the next writer waits (an eighth of its wait is long enough to see
+        // it write, would it not wait).
+        QThread::msleep(600);
+        QCOMPARE(next.load(), 0);
+        QVERIFY(!QFile::exists(file));
+        ::kill(pid_t(killed.processId()), SIGKILL);
+        QVERIFY(killed.waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(next != 0, 60000);
+        QCOMPARE(next.load(), 1);
+        QCOMPARE(listedFiles(file), QStringList { "/v/next.mp4" });
+        QVERIFY2(!logText().mid(int(logBefore)).contains("could not be locked"), qPrintable(logText()));
+    }
+
+    // A stored length that is no length is written back as it was, never as 0, by a save that
+    // does not know its file's; one whose file is there takes the file's (here, one that is no
+    // media: the text stays).
+    void unreadableLengthIsNeverSavedAsZero_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("negative") << "-3000000";
+        QTest::newRow("text") << "abc";
+        QTest::newRow("empty") << "";
+    }
+    void unreadableLengthIsNeverSavedAsZero()
+    {
+        QFETCH(QString, stored);
+        const QString file = path("unreadable.xml");
+        const QString media = path("notmedia.mp4");
+        QVERIFY(writeFile(media, "not a recording"));
+        QVERIFY(writeFile(file,
+            QString("<ROOTITEM VERSION=\"1\"><HISTORY_ITEM FilePath=\"%1\" Duration=\"%2\" MediaType=\"Video\"/>"
+                    "<HISTORY_ITEM FilePath=\"/gone.mp4\" Duration=\"%2\" MediaType=\"Video\"/></ROOTITEM>")
+                .arg(media, stored)
+                .toUtf8()));
+        QHistoryManager manager;
+        QVERIFY(manager.load(file, true));
+        for (QHistoryChunk *chunk : manager.chunks())
+            chunk->setValue("Title", QString("edited"));
+        QVERIFY(manager.addChunk(entry("/v/new.mp4"), false));
+        for (const QString &entryPath : { media, QString("/gone.mp4") })
+            QCOMPARE(
+                testsupport::xpath(file, QString("string(//HISTORY_ITEM[@FilePath='%1']/@Duration)").arg(entryPath)),
+                stored);
+    }
+
     // A rename the file system refuses changes nothing and leaves no note.
     void refusedRenameLeavesTheEntryAndNoNote()
     {
@@ -472,5 +662,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHistoryLibrary)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kWriterVariable))
+        return runAsWriter();
+    TestHistoryLibrary test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_HistoryLibrary.moc"

@@ -266,8 +266,13 @@ private slots:
     void cutPartsAreListedAsTheirFiles();
     void fastCutsOnABusyMachineListEveryPartAtExit();
     void partsKeepTheirNewMarkUntilOpened();
+    void unreadableLengthsAreReadWhenAnEntryIsWritten_data();
+    void unreadableLengthsAreReadWhenAnEntryIsWritten();
+    void entriesWrittenWhileTheLibraryIsOpenAreListedAndKept();
 
 private:
+    // A picture made by ffmpeg in the output folder.
+    QString makePicture(const QString &name);
     std::unique_ptr<MainWindow> openMainWindow();
     // The main window, recording in that mode into folder as the quiet settings have it, with
     // system sound.
@@ -643,3 +648,173 @@ void tst_MainScreenLibrary::partsKeepTheirNewMarkUntilOpened()
 
 QTEST_MAIN(tst_MainScreenLibrary)
 #include "tst_MainScreenLibrary.moc"
+
+QString tst_MainScreenLibrary::makePicture(const QString &name)
+{
+    const QString picture = m_output.filePath(name);
+    int code = -1;
+    testsupport::runTool(QStringLiteral("ffmpeg"),
+        { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1", picture }, &code);
+    return code == 0 ? picture : QString();
+}
+
+// A listed recording whose stored length is no length, met first by the writer that enters a new
+// file (here a picture taken): its entry takes its file's length, never 0.
+void tst_MainScreenLibrary::unreadableLengthsAreReadWhenAnEntryIsWritten_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("negative") << "-3000000";
+    QTest::newRow("text") << "abc";
+}
+
+void tst_MainScreenLibrary::unreadableLengthsAreReadWhenAnEntryIsWritten()
+{
+    QFETCH(QString, stored);
+    const QString clip = m_output.filePath(QStringLiteral("three.mp4"));
+    int code = -1;
+    if (!QFile::exists(clip))
+        testsupport::runTool(QStringLiteral("ffmpeg"),
+            { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-t", "3", "-pix_fmt",
+                "yuv420p", clip },
+            &code);
+    QVERIFY(QFile::exists(clip));
+    const QString picture = makePicture(QStringLiteral("taken.png"));
+    QVERIFY(!picture.isEmpty());
+    auto window = openMainWindow();
+    QVERIFY(window);
+    const QString library = QMainWgt::historyFilePath();
+    QDir().mkpath(QFileInfo(library).path());
+    QVERIFY(testsupport::writeFile(library,
+        QStringLiteral("<ROOTITEM VERSION=\"1\"><HISTORY_ITEM FilePath=\"%1\" FileSize=\"%2\" Duration=\"%3\" "
+                       "MediaType=\"Video\" FormatType=\"mp4\"/></ROOTITEM>")
+            .arg(clip)
+            .arg(QFileInfo(clip).size())
+            .arg(stored)
+            .toUtf8()));
+
+    QMainWgt *screen = window->mainScreen();
+    screen->OnAddSnapshotToXML(picture);
+    screen->finishHistoryWrites();
+    const QString attribute = QStringLiteral("string(//HISTORY_ITEM[@FilePath='%1']/@Duration)");
+    QCOMPARE(testsupport::xpath(
+                 library, QStringLiteral("count(//HISTORY_ITEM[@FilePath='%1' or @FilePath='%2'])").arg(clip, picture)),
+        QStringLiteral("2"));
+    const qint64 length = testsupport::xpath(library, attribute.arg(clip)).toLongLong();
+    QCOMPARE(length, mediaDurationOfFile(clip));
+    QVERIFY2(std::abs(length - 3000000) <= 100000, qPrintable(QString::number(length)));
+}
+
+// With the library window open: another copy of the program enters a file, then this copy's
+// writer enters a picture taken, which the open list shows at once, in its order; then the user
+// removes a row, tags and renames, each saved by the window. The library file keeps both entries
+// written meanwhile through every save of the window, and after it closes.
+void tst_MainScreenLibrary::entriesWrittenWhileTheLibraryIsOpenAreListedAndKept()
+{
+    // In a folder of its own: the per-user library may hold other entries.
+    QVERIFY(QDir(m_output.path()).mkpath(QStringLiteral("open")));
+    const QString own = m_output.filePath(QStringLiteral("open/"));
+    const QString older = makePicture(QStringLiteral("open/older.png"));
+    const QString removed = makePicture(QStringLiteral("open/removed.png"));
+    const QString otherCopys = makePicture(QStringLiteral("open/other-copy.png"));
+    const QString taken = makePicture(QStringLiteral("open/taken-while-open.png"));
+    QVERIFY(!older.isEmpty() && !removed.isEmpty() && !otherCopys.isEmpty() && !taken.isEmpty());
+    auto window = openMainWindow();
+    QVERIFY(window);
+    const QString library = QMainWgt::historyFilePath();
+    QDir().mkpath(QFileInfo(library).path());
+    const auto enter = [&library](const QString &file, quint64 createTime) {
+        QHistoryManager manager;
+        manager.setAutoSave(false);
+        manager.load(library, true);
+        auto *chunk = new QHistoryChunk;
+        chunk->setValue(QStringLiteral("FilePath"), file);
+        chunk->setValue(QStringLiteral("MediaType"), QStringLiteral("Image"));
+        chunk->setValue(QStringLiteral("CreateTime"), createTime);
+        manager.addChunk(chunk, false);
+        return manager.save(library);
+    };
+    QVERIFY(enter(older, 1000) && enter(removed, 2000));
+    QMainWgt *screen = window->mainScreen();
+
+    QStringList wrong;
+    bool ran = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *poll = new QTimer;
+        poll->setInterval(20);
+        QElapsedTimer clock;
+        clock.start();
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll, clock]() mutable {
+            auto *dialog = qobject_cast<QHistoryDlgEx *>(QApplication::activeModalWidget());
+            if (!dialog && clock.elapsed() < 20000)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            ran = true;
+            if (!dialog || !desktop::waitForShown(dialog)) {
+                wrong << QStringLiteral("the library window did not open");
+                return;
+            }
+            QHistoryListWgtEx *list = dialog->historyList();
+            const auto rowFiles = [own, list] {
+                QStringList files;
+                const QHistorySortModelEx *rows = list->sortModel();
+                for (int row = 0; row < rows->rowCount(); ++row) {
+                    const QString file = QHistoryModelEx::chunkOf(rows->mapToSource(rows->index(row, 0)))->filePath();
+                    if (file.startsWith(own))
+                        files << file;
+                }
+                return files;
+            };
+            if (!enter(otherCopys, 3000))
+                wrong << QStringLiteral("the other copy's entry was not saved");
+            screen->OnAddSnapshotToXML(taken);
+            // Shown at once: before the window closes, within a bound no writer comes near.
+            if (!QTest::qWaitFor([&] { return rowFiles().contains(taken); }, 20000))
+                wrong << QStringLiteral("the entry written while the window is open is not listed: ")
+                        + rowFiles().join(", ");
+            // The newest, in the list's order by creation time.
+            const bool ascending = list->sortModel()->sortOrder() == Qt::AscendingOrder;
+            if (rowFiles().indexOf(taken) != (ascending ? rowFiles().size() - 1 : 0))
+                wrong << QStringLiteral("not in the list's order: ") + rowFiles().join(", ");
+            QHistoryManager *manager = list->manager();
+            for (QHistoryChunk *chunk : manager->chunks())
+                if (chunk->filePath() == removed) {
+                    manager->removeChunk(chunk, true);
+                    break;
+                }
+            for (QHistoryChunk *chunk : manager->chunks())
+                if (chunk->filePath() == older) {
+                    chunk->setValue(QStringLiteral("Title"), QStringLiteral("tagged"));
+                    manager->saveNow();
+                    const QString renamed = m_output.filePath(QStringLiteral("open/older-renamed.png"));
+                    if (!manager->renameEntryFile(chunk, renamed))
+                        wrong << QStringLiteral("the rename failed");
+                    break;
+                }
+            const QString listed = testsupport::xpath(
+                library, QStringLiteral("count(//HISTORY_ITEM[starts-with(@FilePath,'%1')])").arg(own));
+            if (listed != QLatin1String("3"))
+                wrong << QStringLiteral("%1 entries in the file while the window is open: %2")
+                             .arg(listed, QString::fromUtf8(testsupport::readFile(library)));
+            auto *close = dialog->findChild<QLVBaseButton *>(QStringLiteral("m_btnClose"));
+            if (!desktop::click(desktop::centreOnScreen(close)))
+                dialog->reject();
+        });
+        poll->start();
+    });
+    screen->OnHistoryDlg();
+    QVERIFY(ran);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+    screen->finishHistoryWrites();
+    const QString renamed = m_output.filePath(QStringLiteral("open/older-renamed.png"));
+    QStringList listed;
+    for (const Entry &entry : libraryEntries())
+        if (entry.path.startsWith(own))
+            listed << entry.path;
+    listed.sort();
+    QStringList expected { renamed, otherCopys, taken };
+    expected.sort();
+    QCOMPARE(listed, expected);
+    QCOMPARE(testsupport::xpath(library, QStringLiteral("string(//HISTORY_ITEM[@FilePath='%1']/@Title)").arg(renamed)),
+        QStringLiteral("tagged"));
+}

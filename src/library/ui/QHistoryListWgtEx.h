@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QSharedPointer>
 #include <QVector>
 
 #include <atomic>
@@ -31,6 +32,7 @@ class QHistoryManager;
 class QLabel;
 class QLVMenu;
 class QTableViewEx;
+class QXMLElement;
 class QThreadPool;
 class QVideoEditingSettings;
 
@@ -82,6 +84,10 @@ public:
     static QString makeFileThumbnail(const QString &path, const QString &mediaType);
 
     QHistoryManager *manager() const { return m_manager; }
+    // Lists at once the entries another writer of the program (the main screen's library writer)
+    // saved in the library file while the list is open: new rows, in the list's order, with the
+    // row in the player kept.
+    void showSavedEntries(const QList<QSharedPointer<QXMLElement>> &entries);
     QTableViewEx *view() const { return m_historyView; }
     QHistoryModelEx *tableModel() { return &m_model; }
     QHistorySortModelEx *sortModel() const { return m_sortModel; }

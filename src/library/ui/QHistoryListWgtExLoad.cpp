@@ -343,6 +343,17 @@ void QHistoryListWgtEx::stopFileCheck()
         noteThumbnailsDue();
 }
 
+void QHistoryListWgtEx::showSavedEntries(const QList<QSharedPointer<QXMLElement>> &entries)
+{
+    const QList<QHistoryChunk *> added = m_manager->adoptSavedEntries(entries);
+    for (QHistoryChunk *chunk : added)
+        chunk->setAttachedObject(
+            newEditSettings(chunk->filePath(), chunk->value(QStringLiteral("MediaType")).toString() == kAudio));
+    m_model.refreshAll();
+    updateEmptyState();
+    reselectPlayingRow();
+}
+
 void QHistoryListWgtEx::attachEditSettings()
 {
     for (QHistoryChunk *chunk : m_manager->chunks())
