@@ -353,7 +353,7 @@ void Muxer::keepFragmentsForLater()
     *m_wholeFile = false;
     log("\"%s\" stays in fragments: its disk has no room to make it regular", m_path.c_str());
     const std::string path = m_path;
-    finishLater([path] { writeLengthInPlace(path); });
+    finishLater(path, [path] { writeLengthInPlace(path); });
 }
 
 void Muxer::trimAfterFailedWrite()
@@ -382,7 +382,7 @@ void Muxer::trimAfterFailedWrite()
     // Until there is room to make it whole, its header gives the length of what it kept: read from
     // the file, on the finishing thread, so that a stop does not wait for it.
     const std::string path = m_path;
-    finishLater([path] { writeLengthInPlace(path); });
+    finishLater(path, [path] { writeLengthInPlace(path); });
 }
 
 void Muxer::discard()
