@@ -449,11 +449,13 @@ void QMainWgtLibrary::openLibraryDialog(int mediaType, const QString &file)
         QTimer::singleShot(0, &dialog, [this, &dialog] { tellUnfinished(&dialog); });
     dialog.exec();
     m_libraryShown = false;
-    // A box still open stays over the main screen, which the library's close shows again.
+    // A box still open stays over the main screen, which the library's close shows again, unless
+    // the program ends.
     if (m_unfinishedBox && m_unfinishedBox->parentWidget() == &dialog) {
         const QString text = m_unfinishedBox->text();
         m_unfinishedBox->close();
-        m_unfinishedBox = m_screen.m_recording->tellWithoutWaiting(text, &m_screen);
+        if (!m_screen.m_bTearingDown && !m_screen.m_recording->isEnding())
+            m_unfinishedBox = m_screen.m_recording->tellWithoutWaiting(text, &m_screen);
     }
     flushHistoryChunks();
     m_screen.m_meters->restartLevelMeters();
