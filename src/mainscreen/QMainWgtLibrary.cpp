@@ -148,9 +148,6 @@ struct QMainWgtLibrary::WriterResults {
 };
 
 QString QMainWgtLibrary::historyFilePath()
-} // namespace
-
-QString QMainWgtLibrary::historyFilePath()
 {
     return QHistoryListWgtEx::libraryFilePath();
 }
@@ -308,10 +305,10 @@ void QMainWgtLibrary::queueHistoryChunk(QHistoryChunk *chunk)
 // One load and one save of the library for every entry waiting.
 void QMainWgtLibrary::flushHistoryChunks()
 {
-    flushHistoryChunks(kFileWaitMs);
+    writeHistoryChunksWaiting(kFileWaitMs);
 }
 
-void QMainWgtLibrary::flushHistoryChunks(int fileWaitMs)
+void QMainWgtLibrary::writeHistoryChunksWaiting(int fileWaitMs)
 {
     // The library window saves the entries as it read them: one written meanwhile (a part the
     // engine finished late) waits for it to close.
@@ -368,7 +365,7 @@ QStringList QMainWgtLibrary::finishHistoryWrites()
     QStringList unfinished;
     if (m_screen.m_pRecordObject)
         unfinished = m_screen.m_pRecordObject->finishEndedParts(std::chrono::milliseconds(due.remainingTime()));
-    flushHistoryChunks(int(due.remainingTime()));
+    writeHistoryChunksWaiting(int(due.remainingTime()));
     if (!m_pHistoryWriter->waitForDone(int(due.remainingTime()) + kSaveWaitMs))
         writeLog("[UI] The library writer is still busy after %d ms; the library may not list its entries yet",
             kStopWaitMs + kSaveWaitMs);

@@ -53,8 +53,8 @@ private:
     struct WriterResults;
 
     void queueHistoryChunk(QHistoryChunk *chunk);
-    // The writer waits for the files of these entries for fileWaitMs at most.
-    void flushHistoryChunks(int fileWaitMs);
+    // As flushHistoryChunks; the writer waits for the files of the entries for fileWaitMs at most.
+    void writeHistoryChunksWaiting(int fileWaitMs);
     // What the writer did: entries whose file is not final wait for it apart.
     void takeWriterResults();
     // Hands the entries whose file is final now over to the writer.

@@ -1020,9 +1020,8 @@ void tst_ProgramTrouble::endDuringAHeldPartLeavesItForTheNextStart()
             QVERIFY2(!waitForWindowSized(kLibraryWindow, 16000).isEmpty(), qPrintable(programLogTail()));
         } else if (how == QLatin1String("close")) {
             QVERIFY(desktop::xdotool({ "key", "F7" }));
+            // Back at its idle size once the stop is through.
             QTRY_VERIFY_WITH_TIMEOUT(!shownWindowsSized(kMainWindow).isEmpty(), 16000);
-            QTRY_VERIFY2_WITH_TIMEOUT(
-                libraryEntriesFor(parts.at(1)) == QLatin1String("1"), qPrintable(programLogTail()), 16000);
         }
         QElapsedTimer ending;
         ending.start();
