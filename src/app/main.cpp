@@ -4,8 +4,10 @@
 #include "app/MainWindow.h"
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
+#include "app/base/GlobalHelpers.h"
 #include "app/base/Log.h"
 #include "app/base/LogMessageHandler.h"
+#include "engine/nxc_record.h"
 #include "platform/CrashHandler.h"
 #include "platform/DisplayScale.h"
 #include "platform/EndSignalWatcher.h"
@@ -13,8 +15,12 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
+
+// What the exit gives the engine to finish the files it still finishes (a part's regular copy).
+constexpr int kFinishingAtExitMs = 2000;
 
 void setupDisplayScale()
 {
@@ -99,5 +105,14 @@ int main(int argc, char *argv[])
 
     delete window;
     delete app;
+    // A file the engine finishes for longer (a long MP4 made regular on a slow disk), or work that
+    // went on past the window's waits, does not hold the exit: the process ends now, as a killed
+    // one would, without the static teardown that would join those threads. What they leave is
+    // named as pending: the next start makes it whole and lists it, and removes a half-made copy.
+    if (!nxc_recorder_wait_files_for(kFinishingAtExitMs) || workLeftAtExit()) {
+        writeLog("[UI] The program ends while files are still being finished; the next start completes them");
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
     return result;
 }

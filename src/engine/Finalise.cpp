@@ -5,11 +5,14 @@
 #include "engine/LengthInPlace.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
@@ -281,70 +284,75 @@ bool makeRegularMp4(const std::string &path, const char *muxer, const std::vecto
 
 namespace {
 
-// One thread runs the queued jobs in order; it starts with the first job and is joined when the
-// process ends, after the queue has run dry. A job may queue another (a recording closed here
-// queues the rewrite of its file), which then runs before the queue counts as idle.
+// The jobs of one file run in order on a thread of that file's, which ends when they have run
+// dry; the files themselves are finished side by side, so that a short part's file is not held
+// back behind a long one being made regular on a slow disk. A job may queue another of its file
+// (a recording closed here queues the rewrite of its file), which then runs before the file
+// counts as final. The queue is never destroyed: a thread still finishing a file at the end of
+// the process must find it (see waitForFinishing).
 class FinishingQueue {
 public:
-    ~FinishingQueue()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_closing = true;
-        }
-        m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    void push(std::function<void()> job)
+    void push(const std::string &file, std::function<void()> job)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_jobs.push_back(std::move(job));
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
-        m_wake.notify_all();
+        std::deque<std::function<void()>> &jobs = m_files[file];
+        jobs.push_back(std::move(job));
+        if (jobs.size() == 1 && !m_running.count(file)) {
+            m_running.insert(file);
+            std::thread([this, file] { run(file); }).detach();
+        }
     }
 
-    void waitIdle()
+    bool waitIdle(std::chrono::steady_clock::time_point deadline)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_idle.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+        return m_done.wait_until(lock, deadline, [this] { return m_running.empty(); });
+    }
+
+    bool waitFile(const std::string &file, std::chrono::steady_clock::time_point deadline)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_done.wait_until(lock, deadline, [this, &file] { return !m_running.count(file); });
     }
 
 private:
-    void run()
+    void run(const std::string &file)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return m_closing || !m_jobs.empty(); });
-            if (m_jobs.empty())
+            std::deque<std::function<void()>> &jobs = m_files[file];
+            if (jobs.empty()) {
+                m_files.erase(file);
+                m_running.erase(file);
+                m_done.notify_all();
                 return;
-            const std::function<void()> job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-            m_busy = true;
+            }
+            const std::function<void()> job = std::move(jobs.front());
+            jobs.pop_front();
             lock.unlock();
             job();
             lock.lock();
-            m_busy = false;
-            if (m_jobs.empty())
-                m_idle.notify_all();
         }
     }
 
     std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_idle;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_busy = false;
-    bool m_closing = false;
-    std::thread m_thread;
+    std::condition_variable m_done;
+    std::map<std::string, std::deque<std::function<void()>>> m_files;
+    std::set<std::string> m_running; // the files whose thread runs
 };
 
 FinishingQueue &finishingQueue()
 {
-    static FinishingQueue queue;
-    return queue;
+    static FinishingQueue *queue = new FinishingQueue;
+    return *queue;
+}
+
+// What far off means to a wait: a deadline no wait reaches.
+std::chrono::steady_clock::time_point deadlineIn(int timeoutMs)
+{
+    if (timeoutMs < 0)
+        return std::chrono::steady_clock::time_point::max();
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
 }
 
 } // namespace
@@ -352,20 +360,25 @@ FinishingQueue &finishingQueue()
 void makeRegularMp4Later(const std::string &path, const char *muxer, const std::vector<int64_t> &streamEnds,
     std::shared_ptr<std::atomic<bool>> whole)
 {
-    finishingQueue().push([path, muxer, streamEnds, whole] {
+    finishingQueue().push(path, [path, muxer, streamEnds, whole] {
         if (!makeRegularMp4(path, muxer, streamEnds) && whole)
             *whole = false;
     });
 }
 
-void finishLater(std::function<void()> job)
+void finishLater(const std::string &file, std::function<void()> job)
 {
-    finishingQueue().push(std::move(job));
+    finishingQueue().push(file, std::move(job));
 }
 
-void waitForFinishing()
+bool waitForFinishing(int timeoutMs)
 {
-    finishingQueue().waitIdle();
+    return finishingQueue().waitIdle(deadlineIn(timeoutMs));
+}
+
+bool waitForFile(const std::string &file, int timeoutMs)
+{
+    return finishingQueue().waitFile(file, deadlineIn(timeoutMs));
 }
 
 } // namespace nxc

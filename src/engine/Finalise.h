@@ -61,14 +61,17 @@ bool makeRegularMp4(const std::string &path, const char *muxer, const std::vecto
 
 // The same on the engine's finishing thread, so that a stop or a split returns at once however
 // long the file is; the fragmented file plays meanwhile, and the regular one replaces it in one
-// rename. Files still queued at process exit are finished before the exit completes. whole (when
-// given) is set false when the file stays fragmented.
+// rename. whole (when given) is set false when the file stays fragmented.
 void makeRegularMp4Later(const std::string &path, const char *muxer, const std::vector<int64_t> &streamEnds = {},
     std::shared_ptr<std::atomic<bool>> whole = nullptr);
-// Runs job on the finishing thread after the jobs queued before it.
-void finishLater(std::function<void()> job);
-// Blocks until every queued job is done and every file finished (tests, the library's entries, and
-// the end of the process).
-void waitForFinishing();
+// Runs job on the finishing thread of file (a recording's path), after the jobs of that file
+// queued before it. The jobs of different files run side by side.
+void finishLater(const std::string &file, std::function<void()> job);
+// Blocks until every queued job is done and every file finished, or until timeoutMs has passed
+// (never, when negative); true when all is done. At the end of the process a file still being
+// finished is left as a killed process leaves it: the process does not wait for it.
+bool waitForFinishing(int timeoutMs = -1);
+// The same for the jobs of one file: true once its file is final.
+bool waitForFile(const std::string &file, int timeoutMs);
 
 } // namespace nxc

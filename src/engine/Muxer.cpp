@@ -355,7 +355,7 @@ void Muxer::keepFragmentsForLater()
     *m_wholeFile = false;
     log("\"%s\" stays in fragments: its disk has no room to make it regular", m_path.c_str());
     const std::string path = m_path;
-    finishLater([path] { writeLengthInPlace(path); });
+    finishLater(path, [path] { writeLengthInPlace(path); });
 }
 
 void Muxer::keepFragmentsWhereTheyWent()
@@ -392,7 +392,7 @@ void Muxer::trimAfterFailedWrite()
     // Until there is room to make it whole, its header gives the length of what it kept: read from
     // the file, on the finishing thread, so that a stop does not wait for it.
     const std::string path = m_path;
-    finishLater([path] { writeLengthInPlace(path); });
+    finishLater(path, [path] { writeLengthInPlace(path); });
 }
 
 void Muxer::discard()

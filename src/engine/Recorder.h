@@ -111,6 +111,7 @@ public:
     bool close();
     // After close: whether its file is whole (see Muxer::wholeFile).
     std::shared_ptr<const std::atomic<bool>> wholeFile() const { return m_muxer.wholeFile(); }
+    const std::string &path() const { return m_path; } // the file it records into
     bool setSoundFile(const char *path);
     bool insertSound(int64_t time);
     // This recording's sound goes on from previous's (nxc_recorder_continue_sound): false when

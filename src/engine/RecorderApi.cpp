@@ -198,7 +198,9 @@ int nxc_recorder_close_later(nxc_recorder *recorder, nxc_file_callback finished,
     recorder->recorder.setEventCallback(nullptr, nullptr);
     recorder->recorder.endIntake();
     recorder->retire();
-    nxc::finishLater([recorder, finished, user] {
+    const std::string file = recorder->recorder.path();
+    nxc::finishLater(file, [recorder, finished, user, file] {
+        nxc::holdWhileTold("VIDORRA_HOLD_FINISHING");
         // The pipeline drains and the file gets its trailer.
         const bool closed = recorder->recorder.close();
         const std::shared_ptr<const std::atomic<bool>> regular = recorder->recorder.wholeFile();
@@ -207,7 +209,7 @@ int nxc_recorder_close_later(nxc_recorder *recorder, nxc_file_callback finished,
         // and whole unless the rewrite failed too.
         if (finished)
             nxc::finishLater(
-                [finished, user, closed, regular] { finished(user, closed && (!regular || *regular) ? 1 : 0); });
+                file, [finished, user, closed, regular] { finished(user, closed && (!regular || *regular) ? 1 : 0); });
     });
     return 1;
 }
@@ -215,6 +217,18 @@ int nxc_recorder_close_later(nxc_recorder *recorder, nxc_file_callback finished,
 void nxc_recorder_wait_files(void)
 {
     nxc::waitForFinishing();
+}
+
+int nxc_recorder_wait_files_for(int timeout_ms)
+{
+    return nxc::waitForFinishing(timeout_ms < 0 ? 0 : timeout_ms) ? 1 : 0;
+}
+
+int nxc_recorder_wait_file(const char *path, int timeout_ms)
+{
+    if (!path || !*path)
+        return -1;
+    return nxc::waitForFile(path, timeout_ms < 0 ? 0 : timeout_ms) ? 1 : 0;
 }
 
 int nxc_recorder_remove_leftovers(const char *path)

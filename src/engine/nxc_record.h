@@ -148,6 +148,15 @@ int nxc_recorder_close_later(nxc_recorder *recorder, nxc_file_callback finished,
    regular after the close, and its size and contents change then; a recording closed later is
    closed first. */
 void nxc_recorder_wait_files(void);
+/* As nxc_recorder_wait_files, but for timeout_ms at most (0 only looks): 1 when every file is in
+ * its final form, 0 when the engine still finishes one. What it still finishes at the end of the
+ * process is left as a killed process leaves it, for nxc_recorder_recover_file. */
+int nxc_recorder_wait_files_for(int timeout_ms);
+/* Blocks until the file at path (UTF-8, as the recording was opened) is in its final form, for
+ * timeout_ms at most (0 only looks): 1 when it is (or the engine has nothing of it to finish), 0
+ * when the engine still finishes it, -1 for a null or empty path. The files of other recordings
+ * are finished beside it and not waited for. */
+int nxc_recorder_wait_file(const char *path, int timeout_ms);
 /* Removes what the finishing of the recording at path (UTF-8) left half-made when its process died
  * (the hidden copy of a file being made regular, named after the file's inode, so that no other
  * file is taken for it); the recording itself stays. Non-zero when something was removed. */

@@ -24,8 +24,12 @@
 #include "record/SnapshotInfo.h"
 #include "screenshot/ui/QCountButtonEx.h"
 #include "ui/WindowHelpers.h"
+#include "ui/frame/QLVMessageBox.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QMutex>
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -34,6 +38,16 @@ namespace {
 // How often the disk of a recording that waits for room is looked at: one system call, and the
 // recording is made whole within a second of the room being there.
 constexpr int kRoomLookMs = 1000;
+// How long the writer waits for the files of the entries it writes when nobody waits for it: an
+// entry whose file the engine still finishes after that waits apart, named as pending.
+constexpr int kFileWaitMs = 2000;
+// How often the files of those entries are looked at: one look at the engine's queue each.
+constexpr int kFinalLookMs = 250;
+// What a stop, the library's opening or the exit waits at most for the engine's finishing of the
+// parts and their files: a part a slow disk holds longer is listed once it is final.
+constexpr int kStopWaitMs = 5000;
+// What they wait for the writer's load and save of the library once its files are waited for.
+constexpr int kSaveWaitMs = 3000;
 
 // A library entry of the record, the keys in the library's order.
 QHistoryChunk *makeHistoryChunk(const ConvertedInfo &info, const QString &mediaType)
@@ -56,38 +70,89 @@ QHistoryChunk *makeHistoryChunk(const ConvertedInfo &info, const QString &mediaT
     return chunk;
 }
 
-// Loads the library, adds the entries (taking them over) and saves it once, as one step for the
-// other writers of the library file. The entries as saved; none when the file was not saved.
-QHistoryManager::StoredEntries writeHistoryChunks(const QString &path, const QList<QHistoryChunk *> &chunks)
+// Loads the library, adds the entries (taking them over) whose files are final and saves it once,
+// as one step for the other writers of the library file. The engine may still be putting a
+// recording's final file in place (an MP4 is made regular after its stop, a cut part is finished
+// in the background): the size an entry shows is the final file's. Only the files of these
+// entries are waited for, and until due at most, before the library file is taken: an entry whose
+// file is not final by then is handed back (notFinal) and stays named as pending.
+QMainWgtLibrary::HistoryWrite writeHistoryChunks(
+    const QString &path, const QList<QHistoryChunk *> &chunks, int fileWaitMs)
 {
+    QMainWgtLibrary::HistoryWrite written;
+    const QDeadlineTimer due(fileWaitMs);
+    QList<QHistoryChunk *> ready;
+    for (QHistoryChunk *chunk : chunks) {
+        const QByteArray file = chunk->filePath().toUtf8();
+        if (nxc_recorder_wait_file(file.constData(), int(qMax<qint64>(0, due.remainingTime()))) == 0)
+            written.notFinal << chunk;
+        else
+            ready << chunk;
+    }
+    if (ready.isEmpty())
+        return written;
+    QStringList saved;
+    for (QHistoryChunk *chunk : ready) {
+        saved << chunk->filePath();
+        // The figures the file holds, not the time the recording counted: the two differ by the
+        // frames and sound still on their way at the stop. Read before the library file is taken,
+        // so that no other writer waits for them.
+        chunk->takeFileFigures(
+            HistoryFileFigures::of(chunk->filePath(), chunk->value(QStringLiteral("MediaType")).toString()));
+    }
     const HistoryFileLock lock(path);
     QHistoryManager manager;
     manager.setAutoSave(false);
     manager.load(path, true);
-    // The engine may still be putting a recording's final file in place (an MP4 is made regular
-    // after its stop): the size the entry shows is the final file's.
-    nxc_recorder_wait_files();
-    QStringList saved;
-    for (QHistoryChunk *chunk : chunks) {
-        saved << chunk->filePath();
-        // The figures the file holds, not the time the recording counted: the two differ by the
-        // frames and sound still on their way at the stop.
-        chunk->takeFileFigures(
-            HistoryFileFigures::of(chunk->filePath(), chunk->value(QStringLiteral("MediaType")).toString()));
+    for (QHistoryChunk *chunk : ready)
         manager.addChunk(chunk, false);
-    }
     nxc::holdForKillAt("library-entry-saving");
     if (!manager.save(path)) {
         // The recordings stay named as pending: the next start tries again.
         writeLog("[UI] The library file %s was not saved", path.toUtf8().constData());
-        return {};
+        return written;
     }
     nxc::holdForKillAt("library-entry-saved");
     pendingrecordings::forget(saved);
-    return QHistoryManager::storedEntries(chunks);
+    written.saved = saved;
+    written.stored = QHistoryManager::storedEntries(ready);
+    return written;
 }
 
 } // namespace
+
+// What the writer's thread hands back to the GUI thread: kept here until the GUI thread takes it
+// (from its event loop, or at once after it waited for the writer), and never handed to a
+// hand-over that has gone.
+struct QMainWgtLibrary::WriterResults {
+    QMutex mutex;
+    QMainWgtLibrary *owner = nullptr;
+    HistoryWrite results;
+
+    void add(HistoryWrite written)
+    {
+        QMutexLocker lock(&mutex);
+        if (!owner) {
+            // The program ends: these stay named as pending for the next start.
+            qDeleteAll(written.notFinal);
+            return;
+        }
+        results.saved << written.saved;
+        results.notFinal << written.notFinal;
+        results.stored << written.stored;
+        QMainWgtLibrary *library = owner;
+        QMetaObject::invokeMethod(
+            library, [library] { library->takeWriterResults(); }, Qt::QueuedConnection);
+    }
+
+    HistoryWrite take()
+    {
+        QMutexLocker lock(&mutex);
+        HistoryWrite taken;
+        std::swap(taken, results);
+        return taken;
+    }
+};
 
 QString QMainWgtLibrary::historyFilePath()
 {
@@ -102,6 +167,11 @@ QMainWgtLibrary::QMainWgtLibrary(QMainWgt &screen)
     // One thread, so the writes reach the file in the order of the entries.
     m_pHistoryWriter = new QThreadPool(this);
     m_pHistoryWriter->setMaxThreadCount(1);
+    m_writerResults = std::make_shared<WriterResults>();
+    m_writerResults->owner = this;
+    m_finalTimer = new QTimer(this);
+    m_finalTimer->setInterval(kFinalLookMs);
+    connect(m_finalTimer, &QTimer::timeout, this, &QMainWgtLibrary::lookForFinalFiles);
     m_roomTimer = new QTimer(this);
     m_roomTimer->setInterval(kRoomLookMs);
     connect(m_roomTimer, &QTimer::timeout, this, &QMainWgtLibrary::lookForRoom);
@@ -118,6 +188,20 @@ QMainWgtLibrary::QMainWgtLibrary(QMainWgt &screen)
 QMainWgtLibrary::~QMainWgtLibrary()
 {
     finishHistoryWrites();
+    {
+        QMutexLocker lock(&m_writerResults->mutex);
+        m_writerResults->owner = nullptr;
+    }
+    // Entries whose file is not final stay named as pending: the next start completes them.
+    qDeleteAll(m_waitingForFile);
+    qDeleteAll(m_writerResults->take().notFinal);
+    // A writer still busy (a long library on a slow disk, a recording being completed at start)
+    // is not waited for: it is let go, and the process ends without it as a killed one does.
+    if (m_pHistoryWriter->activeThreadCount() > 0) {
+        writeLog("[UI] The library writer is still busy at the exit; what it writes stays pending");
+        m_pHistoryWriter->setParent(nullptr);
+        leaveWorkAtExit();
+    }
 }
 
 // A file is handed over once it is finished: a stop's at once, a cut's part once the engine has
@@ -172,13 +256,15 @@ void QMainWgtLibrary::noteCutShort(const QString &path)
 void QMainWgtLibrary::completeRecordings(const QList<pendingrecordings::Named> &recordings)
 {
     const QString path = historyFilePath();
-    m_pHistoryWriter->start([this, path, recordings] {
-        QHistoryManager::StoredEntries saved;
-        const QList<pendingrecordings::Named> waiting = pendingrecordings::recover(path, recordings, &saved);
-        showInOpenLibrary(saved);
-        if (!waiting.isEmpty())
+    const std::shared_ptr<WriterResults> results = m_writerResults;
+    m_pHistoryWriter->start([results, path, recordings] {
+        QMainWgtLibrary::HistoryWrite written;
+        const QList<pendingrecordings::Named> waiting = pendingrecordings::recover(path, recordings, &written.stored);
+        results->add(written);
+        QMutexLocker lock(&results->mutex);
+        if (QMainWgtLibrary *library = results->owner; library && !waiting.isEmpty())
             QMetaObject::invokeMethod(
-                this, [this, waiting] { waitForRoom(waiting); }, Qt::QueuedConnection);
+                library, [library, waiting] { library->waitForRoom(waiting); }, Qt::QueuedConnection);
     });
 }
 
@@ -225,48 +311,104 @@ void QMainWgtLibrary::queueHistoryChunk(QHistoryChunk *chunk)
 // One load and one save of the library for every entry waiting.
 void QMainWgtLibrary::flushHistoryChunks()
 {
+    writeHistoryChunksWaiting(kFileWaitMs);
+}
+
+void QMainWgtLibrary::writeHistoryChunksWaiting(int fileWaitMs)
+{
+    // The library window, when open, writes only its own changes onto the file: the entries go in
+    // while it is open, and are listed in it as they are saved.
     if (m_pendingHistory.isEmpty())
         return;
     QList<QHistoryChunk *> chunks;
     chunks.swap(m_pendingHistory);
     const QString path = historyFilePath();
-    if (m_pHistoryWriter)
-        m_pHistoryWriter->start([this, path, chunks] { showInOpenLibrary(writeHistoryChunks(path, chunks)); });
-    else
-        showInOpenLibrary(writeHistoryChunks(path, chunks));
+    const std::shared_ptr<WriterResults> results = m_writerResults;
+    m_pHistoryWriter->start(
+        [results, path, chunks, fileWaitMs] { results->add(writeHistoryChunks(path, chunks, fileWaitMs)); });
 }
 
-// Called on the writer's thread: the library window, when open, lists the entries from the event
-// loop. Its saves write its own changes onto the file, so these stay there whatever it does.
-void QMainWgtLibrary::showInOpenLibrary(const QHistoryManager::StoredEntries &entries)
+void QMainWgtLibrary::takeWriterResults()
 {
-    if (entries.isEmpty())
+    const HistoryWrite taken = m_writerResults->take();
+    if (!taken.notFinal.isEmpty()) {
+        m_waitingForFile << taken.notFinal;
+        if (!m_finalTimer->isActive())
+            m_finalTimer->start();
+    }
+    // The library window, when open, lists what was saved at once.
+    if (m_openLibrary && !taken.stored.isEmpty())
+        m_openLibrary->historyList()->showSavedEntries(taken.stored);
+    if (taken.saved.isEmpty())
         return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, entries] {
-            if (m_openLibrary)
-                m_openLibrary->historyList()->showSavedEntries(entries);
-        },
-        Qt::QueuedConnection);
+    for (const QString &path : taken.saved)
+        m_unfinishedShown.removeAll(path);
+    // Every part the box named is listed now: it has nothing more to say.
+    if (m_unfinishedShown.isEmpty() && m_unfinishedBox)
+        m_unfinishedBox->close();
 }
 
-// Whatever reads the library file from here on finds every entry handed over before, and those
-// of the cut parts the engine was still finishing.
-void QMainWgtLibrary::finishHistoryWrites()
+void QMainWgtLibrary::lookForFinalFiles()
 {
-    // A part the engine cannot finish in time does not hold the window: it is listed once it is
-    // finished, and stays named as pending for the next start until then.
-    const QStringList unfinished
-        = m_screen.m_pRecordObject ? m_screen.m_pRecordObject->finishEndedParts() : QStringList();
-    if (!unfinished.isEmpty() && !m_screen.m_bTearingDown)
-        m_screen.m_recording->tellWithoutWaiting(
-            QMainWgt::tr("These parts of the recording are still being finished, so the library does not list them "
-                         "yet:\n%1\nEach is listed once it is finished, or completed at the next start.")
-                .arg(unfinished.join(QLatin1Char('\n'))));
-    flushHistoryChunks();
-    if (m_pHistoryWriter)
-        m_pHistoryWriter->waitForDone();
+    for (auto it = m_waitingForFile.begin(); it != m_waitingForFile.end();) {
+        const QByteArray path = (*it)->filePath().toUtf8();
+        if (nxc_recorder_wait_file(path.constData(), 0) != 0) {
+            queueHistoryChunk(*it);
+            it = m_waitingForFile.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_waitingForFile.isEmpty())
+        m_finalTimer->stop();
+}
+
+// Whatever reads the library file from here on finds every entry handed over before whose file
+// is final, and those of the cut parts the engine finished meanwhile. A part or file the engine
+// cannot finish within a few seconds does not hold the window: it is listed once it is final, and
+// stays named as pending for the next start until then. The parts not listed for that are
+// returned.
+QStringList QMainWgtLibrary::finishHistoryWrites()
+{
+    const QDeadlineTimer due(kStopWaitMs);
+    QStringList unfinished;
+    if (m_screen.m_pRecordObject)
+        unfinished = m_screen.m_pRecordObject->finishEndedParts(std::chrono::milliseconds(due.remainingTime()));
+    writeHistoryChunksWaiting(int(due.remainingTime()));
+    if (!m_pHistoryWriter->waitForDone(int(due.remainingTime()) + kSaveWaitMs))
+        writeLog("[UI] The library writer is still busy after %d ms; the library may not list its entries yet",
+            kStopWaitMs + kSaveWaitMs);
+    takeWriterResults();
+    for (const QHistoryChunk *chunk : qAsConst(m_waitingForFile))
+        if (!unfinished.contains(chunk->filePath()))
+            unfinished << chunk->filePath();
+    return unfinished;
+}
+
+QStringList QMainWgtLibrary::unfinishedParts() const
+{
+    QStringList unfinished = m_screen.m_pRecordObject
+        ? m_screen.m_pRecordObject->finishEndedParts(std::chrono::milliseconds(0))
+        : QStringList();
+    for (const QHistoryChunk *chunk : m_waitingForFile)
+        if (!unfinished.contains(chunk->filePath()))
+            unfinished << chunk->filePath();
+    return unfinished;
+}
+
+void QMainWgtLibrary::tellUnfinished(QWidget *over)
+{
+    if (m_unfinishedBox)
+        m_unfinishedBox->close();
+    // Named as they stand now: a part finished since the wait is listed already.
+    m_unfinishedShown = unfinishedParts();
+    if (m_unfinishedShown.isEmpty() || m_screen.m_bTearingDown || m_screen.m_recording->isEnding())
+        return;
+    m_unfinishedBox = m_screen.m_recording->tellWithoutWaiting(
+        QMainWgt::tr("These parts of the recording are still being finished, so the library does not list them "
+                     "yet:\n%1\nEach is listed once it is finished, or completed at the next start.")
+            .arg(m_unfinishedShown.join(QLatin1Char('\n'))),
+        over);
 }
 
 void QMainWgtLibrary::OnHistoryDlg()
@@ -286,7 +428,7 @@ void QMainWgtLibrary::openLibraryDialog(int mediaType, const QString &file)
 {
     // The library must not load before the entries of the files just finished are in it (they may
     // still wait for the event loop or be on the library writer's thread), nor save over them later.
-    finishHistoryWrites();
+    const bool unfinished = !finishHistoryWrites().isEmpty();
     QHistoryDlgEx dialog;
     connect(&dialog, &QHistoryDlgEx::sigShowMainWindow, &m_screen, &QWidget::show);
     if (m_screen.m_pMainWindow)
@@ -307,7 +449,19 @@ void QMainWgtLibrary::openLibraryDialog(int mediaType, const QString &file)
     dialog.selectFile(file);
     m_screen.m_meters->stopLevelMeters();
     m_openLibrary = &dialog;
+    // The parts not listed yet are named over the library, where the box can be answered while the
+    // library is open.
+    if (unfinished)
+        QTimer::singleShot(0, &dialog, [this, &dialog] { tellUnfinished(&dialog); });
     dialog.exec();
     m_openLibrary = nullptr;
+    // A box still open stays over the main screen, which the library's close shows again, unless
+    // the program ends.
+    if (m_unfinishedBox && m_unfinishedBox->parentWidget() == &dialog) {
+        const QString text = m_unfinishedBox->text();
+        m_unfinishedBox->close();
+        if (!m_screen.m_bTearingDown && !m_screen.m_recording->isEnding())
+            m_unfinishedBox = m_screen.m_recording->tellWithoutWaiting(text, &m_screen);
+    }
     m_screen.m_meters->restartLevelMeters();
 }

@@ -8,26 +8,42 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 class QHistoryChunk;
 class QHistoryDlgEx;
+class QLVMessageBox;
 class QMainWgt;
 class QThreadPool;
 class QTimer;
 
 class QMainWgtLibrary : public QObject {
 public:
+    // What one load and save of the library did: the files it listed, the entries as saved (for
+    // the library window, when open), and the entries it handed back (owned) because the engine
+    // still finishes their files.
+    struct HistoryWrite {
+        QStringList saved;
+        QHistoryManager::StoredEntries stored;
+        QList<QHistoryChunk *> notFinal;
+    };
+
     explicit QMainWgtLibrary(QMainWgt &screen);
-    // Every entry handed over is in the library file when this returns.
+    // Every entry handed over whose file is final is in the library file when this returns; the
+    // others stay named as pending, for the next start.
     ~QMainWgtLibrary() override;
 
     // The library file the main screen enters its files into.
     static QString historyFilePath();
     void OnSaveRecordFileInfo();
     void OnAddSnapshotToXML(const QString &path);
-    // Returns once every entry handed over so far is in the library file.
-    void finishHistoryWrites();
+    // Returns once every entry handed over so far is in the library file, but for those whose part
+    // or file the engine still finishes after a few seconds: those are returned.
+    QStringList finishHistoryWrites();
     // The entries waiting for the event loop go to the writer now.
     void flushHistoryChunks();
     void OnHistoryDlg();
@@ -38,19 +54,36 @@ public:
     void noteCutShort(const QString &path);
 
 private:
+    struct WriterResults;
+
     void queueHistoryChunk(QHistoryChunk *chunk);
+    // As flushHistoryChunks; the writer waits for the files of the entries for fileWaitMs at most.
+    void writeHistoryChunksWaiting(int fileWaitMs);
+    // What the writer did: entries whose file is not final wait for it apart; those saved are
+    // listed in the library window when it is open.
+    void takeWriterResults();
+    // Hands the entries whose file is final now over to the writer.
+    void lookForFinalFiles();
+    // The parts not listed because the engine still finishes them, as they stand now.
+    QStringList unfinishedParts() const;
+    // Names those parts in a box over the window, which closes by itself once they are listed; none
+    // while the program ends.
+    void tellUnfinished(QWidget *over);
     // Completes the recordings (see pendingrecordings::recover) on the writer's thread, after the
     // entries handed over before them; those whose disk has no room come back to wait for it.
     void completeRecordings(const QList<pendingrecordings::Named> &recordings);
     void waitForRoom(const QList<pendingrecordings::Named> &recordings);
     // Hands the waiting recordings whose disk has room now over to completeRecordings.
     void lookForRoom();
-    // Hands entries the writer saved to the library window, when it is open.
-    void showInOpenLibrary(const QHistoryManager::StoredEntries &entries);
 
     QMainWgt &m_screen;
     QList<QHistoryChunk *> m_pendingHistory; // library entries waiting for the event loop
     QThreadPool *m_pHistoryWriter = nullptr; // loads and saves the library off the GUI thread
+    std::shared_ptr<WriterResults> m_writerResults; // shared with the writer's jobs
+    QList<QHistoryChunk *> m_waitingForFile; // entries whose file the engine still finishes
+    QTimer *m_finalTimer = nullptr; // runs while an entry waits for its file
+    QPointer<QLVMessageBox> m_unfinishedBox; // names the parts not listed yet
+    QStringList m_unfinishedShown; // the parts it names that are not listed yet
     QHash<QString, pendingrecordings::Named> m_cutShort; // by noteCutShort, until their stop enters them
     QList<pendingrecordings::Named> m_waitingForRoom;
     QTimer *m_roomTimer = nullptr; // runs while a recording waits for room

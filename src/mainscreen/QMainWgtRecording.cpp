@@ -662,8 +662,13 @@ void QMainWgtRecording::handOverRecordingFile(const QString &next)
 
 void QMainWgtRecording::tellWithoutWaiting(const QString &text)
 {
+    tellWithoutWaiting(text, &m_screen);
+}
+
+QLVMessageBox *QMainWgtRecording::tellWithoutWaiting(const QString &text, QWidget *over)
+{
     writeLog("[UI] Told without waiting for an answer; the user is told: %s", oneLine(text).toUtf8().constData());
-    auto *box = new QLVMessageBox(&m_screen);
+    auto *box = new QLVMessageBox(over);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setUp(text, CAppInfo::instance()->fullProductName(), QLVMessageBox::WarningIcon,
         QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
@@ -683,6 +688,7 @@ void QMainWgtRecording::tellWithoutWaiting(const QString &text)
         const int x = qBound(screen.left(), bar.center().x() - box->width() / 2, screen.right() + 1 - box->width());
         box->move(x, y);
     }
+    return box;
 }
 
 void QMainWgtRecording::StopRecord(bool bSuccess)

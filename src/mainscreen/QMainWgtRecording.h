@@ -17,6 +17,7 @@
 #include <optional>
 
 class QLVMessageBox;
+class QWidget;
 class QMainWgt;
 class QReciprocalDlg;
 class QRecordTaskInfo;
@@ -30,6 +31,10 @@ public:
     // Tells the user text in a warning box that waits for no answer: a recording or a task's
     // timing goes on meanwhile.
     void tellWithoutWaiting(const QString &text);
+    // The same over another window (the library); the box, which deletes itself once answered.
+    QLVMessageBox *tellWithoutWaiting(const QString &text, QWidget *over);
+    // The program ends: no recording starts, no library window opens, no box is shown.
+    bool isEnding() const { return m_bEnding; }
     // Makes the notice shown while a minimised game is waited for.
     explicit QMainWgtRecording(QMainWgt &screen);
     ~QMainWgtRecording() override;

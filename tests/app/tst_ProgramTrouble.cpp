@@ -314,6 +314,62 @@ QString lengthProblem(const QString &file)
     return agree ? QString() : read;
 }
 
+// The program's box over its windows: a shown window of the program's title that is neither the
+// main window nor the library; 0 when none shows.
+WId shownBox()
+{
+    for (WId id : desktop::windowsNamed(kTitle)) {
+        const QSize size = desktop::xGeometry(id).size();
+        if (size.isValid() && size != kMainWindow && size != kLibraryWindow)
+            return id;
+    }
+    return 0;
+}
+
+// A recording whose first part (ended by a cut) the engine is held from finishing for as long as
+// the hold file is there, as a slow disk holds it; the second part records on. Empty when the
+// program got so far, else what went wrong.
+struct HeldPart {
+    QTemporaryDir holdFolder;
+    QString hold;
+    QString folder = QDir::cleanPath(OutputPathSetting::defaultVideoPath());
+
+    HeldPart()
+        : hold(holdFolder.path() + QStringLiteral("/hold"))
+    {
+        QFile file(hold);
+        (void)file.open(QIODevice::WriteOnly);
+    }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VIDORRA_HOLD_FINISHING"), hold);
+        return environment;
+    }
+    QStringList parts() const
+    {
+        QStringList paths;
+        for (const QString &name : recordingFilesIn(folder))
+            paths << folder + QLatin1Char('/') + name;
+        return paths;
+    }
+    void release() { QFile::remove(hold); }
+    // F7, a second and a half, a cut, and a second of the next part.
+    QString recordAndCut(Program &program)
+    {
+        const QString started = startRecordingIn(program, false);
+        if (!started.isEmpty())
+            return started;
+        if (!QTest::qWaitFor([&] { return parts().size() == 1 && QFileInfo(parts().first()).size() > 0; }, 30000))
+            return QStringLiteral("no recording file; ") + programLogTail();
+        QTest::qWait(1500);
+        if (!desktop::xdotool({ "key", "alt+n" }) || !QTest::qWaitFor([&] { return parts().size() == 2; }, 20000))
+            return QStringLiteral("no second part after the cut; ") + programLogTail();
+        QTest::qWait(1000);
+        return QString();
+    }
+};
+
 // A window over the whole screen whose picture changes at every frame (coarse noise), so that
 // every moment of a screen recording holds many bytes: what the muxer holds in memory then always
 // outgrows the part of a disk page that its file leaves free.
@@ -367,6 +423,10 @@ private slots:
     void cutsQueuedWhileHeldAreEachListed_data();
     void cutsQueuedWhileHeldAreEachListed();
     void secondCopyLeavesTheFirstCopysRecording();
+    void heldPartHoldsNeitherTheStopNorTheLibrary_data();
+    void heldPartHoldsNeitherTheStopNorTheLibrary();
+    void endDuringAHeldPartLeavesItForTheNextStart_data();
+    void endDuringAHeldPartLeavesItForTheNextStart();
     void fullDiskStopsAndKeepsWhatWasRecorded_data();
     void fullDiskStopsAndKeepsWhatWasRecorded();
     void fullDiskDuringCutsKeepsEveryPart();
@@ -856,6 +916,151 @@ void tst_ProgramTrouble::cutsQueuedWhileHeldAreEachListed()
     ::kill(pid, SIGTERM);
     QVERIFY2(program.process().waitForFinished(10000), qPrintable(programLogTail()));
     QVERIFY2(ending.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(ending.elapsed())));
+}
+
+void tst_ProgramTrouble::heldPartHoldsNeitherTheStopNorTheLibrary_data()
+{
+    // How the box naming the held part goes: answered by the user while the library is open, or
+    // by itself once the part is listed.
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("answered with the library open") << true;
+    QTest::newRow("closed once the part is listed") << false;
+}
+
+// A recording cut once and stopped a second later while the engine is held from finishing the
+// part the cut ended (as a slow disk holds it). The stop returns and the library opens within a
+// few seconds, listing the stop's own part; the box names the held part alone and can be answered
+// while the library is open. Once the part is let go, it is listed once, whole, no longer pending,
+// and a box the user left open closes by itself.
+void tst_ProgramTrouble::heldPartHoldsNeitherTheStopNorTheLibrary()
+{
+    QFETCH(bool, answered);
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    QVERIFY(freshSettingsWithLog());
+    HeldPart held;
+    Program program(QStringList(), held.environment());
+    const auto release = qScopeGuard([&] { held.release(); });
+    const QString recorded = held.recordAndCut(program);
+    QVERIFY2(recorded.isEmpty(), qPrintable(recorded));
+    const QStringList parts = held.parts();
+    QCOMPARE(parts.size(), 2);
+
+    QElapsedTimer stop;
+    stop.start();
+    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    // The program waits 5 s for the part and 3 s more for the library file at most: twice that.
+    QVERIFY2(!waitForWindowSized(kLibraryWindow, 16000).isEmpty(),
+        qPrintable(QStringLiteral("no library window %1 ms after the stop; ").arg(stop.elapsed()) + programLogTail()));
+    qInfo("the library opened %lld ms after the stop while a part was held", stop.elapsed());
+    QCOMPARE(libraryEntriesFor(parts.at(1)), QStringLiteral("1"));
+    QCOMPARE(libraryEntriesFor(parts.at(0)), QStringLiteral("0"));
+    QCOMPARE(pendingEntriesFor(parts.at(0)), QStringLiteral("1"));
+    QTRY_VERIFY_WITH_TIMEOUT(shownBox() != 0, 10000);
+    const QString told = toldUser();
+    QVERIFY2(told.contains(QLatin1String("still being finished")) && told.contains(parts.at(0))
+            && !told.contains(parts.at(1)),
+        qPrintable(told));
+
+    if (answered) {
+        const QString box = QString::number(shownBox());
+        QVERIFY(desktop::xdotool({ "windowactivate", "--sync", box }));
+        QVERIFY(desktop::xdotool({ "key", "Return" }));
+        QTRY_COMPARE_WITH_TIMEOUT(shownBox(), WId(0), 10000);
+        QVERIFY(!shownWindowsSized(kLibraryWindow).isEmpty());
+    }
+    held.release();
+    // The library window saves the entries as it read them: the part's entry waits for it to close.
+    QVERIFY(closeWindowsSized(kLibraryWindow));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        libraryEntriesFor(parts.at(0)) == QLatin1String("1"), qPrintable(programLogTail()), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(pendingEntriesFor(parts.at(0)), QStringLiteral("0"), 10000);
+    // A box left open goes by itself once the part is listed.
+    QTRY_COMPARE_WITH_TIMEOUT(shownBox(), WId(0), 10000);
+    for (const QString &part : parts) {
+        const QString problem = decodeProblem(part, 0.5);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(libraryEntryValue(part, QStringLiteral("FileSize")).toLongLong(), QFileInfo(part).size());
+    }
+    QVERIFY(program.end(20000));
+}
+
+void tst_ProgramTrouble::endDuringAHeldPartLeavesItForTheNextStart_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("SIGTERM with the library open after the stop") << QStringLiteral("library");
+    QTest::newRow("SIGTERM while the next part records") << QStringLiteral("recording");
+    QTest::newRow("main window closed after the stop") << QStringLiteral("close");
+}
+
+// The program ends while the engine is held from finishing the part a cut ended: by SIGTERM with
+// the library open after the stop, by SIGTERM while the next part records, or by closing the main
+// window after a stop that opened no library. It ends within a few seconds, leaving the held part
+// named as pending and out of the library, with no box on the way. The next start makes it whole
+// and lists it once; every part decodes whole.
+void tst_ProgramTrouble::endDuringAHeldPartLeavesItForTheNextStart()
+{
+    QFETCH(QString, how);
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    QVERIFY(freshSettingsWithLog([&](QProjectSetting &settings) {
+        if (how == QLatin1String("close"))
+            settings.general.bOpenHistory = false;
+    }));
+    HeldPart held;
+    QStringList parts;
+    {
+        Program program(QStringList(), held.environment());
+        const auto release = qScopeGuard([&] { held.release(); });
+        const QString recorded = held.recordAndCut(program);
+        QVERIFY2(recorded.isEmpty(), qPrintable(recorded));
+        parts = held.parts();
+        if (how == QLatin1String("library")) {
+            QVERIFY(desktop::xdotool({ "key", "F7" }));
+            QVERIFY2(!waitForWindowSized(kLibraryWindow, 16000).isEmpty(), qPrintable(programLogTail()));
+        } else if (how == QLatin1String("close")) {
+            QVERIFY(desktop::xdotool({ "key", "F7" }));
+            // Back at its idle size once the stop is through.
+            QTRY_VERIFY_WITH_TIMEOUT(!shownWindowsSized(kMainWindow).isEmpty(), 16000);
+        }
+        QElapsedTimer ending;
+        ending.start();
+        if (how == QLatin1String("close"))
+            QVERIFY(closeWindowsSized(kMainWindow));
+        else
+            ::kill(pid_t(program.process().processId()), SIGTERM);
+        // The exit waits 5 s for the part, 3 s for the library file and 2 s for the engine at most:
+        // twice that.
+        QVERIFY2(program.process().waitForFinished(20000),
+            qPrintable(QStringLiteral("still running %1 ms after the end was asked; ").arg(ending.elapsed())
+                + programLogTail()));
+        qInfo("the program ended %lld ms after it was asked while a part was held", ending.elapsed());
+        QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+        QVERIFY2(!toldUser().contains(QLatin1String("still being finished")) || how == QLatin1String("library"),
+            qPrintable(toldUser()));
+    }
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(libraryEntriesFor(parts.at(0)), QStringLiteral("0"));
+    QCOMPARE(pendingEntriesFor(parts.at(0)), QStringLiteral("1"));
+
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
+        for (const QString &part : parts)
+            QTRY_VERIFY2_WITH_TIMEOUT(libraryEntriesFor(part) == QLatin1String("1"),
+                qPrintable(part + QLatin1Char(' ') + programLogTail()), 30000);
+        QVERIFY(program.end(20000));
+    }
+    QCOMPARE(held.parts(), parts);
+    for (const QString &part : parts) {
+        QCOMPARE(libraryEntriesFor(part), QStringLiteral("1"));
+        QCOMPARE(pendingEntriesFor(part), QStringLiteral("0"));
+        const QString problem = decodeProblem(part, 0.5);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    // Nothing half-made is left beside them.
+    QCOMPARE(everyFileIn(held.folder).size(), parts.size());
 }
 
 // One user, two displays, one home: a copy records (in Matroska, whose unfinished file gives no

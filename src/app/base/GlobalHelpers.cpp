@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <atomic>
 #include <cmath>
 #include <ctime>
 #include <unistd.h>
@@ -184,4 +185,18 @@ void shutdownComputer()
 void suspendComputer()
 {
     requestPowerAction(PowerAction::Suspend);
+}
+
+namespace {
+std::atomic<bool> g_workLeftAtExit { false };
+} // namespace
+
+void leaveWorkAtExit()
+{
+    g_workLeftAtExit = true;
+}
+
+bool workLeftAtExit()
+{
+    return g_workLeftAtExit;
 }

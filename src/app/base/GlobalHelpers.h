@@ -47,3 +47,9 @@ bool enableDebugPrivilege();
 // Power off or suspend through the login manager (see platform/PowerControl.h).
 void shutdownComputer();
 void suspendComputer();
+
+// Work that goes on past the program's bounded waits at its exit (a library save on a slow disk):
+// the process then ends without waiting for it, as a killed one does, and the next start completes
+// what it left pending.
+void leaveWorkAtExit();
+bool workLeftAtExit();
