@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -82,6 +83,24 @@ struct QRecordObject::EndedPart {
     bool finished = false;
     bool whole = true;
     bool waitedInVain = false; // a wait for it ran out of time
+    // A stop's part, as its close went: its word, and the error number of a write that failed.
+    bool closed = true;
+    int writeError = 0;
+    // Cut while paused and stopped before a resume: its file holds nothing and goes once closed.
+    bool tookNothing = false;
+};
+
+// Whether the recording's file is still there, looked at on a thread of its own: on a share that
+// does not answer the look waits as long as the share does, and the GUI thread must not. One look
+// at a time; a newer file gets a watch of its own, so a late answer about an older one is dropped.
+struct QRecordObject::FileWatch {
+    explicit FileWatch(QString watched)
+        : path(std::move(watched))
+    {
+    }
+    const QString path;
+    std::atomic<bool> looking { false };
+    std::atomic<bool> gone { false };
 };
 
 QRecordObject::QRecordObject(QObject *parent)
@@ -99,9 +118,7 @@ QRecordObject::QRecordObject(RecordInputs inputs, QObject *parent)
     qRegisterMetaType<uint64_t>("uint64_t");
     qRegisterMetaType<uint32_t>("uint32_t");
     qRegisterMetaType<uint16_t *>("uint16_t*");
-    m_recorder = nxc_recorder_create(-1);
-    if (m_clock.read)
-        nxc_recorder_set_clock(m_recorder, m_clock.read, m_clock.user);
+    m_recorder = newRecorder();
     AudioCapture *systemSound = inputs.systemSound.release();
     AudioCapture *microphone = inputs.microphone.release();
     for (AudioCapture *audio : { systemSound, microphone }) {
@@ -148,6 +165,14 @@ QRecordObject::~QRecordObject()
     m_capture.reset();
     nxc_recorder_destroy(m_recorder);
     m_recorder = nullptr;
+}
+
+nxc_recorder *QRecordObject::newRecorder() const
+{
+    nxc_recorder *recorder = nxc_recorder_create(-1);
+    if (m_clock.read)
+        nxc_recorder_set_clock(recorder, m_clock.read, m_clock.user);
+    return recorder;
 }
 
 void QRecordObject::setFilterWindows(const QList<WId> &exclude, const QList<WId> &include)
@@ -240,6 +265,7 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
     }
     m_failReported = false;
     m_failure = Failure::None;
+    m_fileWatch = std::make_shared<FileWatch>(outputPath);
     qDebug() << "timer Start:" << QDateTime::currentDateTime();
     if (m_mode == RecordModeWebcam)
         m_camera->startRecording();
@@ -299,9 +325,7 @@ bool QRecordObject::splitRecord(const QString &nextPath)
         takeBackCut();
         return false;
     }
-    nxc_recorder *next = nxc_recorder_create(-1);
-    if (m_clock.read)
-        nxc_recorder_set_clock(next, m_clock.read, m_clock.user);
+    nxc_recorder *next = newRecorder();
     RecordOutputFile output;
     nxc_params *params
         = output.begin(nextPath, *format, *settings, m_mode, m_camera->getCurrentSettings(), m_withVideo);
@@ -376,6 +400,7 @@ void QRecordObject::completeSplit(nxc_recorder *next, const RecordOutputFile &ou
     writeLog("[UI] split record: %s goes on in %s%s", m_output.path().toUtf8().constData(), path.toUtf8().constData(),
         m_paused ? " once resumed" : "");
     m_output = output;
+    m_fileWatch = std::make_shared<FileWatch>(path);
     m_stopInfoPending = true;
     m_recordedTime = 0;
     m_failReported = false;
@@ -494,30 +519,66 @@ void QRecordObject::stopRecord()
     m_source->watchChanges(false);
     m_pictures->waitForThumbnail();
     m_pictures->waitForSnapshot();
-    if (m_recorder) {
-        const int64_t time = nxc_recorder_get_time(m_recorder);
-        if (time != 0)
-            m_recordedTime = time;
-        nxc_recorder_stop(m_recorder);
-        const bool closed = nxc_recorder_close(m_recorder) != 0;
-        // A part that took nothing has no file left to finish.
-        const bool whole = !m_partRan || nxc_recorder_closed_whole(m_recorder) != 0;
-        if (!m_partRan)
-            removeEmptyPart();
-        if (endPart(true, whole) && !whole)
-            noteUnwholeStop(closed);
-    }
+    m_fileWatch.reset();
+    m_stopUnfinished.clear();
+    if (m_recorder && nxc_recorder_get_state(m_recorder) != NXC_STATE_IDLE)
+        finishStop();
     // At once, unless a part cut before is still being finished: then after it.
     announceFinishedParts();
+}
+
+// The recording's file is closed on the engine's finishing thread, after the parts cut before, and
+// the next recording gets a recorder of its own. The GUI thread waits for the close a little, so
+// that a stop on a disk that answers is told as it always was (its entry handed over now, a full
+// disk's notice at once); a file whose disk does not answer in that time holds nothing here: its
+// part is announced once the engine has closed it, and stays pending until then.
+void QRecordObject::finishStop()
+{
+    const int64_t time = nxc_recorder_get_time(m_recorder);
+    if (time != 0)
+        m_recordedTime = time;
+    nxc_recorder *ended = m_recorder;
+    m_recorder = newRecorder();
+    m_camera->setRecorderSession(m_recorder);
+    const std::shared_ptr<EndedPart> part = endPart(false);
+    if (part)
+        part->tookNothing = !m_partRan;
+    if (!nxc_recorder_stop_later(ended, part ? &QRecordObject::stopClosed : nullptr, part.get())) {
+        if (part)
+            stopClosed(part.get(), 0, 0, 0);
+        return;
+    }
+    if (!part)
+        return;
+    bool whole, closed;
+    int error;
+    {
+        // Only this part: one cut before may still be made regular, which no stop waited for.
+        EndedPart *const own = part.get();
+        const auto list = m_endedParts->list.lockAfterWait(
+            m_endedParts->finished, kStopCloseWait, [own](const EndedParts::List &) { return own->finished; });
+        if (!own->finished) {
+            own->waitedInVain = true;
+            m_stopUnfinished = own->output.path();
+            writeLog("[UI] %s is not closed %lld ms after the stop; its disk does not answer. It is listed once it "
+                     "is, and stays pending until then",
+                m_stopUnfinished.toUtf8().constData(), static_cast<long long>(kStopCloseWait.count()));
+            return;
+        }
+        whole = own->whole;
+        closed = own->closed;
+        error = own->writeError;
+    }
+    if (!whole)
+        noteUnwholeStop(closed, error);
 }
 
 // The file the engine made for a part that took nothing is its container's header alone, which no
 // reader plays: it goes, and the part is announced without a file, as one that failed before
 // anything reached it.
-void QRecordObject::removeEmptyPart()
+void QRecordObject::removeEmptyPart(const QString &path)
 {
-    const QString path = m_output.path();
-    if (!m_stopInfoPending || path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     if (QFile::remove(path))
         writeLog(
@@ -529,10 +590,9 @@ void QRecordObject::removeEmptyPart()
 // The stop's own finishing (the last fragment or cluster, the index, the regular copy of an MP4)
 // may meet a full disk that the recording did not: the part waits for room, as one a full disk cut
 // short does, and the user hears of it as of that.
-void QRecordObject::noteUnwholeStop(bool closed)
+void QRecordObject::noteUnwholeStop(bool closed, int error)
 {
     const QByteArray path = m_output.path().toUtf8();
-    const int error = nxc_recorder_get_write_error(m_recorder);
     const char *why = "no write error";
     if (error)
         why = std::strerror(error);
@@ -578,6 +638,18 @@ void QRecordObject::letPartGo(nxc_recorder *ended, const std::shared_ptr<EndedPa
     partFinished(user, 0);
 }
 
+void QRecordObject::stopClosed(void *user, int closed, int whole, int writeError)
+{
+    auto *part = static_cast<EndedPart *>(user);
+    {
+        const auto list = part->shared->list.lock();
+        part->closed = closed != 0;
+        part->writeError = writeError;
+    }
+    // A part that took nothing has no file left to finish.
+    partFinished(user, part->tookNothing || whole ? 1 : 0);
+}
+
 void QRecordObject::partFinished(void *user, int whole)
 {
     auto *part = static_cast<EndedPart *>(user);
@@ -611,6 +683,8 @@ void QRecordObject::announceFinishedParts()
             m_announced = *next;
             list->parts.erase(next);
         }
+        if (m_announced->tookNothing)
+            removeEmptyPart(m_announced->output.path());
         if (!m_announced->whole)
             writeLog("[UI] %s was not finished whole; it keeps what reached it",
                 m_announced->output.path().toUtf8().constData());
@@ -743,7 +817,7 @@ void QRecordObject::onTimeTick()
     }
     // A file deleted with its folder takes every write without an error, into nothing: the
     // recording fails as a full disk does.
-    if (!m_failReported && !m_output.path().isEmpty() && !QFileInfo::exists(m_output.path())) {
+    if (!m_failReported && fileSeenGone()) {
         writeLog("[UI] the file %s is gone while recording into it", m_output.path().toUtf8().constData());
         reportFailure(Failure::FileGone);
         return;
@@ -753,6 +827,25 @@ void QRecordObject::onTimeTick()
         m_recordedTime = time;
         emit emitRecordTime(uint64_t(time));
     }
+}
+
+bool QRecordObject::fileSeenGone()
+{
+    const std::shared_ptr<FileWatch> watch = m_fileWatch;
+    if (!watch || watch->path.isEmpty())
+        return false;
+    if (watch->gone)
+        return true;
+    if (!watch->looking.exchange(true)) {
+        // Detached: a look that waits on a share that does not answer holds neither this object nor
+        // the program's end.
+        std::thread([watch] {
+            if (!QFileInfo::exists(watch->path))
+                watch->gone = true;
+            watch->looking = false;
+        }).detach();
+    }
+    return false;
 }
 
 void QRecordObject::reportFailure(Failure failure)
