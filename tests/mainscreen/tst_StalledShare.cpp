@@ -16,6 +16,7 @@
 #include "mainscreen/QMainWgt.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
 #include "record/QRecordObject.h"
+#include "ui/controls/QLVComboBox.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
 
@@ -269,12 +270,14 @@ void tst_StalledShare::stopTakesEffectAtThePressWhileTheFolderStalls()
     stalled.start();
     while (stalled.elapsed() < 2000)
         QTest::qWait(50);
+    // The press lies between this reading and the moment the window shows the stop.
     const double pressedAt = nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6;
-    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
     QElapsedTimer sinceStop;
     sinceStop.start();
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
     const qint64 stopTookMs = sinceStop.elapsed();
+    const double stoppedBy = pressedAt + stopTookMs / 1e3;
     QVERIFY2(!watchdog.fired, "the program waited for the stalled folder until the test let it go");
     QVERIFY2(stopTookMs < kAnswerBoundMs, qPrintable(QStringLiteral("the stop took %1 ms").arg(stopTookMs)));
     // The user is told that the file waits for its folder, by a box that waits for no answer.
@@ -299,10 +302,15 @@ void tst_StalledShare::stopTakesEffectAtThePressWhileTheFolderStalls()
     QVERIFY(decode.waitForFinished(60000));
     const QByteArray errors = decode.readAllStandardError().trimmed();
     QVERIFY2(decode.exitCode() == 0 && errors.isEmpty(), errors.constData());
-    // It holds the time until the press, not until the folder came back.
+    // It holds the time until the press, not until the folder came back: the pictures and sound on
+    // their way at the press add less than half a second.
     const double length = testsupport::mediaLengths(file).ffprobe;
-    QVERIFY2(qAbs(length - pressedAt) < 1.0,
-        qPrintable(QStringLiteral("%1 s recorded, stopped at %2 s").arg(length).arg(pressedAt)));
+    QVERIFY2(length > pressedAt - 0.5 && length < stoppedBy + 0.5,
+        qPrintable(QStringLiteral("%1 s recorded, stopped between %2 s and %3 s (the recording's time: %4 s)")
+                       .arg(length)
+                       .arg(pressedAt)
+                       .arg(stoppedBy)
+                       .arg(screen->recordObject()->recordedTime() / 1e6)));
     QTRY_VERIFY(window->isVisible());
     for (QLVMessageBox *box : shownBoxes())
         box->close();
