@@ -218,12 +218,10 @@ int nxc_recorder_stop_later(nxc_recorder *recorder, nxc_close_callback closed, v
         return 0;
     recorder->recorder.setEventCallback(nullptr, nullptr);
     recorder->recorder.endIntake();
-    recorder->retire();
     nxc::finishLater([recorder, closed, user] {
         const bool ok = recorder->recorder.close();
         const std::shared_ptr<const std::atomic<bool>> whole = recorder->recorder.wholeFile();
         const int error = recorder->recorder.writeError();
-        delete recorder;
         if (closed)
             closed(user, ok ? 1 : 0, whole && *whole ? 1 : 0, error);
     });

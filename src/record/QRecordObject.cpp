@@ -153,6 +153,7 @@ QRecordObject::QRecordObject(RecordInputs inputs, QObject *parent)
 QRecordObject::~QRecordObject()
 {
     stopRecord();
+    releaseStoppedRecorder();
     // The engine's finishing thread tells this object of the parts it still finishes; one it
     // finishes later only finds that the object has gone.
     waitForEndedParts(kEndedPartsWait);
@@ -165,6 +166,23 @@ QRecordObject::~QRecordObject()
     m_capture.reset();
     nxc_recorder_destroy(m_recorder);
     m_recorder = nullptr;
+}
+
+void QRecordObject::releaseStoppedRecorder()
+{
+    if (!m_stopping)
+        return;
+    bool closed;
+    {
+        const auto list = m_endedParts->list.lock();
+        closed = m_stopping->finished;
+    }
+    m_stopping.reset();
+    if (closed)
+        return;
+    // Its close still waits for its disk: the engine destroys it once it is done.
+    nxc_recorder_close_later(m_recorder, nullptr, nullptr);
+    m_recorder = newRecorder();
 }
 
 nxc_recorder *QRecordObject::newRecorder() const
@@ -205,6 +223,7 @@ QString QRecordObject::thumbnailPath() const
 
 bool QRecordObject::startRecord(const QString &outputPath, float volume, bool withVideo)
 {
+    releaseStoppedRecorder();
     QProjectSetting *settings = currentProjectSetting();
     const CurrentFormatParams *format = currentOutputFormat();
     if (!settings || !format || !m_recorder) {
@@ -521,7 +540,8 @@ void QRecordObject::stopRecord()
     m_pictures->waitForSnapshot();
     m_fileWatch.reset();
     m_stopUnfinished.clear();
-    if (m_recorder && nxc_recorder_get_state(m_recorder) != NXC_STATE_IDLE)
+    // A recorder whose stop is still closing its file is not stopped again.
+    if (m_recorder && !m_stopping && nxc_recorder_get_state(m_recorder) != NXC_STATE_IDLE)
         finishStop();
     // At once, unless a part cut before is still being finished: then after it.
     announceFinishedParts();
@@ -537,19 +557,16 @@ void QRecordObject::finishStop()
     const int64_t time = nxc_recorder_get_time(m_recorder);
     if (time != 0)
         m_recordedTime = time;
-    nxc_recorder *ended = m_recorder;
-    m_recorder = newRecorder();
-    m_camera->setRecorderSession(m_recorder);
     const std::shared_ptr<EndedPart> part = endPart(false);
-    if (part)
-        part->tookNothing = !m_partRan;
-    if (!nxc_recorder_stop_later(ended, part ? &QRecordObject::stopClosed : nullptr, part.get())) {
-        if (part)
-            stopClosed(part.get(), 0, 0, 0);
+    if (!part) {
+        // Nobody waits for its file.
+        nxc_recorder_stop(m_recorder);
+        nxc_recorder_close(m_recorder);
         return;
     }
-    if (!part)
-        return;
+    part->tookNothing = !m_partRan;
+    m_stopping = part;
+    nxc_recorder_stop_later(m_recorder, &QRecordObject::stopClosed, part.get());
     bool whole, closed;
     int error;
     {

@@ -169,6 +169,9 @@ private:
     nxc_recorder *newRecorder() const;
     // The stop's end of the recorder: its file closed off the GUI thread, waited for a little.
     void finishStop();
+    // Before the recorder is opened again or destroyed: one whose stop is still closing its file
+    // is left to the engine, and a new one takes its place.
+    void releaseStoppedRecorder();
     void reportFailure(Failure failure);
     void onWaveTick();
     void startTimers();
@@ -262,4 +265,6 @@ private:
     struct FileWatch;
     std::shared_ptr<FileWatch> m_fileWatch; // the file being recorded into, while it is
     QString m_stopUnfinished;
+    // The last stop's part while m_recorder may still be closing its file.
+    std::shared_ptr<EndedPart> m_stopping;
 };

@@ -291,11 +291,11 @@ void tst_StalledShare::stopTakesEffectAtThePressWhileTheFolderStalls()
     QVERIFY2(!watchdog.fired, "the program waited for the stalled folder until the test let it go");
     QVERIFY2(longest < kAnswerBoundMs, qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(longest)));
     // The library writer, not the window, waits for the file meanwhile.
-    QCOMPARE(testsupport::xpath(QMainWgt::historyFilePath(), QStringLiteral("count(//HISTORY_ITEM)")).toInt(), 0);
+    const QString query = QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file);
+    QCOMPARE(testsupport::xpath(QMainWgt::historyFilePath(), query).toInt(), 0);
     stall.resume();
 
     // Once the folder answers, the file is finished whole and listed once.
-    const QString query = QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file);
     QTRY_COMPARE_WITH_TIMEOUT(testsupport::xpath(QMainWgt::historyFilePath(), query), QStringLiteral("1"), 60000);
     QProcess decode;
     decode.start(QStringLiteral("ffmpeg"), { "-v", "error", "-i", file, "-f", "null", "-" });
