@@ -112,12 +112,12 @@ static int stallReaddir(const char *path, void *buffer, fuse_fill_dir_t fill, of
     return 0;
 }
 
-#define PATH_CALL(name, call)                                                                                        \
-    static int name(const char *path)                                                                                \
-    {                                                                                                                \
-        char real[PATH_MAX];                                                                                         \
-        sourcePath(real, path);                                                                                      \
-        return call(real) == 0 ? 0 : -errno;                                                                         \
+#define PATH_CALL(name, call)                                                                                          \
+    static int name(const char *path)                                                                                  \
+    {                                                                                                                  \
+        char real[PATH_MAX];                                                                                           \
+        sourcePath(real, path);                                                                                        \
+        return call(real) == 0 ? 0 : -errno;                                                                           \
     }
 PATH_CALL(stallUnlink, unlink)
 PATH_CALL(stallRmdir, rmdir)
