@@ -38,6 +38,8 @@ PACKAGES=(
   imagemagick
   # the screenshot tests read the clipboard's picture
   xclip
+  # a mirrored folder that throttles or stalls as a slow or vanished share does (tests/common/stallfs.c)
+  libfuse3-dev fuse3
   # the recording bench loads every processor while it measures the pacing of the pictures
   stress
 )

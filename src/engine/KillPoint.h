@@ -20,8 +20,9 @@ inline void holdForKillAt(const char *step)
 }
 
 // With the variable naming a file, the step waits for as long as that file is there, so that a
-// test can hold the program at a step for as long as it likes and let it go by removing the
-// file; without it nothing happens.
+// test can hold the program at a step (a file's finishing, or its writes, as a disk that stops
+// answering holds them) for as long as it likes and let it go by removing the file; without it
+// nothing happens.
 inline void holdWhileTold(const char *variable)
 {
     const char *flag = std::getenv(variable);

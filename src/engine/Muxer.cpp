@@ -2,6 +2,7 @@
 
 #include "engine/Finalise.h"
 #include "engine/Handles.h"
+#include "engine/KillPoint.h"
 #include "engine/LengthInPlace.h"
 
 #include <algorithm>
@@ -201,6 +202,7 @@ bool Muxer::write(AVPacket *packet, const AVStream *stream, AVRational timeBase)
             av_packet_unref(packet);
             return false;
         }
+        holdWhileTold("VIDORRA_HOLD_WRITES");
         if (packet->pts != AV_NOPTS_VALUE && size_t(stream->index) < m_streamEnds.size()) {
             int64_t &end = m_streamEnds[size_t(stream->index)];
             end = std::max(end, packet->pts + packet->duration);
@@ -220,6 +222,8 @@ bool Muxer::write(AVPacket *packet, const AVStream *stream, AVRational timeBase)
         } else {
             result = av_interleaved_write_frame(m_output, packet);
         }
+        if (m_flushWanted.exchange(false) && !m_flushEachPacket)
+            m_flushEachPacket = std::strcmp(m_container->ffmpegMuxer, "ogg") != 0;
         if (result >= 0 && m_flushEachPacket)
             result = flushBufferedLocked();
         if (result >= 0 && m_output->pb && m_output->pb->error < 0)
@@ -251,7 +255,14 @@ void Muxer::flushFromNowOn()
 {
     int result;
     {
-        std::lock_guard<std::mutex> lock(m_writeMutex);
+        // A write in progress holds the lock for as long as its disk takes (a share that does not
+        // answer, for minutes): the caller, the stop on the GUI thread, does not wait for it. The
+        // writer flushes once its write returns, and the trailer flushes the rest.
+        std::unique_lock<std::mutex> lock(m_writeMutex, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            m_flushWanted = true;
+            return;
+        }
         if (m_failed || !m_output)
             return;
         // Ogg marks the end of each stream (the samples its last packet holds) on its last page,
@@ -409,6 +420,7 @@ void Muxer::discard()
     m_fileMade = false;
     m_headerWritten = false;
     m_flushEachPacket = false;
+    m_flushWanted = false;
     m_codecDelays.clear();
     m_streamEnds.clear();
     m_streamSeen.clear();

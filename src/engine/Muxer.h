@@ -109,6 +109,8 @@ private:
     std::atomic<bool> m_failed { false };
     std::mutex m_writeMutex;
     bool m_flushEachPacket = false; // under m_writeMutex
+    // flushFromNowOn came while a write held the lock: that writer turns m_flushEachPacket on.
+    std::atomic<bool> m_flushWanted { false };
     int64_t m_headerEnd = 0; // the file's size once its header was written
     int64_t m_wholeEnd = 0; // under m_writeMutex; see noteWholeEndLocked
     std::atomic<int> m_failedWriteErrno { 0 };

@@ -214,6 +214,22 @@ int nxc_recorder_close_later(nxc_recorder *recorder, nxc_file_callback finished,
     return 1;
 }
 
+int nxc_recorder_stop_later(nxc_recorder *recorder, nxc_close_callback closed, void *user)
+{
+    if (!isValid(recorder))
+        return 0;
+    recorder->recorder.setEventCallback(nullptr, nullptr);
+    recorder->recorder.endIntake();
+    nxc::finishLater(recorder->recorder.path(), [recorder, closed, user] {
+        const bool ok = recorder->recorder.close();
+        const std::shared_ptr<const std::atomic<bool>> whole = recorder->recorder.wholeFile();
+        const int error = recorder->recorder.writeError();
+        if (closed)
+            closed(user, ok ? 1 : 0, whole && *whole ? 1 : 0, error);
+    });
+    return 1;
+}
+
 void nxc_recorder_wait_files(void)
 {
     nxc::waitForFinishing();

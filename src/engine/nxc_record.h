@@ -144,6 +144,15 @@ int nxc_recorder_closed_whole(const nxc_recorder *recorder);
  * the caller keeps user alive until then. 0, and no call, for a bad handle.
  * nxc_recorder_wait_files waits for all of it. */
 int nxc_recorder_close_later(nxc_recorder *recorder, nxc_file_callback finished, void *user);
+/* The stop and close of a recording that does not wait for its file: from the call on nothing
+ * pushed is taken and its time stands; its pipeline drains and its file is closed on the engine's
+ * finishing thread (after the recordings closed later before it), so that a file on a disk that
+ * does not answer holds that thread, never the caller. closed (when not null) is told there once
+ * the close is done, before any rewrite of the file. The handle stays the caller's: until then only
+ * nxc_recorder_get_time, nxc_recorder_get_state and nxc_recorder_close_later (which destroys it
+ * once the close is done) may be called on it; from then on it is a closed recorder, to open
+ * again or destroy. 0, and no call, for a bad handle. */
+int nxc_recorder_stop_later(nxc_recorder *recorder, nxc_close_callback closed, void *user);
 /* Blocks until every closed recording's file is in its final form: a fragmented MP4 is made
    regular after the close, and its size and contents change then; a recording closed later is
    closed first. */

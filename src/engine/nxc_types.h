@@ -87,6 +87,13 @@ typedef int (*nxc_track_callback)(void *user, nxc_track *track, int64_t position
  * when nothing did). The recorder is gone by then; the callback touches no widget. */
 typedef void (*nxc_file_callback)(void *user, int whole);
 
+/* Told once, on the engine's finishing thread, that a recorder stopped later is closed: closed is
+ * what nxc_recorder_close would have returned, whole what nxc_recorder_closed_whole then says (a
+ * fragmented MP4 may still be being made regular: nxc_recorder_wait_files waits for that), and
+ * write_error what nxc_recorder_get_write_error says. The recorder is gone by then; the callback
+ * touches no widget. */
+typedef void (*nxc_close_callback)(void *user, int closed, int whole, int write_error);
+
 /* A monotonic clock in microseconds; tests give the recorder one of their own. */
 typedef int64_t (*nxc_clock_function)(void *user);
 

@@ -753,6 +753,13 @@ void QMainWgtRecording::stopRecording(StopCause cause, const std::function<StopN
             shown.warning ? QLVMessageBox::WarningIcon : QLVMessageBox::ErrorIcon,
             QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
     }
+    // A file whose folder does not answer (a share that stalls) is closed in the background; the
+    // library, when it opens, names it among the parts still being finished.
+    const QString unclosed = m_screen.m_pRecordObject->unfinishedStop();
+    if (!unclosed.isEmpty() && !m_bEnding && !opensLibrary(action == 0 && shown.openLibrary))
+        tellWithoutWaiting(QMainWgt::tr("The folder of %1 does not answer, so the recording is not finished yet. It "
+                                        "is listed once it is, or completed at the next start.")
+                               .arg(QDir::toNativeSeparators(unclosed)));
     FinishRecordPreview(action == 0 && shown.openLibrary);
     // After the library, which lists a task's recording under the task's mode; before a completion
     // action that may end the program with the settings saved.
@@ -782,11 +789,16 @@ QString QMainWgtRecording::shownPart() const
     return m_strLastRecordFile;
 }
 
+bool QMainWgtRecording::opensLibrary(bool bHistory) const
+{
+    const QProjectSetting *s = settings();
+    return s && s->general.bOpenHistory && bHistory && !m_bEnding;
+}
+
 void QMainWgtRecording::FinishRecordPreview(bool bHistory)
 {
     const int mode = m_screen.currentMode();
     const int mediaType = mode == RecordModeAudio ? 2 : followsWindow(mode) ? 0xFFFF : 1;
-    const QProjectSetting *s = settings();
     // The tray icon goes while the screen is put back (and while the library runs), so that its
     // menu cannot start or stop anything in between.
     const bool trayShown = m_screen.m_hotkeys->trayIcon() && m_screen.m_hotkeys->trayIcon()->isVisible();
@@ -794,7 +806,7 @@ void QMainWgtRecording::FinishRecordPreview(bool bHistory)
         m_screen.m_hotkeys->trayIcon()->hide();
     // The main window steps aside only while the library runs over it: hiding it for nothing
     // would cut short its resize back to the idle size.
-    if (s && s->general.bOpenHistory && bHistory && !m_bEnding) {
+    if (opensLibrary(bHistory)) {
         if (m_screen.m_webcam->m_pCameraToolbar)
             m_screen.m_webcam->m_pCameraToolbar->hide();
         if (m_screen.m_webcam->m_pFloatingCameraView)

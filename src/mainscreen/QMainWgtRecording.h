@@ -50,6 +50,8 @@ public:
     void ContinueRecord();
     void cutRecord();
     void FinishRecordPreview(bool bHistory);
+    // Whether FinishRecordPreview opens the library (bHistory: the stop leaves something to show).
+    bool opensLibrary(bool bHistory) const;
     void StartRecordTask(QRecordTaskInfo *info);
     // See QMainWgt::stopRecordingForExit.
     void stopRecordingForExit();

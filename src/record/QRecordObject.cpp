@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -82,6 +83,24 @@ struct QRecordObject::EndedPart {
     bool finished = false;
     bool whole = true;
     bool waitedInVain = false; // a wait for it ran out of time
+    // A stop's part, as its close went: its word, and the error number of a write that failed.
+    bool closed = true;
+    int writeError = 0;
+    // Cut while paused and stopped before a resume: its file holds nothing and goes once closed.
+    bool tookNothing = false;
+};
+
+// Whether the recording's file is still there, looked at on a thread of its own: on a share that
+// does not answer the look waits as long as the share does, and the GUI thread must not. One look
+// at a time; a newer file gets a watch of its own, so a late answer about an older one is dropped.
+struct QRecordObject::FileWatch {
+    explicit FileWatch(QString watched)
+        : path(std::move(watched))
+    {
+    }
+    const QString path;
+    std::atomic<bool> looking { false };
+    std::atomic<bool> gone { false };
 };
 
 QRecordObject::QRecordObject(QObject *parent)
@@ -99,9 +118,7 @@ QRecordObject::QRecordObject(RecordInputs inputs, QObject *parent)
     qRegisterMetaType<uint64_t>("uint64_t");
     qRegisterMetaType<uint32_t>("uint32_t");
     qRegisterMetaType<uint16_t *>("uint16_t*");
-    m_recorder = nxc_recorder_create(-1);
-    if (m_clock.read)
-        nxc_recorder_set_clock(m_recorder, m_clock.read, m_clock.user);
+    m_recorder = newRecorder();
     AudioCapture *systemSound = inputs.systemSound.release();
     AudioCapture *microphone = inputs.microphone.release();
     for (AudioCapture *audio : { systemSound, microphone }) {
@@ -136,6 +153,7 @@ QRecordObject::QRecordObject(RecordInputs inputs, QObject *parent)
 QRecordObject::~QRecordObject()
 {
     stopRecord();
+    releaseStoppedRecorder();
     // The engine's finishing thread tells this object of the parts it still finishes; one it
     // finishes later only finds that the object has gone.
     waitForEndedParts(kEndedPartsWait);
@@ -148,6 +166,31 @@ QRecordObject::~QRecordObject()
     m_capture.reset();
     nxc_recorder_destroy(m_recorder);
     m_recorder = nullptr;
+}
+
+void QRecordObject::releaseStoppedRecorder()
+{
+    if (!m_stopping)
+        return;
+    bool closed;
+    {
+        const auto list = m_endedParts->list.lock();
+        closed = m_stopping->finished;
+    }
+    m_stopping.reset();
+    if (closed)
+        return;
+    // Its close still waits for its disk: the engine destroys it once it is done.
+    nxc_recorder_close_later(m_recorder, nullptr, nullptr);
+    m_recorder = newRecorder();
+}
+
+nxc_recorder *QRecordObject::newRecorder() const
+{
+    nxc_recorder *recorder = nxc_recorder_create(-1);
+    if (m_clock.read)
+        nxc_recorder_set_clock(recorder, m_clock.read, m_clock.user);
+    return recorder;
 }
 
 void QRecordObject::setFilterWindows(const QList<WId> &exclude, const QList<WId> &include)
@@ -180,6 +223,7 @@ QString QRecordObject::thumbnailPath() const
 
 bool QRecordObject::startRecord(const QString &outputPath, float volume, bool withVideo)
 {
+    releaseStoppedRecorder();
     QProjectSetting *settings = currentProjectSetting();
     const CurrentFormatParams *format = currentOutputFormat();
     if (!settings || !format || !m_recorder) {
@@ -240,6 +284,7 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
     }
     m_failReported = false;
     m_failure = Failure::None;
+    m_fileWatch = std::make_shared<FileWatch>(outputPath);
     qDebug() << "timer Start:" << QDateTime::currentDateTime();
     if (m_mode == RecordModeWebcam)
         m_camera->startRecording();
@@ -299,9 +344,7 @@ bool QRecordObject::splitRecord(const QString &nextPath)
         takeBackCut();
         return false;
     }
-    nxc_recorder *next = nxc_recorder_create(-1);
-    if (m_clock.read)
-        nxc_recorder_set_clock(next, m_clock.read, m_clock.user);
+    nxc_recorder *next = newRecorder();
     // Heard from the open on: the next part may fail while the engine makes it ready (its header
     // meets a full disk), also while paused, when no tick looks.
     nxc_recorder_set_event_callback(next, &QRecordObject::engineEventCallback, this);
@@ -378,6 +421,7 @@ void QRecordObject::completeSplit(nxc_recorder *next, const RecordOutputFile &ou
     writeLog("[UI] split record: %s goes on in %s%s", m_output.path().toUtf8().constData(), path.toUtf8().constData(),
         m_paused ? " once resumed" : "");
     m_output = output;
+    m_fileWatch = std::make_shared<FileWatch>(path);
     m_stopInfoPending = true;
     m_recordedTime = 0;
     m_failReported = false;
@@ -501,30 +545,64 @@ void QRecordObject::stopRecord()
     m_source->watchChanges(false);
     m_pictures->waitForThumbnail();
     m_pictures->waitForSnapshot();
-    if (m_recorder) {
-        const int64_t time = nxc_recorder_get_time(m_recorder);
-        if (time != 0)
-            m_recordedTime = time;
-        nxc_recorder_stop(m_recorder);
-        const bool closed = nxc_recorder_close(m_recorder) != 0;
-        // A part that took nothing has no file left to finish.
-        const bool whole = !m_partRan || nxc_recorder_closed_whole(m_recorder) != 0;
-        if (!m_partRan)
-            removeEmptyPart();
-        if (endPart(true, whole) && !whole)
-            noteUnwholeStop(closed);
-    }
+    m_fileWatch.reset();
+    m_stopUnfinished.clear();
+    // A recorder whose stop is still closing its file is not stopped again.
+    if (m_recorder && !m_stopping && nxc_recorder_get_state(m_recorder) != NXC_STATE_IDLE)
+        finishStop();
     // At once, unless a part cut before is still being finished: then after it.
     announceFinishedParts();
+}
+
+// The recording's file is closed on the engine's finishing thread, after the parts cut before, and
+// the next recording gets a recorder of its own. The GUI thread waits for the close a little, so
+// that a stop on a disk that answers is told as it always was (its entry handed over now, a full
+// disk's notice at once); a file whose disk does not answer in that time holds nothing here: its
+// part is announced once the engine has closed it, and stays pending until then.
+void QRecordObject::finishStop()
+{
+    const int64_t time = nxc_recorder_get_time(m_recorder);
+    if (time != 0)
+        m_recordedTime = time;
+    const std::shared_ptr<EndedPart> part = endPart(false);
+    if (!part) {
+        // Nobody waits for its file.
+        nxc_recorder_stop(m_recorder);
+        nxc_recorder_close(m_recorder);
+        return;
+    }
+    part->tookNothing = !m_partRan;
+    m_stopping = part;
+    nxc_recorder_stop_later(m_recorder, &QRecordObject::stopClosed, part.get());
+    bool whole, closed;
+    int error;
+    {
+        // Only this part: one cut before may still be made regular, which no stop waited for.
+        EndedPart *const own = part.get();
+        const auto list = m_endedParts->list.lockAfterWait(
+            m_endedParts->finished, kStopCloseWait, [own](const EndedParts::List &) { return own->finished; });
+        if (!own->finished) {
+            own->waitedInVain = true;
+            m_stopUnfinished = own->output.path();
+            writeLog("[UI] %s is not closed %lld ms after the stop; its disk does not answer. It is listed once it "
+                     "is, and stays pending until then",
+                m_stopUnfinished.toUtf8().constData(), static_cast<long long>(kStopCloseWait.count()));
+            return;
+        }
+        whole = own->whole;
+        closed = own->closed;
+        error = own->writeError;
+    }
+    if (!whole)
+        noteUnwholeStop(closed, error);
 }
 
 // The file the engine made for a part that took nothing is its container's header alone, which no
 // reader plays: it goes, and the part is announced without a file, as one that failed before
 // anything reached it.
-void QRecordObject::removeEmptyPart()
+void QRecordObject::removeEmptyPart(const QString &path)
 {
-    const QString path = m_output.path();
-    if (!m_stopInfoPending || path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     if (QFile::remove(path))
         writeLog(
@@ -538,10 +616,9 @@ void QRecordObject::removeEmptyPart()
 // short does, and the user hears of it as of that. A file no longer at its path (moved away with
 // its folder) cannot be made regular there either, with room or without: that is told as a file
 // gone while recording, never as a full disk.
-void QRecordObject::noteUnwholeStop(bool closed)
+void QRecordObject::noteUnwholeStop(bool closed, int error)
 {
     const QByteArray path = m_output.path().toUtf8();
-    const int error = nxc_recorder_get_write_error(m_recorder);
     const bool gone = !isDiskFull(error) && !QFileInfo::exists(m_output.path());
     const char *why = "no write error";
     if (error)
@@ -590,6 +667,18 @@ void QRecordObject::letPartGo(nxc_recorder *ended, const std::shared_ptr<EndedPa
     partFinished(user, 0);
 }
 
+void QRecordObject::stopClosed(void *user, int closed, int whole, int writeError)
+{
+    auto *part = static_cast<EndedPart *>(user);
+    {
+        const auto list = part->shared->list.lock();
+        part->closed = closed != 0;
+        part->writeError = writeError;
+    }
+    // A part that took nothing has no file left to finish.
+    partFinished(user, part->tookNothing || whole ? 1 : 0);
+}
+
 void QRecordObject::partFinished(void *user, int whole)
 {
     auto *part = static_cast<EndedPart *>(user);
@@ -623,6 +712,8 @@ void QRecordObject::announceFinishedParts()
             m_announced = *next;
             list->parts.erase(next);
         }
+        if (m_announced->tookNothing)
+            removeEmptyPart(m_announced->output.path());
         if (!m_announced->whole)
             writeLog("[UI] %s was not finished whole; it keeps what reached it",
                 m_announced->output.path().toUtf8().constData());
@@ -753,7 +844,7 @@ void QRecordObject::onTimeTick()
 {
     if (!m_recorder)
         return;
-    if (reportEngineFailure() || reportFileGone())
+    if (reportEngineFailure() || reportFileGone(false))
         return;
     const int64_t time = nxc_recorder_get_time(m_recorder);
     if (time != 0) {
@@ -764,7 +855,7 @@ void QRecordObject::onTimeTick()
 
 bool QRecordObject::reportTrouble()
 {
-    return m_recorder && (reportEngineFailure() || reportFileGone() || m_failReported);
+    return m_recorder && (reportEngineFailure() || reportFileGone(true) || m_failReported);
 }
 
 bool QRecordObject::reportEngineFailure()
@@ -782,15 +873,38 @@ bool QRecordObject::reportEngineFailure()
     return true;
 }
 
-bool QRecordObject::reportFileGone()
+bool QRecordObject::reportFileGone(bool lookNow)
 {
     // A file deleted or moved away with its folder takes every write without an error, into
-    // nothing or out of the user's sight: the recording fails as a full disk does.
-    if (m_failReported || m_output.path().isEmpty() || QFileInfo::exists(m_output.path()))
+    // nothing or out of the user's sight: the recording fails as a full disk does. The tick reads
+    // what a look off the GUI thread found, so that a share that does not answer holds no tick; a
+    // cut or a resume, which must know before it goes on, looks itself.
+    if (m_failReported || m_output.path().isEmpty())
+        return false;
+    if (lookNow ? QFileInfo::exists(m_output.path()) : !fileSeenGone())
         return false;
     writeLog("[UI] the file %s is gone while recording into it", m_output.path().toUtf8().constData());
     reportFailure(Failure::FileGone);
     return true;
+}
+
+bool QRecordObject::fileSeenGone()
+{
+    const std::shared_ptr<FileWatch> watch = m_fileWatch;
+    if (!watch || watch->path.isEmpty())
+        return false;
+    if (watch->gone)
+        return true;
+    if (!watch->looking.exchange(true)) {
+        // Detached: a look that waits on a share that does not answer holds neither this object nor
+        // the program's end.
+        std::thread([watch] {
+            if (!QFileInfo::exists(watch->path))
+                watch->gone = true;
+            watch->looking = false;
+        }).detach();
+    }
+    return false;
 }
 
 void QRecordObject::reportFailure(Failure failure)

@@ -111,6 +111,11 @@ public:
     QStringList finishEndedParts(std::chrono::milliseconds timeout = kEndedPartsWait);
     // What a part is waited for before the program goes on without it.
     static constexpr std::chrono::milliseconds kEndedPartsWait { 5000 };
+    // What the stop waits for its own file's close: a disk that answers closes it well within
+    // this; one that does not leaves the part pending, announced once the engine has closed it.
+    static constexpr std::chrono::milliseconds kStopCloseWait { 2000 };
+    // The file of the last stop when its close was not done in that time; empty otherwise.
+    QString unfinishedStop() const { return m_stopUnfinished; }
 
     QString pendingClickSound() const;
     void setPendingClickSound(const QString &path);
@@ -169,7 +174,17 @@ private:
     void onTimeTick();
     // The two halves of reportTrouble; each true when it found its trouble.
     bool reportEngineFailure();
-    bool reportFileGone();
+    // The file gone: looked at now, or as the last look off the GUI thread found it.
+    bool reportFileGone(bool lookNow);
+    // True once a look off the GUI thread found the recording's file gone; starts the next look.
+    bool fileSeenGone();
+    // A recorder for the next recording or part, on the recording's clock.
+    nxc_recorder *newRecorder() const;
+    // The stop's end of the recorder: its file closed off the GUI thread, waited for a little.
+    void finishStop();
+    // Before the recorder is opened again or destroyed: one whose stop is still closing its file
+    // is left to the engine, and a new one takes its place.
+    void releaseStoppedRecorder();
     void reportFailure(Failure failure);
     void onWaveTick();
     void startTimers();
@@ -203,14 +218,16 @@ private:
     // m_output).
     std::shared_ptr<EndedPart> endPart(bool finished, bool whole = true);
     // At a stop whose finishing left the file not whole; closed is the close's word.
-    void noteUnwholeStop(bool closed);
-    // At the stop of a part that never ran (cut while paused, no resume since).
-    void removeEmptyPart();
+    void noteUnwholeStop(bool closed, int error);
+    // Once the part that never ran (cut while paused, no resume since) is closed.
+    void removeEmptyPart(const QString &path);
     QString partThumbnail() const;
     // Hands a split's ended part to the engine to be finished; on the thread that passed it its last.
     static void letPartGo(nxc_recorder *ended, const std::shared_ptr<EndedPart> &part);
     // The engine's word that a part's file is finished; on its finishing thread.
     static void partFinished(void *user, int whole);
+    // The engine's word that a stop's part is closed; on its finishing thread.
+    static void stopClosed(void *user, int closed, int whole, int writeError);
     // Announces the parts at the front whose files are finished, in order.
     void announceFinishedParts();
     // True once every part is finished, false once the time is up; parts already waited for in
@@ -258,4 +275,9 @@ private:
     // The GUI thread adds and takes the parts; the engine's finishing thread marks them finished.
     std::shared_ptr<EndedParts> m_endedParts;
     std::shared_ptr<EndedPart> m_announced; // the part fillRecordFileInfo describes
+    struct FileWatch;
+    std::shared_ptr<FileWatch> m_fileWatch; // the file being recorded into, while it is
+    QString m_stopUnfinished;
+    // The last stop's part while m_recorder may still be closing its file.
+    std::shared_ptr<EndedPart> m_stopping;
 };

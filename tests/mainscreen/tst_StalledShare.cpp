@@ -1,0 +1,320 @@
+// A recording whose output folder stops answering, as a network share or USB stick does when its
+// server or device goes: the window keeps answering, the stop takes effect at its press, the user
+// hears that the file waits for its folder, and once the folder answers again the file is whole
+// and listed. The folder is a FUSE mirror whose daemon is stopped (tests/common/stallfs.c), and,
+// where FUSE cannot mount, the engine's writes held by its test hook (VIDORRA_HOLD_WRITES).
+#include "QuietRecording.h"
+#include "common/DesktopDriver.h"
+#include "common/TestSupport.h"
+
+#include "app/MainWindow.h"
+#include "app/base/AppPaths.h"
+#include "config/CSettingHolder.h"
+#include "config/QProjectSetting.h"
+#include "config/RecordMode.h"
+#include "engine/nxc_record.h"
+#include "mainscreen/QMainWgt.h"
+#include "mainscreen/QRecordingToolbarWgt.h"
+#include "record/QRecordObject.h"
+#include "ui/controls/QLVComboBox.h"
+#include "ui/frame/QLVMessageBox.h"
+#include "ui/style/QLVBaseButton.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// How long the folder stays stalled after the stop, while the window is watched.
+constexpr int kStalledAfterStopMs = 6000;
+// The stop waits up to 2 s for its file's close; the window answers within twice that and more.
+constexpr qint64 kAnswerBoundMs = 5000;
+// A program that waits for the folder is let go this long after the stall began, so that the test
+// fails rather than hangs; far beyond every bound above.
+constexpr int kWatchdogMs = 40000;
+
+// Stalls and resumes the output folder; resume may come from another thread.
+struct Stall {
+    std::function<void()> stall;
+    std::function<void()> resume;
+};
+
+// Runs resume once, after the time, unless cancelled first.
+class Watchdog {
+public:
+    Watchdog(int ms, std::function<void()> resume)
+        : m_thread([this, ms, resume] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_cancelled; })) {
+                fired = true;
+                resume();
+            }
+        })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_cancelled = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    std::atomic<bool> fired { false };
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_cancelled = false;
+    std::thread m_thread;
+};
+
+// The longest time the GUI thread went without running its timers, from start() on.
+class AnswerProbe {
+public:
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_timer.start(50);
+    }
+    qint64 longestMs()
+    {
+        tick();
+        return m_longest;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.elapsed();
+        m_longest = qMax(m_longest, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+QList<QLVMessageBox *> shownBoxes()
+{
+    QList<QLVMessageBox *> shown;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QLVMessageBox *>(widget); box && box->isVisible())
+            shown << box;
+    return shown;
+}
+
+bool mounted(const QString &mountPoint)
+{
+    QFile mounts(QStringLiteral("/proc/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray wanted = " " + QDir(mountPoint).canonicalPath().toUtf8() + " fuse";
+    return mounts.readAll().contains(wanted);
+}
+
+} // namespace
+
+class tst_StalledShare : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void stopTakesEffectAtThePressWhileTheFolderStalls_data();
+    void stopTakesEffectAtThePressWhileTheFolderStalls();
+
+private:
+    // The folder on the FUSE mirror, or empty with the reason it cannot mount in *why.
+    QString mountShare(QString *why);
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_daemon;
+    QString m_mountPoint;
+};
+
+void tst_StalledShare::initTestCase()
+{
+    SKIP_WITHOUT_DISPLAY();
+    for (const char *tool : { "xdotool", "ffprobe", "ffmpeg", "xmllint" })
+        if (!testsupport::toolExists(QString::fromLatin1(tool)))
+            QSKIP("needs xdotool, ffprobe, ffmpeg and xmllint");
+    setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+    QVERIFY(m_dir.isValid());
+}
+
+void tst_StalledShare::cleanup()
+{
+    qunsetenv("VIDORRA_HOLD_WRITES");
+    if (!m_daemon)
+        return;
+    ::kill(pid_t(m_daemon->processId()), SIGCONT);
+    m_daemon->terminate();
+    if (!m_daemon->waitForFinished(10000)) {
+        QProcess::execute(QStringLiteral("umount"), { QStringLiteral("-l"), m_mountPoint });
+        m_daemon->kill();
+        m_daemon->waitForFinished(5000);
+    }
+    m_daemon.reset();
+}
+
+QString tst_StalledShare::mountShare(QString *why)
+{
+    const QString helper = QStringLiteral(VIDORRA_TEST_BIN_DIR "/stallfs");
+    if (!QFileInfo(helper).isExecutable()) {
+        *why = QStringLiteral("the FUSE helper was not built (libfuse3 is not installed)");
+        return QString();
+    }
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
+        *why = QStringLiteral("this machine has no /dev/fuse");
+        return QString();
+    }
+    const QString source = m_dir.filePath(QStringLiteral("share-source"));
+    m_mountPoint = m_dir.filePath(QStringLiteral("share"));
+    QDir().mkpath(source);
+    QDir().mkpath(m_mountPoint);
+    m_daemon = std::make_unique<QProcess>();
+    m_daemon->setProcessChannelMode(QProcess::MergedChannels);
+    m_daemon->start(helper, { source, m_mountPoint });
+    QElapsedTimer waited;
+    waited.start();
+    while (!mounted(m_mountPoint) && m_daemon->state() != QProcess::NotRunning && waited.elapsed() < 10000)
+        QTest::qWait(50);
+    if (!mounted(m_mountPoint)) {
+        m_daemon->waitForFinished(1000);
+        *why = QStringLiteral("FUSE cannot mount here: %1").arg(QString::fromLocal8Bit(m_daemon->readAll()).trimmed());
+        m_daemon->kill();
+        m_daemon->waitForFinished(5000);
+        m_daemon.reset();
+        return QString();
+    }
+    const QString folder = m_mountPoint + QStringLiteral("/recordings");
+    return QDir().mkpath(folder) ? folder : QString();
+}
+
+void tst_StalledShare::stopTakesEffectAtThePressWhileTheFolderStalls_data()
+{
+    QTest::addColumn<bool>("fuse");
+    QTest::newRow("share whose daemon is stopped") << true;
+    QTest::newRow("writes held in the engine") << false;
+}
+
+void tst_StalledShare::stopTakesEffectAtThePressWhileTheFolderStalls()
+{
+    QFETCH(bool, fuse);
+    QFile::remove(QMainWgt::historyFilePath());
+    QString folder;
+    Stall stall;
+    if (fuse) {
+        QString why;
+        folder = mountShare(&why);
+        if (folder.isEmpty())
+            QSKIP(qPrintable(why));
+        const pid_t daemon = pid_t(m_daemon->processId());
+        stall.stall = [daemon] { ::kill(daemon, SIGSTOP); };
+        stall.resume = [daemon] { ::kill(daemon, SIGCONT); };
+    } else {
+        folder = m_dir.filePath(QStringLiteral("held"));
+        const QString flag = m_dir.filePath(QStringLiteral("hold-writes"));
+        qputenv("VIDORRA_HOLD_WRITES", QFile::encodeName(flag));
+        stall.stall = [flag] { QFile(flag).open(QIODevice::WriteOnly); };
+        stall.resume = [flag] { QFile::remove(flag); };
+    }
+
+    auto window = std::make_unique<MainWindow>();
+    window->move(500, 500);
+    window->show();
+    QVERIFY(desktop::waitForShown(window.get()) && QTest::qWaitForWindowExposed(window.get()));
+    QMainWgt *screen = window->mainScreen();
+    QProjectSetting *s = currentProjectSetting();
+    s->outputPath.strVideoOPath = folder;
+    setQuietRecording(s, QPoint(0, 0), QSize(320, 240), true);
+    screen->AreaRectChange();
+    screen->modeCombo()->setCurrentIndex(screen->modeCombo()->findData(int(RecordModeScreen)));
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), 10000);
+    const QStringList made = testsupport::filesIn(folder);
+    QCOMPARE(made.size(), 1);
+    const QString file = made.first();
+
+    // The folder stops answering; the recording runs on for two seconds of its own time, then the
+    // stop is pressed. The GUI thread's timers are watched from the stall on.
+    AnswerProbe probe;
+    probe.start();
+    stall.stall();
+    // Whatever fails, the folder answers again before the window goes.
+    const auto resumed = qScopeGuard([&stall] { stall.resume(); });
+    Watchdog watchdog(kWatchdogMs, stall.resume);
+    QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+    QElapsedTimer stalled;
+    stalled.start();
+    while (stalled.elapsed() < 2000)
+        QTest::qWait(50);
+    // The press lies between this reading and the moment the window shows the stop.
+    const double pressedAt = nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6;
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    const qint64 stopTookMs = sinceStop.elapsed();
+    const double stoppedBy = pressedAt + stopTookMs / 1e3;
+    QVERIFY2(!watchdog.fired, "the program waited for the stalled folder until the test let it go");
+    QVERIFY2(stopTookMs < kAnswerBoundMs, qPrintable(QStringLiteral("the stop took %1 ms").arg(stopTookMs)));
+    // The user is told that the file waits for its folder, by a box that waits for no answer.
+    QTRY_VERIFY_WITH_TIMEOUT(!shownBoxes().isEmpty(), 10000);
+    QVERIFY2(shownBoxes().first()->text().contains(QStringLiteral("does not answer")),
+        qPrintable(shownBoxes().first()->text()));
+    QVERIFY(!QApplication::activeModalWidget());
+    while (sinceStop.elapsed() < kStalledAfterStopMs)
+        QTest::qWait(50);
+    const qint64 longest = probe.longestMs();
+    QVERIFY2(!watchdog.fired, "the program waited for the stalled folder until the test let it go");
+    QVERIFY2(longest < kAnswerBoundMs, qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(longest)));
+    // The library writer, not the window, waits for the file meanwhile.
+    const QString query = QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file);
+    QCOMPARE(testsupport::xpath(QMainWgt::historyFilePath(), query).toInt(), 0);
+    stall.resume();
+
+    // Once the folder answers, the file is finished whole and listed once.
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::xpath(QMainWgt::historyFilePath(), query), QStringLiteral("1"), 60000);
+    QProcess decode;
+    decode.start(QStringLiteral("ffmpeg"), { "-v", "error", "-i", file, "-f", "null", "-" });
+    QVERIFY(decode.waitForFinished(60000));
+    const QByteArray errors = decode.readAllStandardError().trimmed();
+    QVERIFY2(decode.exitCode() == 0 && errors.isEmpty(), errors.constData());
+    // It holds the time until the press, not until the folder came back: the pictures and sound on
+    // their way at the press add less than half a second.
+    const double length = testsupport::mediaLengths(file).ffprobe;
+    QVERIFY2(length > pressedAt - 0.5 && length < stoppedBy + 0.5,
+        qPrintable(QStringLiteral("%1 s recorded, stopped between %2 s and %3 s (the recording's time: %4 s)")
+                       .arg(length)
+                       .arg(pressedAt)
+                       .arg(stoppedBy)
+                       .arg(screen->recordObject()->recordedTime() / 1e6)));
+    QTRY_VERIFY(window->isVisible());
+    for (QLVMessageBox *box : shownBoxes())
+        box->close();
+}
+
+QTEST_MAIN(tst_StalledShare)
+#include "tst_StalledShare.moc"
