@@ -970,13 +970,13 @@ void tst_ProgramTrouble::heldPartHoldsNeitherTheStopNorTheLibrary()
         QVERIFY(!shownWindowsSized(kLibraryWindow).isEmpty());
     }
     held.release();
-    // The library window saves the entries as it read them: the part's entry waits for it to close.
-    QVERIFY(closeWindowsSized(kLibraryWindow));
+    // The part is listed as soon as it is finished, while the library window stays open, and a box
+    // left open goes by itself then.
     QTRY_VERIFY2_WITH_TIMEOUT(
         libraryEntriesFor(parts.at(0)) == QLatin1String("1"), qPrintable(programLogTail()), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(pendingEntriesFor(parts.at(0)), QStringLiteral("0"), 10000);
-    // A box left open goes by itself once the part is listed.
     QTRY_COMPARE_WITH_TIMEOUT(shownBox(), WId(0), 10000);
+    QVERIFY(closeWindowsSized(kLibraryWindow));
     for (const QString &part : parts) {
         const QString problem = decodeProblem(part, 0.5);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
