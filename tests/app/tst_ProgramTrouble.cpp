@@ -1095,7 +1095,9 @@ void tst_ProgramTrouble::secondCopyLeavesTheFirstCopysRecording()
     {
         Program second(QStringList(), other);
         QVERIFY(second.process().waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(programWindowOn(other), 20000);
+        // A start on two busy processors took just over 20 s: the bound is for a start that never
+        // comes, not for the machine's speed.
+        QTRY_VERIFY_WITH_TIMEOUT(programWindowOn(other), 60000);
         // Its start's work is done once it has ended as at log-out.
         QVERIFY(second.end());
     }
