@@ -126,8 +126,19 @@ void drawGlyph(QPainter &p, const QString &glyph, const QRectF &box, const QColo
         p.setBrush(color);
         p.drawRect(in.adjusted(s * 0.03, s * 0.03, -s * 0.03, -s * 0.03));
     } else if (glyph == QLatin1String("pause")) {
-        p.drawLine(QPointF(r.left() + s * 0.4, in.top()), QPointF(r.left() + s * 0.4, in.bottom()));
-        p.drawLine(QPointF(r.left() + s * 0.6, in.top()), QPointF(r.left() + s * 0.6, in.bottom()));
+        // Two solid bars on whole pixels, each and the gap between them at least two pixels wide:
+        // on the toolbar's small buttons, two pen strokes a fraction of a pixel apart blurred into
+        // one bar, which no user reads as Pause.
+        const int bar = qMax(2, qRound(s * 0.22));
+        const int gap = qMax(2, qRound(s * 0.18));
+        const int height = qMax(4, qRound(s * 0.62));
+        const int left = qRound(r.center().x() - (2 * bar + gap) / 2.0);
+        const int top = qRound(r.center().y() - height / 2.0);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRect(QRect(left, top, bar, height));
+        p.drawRect(QRect(left + bar + gap, top, bar, height));
+        p.setBrush(Qt::NoBrush);
     } else if (glyph == QLatin1String("camera")) {
         p.drawRoundedRect(QRectF(r.left() + s * 0.18, r.top() + s * 0.32, s * 0.46, s * 0.36), s * 0.06, s * 0.06);
         poly({ { 0.64, 0.44 }, { 0.82, 0.34 }, { 0.82, 0.66 }, { 0.64, 0.56 } }, false);

@@ -529,6 +529,48 @@ private slots:
                 qPrintable(QStringLiteral("%1 against %2: %3").arg(row.button, row.other).arg(share)));
         }
     }
+
+    // Pause reads as two bars, in every state of each button and also drawn at twice the size, as
+    // on a scaled screen: the middle row through the sign crosses ink twice, with the button's own
+    // face between (two thin strokes once merged into one bar on the toolbar's 24 px buttons).
+    void pauseSignsShowTwoBars()
+    {
+        for (const char *path : { "/image/record_tool_dlg/btn_record_pause.png", "/image/PlayerImage/btn_Pause.png",
+                 "/image/SettingDlg/btn_pause.png" }) {
+            const QImage strip = QImage(resourcePath(QString::fromLatin1(path))).convertToFormat(QImage::Format_ARGB32);
+            QVERIFY2(!strip.isNull(), path);
+            const int cell = strip.width() / 4;
+            for (int scale : { 1, 2 }) {
+                for (int state = 0; state < 4; ++state) {
+                    const QImage face = strip.copy(state * cell, 0, cell, strip.height())
+                                            .scaled(cell * scale, strip.height() * scale, Qt::IgnoreAspectRatio,
+                                                Qt::SmoothTransformation);
+                    const int y = face.height() / 2;
+                    // The face as it stands beside the sign, a quarter of the way in.
+                    const QRgb ground = face.pixel(face.width() / 4, y);
+                    auto ink = [&](int x) {
+                        const QRgb c = face.pixel(x, y);
+                        return qAbs(qRed(c) - qRed(ground)) + qAbs(qGreen(c) - qGreen(ground))
+                            + qAbs(qBlue(c) - qBlue(ground)) + qAbs(qAlpha(c) - qAlpha(ground))
+                            > 120;
+                    };
+                    int bars = 0;
+                    bool inBar = false;
+                    for (int x = face.width() / 4; x < face.width() * 3 / 4; ++x) {
+                        if (ink(x) && !inBar)
+                            ++bars;
+                        inBar = ink(x);
+                    }
+                    QVERIFY2(bars == 2,
+                        qPrintable(QStringLiteral("%1, state %2, scale %3: %4 bars")
+                                       .arg(path)
+                                       .arg(state)
+                                       .arg(scale)
+                                       .arg(bars)));
+                }
+            }
+        }
+    }
 };
 
 QTEST_MAIN(tst_RecordingControls)
