@@ -101,6 +101,9 @@ struct QRecordObject::FileWatch {
     }
     const QString path;
     std::atomic<bool> looking { false };
+    // Gone is a file seen there before: a next part's file may be made a while after its cut, once
+    // its disk answers.
+    std::atomic<bool> seen { false };
     std::atomic<bool> gone { false };
     // Told when a look ends, for a caller that waits for it a little.
     std::mutex mutex;
@@ -905,10 +908,11 @@ bool QRecordObject::fileSeenGone(std::chrono::milliseconds wait)
         // Detached: a look that waits on a share that does not answer holds neither this object nor
         // the program's end.
         std::thread([watch] {
-            const bool gone = !QFileInfo::exists(watch->path);
+            const bool there = QFileInfo::exists(watch->path);
             {
                 std::lock_guard<std::mutex> lock(watch->mutex);
-                watch->gone = gone;
+                watch->gone = !there && watch->seen;
+                watch->seen = watch->seen || there;
                 watch->looking = false;
             }
             watch->answered.notify_all();

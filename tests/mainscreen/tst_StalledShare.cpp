@@ -147,8 +147,15 @@ private slots:
     void cleanup();
     void stopTakesEffectAtThePressWhileTheFolderStalls_data();
     void stopTakesEffectAtThePressWhileTheFolderStalls();
-    void pauseResumeAndCutAnswerWhileTheFolderStalls_data();
-    void pauseResumeAndCutAnswerWhileTheFolderStalls();
+    void resumeTakesEffectWhileTheFolderStalls_data() { stalledFolders(); }
+    void resumeTakesEffectWhileTheFolderStalls() { pressWhileTheFolderStalls(QStringLiteral("resume")); }
+    void stopWhilePausedTakesEffectWhileTheFolderStalls_data() { stalledFolders(); }
+    void stopWhilePausedTakesEffectWhileTheFolderStalls()
+    {
+        pressWhileTheFolderStalls(QStringLiteral("stop while paused"));
+    }
+    void cutLosesNothingWhileTheFolderStalls_data() { stalledFolders(); }
+    void cutLosesNothingWhileTheFolderStalls() { pressWhileTheFolderStalls(QStringLiteral("cut")); }
 
 private:
     // The folder on the FUSE mirror, or empty with the reason it cannot mount in *why.
@@ -156,6 +163,11 @@ private:
     // The output folder, on the FUSE mirror or with its writes held in the engine, and how it is
     // stalled; empty with the reason in *why when it cannot be had.
     QString stallableFolder(bool fuse, Stall *stall, QString *why);
+    // The rows of the tests below: the folder on the FUSE mirror, and its writes held in the engine.
+    void stalledFolders();
+    // The folder stalls while the recording is paused, or before a cut ("resume", "stop while
+    // paused", "cut"), and the press is watched.
+    void pressWhileTheFolderStalls(const QString &action);
     // The program shown, recording the screen's corner into folder.
     std::unique_ptr<MainWindow> openRecorder(const QString &folder);
     QTemporaryDir m_dir;
@@ -200,8 +212,9 @@ QString tst_StalledShare::mountShare(QString *why)
         *why = QStringLiteral("this machine has no /dev/fuse");
         return QString();
     }
+    // A share of its own each time: the last one may still be going.
     const QString source = m_dir.filePath(QStringLiteral("share-source-%1").arg(++m_folders));
-    m_mountPoint = m_dir.filePath(QStringLiteral("share"));
+    m_mountPoint = m_dir.filePath(QStringLiteral("share-%1").arg(m_folders));
     QDir().mkpath(source);
     QDir().mkpath(m_mountPoint);
     m_daemon = std::make_unique<QProcess>();
@@ -344,15 +357,11 @@ void tst_StalledShare::stopTakesEffectAtThePressWhileTheFolderStalls()
         box->close();
 }
 
-void tst_StalledShare::pauseResumeAndCutAnswerWhileTheFolderStalls_data()
+void tst_StalledShare::stalledFolders()
 {
     QTest::addColumn<bool>("fuse");
-    QTest::addColumn<QString>("action");
-    for (const bool fuse : { true, false }) {
-        const char *stalled = fuse ? "share whose daemon is stopped" : "writes held in the engine";
-        for (const char *action : { "resume", "stop while paused", "cut" })
-            QTest::addRow("%s, %s", action, stalled) << fuse << QString::fromLatin1(action);
-    }
+    QTest::newRow("share whose daemon is stopped") << true;
+    QTest::newRow("writes held in the engine") << false;
 }
 
 // The folder stops answering while the recording is paused, or before a cut: the resume, the stop
@@ -360,10 +369,9 @@ void tst_StalledShare::pauseResumeAndCutAnswerWhileTheFolderStalls_data()
 // that the folder does not answer (by a box that goes by itself once the file is listed), and once
 // the folder answers every part is listed once, decodes, and shows the screen's clock moving over
 // the whole stall.
-void tst_StalledShare::pauseResumeAndCutAnswerWhileTheFolderStalls()
+void tst_StalledShare::pressWhileTheFolderStalls(const QString &action)
 {
     QFETCH(bool, fuse);
-    QFETCH(QString, action);
     QFile::remove(QMainWgt::historyFilePath());
     Stall stall;
     QString why;
@@ -445,8 +453,12 @@ void tst_StalledShare::pauseResumeAndCutAnswerWhileTheFolderStalls()
 
     // Every part is listed once and decodes; the last one ends at the stop's press.
     const int partCount = action == QLatin1String("cut") ? 2 : 1;
-    QTRY_COMPARE_WITH_TIMEOUT(testsupport::filesIn(folder).size(), partCount, 30000);
+    QElapsedTimer made;
+    made.start();
+    while (testsupport::filesIn(folder).size() != partCount && made.elapsed() < 30000)
+        QTest::qWait(100);
     const QStringList parts = testsupport::filesIn(folder);
+    QVERIFY2(parts.size() == partCount, qPrintable(parts.join(QLatin1Char(' '))));
     QCOMPARE(parts.first(), first);
     for (const QString &part : parts) {
         const QString query = QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(part);
