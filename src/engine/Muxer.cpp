@@ -4,6 +4,7 @@
 #include "engine/Handles.h"
 #include "engine/KillPoint.h"
 #include "engine/LengthInPlace.h"
+#include "engine/WriteBehind.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -68,6 +69,7 @@ bool Muxer::create(const std::string &path, const ContainerChoice &container)
         std::lock_guard<std::mutex> lock(m_writeMutex);
         m_wholeEnd = 0;
     }
+    m_wholeWritten = -1;
     const int result = avformat_alloc_output_context2(&m_output, nullptr, container.ffmpegMuxer, path.c_str());
     if (result < 0 || !m_output) {
         log("muxer %s unavailable: %s", container.ffmpegMuxer, errorText(result).c_str());
@@ -108,10 +110,29 @@ void Muxer::setMetadata(const char *key, const char *value)
     av_dict_set(&m_output->metadata, key, value, 0);
 }
 
-bool Muxer::openFile()
+bool Muxer::openFile(std::chrono::milliseconds fileWait)
 {
     if (m_output->pb || (m_output->oformat->flags & AVFMT_NOFILE))
         return true;
+    m_headerWaited = fileWait.count() < 0;
+    if (m_writesBehind) {
+        // The writing thread's failure is told as a failed write's, whenever it comes.
+        m_writer = std::make_unique<WriteBehind>(m_path, [this](int error) {
+            noteWriteError(AVERROR(error));
+            fail("writing \"%s\" failed: %s", m_path.c_str(), std::strerror(error));
+        });
+        m_output->pb = m_writer->context();
+        const int made = m_writer->waitForFile(fileWait);
+        if (made >= 0) {
+            if (made == 0)
+                log("\"%s\" is not made yet: its disk does not answer; the recording goes on into memory",
+                    m_path.c_str());
+            return true;
+        }
+        log("cannot create \"%s\": %s", m_path.c_str(), std::strerror(-made));
+        closeOutput();
+        return false;
+    }
     const bool existed = fileExists(m_path);
     const int result = avio_open(&m_output->pb, m_path.c_str(), AVIO_FLAG_WRITE);
     if (result < 0) {
@@ -151,6 +172,10 @@ bool Muxer::start()
     // What the header wrote reaches the disk now, so that a disk that takes nothing refuses the start.
     if (result >= 0 && m_output->pb) {
         avio_flush(m_output->pb);
+        if (m_writer && m_headerWaited)
+            m_writer->waitWritten();
+        if (m_writer && m_headerWaited && m_failedWriteErrno != 0)
+            result = AVERROR(m_failedWriteErrno.load());
         result = m_output->pb->error < 0 ? m_output->pb->error : result;
     }
     if (result < 0) {
@@ -202,7 +227,8 @@ bool Muxer::write(AVPacket *packet, const AVStream *stream, AVRational timeBase)
             av_packet_unref(packet);
             return false;
         }
-        holdWhileTold("VIDORRA_HOLD_WRITES");
+        if (!m_writer)
+            holdWhileTold("VIDORRA_HOLD_WRITES");
         if (packet->pts != AV_NOPTS_VALUE && size_t(stream->index) < m_streamEnds.size()) {
             int64_t &end = m_streamEnds[size_t(stream->index)];
             end = std::max(end, packet->pts + packet->duration);
@@ -283,8 +309,11 @@ void Muxer::flushFromNowOn()
 
 void Muxer::noteWholeEndLocked()
 {
-    if (m_output && m_output->pb)
-        m_wholeEnd = avio_tell(m_output->pb);
+    if (!m_output || !m_output->pb)
+        return;
+    m_wholeEnd = avio_tell(m_output->pb);
+    if (m_writer)
+        m_writer->markWholeEnd(m_wholeEnd);
 }
 
 void Muxer::noteWriteError(int result)
@@ -329,7 +358,7 @@ bool Muxer::finish()
     if (m_output && m_output->pb) {
         // A write that fails in the trailer (the disk filled just then) is a failed write too.
         int writeError = m_output->pb->error;
-        const int result = avio_closep(&m_output->pb);
+        const int result = closeOutput();
         if (result < 0 && ok) {
             log("closing \"%s\" failed: %s", m_path.c_str(), errorText(result).c_str());
             ok = false;
@@ -388,6 +417,9 @@ void Muxer::trimAfterFailedWrite()
         std::lock_guard<std::mutex> lock(m_writeMutex);
         wholeEnd = m_wholeEnd;
     }
+    // Written behind, only what reached the file counts.
+    if (m_wholeWritten >= 0)
+        wholeEnd = std::min(wholeEnd, m_wholeWritten);
     if (wholeEnd <= m_headerEnd) {
         if (std::remove(m_path.c_str()) == 0)
             log("\"%s\" held no media when its writes failed; removed", m_path.c_str());
@@ -406,12 +438,27 @@ void Muxer::trimAfterFailedWrite()
     finishLater(path, [path] { writeLengthInPlace(path); });
 }
 
+int Muxer::closeOutput()
+{
+    if (!m_writer)
+        return avio_closep(&m_output->pb);
+    // The disk's answer is waited for here: on the finishing thread, or after a failure.
+    const int result = m_writer->close();
+    m_output->pb = nullptr;
+    m_fileMade = m_writer->fileMade();
+    m_wholeWritten = m_writer->wholeEndWritten();
+    m_writer.reset();
+    return result;
+}
+
 void Muxer::discard()
 {
-    const bool headerless = m_fileMade && !m_headerWritten;
     if (m_output) {
         if (m_output->pb)
-            avio_closep(&m_output->pb);
+            closeOutput();
+    }
+    const bool headerless = m_fileMade && !m_headerWritten;
+    if (m_output) {
         avformat_free_context(m_output);
         m_output = nullptr;
     }

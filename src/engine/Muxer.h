@@ -6,6 +6,7 @@
 #include "engine/CodecTable.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,8 @@ extern "C" {
 }
 
 namespace nxc {
+
+class WriteBehind;
 
 class Muxer {
 public:
@@ -44,9 +47,15 @@ public:
     AudioPadding audioPadding(AVCodecID codec) const;
     AVStream *addStream(const AVCodecContext *encoder);
     void setMetadata(const char *key, const char *value);
+    // The file is made and written on a thread of its own (WriteBehind): a recording's, whose
+    // encoders and controlling thread must not wait for a disk that stops answering.
+    void setWritesBehind(bool behind) { m_writesBehind = behind; }
     // Creates the file, so that one that cannot be made is refused before anything else is done
-    // (a container that writes its files itself makes none here). False with a log line.
-    bool openFile();
+    // (a container that writes its files itself makes none here). False with a log line. Written
+    // behind, the disk's answer is waited for fileWait at most (negative: until it answers): a
+    // file not made by then is made once the disk answers, and fails the muxer as a failed write
+    // does if it cannot be; nor is its header waited for then.
+    bool openFile(std::chrono::milliseconds fileWait = std::chrono::milliseconds(-1));
     // Writes the header, creating the file first when openFile has not. On failure a file that was
     // not there before is gone.
     bool start();
@@ -95,6 +104,8 @@ private:
     // After finish, for a fragmented MP4 no longer at its path (moved away with its folder): it
     // stays in fragments, not whole, wherever it went.
     void keepFragmentsWhereTheyWent();
+    // Closes the file: FFmpeg's result of the close, the writing thread's failure when written behind.
+    int closeOutput();
     // A file cut off by a failed write ends in a piece of a fragment that no player reads:
     // the file is cut back to its last whole one, or removed when no media reached it.
     void trimAfterFailedWrite();
@@ -105,6 +116,10 @@ private:
     const ContainerChoice *m_container = nullptr;
     AVFormatContext *m_output = nullptr;
     bool m_fileMade = false; // openFile created the file: it was not there before
+    bool m_writesBehind = false;
+    std::unique_ptr<WriteBehind> m_writer; // while the file is open, when written behind
+    bool m_headerWaited = true; // start waits until the header is on the disk
+    int64_t m_wholeWritten = -1; // written behind: the whole end that reached the file, once closed
     bool m_headerWritten = false;
     std::atomic<bool> m_failed { false };
     std::mutex m_writeMutex;

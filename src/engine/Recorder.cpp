@@ -10,6 +10,8 @@ Recorder::Recorder(nxc_recorder *handle)
     : m_handle(handle)
 {
     routeFfmpegLog();
+    // The encoders go on into memory while the disk does not answer.
+    m_muxer.setWritesBehind(true);
 }
 
 Recorder::~Recorder()
@@ -118,7 +120,8 @@ bool Recorder::prepare(
         plan->extraTrack = params.extraTrack;
 
     if (!m_muxer.create(path, *m_container) || (m_withVideo && !m_videoEncoder.canOpenVideo(video, &m_frameRate))
-        || (m_withAudio && !m_audioEncoder.canOpenAudio(audio)) || !m_muxer.openFile()) {
+        || (m_withAudio && !m_audioEncoder.canOpenAudio(audio))
+        || !m_muxer.openFile(fillRing ? std::chrono::milliseconds(-1) : kFileWait)) {
         resetOutput();
         return false;
     }
@@ -169,6 +172,9 @@ void Recorder::startRunning(const OutputPlan &plan, Readiness readiness, int64_t
     m_push.set(PushState());
     m_audioInbox.lock()->stop = false;
     m_state = NXC_STATE_RUNNING;
+    // A file that its disk could not make after the open's wait fails the recording now.
+    if (m_muxer.failed())
+        onFailure();
     if (m_withVideo)
         m_videoThread = std::thread(&Recorder::videoLoop, this);
     if (m_withAudio)

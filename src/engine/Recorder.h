@@ -14,7 +14,9 @@
 // encoders, the file's header and the pipeline's start follow on a thread of its own, while pushed
 // pictures wait in the ring (those that find no room are dropped, and their output frames repeat
 // the one before) and audio in the inbox. The video and audio threads wait for it before they take
-// anything; a failure there fails the recording as a failed write does.
+// anything; a failure there fails the recording as a failed write does. The file itself is
+// written behind (WriteBehind): a disk that stops answering holds neither the encoders nor the
+// caller, and one that has not made the file within moments of the open makes it once it answers.
 //
 // Recorder.cpp holds set-up, time and the end of a recording; RecorderVideo.cpp and
 // RecorderAudio.cpp each stream's pushes and thread (pictures wait in a PictureRing, which shares
@@ -27,8 +29,10 @@
 //   4. m_time: the clock, pauses and final time.
 //   5. leaves, each taken alone and released before anything else is taken: m_audioInbox (the
 //      audio queue), m_sounds, m_callback, m_opening, the Muxer's write lock (a write that fails lets it go
-//      before it reports, and the report reads the time and then the callback), the mixer's wave
-//      lock, and the engine's registry of live handles (looked up before a call, never held in one).
+//      before it reports, and the report reads the time and then the callback; the one exception to
+//      "alone": a write holding it hands its bytes to the file's WriteBehind queue, whose thread
+//      takes no other lock and reports its failure holding none), the mixer's wave lock, and the
+//      engine's registry of live handles (looked up before a call, never held in one).
 // The video and audio threads hold none of 1-4 while they convert, mix or encode, nor does the
 // opening thread while it opens. Each lock but
 // the gate lives in a Guarded with the data it guards, so that data is reached only through it.
@@ -122,6 +126,10 @@ public:
 
 private:
     static constexpr size_t kVideoQueueLimit = 6;
+    // How long an open that returns at once waits for its disk to make the file: a disk that
+    // answers makes it within moments, and a file it cannot make is refused then; one that does
+    // not answer makes it later, while the recording goes on into memory.
+    static constexpr std::chrono::milliseconds kFileWait { 500 };
     static constexpr size_t kAudioQueueLimit = 400;
     // Audio is mixed this far behind the clock, so capture blocks that arrive late still find their
     // place.

@@ -72,10 +72,12 @@ int nxc_recorder_open(nxc_recorder *recorder, const nxc_source *desc, const char
  * file's header and the pipeline are made ready on an engine thread (a picture that finds the queue
  * full is dropped, and its output frame repeats the one before); output frames from start to the
  * first picture show that picture. 0, with nothing left behind, when the output cannot be made at
- * once: an unknown container or codec, a codec with no encoder here, a file that cannot be created.
- * When the rest fails, the recording fails as a failed write does: state NXC_STATE_FAILED, the
- * error event, the write's error number where a write failed, and at the close a file that no
- * media reached is removed. A stop, close or close_later meanwhile waits for that thread
+ * once: an unknown container or codec, a codec with no encoder here, a file that its disk refuses
+ * within moments. A disk that does not answer in that time makes the file once it answers: the call
+ * returns, and what is recorded waits in memory meanwhile, as every recording's writes do while
+ * their disk does not answer (up to a bound, past which pictures are dropped). When the rest fails, the recording fails
+ * as a failed write does: state NXC_STATE_FAILED, the error event, the write's error number where a write failed, and
+ * at the close a file that no media reached is removed. A stop, close or close_later meanwhile waits for that thread
  * (close_later on the engine's finishing thread). */
 int nxc_recorder_open_later(
     nxc_recorder *recorder, const nxc_source *desc, const char *format, const nxc_params *params, int64_t start);

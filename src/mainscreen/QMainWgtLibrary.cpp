@@ -346,6 +346,23 @@ void QMainWgtLibrary::takeWriterResults()
     // Every part the box named is listed now: it has nothing more to say.
     if (m_unfinishedShown.isEmpty() && m_unfinishedBox)
         m_unfinishedBox->close();
+    for (auto it = m_boxesUntilListed.begin(); it != m_boxesUntilListed.end();) {
+        for (const QString &path : taken.saved)
+            it->parts.removeAll(path);
+        if (it->box && !it->parts.isEmpty()) {
+            ++it;
+            continue;
+        }
+        if (it->box)
+            it->box->close();
+        it = m_boxesUntilListed.erase(it);
+    }
+}
+
+void QMainWgtLibrary::tellUntilListed(const QString &text, const QStringList &parts)
+{
+    QLVMessageBox *box = m_screen.m_recording->tellWithoutWaiting(text, &m_screen);
+    m_boxesUntilListed.append(BoxUntilListed { box, parts });
 }
 
 void QMainWgtLibrary::lookForFinalFiles()

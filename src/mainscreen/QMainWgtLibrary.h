@@ -52,6 +52,9 @@ public:
     // The recording into path was cut short by a full disk: its file ends on its last whole part.
     // Once its stop has entered it, it waits for room on its disk to be made whole.
     void noteCutShort(const QString &path);
+    // Tells text over the main screen in a box that waits for no answer and closes by itself once
+    // every one of parts is listed.
+    void tellUntilListed(const QString &text, const QStringList &parts);
 
 private:
     struct WriterResults;
@@ -84,6 +87,12 @@ private:
     QTimer *m_finalTimer = nullptr; // runs while an entry waits for its file
     QPointer<QLVMessageBox> m_unfinishedBox; // names the parts not listed yet
     QStringList m_unfinishedShown; // the parts it names that are not listed yet
+    // The boxes of tellUntilListed, each with the parts it waits for.
+    struct BoxUntilListed {
+        QPointer<QLVMessageBox> box;
+        QStringList parts;
+    };
+    QList<BoxUntilListed> m_boxesUntilListed;
     QHash<QString, pendingrecordings::Named> m_cutShort; // by noteCutShort, until their stop enters them
     QList<pendingrecordings::Named> m_waitingForRoom;
     QTimer *m_roomTimer = nullptr; // runs while a recording waits for room

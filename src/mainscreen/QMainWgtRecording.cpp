@@ -12,6 +12,7 @@
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "config/RecordSetting.h"
+#include "engine/Guarded.h"
 #include "format/CurrentFormatParams.h"
 #include "format/QLVFormatManager.h"
 #include "library/ui/QHistoryDlgEx.h"
@@ -49,11 +50,17 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <condition_variable>
+#include <optional>
+#include <thread>
 
 namespace {
 
 // The game-wait notice polls the minimised game this often.
 constexpr int kGameWaitPollMs = 50;
+// What a cut waits for its folder to name the next part: a folder that answers does so within
+// moments; one that does not holds the window no longer.
+constexpr std::chrono::milliseconds kNamingWait { 500 };
 
 QProjectSetting *settings()
 {
@@ -167,6 +174,12 @@ QString missingTargetText(int mode)
                                   : QMainWgt::tr("The window does not exist!");
 }
 
+// "REC_" and the time stamp to the millisecond.
+QString recordingBaseName(const QDateTime &now)
+{
+    return QStringLiteral("REC_") + now.toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+}
+
 std::function<QString(const QString &)> &outputPathFilter()
 {
     static std::function<QString(const QString &)> filter;
@@ -184,7 +197,7 @@ QString QMainWgt::makeOutputFilePath(const QString &folder, const QString &suffi
 {
     if (folder.isEmpty() || (!QDir(folder).exists() && !QDir().mkpath(folder)))
         return QString();
-    const QString base = QStringLiteral("REC_") + now.toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    const QString base = recordingBaseName(now);
     QString path = collapseSeparators(folder + QLatin1Char('/') + base + QLatin1Char('.') + suffix);
     for (int counter = 1; QFileInfo::exists(path); ++counter)
         path = collapseSeparators(
@@ -224,6 +237,48 @@ bool QMainWgtRecording::buildOutputFilePath(QString &path) const
         return false;
     path = QMainWgt::makeOutputFilePath(
         outputFolder(m_screen.currentMode()), format->suffix, QDateTime::currentDateTime());
+    if (!path.isEmpty() && outputPathFilter())
+        path = outputPathFilter()(path);
+    return !path.isEmpty();
+}
+
+bool QMainWgtRecording::buildOutputFilePathWithin(QString &path, std::chrono::milliseconds wait, bool *answered) const
+{
+    path.clear();
+    *answered = true;
+    const CurrentFormatParams *format = currentOutputFormat();
+    const QString folder = outputFolder(m_screen.currentMode());
+    if (!format || folder.isEmpty())
+        return false;
+    const QString suffix = format->suffix;
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Naming {
+        Guarded<std::optional<QString>> path;
+        std::condition_variable named;
+    };
+    const auto naming = std::make_shared<Naming>();
+    if (wait.count() > 0) {
+        // Detached: a folder that does not answer holds this thread, never the window nor the
+        // program's end.
+        std::thread([naming, folder, suffix, now] {
+            naming->path.set(QMainWgt::makeOutputFilePath(folder, suffix, now));
+            naming->named.notify_all();
+        }).detach();
+    }
+    std::optional<QString> named;
+    {
+        const auto answer = naming->path.lockAfterWait(
+            naming->named, wait, [](const std::optional<QString> &answer) { return answer.has_value(); });
+        named = *answer;
+    }
+    if (named) {
+        path = *named;
+    } else {
+        *answered = false;
+        path = collapseSeparators(folder + QLatin1Char('/') + recordingBaseName(now) + QLatin1Char('.') + suffix);
+        writeLog("[UI] The folder %s does not answer; the next part is named %s without a look into it",
+            folder.toUtf8().constData(), path.toUtf8().constData());
+    }
     if (!path.isEmpty() && outputPathFilter())
         path = outputPathFilter()(path);
     return !path.isEmpty();
@@ -571,11 +626,13 @@ bool QMainWgtRecording::startRecordObject(const QString &path)
 // A new file while the recording goes on, from the cut's mark. The recording object cuts without
 // losing a picture or a sound: the next part records from the mark on while the engine makes its
 // encoders ready, and the GUI thread waits for none of that. A recording paused before stays
-// paused: the next part takes nothing until the resume.
-bool QMainWgtRecording::startIntoNewFile()
+// paused: the next part takes nothing until the resume. Nor does it wait for a folder that does not
+// answer: the next part's name and file are looked for and made off the GUI thread, waited for a
+// moment, and made once the folder answers, while the recording goes on into memory.
+bool QMainWgtRecording::startIntoNewFile(bool folderSilent, bool *answered)
 {
     QString path;
-    if (!buildOutputFilePath(path)) {
+    if (!buildOutputFilePathWithin(path, folderSilent ? std::chrono::milliseconds(0) : kNamingWait, answered)) {
         outputPathRefused();
         return false;
     }
@@ -600,12 +657,22 @@ void QMainWgtRecording::cutRecord()
     // made again: paused, no tick has looked for it since the pause.
     if (stoppedOnTrouble())
         return;
+    const bool folderSilent = m_screen.m_pRecordObject->folderSilent();
     // Paused, the task's periods stand already and stand on until the resume.
     const bool paused = m_recordState == RecordState::Paused;
     if (m_screen.m_pTaskCtrl && !paused)
         m_screen.m_pTaskCtrl->OnRecordPause();
-    if (!startIntoNewFile())
+    bool answered = true;
+    if (!startIntoNewFile(folderSilent, &answered))
         return;
+    // The part cut off is finished, and the next one written, once the folder answers: the box
+    // goes by itself once the part is listed.
+    if (!answered && !m_strLastRecordFile.isEmpty())
+        m_screen.m_library->tellUntilListed(
+            QMainWgt::tr("The folder of %1 does not answer, so the recording goes on, and its parts are written and "
+                         "finished once the folder answers. Each is listed then, or completed at the next start.")
+                .arg(QDir::toNativeSeparators(m_strLastRecordFile)),
+            { m_strLastRecordFile });
     // The screen is in its recording form already unless a window changed it: hiding and showing
     // the main window again would change nothing, and would hold the GUI thread, which grabs the
     // pictures, for the window manager's round trips.
@@ -704,6 +771,7 @@ void QMainWgtRecording::stopRecording(StopCause cause, const std::function<StopN
     emit m_screen.sigMessageToParentProcess(QStringLiteral("[Recoder Stopped]"));
     if (m_screen.m_pTaskCtrl)
         m_screen.m_pTaskCtrl->OnRecordEnd();
+    m_lastPartTookNothing = !m_screen.m_pRecordObject->partRan();
     m_screen.m_pRecordObject->stopRecord();
     // A recording that had room may still find the disk full as its stop finishes the file: that is
     // no success, and the user hears what was kept as after a full disk during the recording (not
@@ -757,9 +825,11 @@ void QMainWgtRecording::stopRecording(StopCause cause, const std::function<StopN
     // library, when it opens, names it among the parts still being finished.
     const QString unclosed = m_screen.m_pRecordObject->unfinishedStop();
     if (!unclosed.isEmpty() && !m_bEnding && !opensLibrary(action == 0 && shown.openLibrary))
-        tellWithoutWaiting(QMainWgt::tr("The folder of %1 does not answer, so the recording is not finished yet. It "
-                                        "is listed once it is, or completed at the next start.")
-                               .arg(QDir::toNativeSeparators(unclosed)));
+        m_screen.m_library->tellUntilListed(
+            QMainWgt::tr("The folder of %1 does not answer, so the recording is not finished yet. It is listed once it "
+                         "is, or completed at the next start.")
+                .arg(QDir::toNativeSeparators(unclosed)),
+            { unclosed });
     FinishRecordPreview(action == 0 && shown.openLibrary);
     // After the library, which lists a task's recording under the task's mode; before a completion
     // action that may end the program with the settings saved.
@@ -778,14 +848,12 @@ void QMainWgtRecording::stopRecordingForExit()
 }
 
 // The part the library opens on after a stop: the last, or when it left no file (cut while paused
-// and stopped before a resume, it took nothing) the last one before it that did.
+// and stopped before a resume, it took nothing and its file goes) the one before it, whose file
+// stays, whatever it holds.
 QString QMainWgtRecording::shownPart() const
 {
-    if (QFileInfo(m_strLastRecordFile).isFile())
-        return m_strLastRecordFile;
-    for (auto part = m_recordedParts.crbegin(); part != m_recordedParts.crend(); ++part)
-        if (QFileInfo(*part).isFile())
-            return *part;
+    if (m_lastPartTookNothing && m_recordedParts.size() >= 2)
+        return m_recordedParts.at(m_recordedParts.size() - 2);
     return m_strLastRecordFile;
 }
 

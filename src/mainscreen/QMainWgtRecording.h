@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -106,6 +107,7 @@ private:
     // The file being recorded is done with: it becomes the last recorded file, and next (when
     // given) the one being recorded.
     void handOverRecordingFile(const QString &next = QString());
+    // The part the library opens on after a stop; it looks into no folder, which may not answer.
     QString shownPart() const;
     // A task came due and made no recording: the task list shows it, and the user is told text.
     void taskDidNotRun(QRecordTaskInfo *info, const QString &text);
@@ -118,6 +120,10 @@ private:
     // given) says why.
     bool ensureOutputFolder(int mode, QString *problem = nullptr) const;
     bool buildOutputFilePath(QString &path) const;
+    // As buildOutputFilePath, but the folder is looked at off the GUI thread, for wait at most: a
+    // folder that has not answered by then (*answered false) gets the name without the look (its
+    // time stamp to the millisecond, a name no earlier part took).
+    bool buildOutputFilePathWithin(QString &path, std::chrono::milliseconds wait, bool *answered) const;
     void switchRecordingUi(bool recording);
     // The recording runs again, after a resume or a split: the area frame, the toolbar (its pause
     // button, its meters no longer falling) and the tray menu say so.
@@ -129,7 +135,9 @@ private:
     // Window and game mode: the target is brought up and its rectangle becomes the capture area.
     bool prepareTargetWindow(int mode);
     void setupCaptureExclusion(int mode);
-    bool startIntoNewFile();
+    // folderSilent: the look at the recording's file just now did not answer, so the next part's
+    // name is not looked for in the folder; *answered false when the folder did not answer.
+    bool startIntoNewFile(bool folderSilent, bool *answered);
     // The recording object starts recording into path; false when it did not.
     bool startRecordObject(const QString &path);
     // Names the recording about to be made at path among the pending ones (see startRecordObject).
@@ -152,6 +160,7 @@ private:
     QString m_strRecordingFile; // the file being recorded
     QString m_strLastRecordFile;
     QStringList m_recordedParts; // the files of this recording's parts that ended, in order
+    bool m_lastPartTookNothing = false; // cut while paused and stopped before a resume: no file is left
     bool m_bCountingDown = false;
     QReciprocalDlg *m_pCountdown = nullptr; // while the countdown runs
     QTimer *m_pGameWaitTimer = nullptr; // made on the first wait for a game

@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -100,7 +101,13 @@ struct QRecordObject::FileWatch {
     }
     const QString path;
     std::atomic<bool> looking { false };
+    // Gone is a file seen there before: a next part's file may be made a while after its cut, once
+    // its disk answers.
+    std::atomic<bool> seen { false };
     std::atomic<bool> gone { false };
+    // Told when a look ends, for a caller that waits for it a little.
+    std::mutex mutex;
+    std::condition_variable answered;
 };
 
 QRecordObject::QRecordObject(QObject *parent)
@@ -878,17 +885,19 @@ bool QRecordObject::reportFileGone(bool lookNow)
     // A file deleted or moved away with its folder takes every write without an error, into
     // nothing or out of the user's sight: the recording fails as a full disk does. The tick reads
     // what a look off the GUI thread found, so that a share that does not answer holds no tick; a
-    // cut or a resume, which must know before it goes on, looks itself.
+    // cut or a resume, which must know before it goes on, waits for the look a little: a folder
+    // that does not answer in that time holds the window no longer, and its file is taken as there.
+    m_folderSilent = false;
     if (m_failReported || m_output.path().isEmpty())
         return false;
-    if (lookNow ? QFileInfo::exists(m_output.path()) : !fileSeenGone())
+    if (!fileSeenGone(lookNow ? kFileLookWait : std::chrono::milliseconds(0)))
         return false;
     writeLog("[UI] the file %s is gone while recording into it", m_output.path().toUtf8().constData());
     reportFailure(Failure::FileGone);
     return true;
 }
 
-bool QRecordObject::fileSeenGone()
+bool QRecordObject::fileSeenGone(std::chrono::milliseconds wait)
 {
     const std::shared_ptr<FileWatch> watch = m_fileWatch;
     if (!watch || watch->path.isEmpty())
@@ -899,12 +908,25 @@ bool QRecordObject::fileSeenGone()
         // Detached: a look that waits on a share that does not answer holds neither this object nor
         // the program's end.
         std::thread([watch] {
-            if (!QFileInfo::exists(watch->path))
-                watch->gone = true;
-            watch->looking = false;
+            const bool there = QFileInfo::exists(watch->path);
+            {
+                std::lock_guard<std::mutex> lock(watch->mutex);
+                watch->gone = !there && watch->seen;
+                watch->seen = watch->seen || there;
+                watch->looking = false;
+            }
+            watch->answered.notify_all();
         }).detach();
     }
-    return false;
+    if (wait.count() <= 0)
+        return false;
+    std::unique_lock<std::mutex> lock(watch->mutex);
+    if (!watch->answered.wait_for(lock, wait, [&watch] { return !watch->looking; })) {
+        m_folderSilent = true;
+        writeLog("[UI] the folder of %s does not answer %lld ms after the look; the recording goes on",
+            watch->path.toUtf8().constData(), static_cast<long long>(wait.count()));
+    }
+    return watch->gone;
 }
 
 void QRecordObject::reportFailure(Failure failure)

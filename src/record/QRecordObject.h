@@ -78,6 +78,12 @@ public:
     // paused, no tick has looked for the file since the pause, and a cut would name its next part in
     // a moved folder made again. True when there is trouble, reported now or before.
     bool reportTrouble();
+    // The last reportTrouble found the recording's folder not answering: its look at the file
+    // waited kFileLookWait in vain, and the file was taken as there.
+    bool folderSilent() const { return m_folderSilent; }
+    // What a cut or a resume waits for the look at its file: a folder that answers does so within
+    // moments; one that does not holds the window no longer.
+    static constexpr std::chrono::milliseconds kFileLookWait { 500 };
     // A cut's first step, at the moment its press is received: the part so far ends here (its time
     // stands, and it takes no more pictures or sound), and the next part, which splitRecord begins,
     // starts at this moment however long naming its file takes. A recording stopped instead ends
@@ -103,6 +109,8 @@ public:
     // False when the engine could not finish that file whole (a full disk cut it back to its last
     // whole part, or left no room to make it regular): it waits to be made whole.
     bool announcedFileWhole() const;
+    // The part being recorded has run: false from a cut while paused until the resume.
+    bool partRan() const { return m_partRan; }
     // Returns once the engine has finished the file of every part a split ended, each announced,
     // or once the time is up: then the paths of the parts not finished, which stay unannounced
     // until the engine finishes them (a later call no longer waits for them). Every part is let go
@@ -176,8 +184,9 @@ private:
     bool reportEngineFailure();
     // The file gone: looked at now, or as the last look off the GUI thread found it.
     bool reportFileGone(bool lookNow);
-    // True once a look off the GUI thread found the recording's file gone; starts the next look.
-    bool fileSeenGone();
+    // True once a look off the GUI thread found the recording's file gone; starts the next look,
+    // and waits for its answer for wait at most.
+    bool fileSeenGone(std::chrono::milliseconds wait);
     // A recorder for the next recording or part, on the recording's clock.
     nxc_recorder *newRecorder() const;
     // The stop's end of the recorder: its file closed off the GUI thread, waited for a little.
@@ -278,6 +287,7 @@ private:
     struct FileWatch;
     std::shared_ptr<FileWatch> m_fileWatch; // the file being recorded into, while it is
     QString m_stopUnfinished;
+    bool m_folderSilent = false;
     // The last stop's part while m_recorder may still be closing its file.
     std::shared_ptr<EndedPart> m_stopping;
 };

@@ -4,6 +4,7 @@
 // and listed. The folder is a FUSE mirror whose daemon is stopped (tests/common/stallfs.c), and,
 // where FUSE cannot mount, the engine's writes held by its test hook (VIDORRA_HOLD_WRITES).
 #include "QuietRecording.h"
+#include "common/ClockReadings.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 
@@ -42,9 +43,14 @@ namespace {
 constexpr int kStalledAfterStopMs = 6000;
 // The stop waits up to 2 s for its file's close; the window answers within twice that and more.
 constexpr qint64 kAnswerBoundMs = 5000;
+// How long the folder stays stalled while a paused, resumed or cut recording is watched.
+constexpr int kLongStallMs = 15000;
+// The clock window's pictures are all on the screen; a still picture longer than this in a part
+// is a stretch of the screen that the recording lost.
+constexpr double kLongestStillMs = 1500;
 // A program that waits for the folder is let go this long after the stall began, so that the test
 // fails rather than hangs; far beyond every bound above.
-constexpr int kWatchdogMs = 40000;
+constexpr int kWatchdogMs = 45000;
 
 // Stalls and resumes the output folder; resume may come from another thread.
 struct Stall {
@@ -141,13 +147,33 @@ private slots:
     void cleanup();
     void stopTakesEffectAtThePressWhileTheFolderStalls_data();
     void stopTakesEffectAtThePressWhileTheFolderStalls();
+    void resumeTakesEffectWhileTheFolderStalls_data() { stalledFolders(); }
+    void resumeTakesEffectWhileTheFolderStalls() { pressWhileTheFolderStalls(QStringLiteral("resume")); }
+    void stopWhilePausedTakesEffectWhileTheFolderStalls_data() { stalledFolders(); }
+    void stopWhilePausedTakesEffectWhileTheFolderStalls()
+    {
+        pressWhileTheFolderStalls(QStringLiteral("stop while paused"));
+    }
+    void cutLosesNothingWhileTheFolderStalls_data() { stalledFolders(); }
+    void cutLosesNothingWhileTheFolderStalls() { pressWhileTheFolderStalls(QStringLiteral("cut")); }
 
 private:
     // The folder on the FUSE mirror, or empty with the reason it cannot mount in *why.
     QString mountShare(QString *why);
+    // The output folder, on the FUSE mirror or with its writes held in the engine, and how it is
+    // stalled; empty with the reason in *why when it cannot be had.
+    QString stallableFolder(bool fuse, Stall *stall, QString *why);
+    // The rows of the tests below: the folder on the FUSE mirror, and its writes held in the engine.
+    void stalledFolders();
+    // The folder stalls while the recording is paused, or before a cut ("resume", "stop while
+    // paused", "cut"), and the press is watched.
+    void pressWhileTheFolderStalls(const QString &action);
+    // The program shown, recording the screen's corner into folder.
+    std::unique_ptr<MainWindow> openRecorder(const QString &folder);
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_daemon;
     QString m_mountPoint;
+    int m_folders = 0; // each row records into a folder of its own
 };
 
 void tst_StalledShare::initTestCase()
@@ -186,8 +212,9 @@ QString tst_StalledShare::mountShare(QString *why)
         *why = QStringLiteral("this machine has no /dev/fuse");
         return QString();
     }
-    const QString source = m_dir.filePath(QStringLiteral("share-source"));
-    m_mountPoint = m_dir.filePath(QStringLiteral("share"));
+    // A share of its own each time: the last one may still be going.
+    const QString source = m_dir.filePath(QStringLiteral("share-source-%1").arg(++m_folders));
+    m_mountPoint = m_dir.filePath(QStringLiteral("share-%1").arg(m_folders));
     QDir().mkpath(source);
     QDir().mkpath(m_mountPoint);
     m_daemon = std::make_unique<QProcess>();
@@ -209,6 +236,40 @@ QString tst_StalledShare::mountShare(QString *why)
     return QDir().mkpath(folder) ? folder : QString();
 }
 
+QString tst_StalledShare::stallableFolder(bool fuse, Stall *stall, QString *why)
+{
+    if (fuse) {
+        const QString folder = mountShare(why);
+        if (folder.isEmpty())
+            return QString();
+        const pid_t daemon = pid_t(m_daemon->processId());
+        stall->stall = [daemon] { ::kill(daemon, SIGSTOP); };
+        stall->resume = [daemon] { ::kill(daemon, SIGCONT); };
+        return folder;
+    }
+    const QString flag = m_dir.filePath(QStringLiteral("hold-writes"));
+    qputenv("VIDORRA_HOLD_WRITES", QFile::encodeName(flag));
+    stall->stall = [flag] { QFile(flag).open(QIODevice::WriteOnly); };
+    stall->resume = [flag] { QFile::remove(flag); };
+    return m_dir.filePath(QStringLiteral("held-%1").arg(++m_folders));
+}
+
+std::unique_ptr<MainWindow> tst_StalledShare::openRecorder(const QString &folder)
+{
+    auto window = std::make_unique<MainWindow>();
+    window->move(500, 500);
+    window->show();
+    if (!desktop::waitForShown(window.get()) || !QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    QMainWgt *screen = window->mainScreen();
+    QProjectSetting *s = currentProjectSetting();
+    s->outputPath.strVideoOPath = folder;
+    setQuietRecording(s, QPoint(0, 0), QSize(320, 240), true);
+    screen->AreaRectChange();
+    screen->modeCombo()->setCurrentIndex(screen->modeCombo()->findData(int(RecordModeScreen)));
+    return window;
+}
+
 void tst_StalledShare::stopTakesEffectAtThePressWhileTheFolderStalls_data()
 {
     QTest::addColumn<bool>("fuse");
@@ -220,34 +281,14 @@ void tst_StalledShare::stopTakesEffectAtThePressWhileTheFolderStalls()
 {
     QFETCH(bool, fuse);
     QFile::remove(QMainWgt::historyFilePath());
-    QString folder;
     Stall stall;
-    if (fuse) {
-        QString why;
-        folder = mountShare(&why);
-        if (folder.isEmpty())
-            QSKIP(qPrintable(why));
-        const pid_t daemon = pid_t(m_daemon->processId());
-        stall.stall = [daemon] { ::kill(daemon, SIGSTOP); };
-        stall.resume = [daemon] { ::kill(daemon, SIGCONT); };
-    } else {
-        folder = m_dir.filePath(QStringLiteral("held"));
-        const QString flag = m_dir.filePath(QStringLiteral("hold-writes"));
-        qputenv("VIDORRA_HOLD_WRITES", QFile::encodeName(flag));
-        stall.stall = [flag] { QFile(flag).open(QIODevice::WriteOnly); };
-        stall.resume = [flag] { QFile::remove(flag); };
-    }
-
-    auto window = std::make_unique<MainWindow>();
-    window->move(500, 500);
-    window->show();
-    QVERIFY(desktop::waitForShown(window.get()) && QTest::qWaitForWindowExposed(window.get()));
+    QString why;
+    const QString folder = stallableFolder(fuse, &stall, &why);
+    if (folder.isEmpty())
+        QSKIP(qPrintable(why));
+    auto window = openRecorder(folder);
+    QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
-    QProjectSetting *s = currentProjectSetting();
-    s->outputPath.strVideoOPath = folder;
-    setQuietRecording(s, QPoint(0, 0), QSize(320, 240), true);
-    screen->AreaRectChange();
-    screen->modeCombo()->setCurrentIndex(screen->modeCombo()->findData(int(RecordModeScreen)));
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
 
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
@@ -314,6 +355,131 @@ void tst_StalledShare::stopTakesEffectAtThePressWhileTheFolderStalls()
     QTRY_VERIFY(window->isVisible());
     for (QLVMessageBox *box : shownBoxes())
         box->close();
+}
+
+void tst_StalledShare::stalledFolders()
+{
+    QTest::addColumn<bool>("fuse");
+    QTest::newRow("share whose daemon is stopped") << true;
+    QTest::newRow("writes held in the engine") << false;
+}
+
+// The folder stops answering while the recording is paused, or before a cut: the resume, the stop
+// and the cut take effect at their press, the window answers all along, the user is told at once
+// that the folder does not answer (by a box that goes by itself once the file is listed), and once
+// the folder answers every part is listed once, decodes, and shows the screen's clock moving over
+// the whole stall.
+void tst_StalledShare::pressWhileTheFolderStalls(const QString &action)
+{
+    QFETCH(bool, fuse);
+    QFile::remove(QMainWgt::historyFilePath());
+    Stall stall;
+    QString why;
+    const QString folder = stallableFolder(fuse, &stall, &why);
+    if (folder.isEmpty())
+        QSKIP(qPrintable(why));
+    QProcess clock;
+    clock.start(testsupport::testBinary(QStringLiteral("clock_window")), { "0", "0", "320", "240", "time" });
+    QTRY_VERIFY_WITH_TIMEOUT(clock.canReadLine(), 15000);
+    QVERIFY(clock.readLine().startsWith("window "));
+    const auto stopClock = qScopeGuard([&clock] {
+        clock.kill();
+        clock.waitForFinished(5000);
+    });
+    auto window = openRecorder(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    const auto press = [](QWidget *button) {
+        return desktop::waitForShown(button) && desktop::click(desktop::centreOnScreen(button));
+    };
+
+    QVERIFY(press(screen->recordButton()));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), 10000);
+    QCOMPARE(testsupport::filesIn(folder).size(), 1);
+    const QString first = testsupport::filesIn(folder).first();
+    const bool paused = action != QLatin1String("cut");
+    if (paused) {
+        QVERIFY(press(toolbar->m_btnPause));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 2, 10000);
+    }
+
+    AnswerProbe probe;
+    probe.start();
+    QElapsedTimer stalled;
+    stalled.start();
+    stall.stall();
+    const auto resumed = qScopeGuard([&stall] { stall.resume(); });
+    Watchdog watchdog(kWatchdogMs, stall.resume);
+    QTest::qWait(2000);
+    // What the user pressed takes effect at the press, each within far less than the stall.
+    QElapsedTimer sincePress;
+    double pressedAt = 0;
+    if (action == QLatin1String("resume")) {
+        QVERIFY(press(toolbar->m_btnPlay));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+        QVERIFY2(!watchdog.fired, "the resume waited for the stalled folder until the test let it go");
+        QTest::qWait(3000);
+    } else if (action == QLatin1String("cut")) {
+        const nxc_recorder *before = screen->recordObject()->recorder();
+        QVERIFY(press(toolbar->m_btnCut));
+        QTRY_VERIFY_WITH_TIMEOUT(screen->recordObject()->recorder() != before, 10000);
+        QCOMPARE(screen->getRecordState(), 1);
+        QVERIFY2(!watchdog.fired, "the cut waited for the stalled folder until the test let it go");
+        QTest::qWait(3000);
+    }
+    pressedAt = nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6;
+    sincePress.start();
+    QVERIFY(press(toolbar->m_btnStop));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    const qint64 stopTookMs = sincePress.elapsed();
+    const double stoppedBy = pressedAt + stopTookMs / 1e3;
+    QVERIFY2(!watchdog.fired, "the stop waited for the stalled folder until the test let it go");
+    QVERIFY2(stopTookMs < kAnswerBoundMs, qPrintable(QStringLiteral("the stop took %1 ms").arg(stopTookMs)));
+    // Told at once, by a box that waits for no answer.
+    QTRY_VERIFY_WITH_TIMEOUT(!shownBoxes().isEmpty(), kAnswerBoundMs);
+    QVERIFY2(shownBoxes().last()->text().contains(QStringLiteral("does not answer")),
+        qPrintable(shownBoxes().last()->text()));
+    QVERIFY(!QApplication::activeModalWidget());
+    while (stalled.elapsed() < kLongStallMs)
+        QTest::qWait(50);
+    const qint64 longest = probe.longestMs();
+    QVERIFY2(!watchdog.fired, "the program waited for the stalled folder until the test let it go");
+    QVERIFY2(longest < kAnswerBoundMs,
+        qPrintable(
+            QStringLiteral("the window did not answer for %1 ms of a %2 ms stall").arg(longest).arg(kLongStallMs)));
+    stall.resume();
+
+    // Every part is listed once and decodes; the last one ends at the stop's press.
+    const int partCount = action == QLatin1String("cut") ? 2 : 1;
+    QElapsedTimer made;
+    made.start();
+    while (testsupport::filesIn(folder).size() != partCount && made.elapsed() < 30000)
+        QTest::qWait(100);
+    const QStringList parts = testsupport::filesIn(folder);
+    QVERIFY2(parts.size() == partCount, qPrintable(parts.join(QLatin1Char(' '))));
+    QCOMPARE(parts.first(), first);
+    for (const QString &part : parts) {
+        const QString query = QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(part);
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::xpath(QMainWgt::historyFilePath(), query), QStringLiteral("1"), 60000);
+        QProcess decode;
+        decode.start(QStringLiteral("ffmpeg"), { "-v", "error", "-i", part, "-f", "null", "-" });
+        QVERIFY(decode.waitForFinished(60000));
+        const QByteArray errors = decode.readAllStandardError().trimmed();
+        QVERIFY2(decode.exitCode() == 0 && errors.isEmpty(), errors.constData());
+        // The screen's clock moves in every stretch of it: nothing the screen showed was lost.
+        const clockbars::Pacing pacing = clockbars::pacingOf(clockbars::clockReadings(part, QRect(0, 0, 320, 240)), 30);
+        QVERIFY2(
+            pacing.frames > 0 && pacing.longestFrozenMs < kLongestStillMs, qPrintable(part + ": " + pacing.text()));
+    }
+    const double length = testsupport::mediaLengths(parts.last()).ffprobe;
+    QVERIFY2(length > pressedAt - 0.5 && length < stoppedBy + 0.5,
+        qPrintable(
+            QStringLiteral("%1 s recorded, stopped between %2 s and %3 s").arg(length).arg(pressedAt).arg(stoppedBy)));
+    // The box that told of the folder went by itself once the files were listed.
+    QTRY_VERIFY_WITH_TIMEOUT(shownBoxes().isEmpty(), 15000);
+    QTRY_VERIFY(window->isVisible());
 }
 
 QTEST_MAIN(tst_StalledShare)
