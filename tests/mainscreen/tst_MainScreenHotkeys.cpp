@@ -670,8 +670,9 @@ void tst_MainScreenHotkeys::fullDiskMetByACutWhilePausedIsToldAtTheCut()
     QVERIFY(pressKey(QStringLiteral("F8")));
     QTRY_COMPARE(screen->getRecordState(), 2);
     const QStringList before = testsupport::filesIn(folder);
-    QCOMPARE(before.size(), 1);
+    QVERIFY2(before.size() == 1, qPrintable(before.join(QLatin1Char(' '))));
     const QString part = before.first();
+    QVERIFY2(part.endsWith(QLatin1Char('.') + container.toLower()), qPrintable(part));
     QVERIFY(testsupport::SmallDisk::fill(folder, 0));
 
     // The key the user presses next comes while the box is up; its slot has acted once this is set.
@@ -794,6 +795,7 @@ void tst_MainScreenHotkeys::userStopWithoutRoomToFinishIsToldOnce()
     const QStringList before = testsupport::filesIn(folder);
     QCOMPARE(before.size(), 1);
     const QString file = before.first();
+    QVERIFY2(file.endsWith(QLatin1Char('.') + container.toLower()), qPrintable(file));
     // Room for the fragment the pause left in memory (a second of a still area, a few kilobytes
     // after the four it follows), half of what the file's regular copy needs.
     const qint64 room = QFileInfo(file).size() / 2;
