@@ -204,12 +204,14 @@ int nxc_recorder_close_later(nxc_recorder *recorder, nxc_file_callback finished,
         // The pipeline drains and the file gets its trailer.
         const bool closed = recorder->recorder.close();
         const std::shared_ptr<const std::atomic<bool>> regular = recorder->recorder.wholeFile();
+        const int error = recorder->recorder.writeError();
         delete recorder;
         // Behind what the close queued (the rewrite of a fragmented MP4): the file is final then,
         // and whole unless the rewrite failed too.
         if (finished)
-            nxc::finishLater(
-                file, [finished, user, closed, regular] { finished(user, closed && (!regular || *regular) ? 1 : 0); });
+            nxc::finishLater(file, [finished, user, closed, regular, error] {
+                finished(user, closed && (!regular || *regular) ? 1 : 0, error);
+            });
     });
     return 1;
 }

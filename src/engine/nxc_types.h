@@ -84,8 +84,10 @@ typedef int (*nxc_track_callback)(void *user, nxc_track *track, int64_t position
  * final form: its trailer written and, for an MP4 written as fragments, made regular, so that its
  * size and length are those every reader finds from then on. whole is 1 when the recording and its
  * close went without a failure, 0 when one failed and the file holds what reached it (or is gone,
- * when nothing did). The recorder is gone by then; the callback touches no widget. */
-typedef void (*nxc_file_callback)(void *user, int whole);
+ * when nothing did); write_error is what nxc_recorder_get_write_error said after the close (ENOSPC
+ * for a full disk, 0 for a failure that was no write's). The recorder is gone by then; the callback
+ * touches no widget. */
+typedef void (*nxc_file_callback)(void *user, int whole, int write_error);
 
 /* Told once, on the engine's finishing thread, that a recorder stopped later is closed: closed is
  * what nxc_recorder_close would have returned, whole what nxc_recorder_closed_whole then says (a

@@ -185,15 +185,22 @@ QMainWgtRecording::StopNotice QMainWgtRecording::failureNotice(const QString &fi
                          .arg(keptParts.last()) };
         return { QMainWgt::tr("The disk is full, so the recording has stopped.\nNothing of it could be kept."), false };
     }
+    // As the recording object found it when it noticed: the folder may be made again since.
+    case QRecordObject::Failure::FolderGone:
+        return { QMainWgt::tr("The folder of the recording is gone, so the recording has stopped:\n%1\nWhat was "
+                              "recorded went with the folder.")
+                     .arg(QDir::toNativeSeparators(info.absolutePath())),
+            false };
     case QRecordObject::Failure::FileGone:
-        if (!info.dir().exists())
-            return { QMainWgt::tr("The folder of the recording is gone, so the recording has stopped:\n%1\nWhat was "
-                                  "recorded went with the folder.")
-                         .arg(QDir::toNativeSeparators(info.absolutePath())),
-                false };
         return { QMainWgt::tr("The file of the recording was deleted, so the recording has stopped:\n%1")
                      .arg(QDir::toNativeSeparators(info.absoluteFilePath())),
             false };
+    // The user stopped it; only the regular copy of its file found no room.
+    case QRecordObject::Failure::NoRoomToFinish:
+        return { QMainWgt::tr("The disk has no room to finish the recording:\n%1\nWhat was recorded is kept in the "
+                              "library and plays as it is. It is completed once the disk has room, or at the next "
+                              "start.")
+                     .arg(QDir::toNativeSeparators(info.absoluteFilePath())) };
     default:
         return { QMainWgt::tr("Recording failed!"), kept };
     }

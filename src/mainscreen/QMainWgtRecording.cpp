@@ -815,7 +815,8 @@ void QMainWgtRecording::stopRecording(StopCause cause, const std::function<StopN
     // Told before the library opens: a modal library would hold the message back until it closes.
     const StopNotice shown = told ? told() : StopNotice();
     if (!shown.text.isEmpty()) {
-        writeLog("[UI] The recording stopped without the user; the user is told: %s",
+        writeLog(notice ? "[UI] The recording stopped without the user; the user is told: %s"
+                        : "[UI] The recording was stopped, and its finishing met trouble; the user is told: %s",
             oneLine(shown.text).toUtf8().constData());
         QLVMessageBox::exec(&m_screen, shown.text, CAppInfo::instance()->fullProductName(),
             shown.warning ? QLVMessageBox::WarningIcon : QLVMessageBox::ErrorIcon,

@@ -7,6 +7,7 @@
 #include "config/RecordMode.h"
 #include "engine/nxc_record.h"
 #include "format/CurrentFormatParams.h"
+#include "media/records/MediaDuration.h"
 #include "overlay/QWatermarkPainter.h"
 #include "record/QRecordCameraObject.h"
 #include "record/RecordAudioSources.h"
@@ -89,6 +90,13 @@ struct QRecordObject::EndedPart {
     int writeError = 0;
     // Cut while paused and stopped before a resume: its file holds nothing and goes once closed.
     bool tookNothing = false;
+    // Ended by a cut (finished in the background while the recording went on), in the recording
+    // of that number.
+    bool cut = false;
+    int recording = 0;
+    // Not finished whole: the length of the media its file holds, as the engine left it; the
+    // time recorded into it otherwise (-1).
+    int64_t mediaLength = -1;
 };
 
 // Whether the recording's file is still there, looked at on a thread of its own: on a share that
@@ -105,6 +113,7 @@ struct QRecordObject::FileWatch {
     // its disk answers.
     std::atomic<bool> seen { false };
     std::atomic<bool> gone { false };
+    std::atomic<bool> folderGone { false }; // looked at as the file was found gone
     // Told when a look ends, for a caller that waits for it a little.
     std::mutex mutex;
     std::condition_variable answered;
@@ -239,6 +248,7 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
     }
     m_withVideo = withVideo;
     m_cut.set = false;
+    ++m_recordingNumber;
     m_stopInfoPending = true;
     const QByteArray path = outputPath.toUtf8();
     nxc_params *params
@@ -422,8 +432,10 @@ void QRecordObject::completeSplit(nxc_recorder *next, const RecordOutputFile &ou
     // for the part so far's thumbnail is taken first.
     m_capture->switchRecorder(m_recorder, letGo);
     takeWantedPictureNow();
-    if (part)
+    if (part) {
         part->thumbnail = partThumbnail();
+        part->cut = true;
+    }
     m_camera->setRecorderSession(m_recorder);
     writeLog("[UI] split record: %s goes on in %s%s", m_output.path().toUtf8().constData(), path.toUtf8().constData(),
         m_paused ? " once resumed" : "");
@@ -620,7 +632,9 @@ void QRecordObject::removeEmptyPart(const QString &path)
 
 // The stop's own finishing (the last fragment or cluster, the index, the regular copy of an MP4)
 // may meet a full disk that the recording did not: the part waits for room, as one a full disk cut
-// short does, and the user hears of it as of that. A file no longer at its path (moved away with
+// short does. A write that found no room lost the end of the recording, which the user hears of as
+// of a full disk; a file that lacked only the room for its regular copy holds all that was recorded
+// and plays as it is, and the user hears just that. A file no longer at its path (moved away with
 // its folder) cannot be made regular there either, with room or without: that is told as a file
 // gone while recording, never as a full disk.
 void QRecordObject::noteUnwholeStop(bool closed, int error)
@@ -638,7 +652,7 @@ void QRecordObject::noteUnwholeStop(bool closed, int error)
     if (m_failReported || !(gone || isDiskFull(error) || closed))
         return;
     m_failReported = true;
-    m_failure = gone ? Failure::FileGone : Failure::DiskFull;
+    m_failure = gone ? goneFailure(m_output.path()) : isDiskFull(error) ? Failure::DiskFull : Failure::NoRoomToFinish;
 }
 
 std::shared_ptr<QRecordObject::EndedPart> QRecordObject::endPart(bool finished, bool whole)
@@ -654,6 +668,7 @@ std::shared_ptr<QRecordObject::EndedPart> QRecordObject::endPart(bool finished, 
     part->withVideo = m_withVideo;
     part->finished = finished;
     part->whole = whole;
+    part->recording = m_recordingNumber;
     m_endedParts->list.lock()->parts.push_back(part);
     return part;
 }
@@ -671,7 +686,7 @@ void QRecordObject::letPartGo(nxc_recorder *ended, const std::shared_ptr<EndedPa
     if (nxc_recorder_close_later(ended, part ? &QRecordObject::partFinished : nullptr, user) || !part)
         return;
     // Refused: there is nothing the engine could still finish.
-    partFinished(user, 0);
+    partFinished(user, 0, 0);
 }
 
 void QRecordObject::stopClosed(void *user, int closed, int whole, int writeError)
@@ -680,21 +695,26 @@ void QRecordObject::stopClosed(void *user, int closed, int whole, int writeError
     {
         const auto list = part->shared->list.lock();
         part->closed = closed != 0;
-        part->writeError = writeError;
     }
     // A part that took nothing has no file left to finish.
-    partFinished(user, part->tookNothing || whole ? 1 : 0);
+    partFinished(user, part->tookNothing || whole ? 1 : 0, writeError);
 }
 
-void QRecordObject::partFinished(void *user, int whole)
+void QRecordObject::partFinished(void *user, int whole, int writeError)
 {
     auto *part = static_cast<EndedPart *>(user);
+    // A file cut back to its last whole fragment or cluster holds less than the time recorded into
+    // it: it is listed with what it holds. Read here, off the GUI thread: its disk may be slow.
+    const int64_t mediaLength = whole ? -1 : mediaDurationOfFile(part->output.path());
     // Kept while the lock is held: the part may be the last to hold the list.
     const std::shared_ptr<EndedParts> shared = part->shared;
     // Everything under the lock: the owner may go as soon as it finds every part finished.
     const auto list = shared->list.lock();
     part->finished = true;
     part->whole = whole != 0;
+    part->writeError = writeError;
+    if (mediaLength > 0)
+        part->mediaLength = mediaLength;
     if (QRecordObject *owner = list->owner) {
         QMetaObject::invokeMethod(
             owner, [owner] { owner->announceFinishedParts(); }, Qt::QueuedConnection);
@@ -708,6 +728,7 @@ void QRecordObject::partFinished(void *user, int whole)
 
 void QRecordObject::announceFinishedParts()
 {
+    bool cutShortByFullDisk = false;
     for (;;) {
         {
             // A part waited for in vain holds back no later one: it comes when it is finished.
@@ -715,16 +736,28 @@ void QRecordObject::announceFinishedParts()
             const auto next = std::find_if(list->parts.begin(), list->parts.end(),
                 [](const std::shared_ptr<EndedPart> &part) { return part->finished || !part->waitedInVain; });
             if (next == list->parts.end() || !(*next)->finished)
-                return;
+                break;
             m_announced = *next;
             list->parts.erase(next);
         }
         if (m_announced->tookNothing)
             removeEmptyPart(m_announced->output.path());
-        if (!m_announced->whole)
-            writeLog("[UI] %s was not finished whole; it keeps what reached it",
-                m_announced->output.path().toUtf8().constData());
+        if (!m_announced->whole) {
+            writeLog("[UI] %s was not finished whole%s; it keeps what reached it",
+                m_announced->output.path().toUtf8().constData(),
+                isDiskFull(m_announced->writeError) ? " (the disk is full)" : "");
+            // A cut's part finished while the recording goes on, paused or not: the disk it records
+            // into is full, and no tick may come to tell it (paused, nothing is written).
+            cutShortByFullDisk = cutShortByFullDisk
+                || (m_announced->cut && m_announced->recording == m_recordingNumber
+                    && isDiskFull(m_announced->writeError));
+        }
         emit sigRecordStopAndSaveFileInfo();
+    }
+    if (cutShortByFullDisk && !m_failReported) {
+        writeLog("[UI] a part cut from the recording met a full disk as it was finished: the recording into %s stops",
+            m_output.path().toUtf8().constData());
+        reportFailure(Failure::DiskFull);
     }
 }
 
@@ -786,7 +819,8 @@ void QRecordObject::fillRecordFileInfo(ConvertedInfo &info)
     // Its thumbnail may still be on its way to the file.
     m_pictures->waitForThumbnail();
     EndedPart &part = *m_announced;
-    part.output.describe(info, part.thumbnail, part.recordedTime, part.withVideo);
+    part.output.describe(
+        info, part.thumbnail, part.mediaLength >= 0 ? part.mediaLength : part.recordedTime, part.withVideo);
 }
 
 bool QRecordObject::announcedFileWhole() const
@@ -892,9 +926,18 @@ bool QRecordObject::reportFileGone(bool lookNow)
         return false;
     if (!fileSeenGone(lookNow ? kFileLookWait : std::chrono::milliseconds(0)))
         return false;
-    writeLog("[UI] the file %s is gone while recording into it", m_output.path().toUtf8().constData());
-    reportFailure(Failure::FileGone);
+    // Whether its folder went with it is as the look found it, off this thread: something may make
+    // the folder again before the user is told.
+    const Failure gone = m_fileWatch->folderGone ? Failure::FolderGone : Failure::FileGone;
+    writeLog("[UI] the file %s is gone while recording into it%s", m_output.path().toUtf8().constData(),
+        gone == Failure::FolderGone ? ", with its folder" : "");
+    reportFailure(gone);
     return true;
+}
+
+QRecordObject::Failure QRecordObject::goneFailure(const QString &path)
+{
+    return QFileInfo::exists(QFileInfo(path).absolutePath()) ? Failure::FileGone : Failure::FolderGone;
 }
 
 bool QRecordObject::fileSeenGone(std::chrono::milliseconds wait)
@@ -909,9 +952,12 @@ bool QRecordObject::fileSeenGone(std::chrono::milliseconds wait)
         // the program's end.
         std::thread([watch] {
             const bool there = QFileInfo::exists(watch->path);
+            const bool gone = !there && watch->seen;
+            const bool folderGone = gone && goneFailure(watch->path) == Failure::FolderGone;
             {
                 std::lock_guard<std::mutex> lock(watch->mutex);
-                watch->gone = !there && watch->seen;
+                watch->folderGone = folderGone;
+                watch->gone = gone;
                 watch->seen = watch->seen || there;
                 watch->looking = false;
             }

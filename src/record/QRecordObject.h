@@ -132,9 +132,13 @@ public:
     QRect captureRect() const;
     QString thumbnailPath() const;
     int64_t recordedTime() const { return m_recordedTime; }
-    // Why the last emitRecordFail came, or DiskFull when no failure came before the last stop and
-    // its own finishing found the disk full: the user is told what happened and what was kept.
-    enum class Failure { None, Other, DiskFull, FileGone };
+    // Why the last emitRecordFail came, or what the last stop's own finishing met when no failure
+    // came before it: the user is told what happened and what was kept. FileGone is the file alone
+    // (its folder stays), FolderGone the folder with the file in it, as found when it was noticed:
+    // a folder made again later (a part named in it) does not turn the one into the other.
+    // NoRoomToFinish is a stop whose file lacked only the room to be made regular: it holds all that
+    // was recorded, plays as it is and is completed once there is room.
+    enum class Failure { None, Other, DiskFull, FileGone, FolderGone, NoRoomToFinish };
     Failure lastFailure() const { return m_failure; }
     nxc_recorder *recorder() const { return m_recorder; }
     // How the capture thread kept the frames' times in the recording so far (split parts included).
@@ -184,8 +188,10 @@ private:
     bool reportEngineFailure();
     // The file gone: looked at now, or as the last look off the GUI thread found it.
     bool reportFileGone(bool lookNow);
-    // True once a look off the GUI thread found the recording's file gone; starts the next look,
-    // and waits for its answer for wait at most.
+    // FolderGone when the folder of path is gone too, else FileGone.
+    static Failure goneFailure(const QString &path);
+    // True once a look off the GUI thread found the recording's file gone (and whether its folder
+    // went with it); starts the next look, and waits for its answer for wait at most.
     bool fileSeenGone(std::chrono::milliseconds wait);
     // A recorder for the next recording or part, on the recording's clock.
     nxc_recorder *newRecorder() const;
@@ -233,11 +239,13 @@ private:
     QString partThumbnail() const;
     // Hands a split's ended part to the engine to be finished; on the thread that passed it its last.
     static void letPartGo(nxc_recorder *ended, const std::shared_ptr<EndedPart> &part);
-    // The engine's word that a part's file is finished; on its finishing thread.
-    static void partFinished(void *user, int whole);
+    // The engine's word that a part's file is finished, with the error of a write that failed; on
+    // its finishing thread.
+    static void partFinished(void *user, int whole, int writeError);
     // The engine's word that a stop's part is closed; on its finishing thread.
     static void stopClosed(void *user, int closed, int whole, int writeError);
-    // Announces the parts at the front whose files are finished, in order.
+    // Announces the parts at the front whose files are finished, in order. A part cut from this
+    // recording that the disk was too full to finish stops the recording as a full disk does.
     void announceFinishedParts();
     // True once every part is finished, false once the time is up; parts already waited for in
     // vain are not waited for again.
@@ -262,6 +270,8 @@ private:
     bool m_withVideo = true;
     int m_mode = 0;
     int m_recorderOption = 0;
+    // Counts the starts: a part announced late belongs to the recording it was cut from.
+    int m_recordingNumber = 0;
     QWatermarkPainter *m_watermarkPainter = nullptr;
     QWindowEnumerator *m_windowEnumerator = nullptr;
     // The click sound waiting for the engine callback: the frame tick sets it, the engine thread

@@ -1334,7 +1334,9 @@ void tst_ProgramTrouble::fullDiskAtTheStopKeepsTheLastPart_data()
 // A screen recording has room on its small disk, but what its stop writes does not fit: the user
 // pauses it (so that it writes nothing more), the disk is filled but for some room, and F7 stops
 // it. The stop's own writes (the fragment or cluster held in memory, the index, an MP4's regular
-// copy) find the disk full: the user is told so and that what was recorded is kept, and the file
+// copy) find the disk full: the user is told so and that what was recorded is kept (or, when only
+// the regular copy found no room, that the file is kept as it is and completed once there is
+// room), and the file
 // is listed and named as pending; once room is freed (while the program runs, or at the next
 // start) it is made whole, and its entry, ffprobe, GStreamer's discoverer and MediaInfo give the
 // length of its media. No file holding media goes.
@@ -1397,9 +1399,15 @@ void tst_ProgramTrouble::fullDiskAtTheStopKeepsTheLastPart()
         QVERIFY(testsupport::SmallDisk::fill(videos, roomAtTheStop));
         QVERIFY(desktop::xdotool({ "key", "F7" }));
         QTRY_VERIFY2_WITH_TIMEOUT(!toldUser().isEmpty(), qPrintable(programLogTail()), 60000);
+        // The user stopped it: a file that lacks only the room for its regular copy holds all of it.
         QCOMPARE(toldUser(),
-            QStringLiteral("The disk is full, so the recording has stopped. What was recorded until then is kept in "
-                           "the library."));
+            roomAtTheStop > 0
+                ? QStringLiteral("The disk has no room to finish the recording: %1 What was recorded is kept in the "
+                                 "library and plays as it is. It is completed once the disk has room, or at the next "
+                                 "start.")
+                      .arg(file)
+                : QStringLiteral("The disk is full, so the recording has stopped. What was recorded until then is "
+                                 "kept in the library."));
         QVERIFY(answerMessage());
         QCOMPARE(recorded(), QStringList { file });
         QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 30000);

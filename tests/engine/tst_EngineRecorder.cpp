@@ -738,7 +738,7 @@ struct FinishedFile {
     std::thread::id thread;
 };
 
-void noteFinishedFile(void *user, int whole)
+void noteFinishedFile(void *user, int whole, int)
 {
     auto *finished = static_cast<FinishedFile *>(user);
     finished->whole = whole;

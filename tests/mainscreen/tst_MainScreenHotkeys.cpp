@@ -5,11 +5,13 @@
 // settings taken over and written to "shortcut.xml" (read by xmllint); the tray's recording menu;
 // after a scheduled task, however it ended, F7 records the user's own mode and sound again; trouble
 // that a cut or a resume meets while paused (the folder moved away, a full disk) is told then, as
-// while recording.
+// while recording; a folder moved away is told as gone whether the recording ran or was paused; a
+// stop the user made that finds no room for the file's regular copy is told once, as just that.
 #include "QuietRecording.h"
 #include "common/ChosenFormat.h"
 #include "common/ClockReadings.h"
 #include "common/DesktopDriver.h"
+#include "common/SmallDisk.h"
 #include "common/TestSupport.h"
 #include "common/TrayHost.h"
 
@@ -43,6 +45,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -50,7 +53,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -92,27 +97,37 @@ int balloonCount()
     return count;
 }
 
-// Answers the program's next message box as soon as it is up, keeping its text.
+// Answers the program's message boxes as soon as they are up, keeping the text of the last and
+// counting them; whileUp, when given, runs while the first is up, before it is answered (the box
+// waits for its answer in a loop of its own, inside the test's wait).
 class ToldBox : public QObject {
 public:
-    ToldBox()
+    explicit ToldBox(std::function<void()> whileUp = {})
+        : m_whileUp(std::move(whileUp))
     {
         connect(&m_poll, &QTimer::timeout, this, [this] {
             auto *box = qobject_cast<QLVMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
+            if (!box || !box->isVisible() || box == m_box)
                 return;
-            m_poll.stop();
+            m_box = box;
             text = box->text();
             ran = true;
-            box->done(QLVMessageBox::ResultOk);
+            ++shown;
+            if (const std::function<void()> whileUp = std::exchange(m_whileUp, {}))
+                whileUp();
+            if (m_box)
+                m_box->done(QLVMessageBox::ResultOk);
         });
         m_poll.start(50);
     }
     bool ran = false;
+    int shown = 0;
     QString text;
 
 private:
     QTimer m_poll;
+    QPointer<QLVMessageBox> m_box;
+    std::function<void()> m_whileUp;
 };
 
 // Counts the show events of what it filters.
@@ -128,6 +143,33 @@ protected:
         return false;
     }
 };
+
+// The program's log goes to path from now on: a log a window opened from the user's setting gives
+// way to the test's own.
+bool logInto(const QString &path)
+{
+    closeLogFile();
+    setLogEnabled(true);
+    return openLogFile(path.toLocal8Bit().constData(), false, true);
+}
+
+// The length ffprobe reads, and the one the library lists for the file, in seconds.
+struct ListedLength {
+    double read = 0;
+    double listed = 0;
+    QString text() const { return QStringLiteral("%1 s long, listed %2 s").arg(read).arg(listed); }
+};
+
+ListedLength listedLength(const QString &file)
+{
+    ListedLength length;
+    length.read = probe(file, QStringLiteral("format=duration")).value(0).toDouble();
+    length.listed = xpath(QMainWgt::historyFilePath(),
+                        QStringLiteral("string(/ROOTITEM/HISTORY_ITEM[@FilePath='%1']/@Duration)").arg(file))
+                        .toDouble()
+        / 1e6;
+    return length;
+}
 
 QString folderGoneText(const QString &folder)
 {
@@ -154,6 +196,12 @@ private slots:
     void troubleMetByACutWhilePausedIsToldAtTheCut();
     void folderGoneDuringAPauseIsToldAtTheResume_data();
     void folderGoneDuringAPauseIsToldAtTheResume();
+    void fullDiskMetByACutWhilePausedIsToldAtTheCut_data();
+    void fullDiskMetByACutWhilePausedIsToldAtTheCut();
+    void folderMovedAwayIsToldAsTheFolderGone_data();
+    void folderMovedAwayIsToldAsTheFolderGone();
+    void userStopWithoutRoomToFinishIsToldOnce_data();
+    void userStopWithoutRoomToFinishIsToldOnce();
     void gatesKeepHotkeysFromActing();
     void screenshotHotkeyWhileIdleNeedsTheMainWindowShown();
     void aHotkeyHeldElsewhereIsReportedOnce();
@@ -455,10 +503,7 @@ void tst_MainScreenHotkeys::troubleMetByACutWhilePausedIsToldAtTheCut()
         QVERIFY(chosenformat::choose(false, QStringLiteral("MKV")));
     QTemporaryDir logDir;
     const QString logPath = logDir.filePath(QStringLiteral("log.txt"));
-    // A log a window opened from the user's setting gives way to the test's own.
-    closeLogFile();
-    setLogEnabled(true);
-    QVERIFY(openLogFile(logPath.toLocal8Bit().constData(), false, true));
+    QVERIFY(logInto(logPath));
     const auto cleanUp = qScopeGuard([] {
         QMainWgt::setOutputPathFilter(nullptr);
         chosenformat::forget();
@@ -577,6 +622,203 @@ void tst_MainScreenHotkeys::folderGoneDuringAPauseIsToldAtTheResume()
     QTRY_COMPARE(screen->getRecordState(), 0);
     QCOMPARE(pauseButton.shows, 0);
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+void tst_MainScreenHotkeys::fullDiskMetByACutWhilePausedIsToldAtTheCut_data()
+{
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QString>("nextKey");
+    for (const char *container : { "MP4", "MKV" })
+        for (const char *nextKey : { "F8", "F7", "" })
+            QTest::newRow(qPrintable(QStringLiteral("%1, then %2")
+                                         .arg(QString::fromLatin1(container),
+                                             *nextKey ? QString::fromLatin1(nextKey) : QStringLiteral("no key"))))
+                << QString::fromLatin1(container) << QString::fromLatin1(nextKey);
+}
+
+// F7, two seconds, F8; the output folder's small disk is filled to its last byte; Alt+N. What the
+// part so far still held (its last fragment or cluster) finds no room as the cut finishes it, and
+// the next part's file has none either: the user is told at the cut, before any other key, in the
+// words of a full disk during a recording, and the recording stops. The key the user presses next
+// (the resume, the stop, or none) comes while the box is up and changes nothing: no second box, no
+// new recording. The part before the cut is listed with the length of the media its file holds.
+void tst_MainScreenHotkeys::fullDiskMetByACutWhilePausedIsToldAtTheCut()
+{
+    QFETCH(QString, container);
+    QFETCH(QString, nextKey);
+    const QString folder = m_output.filePath(QStringLiteral("full-cut-%1-%2").arg(container, nextKey));
+    testsupport::SmallDisk disk(folder, 8 << 20, 6 << 20);
+    if (!disk.mounted())
+        QSKIP("needs to mount a tmpfs (root)");
+    QVERIFY(chosenformat::choose(false, container));
+    QTemporaryDir logDir;
+    const QString logPath = logDir.filePath(QStringLiteral("log.txt"));
+    QVERIFY(logInto(logPath));
+    const auto cleanUp = qScopeGuard([] {
+        chosenformat::forget();
+        closeLogFile();
+        setLogEnabled(false);
+    });
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+
+    QVERIFY(pressKey(QStringLiteral("F7")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), 10000);
+    QVERIFY(pressKey(QStringLiteral("F8")));
+    QTRY_COMPARE(screen->getRecordState(), 2);
+    const QStringList before = testsupport::filesIn(folder);
+    QVERIFY2(before.size() == 1, qPrintable(before.join(QLatin1Char(' '))));
+    const QString part = before.first();
+    QVERIFY2(part.endsWith(QLatin1Char('.') + container.toLower()), qPrintable(part));
+    QVERIFY(testsupport::SmallDisk::fill(folder, 0));
+
+    // The key the user presses next comes while the box is up; its slot has acted once this is set.
+    bool acted = nextKey.isEmpty();
+    QLVShortCutItem *key = QLVAppShortcutManager::instance()->activeSet()->findItem(nextKey == "F7" ? 1 : 2);
+    QVERIFY(key);
+    connect(key, &QLVShortCutItem::activated, this, [&] { acted = true; });
+    const auto disconnectKey = qScopeGuard([&] { disconnect(key, nullptr, this, nullptr); });
+    bool pressed = true;
+    ToldBox told([&] {
+        if (nextKey.isEmpty())
+            return;
+        pressed = pressKey(nextKey);
+        QTest::qWaitFor([&] { return acted; }, 15000);
+    });
+    QVERIFY(pressKey(QStringLiteral("alt+n")));
+    QTRY_VERIFY_WITH_TIMEOUT(told.ran, 15000);
+    QVERIFY(pressed && acted);
+    QCOMPARE(told.text,
+        QStringLiteral("The disk is full, so the recording has stopped.\nIts last part could not be kept; the part "
+                       "before it is kept in the library:\n%1")
+            .arg(part));
+    QTRY_COMPARE(screen->getRecordState(), 0);
+    QVERIFY(!toolbar->isVisible());
+
+    const QString history = QMainWgt::historyFilePath();
+    QTRY_COMPARE_WITH_TIMEOUT(xpath(history, QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(part)),
+        QStringLiteral("1"), 20000);
+    QCOMPARE(told.shown, 1);
+    QCOMPARE(screen->getRecordState(), 0);
+    QCOMPARE(testsupport::filesIn(folder), QStringList { part });
+    // Listed with what its file holds, not with the time recorded into it before the full disk
+    // took its end: within a frame or two of what ffprobe reads.
+    const ListedLength length = listedLength(part);
+    QVERIFY2(length.read > 1.0 && qAbs(length.read - length.listed) <= 0.1, qPrintable(length.text()));
+}
+
+void tst_MainScreenHotkeys::folderMovedAwayIsToldAsTheFolderGone_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("while recording") << false;
+    QTest::newRow("while paused, told at the resume") << true;
+}
+
+// F7, a second, (F8,) the output folder renamed, the recording's file moving with it; (F8.) The
+// user is told that the folder is gone and what was recorded went with it, whether the recording
+// ran or was paused: never that the file was deleted, while it plays where its folder went. The
+// moved folder is not made again.
+void tst_MainScreenHotkeys::folderMovedAwayIsToldAsTheFolderGone()
+{
+    QFETCH(bool, paused);
+    const QString folder = m_output.filePath(QStringLiteral("moved-%1").arg(paused ? "paused" : "running"));
+    const QString away = folder + QStringLiteral("-away");
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+
+    QVERIFY(pressKey(QStringLiteral("F7")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), 10000);
+    if (paused) {
+        QVERIFY(pressKey(QStringLiteral("F8")));
+        QTRY_COMPARE(screen->getRecordState(), 2);
+    }
+    const QStringList before = testsupport::filesIn(folder);
+    QCOMPARE(before.size(), 1);
+    ToldBox told;
+    QVERIFY(QDir().rename(folder, away));
+    if (paused)
+        QVERIFY(pressKey(QStringLiteral("F8")));
+    QTRY_VERIFY_WITH_TIMEOUT(told.ran, 15000);
+    QCOMPARE(told.text, folderGoneText(folder));
+    QTRY_COMPARE(screen->getRecordState(), 0);
+    QVERIFY(!QFileInfo::exists(folder));
+    const QString went = away + QLatin1Char('/') + QFileInfo(before.first()).fileName();
+    QVERIFY2(probe(went, QStringLiteral("format=duration")).value(0).toDouble() > 0.5, qPrintable(went));
+    QCOMPARE(told.shown, 1);
+}
+
+void tst_MainScreenHotkeys::userStopWithoutRoomToFinishIsToldOnce_data()
+{
+    QTest::addColumn<QString>("container");
+    QTest::newRow("MP4") << QStringLiteral("MP4");
+    QTest::newRow("MOV") << QStringLiteral("MOV");
+}
+
+// A recording written as fragments runs some seconds on a small disk, is paused (it writes
+// nothing more), and the disk is filled but for room for its last fragment, not for its regular
+// copy; F7. The user stopped it, and all of it is in the file, which plays as it is: the user is
+// told once that the disk has no room to finish it, that it is kept and completed once there is
+// room; the log never says it stopped without the user. It is listed with its length and waits
+// for room.
+void tst_MainScreenHotkeys::userStopWithoutRoomToFinishIsToldOnce()
+{
+    QFETCH(QString, container);
+    const QString folder = m_output.filePath(QStringLiteral("no-room-%1").arg(container));
+    testsupport::SmallDisk disk(folder, 16 << 20, 12 << 20);
+    if (!disk.mounted())
+        QSKIP("needs to mount a tmpfs (root)");
+    QVERIFY(chosenformat::choose(false, container));
+    QTemporaryDir logDir;
+    const QString logPath = logDir.filePath(QStringLiteral("log.txt"));
+    QVERIFY(logInto(logPath));
+    const auto cleanUp = qScopeGuard([] {
+        chosenformat::forget();
+        closeLogFile();
+        setLogEnabled(false);
+    });
+    auto window = openForRecording(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+
+    QVERIFY(pressKey(QStringLiteral("F7")));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:05"), 15000);
+    QVERIFY(pressKey(QStringLiteral("F8")));
+    QTRY_COMPARE(screen->getRecordState(), 2);
+    const QStringList before = testsupport::filesIn(folder);
+    QCOMPARE(before.size(), 1);
+    const QString file = before.first();
+    QVERIFY2(file.endsWith(QLatin1Char('.') + container.toLower()), qPrintable(file));
+    // Room for the fragment the pause left in memory (a second of a still area, a few kilobytes
+    // after the four it follows), half of what the file's regular copy needs.
+    const qint64 room = QFileInfo(file).size() / 2;
+    QVERIFY(testsupport::SmallDisk::fill(folder, room));
+
+    ToldBox told;
+    QVERIFY(pressKey(QStringLiteral("F7")));
+    QTRY_VERIFY_WITH_TIMEOUT(told.ran, 15000);
+    QCOMPARE(told.text,
+        QStringLiteral("The disk has no room to finish the recording:\n%1\nWhat was recorded is kept in the library "
+                       "and plays as it is. It is completed once the disk has room, or at the next start.")
+            .arg(file));
+    QTRY_COMPARE(screen->getRecordState(), 0);
+    const QString history = QMainWgt::historyFilePath();
+    QTRY_COMPARE_WITH_TIMEOUT(xpath(history, QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file)),
+        QStringLiteral("1"), 20000);
+    QCOMPARE(told.shown, 1);
+    const ListedLength length = listedLength(file);
+    QVERIFY2(length.read > 4.5 && qAbs(length.read - length.listed) <= 0.1, qPrintable(length.text()));
+    closeLogFile();
+    const QByteArray log = testsupport::readFile(logPath);
+    QCOMPARE(log.count("the user is told: "), 1);
+    QVERIFY2(!log.contains("stopped without the user"), log.constData());
 }
 
 void tst_MainScreenHotkeys::gatesKeepHotkeysFromActing()
