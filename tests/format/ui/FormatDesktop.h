@@ -26,14 +26,16 @@ inline bool pickOnScreen(QComboBox *list, const QString &entry)
         return false;
     desktop::click(desktop::centreOnScreen(list));
     QAbstractItemView *view = list->view();
-    if (!QTest::qWaitFor([&] { return view->isVisible(); }, 5000))
+    if (!QTest::qWaitFor([&] { return view->isVisible(); }, testsupport::kDesktopAnswerMs))
         return false;
     desktop::waitForPainted(view->window());
     const QModelIndex index = view->model()->index(row, list->modelColumn(), view->rootIndex());
     view->scrollTo(index);
-    QTest::qWaitFor([&] { return view->visualRect(index).intersects(view->viewport()->rect()); }, 2000);
+    QTest::qWaitFor(
+        [&] { return view->visualRect(index).intersects(view->viewport()->rect()); }, testsupport::kDesktopAnswerMs);
     desktop::click(view->viewport()->mapToGlobal(view->visualRect(index).center()));
-    return QTest::qWaitFor([&] { return !view->isVisible() && list->currentText() == entry; }, 5000);
+    return QTest::qWaitFor(
+        [&] { return !view->isVisible() && list->currentText() == entry; }, testsupport::kDesktopAnswerMs);
 }
 
 // Records about the given seconds of a screen area (or of system sound alone) with the current
