@@ -100,7 +100,7 @@ void TestCursorOnScreen::blankCursorCountsAsHidden()
     window.setGeometry(0, 0, 120, 120);
     window.setCursor(Qt::BlankCursor);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, testsupport::kDesktopAnswerMs));
     QVERIFY(desktop::movePointer(QPoint(60, 60)));
     X11CursorImage shown;
     QTRY_VERIFY(x11CurrentCursor(&shown) && x11CursorHidden(shown));

@@ -146,7 +146,8 @@ std::unique_ptr<MainWindow> tst_MainWindow::openMainWindow()
     auto window = std::make_unique<MainWindow>();
     window->move(300, 300);
     window->show();
-    if (!desktop::waitForShown(window.get()) || !QTest::qWaitForWindowExposed(window.get()))
+    if (!desktop::waitForShown(window.get())
+        || !QTest::qWaitForWindowExposed(window.get(), testsupport::kDesktopAnswerMs))
         return nullptr;
     return window;
 }
@@ -239,7 +240,7 @@ void tst_MainWindow::menuOpensThePreferences()
     });
     const QRect entry = menu->actionGeometry(menu->actions().first());
     QVERIFY(desktop::click(desktop::onScreen(menu, entry.center())));
-    QTRY_VERIFY_WITH_TIMEOUT(preferences.ran, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(preferences.ran, testsupport::kDesktopAnswerMs);
     QVERIFY(opened);
     QTRY_VERIFY(!QApplication::activeModalWidget());
 }
@@ -277,7 +278,7 @@ void tst_MainWindow::menuLinksAndTheAutomaticUpdateCheck()
             linkText = link->text();
             const int textWidth = link->fontMetrics().horizontalAdvance(QStringLiteral("links.example.test"));
             desktop::click(desktop::onScreen(link, QPoint(textWidth / 2, link->height() / 2)));
-            QTest::qWaitFor([&] { return urls.opened.size() == 3; }, 5000);
+            QTest::qWaitFor([&] { return urls.opened.size() == 3; }, testsupport::kDesktopAnswerMs);
         }
         dialog->close();
     });
@@ -320,7 +321,7 @@ void tst_MainWindow::menuSaysWhatItCannotDo()
     };
 
     window->mainMenu()->actions().at(2)->trigger(); // Home
-    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("Not Configured").size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("Not Configured").size(), 1, testsupport::kDesktopAnswerMs);
     QVERIFY(testsupport::readFile(log).contains("[UI] Home is not configured"));
     shownBox("Not Configured")->close();
 
@@ -335,7 +336,7 @@ void tst_MainWindow::menuSaysWhatItCannotDo()
     QVERIFY(!linkShown);
 
     window->showLogAction()->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("No File Manager").size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("No File Manager").size(), 1, testsupport::kDesktopAnswerMs);
     auto *box = qobject_cast<QLVMessageBox *>(shownBox("No File Manager"));
     QVERIFY(box);
     QVERIFY2(box->text().contains(log), qPrintable(box->text()));
@@ -370,7 +371,7 @@ void tst_MainWindow::closeChoiceAndTheTray()
             desktop::click(desktop::centreOnScreen(dialog->closeButton()));
         });
         QVERIFY(desktop::click(desktop::centreOnScreen(window->closeButton())));
-        QTRY_VERIFY_WITH_TIMEOUT(dismiss.ran && !QApplication::activeModalWidget(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(dismiss.ran && !QApplication::activeModalWidget(), testsupport::kDesktopAnswerMs);
     }
     QCOMPARE(dialogSize, QSize(315, 170));
     QVERIFY(exitPreselected);
@@ -389,7 +390,7 @@ void tst_MainWindow::closeChoiceAndTheTray()
             desktop::click(desktop::centreOnScreen(dialog->okButton()));
         });
         QVERIFY(desktop::click(desktop::centreOnScreen(window->closeButton())));
-        QTRY_VERIFY_WITH_TIMEOUT(choose.ran && !QApplication::activeModalWidget(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(choose.ran && !QApplication::activeModalWidget(), testsupport::kDesktopAnswerMs);
     }
     QCOMPARE(minColour, QColor(33, 242, 215));
     QCOMPARE(exitColour, QColor(255, 255, 255));
@@ -454,13 +455,13 @@ void tst_MainWindow::recordingLookBesideTheArea()
         // Where the window manager has the window: Qt may not have heard of its place yet.
         const QPoint before = desktop::xGeometry(window.get()).topLeft();
         screen->StartRecord(false);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->isRecording(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->isRecording(), testsupport::kDesktopAnswerMs);
         QTRY_COMPARE(window->geometry(), c.expected);
         QVERIFY(!window->closeButton()->isVisible());
         QCOMPARE(screen->geometry(), QRect(0, 0, 600, 44));
         QTRY_COMPARE(desktop::xGeometry(window.get()), c.expected);
         screen->StopRecord(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isRecording(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isRecording(), testsupport::kDesktopAnswerMs);
         QTRY_COMPARE(window->geometry(), QRect(before, QSize(900, 284)));
         QTRY_COMPARE(desktop::xGeometry(window.get()), QRect(before, QSize(900, 284)));
         QCOMPARE(screen->geometry(), QRect(8, 38, 884, 238));
@@ -488,7 +489,8 @@ void tst_MainWindow::comesBackWhereItWasMovedTo()
         for (const QPoint &to : { first, second }) {
             if (!desktop::xdotool({ "windowmove", id, QString::number(to.x()), QString::number(to.y()) }))
                 return false;
-            if (!QTest::qWaitFor([&] { return desktop::xGeometry(window.get()) == QRect(to, panel); }, 5000))
+            if (!QTest::qWaitFor([&] { return desktop::xGeometry(window.get()) == QRect(to, panel); },
+                    testsupport::kDesktopAnswerMs))
                 return false;
         }
         return true;
@@ -496,10 +498,10 @@ void tst_MainWindow::comesBackWhereItWasMovedTo()
 
     QVERIFY(moveTwice(QPoint(700, 500), QPoint(820, 560)));
     screen->StartRecord(false);
-    QTRY_VERIFY_WITH_TIMEOUT(screen->isRecording(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->isRecording(), testsupport::kDesktopAnswerMs);
     QTRY_COMPARE(desktop::xGeometry(window.get()), QRect(42, 483, 600, 44));
     screen->StopRecord(true);
-    QTRY_VERIFY_WITH_TIMEOUT(!screen->isRecording(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isRecording(), testsupport::kDesktopAnswerMs);
     QTRY_COMPARE(desktop::xGeometry(window.get()), QRect(820, 560, 900, 284));
     QTRY_COMPARE(window->geometry(), QRect(820, 560, 900, 284));
 

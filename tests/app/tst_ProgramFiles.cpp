@@ -142,7 +142,7 @@ void tst_ProgramFiles::damagedSettingsAreToldOnce()
         QVERIFY(program.process().waitForStarted());
         QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
         QVERIFY2(!waitForWindowOtherThan(kMainWindow).isEmpty(), "no box says the settings were reset");
-        QTRY_VERIFY_WITH_TIMEOUT(program.errors().contains(file.toUtf8()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(program.errors().contains(file.toUtf8()), testsupport::kDesktopAnswerMs);
         const QStringList kept = QDir(folder).entryList({ fileName + QStringLiteral(".*.bad") }, QDir::Files);
         QCOMPARE(kept.size(), 1);
         QVERIFY2(program.errors().contains(kept.first().toUtf8()), program.errors().constData());
@@ -238,7 +238,7 @@ void tst_ProgramFiles::shippedFilesAreNeverWritten()
         QVERIFY(program.process().waitForStarted());
         QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
         QVERIFY(desktop::xdotool({ "key", "F7" }));
-        QTRY_VERIFY_WITH_TIMEOUT(!recordingsIn(videos).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!recordingsIn(videos).isEmpty(), testsupport::kDesktopAnswerMs);
         QVERIFY(desktop::xdotool({ "key", "F7" }));
         QVERIFY(program.end());
         const QByteArray errors = program.errors();
@@ -275,9 +275,10 @@ void tst_ProgramFiles::damagedFormatListIsToldAndStopsRecordings()
     QVERIFY2(!waitForWindowOtherThan(kMainWindow).isEmpty(), "no box names the format list");
     for (const QString &file : { formats, online, font })
         QTRY_VERIFY2_WITH_TIMEOUT(program.errors().count("Shipped file " + file.toUtf8() + " is damaged") == 1,
-            qPrintable(file + QStringLiteral(" not named once in:\n") + QString::fromUtf8(program.errors())), 10000);
+            qPrintable(file + QStringLiteral(" not named once in:\n") + QString::fromUtf8(program.errors())),
+            testsupport::kDesktopAnswerMs);
     QVERIFY(answerBox(kMainWindow));
-    QTRY_VERIFY_WITH_TIMEOUT(waitForWindowOtherThan(kMainWindow, 0).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(waitForWindowOtherThan(kMainWindow, 0).isEmpty(), testsupport::kDesktopAnswerMs);
 
     QVERIFY(desktop::xdotool({ "key", "F7" }));
     QVERIFY2(!waitForWindowOtherThan(kMainWindow).isEmpty(), "F7 brought no box");
@@ -320,7 +321,7 @@ void tst_ProgramFiles::standardErrorHoldsNoDebugOutput()
                         file = each;
                 return !file.isEmpty();
             }(),
-            20000);
+            testsupport::kDesktopAnswerMs);
         QTest::qWait(1000);
         QVERIFY(desktop::xdotool({ "key", "F7" }));
         // Stopped and finished: the library has the recording, and opens on it.
@@ -337,7 +338,7 @@ void tst_ProgramFiles::standardErrorHoldsNoDebugOutput()
                         library = id;
                 return library != 0;
             }(),
-            20000);
+            testsupport::kDesktopAnswerMs);
         // Off the library: its close runs the same walk, with the library's own frame going.
         QVERIFY(desktop::movePointer(QPoint(0, 0)));
         QVERIFY(desktop::askWindowManagerToClose(library));

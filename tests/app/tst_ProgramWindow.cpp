@@ -6,6 +6,7 @@
 // manager's close request in the middle of a recording ends the program as Exit does, with the
 // recording finished, entered in the library, and the session's choice kept.
 #include "RunningProgram.h"
+#include "common/BusyLoops.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "common/TrayHost.h"
@@ -71,7 +72,7 @@ bool openScreenshotEditor(qint64 pid)
                 covering += !before.contains(id) && desktop::xGeometry(id).contains(screen);
             return covering >= 2;
         },
-        20000);
+        testsupport::kDesktopAnswerMs);
 }
 
 // The tool box a region gets, from a box built here the same way: it stands 9 pixels below the
@@ -116,7 +117,7 @@ bool saveShotOf(const QRect &region, const QString &shots, int count)
     if (!desktop::drag(region.topLeft(), region.bottomRight() + QPoint(1, 1), 12))
         return false;
     // The program draws the tool box in its own time.
-    if (!QTest::qWaitFor([&] { return toolBoxShown(box); }, 15000) || !clickAt(box.save))
+    if (!QTest::qWaitFor([&] { return toolBoxShown(box); }, testsupport::kDesktopAnswerMs) || !clickAt(box.save))
         return false;
     return QTest::qWaitFor([&] { return QDir(shots).entryList(QDir::Files).size() == count; }, kSavedWithinMs);
 }
@@ -149,7 +150,7 @@ QRect waitForNewTrayIcon(const QList<QRect> &iconsBefore)
                     icon = rect;
             return icon.isValid();
         },
-        10000);
+        testsupport::kDesktopAnswerMs);
     return icon;
 }
 
@@ -218,7 +219,7 @@ void tst_ProgramWindow::freshStartAndExitWithAFade()
     QVERIFY(program.process().waitForStarted());
     const QRect window = waitForWindowSized(QSize(900, 284));
     QVERIFY2(!window.isEmpty(), "no 900 x 284 window named Lumivane Vidorra");
-    QTRY_VERIFY_WITH_TIMEOUT(TrayHost::embeddedIcons().size() > iconsBefore, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(TrayHost::embeddedIcons().size() > iconsBefore, testsupport::kDesktopAnswerMs);
     QVERIFY(QFileInfo(converted).isDir());
     // Screen-area mode with the capture frame up: more of the program's windows are shown.
     QTRY_VERIFY(shownWindowsOf(program.process().processId()) > 1);
@@ -267,11 +268,25 @@ void tst_ProgramWindow::trayChoiceIsRememberedAndQuitWritesIt()
     QVERIFY(clickAt(icon.center(), 3));
     QTRY_VERIFY(shownWindowsOf(program.process().processId()) > shownBefore);
     QVERIFY(shownWindowsSized(QSize(900, 284)).isEmpty());
+    // At once: late only by what a busy machine kept the program's GUI thread and this one waiting
+    // for a processor, as the kernel counts it (read until the program is gone).
+    const QString schedstat = QStringLiteral("/proc/%1/schedstat").arg(program.process().processId());
+    const double programWaitedBefore = testsupport::readyWaitMsIn(schedstat);
+    double programWaited = programWaitedBefore;
+    const double waitedBefore = testsupport::ownReadyWaitMs();
     QElapsedTimer clock;
     clock.start();
     QVERIFY(desktop::xdotool({ "key", "q" }));
-    QVERIFY(program.process().waitForFinished(3000));
-    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            programWaited = qMax(programWaited, testsupport::readyWaitMsIn(schedstat));
+            return program.process().state() == QProcess::NotRunning;
+        },
+        testsupport::kDesktopAnswerMs));
+    const qint64 elapsed = clock.elapsed();
+    const double heldBack = programWaited - programWaitedBefore + testsupport::ownReadyWaitMs() - waitedBefore;
+    QVERIFY2(elapsed < 1500 + heldBack,
+        qPrintable(QStringLiteral("%1 ms, %2 ms of them waiting for a processor").arg(elapsed).arg(heldBack)));
     QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.process().exitCode(), 0);
     QCOMPARE(testsupport::xpath(settingsFile(),
@@ -355,7 +370,7 @@ void tst_ProgramWindow::endingMidRecordingFinishesItAndKeepsTheSession()
             file = it.hasNext() ? it.next() : QString();
             return !file.isEmpty() && QFileInfo(file).size() > 0;
         }(),
-        20000);
+        testsupport::kDesktopAnswerMs);
     // A second and more of pictures and sound in the file.
     QTest::qWait(1500);
 
@@ -369,7 +384,7 @@ void tst_ProgramWindow::endingMidRecordingFinishesItAndKeepsTheSession()
                         toolbar = id;
                 return toolbar != 0;
             }(),
-            10000);
+            testsupport::kDesktopAnswerMs);
         QVERIFY(desktop::askWindowManagerToClose(toolbar));
     } else {
         ::kill(pid_t(program.process().processId()), SIGTERM);
@@ -455,16 +470,17 @@ void tst_ProgramWindow::screenshotsInARowKeepTheWindowInPlaceAboveTheAreaFrame()
         return over.join(QStringLiteral(", "));
     };
     // The frame is up: its band shows beside the window, on the desktop.
-    QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(641, window.top() - 20)), frameColor, 40), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        nearColor(desktop::screenPixel(QPoint(641, window.top() - 20)), frameColor, 40), testsupport::kDesktopAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), testsupport::kDesktopAnswerMs);
 
     for (int shot = 1; shot <= 3; ++shot) {
         QVERIFY(openScreenshotEditor(program.process().processId()));
         QVERIFY(saveShotOf(region, shots, shot));
         QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
-        QTRY_VERIFY_WITH_TIMEOUT(
-            nearColor(desktop::screenPixel(QPoint(641, window.top() - 20)), frameColor, 40), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(641, window.top() - 20)), frameColor, 40),
+            testsupport::kDesktopAnswerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(frameOverWindow(), QString(), testsupport::kDesktopAnswerMs);
         QCOMPARE(waitForWindowSized(QSize(900, 284)).topLeft(), window.topLeft());
     }
 }
@@ -504,7 +520,7 @@ void tst_ProgramWindow::areaSizeTypedIsTaken()
     // The frame's right band beside the window, on the desktop.
     const auto bandAt
         = [&](int x) { return nearColor(desktop::screenPixel(QPoint(x, window.top() - 20)), frameColor, 40); };
-    QTRY_VERIFY_WITH_TIMEOUT(bandAt(641), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(bandAt(641), testsupport::kDesktopAnswerMs);
 
     if (before == BeforeTyping::Recording) {
         QVERIFY(desktop::pressKeys(QStringLiteral("F7")));
@@ -519,7 +535,7 @@ void tst_ProgramWindow::areaSizeTypedIsTaken()
                         library = id;
                 return library != 0;
             }(),
-            20000);
+            testsupport::kDesktopAnswerMs);
         QVERIFY(desktop::askWindowManagerToClose(library));
     } else if (before == BeforeTyping::Screenshot) {
         const QRect region(1300, 150, 200, 150);
@@ -528,13 +544,13 @@ void tst_ProgramWindow::areaSizeTypedIsTaken()
     }
     const QRect back = waitForWindowSized(QSize(900, 284));
     QVERIFY(!back.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(bandAt(641), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(bandAt(641), testsupport::kDesktopAnswerMs);
 
     QVERIFY(desktop::click(back.topLeft() + widthEdit));
     QVERIFY(desktop::pressKeys(QStringLiteral("ctrl+a")));
     QVERIFY(desktop::typeText(QStringLiteral("500")));
     QVERIFY(desktop::pressKeys(QStringLiteral("Return")));
-    QTRY_VERIFY_WITH_TIMEOUT(bandAt(501) && !bandAt(641), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(bandAt(501) && !bandAt(641), testsupport::kDesktopAnswerMs);
 }
 
 // Another program's window under the region keeps changing, as a clock does, and is moved while
@@ -547,7 +563,7 @@ void tst_ProgramWindow::frozenScreenshotHidesTheLiveDesktop()
     const QColor navy(0x20, 0x30, 0x50);
     QProcess clock;
     clock.start(testsupport::testBinary(QStringLiteral("clock_window")), { "200", "200", "500", "300" });
-    QTRY_VERIFY_WITH_TIMEOUT(clock.canReadLine(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(clock.canReadLine(), testsupport::kDesktopAnswerMs);
     const QByteArray shown = clock.readLine();
     QVERIFY(shown.startsWith("window "));
     const QString clockWindow = QString::fromLatin1(shown.mid(7).trimmed());
@@ -564,7 +580,7 @@ void tst_ProgramWindow::frozenScreenshotHidesTheLiveDesktop()
                     seen += clock.readLine().startsWith("tick ");
                 return seen >= count;
             },
-            15000);
+            testsupport::kDesktopAnswerMs);
     };
 
     Program program;
@@ -574,7 +590,7 @@ void tst_ProgramWindow::frozenScreenshotHidesTheLiveDesktop()
     // The clock window spans about (200, 200) to (699, 499) (the window manager's title bar may
     // push it down a little), its band the middle third; the region takes its right part.
     QVERIFY(desktop::xdotool({ "windowraise", clockWindow }));
-    QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(300, 230)), navy, 2), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(300, 230)), navy, 2), testsupport::kDesktopAnswerMs);
     const QRect region(450, 250, 500, 350);
     const QPoint navyIn(600, 270), bandIn(600, 350), navyOut(300, 230), bandOut(300, 350);
     QVERIFY(openScreenshotEditor(program.process().processId()));
@@ -583,7 +599,7 @@ void tst_ProgramWindow::frozenScreenshotHidesTheLiveDesktop()
     // or the frozen picture half drawn for a moment: it is settled when the clock's band, one face
     // across the whole clock, shows a face inside the region and that face dimmed outside it.
     const ToolBoxLook box = toolBoxFor(region);
-    QVERIFY(QTest::qWaitFor([&] { return toolBoxShown(box); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return toolBoxShown(box); }, testsupport::kDesktopAnswerMs));
     const QColor faces[] = { QColor(0xf0d020), QColor(0x20e090), QColor(0xf060c0) };
     const auto settled = [&] {
         const QColor inside = desktop::screenPixel(bandIn);
@@ -597,7 +613,7 @@ void tst_ProgramWindow::frozenScreenshotHidesTheLiveDesktop()
         qPrintable(QStringLiteral("band %1 inside, %2 outside, navy %3 outside")
                        .arg(colorText(desktop::screenPixel(bandIn)), colorText(desktop::screenPixel(bandOut)),
                            colorText(desktop::screenPixel(navyOut)))),
-        15000);
+        testsupport::kDesktopAnswerMs);
     const QColor bandInFrozen = desktop::screenPixel(bandIn);
     const QColor bandOutFrozen = desktop::screenPixel(bandOut);
     const QPoint movedTo(700, 420);
@@ -628,12 +644,12 @@ void tst_ProgramWindow::frozenScreenshotHidesTheLiveDesktop()
     const QRect beforeMove = desktop::xGeometry(WId(clockWindow.toULongLong()));
     QVERIFY(
         desktop::xdotool({ "windowmove", clockWindow, QString::number(movedTo.x()), QString::number(movedTo.y()) }));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        desktop::xGeometry(WId(clockWindow.toULongLong())).topLeft() != beforeMove.topLeft(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop::xGeometry(WId(clockWindow.toULongLong())).topLeft() != beforeMove.topLeft(),
+        testsupport::kDesktopAnswerMs);
     QVERIFY(ticks(3));
     QCOMPARE(frozenOnScreen(), QString());
 
-    QVERIFY(QTest::qWaitFor([&] { return toolBoxShown(box); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return toolBoxShown(box); }, testsupport::kDesktopAnswerMs));
     QVERIFY(clickAt(box.save));
     QTRY_COMPARE_WITH_TIMEOUT(QDir(shots).entryList(QDir::Files).size(), 1, kSavedWithinMs);
     const QImage saved(shots + QLatin1Char('/') + QDir(shots).entryList(QDir::Files).first());

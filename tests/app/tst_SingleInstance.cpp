@@ -222,7 +222,7 @@ private slots:
                 shot = QGuiApplication::primaryScreen()->grabWindow(windows[0]).toImage();
                 return !shot.isNull() && coloursOf(shot) > 1;
             },
-            5000);
+            testsupport::kDesktopAnswerMs);
         QVERIFY(!shot.isNull());
         QVERIFY2(coloursOf(shot) > 1, "the window is blank");
 

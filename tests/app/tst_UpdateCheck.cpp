@@ -146,8 +146,8 @@ void tst_UpdateCheck::askedCheckShowsItsOutcome()
     service.setAutoUpdate(false);
     QSignalSpy finished(service.updateChecker(), &QLVUpdateChecker::checkFinished);
     service.ActOnUpdates();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed(title).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, testsupport::kDesktopAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed(title).size(), 1, testsupport::kDesktopAnswerMs);
     QLVMessageBox *box = openBox(title);
     QVERIFY(box);
     QVERIFY2(box->text().contains(text), qPrintable(box->text()));
@@ -162,7 +162,7 @@ void tst_UpdateCheck::availableBoxOpensThePage()
     QLVOnlineService service;
     service.initUpdateCheck();
     service.ActOnUpdates();
-    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("Update Available").size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("Update Available").size(), 1, testsupport::kDesktopAnswerMs);
     QLVMessageBox *box = openBox("Update Available");
     QVERIFY(box);
     QCOMPARE(box->buttons().size(), 2);
@@ -185,7 +185,7 @@ void tst_UpdateCheck::automaticChecksFollowTheSetting()
     // bc_auto_update 1: one GET with the product id and our full version, and no box when
     // there is nothing newer.
     service.setAutoUpdate(true);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, testsupport::kDesktopAnswerMs);
     QCOMPARE(m_server.requests.size(), 1);
     QCOMPARE(m_server.requests.first().method, QByteArray("GET"));
     QCOMPARE(
@@ -199,11 +199,11 @@ void tst_UpdateCheck::automaticChecksFollowTheSetting()
     // The next automatic check comes after the interval; a newer version then speaks up.
     m_server.respond("/api/product/version", { 200, appcast("9.1.0"), {} });
     service.updateChecker()->setAutomaticInterval(200);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, testsupport::kDesktopAnswerMs);
     QCOMPARE(m_server.requests.size(), 2);
     service.setAutoUpdate(false);
     QVERIFY(!service.updateChecker()->automaticCheck());
-    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("Update Available").size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("Update Available").size(), 1, testsupport::kDesktopAnswerMs);
 }
 
 void tst_UpdateCheck::noAddressNoRequest()
@@ -216,7 +216,7 @@ void tst_UpdateCheck::noAddressNoRequest()
     service.setAutoUpdate(true);
     service.ActOnUpdates();
     QCOMPARE(finished.size(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("Not Configured").size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("Not Configured").size(), 1, testsupport::kDesktopAnswerMs);
     QCOMPARE(desktop::windowsNamed("Update Check Failed").size(), 0);
     QCOMPARE(visibleBoxes(), 1);
     QCOMPARE(m_server.requests.size(), 0);
@@ -242,7 +242,7 @@ void tst_UpdateCheck::unconfiguredEntriesSaySoAndLog()
     };
     for (const auto &[entry, trigger] : entries) {
         trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("Not Configured").size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop::windowsNamed("Not Configured").size(), 1, testsupport::kDesktopAnswerMs);
         QLVMessageBox *box = openBox("Not Configured");
         QVERIFY(box);
         QVERIFY2(box->text().contains("\"" + entry + "\" is not configured"), qPrintable(box->text()));

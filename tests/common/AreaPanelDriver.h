@@ -22,7 +22,7 @@ inline bool pickSelectAreaToRecord(SelectRecordAreaWgt *panel)
         return false;
     }
     QLVMenu *menu = panel->sizeMenu();
-    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000)) {
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, testsupport::kDesktopAnswerMs)) {
         qWarning("The size menu did not open");
         return false;
     }

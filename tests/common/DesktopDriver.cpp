@@ -107,7 +107,7 @@ bool xdotoolWhileTurning(const QStringList &args, int timeoutMs)
     QProcess tool;
     tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     tool.start(QStringLiteral("xdotool"), args);
-    if (!tool.waitForStarted(5000))
+    if (!tool.waitForStarted(testsupport::kDesktopAnswerMs))
         return false;
     QEventLoop loop;
     QObject::connect(&tool, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
@@ -166,6 +166,21 @@ bool drag(const QPoint &from, const QPoint &to, int steps)
         moved = movePointer(from + (to - from) * i / steps);
     // Let go also after a failed step, so the button is not left held for the tests after.
     return releaseButton(1) && moved;
+}
+
+bool hover(const QPoint &global, const std::function<bool()> &hovered, int timeoutMs)
+{
+    // How long one move is given to be answered before it is sent again.
+    constexpr int kResendMs = 1000;
+    const QDeadlineTimer deadline(timeoutMs);
+    bool moved = movePointer(global);
+    while (!(moved && QTest::qWaitFor(hovered, qMin(kResendMs, remaining(deadline))))) {
+        if (deadline.hasExpired())
+            return hovered();
+        // The pointer may already be at the point, where a move makes no motion.
+        moved = movePointer(global + QPoint(1, 0)) && movePointer(global);
+    }
+    return true;
 }
 
 bool typeText(const QString &text)

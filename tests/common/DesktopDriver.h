@@ -3,6 +3,8 @@
 // here ends on what it waits for or at a deadline; none sleeps for a fixed time.
 #pragma once
 
+#include "common/TestSupport.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -22,15 +24,15 @@ namespace desktop {
 
 // Runs xdotool to its end (at most timeoutMs); true when it ran and exited 0. The event loop waits
 // meanwhile: what it causes reaches the widgets at the caller's next turn (or syncWithX).
-bool xdotool(const QStringList &args, int timeoutMs = 10000);
+bool xdotool(const QStringList &args, int timeoutMs = testsupport::kDesktopAnswerMs);
 // The same while the event loop keeps turning, so timers and frame ticks run during a held button.
-bool xdotoolWhileTurning(const QStringList &args, int timeoutMs = 10000);
+bool xdotoolWhileTurning(const QStringList &args, int timeoutMs = testsupport::kDesktopAnswerMs);
 
 // Returns once Qt has handled every event the X server sent this program before the call: the
 // pointer and key events of an xdotool that has ended have reached the widgets. A property change
 // on a window of our own comes back behind them, in order. Without an X display there is nothing
 // to wait for.
-bool syncWithX(int timeoutMs = 5000);
+bool syncWithX(int timeoutMs = testsupport::kDesktopAnswerMs);
 
 // Input as a user gives it; each returns when Qt has handled what it caused.
 bool movePointer(const QPoint &global);
@@ -41,13 +43,18 @@ bool click(const QPoint &global, int button = 1);
 // From one global point to another in steps with the left button held, each step handled before
 // the next, so a widget sees every one.
 bool drag(const QPoint &from, const QPoint &to, int steps = 10);
+// Moves the pointer to the global point and waits until hovered() holds. A move that reaches a
+// window before it takes the pointer's motion (a popup being mapped or taking the pointer) is lost,
+// and the pointer then rests there with nothing more to tell, so the move is sent again, a pixel
+// aside and back, every second until hovered() holds or the time is out.
+bool hover(const QPoint &global, const std::function<bool()> &hovered, int timeoutMs = testsupport::kDesktopAnswerMs);
 bool typeText(const QString &text);
 bool pressKeys(const QString &keys); // xdotool's names: "Escape", "ctrl+r"
 
 // The visible windows whose title matches the regular expression ^title$, as xdotool finds them.
 QList<WId> windowsNamed(const QString &title);
 // Polls until at least count of them are there; what was found at the deadline otherwise.
-QList<WId> waitForWindowsNamed(const QString &title, int count = 1, int timeoutMs = 15000);
+QList<WId> waitForWindowsNamed(const QString &title, int count = 1, int timeoutMs = testsupport::kDesktopAnswerMs);
 
 // Asks the window manager to close the window (_NET_CLOSE_WINDOW), as its close button or Alt+F4
 // does: the window gets the close request of its protocol. False without an X connection.
@@ -63,10 +70,10 @@ QPoint centreOnScreen(QWidget *widget);
 
 // Visible and its window exposed. The window manager places a window before it maps it, so the
 // window's place on the screen is final by then.
-bool waitForShown(QWidget *widget, int timeoutMs = 5000);
+bool waitForShown(QWidget *widget, int timeoutMs = testsupport::kDesktopAnswerMs);
 // Shown, and the screen shows what the widget paints (its opaque pixels, through the compositor):
 // what a screenshot of it needs.
-bool waitForPainted(QWidget *widget, int timeoutMs = 5000);
+bool waitForPainted(QWidget *widget, int timeoutMs = testsupport::kDesktopAnswerMs);
 
 // The screen as the compositor shows it, so translucent shadows look as people see them.
 QImage grabScreen(const QRect &region);

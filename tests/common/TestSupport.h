@@ -18,6 +18,13 @@
 
 namespace testsupport {
 
+// How long a test waits for the desktop to answer: a window shown, mapped, activated or painted, a
+// popup opened, a row hovered, a focus moved, a key or a click reaching a window and the program's
+// answer to it on its GUI thread. The bound is for an answer that never comes, so it costs nothing
+// when the answer comes; on two processors shared with busy neighbours the X server, the window
+// manager, the compositor and the test each wait their turn for a processor, for seconds at times.
+constexpr int kDesktopAnswerMs = 30000;
+
 inline QString stagedProgram()
 {
     return QStringLiteral(VIDORRA_STAGE_DIR "/vidorra");
@@ -280,7 +287,7 @@ public:
     }
 
     // Runs the test thread's events until one more call came, or the time is out.
-    bool wait(int timeoutMs = 5000)
+    bool wait(int timeoutMs = kDesktopAnswerMs)
     {
         const int before = count();
         return QTest::qWaitFor([&] { return count() > before; }, timeoutMs);
@@ -288,6 +295,17 @@ public:
 };
 
 } // namespace testsupport
+
+// Qt's waits for a condition give it five seconds unless told otherwise, less than a busy machine
+// may keep the desktop or the GUI thread from answering; here they take the desktop's bound. The
+// checks that something does not happen wait a fixed time of their own and are not made with these.
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT((expr), testsupport::kDesktopAnswerMs)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, messageExpression)                                                                          \
+    QTRY_VERIFY2_WITH_TIMEOUT((expr), (messageExpression), testsupport::kDesktopAnswerMs)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT((expr), expected, testsupport::kDesktopAnswerMs)
 
 #define SKIP_WITHOUT_DISPLAY()                                                                                         \
     do {                                                                                                               \

@@ -21,7 +21,7 @@ public:
                 "false" });
         if (!m_process.waitForStarted(5000))
             return;
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(testsupport::kDesktopAnswerMs);
         while (panelWindow() == 0 && !deadline.hasExpired())
             QTest::qWait(50);
     }

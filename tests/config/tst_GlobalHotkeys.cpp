@@ -141,11 +141,11 @@ private slots:
         press("Num_Lock");
         QCOMPARE(lockIsOn("Num Lock"), !m_numLockWasOn);
         press("F7");
-        QVERIFY(startStop.wait(5000));
+        QVERIFY(startStop.wait(testsupport::kDesktopAnswerMs));
         press("Caps_Lock");
         QVERIFY(lockIsOn("Caps Lock"));
         press("alt+n");
-        QVERIFY(newFile.wait(5000));
+        QVERIFY(newFile.wait(testsupport::kDesktopAnswerMs));
         press("Caps_Lock");
         press("Num_Lock");
         QCOMPARE(lockIsOn("Num Lock"), m_numLockWasOn);
@@ -190,11 +190,11 @@ private slots:
         window.resize(200, 100);
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, testsupport::kDesktopAnswerMs));
         QSignalSpy startStop(item(1), &QLVShortCutItem::activated);
         press("F11");
         press("F7");
-        QVERIFY(startStop.wait(5000));
+        QVERIFY(startStop.wait(testsupport::kDesktopAnswerMs));
         QTRY_COMPARE(window.keys, QList<int>({ Qt::Key_F11 }));
     }
 
@@ -203,7 +203,8 @@ private slots:
         QProcess holder;
         holder.start(testsupport::testBinary("keygrab_holder"), { QString::number(XK_F8, 16) });
         QVERIFY(holder.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(holder.canReadLine() || holder.state() != QProcess::Running, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            holder.canReadLine() || holder.state() != QProcess::Running, testsupport::kDesktopAnswerMs);
         QCOMPARE(holder.readLine().trimmed(), QByteArray("ready"));
 
         const QMap<int, bool> registered = loadAndRegister(shippedDefaults());
@@ -216,14 +217,14 @@ private slots:
         QSignalSpy pause(item(2), &QLVShortCutItem::activated);
         press("F8"); // goes to the other program
         press("F7");
-        QVERIFY(startStop.wait(5000));
+        QVERIFY(startStop.wait(testsupport::kDesktopAnswerMs));
         QCOMPARE(pause.count(), 0);
 
         holder.closeWriteChannel(); // the holder ends and X drops its grab
         QVERIFY(holder.waitForFinished(5000));
         QVERIFY(item(2)->registerHotKey());
         press("F8");
-        QVERIFY(pause.wait(5000));
+        QVERIFY(pause.wait(testsupport::kDesktopAnswerMs));
     }
 
     void secondItemWithTheSameCombinationIsRefused()
@@ -245,18 +246,18 @@ private slots:
         QSignalSpy second(item(2), &QLVShortCutItem::activated);
         QSignalSpy third(item(3), &QLVShortCutItem::activated);
         press("F12");
-        QVERIFY(first.wait(5000));
+        QVERIFY(first.wait(testsupport::kDesktopAnswerMs));
 
         // The refused item holds nothing, so releasing it leaves the first item's grab alone.
         QVERIFY(!item(2)->unregisterHotKey());
         press("F12");
-        QVERIFY(first.wait(5000));
+        QVERIFY(first.wait(testsupport::kDesktopAnswerMs));
         QCOMPARE(second.count(), 0);
 
         QVERIFY(item(1)->unregisterHotKey());
         QVERIFY(item(2)->registerHotKey());
         press("F12");
-        QVERIFY(second.wait(5000));
+        QVERIFY(second.wait(testsupport::kDesktopAnswerMs));
         QCOMPARE(first.count(), 2);
 
         // Moving the second item to Ctrl+F11 releases F12 and keeps it apart from F11.
@@ -265,11 +266,11 @@ private slots:
         QVERIFY(item(2)->registerHotKey());
         QVERIFY(item(1)->registerHotKey());
         press("ctrl+F11");
-        QVERIFY(second.wait(5000));
+        QVERIFY(second.wait(testsupport::kDesktopAnswerMs));
         press("F11");
-        QVERIFY(third.wait(5000));
+        QVERIFY(third.wait(testsupport::kDesktopAnswerMs));
         press("F12");
-        QVERIFY(first.wait(5000));
+        QVERIFY(first.wait(testsupport::kDesktopAnswerMs));
         QCOMPARE(second.count(), 2);
     }
 

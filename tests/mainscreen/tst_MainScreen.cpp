@@ -377,7 +377,8 @@ std::unique_ptr<MainWindow> tst_MainScreen::openMainWindow()
     auto window = std::make_unique<MainWindow>();
     window->move(500, 500);
     window->show();
-    if (!desktop::waitForShown(window.get()) || !QTest::qWaitForWindowExposed(window.get()))
+    if (!desktop::waitForShown(window.get())
+        || !QTest::qWaitForWindowExposed(window.get(), testsupport::kDesktopAnswerMs))
         return nullptr;
     // A stop would otherwise open the library window and wait for it to be closed.
     settings()->general.bOpenHistory = false;
@@ -616,7 +617,7 @@ void tst_MainScreen::recordsAndStopsFromTheToolbar()
         QTRY_VERIFY(screen->areaOverlay()->isRecording());
 
     // Three seconds of recording, as the toolbar's clock shows them.
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:03"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:03"), testsupport::kDesktopAnswerMs);
     QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
     QTRY_COMPARE(screen->getRecordState(), 0);
@@ -664,12 +665,12 @@ void tst_MainScreen::recordingShowsTheDesktopWhereTheWindowStood()
             desktopColour = picture.isNull() ? QColor() : picture.pixelColor(bare);
             return desktopColour.isValid() && !near(picture.pixelColor(windowPlaces.first()), desktopColour);
         }(),
-        10000);
+        testsupport::kDesktopAnswerMs);
 
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
     QTRY_COMPARE(screen->getRecordState(), 1);
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), testsupport::kDesktopAnswerMs);
     QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
     QTRY_COMPARE(screen->getRecordState(), 0);
@@ -707,12 +708,15 @@ void tst_MainScreen::exitWaitsAtMostFiveSecondsForCaptureThreads()
     screen->AddRunningThreadCnt();
     QElapsedTimer timer;
     timer.start();
+    const double waitedBefore = testsupport::ownReadyWaitMs();
     window.reset();
     const qint64 elapsed = timer.elapsed();
+    // Late only by what a busy machine kept the GUI thread waiting for a processor.
+    const double heldBack = testsupport::ownReadyWaitMs() - waitedBefore;
     closeLogFile();
     setLogEnabled(false);
-    QVERIFY2(elapsed >= QMainWgt::kThreadWaitMs - 200 && elapsed < QMainWgt::kThreadWaitMs + 2000,
-        qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= QMainWgt::kThreadWaitMs - 200 && elapsed < QMainWgt::kThreadWaitMs + 2000 + heldBack,
+        qPrintable(QStringLiteral("%1 ms, %2 ms of them waiting for a processor").arg(elapsed).arg(heldBack)));
     const QByteArray log = testsupport::readFile(logPath);
     QVERIFY2(log.contains("1 capture thread(s) still running after 5000 ms"), log.constData());
 }
@@ -751,7 +755,7 @@ void tst_MainScreen::drawnAreaIsClearAndSavedAtCleanExit()
             outside = picture.pixelColor(picture.width() - 20, 125);
             return inside.lightness() > outside.lightness() + 10;
         }(),
-        qPrintable(inside.name() + QStringLiteral(" / ") + outside.name()), 10000);
+        qPrintable(inside.name() + QStringLiteral(" / ") + outside.name()), testsupport::kDesktopAnswerMs);
 
     // A clean exit: the main screen saves the formats, the process saves the settings.
     window.reset();
@@ -797,11 +801,12 @@ void tst_MainScreen::watermarkButtonOpensTheEditorAndShowsWhetherAWatermarkIsOn(
         frameSteppedAside = !screen->areaOverlay()->isVisible();
         QLVTextEdit *edit = dialog->m_wgtTextWMParams->m_teText;
         return desktop::click(desktop::centreOnScreen(edit)) && desktop::typeText(QStringLiteral("Mark"))
-            && QTest::qWaitFor([&] { return edit->textEdit()->toPlainText() == QLatin1String("Mark"); }, 5000)
+            && QTest::qWaitFor(
+                [&] { return edit->textEdit()->toPlainText() == QLatin1String("Mark"); }, testsupport::kDesktopAnswerMs)
             && desktop::click(desktop::centreOnScreen(dialog->m_btnOK));
     });
     QVERIFY(desktop::click(desktop::centreOnScreen(button)));
-    QTRY_VERIFY_WITH_TIMEOUT(typing.ran, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(typing.ran, testsupport::kDesktopAnswerMs);
     QVERIFY(typing.succeeded);
     QVERIFY(typing.parentWasScreen);
     QVERIFY(frameSteppedAside);
@@ -813,11 +818,12 @@ void tst_MainScreen::watermarkButtonOpensTheEditorAndShowsWhetherAWatermarkIsOn(
     // "Remove all" and OK switch it off again.
     WatermarkDialogDriver removing([&](QWatermarkDlgEx *dialog) {
         return desktop::click(desktop::centreOnScreen(dialog->m_btnRemove))
-            && QTest::qWaitFor([&] { return dialog->m_wgtTextWMParams->textSetting()->strText.isEmpty(); }, 5000)
+            && QTest::qWaitFor([&] { return dialog->m_wgtTextWMParams->textSetting()->strText.isEmpty(); },
+                testsupport::kDesktopAnswerMs)
             && desktop::click(desktop::centreOnScreen(dialog->m_btnOK));
     });
     QVERIFY(desktop::click(desktop::centreOnScreen(button)));
-    QTRY_VERIFY_WITH_TIMEOUT(removing.ran, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(removing.ran, testsupport::kDesktopAnswerMs);
     QVERIFY(removing.succeeded);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QVERIFY(settings()->textWatermark.strText.isEmpty());
@@ -843,11 +849,11 @@ void tst_MainScreen::taskButtonOpensTheTaskList()
         windowModal = dialog->windowModality() == Qt::WindowModal;
         // Its middle holds the empty list's "add" picture, so the keyboard is given, not clicked.
         dialog->activateWindow();
-        return QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, 5000)
+        return QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, testsupport::kDesktopAnswerMs)
             && desktop::pressKeys(QStringLiteral("Escape"));
     });
     QVERIFY(desktop::click(desktop::centreOnScreen(button)));
-    QTRY_VERIFY_WITH_TIMEOUT(closing.ran, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(closing.ran, testsupport::kDesktopAnswerMs);
     QVERIFY(closing.succeeded);
     QVERIFY(closing.parentWasScreen);
     QVERIFY(frameSteppedAside);
@@ -877,7 +883,7 @@ bool tst_MainScreen::recordInParts(
     const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
     if (!desktop::click(desktop::centreOnScreen(screen->recordButton())))
         return false;
-    if (!QTest::qWaitFor([screen] { return screen->getRecordState() == 1; }, 10000))
+    if (!QTest::qWaitFor([screen] { return screen->getRecordState() == 1; }, testsupport::kDesktopAnswerMs))
         return false;
     // The buttons are found once: asking the X server where they are holds the event loop. The
     // clicks go in while it turns, so the frame ticks go on as they would for a user's click.
@@ -886,8 +892,8 @@ bool tst_MainScreen::recordInParts(
     const QPoint cut = desktop::centreOnScreen(toolbar->m_btnCut);
     const QPoint stop = desktop::centreOnScreen(toolbar->m_btnStop);
     for (int part = 1; part <= parts; ++part) {
-        const bool partRecorded
-            = QTest::qWaitFor([&] { return recordedFiles(folder).size() == part && recorded() >= 1.5; }, 15000);
+        const bool partRecorded = QTest::qWaitFor(
+            [&] { return recordedFiles(folder).size() == part && recorded() >= 1.5; }, testsupport::kDesktopAnswerMs);
         if (partRecorded && beforeClick)
             beforeClick(part);
         // xdotool waits before it clicks: its own start, which holds the event loop, is then
@@ -898,7 +904,7 @@ bool tst_MainScreen::recordInParts(
                 { "sleep", "0.5", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" }))
             return false;
     }
-    if (!QTest::qWaitFor([screen] { return screen->getRecordState() == 0; }, 10000))
+    if (!QTest::qWaitFor([screen] { return screen->getRecordState() == 0; }, testsupport::kDesktopAnswerMs))
         return false;
     screen->finishHistoryWrites();
     return true;
@@ -943,7 +949,7 @@ void tst_MainScreen::closeQuestionIsNotCrossedByTheFrame()
     });
     poll.start(30);
     QVERIFY(desktop::click(desktop::centreOnScreen(window->closeButton())));
-    QTRY_VERIFY_WITH_TIMEOUT(ran && !QApplication::activeModalWidget(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(ran && !QApplication::activeModalWidget(), testsupport::kDesktopAnswerMs);
     QCOMPARE(framePixels, 0);
     // Dismissed: the window stays and so does the frame.
     QVERIFY(window->isVisible());
@@ -992,7 +998,7 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
     watch.start(20);
     clock.start();
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-    QTRY_VERIFY_WITH_TIMEOUT(countdownMs >= 0 && screen->getRecordState() == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(countdownMs >= 0 && screen->getRecordState() == 1, testsupport::kDesktopAnswerMs);
     watch.stop();
     QCOMPARE(digits, QVector<int>({ 3, 2, 1 }));
     QVERIFY2(aheadOfTime.isEmpty(), qPrintable(aheadOfTime));
@@ -1001,7 +1007,7 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
     const qint64 startedAfter = countdownEnd.lastAt;
     QTRY_VERIFY(toolbar->isVisible());
     QVERIFY(desktop::waitForShown(toolbar->m_btnPause));
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), testsupport::kDesktopAnswerMs);
 
     // Pause for a second: the clock stands, the meters fall to 0 within five of their steps (250 ms,
     // which a busy machine may stretch).
@@ -1011,7 +1017,8 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
     // Seen after the program paused: the pause began no later.
     const qint64 pausedBefore = clockMicroseconds();
     QVERIFY(screen->areaOverlay()->isPaused());
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->meter(0)->percentValue() == 0 && toolbar->meter(1)->percentValue() == 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->meter(0)->percentValue() == 0 && toolbar->meter(1)->percentValue() == 0,
+        testsupport::kDesktopAnswerMs);
     QVERIFY2(falls.count() <= 5, qPrintable(QString::number(falls.count())));
     const QString stood = toolbar->timeText();
     QTest::qWait(1000); // the pause itself
@@ -1032,18 +1039,18 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
     QCOMPARE(resumes.at.size(), 1);
     // No longer than the pause the recording made.
     const qint64 pauseUs = resumes.at.first() - pausedBefore;
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:03"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:03"), testsupport::kDesktopAnswerMs);
 
     // Cut: the first file ends, the recording goes on in a second one.
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnCut)));
     // The clock starts again with the new file, once the first one is closed.
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() < QLatin1String("00:00:01"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() < QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
     // Seen after the program cut: the first part ended no later.
     const qint64 firstUs = clockMicroseconds() - startedAfter;
     QCOMPARE(recordedFiles(folder).size(), 2);
     QCOMPARE(screen->getRecordState(), 1);
     const QString first = screen->lastRecordFile();
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
 
     // Cut from a pause: the new file is made and waits, paused, for the resume; the toolbar keeps
     // its resume button and its clock until then.
@@ -1053,7 +1060,7 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
     const QString stoodAtCut = toolbar->timeText();
     QVERIFY(desktop::waitForShown(toolbar->m_btnCut));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnCut)));
-    QTRY_COMPARE_WITH_TIMEOUT(recordedFiles(folder).size(), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(recordedFiles(folder).size(), 3, testsupport::kDesktopAnswerMs);
     QCOMPARE(screen->getRecordState(), 2);
     QVERIFY(toolbar->m_btnPlay->isVisible() && !toolbar->m_btnPause->isVisible());
     QVERIFY(screen->areaOverlay()->isPaused());
@@ -1063,8 +1070,8 @@ void tst_MainScreen::countdownPauseAndCutFromTheToolbar()
     QVERIFY(toolbar->m_btnPause->isVisible() && !toolbar->m_btnPlay->isVisible());
     QVERIFY(!screen->areaOverlay()->isPaused());
     // The clock starts again with the new file.
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() < QLatin1String("00:00:01"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() < QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
     QTRY_COMPARE(screen->getRecordState(), 0);
 
@@ -1106,7 +1113,7 @@ void tst_MainScreen::autoStopAfterALengthSwitchesOff()
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
     QTRY_COMPARE(screen->getRecordState(), 1);
     QVERIFY(screen->recordingToolbar()->isAutoStopOn());
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
     const QStringList files = recordedFiles(folder);
     QCOMPARE(files.size(), 1);
     const double duration = durationOf(folder + QLatin1Char('/') + files.first());
@@ -1159,10 +1166,10 @@ void tst_MainScreen::afterRecordingAction()
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
     QTRY_COMPARE(screen->getRecordState(), 1);
     if (action == 1) {
-        QTRY_COMPARE_WITH_TIMEOUT(exits.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(exits.count(), 1, testsupport::kDesktopAnswerMs);
         QVERIFY(!notice.ran);
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(notice.ran, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(notice.ran, testsupport::kDesktopAnswerMs);
         QVERIFY(notice.succeeded);
         QVERIFY(notice.parentWasScreen);
         QTRY_VERIFY(!QApplication::activeModalWidget());
@@ -1191,7 +1198,7 @@ void tst_MainScreen::failuresEndTheRecordingCleanly()
     {
         BoxAnswer box;
         QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-        QTRY_VERIFY_WITH_TIMEOUT(box.ran, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(box.ran, testsupport::kDesktopAnswerMs);
         QCOMPARE(box.text,
             QStringLiteral("The output path is invalid!\nThe folder %1/videos cannot be made (Not a directory).")
                 .arg(regular));
@@ -1203,7 +1210,7 @@ void tst_MainScreen::failuresEndTheRecordingCleanly()
     {
         BoxAnswer box;
         QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-        QTRY_VERIFY_WITH_TIMEOUT(box.ran, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(box.ran, testsupport::kDesktopAnswerMs);
         // With the reason the system gave (procfs's differs between kernels).
         QVERIFY2(
             box.text.startsWith(QStringLiteral("The output path is invalid!\nFiles cannot be written in /proc/self (")),
@@ -1221,7 +1228,7 @@ void tst_MainScreen::failuresEndTheRecordingCleanly()
     {
         BoxAnswer box;
         QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-        QTRY_VERIFY_WITH_TIMEOUT(box.ran, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(box.ran, testsupport::kDesktopAnswerMs);
         QCOMPARE(
             box.text, QStringLiteral("The disk is full, so the recording has stopped.\nNothing of it could be kept."));
         QTRY_COMPARE(screen->getRecordState(), 0);
@@ -1243,10 +1250,11 @@ void tst_MainScreen::failuresEndTheRecordingCleanly()
     {
         BoxAnswer box;
         QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
         QVERIFY(QDir(doomed).removeRecursively());
-        QTRY_VERIFY_WITH_TIMEOUT(box.ran, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(box.ran, testsupport::kDesktopAnswerMs);
         QCOMPARE(box.text,
             QStringLiteral("The folder of the recording is gone, so the recording has stopped:\n%1\nWhat was recorded "
                            "went with the folder.")
@@ -1283,12 +1291,13 @@ void tst_MainScreen::closedWindowTargetStopsWithTheWarning()
     QTRY_VERIFY(screen->recordButton()->isEnabled());
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
     QTRY_COMPARE(screen->getRecordState(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:02"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        screen->recordingToolbar()->timeText() >= QLatin1String("00:00:02"), testsupport::kDesktopAnswerMs);
 
     BoxAnswer box;
     helper.kill();
     helper.waitForFinished(5000);
-    QTRY_VERIFY_WITH_TIMEOUT(box.ran, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(box.ran, testsupport::kDesktopAnswerMs);
     QVERIFY2(box.text.startsWith(QStringLiteral("Recording has automatically stopped because the locked recording")),
         qPrintable(box.text));
     QTRY_COMPARE(screen->getRecordState(), 0);
@@ -1341,7 +1350,8 @@ void tst_MainScreen::everyStopOffersItsAreaAmongTheRecentRegions()
     QTRY_COMPARE(screen->getRecordState(), 1);
     const QRect recorded = getWindowCaptureRect(found.first()).translated(-screen->recordScreen().topLeft());
     QVERIFY(recorded.isValid());
-    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
     QVERIFY(desktop::waitForShown(screen->recordingToolbar()->m_btnStop));
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordingToolbar()->m_btnStop)));
     QTRY_COMPARE(screen->getRecordState(), 0);
@@ -1378,7 +1388,8 @@ void tst_MainScreen::soundServerGoneStopsAnAudioRecording()
     QTRY_VERIFY(screen->recordButton()->isEnabled());
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
     QTRY_COMPARE(screen->getRecordState(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:02"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        screen->recordingToolbar()->timeText() >= QLatin1String("00:00:02"), testsupport::kDesktopAnswerMs);
 
     int stateWhenTold = -1;
     QString told;
@@ -1388,7 +1399,7 @@ void tst_MainScreen::soundServerGoneStopsAnAudioRecording()
         return desktop::click(desktop::centreOnScreen(shown->buttons().value(0)));
     });
     pulse.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(box.ran, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(box.ran, testsupport::kDesktopAnswerMs);
     QCOMPARE(told, QStringLiteral("There's a problem with your audio device. You cannot operate recording properly!"));
     QCOMPARE(stateWhenTold, 0);
     QTRY_VERIFY(!QApplication::activeModalWidget());
@@ -1428,7 +1439,8 @@ void tst_MainScreen::soundServerGoneIsToldOnceAndTheScreenRecordingGoesOn()
     QTRY_VERIFY(screen->recordButton()->isEnabled());
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
     QTRY_COMPARE(screen->getRecordState(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
 
     const auto shownBoxes = [] {
         QList<QLVMessageBox *> shown;
@@ -1438,14 +1450,14 @@ void tst_MainScreen::soundServerGoneIsToldOnceAndTheScreenRecordingGoesOn()
         return shown;
     };
     pulse.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(shownBoxes().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(shownBoxes().size(), 1, testsupport::kDesktopAnswerMs);
     QLVMessageBox *box = shownBoxes().first();
     QCOMPARE(box->text(),
         QStringLiteral("An audio device is gone, so its sound is no longer recorded.\nThe recording goes on."));
     QVERIFY(!QApplication::activeModalWidget());
     // The recording goes on under the box, and the second source's loss adds no second box.
     const QString before = screen->recordingToolbar()->timeText();
-    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() > before, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() > before, testsupport::kDesktopAnswerMs);
     QCOMPARE(screen->getRecordState(), 1);
     QCOMPARE(shownBoxes().size(), 1);
     QVERIFY(desktop::click(desktop::centreOnScreen(box->buttons().value(0))));
@@ -1471,7 +1483,8 @@ void tst_MainScreen::soundRunsFromTheFirstFrameAndAcrossASplit()
     QFETCH(int, mode);
     QTemporaryDir tones;
     const audiotest::Player tone(QStringLiteral("speaker"), audiotest::makeTone(tones, 440, 60));
-    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1,
+        testsupport::kDesktopAnswerMs);
     const QString folder = m_output.filePath(QStringLiteral("sound%1").arg(mode));
     auto window = openForRecording(folder);
     QVERIFY(window);
@@ -1483,13 +1496,14 @@ void tst_MainScreen::soundRunsFromTheFirstFrameAndAcrossASplit()
     // The engine's own clock of the file being recorded, in seconds.
     const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-    QTRY_VERIFY_WITH_TIMEOUT(screen->getRecordState() == 1 && !screen->countdownDialog(), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(recorded() >= 3.0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        screen->getRecordState() == 1 && !screen->countdownDialog(), testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(recorded() >= 3.0, testsupport::kDesktopAnswerMs);
     QVERIFY(desktop::waitForShown(toolbar->m_btnCut));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnCut)));
-    QTRY_VERIFY_WITH_TIMEOUT(recordedFiles(folder).size() == 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(recordedFiles(folder).size() == 2, testsupport::kDesktopAnswerMs);
     // The engine's clock is the second part's from the cut on.
-    QTRY_VERIFY_WITH_TIMEOUT(recorded() >= 3.0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(recorded() >= 3.0, testsupport::kDesktopAnswerMs);
     QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
     QTRY_COMPARE(screen->getRecordState(), 0);
@@ -1529,7 +1543,7 @@ void tst_MainScreen::cutsLoseNoPicture()
     const QSize area(320, 240);
     QProcess clock;
     clock.start(testsupport::testBinary(QStringLiteral("clock_window")), { "0", "0", "320", "240", "time" });
-    QTRY_VERIFY_WITH_TIMEOUT(clock.canReadLine(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(clock.canReadLine(), testsupport::kDesktopAnswerMs);
     QVERIFY(clock.readLine().startsWith("window "));
     const auto stopClock = qScopeGuard([&] {
         clock.kill();
@@ -1612,7 +1626,7 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
     const QSize area(320, 240);
     QProcess clock;
     clock.start(testsupport::testBinary(QStringLiteral("clock_window")), { "0", "0", "320", "240", "time" });
-    QTRY_VERIFY_WITH_TIMEOUT(clock.canReadLine(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(clock.canReadLine(), testsupport::kDesktopAnswerMs);
     QVERIFY(clock.readLine().startsWith("window "));
     const auto stopClock = qScopeGuard([&] {
         clock.kill();
@@ -1634,16 +1648,16 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
         screen->StartRecordTask(&task);
     else
         QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
     QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
     const QPoint stop = desktop::centreOnScreen(toolbar->m_btnStop);
-    QTRY_VERIFY_WITH_TIMEOUT(recorded() >= 0.5, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(recorded() >= 0.5, testsupport::kDesktopAnswerMs);
     constexpr int kHeldMs = 300;
     for (int held = 0; held < 3; ++held) {
         QThread::msleep(kHeldMs);
         const double at = recorded();
-        QTRY_VERIFY_WITH_TIMEOUT(recorded() >= at + 0.3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorded() >= at + 0.3, testsupport::kDesktopAnswerMs);
     }
     // The engine's account: pictures taken, and output frames that showed the last one again.
     nxc_recorder_stats engine {};
@@ -1652,7 +1666,7 @@ void tst_MainScreen::busyWindowFreezesNoPicture()
     // doing. One that waited for the GUI thread waited asleep, which is not counted here.
     const double readyMs = testsupport::readyWaitMs(RecordCaptureThread::kThreadName);
     QVERIFY(desktop::click(stop));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
     screen->finishHistoryWrites();
     // The capture thread's own account: a frame it began a whole frame or more after its time (a
     // machine too busy to run the thread at once) is counted late.
@@ -1739,7 +1753,8 @@ void tst_MainScreen::cutsLoseNoSound()
         QSKIP("needs the harness's sound server");
     QTemporaryDir tones;
     const audiotest::Player tone(QStringLiteral("speaker"), steppedtone::make(tones, 60));
-    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1,
+        testsupport::kDesktopAnswerMs);
     const QString folder = m_output.filePath(QStringLiteral("soundseams"));
     auto window = openForRecording(folder);
     QVERIFY(window);
@@ -1788,13 +1803,14 @@ void tst_MainScreen::cutsEndEachPartAtItsPressBesideABusyLoop()
     // The first recording of the run opens as it starts; the next parts' openings are held.
     enginetest::HeldOpens held(1, kHeldMs, &logEngineLine);
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
     QVERIFY(desktop::waitForShown(toolbar->m_btnCut));
     QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
     const QPoint cut = desktop::centreOnScreen(toolbar->m_btnCut);
     const QPoint stop = desktop::centreOnScreen(toolbar->m_btnStop);
-    QTRY_VERIFY_WITH_TIMEOUT(nxc_recorder_get_time(screen->recordObject()->recorder()) >= 1000000, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        nxc_recorder_get_time(screen->recordObject()->recorder()) >= 1000000, testsupport::kDesktopAnswerMs);
 
     // One xdotool run presses them all, at its own pace; each press is timed as it reaches the
     // program. The watch runs from the first press to the stop's.
@@ -1819,7 +1835,7 @@ void tst_MainScreen::cutsEndEachPartAtItsPressBesideABusyLoop()
             << "mousemove" << QString::number(stop.x()) << QString::number(stop.y()) << "click"
             << "1";
     QVERIFY(desktop::xdotoolWhileTurning(presses, 60000));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
     toolbar->m_btnCut->removeEventFilter(&cuts);
     toolbar->m_btnStop->removeEventFilter(&stops);
     screen->finishHistoryWrites();
@@ -1898,21 +1914,22 @@ void tst_MainScreen::firstRecordingAfterTheOutputChangesStartsWithSound()
                 return true;
         return false;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(headsetMonitorRead(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(headsetMonitorRead(), testsupport::kDesktopAnswerMs);
     QTemporaryDir tones;
     const audiotest::Player tone(QStringLiteral("headset"), audiotest::makeTone(tones, 440, 30));
-    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1,
+        testsupport::kDesktopAnswerMs);
     // The sink has rendered its first two seconds ahead by now.
     QTest::qWait(1000);
 
     const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(recorded() >= 2.0, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(recorded() >= 2.0, testsupport::kDesktopAnswerMs);
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
     QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
 
     const QStringList files = recordedFiles(folder);
     QCOMPARE(files.size(), 1);
@@ -1939,15 +1956,15 @@ void tst_MainScreen::microphoneMeterMovesOnceTicked()
     if (settings()->record.bMicAudio) {
         QVERIFY(desktop::click(desktop::centreOnScreen(panel->micButton())));
         QTRY_VERIFY(!settings()->record.bMicAudio);
-        QTRY_COMPARE_WITH_TIMEOUT(panel->micLevel(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->micLevel(), 0, testsupport::kDesktopAnswerMs);
     }
     QVERIFY(desktop::click(desktop::centreOnScreen(panel->micButton())));
     QTRY_VERIFY(settings()->record.bMicAudio);
-    QTRY_VERIFY_WITH_TIMEOUT(panel->micLevel() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->micLevel() > 0, testsupport::kDesktopAnswerMs);
     // Unticked, it falls still again.
     QVERIFY(desktop::click(desktop::centreOnScreen(panel->micButton())));
     QTRY_VERIFY(!settings()->record.bMicAudio);
-    QTRY_COMPARE_WITH_TIMEOUT(panel->micLevel(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel->micLevel(), 0, testsupport::kDesktopAnswerMs);
 }
 
 void tst_MainScreen::metersCaptureOnlyWhileShown_data()
@@ -1998,14 +2015,14 @@ void tst_MainScreen::metersCaptureOnlyWhileShown()
         QVERIFY(desktop::click(desktop::centreOnScreen(panel->micButton())));
         QTRY_VERIFY(settings()->record.bMicAudio);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(captureStreams(), 2, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(panel->systemLevel() > 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(captureStreams(), 2, testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->systemLevel() > 0, testsupport::kDesktopAnswerMs);
 
     if (minimise)
         window->showMinimized();
     else
         window->hide();
-    QTRY_COMPARE_WITH_TIMEOUT(captureStreams(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(captureStreams(), 0, testsupport::kDesktopAnswerMs);
     const int heldLevel = panel->systemLevel();
 
     QElapsedTimer shown;
@@ -2014,10 +2031,10 @@ void tst_MainScreen::metersCaptureOnlyWhileShown()
         window->showNormal();
     else
         window->show();
-    QTRY_VERIFY_WITH_TIMEOUT(panel->systemLevel() != heldLevel, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->systemLevel() != heldLevel, testsupport::kDesktopAnswerMs);
     const qint64 moved = shown.elapsed();
     QVERIFY2(moved <= 500, qPrintable(QStringLiteral("the meter moved %1 ms after the window showed").arg(moved)));
-    QTRY_COMPARE_WITH_TIMEOUT(captureStreams(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(captureStreams(), 2, testsupport::kDesktopAnswerMs);
 }
 
 // While a screen-area recording runs: a snapshot makes the frame around the area flick; the
@@ -2034,16 +2051,17 @@ void tst_MainScreen::snapshotFlicksTheFrameAndThePopupReturnsWithTheWindow()
     s->outputPath.strSnapshotOPath = folder + QStringLiteral("/shots");
     s->general.strSnapshotFormat = QStringLiteral("PNG");
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
     QRecordCropDlg *frame = screen->areaOverlay();
     QTRY_VERIFY(frame->isVisible() && frame->flickVisible());
 
     QVERIFY(desktop::waitForShown(toolbar->m_btnSnapshot));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnSnapshot)));
-    QTRY_VERIFY_WITH_TIMEOUT(!frame->flickVisible(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!frame->flickVisible(), testsupport::kDesktopAnswerMs);
     QTRY_VERIFY(frame->flickVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(QDir(folder + QStringLiteral("/shots")).entryList({ "*.png" }).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QDir(folder + QStringLiteral("/shots")).entryList({ "*.png" }).size(), 1, testsupport::kDesktopAnswerMs);
 
     QVERIFY(desktop::waitForShown(toolbar->m_btnAutoStop));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnAutoStop)));
@@ -2107,7 +2125,7 @@ void tst_MainScreen::taskRecordingGivesTheUserSettingsBack()
                            .arg(settings()->record.bMicAudio)
                            .arg(settings()->camera.bCameraOn)));
         screen->StartRecordTask(&task);
-        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
         QVERIFY(screen->isTaskRecording());
         const QProjectSetting *s = settings();
         QCOMPARE(QRect(s->record.posRec, s->record.szRec), QRect(QPoint(0, 0), screen->recordScreen().size()));
@@ -2200,7 +2218,7 @@ void tst_MainScreen::taskOnAnotherMonitorGivesTheUserScreenBack()
     if (ending == QLatin1String("fail")) {
         BoxAnswer box;
         screen->StartRecordTask(&task);
-        QTRY_VERIFY_WITH_TIMEOUT(box.ran, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(box.ran, testsupport::kDesktopAnswerMs);
         QCOMPARE(box.text,
             QStringLiteral("The output path is invalid!\nThe folder %1/videos cannot be made (Not a directory).")
                 .arg(regular));
@@ -2211,7 +2229,7 @@ void tst_MainScreen::taskOnAnotherMonitorGivesTheUserScreenBack()
         return;
     }
     screen->StartRecordTask(&task);
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
     QCOMPARE(shows(sideIndex, side, sideRect), QString());
     QCOMPARE(movedTo(), QList<QRect>({ sideRect }));
     QCOMPARE(QRect(settings()->record.posRec, settings()->record.szRec), QRect(QPoint(0, 0), sideRect.size()));
@@ -2272,7 +2290,7 @@ void tst_MainScreen::userMicrophoneSwitchIsSavedAtExit()
     task.screenFull = true;
     task.stopType = QRecordTaskInfo::StopByHand;
     screen->StartRecordTask(&task);
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
     QTest::qWait(500); // the recording runs
     if (exitDuringTask) {
         window->OnExit();

@@ -300,7 +300,8 @@ std::unique_ptr<MainWindow> tst_MainScreenLibrary::openMainWindow()
     auto window = std::make_unique<MainWindow>();
     window->move(500, 500);
     window->show();
-    if (!desktop::waitForShown(window.get()) || !QTest::qWaitForWindowExposed(window.get()))
+    if (!desktop::waitForShown(window.get())
+        || !QTest::qWaitForWindowExposed(window.get(), testsupport::kDesktopAnswerMs))
         return nullptr;
     return window;
 }
@@ -348,7 +349,7 @@ void tst_MainScreenLibrary::historyButtonOpensTheLibraryAndClearsItsDot()
     LibraryVisit visit;
     visitLibrary(window.get(), history, &visit);
     QVERIFY(desktop::click(desktop::centreOnScreen(history)));
-    QTRY_VERIFY_WITH_TIMEOUT(visit.seen, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(visit.seen, testsupport::kDesktopAnswerMs);
     QVERIFY(visit.closedByButton);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QVERIFY(visit.mainWindowHidden);
@@ -376,9 +377,9 @@ void tst_MainScreenLibrary::stopOpensTheLibraryOnTheNewFile()
     screen->modeCombo()->setCurrentIndex(screen->modeCombo()->findData(int(RecordModeScreen)));
 
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
 
     QSystemTrayIcon *tray = window->trayIcon();
     QVERIFY(tray && tray->isVisible());
@@ -454,8 +455,9 @@ void tst_MainScreenLibrary::stopWritesTheEntryOnceTheFileIsFinal()
     screen->modeCombo()->setCurrentIndex(screen->modeCombo()->findData(int(RecordModeScreen)));
 
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
     screen->StopRecord(true);
 
     const QStringList made = QDir(folder).entryList({ QStringLiteral("*.mp4") }, QDir::Files);
@@ -511,7 +513,8 @@ void tst_MainScreenLibrary::cutPartsAreListedAsTheirFiles()
     // A tone plays, so that every part holds sound up to its seam.
     QTemporaryDir tones;
     const audiotest::Player tone(QStringLiteral("speaker"), audiotest::makeTone(tones, 440, 30));
-    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1,
+        testsupport::kDesktopAnswerMs);
     const QString folder = m_output.filePath(QStringLiteral("cut-") + mediaType);
     auto window = openForRecording(folder, audio ? RecordModeAudio : RecordModeScreen);
     QVERIFY(window);
@@ -519,14 +522,15 @@ void tst_MainScreenLibrary::cutPartsAreListedAsTheirFiles()
     const auto recorded = [screen] { return nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6; };
     // The part runs in its own file, and has recorded that long.
     const auto partRuns = [&](int part, double seconds) {
-        return QTest::qWaitFor([&] { return recordedFiles(folder).size() == part && recorded() >= seconds; }, 15000);
+        return QTest::qWaitFor([&] { return recordedFiles(folder).size() == part && recorded() >= seconds; },
+            testsupport::kDesktopAnswerMs);
     };
     constexpr double kPartSeconds = 1.0;
     // The engine finishes a part while the next one records; a busy machine draws that out.
     const BusyMachine busy;
     QVERIFY(busy.running());
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
     for (int part = 1; part <= cuts; ++part) {
         QVERIFY(partRuns(part, kPartSeconds));
         // The next part's file is made by the cut itself; the event loop turns on while it records.
@@ -560,7 +564,7 @@ void tst_MainScreenLibrary::fastCutsOnABusyMachineListEveryPartAtExit()
     constexpr int kCuts = 12;
     constexpr int kCutEveryMs = 400;
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
     // The event loop turns all along, as the program's does.
     QEventLoop cutting;
     int cuts = 0;
@@ -614,15 +618,15 @@ void tst_MainScreenLibrary::partsKeepTheirNewMarkUntilOpened()
         const QString round = QStringLiteral("stop %1").arg(cuts);
         const int before = recordedFiles(folder).size();
         QVERIFY(pressKey("F7"));
-        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
         for (int part = 1; part <= cuts; ++part) {
-            QVERIFY2(QTest::qWaitFor(
-                         [&] { return recordedFiles(folder).size() == before + part && recorded() >= 0.6; }, 15000),
+            QVERIFY2(QTest::qWaitFor([&] { return recordedFiles(folder).size() == before + part && recorded() >= 0.6; },
+                         testsupport::kDesktopAnswerMs),
                 qPrintable(round));
             QVERIFY(pressKey("alt+n"));
-            QTRY_COMPARE_WITH_TIMEOUT(recordedFiles(folder).size(), before + part + 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(recordedFiles(folder).size(), before + part + 1, testsupport::kDesktopAnswerMs);
         }
-        QVERIFY(QTest::qWaitFor([&] { return recorded() >= 0.2; }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return recorded() >= 0.2; }, testsupport::kDesktopAnswerMs));
         LibraryVisit visit;
         visitLibrary(window.get(), screen->historyButton(), &visit);
         QVERIFY(pressKey("F7"));
@@ -769,7 +773,7 @@ void tst_MainScreenLibrary::entriesWrittenWhileTheLibraryIsOpenAreListedAndKept(
                 wrong << QStringLiteral("the other copy's entry was not saved");
             screen->OnAddSnapshotToXML(taken);
             // Shown at once: before the window closes, within a bound no writer comes near.
-            if (!QTest::qWaitFor([&] { return rowFiles().contains(taken); }, 20000))
+            if (!QTest::qWaitFor([&] { return rowFiles().contains(taken); }, testsupport::kDesktopAnswerMs))
                 wrong << QStringLiteral("the entry written while the window is open is not listed: ")
                         + rowFiles().join(", ");
             // The newest, in the list's order by creation time.

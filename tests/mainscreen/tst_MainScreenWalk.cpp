@@ -256,7 +256,8 @@ bool tst_MainScreenWalk::openWindow()
     m_window = std::make_unique<MainWindow>();
     m_window->move(600, 500);
     m_window->show();
-    if (!desktop::waitForShown(m_window.get()) || !QTest::qWaitForWindowExposed(m_window.get()))
+    if (!desktop::waitForShown(m_window.get())
+        || !QTest::qWaitForWindowExposed(m_window.get(), testsupport::kDesktopAnswerMs))
         return false;
     m_screen = m_window->mainScreen();
     QProjectSetting *s = settings();
@@ -282,13 +283,14 @@ void tst_MainScreenWalk::opensModally(
     const QByteArray what = (dialogClass + QStringLiteral(" in ") + QLatin1String(modeName(mode))).toUtf8();
     ModalWatch watch(m_screen, std::move(look));
     QVERIFY2(clickButton(button), what.constData());
-    QVERIFY2(QTest::qWaitFor([&] { return watch.seen; }, 15000), what.constData());
+    QVERIFY2(QTest::qWaitFor([&] { return watch.seen; }, testsupport::kDesktopAnswerMs), what.constData());
     QCOMPARE(watch.className, dialogClass);
     QVERIFY2(watch.modal, what.constData());
     QVERIFY2(!watch.frameShown, what.constData());
     QTRY_VERIFY(!QApplication::activeModalWidget());
     if (mode == RecordModeScreen)
-        QVERIFY2(QTest::qWaitFor([&] { return m_screen->areaOverlay()->isVisible(); }, 5000), what.constData());
+        QVERIFY2(QTest::qWaitFor([&] { return m_screen->areaOverlay()->isVisible(); }, testsupport::kDesktopAnswerMs),
+            what.constData());
     else
         QVERIFY2(!m_screen->areaOverlay()->isVisible(), what.constData());
 }
@@ -296,7 +298,7 @@ void tst_MainScreenWalk::opensModally(
 bool tst_MainScreenWalk::startFromTheRecordButton()
 {
     return clickButton(m_screen->recordButton())
-        && QTest::qWaitFor([&] { return m_screen->getRecordState() == 1; }, 10000);
+        && QTest::qWaitFor([&] { return m_screen->getRecordState() == 1; }, testsupport::kDesktopAnswerMs);
 }
 
 // What the panels and toolbars raise when their buttons are pressed is heard by the main screen
@@ -411,8 +413,8 @@ void tst_MainScreenWalk::recordingToolbarInEachMode()
     // Snapshot: a picture of the area in the snapshot folder and an "Image" entry.
     QVERIFY(clickButton(toolbar->m_btnSnapshot));
     const QString shots = m_folder + QStringLiteral("/shots");
-    QTRY_COMPARE_WITH_TIMEOUT(filesIn(shots).size(), 1, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(entriesOfType(QStringLiteral("Image")), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(filesIn(shots).size(), 1, testsupport::kDesktopAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(entriesOfType(QStringLiteral("Image")), 1, testsupport::kDesktopAnswerMs);
     QCOMPARE(xpath(QMainWgt::historyFilePath(),
                  QStringLiteral("string(/ROOTITEM/HISTORY_ITEM[@MediaType='Image']/@FilePath)")),
         filesIn(shots).first());
@@ -423,7 +425,7 @@ void tst_MainScreenWalk::recordingToolbarInEachMode()
     QVERIFY(clickButton(toolbar->m_btnPlay));
     QTRY_COMPARE(m_screen->getRecordState(), 1);
     QVERIFY(clickButton(toolbar->m_btnCut));
-    QTRY_COMPARE_WITH_TIMEOUT(filesIn(m_folder).size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(filesIn(m_folder).size(), 2, testsupport::kDesktopAnswerMs);
     QCOMPARE(m_screen->getRecordState(), 1);
 
     // Draw switches the drawing tool box on and off; Auto-stop opens and closes its popup.
@@ -444,7 +446,7 @@ void tst_MainScreenWalk::recordingToolbarInEachMode()
     m_screen->OnShowMainWindow();
     QVERIFY(desktop::waitForShown(toolbar));
     QVERIFY(clickButton(toolbar->m_btnStop));
-    QTRY_COMPARE_WITH_TIMEOUT(m_screen->getRecordState(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
     QTRY_COMPARE(entriesOfType(QStringLiteral("Video")), 2);
 
     // Audio mode: its toolbar has no picture buttons; New file still splits.
@@ -458,9 +460,9 @@ void tst_MainScreenWalk::recordingToolbarInEachMode()
     idle = idleButtons(toolbar);
     QVERIFY2(idle.isEmpty(), qPrintable(idle.join(", ")));
     QVERIFY(clickButton(toolbar->m_btnCut));
-    QTRY_COMPARE_WITH_TIMEOUT(filesIn(audioFolder).size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(filesIn(audioFolder).size(), 2, testsupport::kDesktopAnswerMs);
     QVERIFY(clickButton(toolbar->m_btnStop));
-    QTRY_COMPARE_WITH_TIMEOUT(m_screen->getRecordState(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
     QTRY_COMPARE(entriesOfType(QStringLiteral("Audio")), 2);
 
     // The window, game and webcam modes show their own sets of the same buttons.
@@ -476,7 +478,7 @@ void tst_MainScreenWalk::savedScreenshotsKeepTheHistoryDotUntilTheLibraryOpens()
     const QString shots = m_folder + QStringLiteral("/shots");
     for (int i = 0; i < 2; ++i) {
         chooseMode(m_screen, RecordModeScreenshot);
-        QVERIFY(desktop::waitForShown(m_screen->screenshotSelector(), 10000));
+        QVERIFY(desktop::waitForShown(m_screen->screenshotSelector(), testsupport::kDesktopAnswerMs));
         QVERIFY(m_screen->screenshotDialog());
         QVERIFY(desktop::drag(QPoint(100, 100), QPoint(300 + 20 * i, 250)));
         QLVScreenShotDlg *dialog = m_screen->screenshotDialog();
@@ -540,19 +542,22 @@ void tst_MainScreenWalk::webcamButtonsAndTheLargeView()
     // Webcam mode: the picture's buttons all act.
     chooseMode(m_screen, RecordModeWebcam);
     QCameraPreviewWgt *picture = m_screen->cameraPreview();
-    QVERIFY(QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, 20000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, testsupport::kDesktopAnswerMs));
     QRecordCameraObject *camera = m_screen->recordObject()->getCameraObject();
     idle = idleButtons(m_screen);
     QVERIFY2(idle.isEmpty(), qPrintable(idle.join(", ")));
 
     // The large view and its toolbar.
-    QVERIFY(QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, 20000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, testsupport::kDesktopAnswerMs));
     QLVBaseButton *large = picture->findChild<QLVBaseButton *>(QStringLiteral("m_btnCameraDlg"));
     QVERIFY(clickButton(large));
     QCameraToolbarWgt *toolbar = m_screen->cameraToolbar();
-    QVERIFY(desktop::waitForShown(toolbar, 10000));
+    QVERIFY(desktop::waitForShown(toolbar, testsupport::kDesktopAnswerMs));
     QFloatingCameraViewWgt *view = m_screen->floatingCameraView();
-    QVERIFY(QTest::qWaitFor([&] { return view->isVisible() && view->view()->hasFrame(); }, 10000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return view->isVisible() && view->view()->hasFrame(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(m_screen->isCameraLargeView());
     idle = idleButtons(toolbar);
     QVERIFY2(idle.isEmpty(), qPrintable(idle.join(", ")));
@@ -560,8 +565,8 @@ void tst_MainScreenWalk::webcamButtonsAndTheLargeView()
         QRect(QPoint(0, 0), QSize(1920, 1080)), desktop::artifactFolder("mainscreen") + "/walk-webcam-large-view.png"));
     QVERIFY(clickButton(toolbar->findChild<QLVBaseButton *>(QStringLiteral("m_btnSnapshot"))));
     const QString shots = m_folder + QStringLiteral("/shots");
-    QTRY_COMPARE_WITH_TIMEOUT(filesIn(shots).size(), 1, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(entriesOfType(QStringLiteral("Image")), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(filesIn(shots).size(), 1, testsupport::kDesktopAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(entriesOfType(QStringLiteral("Image")), 1, testsupport::kDesktopAnswerMs);
     QVERIFY(clickButton(toolbar->findChild<QLVBaseButton *>(QStringLiteral("m_btnReturn"))));
     QTRY_VERIFY(!toolbar->isVisible() && !view->isVisible());
     QVERIFY(!m_screen->isCameraLargeView());
@@ -569,7 +574,7 @@ void tst_MainScreenWalk::webcamButtonsAndTheLargeView()
 
     // The picture's own Snapshot adds a second one.
     QVERIFY(clickButton(picture->findChild<QLVBaseButton *>(QStringLiteral("m_btnSnapshot"))));
-    QTRY_COMPARE_WITH_TIMEOUT(entriesOfType(QStringLiteral("Image")), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(entriesOfType(QStringLiteral("Image")), 2, testsupport::kDesktopAnswerMs);
     camera->releaseCamera();
 }
 
@@ -602,7 +607,7 @@ void tst_MainScreenWalk::gameTipsLinesStandClearOfEachOther()
     });
     look.start();
     chooseMode(m_screen, RecordModeGame);
-    QTRY_VERIFY_WITH_TIMEOUT(textBottom >= 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(textBottom >= 0, testsupport::kDesktopAnswerMs);
     QString rows;
     for (const testsupport::InkRun &line : lines)
         rows += QStringLiteral(" %1-%2").arg(line.first).arg(line.last);

@@ -296,8 +296,9 @@ bool tst_MainScreenWebcam::switchCameraOn(QMainWgt *screen)
     // The "opening" notice stays up until the camera's answer arrives; a popup opened while it is
     // up closes when the window manager activates the notice.
     return desktop::click(desktop::centreOnScreen(panel->cameraButton()))
-        && QTest::qWaitFor([&] { return panel->isCameraOn(); }, 5000)
-        && QTest::qWaitFor([&] { return !screen->cameraOpeningIndicator()->isVisible(); }, 20000);
+        && QTest::qWaitFor([&] { return panel->isCameraOn(); }, testsupport::kDesktopAnswerMs)
+        && QTest::qWaitFor(
+            [&] { return !screen->cameraOpeningIndicator()->isVisible(); }, testsupport::kDesktopAnswerMs);
 }
 
 void tst_MainScreenWebcam::webcamModeShowsThePictureInThePreviewPanel()
@@ -315,11 +316,11 @@ void tst_MainScreenWebcam::webcamModeShowsThePictureInThePreviewPanel()
 
     chooseMode(screen, RecordModeWebcam);
     QCameraPreviewWgt *panel = screen->cameraPreview();
-    QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return panel->isVisible(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(!screen->areaPanel()->isVisible());
     QCOMPARE(panel->geometry(), QRect(15, 55, 160, 132));
     // Webcam mode switches the camera on; every button of the picture and the toolbar works.
-    QVERIFY(QTest::qWaitFor([&] { return panel->hasFrame(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return panel->hasFrame(); }, testsupport::kDesktopAnswerMs));
     for (const char *name : { "m_btnRotate", "m_btnSnapshot", "m_btnCameraDlg" })
         QVERIFY2(buttonOf(panel, name)->isEnabled(), name);
     QVERIFY(buttonOf(screen->cameraToolbar(), "m_btnSnapshot")->isEnabled());
@@ -327,15 +328,17 @@ void tst_MainScreenWebcam::webcamModeShowsThePictureInThePreviewPanel()
     // 4:3 fitted into the 160 x 98 picture area: 130 x 98 from x 15; quarters as in the clip.
     const QPoint topLeft = desktop::onScreen(panel, QPoint(15 + 20, 20));
     const QPoint bottomRight = desktop::onScreen(panel, QPoint(15 + 110, 80));
-    QVERIFY(QTest::qWaitFor([&] { return near(desktop::screenPixel(topLeft), kTopLeft, 40); }, 5000));
-    QVERIFY(QTest::qWaitFor([&] { return near(desktop::screenPixel(bottomRight), kBottomRight, 40); }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return near(desktop::screenPixel(topLeft), kTopLeft, 40); }, testsupport::kDesktopAnswerMs));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return near(desktop::screenPixel(bottomRight), kBottomRight, 40); }, testsupport::kDesktopAnswerMs));
     QVERIFY(desktop::saveScreenshot(
         desktop::xGeometry(window.get()), desktop::artifactFolder("mainscreen") + "/webcam-mode.png"));
 
     // Back in screen-area mode the panel makes way for the area panel and the camera closes.
     QRecordCameraObject *camera = screen->recordObject()->getCameraObject();
     chooseMode(screen, RecordModeScreen);
-    QVERIFY(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !panel->isVisible(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(screen->areaPanel()->isVisible());
     settleCamera(screen);
     QVERIFY(!camera->isCameraStarted());
@@ -349,7 +352,7 @@ void tst_MainScreenWebcam::probeAtStartReleasesTheCamera()
     QMainWgt *screen = window->mainScreen();
     QRecordCameraObject *camera = screen->recordObject()->getCameraObject();
     // The camera was opened (only an opened camera reports its format) ...
-    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, testsupport::kDesktopAnswerMs));
     settleCamera(screen);
     QVERIFY(!camera->isCameraStarted()); // ... and released again
     QVERIFY(!screen->videoModePreview()->isVisible());
@@ -365,18 +368,18 @@ void tst_MainScreenWebcam::switchingOnTwiceStartsOnce()
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
     QRecordCameraObject *camera = screen->recordObject()->getCameraObject();
-    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, testsupport::kDesktopAnswerMs));
     settleCamera(screen);
 
     QSignalSpy started(camera, &QRecordCameraObject::emitCameraStartResult);
     screen->OnVideoCameraOn(true);
     QVERIFY(screen->cameraOpeningIndicator()->isVisible()); // until the camera reports
     screen->OnVideoCameraOn(true);
-    QVERIFY(QTest::qWaitFor([&] { return started.count() >= 1; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return started.count() >= 1; }, testsupport::kDesktopAnswerMs));
     // A format command queues behind any second start: once its result is in, so would be that.
     QSignalSpy formatted(camera, &QRecordCameraObject::emitCameraSettingsChangedResult);
     screen->OnCameraSettingsChanged(camera->getCurrentSettings());
-    QVERIFY(QTest::qWaitFor([&] { return formatted.count() == 1; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return formatted.count() == 1; }, testsupport::kDesktopAnswerMs));
     QCOMPARE(started.count(), 1);
     QVERIFY(started.first().at(0).toBool());
     QVERIFY(camera->isCameraStarted()); // not the first start: it stays open
@@ -390,7 +393,7 @@ void tst_MainScreenWebcam::switchingOnTwiceStartsOnce()
     settleCamera(screen);
     QVERIFY(!camera->isCameraStarted());
     screen->OnVideoCameraOn(true);
-    QVERIFY(QTest::qWaitFor([&] { return started.count() == 2; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return started.count() == 2; }, testsupport::kDesktopAnswerMs));
     settleCamera(screen);
 }
 
@@ -404,13 +407,13 @@ void tst_MainScreenWebcam::failingSourceShowsTheMessageOnce()
     QMainWgt *screen = window->mainScreen();
     QVERIFY(screen->cameraPanel()->hasCameras()); // listed, but it never starts
     // The probe at start fails: one message.
-    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, testsupport::kDesktopAnswerMs));
     settleCamera(screen);
     QCOMPARE(boxes.texts, QStringList { QStringLiteral("Camera failed to start.") });
 
     // Switching the camera on: one more, and the preview never shows without a picture.
     QVERIFY(switchCameraOn(screen));
-    QVERIFY(QTest::qWaitFor([&] { return boxes.texts.size() >= 2; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return boxes.texts.size() >= 2; }, testsupport::kDesktopAnswerMs));
     settleCamera(screen);
     QCOMPARE(boxes.texts,
         (QStringList { QStringLiteral("Camera failed to start."), QStringLiteral("Camera failed to start.") }));
@@ -419,7 +422,7 @@ void tst_MainScreenWebcam::failingSourceShowsTheMessageOnce()
     QVERIFY(!screen->cameraOpeningIndicator()->isVisible());
     // In webcam mode the picture says so, the record button keeps its state.
     chooseMode(screen, RecordModeWebcam);
-    QVERIFY(QTest::qWaitFor([&] { return boxes.texts.size() >= 3; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return boxes.texts.size() >= 3; }, testsupport::kDesktopAnswerMs));
     settleCamera(screen);
     QCOMPARE(boxes.texts.size(), 3);
     QVERIFY(!screen->cameraPreview()->hasFrame());
@@ -435,12 +438,12 @@ void tst_MainScreenWebcam::previewFollowsTheCaptureArea()
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
     QProjectSetting *s = settings();
-    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, testsupport::kDesktopAnswerMs));
     const QPoint origin = screen->recordScreen().topLeft();
     screen->recordDlgToArea(QRect(100, 100, 480, 300));
     QVERIFY(switchCameraOn(screen));
     QVideoModePreviewWgt *preview = screen->videoModePreview();
-    QVERIFY(QTest::qWaitFor([&] { return preview->isVisible(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return preview->isVisible(); }, testsupport::kDesktopAnswerMs));
     // The camera's 640 x 480 at the stored scale of a quarter.
     QCOMPARE(preview->size(), QSize(160, 120));
 
@@ -466,7 +469,8 @@ void tst_MainScreenWebcam::previewFollowsTheCaptureArea()
             screen->cameraPanel()->alignPopup()->OnAlignment(NineGridsAlignment(step.alignment));
         screen->recordDlgToArea(step.area);
         const QPoint expected = origin + step.place;
-        QVERIFY2(QTest::qWaitFor([&] { return desktop::xGeometry(preview).topLeft() == expected; }, 5000),
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return desktop::xGeometry(preview).topLeft() == expected; }, testsupport::kDesktopAnswerMs),
             qPrintable(QStringLiteral("%1: xwininfo %2,%3")
                            .arg(QLatin1String(step.name))
                            .arg(desktop::xGeometry(preview).x())
@@ -491,14 +495,17 @@ void tst_MainScreenWebcam::previewFollowsTheCaptureArea()
     s->record.gameWindowInfo.setWindow(game->winId());
     s->general.bWarningGameRecording = false;
     chooseMode(screen, RecordModeGame);
-    QVERIFY(QTest::qWaitFor([&] { return preview->isVisible(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return preview->isVisible(); }, testsupport::kDesktopAnswerMs));
     const QPoint inGame = gameRect.bottomRight() + QPoint(1, 1) - QPoint(160, 120);
-    QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(preview).topLeft() == inGame; }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return desktop::xGeometry(preview).topLeft() == inGame; }, testsupport::kDesktopAnswerMs));
     game.reset();
-    QVERIFY(QTest::qWaitFor([&] { return getWindowCaptureRect(s->record.gameWindowInfo.window()).isNull(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return getWindowCaptureRect(s->record.gameWindowInfo.window()).isNull(); },
+        testsupport::kDesktopAnswerMs));
     screen->cameraPanel()->alignPopup()->OnAlignment(NineGridsAlignment(8));
     const QPoint inArea = origin + QPoint(100 + 480 - 160, 100 + 300 - 120);
-    QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(preview).topLeft() == inArea; }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return desktop::xGeometry(preview).topLeft() == inArea; }, testsupport::kDesktopAnswerMs));
     s->record.gameWindowInfo.setWindow(0);
     chooseMode(screen, RecordModeScreen);
     s->camera.bCameraOn = false;
@@ -513,7 +520,7 @@ void tst_MainScreenWebcam::lostGameGivesThePreviewItsButtonsBack()
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
     QProjectSetting *s = settings();
-    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, testsupport::kDesktopAnswerMs));
     const QString folder = m_dir.filePath(QStringLiteral("lost-game"));
     s->outputPath.strVideoOPath = folder;
     setQuietRecording(s, QPoint(0, 0), QSize(320, 240), false);
@@ -527,20 +534,21 @@ void tst_MainScreenWebcam::lostGameGivesThePreviewItsButtonsBack()
     s->general.bWarningGameRecording = false;
     chooseMode(screen, RecordModeGame);
     QVideoModePreviewWgt *preview = screen->videoModePreview();
-    QVERIFY(QTest::qWaitFor([&] { return preview->isVisible(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return preview->isVisible(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(!preview->buttonsHidden());
 
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-    QVERIFY(QTest::qWaitFor([&] { return screen->isRecording(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return screen->isRecording(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(preview->buttonsHidden());
-    QVERIFY(
-        QTest::qWaitFor([&] { return screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"); },
+        testsupport::kDesktopAnswerMs));
     BoxCounter boxes;
     game.reset();
-    QVERIFY(QTest::qWaitFor([&] { return !screen->isRecording() && !boxes.texts.isEmpty(); }, 10000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !screen->isRecording() && !boxes.texts.isEmpty(); }, testsupport::kDesktopAnswerMs));
     QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("Recording has automatically stopped")),
         qPrintable(boxes.texts.first()));
-    QVERIFY(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(!preview->buttonsHidden());
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
 
@@ -564,22 +572,24 @@ void tst_MainScreenWebcam::largeViewOpensAndReturns()
     QFile::remove(QMainWgt::historyFilePath());
     chooseMode(screen, RecordModeWebcam);
     QCameraPreviewWgt *picture = screen->cameraPreview();
-    QVERIFY(QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, 20000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, testsupport::kDesktopAnswerMs));
 
     // The picture's snapshot: a file in the snapshot folder and an "Image" entry in the library.
     QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(picture, "m_btnSnapshot"))));
-    QVERIFY(QTest::qWaitFor([&] { return QDir(shots).entryList({ "ScreenCapture_*.png" }).size() == 1; }, 10000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return QDir(shots).entryList({ "ScreenCapture_*.png" }).size() == 1; }, testsupport::kDesktopAnswerMs));
     const QString shot = shots + QLatin1Char('/') + QDir(shots).entryList({ "ScreenCapture_*.png" }).first();
     QCOMPARE(QImage(shot).size(), QSize(640, 480));
     const QString history = QMainWgt::historyFilePath();
-    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(history); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(history); }, testsupport::kDesktopAnswerMs));
     QVERIFY(QTest::qWaitFor(
         [&] {
             return testsupport::xpath(
                        history, QStringLiteral("string(/ROOTITEM/HISTORY_ITEM[@FilePath='%1']/@MediaType)").arg(shot))
                 == QLatin1String("Image");
         },
-        5000));
+        testsupport::kDesktopAnswerMs));
 
     // The large view: the toolbar 600 x 44 centred on the main window, the view of the picture
     // fitted into 600 x 340 above its right end, 3 pixels apart; the main window steps aside.
@@ -588,11 +598,12 @@ void tst_MainScreenWebcam::largeViewOpensAndReturns()
     QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(picture, "m_btnCameraDlg"))));
     QCameraToolbarWgt *toolbar = screen->cameraToolbar();
     QFloatingCameraViewWgt *view = screen->floatingCameraView();
-    QVERIFY(QTest::qWaitFor([&] { return screen->isCameraLargeView(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return screen->isCameraLargeView(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(desktop::waitForShown(toolbar));
-    QVERIFY(QTest::qWaitFor([&] { return view->isVisible() && view->view()->hasFrame(); }, 10000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return view->isVisible() && view->view()->hasFrame(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(screen->isCameraLargeView());
-    QVERIFY(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !window->isVisible(); }, testsupport::kDesktopAnswerMs));
     const QRect bar = desktop::xGeometry(toolbar);
     QCOMPARE(bar.size(), QSize(600, 44));
     QCOMPARE(bar.topLeft(), main.topLeft() + QPoint((main.width() - 600) / 2, (main.height() - 44) / 2));
@@ -609,19 +620,22 @@ void tst_MainScreenWebcam::largeViewOpensAndReturns()
             return near(painted.pixelColor(redQuarter), kTopLeft, 40)
                 && near(painted.pixelColor(whiteQuarter), kBottomRight, 40);
         },
-        5000));
+        testsupport::kDesktopAnswerMs));
     QVERIFY(
         desktop::saveScreenshot(large.united(bar), desktop::artifactFolder("mainscreen") + "/webcam-large-view.png"));
 
     // Its REC records the webcam; the stop comes back to the large view.
     QSignalSpy recorded(screen->recordObject()->getCameraObject(), &QRecordCameraObject::emitCaptureFrame);
     QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(toolbar, "m_btnRec"))));
-    QVERIFY(QTest::qWaitFor([&] { return screen->isRecording(); }, 10000));
-    QVERIFY(QTest::qWaitFor([&] { return window->isVisible() && view->isVisible() && !toolbar->isVisible(); }, 5000));
-    QVERIFY(QTest::qWaitFor([&] { return recorded.count() >= 30; }, 20000)); // a second of pictures
+    QVERIFY(QTest::qWaitFor([&] { return screen->isRecording(); }, testsupport::kDesktopAnswerMs));
+    QVERIFY(QTest::qWaitFor([&] { return window->isVisible() && view->isVisible() && !toolbar->isVisible(); },
+        testsupport::kDesktopAnswerMs));
+    QVERIFY(
+        QTest::qWaitFor([&] { return recorded.count() >= 30; }, testsupport::kDesktopAnswerMs)); // a second of pictures
     screen->StopRecord(true);
     QVERIFY(!screen->isRecording());
-    QVERIFY(QTest::qWaitFor([&] { return toolbar->isVisible() && view->isVisible() && !window->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return toolbar->isVisible() && view->isVisible() && !window->isVisible(); },
+        testsupport::kDesktopAnswerMs));
     const QString recording = screen->lastRecordFile();
     QVERIFY(QFile::exists(recording));
     const QStringList stream = QString::fromUtf8(testsupport::runTool(QStringLiteral("ffprobe"),
@@ -633,8 +647,10 @@ void tst_MainScreenWebcam::largeViewOpensAndReturns()
 
     // The toolbar's return brings the main window back where it stood.
     QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(toolbar, "m_btnReturn"))));
-    QVERIFY(QTest::qWaitFor([&] { return window->isVisible() && !view->isVisible() && !toolbar->isVisible(); }, 5000));
-    QTRY_COMPARE_WITH_TIMEOUT(desktop::xGeometry(window.get()).topLeft(), main.topLeft(), 5000);
+    QVERIFY(QTest::qWaitFor([&] { return window->isVisible() && !view->isVisible() && !toolbar->isVisible(); },
+        testsupport::kDesktopAnswerMs));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        desktop::xGeometry(window.get()).topLeft(), main.topLeft(), testsupport::kDesktopAnswerMs);
     QVERIFY(!screen->isCameraLargeView());
     chooseMode(screen, RecordModeScreen);
     settleCamera(screen);
@@ -649,9 +665,9 @@ void tst_MainScreenWebcam::formatChosenOnTheWebcamPageReopensTheCamera()
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
     QRecordCameraObject *camera = screen->recordObject()->getCameraObject();
-    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(switchCameraOn(screen));
-    QVERIFY(QTest::qWaitFor([&] { return camera->isCameraStarted(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return camera->isCameraStarted(); }, testsupport::kDesktopAnswerMs));
     QCOMPARE(camera->getCurrentSettings().resolution, QSize(640, 480));
 
     // "Webcam" in the panel's placement popup opens the preferences on that page.
@@ -673,7 +689,7 @@ void tst_MainScreenWebcam::formatChosenOnTheWebcamPageReopensTheCamera()
         QVERIFY(index >= 0);
         webcam->m_cmbResolution->setCurrentIndex(index);
         emit webcam->m_cmbResolution->activated(index);
-        QVERIFY(QTest::qWaitFor([&] { return formatted.count() == 1; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return formatted.count() == 1; }, testsupport::kDesktopAnswerMs));
         QVERIFY(formatted.first().at(0).toBool());
         QCOMPARE(camera->getCurrentSettings().resolution, QSize(320, 240));
         QVERIFY(camera->isCameraStarted());
@@ -686,8 +702,7 @@ void tst_MainScreenWebcam::formatChosenOnTheWebcamPageReopensTheCamera()
     // The popup takes input once the pointer over its button reaches the button: on a busy
     // machine a click right after the popup was mapped went past it, and no dialog came.
     QLVBaseButton *settingsButton = popup->settingsButton();
-    QVERIFY(desktop::movePointer(desktop::centreOnScreen(settingsButton)));
-    QVERIFY2(QTest::qWaitFor([&] { return settingsButton->underMouse(); }, 15000),
+    QVERIFY2(desktop::hover(desktop::centreOnScreen(settingsButton), [&] { return settingsButton->underMouse(); }),
         "the placement popup's settings button never had the pointer");
     QVERIFY(desktop::clickButton());
     QVERIFY2(QTest::qWaitFor([&] { return ran; }, 30000), "the preferences did not open on the Webcam page");
@@ -708,7 +723,7 @@ void tst_MainScreenWebcam::formatChosenOnTheWebcamPageReopensTheCamera()
     impossible.resolution = QSize(999, 777);
     settings()->camera.curFormat = impossible;
     screen->OnCameraSettingsChanged(impossible);
-    QVERIFY(QTest::qWaitFor([&] { return formatted.count() == 2; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return formatted.count() == 2; }, testsupport::kDesktopAnswerMs));
     QVERIFY(!formatted.last().at(0).toBool());
     QCOMPARE(boxes.texts, QStringList { QStringLiteral("Camera setting error!") });
     QCOMPARE(settings()->camera.curFormat.resolution, QSize(320, 240));
@@ -730,12 +745,14 @@ void tst_MainScreenWebcam::countdownShowsAboveTheLargeView()
     s->general.bShowCount = true;
     chooseMode(screen, RecordModeWebcam);
     QCameraPreviewWgt *picture = screen->cameraPreview();
-    QVERIFY(QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, 20000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(picture, "m_btnCameraDlg"))));
     QCameraToolbarWgt *toolbar = screen->cameraToolbar();
     QFloatingCameraViewWgt *view = screen->floatingCameraView();
     QVERIFY(desktop::waitForShown(toolbar));
-    QVERIFY(QTest::qWaitFor([&] { return view->isVisible() && view->view()->hasFrame(); }, 10000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return view->isVisible() && view->view()->hasFrame(); }, testsupport::kDesktopAnswerMs));
 
     // Watched from inside the countdown's own modal run: once the screen shows its hotkey band
     // (whose texts stay while the digit above them counts down), it shows it at every later look.
@@ -755,13 +772,14 @@ void tst_MainScreenWebcam::countdownShowsAboveTheLargeView()
     });
     watch.start(250);
     QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(toolbar, "m_btnRec"))));
-    QVERIFY(QTest::qWaitFor([&] { return screen->isRecording() && !screen->countdownDialog(); }, 15000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return screen->isRecording() && !screen->countdownDialog(); }, testsupport::kDesktopAnswerMs));
     watch.stop();
     QVERIFY2(looks >= 2 && seen == looks, qPrintable(QStringLiteral("%1 of %2").arg(seen).arg(looks)));
     screen->StopRecord(true);
-    QVERIFY(QTest::qWaitFor([&] { return toolbar->isVisible() && view->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return toolbar->isVisible() && view->isVisible(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(desktop::click(desktop::centreOnScreen(buttonOf(toolbar, "m_btnReturn"))));
-    QVERIFY(QTest::qWaitFor([&] { return window->isVisible() && !view->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return window->isVisible() && !view->isVisible(); }, testsupport::kDesktopAnswerMs));
     chooseMode(screen, RecordModeScreen);
     settleCamera(screen);
 }
@@ -781,19 +799,20 @@ void tst_MainScreenWebcam::webcamRecordingKeepsTheStripAndTheViewTogether()
     s->general.bHideToolBar = false;
     chooseMode(screen, RecordModeWebcam);
     QCameraPreviewWgt *picture = screen->cameraPreview();
-    QVERIFY(QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, 20000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(!screen->isCameraLargeView());
 
     // Where the X server has the window: Qt's record of its place can trail the window manager.
     const QRect main = desktop::xGeometry(window.get());
     const QPoint strip = main.topLeft() + QPoint((main.width() - 600) / 2, (main.height() - 44) / 2);
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-    QVERIFY(QTest::qWaitFor([&] { return screen->isRecording(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return screen->isRecording(); }, testsupport::kDesktopAnswerMs));
     QFloatingCameraViewWgt *view = screen->floatingCameraView();
-    QVERIFY(QTest::qWaitFor([&] { return view->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return view->isVisible(); }, testsupport::kDesktopAnswerMs));
     QCOMPARE(screen->getCameraToolbarPos(), strip);
-    QVERIFY2(QTest::qWaitFor(
-                 [&] { return window->isVisible() && desktop::xGeometry(window.get()).topLeft() == strip; }, 5000),
+    QVERIFY2(QTest::qWaitFor([&] { return window->isVisible() && desktop::xGeometry(window.get()).topLeft() == strip; },
+                 testsupport::kDesktopAnswerMs),
         qPrintable(QStringLiteral("%1,%2")
                        .arg(desktop::xGeometry(window.get()).x())
                        .arg(desktop::xGeometry(window.get()).y())));
@@ -804,7 +823,8 @@ void tst_MainScreenWebcam::webcamRecordingKeepsTheStripAndTheViewTogether()
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
     QVERIFY(desktop::waitForShown(toolbar->m_btnMin));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnMin)));
-    QVERIFY(QTest::qWaitFor([&] { return window->isMinimized() && !view->isVisible(); }, 5000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return window->isMinimized() && !view->isVisible(); }, testsupport::kDesktopAnswerMs));
     // Qt calls the window minimised as it asks the window manager to iconify it: an activation
     // that reaches the window manager before that request is undone by it, so it is asked again
     // until the window is back.
@@ -815,7 +835,7 @@ void tst_MainScreenWebcam::webcamRecordingKeepsTheStripAndTheViewTogether()
             return !window->isMinimized() || QTest::qWaitFor([&] { return !window->isMinimized(); }, 500);
         },
         30000));
-    QVERIFY(QTest::qWaitFor([&] { return view->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return view->isVisible(); }, testsupport::kDesktopAnswerMs));
 
     screen->StopRecord(true);
     QVERIFY(!screen->isRecording());
@@ -836,7 +856,7 @@ void tst_MainScreenWebcam::webcamTaskRecordsItsOwnCamera()
     auto window = openMainWindow();
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
-    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, testsupport::kDesktopAnswerMs));
     settleCamera(screen);
     QCOMPARE(screen->cameraPanel()->currentCamera().deviceName(), QStringLiteral("/dev/fake0"));
     QProjectSetting *s = settings();
@@ -851,11 +871,11 @@ void tst_MainScreenWebcam::webcamTaskRecordsItsOwnCamera()
     task.webcamName = QStringLiteral("Second Webcam");
     task.stopType = QRecordTaskInfo::StopByHand;
     screen->StartRecordTask(&task);
-    QVERIFY(QTest::qWaitFor([&] { return screen->isRecording(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return screen->isRecording(); }, testsupport::kDesktopAnswerMs));
     QCOMPARE(screen->cameraPanel()->currentCamera().deviceName(), QStringLiteral("/dev/fake1"));
     QRecordCameraObject *camera = screen->recordObject()->getCameraObject();
     QSignalSpy recorded(camera, &QRecordCameraObject::emitCaptureFrame);
-    QVERIFY(QTest::qWaitFor([&] { return recorded.count() >= 15; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return recorded.count() >= 15; }, testsupport::kDesktopAnswerMs));
     screen->StopRecord(true);
     const QString file = screen->lastRecordFile();
     QVERIFY(QFile::exists(file));
@@ -877,10 +897,10 @@ void tst_MainScreenWebcam::taskListGivesThePreviewBack()
     auto window = openMainWindow();
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
-    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(switchCameraOn(screen));
     QVideoModePreviewWgt *preview = screen->videoModePreview();
-    QVERIFY(QTest::qWaitFor([&] { return preview->isVisible(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return preview->isVisible(); }, testsupport::kDesktopAnswerMs));
 
     bool ran = false;
     bool hiddenWhileOpen = false;
@@ -894,15 +914,15 @@ void tst_MainScreenWebcam::taskListGivesThePreviewBack()
         ran = true;
         hiddenWhileOpen = !preview->isVisible();
         emit dialog->emitFinish();
-        backAfterFinish = QTest::qWaitFor([&] { return preview->isVisible(); }, 5000);
+        backAfterFinish = QTest::qWaitFor([&] { return preview->isVisible(); }, testsupport::kDesktopAnswerMs);
         dialog->reject();
     });
     poll.start(50);
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->taskButton())));
-    QVERIFY(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return ran && !QApplication::activeModalWidget(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(hiddenWhileOpen);
     QVERIFY(backAfterFinish);
-    QVERIFY(QTest::qWaitFor([&] { return preview->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return preview->isVisible(); }, testsupport::kDesktopAnswerMs));
     settings()->camera.bCameraOn = false;
     chooseMode(screen, RecordModeScreen);
     settleCamera(screen);
@@ -919,12 +939,13 @@ void tst_MainScreenWebcam::modeListAnswersClicksInWebcamMode()
     QVERIFY(desktop::waitForShown(window.get()));
     resetCameraSettings();
     QMainWgt *screen = window->mainScreen();
-    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !screen->isFirstCameraStartPending(); }, testsupport::kDesktopAnswerMs));
     screen->recordDlgToArea(QRect(0, 0, 640, 480));
     QLVComboBox *modes = screen->modeCombo();
     QVERIFY(switchCameraOn(screen));
     QVideoModePreviewWgt *preview = screen->videoModePreview();
-    QVERIFY(QTest::qWaitFor([&] { return preview->isVisible() && desktop::waitForShown(preview, 0); }, 20000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return preview->isVisible() && desktop::waitForShown(preview, 0); }, testsupport::kDesktopAnswerMs));
     const QRect list = desktop::xGeometry(modes);
     QVERIFY2(desktop::xGeometry(preview).intersects(list), "the preview is not where the mode list is");
     // The list shows its own face on the screen: the preview lies under the main window.
@@ -933,7 +954,7 @@ void tst_MainScreenWebcam::modeListAnswersClicksInWebcamMode()
         [&] {
             return near(desktop::screenPixel(modes->mapToGlobal(face)), modes->grab().toImage().pixelColor(face), 12);
         },
-        5000);
+        testsupport::kDesktopAnswerMs);
     QVERIFY(desktop::saveScreenshot(
         list.adjusted(-200, -200, 200, 200), desktop::artifactFolder("mainscreen") + "/webcam-mode-list.png"));
     QVERIFY2(uncovered, "the preview covers the mode list");
@@ -942,14 +963,16 @@ void tst_MainScreenWebcam::modeListAnswersClicksInWebcamMode()
         if (!desktop::click(desktop::centreOnScreen(modes)))
             return QStringLiteral("no click");
         QListWidget *rows = modes->popupList();
-        if (!QTest::qWaitFor([&] { return rows && rows->isVisible() && desktop::waitForShown(rows, 0); }, 5000))
+        if (!QTest::qWaitFor([&] { return rows && rows->isVisible() && desktop::waitForShown(rows, 0); },
+                testsupport::kDesktopAnswerMs))
             return QStringLiteral("the list did not open");
         const int row = modes->findData(mode);
         const QRect item = rows->visualItemRect(rows->item(row));
         // A release within the double-click time of the opening click counts as that click's.
         QTest::qWait(QApplication::doubleClickInterval() + 100);
         if (!desktop::click(desktop::onScreen(rows->viewport(), item.center()))
-            || !QTest::qWaitFor([&] { return !rows->isVisible() && modes->currentIndex() == row; }, 5000))
+            || !QTest::qWaitFor(
+                [&] { return !rows->isVisible() && modes->currentIndex() == row; }, testsupport::kDesktopAnswerMs))
             return QStringLiteral("the row did not take the click (list shown %1, row %2)")
                 .arg(rows->isVisible())
                 .arg(modes->currentIndex());
@@ -958,8 +981,10 @@ void tst_MainScreenWebcam::modeListAnswersClicksInWebcamMode()
     QString missed = clickMode(RecordModeWebcam);
     QVERIFY2(missed.isEmpty(), qPrintable("over the webcam preview: " + missed));
     QCameraPreviewWgt *picture = screen->cameraPreview();
-    QVERIFY(QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, 20000));
-    QVERIFY(QTest::qWaitFor([&] { return !screen->cameraOpeningIndicator()->isVisible(); }, 20000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return picture->isVisible() && picture->hasFrame(); }, testsupport::kDesktopAnswerMs));
+    QVERIFY(
+        QTest::qWaitFor([&] { return !screen->cameraOpeningIndicator()->isVisible(); }, testsupport::kDesktopAnswerMs));
     missed = clickMode(RecordModeScreen);
     QVERIFY2(missed.isEmpty(), qPrintable("in webcam mode: " + missed));
     QCOMPARE(settings()->eRecordMode, int(RecordModeScreen));

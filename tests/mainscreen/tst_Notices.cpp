@@ -1,6 +1,7 @@
 // The recording screen's small notices without a display: the shut-down countdown driven tick
 // by tick, the game tips box and its setting, and the camera-loading indicator's layout.
 #include "app/base/AppPaths.h"
+#include "common/TestSupport.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "mainscreen/QCameraOpeningDlg.h"

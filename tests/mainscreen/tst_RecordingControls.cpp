@@ -3,6 +3,7 @@
 // when an auto-stop rule ends a recording and which completion action a stop takes. And the list
 // of recordings whose entry is not saved yet, as copies of the program (processes of this test)
 // share it.
+#include "common/BusyLoops.h"
 #include "common/TestSupport.h"
 
 #include "app/base/AppPaths.h"
@@ -261,10 +262,14 @@ private slots:
         QReciprocalDlg countdown;
         QElapsedTimer clock;
         clock.start();
+        const double waitedBefore = testsupport::ownReadyWaitMs();
         countdown.exec();
         const qint64 elapsed = clock.elapsed();
+        // Late only by what a busy machine kept the GUI thread waiting for a processor.
+        const double heldBack = testsupport::ownReadyWaitMs() - waitedBefore;
         QCOMPARE(countdown.counter(), 0);
-        QVERIFY2(elapsed >= 2900 && elapsed < 3600, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= 2900 && elapsed < 3600 + heldBack,
+            qPrintable(QStringLiteral("%1 ms, %2 ms of them waiting for a processor").arg(elapsed).arg(heldBack)));
     }
 
     void autoStopRules_data()

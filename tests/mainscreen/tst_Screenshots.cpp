@@ -255,7 +255,8 @@ bool tst_Screenshots::openMainWindow(const QPoint &at)
     m_window = std::make_unique<MainWindow>();
     m_window->move(at);
     m_window->show();
-    if (!desktop::waitForShown(m_window.get()) || !QTest::qWaitForWindowExposed(m_window.get()))
+    if (!desktop::waitForShown(m_window.get())
+        || !QTest::qWaitForWindowExposed(m_window.get(), testsupport::kDesktopAnswerMs))
         return false;
     m_screen = m_window->mainScreen();
     QProjectSetting *s = settings();
@@ -272,7 +273,8 @@ bool tst_Screenshots::clickWidget(QWidget *widget)
 QString tst_Screenshots::saveTheShot(QLVScreenShotDlg *dialog)
 {
     QSignalSpy finished(dialog, &QLVScreenShotDlg::emitScreenShotFinished);
-    if (!clickWidget(dialog->toolBox()->saveButton()) || !QTest::qWaitFor([&] { return finished.count() == 1; }))
+    if (!clickWidget(dialog->toolBox()->saveButton())
+        || !QTest::qWaitFor([&] { return finished.count() == 1; }, testsupport::kDesktopAnswerMs))
         return QString();
     const QString folder = settings()->outputPath.strSnapshotOPath;
     const QStringList files = QDir(folder).entryList(QDir::Files);
@@ -312,7 +314,7 @@ QLVScreenShotDlg *tst_Screenshots::openFromModeList()
     if (!desktop::click(at))
         return nullptr;
     QRecordCropDlg *selector = m_screen->screenshotSelector();
-    if (!desktop::waitForShown(selector, 10000) || !m_screen->screenshotDialog())
+    if (!desktop::waitForShown(selector, testsupport::kDesktopAnswerMs) || !m_screen->screenshotDialog())
         return nullptr;
     QLVScreenShotDlg *dialog = m_screen->screenshotDialog();
     if (!desktop::waitForShown(dialog))
@@ -534,8 +536,8 @@ void tst_Screenshots::fullDiskIsToldAboveTheFrozenScreen()
     });
     look.start();
     QVERIFY(clickWidget(dialog->toolBox()->saveButton()));
-    QTRY_VERIFY_WITH_TIMEOUT(!look.isActive() || waited.elapsed() > 16000, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!look.isActive() || waited.elapsed() > 16000, testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), testsupport::kDesktopAnswerMs);
     QVERIFY2(answeredByClick, "the box did not take the click on its button");
     QVERIFY2(text.contains(QStringLiteral("disk is full")), qPrintable(text));
     QVERIFY(dialog->isVisible());
@@ -555,7 +557,7 @@ void tst_Screenshots::savesDevicePixelsAtScaleFactorTwo()
     auto device = [](const QPoint &logical) { return logical * 2; };
     m_screen->modeCombo()->setCurrentIndex(m_screen->modeCombo()->findData(int(RecordModeScreenshot)));
     QRecordCropDlg *selector = m_screen->screenshotSelector();
-    QVERIFY(desktop::waitForShown(selector, 10000));
+    QVERIFY(desktop::waitForShown(selector, testsupport::kDesktopAnswerMs));
     QLVScreenShotDlg *dialog = m_screen->screenshotDialog();
     QVERIFY(dialog && desktop::waitForShown(dialog));
     // 300 x 200 logical pixels from (20, 20).
@@ -579,7 +581,7 @@ void tst_Screenshots::drawsOnTheScreenWhileRecording()
     const QString probeProgram = testsupport::testBinary(QStringLiteral("click_probe_window"));
     QProcess clickProbe;
     clickProbe.start(probeProgram, { "300", "600", "200", "150" });
-    QTRY_VERIFY_WITH_TIMEOUT(clickProbe.canReadLine(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(clickProbe.canReadLine(), testsupport::kDesktopAnswerMs);
     QVERIFY(clickProbe.readLine().startsWith("window "));
     auto probeEnd = qScopeGuard([&] {
         clickProbe.kill();
@@ -626,7 +628,7 @@ void tst_Screenshots::drawsOnTheScreenWhileRecording()
                 const QRect tools = desktop::xGeometry(m_screen->drawToolBox());
                 return main.topLeft() == at && tools.right() == main.right() && tools.top() == main.bottom() + 1 + 2;
             }(),
-            15000);
+            testsupport::kDesktopAnswerMs);
     }
 
     // Moved by the window manager while drawing, into the recorded area (where strokes go): the
@@ -634,7 +636,8 @@ void tst_Screenshots::drawsOnTheScreenWhileRecording()
     const auto moveMainWindow = [&](const QPoint &to) {
         return desktop::xdotool({ QStringLiteral("windowmove"), QString::number(m_window->winId()),
                    QString::number(to.x()), QString::number(to.y()) })
-            && QTest::qWaitFor([&] { return desktop::xGeometry(m_window.get()).topLeft() == to; }, 5000)
+            && QTest::qWaitFor(
+                [&] { return desktop::xGeometry(m_window.get()).topLeft() == to; }, testsupport::kDesktopAnswerMs)
             && desktop::syncWithX();
     };
     const auto strokeAcross = [](const QRect &place) {
@@ -661,7 +664,7 @@ void tst_Screenshots::drawsOnTheScreenWhileRecording()
     QTRY_COMPARE(undo->index(), 1);
     m_window->show();
     QVERIFY(desktop::waitForShown(m_window.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(desktop::xGeometry(m_window.get()) == inArea, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop::xGeometry(m_window.get()) == inArea, testsupport::kDesktopAnswerMs);
     // Moved out again, the place it left takes strokes.
     QVERIFY(moveMainWindow(QPoint(1920 - inArea.width() - 40, 650)));
     QVERIFY(strokeAcross(inArea));
@@ -678,9 +681,9 @@ void tst_Screenshots::drawsOnTheScreenWhileRecording()
     const QList<QPoint> stroke = { QPoint(200, y), QPoint(400, y), QPoint(600, y) };
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(stroke.begin(), stroke.end(),
                                  [](const QPoint &p) { return nearColor(desktop::screenPixel(p).rgb(), kRed, 24); }),
-        15000);
+        testsupport::kDesktopAnswerMs);
     QVERIFY(desktop::click(QPoint(400, 680)));
-    QTRY_VERIFY_WITH_TIMEOUT(clickProbe.canReadLine(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(clickProbe.canReadLine(), testsupport::kDesktopAnswerMs);
     QCOMPARE(clickProbe.readLine().trimmed(), QByteArray("click 100 80"));
 
     // Erasing clears the older stroke where the eraser passed.
@@ -697,7 +700,7 @@ void tst_Screenshots::drawsOnTheScreenWhileRecording()
     QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(400, y)).rgb(), patternAt(400, y), 2)
             && nearColor(desktop::screenPixel(QPoint(200, y)).rgb(), kRed, 24)
             && nearColor(desktop::screenPixel(QPoint(600, y)).rgb(), kRed, 24),
-        15000);
+        testsupport::kDesktopAnswerMs);
 
     QVERIFY(clickWidget(toolbar->m_btnStop));
     QTRY_COMPARE(m_screen->getRecordState(), 0);
@@ -718,15 +721,18 @@ void tst_Screenshots::annotationsShowOverTheFrozenPictureAsTheyAreDrawn()
     const QPoint inside(620, 150);
     const QPoint outside(900, 300);
     // Inside the region the frozen picture as it was, outside it dimmed by half.
-    QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(inside).rgb(), patternAt(620, 150), 3), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        nearColor(desktop::screenPixel(inside).rgb(), patternAt(620, 150), 3), testsupport::kDesktopAnswerMs);
     const QRgb frozen = patternAt(outside.x(), outside.y());
     const QRgb dimmed = qRgb(qRed(frozen) / 2, qGreen(frozen) / 2, qBlue(frozen) / 2);
     QTRY_VERIFY2_WITH_TIMEOUT(nearColor(desktop::screenPixel(outside).rgb(), dimmed, 4),
-        qPrintable(desktop::screenPixel(outside).name() + QLatin1Char(' ') + QColor(dimmed).name()), 15000);
+        qPrintable(desktop::screenPixel(outside).name() + QLatin1Char(' ') + QColor(dimmed).name()),
+        testsupport::kDesktopAnswerMs);
 
     QVERIFY(chooseTool(dialog, ScreenDrawItemType::Rect));
     QVERIFY(desktop::drag(QPoint(150, 150), QPoint(350, 300)));
-    QTRY_VERIFY_WITH_TIMEOUT(nearColor(desktop::screenPixel(QPoint(250, 150)).rgb(), kRed, 24), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        nearColor(desktop::screenPixel(QPoint(250, 150)).rgb(), kRed, 24), testsupport::kDesktopAnswerMs);
     QVERIFY(nearColor(desktop::screenPixel(QPoint(250, 220)).rgb(), patternAt(250, 220), 3));
     QVERIFY(chooseTool(dialog, ScreenDrawItemType::Text));
     QVERIFY(desktop::click(QPoint(200, 400)));
@@ -744,7 +750,7 @@ void tst_Screenshots::annotationsShowOverTheFrozenPictureAsTheyAreDrawn()
                     changed += !nearColor(shown.pixel(x, y), patternAt(typedPlace.x() + x, typedPlace.y() + y), 8);
             return changed > 20;
         }(),
-        15000);
+        testsupport::kDesktopAnswerMs);
 }
 
 void tst_Screenshots::textAfterAShapeIsKeptAndSavedWithoutItsFrame_data()
@@ -931,7 +937,7 @@ void tst_Screenshots::screenshotShowsTheDesktopWithoutTheProgramsWindows()
             desktopAlone = desktop::grabScreen(region).convertToFormat(QImage::Format_RGB32);
             return desktopAlone.size() == region.size();
         }(),
-        15000);
+        testsupport::kDesktopAnswerMs);
 
     QVERIFY(openMainWindow(mainAt));
     QProjectSetting *s = settings();
@@ -947,12 +953,13 @@ void tst_Screenshots::screenshotShowsTheDesktopWithoutTheProgramsWindows()
     // The dimming lies over the desktop where the region leaves the window.
     const QPoint dimmed = region.topLeft() + QPoint(20, 20);
     QTRY_VERIFY_WITH_TIMEOUT(
-        !nearColor(desktop::screenPixel(dimmed).rgb(), desktopAlone.pixel(dimmed - region.topLeft()), 8), 15000);
+        !nearColor(desktop::screenPixel(dimmed).rgb(), desktopAlone.pixel(dimmed - region.topLeft()), 8),
+        testsupport::kDesktopAnswerMs);
 
     QLVScreenShotDlg *dialog = nullptr;
     if (start == "F6") {
         QVERIFY(desktop::pressKeys(start));
-        QVERIFY(desktop::waitForShown(m_screen->screenshotSelector(), 10000));
+        QVERIFY(desktop::waitForShown(m_screen->screenshotSelector(), testsupport::kDesktopAnswerMs));
         dialog = m_screen->screenshotDialog();
         QVERIFY(dialog && desktop::waitForShown(dialog));
     } else {

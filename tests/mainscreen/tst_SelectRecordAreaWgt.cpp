@@ -134,9 +134,10 @@ void tst_SelectRecordAreaWgt::typedSizesAreClampedAndLocked()
     QSignalSpy changed(&panel, &SelectRecordAreaWgt::emitAreaChange);
     QVERIFY(typeInto(widthEdit ? panel.widthEdit() : panel.heightEdit(), typed));
     if (emitted)
-        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, testsupport::kDesktopAnswerMs);
     else
-        QTRY_COMPARE_WITH_TIMEOUT(panel.widthEdit()->text(), QString::number(stored.width()), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            panel.widthEdit()->text(), QString::number(stored.width()), testsupport::kDesktopAnswerMs);
     QCOMPARE(m_settings->record.szRec, expected);
     QCOMPARE(m_settings->record.posRec, expectedPosition);
     QCOMPARE(panel.widthEdit()->text(), QString::number(expected.width()));
@@ -172,7 +173,7 @@ void tst_SelectRecordAreaWgt::typingOutlastsTheFramesReports()
     QCOMPARE(width->text(), QStringLiteral("80"));
     QCOMPARE(width->cursorPosition(), 2);
     QVERIFY(desktop::typeText("0") && desktop::pressKeys("Return"));
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, testsupport::kDesktopAnswerMs);
     QCOMPARE(m_settings->record.szRec, QSize(800, 720));
     // Finished: the edit follows the frame again.
     m_settings->record.szRec = QSize(640, 720);
@@ -221,7 +222,7 @@ void tst_SelectRecordAreaWgt::choiceTextShowsWhole()
             const int advance = QFontMetrics(button->font()).horizontalAdvance(text);
             return arrow.first - columns.at(columns.size() - 2).last > 2 && qAbs(inkWidth - advance) <= 3;
         }(),
-        5000);
+        testsupport::kDesktopAnswerMs);
 }
 
 void tst_SelectRecordAreaWgt::sizeMenuChoices()

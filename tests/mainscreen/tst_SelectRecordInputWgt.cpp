@@ -175,10 +175,14 @@ void tst_SelectRecordInputWgt::withoutAServerThePanelWorksWithoutDeviceControl()
     qputenv("PULSE_SERVER", "unix:" + dir.filePath("none").toUtf8());
     QElapsedTimer clock;
     clock.start();
+    const double waitedBefore = testsupport::ownReadyWaitMs();
     SelectRecordInputWgt panel;
     const qint64 spent = clock.elapsed();
+    // What a busy machine alone held the GUI thread: waiting for a processor while ready to run.
+    const double heldBack = testsupport::ownReadyWaitMs() - waitedBefore;
     qputenv("PULSE_SERVER", saved);
-    QVERIFY2(spent < 1500, qPrintable(QString("built in %1 ms").arg(spent)));
+    QVERIFY2(spent < 1500 + heldBack,
+        qPrintable(QString("built in %1 ms, %2 ms of them waiting for a processor").arg(spent).arg(heldBack)));
     QCOMPARE(entries(panel.micCombo()), QStringList { "No Mic Device" });
     QCOMPARE(panel.systemVolumePercent(), 100.0);
     QVERIFY(!m_settings->record.bMicAudioUsable);
@@ -202,16 +206,19 @@ void tst_SelectRecordInputWgt::slidersWriteAndShowTheServersVolumes()
     m_server.pactl({ "set-source-mute", "microphone", "1" });
     SelectRecordInputWgt panel;
     emit panel.micSlider()->sendProgressValue(0.456);
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.pactl({ "get-source-volume", "microphone" }).contains(" 46% "), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.pactl({ "get-source-mute", "microphone" }), QString("Mute: no"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_server.pactl({ "get-source-volume", "microphone" }).contains(" 46% "), testsupport::kDesktopAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_server.pactl({ "get-source-mute", "microphone" }), QString("Mute: no"), testsupport::kDesktopAnswerMs);
 
     m_server.pactl({ "set-sink-volume", "speaker", "80%" });
     m_server.pactl({ "set-sink-mute", "speaker", "1" });
-    QTRY_COMPARE_WITH_TIMEOUT(panel.systemVolumePercent(), 0.0, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(panel.systemSlider()->value(), 0.0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel.systemVolumePercent(), 0.0, testsupport::kDesktopAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(panel.systemSlider()->value(), 0.0, testsupport::kDesktopAnswerMs);
     m_server.pactl({ "set-sink-mute", "speaker", "0" });
-    QTRY_COMPARE_WITH_TIMEOUT(panel.systemVolumePercent(), 80.0, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(panel.systemSlider()->value(), 80.0, 5000); // the slider holds percent
+    QTRY_COMPARE_WITH_TIMEOUT(panel.systemVolumePercent(), 80.0, testsupport::kDesktopAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        panel.systemSlider()->value(), 80.0, testsupport::kDesktopAnswerMs); // the slider holds percent
 }
 
 void tst_SelectRecordInputWgt::devicesComingAndGoingReachTheList()
@@ -227,20 +234,21 @@ void tst_SelectRecordInputWgt::devicesComingAndGoingReachTheList()
                                               "master=usb.monitor", "source_properties=device.description=USB" },
         &code);
     QCOMPARE(code, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(entries(panel.micCombo()).contains("USB (USB)"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(entries(panel.micCombo()).contains("USB (USB)"), testsupport::kDesktopAnswerMs);
     QVERIFY(changed.count() >= 1);
 
     // Choosing it makes it the server's default source.
     const int usb = entries(panel.micCombo()).indexOf("USB (USB)");
     panel.micCombo()->setCurrentIndex(usb);
     emit panel.micCombo()->activated(usb);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.pactl({ "get-default-source" }), QString("usbmic"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_server.pactl({ "get-default-source" }), QString("usbmic"), testsupport::kDesktopAnswerMs);
     QCOMPARE(panel.micCombo()->currentIndex(), usb);
 
     // Unloading the default leaves no selection (or the server's new default) at the next tick.
     changed.clear();
     m_server.pactl({ "unload-module", module });
-    QTRY_VERIFY_WITH_TIMEOUT(!entries(panel.micCombo()).contains("USB (USB)"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!entries(panel.micCombo()).contains("USB (USB)"), testsupport::kDesktopAnswerMs);
     QVERIFY(changed.count() >= 1);
     const QString fallback = m_server.pactl({ "get-default-source" });
     if (fallback == "microphone")
@@ -269,7 +277,7 @@ void tst_SelectRecordInputWgt::aStoppedServerNeverBlocksTheWindow()
     bool handled = false;
     QMetaObject::invokeMethod(
         &probe, [&] { handled = true; }, Qt::QueuedConnection);
-    QTRY_VERIFY_WITH_TIMEOUT(handled, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(handled, testsupport::kDesktopAnswerMs);
     const qint64 spent = clock.elapsed();
     // What a busy machine alone held the GUI thread: waiting for a processor while ready to run.
     const double heldBack = testsupport::ownReadyWaitMs() - waitedBefore;
@@ -293,7 +301,7 @@ void tst_SelectRecordInputWgt::withoutAMicrophoneTheBoxSaysSoThroughChanges()
             "source_properties=device.description=Microphone" });
         m_server.pactl({ "set-default-source", "microphone" });
     });
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.inputSources(), QStringList(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.inputSources(), QStringList(), testsupport::kDesktopAnswerMs);
     m_server.pactl({ "set-sink-volume", "speaker", "80%" });
     SelectRecordInputWgt panel;
     QCOMPARE(entries(panel.micCombo()), QStringList { "No Mic Device" });
@@ -301,7 +309,7 @@ void tst_SelectRecordInputWgt::withoutAMicrophoneTheBoxSaysSoThroughChanges()
     QVERIFY(!m_settings->record.bMicAudioUsable);
     // A change of the system sound's volume reaches the panel; the box is as it was.
     m_server.pactl({ "set-sink-volume", "speaker", "50%" });
-    QTRY_COMPARE_WITH_TIMEOUT(panel.systemSlider()->value(), 50.0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(panel.systemSlider()->value(), 50.0, testsupport::kDesktopAnswerMs);
     QCOMPARE(panel.micCombo()->currentText(), QString("No Mic Device"));
     panel.RefreshRecDevTimer();
     QCOMPARE(panel.micCombo()->currentText(), QString("No Mic Device"));

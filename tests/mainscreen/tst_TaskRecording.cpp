@@ -85,7 +85,7 @@ double waitForFinishedRecording(const QString &file, const QString &home)
     const QDir folder = QFileInfo(file).dir();
     if (!QTest::qWaitFor(
             [&] { return folder.entryList({ QStringLiteral("*.regular") }, QDir::Files | QDir::Hidden).isEmpty(); },
-            20000))
+            testsupport::kDesktopAnswerMs))
         return -1;
     double duration = 0;
     double previous = -1;
@@ -146,7 +146,7 @@ private slots:
         QObject::connect(&app, &QProcess::readyReadStandardError, [&] { log += app.readAllStandardError(); });
         app.start(program, arguments);
         QVERIFY(app.waitForStarted(10000));
-        QVERIFY(!desktop::waitForWindowsNamed(kProduct, 1, 20000).isEmpty());
+        QVERIFY(!desktop::waitForWindowsNamed(kProduct, 1, testsupport::kDesktopAnswerMs).isEmpty());
 
         // The same command while the program runs: handed over, nothing new starts.
         QProcess second;

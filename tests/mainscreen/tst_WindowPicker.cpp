@@ -42,7 +42,7 @@ struct Helpers {
         process.start(testsupport::testBinary(QStringLiteral("picker_helper_window")), specs);
         if (!process.waitForStarted(10000))
             return false;
-        QDeadlineTimer deadline(15000);
+        QDeadlineTimer deadline(testsupport::kDesktopAnswerMs);
         while (ids.size() < specs.size() && !deadline.hasExpired()) {
             if (!process.canReadLine() && !process.waitForReadyRead(200))
                 continue;
@@ -133,7 +133,7 @@ private:
     {
         list.move(20, 20);
         list.show();
-        return desktop::waitForShown(&list) && QTest::qWaitForWindowActive(&list);
+        return desktop::waitForShown(&list) && QTest::qWaitForWindowActive(&list, testsupport::kDesktopAnswerMs);
     }
 
 private slots:

@@ -1,6 +1,7 @@
 // The trim and export job on clips made by ffmpeg: output names, progress that only rises and
 // ends in success, the job's tags as mutagen reads them, cancel and failure, which end with
 // emitConvertedFinish(false) and leave no file and no thread behind.
+#include "common/BusyLoops.h"
 #include "common/TestSupport.h"
 #include "engine/nxc_record.h"
 #include "media/LVConverterObject.h"
@@ -223,9 +224,14 @@ void tst_ConvertJob::cancelEndsWithinASecond()
     QVERIFY(finished.isEmpty());
     QElapsedTimer timer;
     timer.start();
+    const double waitedBefore = testsupport::ownReadyWaitMs();
     converter.stopConvert();
-    QVERIFY(finished.count() == 1 || finished.wait(1000));
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(finished.count() == 1 || finished.wait(testsupport::kDesktopAnswerMs));
+    const qint64 elapsed = timer.elapsed();
+    // Late only by what a busy machine kept this thread waiting for a processor.
+    const double heldBack = testsupport::ownReadyWaitMs() - waitedBefore;
+    QVERIFY2(elapsed < 1000 + heldBack,
+        qPrintable(QStringLiteral("%1 ms, %2 ms of them waiting for a processor").arg(elapsed).arg(heldBack)));
     QCOMPARE(finished.first().first().toBool(), false);
     QCOMPARE(progress.last().first().toUInt(), 0u);
     QVERIFY(!converter.isRunning());

@@ -3,6 +3,7 @@
 // the item as it was at the press, locked items, nudges, hover cursors and the signal order.
 #include "GestureTestRig.h"
 #include "app/base/AppPaths.h"
+#include "common/TestSupport.h"
 #include "overlay/GestureHitTest.h"
 #include "overlay/QLVGOGestureManager.h"
 
@@ -370,7 +371,7 @@ void tst_GestureManager::shouldSetTheHandleCursorAndActiveHandleOnTheSurface()
     GestureTestSurface surface;
     surface.resize(1000, 500);
     surface.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&surface));
+    QVERIFY(QTest::qWaitForWindowExposed(&surface, testsupport::kDesktopAnswerMs));
     QLVGOGestureManager manager;
     manager.setRotateHandlePosition(RotateAbove);
     connectSurface(&surface, &manager);

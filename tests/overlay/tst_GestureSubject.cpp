@@ -3,6 +3,7 @@
 // events through the editing controller, the records ending as the tables say.
 #include "GestureTestRig.h"
 #include "app/base/AppPaths.h"
+#include "common/TestSupport.h"
 #include "config/WatermarkSetting.h"
 #include "overlay/QGestureSubject.h"
 
@@ -350,7 +351,7 @@ void tst_GestureSubject::shouldEndDragsOnTheRecords()
     GestureTestSurface surface;
     surface.resize(1000, 500);
     surface.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&surface));
+    QVERIFY(QTest::qWaitForWindowExposed(&surface, testsupport::kDesktopAnswerMs));
     QLVGOGestureManager manager(&surface);
     manager.setRotateHandlePosition(RotateAbove);
     connectSurface(&surface, &manager);

@@ -131,7 +131,8 @@ private slots:
         const QRect before = desktop::xGeometry(&dlg);
         QVERIFY(desktop::xdotool({ QStringLiteral("windowmove"), QString::number(dlg.winId()),
             QString::number(before.x() + 97), QString::number(before.y() + 53) }));
-        QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(&dlg).topLeft() != before.topLeft(); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return desktop::xGeometry(&dlg).topLeft() != before.topLeft(); }, testsupport::kDesktopAnswerMs));
         QVERIFY2(editWindowOnPreview(dlg), "the edit window did not follow the dialog");
 
         // Escape on the overlay keeps the dialog open.
@@ -228,13 +229,14 @@ private slots:
             desktop::answerFileDialog(&answering, path, &answered,
                 [&overlayShownMeanwhile, overlay] { overlayShownMeanwhile = overlay && overlay->isVisible(); });
             const bool clicked = desktop::click(desktop::centreOnScreen(page->m_btnImage));
-            return clicked && QTest::qWaitFor([&] { return answered; }, 15000) && !overlayShownMeanwhile
+            return clicked && QTest::qWaitFor([&] { return answered; }, testsupport::kDesktopAnswerMs)
+                && !overlayShownMeanwhile
                 && QTest::qWaitFor(
                     [] {
                         return !QApplication::activeModalWidget()
                             || !qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
                     },
-                    5000);
+                    testsupport::kDesktopAnswerMs);
         };
         QVERIFY(choose(wide));
         QTRY_COMPARE(s.strImagePath, wide);
@@ -317,14 +319,15 @@ private slots:
         // The toast's time is counted in its own steps: a busy machine may run them late.
         QSignalSpy steps(view->toast()->timer(), &QTimer::timeout);
         QVERIFY(desktop::click(desktop::centreOnScreen(dlg.m_btnFullScreen)));
-        QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(&dlg) == screen; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(&dlg) == screen; }, testsupport::kDesktopAnswerMs));
         QCOMPARE(view->canvasSize(), QSize(1920, 1080));
         QVERIFY(qAbs(view->rendererScale() - 1920.0 / 530) < 1e-9);
         QVERIFY(view->toast()->isVisible());
         QCOMPARE(view->toast()->label()->text(), QStringLiteral("Press \"Esc\" to exit Full-Screen Preview"));
         QVERIFY(!dlg.m_btnOK->isVisible());
         QVERIFY(!dlg.m_wgtTextWMParams->isVisible());
-        QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(dlg.editWindow()) == screen; }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return desktop::xGeometry(dlg.editWindow()) == screen; }, testsupport::kDesktopAnswerMs));
         QVERIFY(QTest::qWaitFor([&] { return !view->toast()->isVisible(); }, 30000));
         const int shownMs = steps.count() * view->toast()->timer()->interval();
         QVERIFY2(shownMs < 3600, qPrintable(QString::number(shownMs)));
@@ -332,7 +335,8 @@ private slots:
         // Escape where the pointer is, on the overlay: back to the dialog, which stays open.
         QVERIFY(desktop::click(screen.center()));
         QVERIFY(desktop::pressKeys(QStringLiteral("Escape")));
-        QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(&dlg).size() == QSize(850, 620); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return desktop::xGeometry(&dlg).size() == QSize(850, 620); }, testsupport::kDesktopAnswerMs));
         QVERIFY(dlg.isVisible());
         QVERIFY(!dlg.isFullScreenPreview());
         QCOMPARE(view->canvasSize(), QSize(530, 298));
@@ -352,7 +356,7 @@ private slots:
         QWatermarkDlgEx dlg(m_host.get());
         QVERIFY(showDialog(dlg));
         dlg.m_wgtTextWMParams->m_teText->textEdit()->setPlainText(QStringLiteral("Watermark"));
-        QVERIFY(QTest::qWaitFor([&] { return !dlg.m_wgtView->isDirty(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !dlg.m_wgtView->isDirty(); }, testsupport::kDesktopAnswerMs));
         QVERIFY(desktop::waitForPainted(&dlg));
         // The picture at the top-left corner of the preview is on the screen (seen through the
         // overlay, whose alpha-1 fill darkens it by a unit at most).
@@ -362,7 +366,7 @@ private slots:
                 const QColor c = desktop::screenPixel(corner);
                 return c.red() > 240 && c.green() < 16 && c.blue() < 16;
             },
-            5000));
+            testsupport::kDesktopAnswerMs));
         QVERIFY(desktop::saveScreenshot(desktop::xGeometry(&dlg),
             desktop::artifactFolder(QStringLiteral("gallery")) + QStringLiteral("/watermark_dialog.png")));
         dlg.reject();

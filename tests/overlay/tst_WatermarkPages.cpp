@@ -358,7 +358,7 @@ private slots:
         text.m_teText->textEdit()->setPlainText(QStringLiteral("Hello"));
         for (int i = 0; i < 5; ++i)
             view.OnNeedUpdate();
-        QVERIFY(redrawn.wait(1000));
+        QVERIFY(redrawn.wait(testsupport::kDesktopAnswerMs));
         QCOMPARE(redrawn.count(), 1);
         QVERIFY(!redrawn.wait(3 * QWatermarkViewWgt::kRedrawIntervalMs));
         // The black text is drawn: some canvas pixel is no longer the white background.

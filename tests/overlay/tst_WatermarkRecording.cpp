@@ -144,7 +144,7 @@ private slots:
             QObject answering; // the answer is given only while these locals live
             desktop::answerFileDialog(&answering, picture, &answered);
             QVERIFY(desktop::click(desktop::centreOnScreen(image->m_btnImage)));
-            QTRY_VERIFY_WITH_TIMEOUT(answered, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(answered, testsupport::kDesktopAnswerMs);
             QTRY_COMPARE(image->imageSetting()->strImagePath, picture);
             // 200 x 100 fitted into the 412 x 309 canvas of a 640 x 480 area: 412 wide, half of
             // that is more than the picture, so the first size is the largest, 50 %.
@@ -159,15 +159,16 @@ private slots:
         panel.setGeometry(kArea.adjusted(-20, -20, 20, 20));
         panel.show();
         QVERIFY(desktop::waitForPainted(&panel));
-        QVERIFY(
-            QTest::qWaitFor([&] { return isPanel(desktop::screenPixel(kArea.topLeft() + QPoint(5, 5)).rgb()); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return isPanel(desktop::screenPixel(kArea.topLeft() + QPoint(5, 5)).rgb()); },
+            testsupport::kDesktopAnswerMs));
 
         const QString output = m_dir.filePath(QStringLiteral("watermarked.mp4"));
         QRecordObject object;
         object.setRecordMode(RecordModeScreen);
         object.setupWindowFilter();
         QVERIFY(object.startRecord(output, 100, true));
-        QVERIFY(QTest::qWaitFor([&] { return nxc_recorder_get_time(object.recorder()) >= 1000000; }, 15000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return nxc_recorder_get_time(object.recorder()) >= 1000000; }, testsupport::kDesktopAnswerMs));
         object.stopRecord();
 
         const QString still = m_dir.filePath(QStringLiteral("frame.png"));

@@ -1,6 +1,7 @@
 // The device list over a private PulseAudio daemon: what it lists is what pactl lists, what it
 // writes reaches the server, changes made by others raise the change flag, and a stopped or
 // missing server never blocks the caller.
+#include "common/BusyLoops.h"
 #include "common/PrivatePulseServer.h"
 #include "platform/PulseAudioDevices.h"
 
@@ -83,18 +84,21 @@ void tst_PulseAudioDevices::listsTheServersInputsAndDefaults()
 void tst_PulseAudioDevices::writesReachTheServer()
 {
     m_server.pactl({ "set-source-mute", "microphone", "1" });
-    QTRY_COMPARE_WITH_TIMEOUT(m_devices->getMicMute(0, 0), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_devices->getMicMute(0, 0), 1, testsupport::kDesktopAnswerMs);
     QCOMPARE(m_devices->setMicMute(0, 0, 0), 0);
     QCOMPARE(m_devices->setMicVolume(0, 0, 46), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.pactl({ "get-source-volume", "microphone" }).contains(" 46% "), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.pactl({ "get-source-mute", "microphone" }), QString("Mute: no"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_server.pactl({ "get-source-volume", "microphone" }).contains(" 46% "), testsupport::kDesktopAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_server.pactl({ "get-source-mute", "microphone" }), QString("Mute: no"), testsupport::kDesktopAnswerMs);
     QCOMPARE(m_devices->getMicVolume(0, 0), 46);
 
     int device = -1, input = -1;
     QCOMPARE(m_devices->getSystemSoundDevice(&device, &input), 0);
     QCOMPARE(m_devices->setSystemMute(device, input, 0), 0);
     QCOMPARE(m_devices->setSystemVolume(device, input, 35), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.pactl({ "get-sink-volume", "speaker" }).contains(" 35% "), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_server.pactl({ "get-sink-volume", "speaker" }).contains(" 35% "), testsupport::kDesktopAnswerMs);
 }
 
 void tst_PulseAudioDevices::othersChangesAreSeen()
@@ -103,12 +107,12 @@ void tst_PulseAudioDevices::othersChangesAreSeen()
     m_server.pactl({ "set-sink-mute", "speaker", "1" });
     int device = -1, input = -1;
     QCOMPARE(m_devices->getSystemSoundDevice(&device, &input), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_devices->getSystemMute(device, input), 1, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_devices->getSystemVolume(device, input), 80, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_devices->getSystemMute(device, input), 1, testsupport::kDesktopAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_devices->getSystemVolume(device, input), 80, testsupport::kDesktopAnswerMs);
     // Volume and mute are no change of the list.
     m_devices->acknowledgeDeviceListChange();
     m_server.pactl({ "set-source-volume", "microphone", "30%" });
-    QTRY_COMPARE_WITH_TIMEOUT(m_devices->getMicVolume(0, 0), 30, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_devices->getMicVolume(0, 0), 30, testsupport::kDesktopAnswerMs);
     QCOMPARE(m_devices->isDeviceListChanged(), 0);
     m_server.pactl({ "set-sink-mute", "speaker", "0" });
 }
@@ -123,7 +127,7 @@ void tst_PulseAudioDevices::devicesComingAndGoingRaiseTheChangeFlag()
                                               "master=usb.monitor", "source_properties=device.description=USB" },
         &code);
     QCOMPARE(code, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_devices->isDeviceListChanged(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_devices->isDeviceListChanged(), 1, testsupport::kDesktopAnswerMs);
     m_devices->acknowledgeDeviceListChange();
     QCOMPARE(m_devices->isDeviceListChanged(), 0);
     QCOMPARE(inputDescriptions(*m_devices).size(), m_server.inputSources().size());
@@ -135,17 +139,18 @@ void tst_PulseAudioDevices::devicesComingAndGoingRaiseTheChangeFlag()
     int device = -1, input = -1;
     QCOMPARE(m_devices->getDefaultRecorder(&device, &input), 0);
     QCOMPARE(device, usb.device);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.pactl({ "get-default-source" }), QString("usbmic"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_server.pactl({ "get-default-source" }), QString("usbmic"), testsupport::kDesktopAnswerMs);
 
     // Unloading the default leaves no default recorder among the inputs, and flags the change.
     m_devices->acknowledgeDeviceListChange();
     m_server.pactl({ "unload-module", module });
-    QTRY_COMPARE_WITH_TIMEOUT(m_devices->isDeviceListChanged(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_devices->isDeviceListChanged(), 1, testsupport::kDesktopAnswerMs);
     QCOMPARE(placeOf(*m_devices, "USB").device, -1);
     if (m_server.pactl({ "get-default-source" }) != "microphone")
         QCOMPARE(m_devices->getDefaultRecorder(&device, &input), -1);
     m_server.pactl({ "set-default-source", "microphone" });
-    QTRY_COMPARE_WITH_TIMEOUT(m_devices->getDefaultRecorder(&device, &input), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_devices->getDefaultRecorder(&device, &input), 0, testsupport::kDesktopAnswerMs);
 }
 
 void tst_PulseAudioDevices::aStoppedServerNeverBlocks()
@@ -153,6 +158,7 @@ void tst_PulseAudioDevices::aStoppedServerNeverBlocks()
     m_server.pause();
     QElapsedTimer clock;
     clock.start();
+    const double waitedBefore = testsupport::ownReadyWaitMs();
     for (int round = 0; round < 20; ++round) {
         int device = -1, input = -1;
         m_devices->getDefaultRecorder(&device, &input);
@@ -163,17 +169,21 @@ void tst_PulseAudioDevices::aStoppedServerNeverBlocks()
         m_devices->isDeviceListChanged();
     }
     const qint64 spent = clock.elapsed();
+    // Late only by what a busy machine kept this thread waiting for a processor.
+    const double heldBack = testsupport::ownReadyWaitMs() - waitedBefore;
     m_server.resume();
-    QVERIFY2(spent < 200, qPrintable(QString("100 calls took %1 ms").arg(spent)));
+    QVERIFY2(spent < 200 + heldBack,
+        qPrintable(QString("100 calls took %1 ms, %2 ms of them waiting for a processor").arg(spent).arg(heldBack)));
     // The writes made while it slept arrive once it wakes.
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.pactl({ "get-source-volume", "microphone" }).contains(" 39% "), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_server.pactl({ "get-source-volume", "microphone" }).contains(" 39% "), testsupport::kDesktopAnswerMs);
 }
 
 void tst_PulseAudioDevices::losingAndRegainingTheServerRaiseTheChangeFlag()
 {
     m_devices->acknowledgeDeviceListChange();
     m_server.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(m_devices->isDeviceListChanged(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_devices->isDeviceListChanged(), 1, testsupport::kDesktopAnswerMs);
     QCOMPARE(m_devices->deviceCount(), 0);
     int device = -1, input = -1;
     QCOMPARE(m_devices->getSystemSoundDevice(&device, &input), -1);
@@ -182,8 +192,9 @@ void tst_PulseAudioDevices::losingAndRegainingTheServerRaiseTheChangeFlag()
 
     // The layer tries again about once a second; the server's return is a change of its own.
     QVERIFY(m_server.start());
-    QTRY_COMPARE_WITH_TIMEOUT(m_devices->isDeviceListChanged(), 1, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(inputDescriptions(*m_devices), QStringList { "Microphone" }, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_devices->isDeviceListChanged(), 1, testsupport::kDesktopAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        inputDescriptions(*m_devices), QStringList { "Microphone" }, testsupport::kDesktopAnswerMs);
     QCOMPARE(m_devices->getDefaultRecorder(&device, &input), 0);
 }
 
@@ -194,14 +205,19 @@ void tst_PulseAudioDevices::noServerGivesNoDeviceObjectWithinASecond()
     qputenv("PULSE_SERVER", "unix:" + dir.filePath("none").toUtf8());
     QElapsedTimer clock;
     clock.start();
+    const double waitedBefore = testsupport::ownReadyWaitMs();
     auto devices = createAudioDeviceEnumerator();
     const qint64 spent = clock.elapsed();
+    // Late only by what a busy machine kept this thread waiting for a processor.
+    const double heldBack = testsupport::ownReadyWaitMs() - waitedBefore;
+
     qputenv("PULSE_SERVER", saved);
     QVERIFY(!devices);
     // The second's wait, and half a second for setting up and ending the sound thread (longer in
     // a slower sanitized build).
     const int scale = qMax(1, qEnvironmentVariableIntValue("VIDORRA_TEST_TIMEOUT_SCALE"));
-    QVERIFY2(spent < 1000 + 500 * scale, qPrintable(QString("gave up after %1 ms").arg(spent)));
+    QVERIFY2(spent < 1000 + 500 * scale + heldBack,
+        qPrintable(QString("gave up after %1 ms, %2 ms of them waiting for a processor").arg(spent).arg(heldBack)));
 }
 
 QTEST_GUILESS_MAIN(tst_PulseAudioDevices)

@@ -68,13 +68,15 @@ void pressLater(const QString &objectName, const QString &buttonText, bool *done
     });
 }
 
-// Clicks into a capture field until it has the focus (the window may still be activating).
+// Clicks into a capture field until it has the focus (the window may still be activating): five
+// clicks at most, each given a fifth of the desktop's bound to answer.
 bool focusField(QWidget *field)
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    constexpr int kClicks = 5;
+    for (int attempt = 0; attempt < kClicks; ++attempt) {
         if (!desktop::click(desktop::centreOnScreen(field)))
             return false;
-        QDeadlineTimer deadline(1000);
+        QDeadlineTimer deadline(testsupport::kDesktopAnswerMs / kClicks);
         while (!deadline.hasExpired()) {
             if (field->hasFocus())
                 return true;
@@ -424,7 +426,7 @@ void tst_PreferencePages::hotkeyHeldByAnotherClientIsMarkedAndAsked()
     bool closed = false;
     pressLater(QStringLiteral("hotkeyInUseMessage"), QStringLiteral("OK"), &closed);
     QVERIFY(desktop::pressKeys(QStringLiteral("ctrl+alt+g")));
-    QTRY_VERIFY_WITH_TIMEOUT(closed, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(closed, testsupport::kDesktopAnswerMs);
     QVERIFY(!item(3)->isRegistered());
     QVERIFY(page->hasFailedHotkey());
     // The conflict mark right of the field.
@@ -653,7 +655,7 @@ void tst_PreferencePages::clickSoundPlaysOnTheSpeakerAndReportsItsEnd()
     QVERIFY(page.m_btnLPlay->isHidden());
     QVERIFY(!page.m_btnLPause->isHidden());
     QVERIFY(player->isPlaying());
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(testsupport::kDesktopAnswerMs));
     QCOMPARE(finished.count(), 1);
     QVERIFY(!page.m_btnLPlay->isHidden());
     QVERIFY(page.m_btnLPause->isHidden());
@@ -693,9 +695,9 @@ void tst_PreferencePages::previewRingGrowsAndFades()
     QVERIFY(near(desktop::screenPixel(probe), background)); // a colour effect draws nothing while down
     QVERIFY(desktop::releaseButton(1));
     QTRY_VERIFY(preview.isReleased());
-    QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(probe).red() > background.red() + 40, 1500);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop::screenPixel(probe).red() > background.red() + 40, testsupport::kDesktopAnswerMs);
     // Gone within a second of the release, the timer stopped.
-    QTRY_VERIFY_WITH_TIMEOUT(!preview.isAnimating(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isAnimating(), testsupport::kDesktopAnswerMs);
     QTRY_VERIFY(near(desktop::screenPixel(probe), background));
     QVERIFY(!preview.isReleased());
 
@@ -737,7 +739,7 @@ void tst_PreferencePages::previewImageClickHidesHighlight()
     QTRY_VERIFY(preview.isPressed());
     QTRY_VERIFY(!near(desktop::screenPixel(probe), QColor(252, 202, 0), 20));
     QVERIFY(desktop::releaseButton(1));
-    QTRY_VERIFY_WITH_TIMEOUT(!preview.isAnimating(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview.isAnimating(), testsupport::kDesktopAnswerMs);
     QTRY_VERIFY(near(desktop::screenPixel(probe), QColor(252, 202, 0), 20));
 }
 

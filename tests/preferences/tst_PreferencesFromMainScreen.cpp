@@ -109,7 +109,8 @@ std::unique_ptr<MainWindow> tst_PreferencesFromMainScreen::openMainWindow()
     auto window = std::make_unique<MainWindow>();
     window->move(200, 200);
     window->show();
-    if (!desktop::waitForShown(window.get()) || !QTest::qWaitForWindowExposed(window.get()))
+    if (!desktop::waitForShown(window.get())
+        || !QTest::qWaitForWindowExposed(window.get(), testsupport::kDesktopAnswerMs))
         return nullptr;
     // The main screen's own hot-key set-up comes later; the shipped defaults stand in for it.
     QLVAppShortcutManager::instance()->loadShortcuts(
@@ -202,9 +203,12 @@ void tst_PreferencesFromMainScreen::okStoresAndSurvivesRestart()
             dialog->selectPage(QStringLiteral("Hotkeys"));
             auto *hotkeys = pageOf<QHotkeySettingWgt>(dialog);
             QTRY_VERIFY(hotkeys->m_leStart->isVisible());
+            // Clicked until it has the focus (the dialog may still be activating): five clicks at
+            // most, each given a fifth of the desktop's bound to answer.
             for (int attempt = 0; attempt < 5 && !hotkeys->m_leStart->hasFocus(); ++attempt) {
                 QVERIFY(desktop::click(desktop::centreOnScreen(hotkeys->m_leStart)));
-                QTest::qWait(200);
+                (void)QTest::qWaitFor(
+                    [&] { return hotkeys->m_leStart->hasFocus(); }, testsupport::kDesktopAnswerMs / 5);
             }
             QVERIFY(hotkeys->m_leStart->hasFocus());
             QVERIFY(desktop::pressKeys(QStringLiteral("ctrl+shift+r")));

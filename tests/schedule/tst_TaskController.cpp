@@ -2,6 +2,7 @@
 // on time and once, loop periods give cuts and then the stop, a pause stretches only its own
 // period, a task stopped by hand arms nothing, and long waits are re-armed in short steps.
 #include "ScheduleTestSupport.h"
+#include "common/TestSupport.h"
 
 #include "schedule/QPauseTimer.h"
 #include "schedule/QRecordTaskCtrl.h"
@@ -174,7 +175,7 @@ private slots:
         QScopedPointer<QRecordTaskInfo> task(loopTask(300, 3));
         QSignalSpy stopped(&controller, &QRecordTaskCtrl::emitExecTaskStop);
         screen.recordTask(task.data());
-        QVERIFY(stopped.wait(5000));
+        QVERIFY(stopped.wait(testsupport::kDesktopAnswerMs));
         QCOMPARE(screen.kinds(), QStringList({ QStringLiteral("cut"), QStringLiteral("cut"), QStringLiteral("stop") }));
         // Periods are kept on their schedule: the n-th event comes no sooner than n periods after
         // the start. (The gap between two events may be shorter when the first was handled late.)
@@ -206,7 +207,7 @@ private slots:
             resumedAt = screen.now();
             controller.OnRecordResume();
         });
-        QVERIFY(stopped.wait(5000));
+        QVERIFY(stopped.wait(testsupport::kDesktopAnswerMs));
         QCOMPARE(screen.kinds(), QStringList({ QStringLiteral("cut"), QStringLiteral("cut"), QStringLiteral("stop") }));
         const qint64 first = screen.events[0].second;
         QVERIFY2(first >= 400 + (resumedAt - pausedAt) - 5,
@@ -235,7 +236,7 @@ private slots:
         timer.pause(); // paused twice: the remainder stays
         QCOMPARE(timer.interval(), remainder);
         timer.resume();
-        QVERIFY(fired.wait(1000));
+        QVERIFY(fired.wait(testsupport::kDesktopAnswerMs));
         QCOMPARE(timer.interval(), 300);
         QVERIFY(timer.isActive());
         timer.stop();
@@ -300,7 +301,7 @@ private slots:
         qint64 firedAt = 0;
         QSignalSpy started(&controller, &QRecordTaskCtrl::emitExecTaskInfo);
         connect(&controller, &QRecordTaskCtrl::emitExecTaskInfo, this, [&] { firedAt = clock(); });
-        QVERIFY(started.wait(3000));
+        QVERIFY(started.wait(testsupport::kDesktopAnswerMs));
         QVERIFY(firedAt >= task->startTime);
         QCOMPARE(started.takeFirst().at(0).value<QRecordTaskInfo *>(), task);
         // The once-only task has run: nothing waits any more.

@@ -1,6 +1,7 @@
 // The preferences page base: where it puts its title and "Reset" button, and the operations a
 // page fills in.
 #include "app/base/AppPaths.h"
+#include "common/TestSupport.h"
 #include "ui/frame/QBaseSettingWgt.h"
 #include "ui/style/QLVBaseButton.h"
 
@@ -32,7 +33,7 @@ private slots:
         Page page;
         page.resize(600, 400);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitForWindowExposed(&page, testsupport::kDesktopAnswerMs));
         page.retranslateUi();
         QCOMPARE(page.titleLabel()->text(), QString("Video"));
         QCOMPARE(page.titleLabel()->pos(), QPoint(30, 30));

@@ -139,7 +139,7 @@ int runBox(const std::function<int()> &run, const QString &shotName, const std::
                 box = qobject_cast<QLVMessageBox *>(QApplication::activeModalWidget());
                 return box && box->isVisible();
             },
-            5000);
+            testsupport::kDesktopAnswerMs);
         if (!shown)
             return;
         if (!shotName.isEmpty() && desktop::waitForPainted(box))
@@ -209,7 +209,7 @@ private slots:
                 buttonCount = box->buttons().size();
                 if (button == -2) {
                     box->activateWindow();
-                    (void)QTest::qWaitForWindowActive(box);
+                    (void)QTest::qWaitForWindowActive(box, testsupport::kDesktopAnswerMs);
                     (void)desktop::pressKeys("Escape");
                 } else {
                     (void)desktop::click(
@@ -230,7 +230,7 @@ private slots:
         const int result = runBox([&] { return note.exec(); }, QStringLiteral("notebox.png"),
             [&](QLVMessageBox *) {
                 (void)desktop::click(desktop::centreOnScreen(note.checkBox()));
-                (void)QTest::qWaitFor([&] { return note.isDontRemind(); }, 2000);
+                (void)QTest::qWaitFor([&] { return note.isDontRemind(); }, testsupport::kDesktopAnswerMs);
                 checked = note.isDontRemind();
                 (void)desktop::click(desktop::centreOnScreen(note.okButton()));
             });
@@ -254,7 +254,7 @@ private slots:
         alone.setMessage(QStringLiteral("Done."));
         alone.setCancelVisible(false);
         alone.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&alone));
+        QVERIFY(QTest::qWaitForWindowExposed(&alone, testsupport::kDesktopAnswerMs));
         QCOMPARE(alone.okButton()->geometry().right(), alone.width() - 20 - 1);
         alone.close();
     }
@@ -269,7 +269,7 @@ private slots:
         box.setButtonKind(QLVMessageBox::OkButton);
         box.createButtons();
         box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(QTest::qWaitForWindowExposed(&box, testsupport::kDesktopAnswerMs));
         const QImage picture = box.grab().toImage();
         const QRect text = box.textRect();
         const int left = text.left() + box.textIndent();
@@ -316,7 +316,7 @@ private slots:
         edit->setPositiveNumberValidator();
         window->show();
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(QTest::qWaitForWindowActive(window, testsupport::kDesktopAnswerMs));
         QVERIFY(desktop::click(desktop::centreOnScreen(edit)));
         QTRY_VERIFY(edit->hasFocus());
         QVERIFY(desktop::typeText("a0b07x"));
@@ -373,7 +373,7 @@ private slots:
         QElapsedTimer held;
         held.start();
         QVERIFY(desktop::pressButton());
-        QTRY_COMPARE_WITH_TIMEOUT(spin->value(), 13, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(spin->value(), 13, testsupport::kDesktopAnswerMs);
         QVERIFY2(held.elapsed() >= 700, qPrintable(QString::number(held.elapsed())));
         QVERIFY(desktop::releaseButton());
         QTRY_VERIFY(spin->arrows().repeatTimerId() == 0);
@@ -396,7 +396,7 @@ private slots:
         edit->move(140, 20);
         window->show();
         window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(QTest::qWaitForWindowActive(window, testsupport::kDesktopAnswerMs));
         QVERIFY(desktop::click(desktop::centreOnScreen(edit)));
         QTRY_VERIFY(edit->hasFocus());
         QVERIFY(desktop::movePointer(desktop::centreOnScreen(spin) - QPoint(20, 0)));
@@ -608,10 +608,9 @@ private slots:
         // The combo's popup, open, with the pointer over its second row.
         combo->showPopup();
         QListWidget *list = combo->popupList();
-        QVERIFY(QTest::qWaitForWindowExposed(list->window()));
-        QVERIFY(
-            desktop::movePointer(desktop::onScreen(list->viewport(), list->visualItemRect(list->item(1)).center())));
-        QTRY_VERIFY(combo->itemWidget(1)->isHovered());
+        QVERIFY(QTest::qWaitForWindowExposed(list->window(), testsupport::kDesktopAnswerMs));
+        QVERIFY(desktop::hover(desktop::onScreen(list->viewport(), list->visualItemRect(list->item(1)).center()),
+            [&] { return combo->itemWidget(1)->isHovered(); }));
         QVERIFY(desktop::waitForPainted(list->window()));
         const QRect popup = list->window()->geometry();
         QVERIFY(saveScreenRegion(
@@ -627,7 +626,7 @@ private slots:
     {
         QLVAboutDlg about;
         about.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QVERIFY(QTest::qWaitForWindowExposed(&about, testsupport::kDesktopAnswerMs));
         QCOMPARE(about.size(), QSize(416, 256));
         QVERIFY(desktop::waitForPainted(&about));
         QVERIFY(saveScreenRegion(

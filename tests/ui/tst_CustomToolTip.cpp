@@ -4,6 +4,7 @@
 #include "app/base/AppPaths.h"
 #include "ui/frame/QCustomToolTip.h"
 
+#include "common/BusyLoops.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 
@@ -95,10 +96,13 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         watchForTip(&seen, &clock);
+        const double waitedBefore = testsupport::ownReadyWaitMs();
         const QPoint where(200, 150);
         const int result = QCustomToolTip::showTip(&parent, where, QStringLiteral("The name is not valid."),
             resourcePath(QStringLiteral("/image/common/rect.png")), 280, 30);
         const qint64 closedAtMs = clock.elapsed();
+        // What a busy machine alone kept the GUI thread waiting for a processor meanwhile.
+        const double heldBack = testsupport::ownReadyWaitMs() - waitedBefore;
 
         QCOMPARE(result, 0);
         QVERIFY(seen.shown);
@@ -117,10 +121,12 @@ private slots:
         const double qtContrast
             = testsupport::contrastRatio(tips.color(QPalette::ToolTipText), tips.color(QPalette::ToolTipBase));
         QVERIFY2(contrast >= qtContrast * 0.8, qPrintable(QString::number(qtContrast)));
-        // Nobody touched it: it closed on its own timer, not before 1.5 s and not much later.
+        // Nobody touched it: it closed on its own timer, not before 1.5 s and not much later than
+        // a busy machine made it.
         const qint64 shownForMs = closedAtMs - seen.shownAtMs;
         QVERIFY2(closedAtMs >= QCustomToolTip::kShowMs, qPrintable(QString::number(closedAtMs)));
-        QVERIFY2(shownForMs < QCustomToolTip::kShowMs + 1500, qPrintable(QString::number(shownForMs)));
+        QVERIFY2(shownForMs < QCustomToolTip::kShowMs + 1500 + heldBack,
+            qPrintable(QStringLiteral("%1 ms, %2 ms waiting for a processor").arg(shownForMs).arg(heldBack)));
         QVERIFY(seen.tip.isNull()); // made and destroyed inside showTip
     }
 

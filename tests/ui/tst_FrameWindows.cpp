@@ -145,7 +145,7 @@ private slots:
         QVERIFY(desktop::xdotool({ QStringLiteral("windowmove"), QString::number(window.winId()), "500", "300" }));
         // Waits for the window manager without running Qt's events, which would tell Qt.
         QPoint shown = before;
-        for (QDeadlineTimer deadline(5000); shown == before && !deadline.hasExpired();) {
+        for (QDeadlineTimer deadline(testsupport::kDesktopAnswerMs); shown == before && !deadline.hasExpired();) {
             QThread::msleep(20);
             shown = desktop::xGeometry(&window).topLeft();
         }
@@ -226,14 +226,14 @@ private slots:
         window.setBackgroundColor(QColor(24, 24, 24));
         window.resize(300, 200);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, testsupport::kDesktopAnswerMs));
         QElapsedTimer clock;
         clock.start();
         const double waitedBefore = testsupport::ownReadyWaitMs();
         QDialogColseAnimation::start(&window);
         QTRY_VERIFY(window.windowOpacity() < 0.9);
         QVERIFY(window.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), testsupport::kDesktopAnswerMs);
         const qint64 elapsed = clock.elapsed();
         // Late only by what a busy machine kept the GUI thread waiting for a processor.
         const double heldBack = testsupport::ownReadyWaitMs() - waitedBefore;
@@ -289,7 +289,7 @@ private slots:
         backdrop.setGeometry(0, 0, 1100, 560);
         backdrop.setBackgroundColor(QColor(70, 90, 110));
         backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, testsupport::kDesktopAnswerMs));
 
         QLVStandardDialog about;
         skinDialog(&about, "Lumivane Vidorra", QSize(416, 256));
@@ -383,8 +383,8 @@ private slots:
         framesLabel->adjustSize();
         tools.move(340, 120);
         tools.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&about));
-        QVERIFY(QTest::qWaitForWindowExposed(&tools));
+        QVERIFY(QTest::qWaitForWindowExposed(&about, testsupport::kDesktopAnswerMs));
+        QVERIFY(QTest::qWaitForWindowExposed(&tools, testsupport::kDesktopAnswerMs));
 
         QLVMenu menu;
         skintest::skinMenu(&menu, 26);
@@ -400,7 +400,7 @@ private slots:
         menu.addAction("Recent Areas")->setEnabled(false);
         menu.addMenu("More")->addAction("640 x 480");
         menu.popup(QPoint(60, 300));
-        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu, testsupport::kDesktopAnswerMs));
         menu.setActiveAction(region);
         for (QWidget *window : std::initializer_list<QWidget *> { &about, &tools, &menu })
             QVERIFY(desktop::waitForPainted(window));

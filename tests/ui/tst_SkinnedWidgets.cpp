@@ -1,5 +1,6 @@
 // The small skinned widgets without a display: the busy indicator's capsules and ticks, the
 // delegate combo's popup style, and the alignment grid's code path.
+#include "common/TestSupport.h"
 #include "ui/controls/QLVColorPickerTool.h"
 #include "ui/controls/QLVSDComboBox.h"
 #include "ui/controls/QLVTabScrollView.h"
@@ -71,10 +72,10 @@ private slots:
                 }
                 return ticks == 12;
             },
-            5000));
+            testsupport::kDesktopAnswerMs));
         QCOMPARE(indicator.angle(), 0);
         QCOMPARE(indicator.grab().toImage(), atZero);
-        QVERIFY(QTest::qWaitFor([&] { return indicator.angle() == 30; }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return indicator.angle() == 30; }, testsupport::kDesktopAnswerMs));
         indicator.stopAnimation();
         const QImage frozen = indicator.grab().toImage();
         QVERIFY(frozen != atZero);
@@ -233,7 +234,7 @@ private slots:
         view.setScrollOffset(0);
         view.show();
         QScrollBar *bar = view.pageArea()->scrollArea()->verticalScrollBar();
-        QVERIFY(QTest::qWaitFor([&] { return bar->maximum() > 300; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return bar->maximum() > 300; }, testsupport::kDesktopAnswerMs));
         QCOMPARE(view.pageOffset(2), 300);
         QCOMPARE(view.pageOffset(-1), 0);
         view.contentAreaToIndex(1);

@@ -52,12 +52,13 @@ QString describe(const QColor &c)
     return QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue());
 }
 
-// Opens the combo's popup with a click on its face and waits until the list is painted.
+// Opens the combo's popup with a click on its face and waits until the list is mapped and painted.
 QAbstractItemView *openByClick(QComboBox *combo)
 {
     desktop::click(desktop::centreOnScreen(combo));
     QAbstractItemView *view = combo->view();
-    if (!QTest::qWaitFor([&] { return view->isVisible(); }, 5000))
+    if (!QTest::qWaitFor([&] { return view->isVisible(); }, testsupport::kDesktopAnswerMs)
+        || !desktop::waitForShown(view->window()))
         return nullptr;
     desktop::waitForPainted(view->window());
     return view;
@@ -66,7 +67,7 @@ QAbstractItemView *openByClick(QComboBox *combo)
 void closePopup(QComboBox *combo)
 {
     desktop::pressKeys(QStringLiteral("Escape"));
-    QTest::qWaitFor([&] { return !combo->view()->isVisible(); }, 5000);
+    QTest::qWaitFor([&] { return !combo->view()->isVisible(); }, testsupport::kDesktopAnswerMs);
 }
 
 // A plain window of one colour for the picker to look at.
@@ -95,7 +96,8 @@ bool startPicking(QLVColorPickerTool *picker, const QPoint &at)
         return false;
     // A picker that does not follow the cursor is fed its point by its owner.
     picker->setPickPoint(at.x(), at.y(), true);
-    return QTest::qWaitFor([&] { return picker->pickPoint() == at && picker->color().alpha() == 255; }, 5000);
+    return QTest::qWaitFor(
+        [&] { return picker->pickPoint() == at && picker->color().alpha() == 255; }, testsupport::kDesktopAnswerMs);
 }
 
 } // namespace
@@ -150,15 +152,17 @@ private slots:
         if (rowHeight > 0)
             QCOMPARE(view->visualRect(view->model()->index(1, 0)).height(), rowHeight);
 
-        // Hover row 2: it becomes the highlighted row; row 1 keeps the plain background.
+        // Hover row 2: it becomes the highlighted row; row 1 keeps the plain background. The popup
+        // is painted on the screen, so mapped, before the pointer goes there.
         const QRect row2 = view->visualRect(view->model()->index(2, 0));
-        desktop::movePointer(view->viewport()->mapToGlobal(QPoint(row2.right() - 4, row2.center().y())));
-        QVERIFY(QTest::qWaitFor([&] { return view->currentIndex().row() == 2; }, 3000));
+        QVERIFY(desktop::hover(view->viewport()->mapToGlobal(QPoint(row2.right() - 4, row2.center().y())),
+            [&] { return view->currentIndex().row() == 2; }));
         QVERIFY(desktop::waitForPainted(view->window()));
         const QRect row1 = view->visualRect(view->model()->index(1, 0));
         const QPoint plain = view->viewport()->mapToGlobal(QPoint(row1.right() - 4, row1.center().y()));
         const QPoint lit = view->viewport()->mapToGlobal(QPoint(row2.right() - 4, row2.center().y() - 3));
-        QVERIFY2(QTest::qWaitFor([&] { return near(desktop::screenPixel(lit), highlight); }, 3000),
+        QVERIFY2(
+            QTest::qWaitFor([&] { return near(desktop::screenPixel(lit), highlight); }, testsupport::kDesktopAnswerMs),
             qPrintable(describe(desktop::screenPixel(lit))));
         QVERIFY2(near(desktop::screenPixel(plain), background), qPrintable(describe(desktop::screenPixel(plain))));
         // The popup's outermost pixels are the flat frame.
@@ -284,7 +288,7 @@ private slots:
             QVERIFY(openByClick(combo));
             QAbstractButton *box = combo->itemCheckBox(row);
             desktop::click(box->mapToGlobal(box->rect().center()));
-            QVERIFY(QTest::qWaitFor([&] { return !combo->view()->isVisible(); }, 3000));
+            QVERIFY(QTest::qWaitFor([&] { return !combo->view()->isVisible(); }, testsupport::kDesktopAnswerMs));
             QCOMPARE(combo->currentIndex(), row);
             QCOMPARE(checkedRows(), QList<int>({ row }));
         }
@@ -312,7 +316,7 @@ private slots:
             QAbstractButton *box = combo->itemCheckBox(row);
             desktop::click(box->mapToGlobal(box->rect().center()));
         }
-        QVERIFY(QTest::qWaitFor([&] { return clicks.count() == 2; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return clicks.count() == 2; }, testsupport::kDesktopAnswerMs));
         closePopup(combo);
         QCOMPARE(states.count(), 2);
         QCOMPARE(states.at(0), QVariantList({ 1, 2 }));
@@ -345,9 +349,9 @@ private slots:
         QScrollBar *bar = view.pageArea()->scrollArea()->verticalScrollBar();
         QCOMPARE(bar->pageStep(), 400);
         view.rebuildFiller();
-        QVERIFY(QTest::qWaitFor([&] { return view.filler()->height() == 300; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return view.filler()->height() == 300; }, testsupport::kDesktopAnswerMs));
         QCOMPARE(view.filler()->isVisible(), true);
-        QVERIFY(QTest::qWaitFor([&] { return bar->maximum() == 500; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return bar->maximum() == 500; }, testsupport::kDesktopAnswerMs));
 
         // Scrolling picks the tab of the page in view; the tab is chosen by code, so disabled.
         QSignalSpy pageChanges(&view, &QLVTabScrollView::emitCurrentWgtChange);
@@ -362,13 +366,13 @@ private slots:
         QAbstractButton *tab2 = view.tabStrip()->tabButton(2);
         QSignalSpy activated(view.tabStrip(), &QLVBaseScrollTabFrame::activated);
         desktop::click(desktop::centreOnScreen(tab2));
-        QVERIFY(QTest::qWaitFor([&] { return activated.count() == 1; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return activated.count() == 1; }, testsupport::kDesktopAnswerMs));
         QCOMPARE(bar->value(), 500 - 20);
         QCOMPARE(view.tabStrip()->currentIndex(), 2);
         QVERIFY(tab2->isEnabled());
         // Clicking the current tab again reports it again.
         desktop::click(desktop::centreOnScreen(tab2));
-        QVERIFY(QTest::qWaitFor([&] { return activated.count() == 2; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return activated.count() == 2; }, testsupport::kDesktopAnswerMs));
 
         // Chosen by code: the tab is disabled until another becomes current.
         view.setCurrentIndex(0);
@@ -390,7 +394,7 @@ private slots:
         QCOMPARE(centre->pos(), QPoint(4 + cell.width() + 1, 4 + cell.height() + 1));
         QSignalSpy alignments(&grid, &QNineGridsAlignmentWgt::emitAlignment);
         desktop::click(desktop::centreOnScreen(centre));
-        QVERIFY(QTest::qWaitFor([&] { return alignments.count() == 1; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return alignments.count() == 1; }, testsupport::kDesktopAnswerMs));
         QCOMPARE(alignments.at(0).at(0).toInt(), 4);
         QVERIFY(centre->isChecked() && !centre->isEnabled());
         // A second click on the disabled cell does nothing.
@@ -422,14 +426,14 @@ private slots:
             return info.contains(QStringLiteral("Width: 200")) && info.contains(QStringLiteral("Height: 120"))
                 && info.contains(QStringLiteral("IsViewable"));
         };
-        QVERIFY(QTest::qWaitFor(check, 5000));
+        QVERIFY(QTest::qWaitFor(check, testsupport::kDesktopAnswerMs));
         const QString tree
             = QString::fromLocal8Bit(testsupport::runTool("xwininfo", { "-children", "-id", QString::number(id) }));
         QVERIFY2(tree.contains(QStringLiteral("Parent window id: 0x%1").arg(player.winId(), 0, 16)), qPrintable(tree));
         player.hide();
-        QVERIFY(QTest::qWaitFor([&] { return !check(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !check(); }, testsupport::kDesktopAnswerMs));
         player.show();
-        QVERIFY(QTest::qWaitFor(check, 5000));
+        QVERIFY(QTest::qWaitFor(check, testsupport::kDesktopAnswerMs));
         QCOMPARE(surface->winId(), id);
     }
 
@@ -449,8 +453,8 @@ private slots:
         // The magnifier on the screen: 120 x 80 of the field's colour with a crosshair through it.
         const QRect inner = picker.innerRect(picker.mapFromGlobal(at)).translated(picker.geometry().topLeft());
         QCOMPARE(inner.size(), QSize(120, 80));
-        QVERIFY(
-            QTest::qWaitFor([&] { return !near(desktop::screenPixel(inner.center() + QPoint(1, 1)), blue, 3); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !near(desktop::screenPixel(inner.center() + QPoint(1, 1)), blue, 3); },
+            testsupport::kDesktopAnswerMs));
         const QImage shot = desktop::grabScreen(inner.adjusted(-3, -3, 3, 3 + 25));
         shot.save(desktop::artifactFolder(QStringLiteral("skins")) + "/picker-magnifier.png");
         QVERIFY(near(shot.pixelColor(3 + 10, 3 + 10), blue, 2));
@@ -463,12 +467,12 @@ private slots:
         QVERIFY2(tinted > 100, qPrintable(QString::number(tinted)));
 
         desktop::click(at);
-        QVERIFY(QTest::qWaitFor([&] { return picked.count() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return picked.count() == 1; }, testsupport::kDesktopAnswerMs));
         const QColor colour = picked.at(0).at(0).value<QColor>();
         QVERIFY2(near(colour, blue), qPrintable(describe(colour)));
         QCOMPARE(started.count(), 2);
         QCOMPARE(started.at(1).at(0).toBool(), false);
-        QVERIFY(QTest::qWaitFor([&] { return !picker.isVisible(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !picker.isVisible(); }, testsupport::kDesktopAnswerMs));
         QCOMPARE(picker.overlayAlpha(), 0);
     }
 
@@ -492,7 +496,7 @@ private slots:
             desktop::pressKeys(QStringLiteral("Escape"));
         else
             desktop::clickButton(3);
-        QVERIFY(QTest::qWaitFor([&] { return started.count() == 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return started.count() == 2; }, testsupport::kDesktopAnswerMs));
         QCOMPARE(started.at(1).at(0).toBool(), false);
         QVERIFY(!picker.isPicking());
         desktop::syncWithX();
@@ -678,7 +682,8 @@ private slots:
         styleColorPicker(&picker);
         QVERIFY(startPicking(&picker, desktop::onScreen(window, QPoint(300, 300))));
         const QRect drawn = picker.paintedRect(picker.mapFromGlobal(picker.pickPoint()));
-        QVERIFY(QTest::qWaitFor([&] { return desktop::screenPixel(drawn.topLeft()) == QColor(255, 255, 255); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return desktop::screenPixel(drawn.topLeft()) == QColor(255, 255, 255); },
+            testsupport::kDesktopAnswerMs));
         QVERIFY(desktop::saveScreenshot(
             drawn.adjusted(-20, -20, 20, 20), desktop::artifactFolder(QStringLiteral("skins")) + "/picker-skin.png"));
         picker.stopPick();

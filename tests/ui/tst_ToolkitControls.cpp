@@ -280,7 +280,7 @@ private slots:
                  static_cast<QLVBaseRectImageDraw *>(combo), static_cast<QLVBaseRectImageDraw *>(edit) })
             control->setWheelPolicy(QLVBaseRectImageDraw::WheelWithFocus);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, testsupport::kDesktopAnswerMs));
         edit->setFocusPolicy(Qt::StrongFocus);
         edit->setFocus();
         QVERIFY(!spin->hasFocus());
@@ -327,7 +327,7 @@ private slots:
         spin.setArrowRect(-1, qint16(arrowY), 0, 0);
         spin.resize(80, 24);
         spin.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&spin));
+        QVERIFY(QTest::qWaitForWindowExposed(&spin, testsupport::kDesktopAnswerMs));
         QLVBaseButton *up = spin.arrows().upButton();
         QLVBaseButton *down = spin.arrows().downButton();
         QTEST(up->y(), "upTop");

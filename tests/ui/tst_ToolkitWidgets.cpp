@@ -243,7 +243,7 @@ private slots:
         auto *panel = new QLVWidget(&dialog);
         panel->setGeometry(50, 50, 100, 100);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, testsupport::kDesktopAnswerMs));
         const QRect before = dialog.geometry();
         QTest::mouseDClick(panel, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
         QVERIFY(!dialog.isMaximized());
@@ -297,7 +297,7 @@ private slots:
         QImage strip = fourColourStrip(400, 30);
         button.setImage(&strip, false);
         button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QVERIFY(QTest::qWaitForWindowExposed(&button, testsupport::kDesktopAnswerMs));
         QSignalSpy clicked(&button, &QPushButton::clicked);
         QSignalSpy down(&button, &QLVBaseButton::mouseDown);
         QTest::mousePress(&button, Qt::LeftButton, Qt::NoModifier, QPoint(30, 10));
@@ -329,7 +329,7 @@ private slots:
             QImage strip = fourColourStrip(400, 30);
             button->setImage(&strip, false);
             window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(QTest::qWaitForWindowExposed(&window, testsupport::kDesktopAnswerMs));
             QEvent enter(QEvent::Enter);
             QApplication::sendEvent(button, &enter);
             QCOMPARE(button->state(), int(QLVBaseButtonDraw::Hover));

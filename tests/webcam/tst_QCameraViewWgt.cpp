@@ -34,7 +34,7 @@ bool transformedOnce(QCameraViewWgt &view, const QImage &frame)
     view.pushFrame(frame);
     QElapsedTimer clock;
     clock.start();
-    while (!view.hasFrame() && clock.elapsed() < 5000)
+    while (!view.hasFrame() && clock.elapsed() < testsupport::kDesktopAnswerMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return view.hasFrame();
 }

@@ -54,7 +54,7 @@ int alphaAt(const QByteArray &rgba, int width, int x, int y)
 bool morePictures(QRecordCameraObject *source, int count)
 {
     QSignalSpy pictures(source, &QRecordCameraObject::emitListenFrame);
-    return QTest::qWaitFor([&] { return pictures.count() >= count; }, 10000);
+    return QTest::qWaitFor([&] { return pictures.count() >= count; }, testsupport::kDesktopAnswerMs);
 }
 
 // "IsViewable", "IsUnMapped" or "IsUnviewable", as xwininfo reports the window.
@@ -68,7 +68,8 @@ QString mapState(QWidget *window)
 
 bool screenShows(const QPoint &global, const QColor &colour)
 {
-    return QTest::qWaitFor([&] { return near(desktop::screenPixel(global), colour, 40); }, 5000);
+    return QTest::qWaitFor(
+        [&] { return near(desktop::screenPixel(global), colour, 40); }, testsupport::kDesktopAnswerMs);
 }
 
 } // namespace
@@ -129,7 +130,7 @@ void tst_WebcamWindows::initTestCase()
     m_source = std::make_unique<QRecordCameraObject>();
     QSignalSpy started(m_source.get(), &QRecordCameraObject::emitCameraStartResult);
     m_source->setCamera(kFileCamera, true);
-    QVERIFY(QTest::qWaitFor([&] { return started.count() >= 1; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return started.count() >= 1; }, testsupport::kDesktopAnswerMs));
     QVERIFY(started.last().at(0).toBool());
     QVERIFY(morePictures(m_source.get(), 3));
 }
@@ -163,7 +164,8 @@ QVideoModePreviewWgt *tst_WebcamWindows::showFloatingView(const QRect &geometry)
     connect(m_source.get(), &QRecordCameraObject::emitListenFrame, m_floating.get(),
         QOverload<const QImage &>::of(&QFloatingCameraViewWgt::OnUpdateFrame));
     m_floating->SetHiddenWaitImage(false);
-    if (!desktop::waitForShown(m_floating.get(), 10000) || !desktop::waitForPainted(m_floating.get(), 5000))
+    if (!desktop::waitForShown(m_floating.get(), testsupport::kDesktopAnswerMs)
+        || !desktop::waitForPainted(m_floating.get(), testsupport::kDesktopAnswerMs))
         return nullptr;
     return m_floating.get();
 }
@@ -256,7 +258,7 @@ void tst_WebcamWindows::floatingViewShowsOnlyWithAPicture()
     QCOMPARE(mapState(m_floating.get()), QStringLiteral("IsUnMapped"));
     connect(m_source.get(), &QRecordCameraObject::emitListenFrame, m_floating.get(),
         QOverload<const QImage &>::of(&QFloatingCameraViewWgt::OnUpdateFrame));
-    QVERIFY(desktop::waitForShown(m_floating.get(), 10000));
+    QVERIFY(desktop::waitForShown(m_floating.get(), testsupport::kDesktopAnswerMs));
     QVERIFY(m_floating->view()->hasFrame());
     QCOMPARE(mapState(m_floating.get()), QStringLiteral("IsViewable"));
     QCOMPARE(desktop::xGeometry(m_floating.get()), QRect(200, 150, 320, 180));
@@ -274,7 +276,7 @@ void tst_WebcamWindows::aPendingShowIsCancelled()
     QVERIFY(!m_floating->isWaitingForImage());
     connect(m_source.get(), &QRecordCameraObject::emitListenFrame, m_floating.get(),
         QOverload<const QImage &>::of(&QFloatingCameraViewWgt::OnUpdateFrame));
-    QVERIFY(QTest::qWaitFor([&] { return m_floating->view()->hasFrame(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return m_floating->view()->hasFrame(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(morePictures(m_source.get(), 10)); // a third of a second: three looks of the wait timer
     QVERIFY(!m_floating->isVisible());
     QCOMPARE(mapState(m_floating.get()), QStringLiteral("IsUnMapped"));
@@ -293,7 +295,8 @@ void tst_WebcamWindows::draggingSizesKeepingTheAspect()
     QSignalSpy moved(view, &QVideoModePreviewWgt::emitMovePos);
     const QPoint corner(start.right() - 2, start.bottom() - 2);
     QVERIFY(desktop::drag(corner, corner + QPoint(160, 10)));
-    QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(view).size() == QSize(480, 270); }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return desktop::xGeometry(view).size() == QSize(480, 270); }, testsupport::kDesktopAnswerMs));
     QCOMPARE(desktop::xGeometry(view).topLeft(), start.topLeft());
     QCOMPARE(moved.count(), 0); // a resize is no move
     QCOMPARE(camera().nAlignment, -1);
@@ -304,7 +307,8 @@ void tst_WebcamWindows::draggingSizesKeepingTheAspect()
     const QRect big = desktop::xGeometry(view);
     const QPoint left(big.left(), big.top() + big.height() / 2);
     QVERIFY(desktop::drag(left, QPoint(big.right() + 150, left.y())));
-    QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(view).left() == big.right() - 3; }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return desktop::xGeometry(view).left() == big.right() - 3; }, testsupport::kDesktopAnswerMs));
     QCOMPARE(desktop::xGeometry(view).right(), big.right());
     QCOMPARE(desktop::xGeometry(view).width(), 4);
 }
@@ -316,8 +320,9 @@ void tst_WebcamWindows::movingStoresThePlacement()
     QSignalSpy moved(view, &QVideoModePreviewWgt::emitMovePos);
     const QPoint inside(200 + 100, 150 + 120);
     QVERIFY(desktop::drag(inside, inside + QPoint(60, 40)));
-    QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(view) == QRect(260, 190, 320, 180); }, 5000));
-    QVERIFY(QTest::qWaitFor([&] { return moved.count() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return desktop::xGeometry(view) == QRect(260, 190, 320, 180); }, testsupport::kDesktopAnswerMs));
+    QVERIFY(QTest::qWaitFor([&] { return moved.count() == 1; }, testsupport::kDesktopAnswerMs));
     QCOMPARE(camera().nAlignment, -1);
     const QPoint screen = getCurrentRecordScreenRect().topLeft();
     QCOMPARE(camera().dOverlayLeft, double(260 - screen.x()) / 1280);
@@ -336,31 +341,31 @@ void tst_WebcamWindows::mirrorAndRotateButtons()
     QVERIFY(screenShows(probe, kBottomLeft));
 
     QVERIFY(desktop::click(desktop::centreOnScreen(bar->flipHButton())));
-    QVERIFY(QTest::qWaitFor([&] { return camera().bFlipH; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return camera().bFlipH; }, testsupport::kDesktopAnswerMs));
     QVERIFY(!camera().bFlipV);
     QVERIFY(screenShows(probe, kBottomRight)); // mirrored: the right half comes left
 
     QVERIFY(desktop::click(desktop::centreOnScreen(bar->flipHButton())));
-    QVERIFY(QTest::qWaitFor([&] { return !camera().bFlipH; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !camera().bFlipH; }, testsupport::kDesktopAnswerMs));
     QVERIFY(desktop::click(desktop::centreOnScreen(bar->rotateButton())));
-    QVERIFY(QTest::qWaitFor([&] { return camera().nAngle == 90; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return camera().nAngle == 90; }, testsupport::kDesktopAnswerMs));
     // A quarter turn clockwise brings the bottom-right quarter to the bottom-left.
     QVERIFY(screenShows(probe, kBottomRight));
     // At 90 degrees the horizontal button flips the picture's vertical axis.
     QVERIFY(desktop::click(desktop::centreOnScreen(bar->flipHButton())));
-    QVERIFY(QTest::qWaitFor([&] { return camera().bFlipV; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return camera().bFlipV; }, testsupport::kDesktopAnswerMs));
     QVERIFY(!camera().bFlipH);
     for (int turn = 0; turn < 3; ++turn) {
         const int before = camera().nAngle;
         QVERIFY(desktop::click(desktop::centreOnScreen(bar->rotateButton())));
-        QVERIFY(QTest::qWaitFor([&] { return camera().nAngle != before; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return camera().nAngle != before; }, testsupport::kDesktopAnswerMs));
     }
     QCOMPARE(camera().nAngle, 0);
 
     // The hide button hides the window and tells the webcam panel.
     QSignalSpy hidden(view, &QVideoModePreviewWgt::emitHideCameraPreview);
     QVERIFY(desktop::click(desktop::centreOnScreen(bar->hideButton())));
-    QVERIFY(QTest::qWaitFor([&] { return hidden.count() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return hidden.count() == 1; }, testsupport::kDesktopAnswerMs));
     QVERIFY(!view->isVisible());
 }
 
@@ -436,8 +441,8 @@ void tst_WebcamWindows::previewPanelNoticeAndPicture()
     QVERIFY(showsNotice());
 
     connect(m_source.get(), &QRecordCameraObject::emitListenFrame, &panel, &QCameraPreviewWgt::OnUpdateFrame);
-    QVERIFY(QTest::qWaitFor([&] { return panel.hasFrame(); }, 10000));
-    QVERIFY(QTest::qWaitFor([&] { return !showsNotice(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return panel.hasFrame(); }, testsupport::kDesktopAnswerMs));
+    QVERIFY(QTest::qWaitFor([&] { return !showsNotice(); }, testsupport::kDesktopAnswerMs));
     // The picture fits the 235 x 98 area: 174 x 98 centred, its top-left quarter red.
     const QPoint topLeft = desktop::onScreen(&panel, QPoint((235 - 174) / 2 + 20, 20));
     QVERIFY(screenShows(topLeft, kTopLeft));
@@ -473,14 +478,15 @@ void tst_WebcamWindows::previewPanelButtons()
     QVERIFY(button("m_btnMirrorV")->isHidden());
     QSignalSpy snapshot(&panel, &QCameraPreviewWgt::emitSnapshot);
     QVERIFY(desktop::click(desktop::centreOnScreen(button("m_btnRotate"))));
-    QVERIFY(QTest::qWaitFor([&] { return camera().nAngle == 90; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return camera().nAngle == 90; }, testsupport::kDesktopAnswerMs));
     QCOMPARE(panel.transformThread()->getTransformSettings().rotation, 90);
     QVERIFY(desktop::click(desktop::centreOnScreen(button("m_btnMirrorH"))));
-    QVERIFY(QTest::qWaitFor([&] { return camera().bFlipV; }, 5000)); // the other axis at 90 degrees
+    QVERIFY(QTest::qWaitFor(
+        [&] { return camera().bFlipV; }, testsupport::kDesktopAnswerMs)); // the other axis at 90 degrees
     QVERIFY(!camera().bFlipH);
     QVERIFY(panel.transformThread()->getTransformSettings().flipV);
     QVERIFY(desktop::click(desktop::centreOnScreen(button("m_btnSnapshot"))));
-    QVERIFY(QTest::qWaitFor([&] { return snapshot.count() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return snapshot.count() == 1; }, testsupport::kDesktopAnswerMs));
     // An owner without a snapshot action keeps that button off, camera or not.
     panel.setSnapshotAvailable(false);
     panel.OnCameraStartResult(true);
@@ -503,13 +509,13 @@ void tst_WebcamWindows::alignmentPopupStoresAndHides()
     popup.move(300, 300);
     popup.show();
     QVERIFY(desktop::waitForShown(&popup));
-    QVERIFY(QTest::qWaitFor([&] { return popup.isActiveWindow(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return popup.isActiveWindow(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(desktop::click(desktop::centreOnScreen(popup.alignmentGrid()->button(4))));
-    QVERIFY(QTest::qWaitFor([&] { return changed.count() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return changed.count() == 1; }, testsupport::kDesktopAnswerMs));
     QCOMPARE(camera().nAlignment, 4);
     QVERIFY(popup.isVisible());
     QVERIFY(desktop::click(desktop::centreOnScreen(&elsewhere)));
-    QVERIFY(QTest::qWaitFor([&] { return !popup.isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !popup.isVisible(); }, testsupport::kDesktopAnswerMs));
 
     // Values outside the grid are stored as "none"; collapsed, only the settings button shows.
     popup.OnAlignment(NineGridsAlignment(12));
@@ -543,27 +549,27 @@ void tst_WebcamWindows::toolbarMetersAndControls()
     QVERIFY(control("m_btnReturn")->isEnabled());
     QSignalSpy back(&toolbar, &QCameraToolbarWgt::emitExitCameraLargeView);
     QVERIFY(desktop::click(desktop::centreOnScreen(control("m_btnReturn"))));
-    QVERIFY(QTest::qWaitFor([&] { return back.count() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return back.count() == 1; }, testsupport::kDesktopAnswerMs));
 
     toolbar.OnCameraDeviceChanged(true);
     QSignalSpy refresh(&toolbar, &QCameraToolbarWgt::emitRefreshCameraView);
     QSignalSpy record(&toolbar, &QCameraToolbarWgt::emitCameraStartRecord);
     QVERIFY(desktop::click(desktop::centreOnScreen(control("m_btnRotate"))));
-    QVERIFY(QTest::qWaitFor([&] { return refresh.count() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return refresh.count() == 1; }, testsupport::kDesktopAnswerMs));
     QCOMPARE(camera().nAngle, 90);
     QVERIFY(desktop::click(desktop::centreOnScreen(control("m_btnFilpH"))));
-    QVERIFY(QTest::qWaitFor([&] { return refresh.count() == 2; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return refresh.count() == 2; }, testsupport::kDesktopAnswerMs));
     QVERIFY(camera().bFlipV);
     QVERIFY(!camera().bFlipH);
     QVERIFY(desktop::click(desktop::centreOnScreen(control("m_btnRec"))));
-    QVERIFY(QTest::qWaitFor([&] { return record.count() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return record.count() == 1; }, testsupport::kDesktopAnswerMs));
 
     // Dragging the toolbar by its empty band moves it with the pointer.
     const QRect before = desktop::xGeometry(&toolbar);
     const QPoint grip = desktop::onScreen(&toolbar, QPoint(400, 5));
     QVERIFY(desktop::drag(grip, grip + QPoint(30, 20)));
-    QVERIFY(QTest::qWaitFor(
-        [&] { return desktop::xGeometry(&toolbar).topLeft() == before.topLeft() + QPoint(30, 20); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(&toolbar).topLeft() == before.topLeft() + QPoint(30, 20); },
+        testsupport::kDesktopAnswerMs));
 }
 
 void tst_WebcamWindows::galleryWebcamWindows()
@@ -577,7 +583,7 @@ void tst_WebcamWindows::galleryWebcamWindows()
     QVERIFY(desktop::waitForPainted(&panel));
     QVERIFY(desktop::saveScreenshot(desktop::xGeometry(&panel), folder + "/preview-panel-notice.png"));
     connect(m_source.get(), &QRecordCameraObject::emitListenFrame, &panel, &QCameraPreviewWgt::OnUpdateFrame);
-    QVERIFY(QTest::qWaitFor([&] { return panel.hasFrame(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return panel.hasFrame(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(morePictures(m_source.get(), 3));
     QVERIFY(desktop::saveScreenshot(desktop::xGeometry(&panel), folder + "/preview-panel-picture.png"));
 

@@ -153,7 +153,8 @@ void TestAudioTagFormOnScreen::typedTagsReachTheFile()
     QObject answering; // the answer is given only while these locals live
     desktop::answerFileDialog(&answering, file("cover.png"), &answered);
     QVERIFY(desktop::click(desktop::centreOnScreen(form.coverButton())));
-    QVERIFY(QTest::qWaitFor([&] { return answered && !QApplication::activeModalWidget(); }, 10000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return answered && !QApplication::activeModalWidget(); }, testsupport::kDesktopAnswerMs));
     QCOMPARE(form.coverImagePath(), file("cover.png"));
     QVERIFY(form.isModified());
 

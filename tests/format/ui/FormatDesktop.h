@@ -12,13 +12,18 @@
 #include "record/base/CurrentRecordScreen.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QtTest>
 
 namespace formatdesktop {
 
-// Opens the list with a click on its face and clicks the row of the entry, as a user does.
+// Opens the list with a click on its face and clicks the row of the entry, as a user does. The
+// popup takes a row's release only once it has the pointer over that row and the double-click time
+// of the opening click is over, so the pointer rests on the row until the popup has it and a click
+// that went past is given again.
 inline bool pickOnScreen(QComboBox *list, const QString &entry)
 {
     const int row = list->findText(entry);
@@ -26,14 +31,26 @@ inline bool pickOnScreen(QComboBox *list, const QString &entry)
         return false;
     desktop::click(desktop::centreOnScreen(list));
     QAbstractItemView *view = list->view();
-    if (!QTest::qWaitFor([&] { return view->isVisible(); }, 5000))
+    if (!QTest::qWaitFor([&] { return view->isVisible(); }, testsupport::kDesktopAnswerMs)
+        || !desktop::waitForShown(view->window()))
         return false;
     desktop::waitForPainted(view->window());
     const QModelIndex index = view->model()->index(row, list->modelColumn(), view->rootIndex());
     view->scrollTo(index);
-    QTest::qWaitFor([&] { return view->visualRect(index).intersects(view->viewport()->rect()); }, 2000);
-    desktop::click(view->viewport()->mapToGlobal(view->visualRect(index).center()));
-    return QTest::qWaitFor([&] { return !view->isVisible() && list->currentText() == entry; }, 5000);
+    QTest::qWaitFor(
+        [&] { return view->visualRect(index).intersects(view->viewport()->rect()); }, testsupport::kDesktopAnswerMs);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    const QPoint at = view->viewport()->mapToGlobal(view->visualRect(index).center());
+    if (!desktop::hover(at, [&] { return view->currentIndex() == index; }))
+        return false;
+    // A click returns once Qt has handled it; one the popup took closes it within this time.
+    constexpr int kClickAgainMs = 3000;
+    for (QDeadlineTimer deadline(testsupport::kDesktopAnswerMs); view->isVisible() && !deadline.hasExpired();) {
+        desktop::clickButton();
+        QTest::qWaitFor([&] { return !view->isVisible(); }, kClickAgainMs);
+    }
+    return QTest::qWaitFor(
+        [&] { return !view->isVisible() && list->currentText() == entry; }, testsupport::kDesktopAnswerMs);
 }
 
 // Records about the given seconds of a screen area (or of system sound alone) with the current

@@ -2,6 +2,7 @@
 // tiles, their order, the device and custom listings, the bound format's tile and the model's
 // roles.
 #include "app/base/AppPaths.h"
+#include "common/TestSupport.h"
 #include "format/FormatChunks.h"
 #include "format/ui/QFormatWidget.h"
 #include "ui/itemviews/QLVTableView.h"
@@ -232,7 +233,7 @@ private slots:
         list.bindFormat(&bound);
         list.resize(485, 204);
         list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(QTest::qWaitForWindowExposed(&list, testsupport::kDesktopAnswerMs));
         list.parentNodeChange(tree.video);
         const QImage shot = list.listView()->viewport()->grab().toImage();
         const QRect mp4 = list.listView()->visualRect(list.sortModel()->index(0, 0));

@@ -42,7 +42,7 @@ bool clickTile(QFormatSettingPage *page, const QString &name)
     QLVListView *view = list->listView();
     const QRect tile = view->visualRect(list->sortModel()->index(row, 0));
     desktop::click(view->viewport()->mapToGlobal(tile.center()));
-    return QTest::qWaitFor([&] { return page->pageFormat().mediaType == name; }, 5000);
+    return QTest::qWaitFor([&] { return page->pageFormat().mediaType == name; }, testsupport::kDesktopAnswerMs);
 }
 
 } // namespace
@@ -142,7 +142,7 @@ private slots:
         QVERIFY(manager->customStore()->customDefInfos().isEmpty());
 
         QVERIFY(desktop::click(desktop::centreOnScreen(page->settingButton())));
-        QTRY_VERIFY_WITH_TIMEOUT(!page->formatPanel()->isHidden(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->formatPanel()->isHidden(), testsupport::kDesktopAnswerMs);
         QVERIFY(desktop::waitForPainted(window.get()));
         QVERIFY(formatdesktop::pickOnScreen(page->formatPanel()->videoWidget()->frameRateList(), "24 fps"));
         QCOMPARE(page->presetBox()->currentText(), QString("Customized"));
@@ -160,7 +160,7 @@ private slots:
         // Cancel leaves the manager as apply left it.
         const QString before = manager->currentFormat()->mediaType;
         QVERIFY(desktop::click(desktop::centreOnScreen(page->settingButton())));
-        QTRY_VERIFY_WITH_TIMEOUT(page->formatPanel()->isHidden(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->formatPanel()->isHidden(), testsupport::kDesktopAnswerMs);
         QVERIFY(clickTile(page, "MKV"));
         page->cancel();
         QCOMPARE(manager->currentFormat()->mediaType, before);
@@ -215,7 +215,7 @@ private slots:
         QVERIFY(desktop::waitForPainted(window.get()));
         QCOMPARE(page->formatList()->currentName(), QString("MP4"));
         QVERIFY(desktop::click(desktop::centreOnScreen(page->settingButton())));
-        QTRY_VERIFY_WITH_TIMEOUT(!page->formatPanel()->isHidden(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->formatPanel()->isHidden(), testsupport::kDesktopAnswerMs);
         QVERIFY(desktop::waitForPainted(window.get()));
         QLVSDComboBox *codecs = page->formatPanel()->videoWidget()->encoderList();
         QVERIFY(formatdesktop::pickOnScreen(codecs, "MPEG-4"));
@@ -279,7 +279,7 @@ private slots:
         for (const auto &step : steps) {
             if (step.inPanel && page->formatPanel()->isHidden()) {
                 QVERIFY(desktop::click(desktop::centreOnScreen(page->settingButton())));
-                QTRY_VERIFY_WITH_TIMEOUT(!page->formatPanel()->isHidden(), 5000);
+                QTRY_VERIFY_WITH_TIMEOUT(!page->formatPanel()->isHidden(), testsupport::kDesktopAnswerMs);
                 QVERIFY(desktop::waitForPainted(window.get()));
             }
             QVERIFY2(formatdesktop::pickOnScreen(step.inPanel ? codecs : page->presetBox(), step.pick), step.pick);

@@ -176,10 +176,10 @@ private slots:
     {
         SKIP_WITHOUT_DISPLAY();
         QVERIFY(desktop::click(desktop::centreOnScreen(m_panel->audioButton())));
-        QTRY_VERIFY_WITH_TIMEOUT(m_panel->videoWidget()->isHidden(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_panel->videoWidget()->isHidden(), testsupport::kDesktopAnswerMs);
         QVERIFY(!m_panel->audioWidget()->isHidden());
         QVERIFY(desktop::click(desktop::centreOnScreen(m_panel->videoButton())));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_panel->videoWidget()->isHidden(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_panel->videoWidget()->isHidden(), testsupport::kDesktopAnswerMs);
         QVERIFY(m_panel->audioWidget()->isHidden());
 
         QVERIFY(desktop::waitForPainted(m_page.get()));
@@ -229,7 +229,7 @@ private slots:
         QVERIFY(preset);
         m_panel->setEncoderInfo(preset);
         QVERIFY(desktop::click(desktop::centreOnScreen(m_panel->videoButton())));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_panel->videoWidget()->isHidden(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_panel->videoWidget()->isHidden(), testsupport::kDesktopAnswerMs);
         QLVSDComboBox *encoders = m_panel->videoWidget()->encoderList();
         const int entry = encoders->findText(encoder);
         QVERIFY(entry >= 0);

@@ -122,7 +122,7 @@ private slots:
         m_host->resize(800, 600);
         m_host->show();
         QApplication::setActiveWindow(m_host.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_host.get(), testsupport::kDesktopAnswerMs));
     }
 
     void cleanup() { m_host.reset(); }

@@ -125,7 +125,7 @@ bool playingRowIsSelected(QHistoryDlgEx &dialog, const char *name)
             return row >= 0 && list->view()->selectionModel()->isRowSelected(row, QModelIndex())
                 && list->view()->selectionModel()->selectedRows(1).size() == 1;
         },
-        5000);
+        testsupport::kDesktopAnswerMs);
     for (const char *button : { "m_btnDelete", "m_btnLocation" })
         if (!part<QLVBaseButton>(&dialog, button)->isEnabled()) {
             qWarning() << button << "disabled";
@@ -366,7 +366,7 @@ bool TestHistoryDlgEx::open(QHistoryDlgEx &dialog)
     dialog.move(40, 40);
     dialog.show();
     // Shown, not "painted": the player's picture lies in an X window of its own over the widget.
-    return desktop::waitForShown(&dialog) && QTest::qWaitForWindowExposed(&dialog);
+    return desktop::waitForShown(&dialog) && QTest::qWaitForWindowExposed(&dialog, testsupport::kDesktopAnswerMs);
 }
 
 void TestHistoryDlgEx::videoRowShowsAFrameAndSpaceTogglesPlay()
@@ -379,7 +379,7 @@ void TestHistoryDlgEx::videoRowShowsAFrameAndSpaceTogglesPlay()
     QTRY_VERIFY(player->isVisible() && !dialog.playControl()->isHidden() && dialog.playControl()->isEnabled());
     QVERIFY(!dialog.isFileMissing());
     // The clip's first picture (ffmpeg's colour test card) reaches the screen, not the grey frame.
-    QTRY_VERIFY_WITH_TIMEOUT(paintedPixels(globalRect(player)) > 2000, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(paintedPixels(globalRect(player)) > 2000, testsupport::kDesktopAnswerMs);
     QVERIFY(!player->isPlaying());
 
     // Space, as a user presses it after a click on the picture, plays and then pauses.
@@ -554,7 +554,7 @@ void TestHistoryDlgEx::keyboardFocusShowsALightOutline()
     QTRY_VERIFY(dialog.isActiveWindow());
     QHistoryPlayControlWgt *bar = dialog.playControl();
     QTRY_VERIFY(bar->isEnabled() && bar->duration() > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(paintedPixels(globalRect(dialog.player())) > 2000, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(paintedPixels(globalRect(dialog.player())) > 2000, testsupport::kDesktopAnswerMs);
     QTableViewEx *list = dialog.historyList()->view();
     QTRY_VERIFY(list->hasFocus());
     if (trim) {
@@ -670,7 +670,8 @@ void TestHistoryDlgEx::sortMenuReversesOnlyTheCurrentKeyAndIsStored()
         QLVMenu *menu = dialog.sortMenu();
         if (!desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(&dialog, "m_btnSort"))))
             return false;
-        if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000) || !desktop::waitForShown(menu))
+        if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, testsupport::kDesktopAnswerMs)
+            || !desktop::waitForShown(menu))
             return false;
         // The menu opens above the button, its bottom at the button's top.
         if (menu->geometry().bottom() + 1 > desktop::centreOnScreen(part<QLVBaseButton>(&dialog, "m_btnSort")).y())
@@ -678,7 +679,7 @@ void TestHistoryDlgEx::sortMenuReversesOnlyTheCurrentKeyAndIsStored()
         for (QAction *action : menu->actions())
             if (action->text() == text)
                 return desktop::click(menu->mapToGlobal(menu->actionGeometry(action).center()))
-                    && QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000);
+                    && QTest::qWaitFor([menu] { return !menu->isVisible(); }, testsupport::kDesktopAnswerMs);
         return false;
     };
 
@@ -749,7 +750,8 @@ bool showAndMove(QHistoryDlgEx &dialog, const QPoint &shownAt, const QPoint &mov
     }
     return desktop::xdotool({ QStringLiteral("windowmove"), QString::number(target), QString::number(movedTo.x()),
                QString::number(movedTo.y()) })
-        && QTest::qWaitFor([&] { return desktop::xGeometry(&dialog).topLeft() == movedTo; }, 5000);
+        && QTest::qWaitFor(
+            [&] { return desktop::xGeometry(&dialog).topLeft() == movedTo; }, testsupport::kDesktopAnswerMs);
 }
 
 } // namespace
@@ -775,7 +777,7 @@ void TestHistoryDlgEx::sortMenuOpensAtItsButton()
     const QPoint buttonTop = desktop::onScreen(button, QPoint(0, 0));
     QVERIFY(desktop::click(buttonTop + QPoint(button->width() / 2, button->height() / 2)));
     QLVMenu *menu = dialog.sortMenu();
-    QVERIFY(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([menu] { return menu->isVisible(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(desktop::waitForShown(menu));
     const QRect wanted(QPoint(buttonTop.x() - 20, buttonTop.y() - menu->height()), menu->size());
     QRect shown;
@@ -784,7 +786,7 @@ void TestHistoryDlgEx::sortMenuOpensAtItsButton()
             shown = desktop::xGeometry(menu);
             return shown == wanted;
         },
-        5000);
+        testsupport::kDesktopAnswerMs);
     QVERIFY2(placed,
         qPrintable(QStringLiteral("menu at %1,%2 %3x%4, wanted at %5,%6 %7x%8")
                        .arg(shown.x())
@@ -796,7 +798,7 @@ void TestHistoryDlgEx::sortMenuOpensAtItsButton()
                        .arg(wanted.width())
                        .arg(wanted.height())));
     QVERIFY(desktop::pressKeys(QStringLiteral("Escape")));
-    QVERIFY(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([menu] { return !menu->isVisible(); }, testsupport::kDesktopAnswerMs));
 }
 
 void TestHistoryDlgEx::rowMenuOpensAtThePointer_data()
@@ -823,7 +825,7 @@ void TestHistoryDlgEx::rowMenuOpensAtThePointer()
         = desktop::onScreen(view->viewport(), view->visualRect(list->sortModel()->index(1, 1)).center());
     QVERIFY(desktop::click(pointer, 3));
     QLVMenu *menu = list->menu();
-    QVERIFY(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([menu] { return menu->isVisible(); }, testsupport::kDesktopAnswerMs));
     QVERIFY(desktop::waitForShown(menu));
     QRect shown;
     const bool atPointer = QTest::qWaitFor(
@@ -831,7 +833,7 @@ void TestHistoryDlgEx::rowMenuOpensAtThePointer()
             shown = desktop::xGeometry(menu);
             return shown.topLeft() == pointer;
         },
-        5000);
+        testsupport::kDesktopAnswerMs);
     QVERIFY2(atPointer,
         qPrintable(QStringLiteral("menu at %1,%2, pointer at %3,%4")
                        .arg(shown.x())
@@ -839,25 +841,25 @@ void TestHistoryDlgEx::rowMenuOpensAtThePointer()
                        .arg(pointer.x())
                        .arg(pointer.y())));
     QVERIFY(desktop::pressKeys(QStringLiteral("Escape")));
-    QVERIFY(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([menu] { return !menu->isVisible(); }, testsupport::kDesktopAnswerMs));
 
     // The Show list drops just below its box, or over it where the screen ends.
     auto *type = part<QLVSDComboBox>(&dialog, "m_cmbType");
     const QRect box(desktop::onScreen(type, QPoint(0, 0)), type->size());
     QVERIFY(desktop::click(box.center()));
     QWidget *popup = type->view()->window();
-    QVERIFY(QTest::qWaitFor([popup] { return popup->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([popup] { return popup->isVisible(); }, testsupport::kDesktopAnswerMs));
     const bool atBox = QTest::qWaitFor(
         [&] {
             shown = desktop::xGeometry(popup);
             return shown.adjusted(0, -3, 0, 3).intersects(box) && qAbs(shown.left() - box.left()) <= 2;
         },
-        5000);
+        testsupport::kDesktopAnswerMs);
     QVERIFY2(atBox,
         qPrintable(
             QStringLiteral("list at %1,%2, box at %3,%4").arg(shown.x()).arg(shown.y()).arg(box.x()).arg(box.y())));
     QVERIFY(desktop::pressKeys(QStringLiteral("Escape")));
-    QVERIFY(QTest::qWaitFor([popup] { return !popup->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([popup] { return !popup->isVisible(); }, testsupport::kDesktopAnswerMs));
 }
 
 // The tag form stands centred over the library window where the X server has it: Qt's record of
@@ -873,7 +875,8 @@ void TestHistoryDlgEx::tagFormOpensCentredOverTheWindow()
     const QPoint movedTo(420, 280);
     QVERIFY(desktop::xdotool({ QStringLiteral("windowmove"), QString::number(dialog.winId()),
         QString::number(movedTo.x()), QString::number(movedTo.y()) }));
-    QVERIFY(QTest::qWaitFor([&] { return desktop::xGeometry(&dialog).topLeft() == movedTo; }, 5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return desktop::xGeometry(&dialog).topLeft() == movedTo; }, testsupport::kDesktopAnswerMs));
     dialog.selectFile(media("tone.mp3"));
     QTRY_VERIFY(part<QLVBaseButton>(&dialog, "m_btnTag")->isEnabled());
 
@@ -956,7 +959,7 @@ void TestHistoryDlgEx::doubleClickGoesFullScreenWithTheBarUnderThePointer()
     QTRY_VERIFY(dialog.isActiveWindow());
     QVERIFY(doubleClickAt(desktop::centreOnScreen(player)));
     QTRY_VERIFY(dialog.isFullScreenMode());
-    QTRY_COMPARE_WITH_TIMEOUT(desktop::xGeometry(&dialog), screen, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::xGeometry(&dialog), screen, testsupport::kDesktopAnswerMs);
     QVERIFY(!dialog.historyList()->isVisible());
     // The bar is a window of its own, over the bottom of the screen, shown only under the pointer.
     QVERIFY(bar->isWindow());
@@ -970,7 +973,8 @@ void TestHistoryDlgEx::doubleClickGoesFullScreenWithTheBarUnderThePointer()
     // On the screen the bar's own grey lies over the full-screen picture: the window manager keeps
     // it above the focused full-screen window.
     const QRect strip(screen.left(), screen.bottom() - 59, screen.width(), 60);
-    QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(desktop::grabScreen(strip), QColor(34, 34, 34), 2) > strip.width() * 30, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(desktop::grabScreen(strip), QColor(34, 34, 34), 2) > strip.width() * 30,
+        testsupport::kDesktopAnswerMs);
     desktop::saveScreenshot(screen, desktop::artifactFolder("library") + "/full-screen-bar.png");
     QVERIFY(desktop::movePointer(screen.center()));
     QTRY_VERIFY(!bar->isVisible());
@@ -978,7 +982,7 @@ void TestHistoryDlgEx::doubleClickGoesFullScreenWithTheBarUnderThePointer()
     // Escape leaves full screen: the dialog, its list and the bar inside it are back.
     QVERIFY(desktop::pressKeys(QStringLiteral("Escape")));
     QTRY_VERIFY(!dialog.isFullScreenMode());
-    QTRY_COMPARE_WITH_TIMEOUT(desktop::xGeometry(&dialog).size(), normal.size(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop::xGeometry(&dialog).size(), normal.size(), testsupport::kDesktopAnswerMs);
     QVERIFY(!bar->isWindow());
     QTRY_VERIFY(bar->isVisible() && dialog.historyList()->isVisible());
     // Escape outside full screen leaves the library open.
@@ -1031,14 +1035,15 @@ void TestHistoryDlgEx::missingFileShowsTheNotice()
     QCOMPARE(part<QLabel>(bar, "m_labTime")->text(), QStringLiteral("00:00:00/00:00:00"));
     // The notice's grey text in the left area.
     const QRect left(desktop::onScreen(&dialog, QPoint(0, 30)), QSize(dialog.width() - 302, dialog.height() - 90));
-    QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(desktop::grabScreen(left), QColor(153, 153, 153), 12) > 30, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        pixelsNear(desktop::grabScreen(left), QColor(153, 153, 153), 12) > 30, testsupport::kDesktopAnswerMs);
 
     // The row's menu offers no Edit, and the list's Edit, should it come, opens no trim bar.
     QTableViewEx *view = list->view();
     QVERIFY(desktop::click(
         desktop::onScreen(view->viewport(), view->visualRect(goneRow.sibling(goneRow.row(), 1)).center()), 3));
     QLVMenu *menu = list->menu();
-    QVERIFY(QTest::qWaitFor([menu] { return menu->isVisible(); }, 5000));
+    QVERIFY(QTest::qWaitFor([menu] { return menu->isVisible(); }, testsupport::kDesktopAnswerMs));
     QAction *edit = nullptr;
     for (QAction *action : menu->actions())
         if (action->text() == QLatin1String("Edit"))
@@ -1113,7 +1118,7 @@ void TestHistoryDlgEx::screenshotRowShowsTheViewerAtItsFittedScale()
     QVERIFY2(qFuzzyCompare(view->scale(), fitted), qPrintable(QString::number(view->scale())));
     QCOMPARE(bar->scaleText(), QStringLiteral("%1%").arg(int(fitted * 100)));
     // The pixels on the screen are the picture's: a colour test card, not the viewer's grey.
-    QTRY_VERIFY_WITH_TIMEOUT(paintedPixels(globalRect(view)) > 2000, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(paintedPixels(globalRect(view)) > 2000, testsupport::kDesktopAnswerMs);
 
     // Zoom out by the pointer: 30 % gives 10 %, then 1 %, never 0.
     bar->setScale(0.3);
@@ -1232,16 +1237,18 @@ void TestHistoryDlgEx::trimExportDeletingTheSourceShowsTheNewFile()
     auto *exportButton = part<QLVBaseButton>(bar, "m_btnExport");
     // Trim from 1 s to the end given of the file shown, Export, OK with the check box as asked.
     const auto exportRange = [&](const QTime &to, bool deleteSource) {
-        if (!QTest::qWaitFor(
-                [&] { return dialog.player()->isVisible() && bar->isEnabled() && bar->duration() > 0; }, 5000))
+        if (!QTest::qWaitFor([&] { return dialog.player()->isVisible() && bar->isEnabled() && bar->duration() > 0; },
+                testsupport::kDesktopAnswerMs))
             return false;
         if (!desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(bar, "m_btnTrim"))))
             return false;
-        if (!QTest::qWaitFor([&] { return dialog.isTrimMode(); }, 5000) || !desktop::waitForShown(start))
+        if (!QTest::qWaitFor([&] { return dialog.isTrimMode(); }, testsupport::kDesktopAnswerMs)
+            || !desktop::waitForShown(start))
             return false;
         if (!typeTime(start, QStringLiteral("00:00:01.000")) || !typeTime(end, to.toString("hh:mm:ss.zzz")))
             return false;
-        if (!QTest::qWaitFor([&] { return end->time() == to && exportButton->isEnabled(); }, 5000))
+        if (!QTest::qWaitFor(
+                [&] { return end->time() == to && exportButton->isEnabled(); }, testsupport::kDesktopAnswerMs))
             return false;
         ModalAnswerer answerer;
         answerer.tickCheckBox = deleteSource;
@@ -1364,7 +1371,7 @@ void TestHistoryDlgEx::unplayableFileShowsANoticeAndNoControls()
             && time->text() == QLatin1String("00:00:00/00:00:00") && !play->isHidden() && pause->isHidden()
             && pixelsNear(desktop::grabScreen(left), QColor(153, 153, 153), 12) > 30;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(showsTheNotice(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsTheNotice(), testsupport::kDesktopAnswerMs);
     QVERIFY(!dialog.isFileMissing());
     QVERIFY(desktop::pressKeys(QStringLiteral("space")));
     QVERIFY(desktop::syncWithX());
@@ -1379,11 +1386,11 @@ void TestHistoryDlgEx::unplayableFileShowsANoticeAndNoControls()
     QVERIFY(clickRow("small.mp4"));
     QTRY_VERIFY(dialog.player()->isVisible() && bar->isEnabled() && time->text().endsWith("/00:00:01"));
     QVERIFY(clickRow("REC_damaged.mp4"));
-    QTRY_VERIFY_WITH_TIMEOUT(showsTheNotice(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsTheNotice(), testsupport::kDesktopAnswerMs);
     // Picked once more: still nothing to play.
     QVERIFY(clickRow("REC_damaged.mp4"));
     QVERIFY(desktop::syncWithX());
-    QTRY_VERIFY_WITH_TIMEOUT(showsTheNotice(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsTheNotice(), testsupport::kDesktopAnswerMs);
 }
 
 // The speaker button of the modal library, as the user meets it: the pop-up opens at the button
@@ -1404,7 +1411,7 @@ void TestHistoryDlgEx::volumePopUpSetsTheStreamVolume()
     QTRY_VERIFY(bar->isEnabled() && bar->duration() > 0);
     QVERIFY(desktop::click(desktop::centreOnScreen(part<QLVBaseButton>(bar, "m_btnPlay"))));
     QTRY_VERIFY(dialog.player()->isPlaying());
-    QTRY_COMPARE_WITH_TIMEOUT(playerStreamVolume().percent, 100, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(playerStreamVolume().percent, 100, testsupport::kDesktopAnswerMs);
 
     auto *speaker = part<QLVBaseButton>(bar, "m_btnVolume");
     QVolumeWidget *popUp = bar->volumeWidget();
@@ -1429,25 +1436,27 @@ void TestHistoryDlgEx::volumePopUpSetsTheStreamVolume()
     // Two notches of the wheel down, then the Down key: 5 % each.
     QVERIFY(desktop::movePointer(desktop::centreOnScreen(popUp)));
     QVERIFY(desktop::clickButton(5) && desktop::clickButton(5));
-    QTRY_COMPARE_WITH_TIMEOUT(playerStreamVolume().percent, 90, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(playerStreamVolume().percent, 90, testsupport::kDesktopAnswerMs);
     QVERIFY(desktop::pressKeys(QStringLiteral("Down")));
-    QTRY_COMPARE_WITH_TIMEOUT(playerStreamVolume().percent, 85, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(playerStreamVolume().percent, 85, testsupport::kDesktopAnswerMs);
     QCOMPARE(dialog.player()->volume(), quint32(85));
     // A click low on the slider turns it down; the handle dragged to the bottom mutes, to the top
     // gives it all back.
     QLVBaseSlider *slider = popUp->slider();
     QVERIFY(desktop::click(desktop::onScreen(slider, QPoint(slider->width() / 2, slider->height() * 3 / 4))));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog.player()->volume() < 50, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(playerStreamVolume().percent, int(dialog.player()->volume()), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.player()->volume() < 50, testsupport::kDesktopAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        playerStreamVolume().percent, int(dialog.player()->volume()), testsupport::kDesktopAnswerMs);
     const auto dragHandle = [&](int dy) {
         const QPoint grip = desktop::centreOnScreen(slider->handleButton());
         return desktop::drag(grip, grip + QPoint(0, dy));
     };
     QVERIFY(dragHandle(slider->height()));
-    QTRY_VERIFY_WITH_TIMEOUT(playerStreamVolume().muted, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(playerStreamVolume().muted, testsupport::kDesktopAnswerMs);
     QCOMPARE(dialog.player()->volume(), quint32(0));
     QVERIFY(dragHandle(-slider->height()));
-    QTRY_VERIFY_WITH_TIMEOUT(playerStreamVolume().percent == 100 && !playerStreamVolume().muted, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        playerStreamVolume().percent == 100 && !playerStreamVolume().muted, testsupport::kDesktopAnswerMs);
     QCOMPARE(dialog.player()->volume(), quint32(100));
     QVERIFY(popUp->isVisible());
 
@@ -1580,9 +1589,10 @@ void TestHistoryDlgEx::rowsOfFilesCutShortOutsideAreRightWithoutAClick()
     const auto rowText = [&] { return list->view()->showToolTipText(index); };
     QTRY_VERIFY2_WITH_TIMEOUT(rowText().contains(QStringLiteral("File size: ") + sizeShown)
             && rowText().contains(QStringLiteral("Duration: 00:00:03")),
-        qPrintable(rowText()), 20000);
+        qPrintable(rowText()), testsupport::kDesktopAnswerMs);
     QVERIFY(list->playingEntry() && list->playingEntry()->filePath() != clip);
-    QTRY_COMPARE_WITH_TIMEOUT(attribute(library, clip, "FileSize"), QString::number(size), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        attribute(library, clip, "FileSize"), QString::number(size), testsupport::kDesktopAnswerMs);
     QCOMPARE(attribute(library, clip, "Duration"), QString::number(length));
 }
 
@@ -1620,15 +1630,15 @@ void TestHistoryDlgEx::rowsOfFilesReplacedByAnotherPictureSizeFollowThem()
     QHistoryDlgEx dialog;
     QVERIFY(open(dialog));
     QHistoryListWgtEx *list = dialog.historyList();
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        followsBlueClip(list, library, before), qPrintable(attribute(library, before, "Width")), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(followsBlueClip(list, library, before), qPrintable(attribute(library, before, "Width")),
+        testsupport::kDesktopAnswerMs);
 
     // The other row shows its red thumbnail; then its file is replaced and it is played.
     QTRY_VERIFY(isRed(paintedPicture(list, during)));
     QVERIFY(replace(during));
     dialog.selectFile(during);
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        followsBlueClip(list, library, during), qPrintable(attribute(library, during, "Width")), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(followsBlueClip(list, library, during), qPrintable(attribute(library, during, "Width")),
+        testsupport::kDesktopAnswerMs);
     QCOMPARE(attribute(library, during, "FileSize"), QString::number(QFileInfo(during).size()));
 }
 
@@ -1677,8 +1687,8 @@ void TestHistoryDlgEx::playedFileFollowsWhileTheOpeningCheckIsHeld()
     QTRY_VERIFY(isRed(paintedPicture(list, played)));
     QVERIFY(QFile::remove(played) && QFile::copy(blue, played));
     dialog.selectFile(played);
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        followsBlueClip(list, library, played), qPrintable(attribute(library, played, "Width")), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(followsBlueClip(list, library, played), qPrintable(attribute(library, played, "Width")),
+        testsupport::kDesktopAnswerMs);
     QCOMPARE(checked.count(), 0);
 }
 
@@ -1719,7 +1729,7 @@ void TestHistoryDlgEx::editedScreenshotBecomesANewPicture()
 
     ModalAnswerer answerer;
     QVERIFY(desktop::click(desktop::centreOnScreen(bar->toolBox()->exportButton())));
-    QTRY_VERIFY_WITH_TIMEOUT(answerer.seen.size() >= 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(answerer.seen.size() >= 2, testsupport::kDesktopAnswerMs);
     QCOMPARE(answerer.seen, (QStringList { kExportQuestion, "Export successfully!" }));
     const QStringList made = QDir(shots).entryList({ QStringLiteral("*.png") }, QDir::Files);
     QCOMPARE(made.size(), 1);
@@ -1772,7 +1782,7 @@ void TestHistoryDlgEx::searchAndSnapshotKeepThePlayingRowSelected()
     QVERIFY(desktop::movePointer(desktop::centreOnScreen(bar)));
     QVERIFY(desktop::waitForShown(snapshot));
     QVERIFY(desktop::click(desktop::centreOnScreen(snapshot)));
-    QTRY_COMPARE_WITH_TIMEOUT(rowFiles(list).size(), 5, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowFiles(list).size(), 5, testsupport::kDesktopAnswerMs);
     QVERIFY(playingRowIsSelected(dialog, "large.mp4"));
 }
 
@@ -1796,13 +1806,13 @@ void TestHistoryDlgEx::newEntriesShowTheirMarkUntilPicked()
         const QPoint middle = desktop::onScreen(view->viewport(), view->visualRect(cell).topLeft() + QPoint(6, 6));
         return pixelsNear(desktop::grabScreen(QRect(middle, QSize(4, 4))), mark, 12) == 16;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(markShown("shot.png") && markShown("small.mp4"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(markShown("shot.png") && markShown("small.mp4"), testsupport::kDesktopAnswerMs);
     QVERIFY(!markShown("tone.mp3"));
 
     const QModelIndex small = list->sortModel()->index(rowOf(list, QStringLiteral("small.mp4")), 1);
     QVERIFY(desktop::click(desktop::onScreen(view->viewport(), view->visualRect(small).center())));
     QVERIFY(playingRowIsSelected(dialog, "small.mp4"));
-    QTRY_VERIFY_WITH_TIMEOUT(!markShown("small.mp4"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!markShown("small.mp4"), testsupport::kDesktopAnswerMs);
     QVERIFY(markShown("shot.png"));
 }
 
@@ -1842,7 +1852,7 @@ void TestHistoryDlgEx::galleryLibraryDialog()
     QHistoryDlgEx dialog;
     QVERIFY(open(dialog));
     dialog.selectFile(media("large.mp4"));
-    QTRY_VERIFY_WITH_TIMEOUT(paintedPixels(globalRect(dialog.player())) > 2000, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(paintedPixels(globalRect(dialog.player())) > 2000, testsupport::kDesktopAnswerMs);
     const QString folder = desktop::artifactFolder("library");
     QVERIFY(desktop::saveScreenshot(desktop::xGeometry(&dialog), folder + "/library-dialog.png"));
     qInfo("gallery saved in %s", qPrintable(folder));

@@ -644,13 +644,13 @@ private slots:
         // the player follows it as a click would: that row is the one exported and deleted.
         const QRect cell = view->visualRect(list.sortModel()->index(0, 1));
         QVERIFY(desktop::click(desktop::onScreen(view->viewport(), cell.center())));
-        QVERIFY(QTest::qWaitFor([view] { return view->hasFocus(); }, 5000));
+        QVERIFY(QTest::qWaitFor([view] { return view->hasFocus(); }, testsupport::kDesktopAnswerMs));
         QVERIFY(desktop::pressKeys("Down"));
         const auto currentPath = [&] {
             const QHistoryChunk *chunk = QHistoryModelEx::chunkOf(list.sortModel()->mapToSource(view->currentIndex()));
             return chunk ? chunk->filePath() : QString();
         };
-        QVERIFY(QTest::qWaitFor([&] { return currentPath() == other; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return currentPath() == other; }, testsupport::kDesktopAnswerMs));
         QTRY_COMPARE(list.playingEntry()->filePath(), other);
 
         setTrim(list, 2 * kSecond, 4 * kSecond);

@@ -209,7 +209,8 @@ private slots:
             QVERIFY2(textContrast >= 7.0, qPrintable(QString::number(textContrast)));
             // It closes on its own after 1.5 s. The test notices the popup only at its next look, so
             // the time is counted from the key that brought it up, which came before it showed.
-            QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), testsupport::kDesktopAnswerMs);
             QVERIFY2(clock.elapsed() >= QCustomToolTip::kShowMs, qPrintable(QString::number(clock.elapsed())));
             QVERIFY(QFile::exists(keep));
             QCOMPARE(QDir(m_media.path()).entryList({ "*.mp4" }, QDir::Files).size(), 2);
@@ -284,7 +285,8 @@ private slots:
         QVERIFY(QFile::exists(renamed));
         if (!refusal.isEmpty()) {
             QTRY_COMPARE(shownText, refusal);
-            QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), testsupport::kDesktopAnswerMs);
         }
         QCOMPARE(started, QStringList());
 
@@ -364,7 +366,8 @@ private slots:
                 QCOMPARE(refused.count(), 0);
             } else {
                 QTRY_COMPARE(shownText, refusal);
-                QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), 15000);
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    !qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), testsupport::kDesktopAnswerMs);
                 QCOMPARE(refused.count(), 1);
             }
             QCOMPARE(list.sortModel()->index(0, 1).data().toString(), fileName);
@@ -417,7 +420,8 @@ private slots:
         QTRY_COMPARE(shownText, QString("Edit failed. The file has been moved or deleted."));
         QVERIFY2(labelWidth >= textWidth, qPrintable(QString("%1 < %2").arg(labelWidth).arg(textWidth)));
         QVERIFY2(labelRight < boxWidth, qPrintable(QString("%1 >= %2").arg(labelRight).arg(boxWidth)));
-        QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !qobject_cast<QCustomToolTip *>(QApplication::activeModalWidget()), testsupport::kDesktopAnswerMs);
         QVERIFY(!QFile::exists(folder.filePath("renamed-gone.mp4")));
         QCOMPARE(rowOf(list, gone), 1);
     }
@@ -437,7 +441,7 @@ private slots:
         QVERIFY(desktop::waitForPainted(&list));
         // Resting on a row brings its tip.
         QVERIFY(desktop::movePointer(rowPoint(list, 1)));
-        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), testsupport::kDesktopAnswerMs);
         // On to the other row, and its menu at once.
         QVERIFY(desktop::movePointer(rowPoint(list, 0)));
         QVERIFY(desktop::clickButton(3));

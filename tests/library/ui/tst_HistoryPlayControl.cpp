@@ -210,7 +210,7 @@ bool TestHistoryPlayControl::openPlayer()
     m_window->show();
     if (!desktop::waitForShown(m_window) || !m_player->openMedia(file("clip.mp4"), 0, 0))
         return false;
-    return QTest::qWaitFor([this] { return m_bar->duration() > 9 * kSecond; }, 10000);
+    return QTest::qWaitFor([this] { return m_bar->duration() > 9 * kSecond; }, testsupport::kDesktopAnswerMs);
 }
 
 void TestHistoryPlayControl::closePlayer()
@@ -249,7 +249,7 @@ void TestHistoryPlayControl::trimOverARealPlayer()
     QCOMPARE(trimMode.count(), 1);
     QVERIFY(!child<QWidget>(m_bar, "m_btnPlay")->isHidden());
     QVERIFY(child<QWidget>(m_bar, "m_btnPause")->isHidden());
-    QVERIFY(QTest::qWaitFor([this] { return !m_player->isPlaying(); }, 3000));
+    QVERIFY(QTest::qWaitFor([this] { return !m_player->isPlaying(); }, testsupport::kDesktopAnswerMs));
     auto *teStart = child<QLVTimeEdit>(m_bar, "m_teStart");
     auto *teEnd = child<QLVTimeEdit>(m_bar, "m_teEnd");
     QVERIFY(desktop::waitForShown(teStart));
@@ -260,9 +260,9 @@ void TestHistoryPlayControl::trimOverARealPlayer()
             && desktop::pressKeys(QStringLiteral("Tab"));
     };
     QVERIFY(typeTime(teStart, QStringLiteral("00:00:02.000")));
-    QVERIFY(QTest::qWaitFor([&] { return teStart->time() == QTime(0, 0, 2); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return teStart->time() == QTime(0, 0, 2); }, testsupport::kDesktopAnswerMs));
     QVERIFY(typeTime(teEnd, QStringLiteral("00:00:04.500")));
-    QVERIFY(QTest::qWaitFor([&] { return teEnd->time() == QTime(0, 0, 4, 500); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return teEnd->time() == QTime(0, 0, 4, 500); }, testsupport::kDesktopAnswerMs));
     QCOMPARE(labelText(m_bar, "m_labDuration"), QStringLiteral("Duration:00:00:02.500"));
     QVERIFY(child<QWidget>(m_bar, "m_btnExport")->isEnabled());
     QCOMPARE(configOf(settings).trimStart, quint64(2 * kSecond));
@@ -279,12 +279,13 @@ void TestHistoryPlayControl::trimOverARealPlayer()
 
     // Back to 4.5 s, then Export: OK in the box announces the export.
     QVERIFY(typeTime(teEnd, QStringLiteral("00:00:04.500")));
-    QVERIFY(QTest::qWaitFor([&] { return configOf(settings).trimEnd == quint64(4500000); }, 3000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return configOf(settings).trimEnd == quint64(4500000); }, testsupport::kDesktopAnswerMs));
     QSignalSpy exported(m_bar, &QHistoryPlayControlWgt::emitExport);
     BoxAnswerer answerer;
     answerer.arm(QStringLiteral("OK"));
     QVERIFY(desktop::click(desktop::centreOnScreen(child<QLVBaseButton>(m_bar, "m_btnExport"))));
-    QVERIFY(exported.count() == 1 || exported.wait(5000));
+    QVERIFY(exported.count() == 1 || exported.wait(testsupport::kDesktopAnswerMs));
     QVERIFY(answerer.answered);
     QCOMPARE(exported.first().first().toBool(), false);
 
@@ -318,7 +319,7 @@ void TestHistoryPlayControl::trimOverARealPlayer()
     QSignalSpy fullScreen(m_player, &QHistoryPlayWgt::emitFullScreen);
     QVERIFY(desktop::movePointer(desktop::centreOnScreen(m_player)));
     QVERIFY(desktop::xdotool({ "click", "--repeat", "2", "--delay", "80", "1" }));
-    QVERIFY(fullScreen.count() > 0 || fullScreen.wait(3000));
+    QVERIFY(fullScreen.count() > 0 || fullScreen.wait(testsupport::kDesktopAnswerMs));
 
     // Cancel puts back the settings as they were attached.
     QVERIFY(desktop::click(desktop::centreOnScreen(child<QLVBaseButton>(m_bar, "m_btnCancel"))));
@@ -348,18 +349,18 @@ void TestHistoryPlayControl::volumePopUp()
     QCOMPARE(shown.bottom(), buttonOnScreen.top() - 3); // its bottom edge 2 px above the button
     QVERIFY2(qAbs(shown.center().x() - buttonOnScreen.center().x()) <= 1,
         qPrintable(QString("%1 %2").arg(shown.center().x()).arg(buttonOnScreen.center().x())));
-    QVERIFY(QTest::qWaitFor([&] { return popUp->isActiveWindow(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return popUp->isActiveWindow(); }, testsupport::kDesktopAnswerMs));
 
     // The pop-up's 0-100 is the player's volume: a press three quarters down turns it low.
     QSignalSpy volume(m_bar, &QHistoryPlayControlWgt::emitVolumeChange);
     QVERIFY(desktop::click(desktop::onScreen(popUp->slider(), QPoint(8, popUp->slider()->height() * 3 / 4))));
-    QVERIFY(volume.count() > 0 || volume.wait(2000));
+    QVERIFY(volume.count() > 0 || volume.wait(testsupport::kDesktopAnswerMs));
     QVERIFY2(volume.last().first().toUInt() < 50, qPrintable(volume.last().first().toString()));
     QCOMPARE(m_player->volume(), volume.last().first().toUInt());
 
     // Clicking another window closes it.
     QVERIFY(desktop::click(desktop::centreOnScreen(&elsewhere)));
-    QVERIFY(QTest::qWaitFor([&] { return !popUp->isVisible(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !popUp->isVisible(); }, testsupport::kDesktopAnswerMs));
 }
 
 QTEST_MAIN(TestHistoryPlayControl)

@@ -1,5 +1,6 @@
 // The edit configuration and the job record: their defaults, what reset keeps, deep copies,
 // and the records' travel through queued signals.
+#include "common/TestSupport.h"
 #include "media/records/MediaJobParams.h"
 #include "media/records/VEEditConfig.h"
 

@@ -214,7 +214,7 @@ void tst_BasePlayWidget::sectionEndsAtItsLength()
     QCOMPARE(m_widget->duration(), kSecond);
     m_widget->seek(0);
     m_widget->OnPlay();
-    QTRY_COMPARE_WITH_TIMEOUT(m_control->finished, 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_control->finished, 1, testsupport::kDesktopAnswerMs);
     QVERIFY(!m_widget->isPlaying());
     QCOMPARE(m_control->progress, 100.0);
     QVERIFY(qAbs(qint64(nxc_player_get_position(m_widget->playerHandle())) - 3 * kSecond) < 60000);
@@ -268,7 +268,7 @@ void tst_BasePlayWidget::audioOnlyShowsLevels()
         lastWasNull = data == nullptr;
         lastRate = sps;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(blocks > 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(blocks > 0, testsupport::kDesktopAnswerMs);
     QCOMPARE(lastRate, 44100 / 2);
     m_widget->OnPause();
     QVERIFY(lastWasNull);

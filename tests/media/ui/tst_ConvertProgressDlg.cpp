@@ -71,8 +71,8 @@ private slots:
 
         QSignalSpy cancelled(&dialog, &QConvertProgressDlg::emitCancel);
         QVERIFY(desktop::click(desktop::centreOnScreen(cancel)));
-        QVERIFY(cancelled.count() == 1 || cancelled.wait(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 5000);
+        QVERIFY(cancelled.count() == 1 || cancelled.wait(testsupport::kDesktopAnswerMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), testsupport::kDesktopAnswerMs);
     }
 
     void titleCloseButtonCancelsToo()
@@ -82,8 +82,8 @@ private slots:
         QVERIFY(desktop::waitForShown(&dialog));
         QSignalSpy cancelled(&dialog, &QConvertProgressDlg::emitCancel);
         QVERIFY(desktop::click(desktop::centreOnScreen(dialog.closeButton())));
-        QVERIFY(cancelled.count() == 1 || cancelled.wait(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 5000);
+        QVERIFY(cancelled.count() == 1 || cancelled.wait(testsupport::kDesktopAnswerMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), testsupport::kDesktopAnswerMs);
     }
 };
 

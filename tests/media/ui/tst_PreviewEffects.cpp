@@ -136,7 +136,8 @@ private slots:
         manager.setVideoWindow(&window);
         QVERIFY(manager.openMedia(m_dir.filePath("halves.mp4"), 0, 0, 3));
         // Before: both halves squeezed into the window.
-        QTRY_VERIFY_WITH_TIMEOUT(reddish(desktop::windowPixel(&window, QPoint(40, 240))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            reddish(desktop::windowPixel(&window, QPoint(40, 240))), testsupport::kDesktopAnswerMs);
 
         VECropSettings crop;
         crop.rect1.x = 0.5;
@@ -155,7 +156,7 @@ private slots:
         manager.player()->endUpdate();
 
         // The right half fills the window; white text lies over the blue.
-        QTRY_VERIFY_WITH_TIMEOUT(bluish(desktop::windowPixel(&window, QPoint(20, 20))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(bluish(desktop::windowPixel(&window, QPoint(20, 20))), testsupport::kDesktopAnswerMs);
         QVERIFY(bluish(desktop::windowPixel(&window, QPoint(300, 460))));
         const QImage shot = desktop::grabScreen(desktop::xGeometry(&window));
         int white = 0;
@@ -279,19 +280,22 @@ private slots:
         // The default choice: the first sound track and the file's subtitle stream, in white.
         VEStreamSelection selection;
         manager.applyTrackSelection(selection);
-        QTRY_VERIFY_WITH_TIMEOUT(countPixels(windowShot(&window), lowerHalf, whitish) > 100, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            countPixels(windowShot(&window), lowerHalf, whitish) > 100, testsupport::kDesktopAnswerMs);
         desktop::saveScreenshot(
             desktop::xGeometry(&window), desktop::artifactFolder("media") + "/preview-subtitles.png");
         // A subtitle stream the file does not have: none drawn.
         selection.subtitleMode = 0;
         selection.subtitleIndex = 4;
         manager.applyTrackSelection(selection);
-        QTRY_COMPARE_WITH_TIMEOUT(countPixels(windowShot(&window), lowerHalf, whitish), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            countPixels(windowShot(&window), lowerHalf, whitish), 0, testsupport::kDesktopAnswerMs);
         // A subtitle file: its green words.
         selection.subtitleMode = -3;
         selection.subtitleFile = m_dir.filePath("green.srt").toStdString();
         manager.applyTrackSelection(selection);
-        QTRY_VERIFY_WITH_TIMEOUT(countPixels(windowShot(&window), lowerHalf, greenish) > 100, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            countPixels(windowShot(&window), lowerHalf, greenish) > 100, testsupport::kDesktopAnswerMs);
         QCOMPARE(countPixels(windowShot(&window), lowerHalf, whitish), 0);
 
         // The second sound track (1000 Hz) plays, then the first (440 Hz) from where it was.

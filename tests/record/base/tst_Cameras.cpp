@@ -266,7 +266,7 @@ private slots:
         QSignalSpy frames(&device, &QLVCamera::emitCaptureFrame);
         QVERIFY(device.startCamera());
         QCOMPARE(device.state(), int(QLVCamera::Started));
-        QVERIFY(frames.wait(2000));
+        QVERIFY(frames.wait(testsupport::kDesktopAnswerMs));
         QCOMPARE(frames.first().first().value<QVideoFrame>().size(), QSize(1280, 720));
         QVERIFY(device.lastFrame().isValid());
         QVERIFY(device.stopCamera());

@@ -63,14 +63,14 @@ private slots:
         SKIP_WITHOUT_DISPLAY();
         QVERIFY(x11HasWindowManager());
         QVERIFY(startHelper(m_helper, { kAlpha + ":100,120,400,300", kBeta + ":600,200,500,350" }));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            enumerate()->titles().contains(kAlpha) && enumerate()->titles().contains(kBeta), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(enumerate()->titles().contains(kAlpha) && enumerate()->titles().contains(kBeta),
+            testsupport::kDesktopAnswerMs);
         auto list = enumerate();
         m_alpha = list->find(kAlpha)->window();
         m_beta = list->find(kBeta)->window();
         QTRY_VERIFY_WITH_TIMEOUT(
             testsupport::runTool("xprop", { "-id", QString::number(m_beta), "_NET_FRAME_EXTENTS" }).contains("="),
-            10000);
+            testsupport::kDesktopAnswerMs);
     }
     void cleanupTestCase() { stopHelper(m_helper); }
 
@@ -192,7 +192,7 @@ private slots:
         own.setWindowTitle(QStringLiteral("Vidorra Test Own"));
         own.setGeometry(700, 650, 300, 200);
         own.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        QVERIFY(QTest::qWaitForWindowExposed(&own, testsupport::kDesktopAnswerMs));
         QWindowEnumerator enumerator;
         QTRY_VERIFY(
             !enumerator.ownWindowsIntersecting(QRect(0, 0, 1920, 1080), QWindowEnumerator::SkipOwnProcess).isEmpty());
@@ -219,7 +219,8 @@ private slots:
         QVERIFY(startHelper(special,
             { "Vidorra Tool:50,600,200,100:tool", "Vidorra Through:300,600,200,100:through",
                 "Vidorra Tiny:600,600,5,5:bare", "Vidorra Thin:700,600,5,200:bare" }));
-        QTRY_VERIFY_WITH_TIMEOUT(enumerate(0)->titles().contains(QStringLiteral("Vidorra Thin")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            enumerate(0)->titles().contains(QStringLiteral("Vidorra Thin")), testsupport::kDesktopAnswerMs);
         const QStringList byDefault = enumerate()->titles();
         const QStringList unfiltered = enumerate(0)->titles();
         stopHelper(special);
@@ -236,7 +237,7 @@ private slots:
     {
         QProcess brief;
         QVERIFY(startHelper(brief, { "Vidorra Brief:100,700,200,100" }));
-        QTRY_VERIFY_WITH_TIMEOUT(enumerate()->find(QStringLiteral("Vidorra Brief")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(enumerate()->find(QStringLiteral("Vidorra Brief")), testsupport::kDesktopAnswerMs);
         auto list = enumerate();
         QWndInfo *info = list->items.at(list->titles().indexOf(QStringLiteral("Vidorra Brief")));
         stopHelper(brief);

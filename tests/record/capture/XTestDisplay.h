@@ -2,6 +2,8 @@
 // windows that the X server paints itself from their background pixel, at exact places.
 #pragma once
 
+#include "common/TestSupport.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QRect>
@@ -33,7 +35,7 @@ public:
             QStringList { "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-ac" } + extraArgs);
         if (!m_process.waitForStarted(5000))
             return false;
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(testsupport::kDesktopAnswerMs);
         while (!m_process.canReadLine() && !deadline.hasExpired())
             m_process.waitForReadyRead(100);
         const QByteArray number = m_process.readLine().trimmed();

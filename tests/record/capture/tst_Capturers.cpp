@@ -100,8 +100,8 @@ void TestCapturers::init()
         QSKIP("needs the test harness's X display");
     m_green = solidWidget(m_greenRect, kGreen);
     m_red = solidWidget(m_redRect, kRed);
-    QVERIFY(QTest::qWaitForWindowExposed(m_green.get()));
-    QVERIFY(QTest::qWaitForWindowExposed(m_red.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_green.get(), testsupport::kDesktopAnswerMs));
+    QVERIFY(QTest::qWaitForWindowExposed(m_red.get(), testsupport::kDesktopAnswerMs));
     m_red->raise();
 }
 
@@ -238,7 +238,7 @@ void TestCapturers::shouldShowTheDesktopUnderTheProgramsOwnWindows()
                 before = now;
                 return same;
             }(),
-            10000);
+            testsupport::kDesktopAnswerMs);
     }
     const QByteArray raw = testsupport::runTool(QStringLiteral("ffmpeg"),
         { "-v", "error", "-f", "x11grab", "-video_size", QStringLiteral("%1x%2").arg(area.width()).arg(area.height()),
@@ -254,12 +254,12 @@ void TestCapturers::shouldShowTheDesktopUnderTheProgramsOwnWindows()
     std::unique_ptr<QWidget> frame;
     if (opaque) {
         mainWindow = solidWidget(QRect(area.topLeft() + QPoint(40, 30), QSize(120, 90)), kGreen);
-        QVERIFY(QTest::qWaitForWindowExposed(mainWindow.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(mainWindow.get(), testsupport::kDesktopAnswerMs));
         own << mainWindow->winId();
     }
     if (layer) {
         frame = std::make_unique<BorderWidget>(area.adjusted(-2, -2, 2, 2));
-        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get(), testsupport::kDesktopAnswerMs));
         own << frame->winId();
     }
     QGDICapturer plain;

@@ -24,7 +24,7 @@ const QRgb kBlue = qRgb(0x10, 0x30, 0xe0);
 // deadline.
 template <typename Poll> XScreenGrabber::Answer awaitAnswer(XScreenGrabber &grabber, Poll poll)
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(testsupport::kDesktopAnswerMs);
     XScreenGrabber::Answer answer = poll();
     while (answer == XScreenGrabber::Waiting && !deadline.hasExpired()) {
         pollfd readable { grabber.fileDescriptor(), POLLIN, 0 };
@@ -162,7 +162,8 @@ void TestXCapture::shouldComposeOverWhatTheScreenShows()
         : background == "solid"                             ? qRgb(0x30, 0x60, 0xa0)
                                                             : screen().pixel(0, 0);
     QVERIFY(background != "compositor" || qGray(backgroundAtCorner) > 0);
-    QTRY_COMPARE_WITH_TIMEOUT(screen().pixel(0, 0) & 0xffffff, backgroundAtCorner & 0xffffff, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        screen().pixel(0, 0) & 0xffffff, backgroundAtCorner & 0xffffff, testsupport::kDesktopAnswerMs);
     const QByteArray raw = testsupport::runTool("ffmpeg",
         { "-v", "error", "-f", "x11grab", "-video_size", QStringLiteral("%1x%2").arg(area.width()).arg(area.height()),
             "-i", QStringLiteral("%1+%2,%3").arg(display).arg(area.x()).arg(area.y()), "-frames:v", "1", "-f",
@@ -186,8 +187,9 @@ void TestXCapture::shouldComposeOverWhatTheScreenShows()
     const QRect greenRect(area.topLeft() - QPoint(40, 20), QSize(100, 60));
     const uint32_t own = windows.add(ownRect, kRed);
     windows.add(greenRect, kGreen);
-    QTRY_COMPARE_WITH_TIMEOUT(screen().pixel(greenRect.bottomRight() - area.topLeft()), kGreen, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(screen().pixel(ownRect.center() - area.topLeft()), kRed, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        screen().pixel(greenRect.bottomRight() - area.topLeft()), kGreen, testsupport::kDesktopAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(screen().pixel(ownRect.center() - area.topLeft()), kRed, testsupport::kDesktopAnswerMs);
     const QImage shown = screen();
     const auto expected = [&](int x, int y) {
         const QPoint at = area.topLeft() + QPoint(x, y);
@@ -647,7 +649,7 @@ void TestXCapture::shouldTellWhenWindowsHaveLeftTheScreen()
         QVERIFY(gone.compositorRuns());
         windows.unmap(above);
         windows.unmap(below);
-        QVERIFY(gone.wait(5000));
+        QVERIFY(gone.wait(testsupport::kDesktopAnswerMs));
         QCOMPARE(firstMismatch(grabber.grab(area, area.size()), asDesktop), QString());
     }
 

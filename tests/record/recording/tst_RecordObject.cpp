@@ -3,6 +3,7 @@
 // harness's desktop: files are checked by ffprobe and ffmpeg, the mouse is moved and clicked by
 // xdotool, windows are real.
 #include "FakeRecordInputs.h"
+#include "common/BusyLoops.h"
 #include "common/DesktopDriver.h"
 #include "common/TestSupport.h"
 #include "engine/EngineTestSupport.h"
@@ -384,8 +385,9 @@ public:
                    [] {
                        return testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1;
                    },
-                   10000)
-            && object.startRecord(file, 100, false) && QTest::qWaitFor([this] { return m_loudest > 2000; }, 10000);
+                   testsupport::kDesktopAnswerMs)
+            && object.startRecord(file, 100, false)
+            && QTest::qWaitFor([this] { return m_loudest > 2000; }, testsupport::kDesktopAnswerMs);
     }
 
 private:
@@ -481,7 +483,7 @@ void tst_RecordObject::initTestCase()
     m_panel = std::make_unique<Panel>(Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
     m_panel->setGeometry(kArea.adjusted(-20, -20, 20, 20));
     m_panel->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel.get(), testsupport::kDesktopAnswerMs));
 }
 
 void tst_RecordObject::init()
@@ -589,12 +591,13 @@ void tst_RecordObject::recordsAreaWithClickRingAndSound()
     const double pressed = seconds(nxc_recorder_get_time(object.recorder()));
     // Held until a frame tick has seen it (a busy machine ticks seldom), then across a few more.
     QVERIFY(xdotool({ "mousedown", "1" }));
-    const bool seen = QTest::qWaitFor([&] { return !object.pendingClickSound().isEmpty(); }, 5000);
+    const bool seen
+        = QTest::qWaitFor([&] { return !object.pendingClickSound().isEmpty(); }, testsupport::kDesktopAnswerMs);
     QVERIFY(xdotool({ "sleep", "0.1", "mouseup", "1" }));
     QVERIFY(seen);
     const double released = seconds(nxc_recorder_get_time(object.recorder()));
     // The engine takes the queued sound with its next frame; by then the recorder's clock is here.
-    QVERIFY(QTest::qWaitFor([&] { return object.pendingClickSound().isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return object.pendingClickSound().isEmpty(); }, testsupport::kDesktopAnswerMs));
     const double handedOver = seconds(nxc_recorder_get_time(object.recorder()));
     QVERIFY(recordFor(object, 3.0));
     object.stopRecord();
@@ -719,7 +722,7 @@ void tst_RecordObject::snapshotShowsTheCursor()
     QCoreApplication::processEvents();
     QCOMPARE(snapshots.count(), 0);
     object.continueRecord();
-    QVERIFY(snapshots.wait(2000));
+    QVERIFY(snapshots.wait(testsupport::kDesktopAnswerMs));
     object.stopRecord();
     QCOMPARE(snapshots.first().first().toString(), path("snap.png"));
 
@@ -908,7 +911,7 @@ void tst_RecordObject::partsAreDatedFromTheirStart()
     for (int part = 0; part < files.size(); ++part) {
         if (part > 0) {
             const qint64 before = latest.last();
-            QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > before, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > before, testsupport::kDesktopAnswerMs);
         }
         earliest << QDateTime::currentSecsSinceEpoch();
         QVERIFY(part == 0 ? object.startRecord(files[part], 100, true) : object.splitRecord(files[part]));
@@ -1158,7 +1161,8 @@ void tst_RecordObject::soundPastALateSeamGoesToTheNextPart()
         QSKIP("needs the harness's sound server");
     QTemporaryDir tones;
     const audiotest::Player tone(QStringLiteral("speaker"), makeSeamTone(tones, kLossySeamTone));
-    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1,
+        testsupport::kDesktopAnswerMs);
     const QStringList files { path(QStringLiteral("late-seam-0.wav")), path(QStringLiteral("late-seam-1.wav")) };
     audiotest::Recording recording(true, false);
     QVERIFY(recording.start(files[0], "wav", audiotest::kFloatPcmCodec));
@@ -1185,7 +1189,7 @@ void tst_RecordObject::soundPastALateSeamGoesToTheNextPart()
     QVERIFY(opened == 1);
     const auto passed = std::make_shared<std::atomic<bool>>(false);
     recording.systemAudio.handOver(next, seam, [passed] { *passed = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(passed->load(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(passed->load(), testsupport::kDesktopAnswerMs);
     QVERIFY(nxc_recorder_stop(recording.recorder) == 1);
     QVERIFY(nxc_recorder_close(recording.recorder) == 1);
     QVERIFY(enginetest::recordFor(next, 1.0));
@@ -1224,8 +1228,8 @@ QStringList tst_RecordObject::recordCutTone(
     const audiotest::Player tone(QStringLiteral("speaker"), makeSeamTone(tones, seamTone));
     QStringList files;
     [&] {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1,
+            testsupport::kDesktopAnswerMs);
         const auto nextFile = [&] {
             files << path(QStringLiteral("cut-tone-%1-%2.%3").arg(container).arg(files.size()).arg(suffix));
             return files.last();
@@ -1236,7 +1240,7 @@ QStringList tst_RecordObject::recordCutTone(
         connect(
             &object, &QRecordObject::emitAudioVolume, this, [&loudest](int level) { loudest = qMax(loudest, level); });
         QVERIFY(object.startRecord(nextFile(), 100, false));
-        QTRY_VERIFY_WITH_TIMEOUT(loudest > 2000, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(loudest > 2000, testsupport::kDesktopAnswerMs);
         QVERIFY(recordFor(object, seconds(nxc_recorder_get_time(object.recorder())) + 0.5));
         for (int naming : namingMs) {
             object.markCut();
@@ -1431,7 +1435,8 @@ void tst_RecordObject::cutsHandedOverBackToBackEndEveryPart()
 
     QTemporaryDir tones;
     const audiotest::Player tone(toneTo, steppedtone::make(tones, 30));
-    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1,
+        testsupport::kDesktopAnswerMs);
     const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[ ,]+"), "-");
     QStringList files;
     for (int part = 0; part <= cuts; ++part)
@@ -1446,7 +1451,7 @@ void tst_RecordObject::cutsHandedOverBackToBackEndEveryPart()
     int loudest = 0;
     connect(&object, &QRecordObject::emitAudioVolume, this, [&loudest](int level) { loudest = qMax(loudest, level); });
     QVERIFY(object.startRecord(files[0], 100, false));
-    QTRY_VERIFY_WITH_TIMEOUT(loudest > 2000, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(loudest > 2000, testsupport::kDesktopAnswerMs);
     QVERIFY(recordFor(object, seconds(nxc_recorder_get_time(object.recorder())) + 1.0));
     for (int part = 1; part <= cuts; ++part) {
         if (part > 1)
@@ -1457,11 +1462,17 @@ void tst_RecordObject::cutsHandedOverBackToBackEndEveryPart()
     QVERIFY(recordFor(object, 1.0));
     object.stopRecord();
     QTRY_VERIFY2_WITH_TIMEOUT(described.size() == cuts + 1,
-        qPrintable(QStringLiteral("%1 of %2 parts finished").arg(described.size()).arg(cuts + 1)), 10000);
+        qPrintable(QStringLiteral("%1 of %2 parts finished").arg(described.size()).arg(cuts + 1)),
+        testsupport::kDesktopAnswerMs);
     QElapsedTimer waited;
     waited.start();
+    const double waitedBefore = testsupport::ownReadyWaitMs();
     object.finishEndedParts();
-    QVERIFY2(waited.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(waited.elapsed())));
+    const qint64 elapsed = waited.elapsed();
+    // Late only by what a busy machine kept this thread waiting for a processor.
+    const double heldBack = testsupport::ownReadyWaitMs() - waitedBefore;
+    QVERIFY2(elapsed < 1000 + heldBack,
+        qPrintable(QStringLiteral("%1 ms, %2 ms of them waiting for a processor").arg(elapsed).arg(heldBack)));
     nxc_recorder_wait_files();
 
     double between = 0; // the parts in between, in ms
@@ -1502,19 +1513,27 @@ void tst_RecordObject::partNotLetGoIsWaitedForWithinABound()
     QVERIFY(object.splitRecord(files[1]));
     QVERIFY(object.recordFor(0.3));
     object.stopRecord();
+    // Each wait is late only by what a busy machine kept this thread waiting for a processor.
     QElapsedTimer waited;
     waited.start();
+    double waitedBefore = testsupport::ownReadyWaitMs();
     QCOMPARE(object.finishEndedParts(kWait), QStringList { files[0] });
-    QVERIFY2(waited.elapsed() >= kWait.count() && waited.elapsed() < 10 * kWait.count(),
-        qPrintable(QStringLiteral("%1 ms").arg(waited.elapsed())));
+    qint64 elapsed = waited.elapsed();
+    double heldBack = testsupport::ownReadyWaitMs() - waitedBefore;
+    QVERIFY2(elapsed >= kWait.count() && elapsed < 10 * kWait.count() + heldBack,
+        qPrintable(QStringLiteral("%1 ms, %2 ms of them waiting for a processor").arg(elapsed).arg(heldBack)));
     QCOMPARE(described, QStringList { files[1] });
     waited.restart();
+    waitedBefore = testsupport::ownReadyWaitMs();
     QCOMPARE(object.finishEndedParts(std::chrono::milliseconds(60000)), QStringList { files[0] });
-    QVERIFY2(waited.elapsed() < 10 * kWait.count(), qPrintable(QStringLiteral("%1 ms").arg(waited.elapsed())));
+    elapsed = waited.elapsed();
+    heldBack = testsupport::ownReadyWaitMs() - waitedBefore;
+    QVERIFY2(elapsed < 10 * kWait.count() + heldBack,
+        qPrintable(QStringLiteral("%1 ms, %2 ms of them waiting for a processor").arg(elapsed).arg(heldBack)));
 
     QCOMPARE(fakes.systemSound->kept.size(), size_t(1));
     fakes.systemSound->kept.front()();
-    QTRY_COMPARE_WITH_TIMEOUT(described, (QStringList { files[1], files[0] }), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(described, (QStringList { files[1], files[0] }), testsupport::kDesktopAnswerMs);
     nxc_recorder_wait_files();
     const enginetest::Inspection file = enginetest::inspect(files[0]);
     QVERIFY2(file.decodeErrors.isEmpty(), file.decodeErrors.constData());
@@ -1568,7 +1587,7 @@ void tst_RecordObject::stillScreenRepeatsItsLastPicture()
     const QRect markerRect(kArea.topLeft() + QPoint(100, 100), QSize(60, 60));
     marker.setGeometry(markerRect);
     marker.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&marker));
+    QVERIFY(QTest::qWaitForWindowExposed(&marker, testsupport::kDesktopAnswerMs));
     QVERIFY(recordFor(object, 2.0));
     object.stopRecord();
     nxc_recorder_stats stats {};
@@ -1602,7 +1621,7 @@ void tst_RecordObject::heldGuiThreadDelaysNoPicture()
     };
     // Waits on this thread, turning no event loop, until done.
     const auto waitUntil = [](const auto &done) {
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(testsupport::kDesktopAnswerMs);
         while (!done() && !deadline.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return done();
@@ -1677,13 +1696,13 @@ void tst_RecordObject::followedWindowMovesThenStopsWhenClosed()
     QCOMPARE(lost.count(), 0);
 
     window->move(window->x() + 40, window->y() + 30);
-    QVERIFY(moved.wait(3000));
+    QVERIFY(moved.wait(testsupport::kDesktopAnswerMs));
     QTRY_COMPARE(moved.last().first().toRect().topLeft(), start.topLeft() + QPoint(40, 30) - screen.topLeft());
     // The area is kept as the main screen reads it: logical pixels on the recording screen.
     QCOMPARE(QRect(project->record.posRec, project->record.szRec), moved.last().first().toRect());
 
     window.reset();
-    QVERIFY(lost.wait(3000));
+    QVERIFY(lost.wait(testsupport::kDesktopAnswerMs));
     object.stopRecord();
     const enginetest::Inspection file = enginetest::inspect(output);
     const QJsonObject video = enginetest::streamOf(file.probed, "video");
@@ -1843,7 +1862,8 @@ void tst_RecordObject::audioOnlyMixesBothSources()
     const audiotest::Player speaker("speaker", audiotest::makeTone(m_dir, 440, 20));
     const audiotest::Player microphone("mic", audiotest::makeTone(m_dir, 1000, 20));
     // Both players are streaming before the recording starts.
-    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 2,
+        testsupport::kDesktopAnswerMs);
     const QString output = path("both.m4a");
     QRecordObject object;
     object.setRecordMode(RecordModeAudio);
@@ -1854,7 +1874,7 @@ void tst_RecordObject::audioOnlyMixesBothSources()
     setCurrentOutputFormat(videoFormatParams());
     QVERIFY(started);
     // The players take a moment to reach the sound server: measure from when the meter hears them.
-    QTRY_VERIFY_WITH_TIMEOUT(loudest > 2000, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(loudest > 2000, testsupport::kDesktopAnswerMs);
     // The meter may hear one source first: on a busy machine the other's capture can start a
     // moment later, so the tones are looked for a second and a half on.
     const double heard = seconds(nxc_recorder_get_time(object.recorder()));

@@ -1,6 +1,8 @@
 // The worker pool: slice counts, every item once, slices truly at once, reuse and priority.
 #include "record/base/CParallelTask.h"
 
+#include "common/BusyLoops.h"
+
 #include <QtTest>
 
 #include <atomic>
@@ -202,10 +204,13 @@ void TestParallelTask::shouldDestroyUnusedPoolAtOnce()
 {
     QElapsedTimer timer;
     timer.start();
+    const double waitedBefore = testsupport::ownReadyWaitMs();
     {
         CParallelTask pool(4, 0);
     }
-    QVERIFY(timer.elapsed() < 1000);
+    // Late only by what a busy machine kept this thread waiting for a processor.
+    const double heldBack = testsupport::ownReadyWaitMs() - waitedBefore;
+    QVERIFY2(timer.elapsed() < 1000 + heldBack, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestParallelTask)

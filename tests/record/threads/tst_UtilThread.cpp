@@ -1,4 +1,6 @@
 // The thread wrapper: a second start waits for the first body, and stopping waits for it too.
+#include "common/BusyLoops.h"
+#include "common/TestSupport.h"
 #include "record/base/QUtilThread.h"
 
 #include <QtTest>
@@ -82,11 +84,14 @@ void TestUtilThread::shouldDestroyUnstartedAtOnce()
 {
     QElapsedTimer timer;
     timer.start();
+    const double waitedBefore = testsupport::ownReadyWaitMs();
     {
         EventLog log;
         RecordingThread thread(&log);
     }
-    QVERIFY(timer.elapsed() < 1000);
+    // Late only by what a busy machine kept this thread waiting for a processor.
+    const double heldBack = testsupport::ownReadyWaitMs() - waitedBefore;
+    QVERIFY2(timer.elapsed() < 1000 + heldBack, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestUtilThread)

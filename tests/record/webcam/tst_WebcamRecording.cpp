@@ -122,7 +122,7 @@ private slots:
         m_panel = std::make_unique<Panel>();
         m_panel->setGeometry(kArea.adjusted(-20, -20, 20, 20));
         m_panel->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_panel.get(), testsupport::kDesktopAnswerMs));
     }
 
     void init()
@@ -192,7 +192,7 @@ private slots:
         QRecordCameraObject *webcam = object.getCameraObject();
         testsupport::ReceivedSignals pictures(webcam, &QRecordCameraObject::emitListenFrame);
         webcam->setCamera(kFileCamera, true);
-        QVERIFY(pictures.wait(10000));
+        QVERIFY(pictures.wait(testsupport::kDesktopAnswerMs));
         QVERIFY(object.startRecord(output, 100, true));
         QVERIFY(enginetest::recordFor(object.recorder(), 3.0));
         object.stopRecord();
@@ -242,7 +242,7 @@ private slots:
         webcam->setChromaKeyActive(false);
         testsupport::ReceivedSignals pictures(webcam, &QRecordCameraObject::emitListenFrame);
         webcam->setCamera(kFileCamera, true);
-        QVERIFY(pictures.wait(10000));
+        QVERIFY(pictures.wait(testsupport::kDesktopAnswerMs));
         QVERIFY(object.startRecord(output, 100, true));
         QVERIFY(webcam->isRecording());
         QVERIFY(enginetest::recordFor(object.recorder(), 3.0));
@@ -312,7 +312,7 @@ private slots:
         webcam->setChromaKeyActive(false);
         testsupport::ReceivedSignals pictures(webcam, &QRecordCameraObject::emitListenFrame);
         webcam->setCamera(kFileCamera, true);
-        QVERIFY(pictures.wait(10000));
+        QVERIFY(pictures.wait(testsupport::kDesktopAnswerMs));
         QVERIFY(object.startRecord(nextFile(), 100, true));
         QVERIFY(enginetest::recordFor(object.recorder(), 1.0));
         for (int namingMs : { 0, 250, 400 }) {
@@ -366,7 +366,7 @@ private slots:
         webcam->setChromaKeyActive(false);
         testsupport::ReceivedSignals pictures(webcam, &QRecordCameraObject::emitListenFrame);
         webcam->setCamera(kFileCamera, true);
-        QVERIFY(pictures.wait(10000));
+        QVERIFY(pictures.wait(testsupport::kDesktopAnswerMs));
         QVERIFY(object.startRecord(files[0], 100, true));
         QVERIFY(enginetest::recordFor(object.recorder(), 1.0));
         object.pauseRecord();

@@ -1,6 +1,7 @@
 // The stages of the webcam pipeline on their own: the bounded queues, frame conversion, the two
 // transforms and the chroma key through the engine's keyer. No display, no camera.
 #include "WebcamTestSupport.h"
+#include "common/BusyLoops.h"
 
 #include "record/QCameraFrameTransformThread.h"
 #include "record/QImageExtraProcess.h"
@@ -182,8 +183,11 @@ private slots:
         HeldQueue queue;
         QElapsedTimer timer;
         timer.start();
+        const double waitedBefore = testsupport::ownReadyWaitMs();
         queue.stopProcessing();
-        QVERIFY(timer.elapsed() < 100);
+        // Late only by what a busy machine kept this thread waiting for a processor.
+        const double heldBack = testsupport::ownReadyWaitMs() - waitedBefore;
+        QVERIFY2(timer.elapsed() < 100 + heldBack, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(!queue.isRunning());
 
         testsupport::ReceivedSignals finished(&queue, &QueueProcessThread::emitProcessFinish);

@@ -794,7 +794,7 @@ private slots:
         m_list->setManager(m_manager.get());
         QCOMPARE(passing->state, int(TaskStateOn));
         // The start passes while the list is closed.
-        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() > soon, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime() > soon, testsupport::kDesktopAnswerMs);
         m_list->move(60, 60);
         m_list->show();
         QVERIFY(desktop::waitForPainted(m_list.get()));

@@ -102,7 +102,7 @@ void tst_ScreenDrawCanvas::init()
     m_scene->setUndoStack(m_undo.get());
     m_canvas->show();
     m_canvas->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_canvas.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_canvas.get(), testsupport::kDesktopAnswerMs));
     m_picture = makePicture();
     m_scene->setPicture(m_picture);
     m_scene->setDrawEnable(true);
@@ -333,7 +333,7 @@ void tst_ScreenDrawCanvas::shouldRenderTextTypedOnKeyboard()
         testsupport::runTool(
             "xdotool", { "windowactivate", "--sync", window, "type", "--delay", "20", typed }, &exitCode);
         QCOMPARE(exitCode, 0);
-        if (QTest::qWaitFor([&] { return !text || text->toPlainText() == typed; }, 3000))
+        if (QTest::qWaitFor([&] { return !text || text->toPlainText() == typed; }, testsupport::kDesktopAnswerMs))
             break;
     }
     QVERIFY(text);

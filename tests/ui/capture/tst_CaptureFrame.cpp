@@ -2,6 +2,7 @@
 // recording screen: rectangles clamped, hover regions, edge drags that stop at the minimum and
 // follow again from the grab point, the ratio lock, the rendered band and handles, the dash
 // phase and the snapshot flicker, and the selector's drag, right press and Escape.
+#include "common/TestSupport.h"
 #include "record/base/CurrentRecordScreen.h"
 #include "ui/capture/CWindowFinder.h"
 #include "ui/capture/QRecordCropDlg.h"
@@ -244,7 +245,7 @@ private slots:
         QCOMPARE(layer.objectName(), QStringLiteral("QTransparentWidget"));
         QVERIFY(layer.windowFlags() & Qt::WindowTransparentForInput);
         layer.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&layer));
+        QVERIFY(QTest::qWaitForWindowExposed(&layer, testsupport::kDesktopAnswerMs));
         QCoreApplication::processEvents();
         int paints = 0;
         struct Counter : QObject {
@@ -332,7 +333,7 @@ private slots:
         const int offset = overlay.dashOffset();
         QCOMPARE(render(&overlay), after); // drawn, standing still
         overlay.setPaused(false);
-        QTRY_VERIFY_WITH_TIMEOUT(overlay.dashOffset() != offset, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(overlay.dashOffset() != offset, testsupport::kDesktopAnswerMs);
         overlay.setRecording(false);
         QVERIFY(!march->isActive());
         // A stop resumes too: the dashes stay still once the recording is over.
@@ -371,7 +372,7 @@ private slots:
         overlay.OnFlick();
         QVERIFY(flick->isActive());
         QCOMPARE(flick->interval(), 100);
-        QTRY_VERIFY_WITH_TIMEOUT(!flick->isActive(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!flick->isActive(), testsupport::kDesktopAnswerMs);
         QVERIFY(overlay.flickVisible());
         QVERIFY(outlineShown());
     }
@@ -437,7 +438,7 @@ private slots:
         overlay.setGeometry(kScreen);
         overlay.setSelecting(true);
         overlay.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        QVERIFY(QTest::qWaitForWindowExposed(&overlay, testsupport::kDesktopAnswerMs));
         QTest::keyClick(&overlay, Qt::Key_Escape);
         QVERIFY(overlay.isVisible());
         QVERIFY(overlay.isSelecting());

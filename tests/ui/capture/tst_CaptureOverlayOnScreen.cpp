@@ -97,7 +97,7 @@ public:
         const int client = height - e[2];
         desktop::xdotool({ "windowsize", QString::number(m_window), QString::number(clientRect().width()),
             QString::number(client) });
-        return QTest::qWaitFor([&] { return captureRect().height() == height; }, 5000);
+        return QTest::qWaitFor([&] { return captureRect().height() == height; }, testsupport::kDesktopAnswerMs);
     }
 
 private:
@@ -109,7 +109,7 @@ private:
                     testsupport::runTool(QStringLiteral("xwininfo"), { "-id", QString::number(m_window) }));
                 return frameExtents().size() == 4 && state.contains(QStringLiteral("IsViewable"));
             },
-            5000);
+            testsupport::kDesktopAnswerMs);
     }
 
     QProcess m_process;
@@ -206,7 +206,7 @@ class TestCaptureOverlayOnScreen : public QObject {
             return false;
         return QTest::qWaitFor(
             [&] { return candidates.count() > before && !painted.isEmpty() && painted.last().at(0).toPoint() == p; },
-            5000);
+            testsupport::kDesktopAnswerMs);
     }
 
 private slots:
@@ -230,11 +230,11 @@ private slots:
         QVERIFY(hover(overlay.get(), candidates, QPoint(300, 200)));
         QVERIFY(desktop::pressButton(1));
         QVERIFY(desktop::movePointer(QPoint(200, 120)));
-        QTRY_COMPARE_WITH_TIMEOUT(lastRect(candidates), QRect(200, 120, 100, 80), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastRect(candidates), QRect(200, 120, 100, 80), testsupport::kDesktopAnswerMs);
         QVERIFY(desktop::movePointer(QPoint(100, 50)));
-        QTRY_COMPARE_WITH_TIMEOUT(lastRect(candidates), QRect(100, 50, 200, 150), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastRect(candidates), QRect(100, 50, 200, 150), testsupport::kDesktopAnswerMs);
         QVERIFY(desktop::releaseButton(1));
-        QTRY_COMPARE_WITH_TIMEOUT(chosen.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(chosen.count(), 1, testsupport::kDesktopAnswerMs);
         QCOMPARE(chosen.at(0).at(0).toRect(), QRect(100, 50, 200, 150));
         QVERIFY(!overlay->isSelecting());
     }
@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(lastRect(candidates), expected);
         // A click without movement reports the same rectangle.
         QVERIFY(desktop::clickButton(1));
-        QTRY_COMPARE_WITH_TIMEOUT(chosen.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(chosen.count(), 1, testsupport::kDesktopAnswerMs);
         QCOMPARE(chosen.at(0).at(0).toRect(), expected);
     }
 
@@ -315,28 +315,29 @@ private slots:
         QVERIFY(desktop::waitForShown(&overlay));
         QVERIFY(desktop::movePointer(QPoint(400, 400)));
         QVERIFY(desktop::movePointer(QPoint(502, 400))); // on the left edge's handle
-        QTRY_COMPARE_WITH_TIMEOUT(overlay.hitRegion(), int(QVariableSizeWgt::HitLeft), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(overlay.hitRegion(), int(QVariableSizeWgt::HitLeft), testsupport::kDesktopAnswerMs);
         QVERIFY(desktop::pressButton(1));
         QVERIFY(desktop::movePointer(QPoint(700, 400)));
-        QTRY_COMPARE_WITH_TIMEOUT(overlay.frameRect(), QRect(640, 300, 60, 200), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(overlay.frameRect(), QRect(640, 300, 60, 200), testsupport::kDesktopAnswerMs);
         QVERIFY(desktop::movePointer(QPoint(660, 400))); // right of the grab point (642): the edge stays
         QVERIFY(desktop::movePointer(QPoint(652, 410)));
         // Both moves have been handled by now, and the edge has not moved.
         QCOMPARE(overlay.frameRect(), QRect(640, 300, 60, 200));
         QVERIFY(desktop::movePointer(QPoint(622, 400))); // 20 px left of the grab point
-        QTRY_COMPARE_WITH_TIMEOUT(overlay.frameRect(), QRect(620, 300, 80, 200), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(overlay.frameRect(), QRect(620, 300, 80, 200), testsupport::kDesktopAnswerMs);
         QVERIFY(desktop::releaseButton(1));
 
         // With the ratio locked a corner gives the side, never the corner.
         overlay.setKeepRatio(true);
         QVERIFY(desktop::movePointer(QPoint(610, 290)));
         QVERIFY(desktop::movePointer(QPoint(619, 299))); // the band's top-left corner
-        QTRY_COMPARE_WITH_TIMEOUT(overlay.hitRegion(), int(QVariableSizeWgt::HitLeft), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(overlay.hitRegion(), int(QVariableSizeWgt::HitLeft), testsupport::kDesktopAnswerMs);
         QCOMPARE(overlay.cursor().shape(), Qt::SplitHCursor);
         overlay.setKeepRatio(false);
         QVERIFY(desktop::movePointer(QPoint(619, 298)));
         QVERIFY(desktop::movePointer(QPoint(619, 299)));
-        QTRY_COMPARE_WITH_TIMEOUT(overlay.hitRegion(), int(QVariableSizeWgt::HitTopLeft), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            overlay.hitRegion(), int(QVariableSizeWgt::HitTopLeft), testsupport::kDesktopAnswerMs);
     }
 
     void shouldLetClicksBesideTheBandThrough()
@@ -517,13 +518,13 @@ private slots:
         // band and clear inside must be gone from the picture.
         QVERIFY(desktop::movePointer(QPoint(390, 290)));
         QVERIFY(desktop::movePointer(QPoint(400, 300)));
-        QTRY_COMPARE_WITH_TIMEOUT(overlay.hitRegion(), int(QVariableSizeWgt::HitInside), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(overlay.hitRegion(), int(QVariableSizeWgt::HitInside), testsupport::kDesktopAnswerMs);
         QVERIFY(desktop::pressButton(1));
         QVERIFY(desktop::movePointer(QPoint(500, 350)));
         QVERIFY(desktop::movePointer(QPoint(600, 400)));
-        QTRY_COMPARE_WITH_TIMEOUT(overlay.frameRect(), QRect(500, 300, 200, 200), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(overlay.frameRect(), QRect(500, 300, 200, 200), testsupport::kDesktopAnswerMs);
         QVERIFY(desktop::releaseButton(1));
-        QTRY_COMPARE_WITH_TIMEOUT(dim.clearRect(), QRect(500, 300, 200, 200), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(dim.clearRect(), QRect(500, 300, 200, 200), testsupport::kDesktopAnswerMs);
         QVERIFY(desktop::movePointer(QPoint(1500, 900))); // the pointer out of the picture's probes
         struct Probe {
             QPoint at;
@@ -549,7 +550,7 @@ private slots:
             }
             return true;
         };
-        const bool ok = QTest::qWaitFor(matches, 10000);
+        const bool ok = QTest::qWaitFor(matches, testsupport::kDesktopAnswerMs);
         QVERIFY(!picture.isNull());
         for (const Probe &p : probes)
             QVERIFY2(near(picture.pixelColor(p.at), p.expected),

@@ -1,6 +1,7 @@
 // The grid view's overlay: a child overlay covers the viewport, a window overlay sits at the
 // view's global top-left, wheel turns over the overlay scroll the list, and moving items are
 // announced.
+#include "common/TestSupport.h"
 #include "ui/itemviews/QLVTableView.h"
 
 #include <QScrollBar>
@@ -27,7 +28,7 @@ private slots:
         auto *overlay = new QWidget(view->viewport());
         view->setOverlayWidget(overlay);
         top.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        QVERIFY(QTest::qWaitForWindowExposed(&top, testsupport::kDesktopAnswerMs));
         QCOMPARE(overlay->geometry(), QRect(QPoint(0, 0), view->viewport()->size()));
 
         QSignalSpy moved(view, &QLVGridListView::emitItemGeometryChange);
@@ -53,7 +54,7 @@ private slots:
         view->setGeometry(10, 20, 300, 200);
         QWidget overlay(nullptr, Qt::Tool | Qt::FramelessWindowHint);
         top.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        QVERIFY(QTest::qWaitForWindowExposed(&top, testsupport::kDesktopAnswerMs));
         view->setOverlayWidget(&overlay);
         QCOMPARE(overlay.geometry(), QRect(view->mapToGlobal(QPoint(0, 0)), view->viewport()->size()));
     }

@@ -259,7 +259,7 @@ void tst_ItemViewsOnScreen::buildTable()
     m_window->show();
     QVERIFY(desktop::waitForShown(m_window.get()));
     m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), testsupport::kDesktopAnswerMs));
 }
 
 QRect tst_ItemViewsOnScreen::cellRect(int row, int column) const
@@ -396,7 +396,7 @@ void tst_ItemViewsOnScreen::restingPointerShowsTheTextOnce()
     QVERIFY(pointerTo(viewport, QPoint(cell.right() - 6, cell.center().y())));
     QElapsedTimer rest;
     rest.start();
-    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), testsupport::kDesktopAnswerMs);
     QVERIFY2(rest.elapsed() >= 950, "the tool tip waits for the pointer to rest");
     QCOMPARE(QToolTip::text(), QStringLiteral("kind 3 of the list"));
     QCOMPARE(m_table->asked, 1);
@@ -411,7 +411,7 @@ void tst_ItemViewsOnScreen::restingPointerShowsTheTextOnce()
     const QRect next = cellRect(4, 1);
     QVERIFY(pointerTo(viewport, QPoint(next.right() - 6, next.center().y())));
     QTRY_VERIFY(!QToolTip::isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("kind 4 of the list"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("kind 4 of the list"), testsupport::kDesktopAnswerMs);
     QCOMPARE(m_table->asked, 2);
 }
 

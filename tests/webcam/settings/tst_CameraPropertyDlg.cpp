@@ -102,7 +102,7 @@ bool tst_CameraPropertyDlg::showDialog(QProSettingDlg &dialog)
 {
     dialog.move(100, 60);
     dialog.show();
-    return desktop::waitForShown(&dialog) && QTest::qWaitForWindowExposed(&dialog);
+    return desktop::waitForShown(&dialog) && QTest::qWaitForWindowExposed(&dialog, testsupport::kDesktopAnswerMs);
 }
 
 void tst_CameraPropertyDlg::rowsFollowTheDevice()
@@ -359,18 +359,18 @@ void tst_CameraPropertyDlg::cameraTakenAwayClosesWithoutRestoring()
     bool sawDialog = false;
     int writesWhenGone = -1;
     QTimer::singleShot(0, [&] {
-        QDeadlineTimer deadline(15000);
+        QDeadlineTimer deadline(testsupport::kDesktopAnswerMs);
         QProSettingDlg *dialog = nullptr;
         while (!(dialog = visibleDialog()) && !deadline.hasExpired())
             QTest::qWait(20);
-        if (!dialog || !QTest::qWaitForWindowExposed(dialog))
+        if (!dialog || !QTest::qWaitForWindowExposed(dialog, testsupport::kDesktopAnswerMs))
             return;
         sawDialog = true;
         auto *slider = child<QLVBaseSlider>(dialog->videoProcAmpPage(), "m_sliderBri");
         const QPoint handle = desktop::centreOnScreen(slider->handleButton());
         desktop::drag(handle, handle + QPoint(60, 0), 6);
         desktop::syncWithX();
-        QDeadlineTimer moved(5000);
+        QDeadlineTimer moved(testsupport::kDesktopAnswerMs);
         while (m_backend.writes.isEmpty() && !moved.hasExpired())
             QTest::qWait(20);
         QCoreApplication::processEvents();

@@ -147,7 +147,7 @@ bool tst_CameraSettingWgt::showPage(QWidget *page)
 {
     page->move(60, 40);
     page->show();
-    return desktop::waitForShown(page) && QTest::qWaitForWindowExposed(page);
+    return desktop::waitForShown(page) && QTest::qWaitForWindowExposed(page, testsupport::kDesktopAnswerMs);
 }
 
 void tst_CameraSettingWgt::formatsByPixelCountAndRatesOfTheCurrentSize()
@@ -261,7 +261,7 @@ void tst_CameraSettingWgt::rotationAndMirrorInThePreview()
         QTRY_COMPARE(page->rotation(), step.angle);
         QCOMPARE(page->flipH(), step.flipH);
         QCOMPARE(page->flipV(), step.flipV);
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(testsupport::kDesktopAnswerMs);
         QPair<QColor, QColor> seen;
         while (!deadline.hasExpired()) {
             page->OnUpdateFrame(picture);
@@ -349,7 +349,7 @@ void tst_CameraSettingWgt::colorPickerOnAWindow()
     swatch.setPalette(palette);
     swatch.setGeometry(700, 80, 200, 200);
     swatch.show();
-    QVERIFY(desktop::waitForShown(&swatch) && QTest::qWaitForWindowExposed(&swatch));
+    QVERIFY(desktop::waitForShown(&swatch) && QTest::qWaitForWindowExposed(&swatch, testsupport::kDesktopAnswerMs));
 
     auto page = makePage();
     page->setCameraList({ CameraInfo(m_backend.devices.at(0).description) }, 0);
@@ -509,7 +509,7 @@ void tst_CameraSettingWgt::galleryWebcamPage()
     QVERIFY(showPage(page.get()));
     page->m_chbChromaKey->click();
     page->OnChromaColorChange(QColor(30, 200, 60));
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(testsupport::kDesktopAnswerMs);
     while (!page->m_wgtPreview->hasFrame() && !deadline.hasExpired()) {
         page->OnUpdateFrame(quarterImage(QSize(640, 480)));
         QTest::qWait(30);
