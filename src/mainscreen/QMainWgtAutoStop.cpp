@@ -146,14 +146,25 @@ void QMainWgtRecording::tellSoundLost()
 // recording ends as a failed start does, and the user hears why and what was kept.
 void QMainWgtRecording::RecordFailed()
 {
-    if (!isRecording())
+    if (!isRecording()) {
+        tellFailureAfterTheStop();
         return;
+    }
     writeLog("[UI] The recorder failed: the recording stops");
     const QString file = m_strRecordingFile;
     // The file ends on its last whole part, without what a stop writes at the end.
     if (m_screen.m_pRecordObject->lastFailure() == QRecordObject::Failure::DiskFull)
         m_screen.m_library->noteCutShort(file);
     stopRecording(StopCause::Failed, [this, file] { return failureNotice(file); });
+}
+
+void QMainWgtRecording::tellFailureAfterTheStop()
+{
+    if (m_bEnding || m_screen.m_pRecordObject->lastFailure() != QRecordObject::Failure::DiskFull)
+        return;
+    writeLog("[UI] A part cut before the stop met a full disk as it was finished");
+    tellWithoutWaiting(QMainWgt::tr("The disk is full, so a part of the recording could not be finished whole.\nWhat "
+                                    "reached the disk is kept in the library."));
 }
 
 QMainWgtRecording::StopNotice QMainWgtRecording::failureNotice(const QString &file) const

@@ -116,6 +116,9 @@ private:
     void endTaskRecording();
     // The notice of a recording that the recording object's failure ended; file is its file.
     StopNotice failureNotice(const QString &file) const;
+    // A full disk that a part cut just before the stop met only as the engine finished it, after
+    // the stop had told what it knew.
+    void tellFailureAfterTheStop();
     // The mode's output folder is made when missing and takes a file; when not, problem (when
     // given) says why.
     bool ensureOutputFolder(int mode, QString *problem = nullptr) const;
