@@ -192,6 +192,9 @@ public:
     // does, without the completion action or the library window, a countdown starts nothing, and
     // the library holds the file's entry when this returns.
     void stopRecordingForExit() { m_recording->stopRecordingForExit(); }
+    // The program ends: every window of it and its tray icon go from the screen at once, and stay
+    // gone whatever the stop shows on its way, before anything waits.
+    void hideForExit();
     QMenu *trayRecordingMenu() const { return m_hotkeys->trayRecordingMenu(); }
 
 signals:

@@ -5,9 +5,13 @@
 #include "common/DesktopDriver.h"
 #include "common/PrivatePulseServer.h"
 #include "common/TestSupport.h"
+#include "common/TrayHost.h"
 
+#include "app/QShowCloseDlg.h"
 #include "app/base/AppPaths.h"
 #include "config/OutputPathSetting.h"
+#include "ui/controls/QLVCheckBox.h"
+#include "ui/style/QLVBaseButton.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -168,6 +172,45 @@ inline bool answerBox(const QSize &mainWindow, int timeoutMs = 15000)
             return false;
         },
         timeoutMs);
+}
+
+// The main window's close button: 30 x 30, 9 px inside the window's top right corner.
+inline const QPoint kCloseButton(900 - 9 - 15, 9 + 15);
+
+// Where the close choice's controls are, from a dialog built here the same way.
+struct ChoicePlaces {
+    QPoint minimize;
+    QPoint note;
+    QPoint ok;
+};
+
+inline ChoicePlaces choicePlaces()
+{
+    QShowCloseDlg dialog;
+    dialog.relayout();
+    return { dialog.minimizeRadio()->geometry().center(), dialog.noteCheck()->geometry().center(),
+        dialog.okButton()->geometry().center() };
+}
+
+inline bool clickAt(const QPoint &global, int button = 1)
+{
+    return desktop::xdotool({ "mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click",
+        QString::number(button) });
+}
+
+// The program's new tray icon, once the tray has embedded it; empty when none came.
+inline QRect waitForNewTrayIcon(const QList<QRect> &iconsBefore)
+{
+    QRect icon;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (const QRect &rect : TrayHost::embeddedIcons())
+                if (!iconsBefore.contains(rect))
+                    icon = rect;
+            return icon.isValid();
+        },
+        10000);
+    return icon;
 }
 
 // The recordings a user sees in the folder (hidden files left out).
