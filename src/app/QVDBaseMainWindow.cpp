@@ -76,6 +76,7 @@ QVDBaseMainWindow::~QVDBaseMainWindow()
     m_pMainWgt = nullptr;
     QGASender::release();
     QLVGAManager::release();
+    forgetExit();
 }
 
 // The whole start-up of the window, in order; the main screen is created afterwards.

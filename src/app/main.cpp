@@ -13,6 +13,7 @@
 #include "platform/DisplayScale.h"
 #include "platform/EndSignalWatcher.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <cstdio>
@@ -96,8 +97,10 @@ int main(int argc, char *argv[])
     QObject::connect(endSignals, &EndSignalWatcher::endRequested, window, &MainWindow::endOnSignal);
     window->show();
     const int result = app->exec();
-    // However the event loop came to its end, the exit's one bound runs from here at the latest.
+    // However the event loop came to its end, the exit's one bound runs from here at the latest;
+    // what the window's teardown leaves of it is what the engine's last files get.
     beginExit();
+    const QDeadlineTimer exitDue(exitWaitMs(kExitDeadlineMs));
     // The program ends now anyway: a signal during the teardown must neither reach the window
     // being destroyed nor kill the process before the settings are saved at exit, so the watcher
     // is left to the end of the process.
@@ -110,7 +113,7 @@ int main(int argc, char *argv[])
     // would, without the static teardown that would join those threads. What they leave is named
     // as pending: the next start makes it whole and lists it, and removes a half-made copy. The
     // settings, saved before the waits, are saved once more as the normal end saves them.
-    if (!nxc_recorder_wait_files_for(exitWaitMs(kExitDeadlineMs)) || workLeftAtExit()) {
+    if (!nxc_recorder_wait_files_for(int(exitDue.remainingTime())) || workLeftAtExit()) {
         writeLog("[UI] The program ends while files are still being finished; the next start completes them");
         runProcessExitHooks();
         std::fflush(nullptr);

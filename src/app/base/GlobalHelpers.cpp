@@ -217,6 +217,11 @@ bool exitBegun()
     return g_exitDue != 0;
 }
 
+void forgetExit()
+{
+    g_exitDue = 0;
+}
+
 int exitWaitMs(int wantedMs)
 {
     const qint64 due = g_exitDue;

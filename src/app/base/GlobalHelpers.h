@@ -62,6 +62,9 @@ constexpr int kExitDeadlineMs = 2000;
 // Starts the exit's clock; only the first call counts, so that the end asked for first bounds it.
 void beginExit();
 bool exitBegun();
+// The window whose end began the exit has gone: for the program the process ends next; a test that
+// builds another window in the same process starts it with no exit under way.
+void forgetExit();
 // What a wait of wantedMs may take: all of it before the exit, else no more than is left of the
 // exit's bound (0 once it has run out).
 int exitWaitMs(int wantedMs);
