@@ -1191,7 +1191,8 @@ void tst_ProgramTrouble::endWithinItsBoundWhileAPartIsHeld()
         const QString ended = endedWithinTheExitsBound(program, ending, held);
         QVERIFY2(ended.isEmpty(), qPrintable(ended));
     }
-    QCOMPARE(testsupport::xpath(settingsFile(), QStringLiteral("string(//q_record.szRec)")).section(QLatin1Char(','), 0, 0),
+    QCOMPARE(
+        testsupport::xpath(settingsFile(), QStringLiteral("string(//q_record.szRec)")).section(QLatin1Char(','), 0, 0),
         QStringLiteral("500"));
     QCOMPARE(parts.size(), 2);
     QCOMPARE(libraryEntriesFor(parts.at(0)), QStringLiteral("0"));
