@@ -377,7 +377,8 @@ QStringList QMainWgtLibrary::finishHistoryWrites()
         unfinished = m_screen.m_pRecordObject->finishEndedParts(std::chrono::milliseconds(due.remainingTime()));
     writeHistoryChunksWaiting(int(due.remainingTime()));
     const int saveWaitMs = exitWaitMs(int(due.remainingTime()) + kSaveWaitMs);
-    if (!m_pHistoryWriter->waitForDone(saveWaitMs))
+    // A wait the exit's bound left no time for says nothing: the writer's end tells what stays pending.
+    if (!m_pHistoryWriter->waitForDone(saveWaitMs) && saveWaitMs > 0)
         writeLog(
             "[UI] The library writer is still busy after %d ms; the library may not list its entries yet", saveWaitMs);
     takeWriterResults();
