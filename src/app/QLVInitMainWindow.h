@@ -49,7 +49,8 @@ public slots:
     void setLogEnable(bool on);
     void trayActHideWindows();
     void trayActShowWindows();
-    void trayActQuitWindows();
+    // The tray's Quit: the program ends.
+    virtual void trayActQuitWindows();
 
 protected:
     virtual void createSettings() = 0;

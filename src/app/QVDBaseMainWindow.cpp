@@ -76,6 +76,7 @@ QVDBaseMainWindow::~QVDBaseMainWindow()
     m_pMainWgt = nullptr;
     QGASender::release();
     QLVGAManager::release();
+    forgetExit();
 }
 
 // The whole start-up of the window, in order; the main screen is created afterwards.
@@ -246,6 +247,8 @@ void QVDBaseMainWindow::OnClose()
 
 void QVDBaseMainWindow::quitWithFade()
 {
+    // The fade is the start of the end: it counts in the exit's bound.
+    beginExit();
     QLVInitMainWindow::OnClose();
 }
 
@@ -265,6 +268,22 @@ void QVDBaseMainWindow::endOnSignal(int signalNumber, qint64 sender)
             processExecutableName(quint32(sender)).toUtf8().constData());
     else
         writeLog("[UI] Signal %d: the program ends", signalNumber);
+    endProgram();
+}
+
+void QVDBaseMainWindow::trayActQuitWindows()
+{
+    endProgram();
+}
+
+void QVDBaseMainWindow::endProgram()
+{
+    beginExit();
+    if (m_pMainWgt)
+        m_pMainWgt->hideForExit();
+    else
+        hide();
+    saveProjectSetting();
     if (m_pMainWgt)
         m_pMainWgt->stopRecordingForExit();
     QCoreApplication::quit();
@@ -568,7 +587,5 @@ void QVDBaseMainWindow::closeEvent(QCloseEvent *event)
     event->accept();
     // A close request of the window manager in the middle of a recording ends it as the end of
     // the session does: the file is finished and entered in the library.
-    if (m_pMainWgt)
-        m_pMainWgt->stopRecordingForExit();
-    QCoreApplication::quit();
+    endProgram();
 }

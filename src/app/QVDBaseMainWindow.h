@@ -40,9 +40,9 @@ public slots:
     void OnScreenChanged(const QRect &rect);
     void OnExit();
     // The system asks the program to end (log-out, shut-down, its terminal gone): it ends as Exit
-    // does, at once: a recording under way is stopped and entered in the library, then the event
-    // loop ends and the settings are saved on the way out.
+    // does, at once (see endProgram).
     void endOnSignal(int signalNumber, qint64 sender = 0);
+    void trayActQuitWindows() override;
     void OnGetPressPos();
     void OnMoveOffset(const QPoint &offset);
 
@@ -85,6 +85,11 @@ private:
     // Hides the window to the tray; without a tray to bring it back it is minimised instead.
     void hideToTray();
     void quitWithFade();
+    // Every way to the end comes here (Exit after its fade, the close request, the tray's Quit, a
+    // signal): the windows go at once and the settings are saved before anything waits; then a
+    // recording under way is stopped and its entry handed to the library, each wait within the
+    // exit's one bound, and the event loop ends.
+    void endProgram();
     void showToolbarNotice(Record_Mode mode);
 
     QRect m_rcScreen { QPoint(0, 0), QPoint(-1, -1) };

@@ -5,6 +5,7 @@
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
 #include "app/base/GlobalHelpers.h"
+#include "app/base/GlobalTables.h"
 #include "app/base/Log.h"
 #include "app/base/LogMessageHandler.h"
 #include "engine/nxc_record.h"
@@ -12,15 +13,13 @@
 #include "platform/DisplayScale.h"
 #include "platform/EndSignalWatcher.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
-
-// What the exit gives the engine to finish the files it still finishes (a part's regular copy).
-constexpr int kFinishingAtExitMs = 2000;
 
 void setupDisplayScale()
 {
@@ -98,6 +97,10 @@ int main(int argc, char *argv[])
     QObject::connect(endSignals, &EndSignalWatcher::endRequested, window, &MainWindow::endOnSignal);
     window->show();
     const int result = app->exec();
+    // However the event loop came to its end, the exit's one bound runs from here at the latest;
+    // what the window's teardown leaves of it is what the engine's last files get.
+    beginExit();
+    const QDeadlineTimer exitDue(exitWaitMs(kExitDeadlineMs));
     // The program ends now anyway: a signal during the teardown must neither reach the window
     // being destroyed nor kill the process before the settings are saved at exit, so the watcher
     // is left to the end of the process.
@@ -106,11 +109,13 @@ int main(int argc, char *argv[])
     delete window;
     delete app;
     // A file the engine finishes for longer (a long MP4 made regular on a slow disk), or work that
-    // went on past the window's waits, does not hold the exit: the process ends now, as a killed
-    // one would, without the static teardown that would join those threads. What they leave is
-    // named as pending: the next start makes it whole and lists it, and removes a half-made copy.
-    if (!nxc_recorder_wait_files_for(kFinishingAtExitMs) || workLeftAtExit()) {
+    // went on past the exit's bound, does not hold the exit: the process ends now, as a killed one
+    // would, without the static teardown that would join those threads. What they leave is named
+    // as pending: the next start makes it whole and lists it, and removes a half-made copy. The
+    // settings, saved before the waits, are saved once more as the normal end saves them.
+    if (!nxc_recorder_wait_files_for(int(exitDue.remainingTime())) || workLeftAtExit()) {
         writeLog("[UI] The program ends while files are still being finished; the next start completes them");
+        runProcessExitHooks();
         std::fflush(nullptr);
         std::_Exit(result);
     }

@@ -374,6 +374,8 @@ int nxc_recorder_recover_file(const char *path, const char *format, int64_t *dur
         nxc::writeLengthInPlace(path, span);
         return NXC_LEFT_NO_ROOM;
     }
+    // Tests hold the rewrite here, as a slow disk holds it.
+    nxc::holdWhileTold("VIDORRA_HOLD_FINISHING");
     nxc::PacketSpan whole;
     const bool rewritten = nxc::rewriteByStreamCopy(path, muxer, &span);
     // The length as the finished file's readers find it.

@@ -3,6 +3,7 @@
 
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
+#include "app/base/GlobalHelpers.h"
 #include "app/base/QGASender.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
@@ -45,6 +46,7 @@
 #include "webcam/QFloatingCameraViewWgt.h"
 #include "webcam/QVideoModePreviewWgt.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QEvent>
@@ -212,14 +214,32 @@ QMainWgt::~QMainWgt()
     shutDown();
 }
 
+void QMainWgt::hideForExit()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            window->hide();
+    if (QSystemTrayIcon *tray = m_hotkeys->trayIcon())
+        tray->hide();
+}
+
 void QMainWgt::shutDown()
 {
+    // At the program's end, what the stop or a dialog's end showed again on the way out goes
+    // before anything waits, and the settings as they stand are saved: the waits below may end
+    // with the process.
+    if (exitBegun()) {
+        hideForExit();
+        saveProjectSetting();
+    }
     // A recording still running (the program was ended some other way than by the window or a
     // signal) is stopped while the library still hears of its file.
     if (isRecording())
         stopRecordingForExit();
-    // The parts of a cut recording that the engine still finishes reach the library as well.
-    m_pRecordObject->finishEndedParts();
+    // The parts of a cut recording that the engine still finishes reach the library as well,
+    // within what is left of the exit's bound.
+    m_pRecordObject->finishEndedParts(
+        std::chrono::milliseconds(exitWaitMs(int(QRecordObject::kEndedPartsWait.count()))));
     m_bTearingDown = true;
     // The wait below runs an event loop: from here on only the capture threads' end reports reach
     // the screen, and the camera's results open no message any more.
@@ -251,6 +271,8 @@ void QMainWgt::shutDown()
     // microphone switch as the user last set it.
     m_recording->restoreUserSettingsForExit();
     m_pInputPanel->setMicrophoneAudio(m_bMicSwitch);
+    if (exitBegun())
+        saveProjectSetting();
 
     m_meters->stopLevelMeters();
     if (camera)

@@ -190,8 +190,12 @@ public:
     void finishHistoryWrites() { m_library->finishHistoryWrites(); }
     // The program is about to end (asked by the system): a recording under way stops as its Stop
     // does, without the completion action or the library window, a countdown starts nothing, and
-    // the library holds the file's entry when this returns.
+    // the library holds the file's entry when this returns, unless the exit's bound ran out first:
+    // then the entry stays pending for the next start.
     void stopRecordingForExit() { m_recording->stopRecordingForExit(); }
+    // The program ends: every window of it and its tray icon go from the screen at once, and stay
+    // gone whatever the stop shows on its way, before anything waits.
+    void hideForExit();
     QMenu *trayRecordingMenu() const { return m_hotkeys->trayRecordingMenu(); }
 
 signals:

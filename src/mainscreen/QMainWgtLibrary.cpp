@@ -387,14 +387,17 @@ void QMainWgtLibrary::lookForFinalFiles()
 // returned.
 QStringList QMainWgtLibrary::finishHistoryWrites()
 {
-    const QDeadlineTimer due(kStopWaitMs);
+    // At the exit, all of it within what is left of the exit's one bound.
+    const QDeadlineTimer due(exitWaitMs(kStopWaitMs));
     QStringList unfinished;
     if (m_screen.m_pRecordObject)
         unfinished = m_screen.m_pRecordObject->finishEndedParts(std::chrono::milliseconds(due.remainingTime()));
     writeHistoryChunksWaiting(int(due.remainingTime()));
-    if (!m_pHistoryWriter->waitForDone(int(due.remainingTime()) + kSaveWaitMs))
-        writeLog("[UI] The library writer is still busy after %d ms; the library may not list its entries yet",
-            kStopWaitMs + kSaveWaitMs);
+    const int saveWaitMs = exitWaitMs(int(due.remainingTime()) + kSaveWaitMs);
+    // A wait the exit's bound left no time for says nothing: the writer's end tells what stays pending.
+    if (!m_pHistoryWriter->waitForDone(saveWaitMs) && saveWaitMs > 0)
+        writeLog(
+            "[UI] The library writer is still busy after %d ms; the library may not list its entries yet", saveWaitMs);
     takeWriterResults();
     for (const QHistoryChunk *chunk : qAsConst(m_waitingForFile))
         if (!unfinished.contains(chunk->filePath()))

@@ -5,6 +5,7 @@
 
 #include "mainscreen/QMainWgt.h"
 
+#include "app/base/GlobalHelpers.h"
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
@@ -134,17 +135,29 @@ void QMainWgtMeters::waitForCaptureThreads()
 {
     if (m_nRunningThreads <= 0)
         return;
+    // At the exit, within what is left of its one bound; the threads still running then are left
+    // to the process's end.
+    const int waitMs = exitWaitMs(kThreadWaitMs);
+    if (waitMs <= 0) {
+        writeLog("[UI] %d capture thread(s) still running at the end of the exit's wait; exiting without them",
+            m_nRunningThreads);
+        leaveWorkAtExit();
+        return;
+    }
     m_pWaitDlg = std::make_unique<QLVDialog>(nullptr);
     m_pWaitDlg->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     m_pWaitDlg->setAttribute(Qt::WA_TranslucentBackground);
     m_pWaitDlg->setBackgroundColor(Qt::transparent);
     m_pWaitDlg->resize(80, 80);
-    QTimer::singleShot(kThreadWaitMs, Qt::PreciseTimer, m_pWaitDlg.get(), &QDialog::reject);
+    QTimer::singleShot(waitMs, Qt::PreciseTimer, m_pWaitDlg.get(), &QDialog::reject);
     m_pWaitDlg->exec();
     m_pWaitDlg.reset();
-    if (m_nRunningThreads > 0)
-        writeLog("[UI] %d capture thread(s) still running after %d ms; exiting without them", m_nRunningThreads,
-            kThreadWaitMs);
+    if (m_nRunningThreads > 0) {
+        writeLog(
+            "[UI] %d capture thread(s) still running after %d ms; exiting without them", m_nRunningThreads, waitMs);
+        if (exitBegun())
+            leaveWorkAtExit();
+    }
 }
 
 void QMainWgtMeters::AddRunningThreadCnt()

@@ -8,6 +8,7 @@
 #include "mainscreen/QMainWgt.h"
 
 #include "app/base/CAppInfo.h"
+#include "app/base/GlobalHelpers.h"
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
@@ -845,6 +846,9 @@ void QMainWgtRecording::stopRecordingForExit()
         m_pCountdown->reject(); // StartRecord stops once the countdown's loop has returned
     else if (isRecording())
         StopRecord(false);
+    // The stop shows the idle windows again: at the program's end they go before the wait.
+    if (exitBegun())
+        m_screen.hideForExit();
     m_screen.finishHistoryWrites();
 }
 

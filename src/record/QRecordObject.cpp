@@ -598,14 +598,16 @@ void QRecordObject::finishStop()
     {
         // Only this part: one cut before may still be made regular, which no stop waited for.
         EndedPart *const own = part.get();
+        // At the program's end, within what is left of the exit's one bound.
+        const std::chrono::milliseconds wait(exitWaitMs(int(kStopCloseWait.count())));
         const auto list = m_endedParts->list.lockAfterWait(
-            m_endedParts->finished, kStopCloseWait, [own](const EndedParts::List &) { return own->finished; });
+            m_endedParts->finished, wait, [own](const EndedParts::List &) { return own->finished; });
         if (!own->finished) {
             own->waitedInVain = true;
             m_stopUnfinished = own->output.path();
             writeLog("[UI] %s is not closed %lld ms after the stop; its disk does not answer. It is listed once it "
                      "is, and stays pending until then",
-                m_stopUnfinished.toUtf8().constData(), static_cast<long long>(kStopCloseWait.count()));
+                m_stopUnfinished.toUtf8().constData(), static_cast<long long>(wait.count()));
             return;
         }
         whole = own->whole;

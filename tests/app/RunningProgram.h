@@ -5,9 +5,13 @@
 #include "common/DesktopDriver.h"
 #include "common/PrivatePulseServer.h"
 #include "common/TestSupport.h"
+#include "common/TrayHost.h"
 
+#include "app/QShowCloseDlg.h"
 #include "app/base/AppPaths.h"
 #include "config/OutputPathSetting.h"
+#include "ui/controls/QLVCheckBox.h"
+#include "ui/style/QLVBaseButton.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -120,7 +124,7 @@ inline QList<QRect> shownWindowsSized(const QSize &size)
 
 // A shown window of the program other than those of the given size (a message box over the
 // main window, say); an empty rectangle when none came within the time.
-inline QRect waitForWindowOtherThan(const QSize &size, int timeoutMs = 15000)
+inline QRect waitForWindowOtherThan(const QSize &size, int timeoutMs = testsupport::kDesktopAnswerMs)
 {
     QRect found;
     (void)QTest::qWaitFor(
@@ -138,7 +142,7 @@ inline QRect waitForWindowOtherThan(const QSize &size, int timeoutMs = 15000)
     return found;
 }
 
-inline QRect waitForWindowSized(const QSize &size, int timeoutMs = 15000)
+inline QRect waitForWindowSized(const QSize &size, int timeoutMs = testsupport::kDesktopAnswerMs)
 {
     QList<QRect> found;
     (void)QTest::qWaitFor(
@@ -153,7 +157,7 @@ inline QRect waitForWindowSized(const QSize &size, int timeoutMs = 15000)
 // Answers the program's message box (the window of the program's title that is not the main
 // window, of mainWindow's size) with Return, as a user who read it. The box may still be on its
 // way to the screen (its text is logged as it opens): it is waited for.
-inline bool answerBox(const QSize &mainWindow, int timeoutMs = 15000)
+inline bool answerBox(const QSize &mainWindow, int timeoutMs = testsupport::kDesktopAnswerMs)
 {
     return QTest::qWaitFor(
         [&] {
@@ -168,6 +172,45 @@ inline bool answerBox(const QSize &mainWindow, int timeoutMs = 15000)
             return false;
         },
         timeoutMs);
+}
+
+// The main window's close button: 30 x 30, 9 px inside the window's top right corner.
+inline const QPoint kCloseButton(900 - 9 - 15, 9 + 15);
+
+// Where the close choice's controls are, from a dialog built here the same way.
+struct ChoicePlaces {
+    QPoint minimize;
+    QPoint note;
+    QPoint ok;
+};
+
+inline ChoicePlaces choicePlaces()
+{
+    QShowCloseDlg dialog;
+    dialog.relayout();
+    return { dialog.minimizeRadio()->geometry().center(), dialog.noteCheck()->geometry().center(),
+        dialog.okButton()->geometry().center() };
+}
+
+inline bool clickAt(const QPoint &global, int button = 1)
+{
+    return desktop::xdotool({ "mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click",
+        QString::number(button) });
+}
+
+// The program's new tray icon, once the tray has embedded it; empty when none came.
+inline QRect waitForNewTrayIcon(const QList<QRect> &iconsBefore)
+{
+    QRect icon;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (const QRect &rect : TrayHost::embeddedIcons())
+                if (!iconsBefore.contains(rect))
+                    icon = rect;
+            return icon.isValid();
+        },
+        testsupport::kDesktopAnswerMs);
+    return icon;
 }
 
 // The recordings a user sees in the folder (hidden files left out).

@@ -8,9 +8,11 @@
 // another display leaves the first copy's recording alone. Trouble during a recording (a full
 // disk, the output folder deleted, the sound server gone) stops it and tells the user what
 // happened and what was kept, and so does a disk that fills only as the stop finishes the file;
-// what a full disk cut short is made whole once there is room. Trouble at a start is told with
-// its reason: a read-only output folder, a ticked microphone that is not there, a scheduled
-// recording that comes due while another records.
+// what a full disk cut short is made whole once there is room. Asked to end in any way while the
+// engine still finishes a part or the start still completes a left recording, it leaves at once
+// and ends within its bound, the settings saved and the unfinished work pending for the next start. Trouble at a start
+// is told with its reason: a read-only output folder, a ticked microphone that is not there, a scheduled recording that
+// comes due while another records.
 #include "RunningProgram.h"
 #include "common/ChosenFormat.h"
 #include "common/DesktopDriver.h"
@@ -402,6 +404,71 @@ QString pendingEntries()
     return testsupport::xpath(pendingrecordings::filePath(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM)"));
 }
 
+// The exit's bound is 2 s for all its waits together (kExitDeadlineMs). The program's windows go
+// before anything waits, so they are gone well within twice that on a busy machine; the process
+// ends within three times it. A held finishing lasts far longer (it is let go only after the test).
+constexpr int kWindowsGoneMs = 4000;
+constexpr int kEndedWithinMs = 6000;
+// The middle of the capture area's width edit in the main window.
+const QPoint kWidthEdit(63, 173);
+
+// Empty when the program's windows went within kWindowsGoneMs and the process ended within
+// kEndedWithinMs of the request (timed by ending), still holding the held part; else what did not.
+QString endedWithinTheExitsBound(Program &program, const QElapsedTimer &ending, const HeldPart &held)
+{
+    const qint64 pid = program.process().processId();
+    const bool gone = QTest::qWaitFor(
+        [&] { return program.process().state() == QProcess::NotRunning || shownWindowIdsOf(pid).isEmpty(); },
+        kWindowsGoneMs);
+    const qint64 goneAt = ending.elapsed();
+    const bool ended = program.process().waitForFinished(int(qMax<qint64>(0, kEndedWithinMs - ending.elapsed())))
+        || program.process().state() == QProcess::NotRunning;
+    qInfo("the windows went %lld ms and the process ended %lld ms after the end was asked", goneAt, ending.elapsed());
+    if (!gone)
+        return QStringLiteral("the windows still showed %1 ms after the end was asked; ").arg(goneAt)
+            + programLogTail();
+    if (!ended)
+        return QStringLiteral("still running %1 ms after the end was asked; ").arg(ending.elapsed()) + programLogTail();
+    if (!QFile::exists(held.hold))
+        return QStringLiteral("the hold was let go before the process ended");
+    if (program.process().exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("the program crashed on the way out");
+    return QString();
+}
+
+// A start with nothing held: once its window shows, every part is listed exactly once, no longer
+// pending, and decodes whole, and nothing half-made is left beside them. Empty when so, else what
+// is not.
+QString nextStartListsEveryPartWhole(const QStringList &parts, const QString &folder)
+{
+    {
+        Program program;
+        if (!program.process().waitForStarted() || waitForWindowSized(kMainWindow).isEmpty())
+            return QStringLiteral("no 900 x 284 main window at the next start");
+        for (const QString &part : parts)
+            if (!QTest::qWaitFor([&] { return libraryEntriesFor(part) == QLatin1String("1"); }, 30000))
+                return part + QStringLiteral(" is not listed at the next start; ") + programLogTail();
+        if (!program.end(20000))
+            return QStringLiteral("the next start did not end");
+    }
+    // The parts and nothing half-made beside them.
+    QStringList inFolder;
+    for (const QString &name : recordingFilesIn(folder))
+        inFolder << folder + QLatin1Char('/') + name;
+    if (inFolder != parts || everyFileIn(folder).size() != parts.size())
+        return QStringLiteral("the folder holds %1").arg(everyFileIn(folder).join(QLatin1Char(' ')));
+    for (const QString &part : parts) {
+        if (libraryEntriesFor(part) != QLatin1String("1") || pendingEntriesFor(part) != QLatin1String("0"))
+            return part
+                + QStringLiteral(": listed %1 times, pending %2 times")
+                      .arg(libraryEntriesFor(part), pendingEntriesFor(part));
+        const QString problem = decodeProblem(part, 0.5);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return QString();
+}
+
 } // namespace
 
 class tst_ProgramTrouble : public QObject {
@@ -427,6 +494,9 @@ private slots:
     void heldPartHoldsNeitherTheStopNorTheLibrary();
     void endDuringAHeldPartLeavesItForTheNextStart_data();
     void endDuringAHeldPartLeavesItForTheNextStart();
+    void endWithinItsBoundWhileAPartIsHeld_data();
+    void endWithinItsBoundWhileAPartIsHeld();
+    void endWithinItsBoundWhileALeftRecordingIsCompleted();
     void fullDiskStopsAndKeepsWhatWasRecorded_data();
     void fullDiskStopsAndKeepsWhatWasRecorded();
     void fullDiskDuringCutsKeepsEveryPart();
@@ -1029,8 +1099,8 @@ void tst_ProgramTrouble::endDuringAHeldPartLeavesItForTheNextStart()
             QVERIFY(closeWindowsSized(kMainWindow));
         else
             ::kill(pid_t(program.process().processId()), SIGTERM);
-        // The exit waits 5 s for the part, 3 s for the library file and 2 s for the engine at most:
-        // twice that.
+        // The exit's waits take 2 s together at most (endWithinItsBoundWhileAPartIsHeld holds it to
+        // that); here only its end is awaited.
         QVERIFY2(program.process().waitForFinished(20000),
             qPrintable(QStringLiteral("still running %1 ms after the end was asked; ").arg(ending.elapsed())
                 + programLogTail()));
@@ -1042,25 +1112,135 @@ void tst_ProgramTrouble::endDuringAHeldPartLeavesItForTheNextStart()
     QCOMPARE(parts.size(), 2);
     QCOMPARE(libraryEntriesFor(parts.at(0)), QStringLiteral("0"));
     QCOMPARE(pendingEntriesFor(parts.at(0)), QStringLiteral("1"));
+    const QString next = nextStartListsEveryPartWhole(parts, held.folder);
+    QVERIFY2(next.isEmpty(), qPrintable(next));
+}
 
+void tst_ProgramTrouble::endWithinItsBoundWhileAPartIsHeld_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("tray Quit") << QStringLiteral("tray");
+    QTest::newRow("close box, then Exit") << QStringLiteral("close box");
+    QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
+}
+
+// A recording cut once and stopped while the engine is held from finishing the part the cut ended
+// (as a slow disk holds it, for as long as the test likes); then the capture area's width is typed
+// and at once the end is asked for: by the tray's Quit, by the close box and Exit in its choice,
+// or by SIGTERM. The windows go at once and the process ends within the exit's bound while the
+// part is still held; the width just typed is in the settings file. The held part stays pending,
+// out of the library, and the next start makes it whole and lists every part once.
+void tst_ProgramTrouble::endWithinItsBoundWhileAPartIsHeld()
+{
+    QFETCH(QString, how);
+    std::unique_ptr<TrayHost> tray;
+    if (how == QLatin1String("tray")) {
+        if (!testsupport::toolExists(QStringLiteral("trayer")))
+            QSKIP("needs trayer");
+        tray = std::make_unique<TrayHost>();
+        QVERIFY(tray->isUp());
+    }
+    const QList<QRect> iconsBefore = TrayHost::embeddedIcons();
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    QVERIFY(freshSettingsWithLog([](QProjectSetting &settings) {
+        settings.general.bOpenHistory = false;
+        settings.bc_pop_close_message = true;
+    }));
+    HeldPart held;
+    QStringList parts;
     {
-        Program program;
+        Program program(QStringList(), held.environment());
+        const auto release = qScopeGuard([&] { held.release(); });
+        const QString recorded = held.recordAndCut(program);
+        QVERIFY2(recorded.isEmpty(), qPrintable(recorded));
+        parts = held.parts();
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        // Back at its idle size once the stop is through.
+        QTRY_VERIFY_WITH_TIMEOUT(!shownWindowsSized(kMainWindow).isEmpty(), 16000);
+        const QRect window = shownWindowsSized(kMainWindow).value(0);
+        QRect icon;
+        if (tray) {
+            icon = waitForNewTrayIcon(iconsBefore);
+            QVERIFY(icon.isValid());
+        }
+        QVERIFY(desktop::click(window.topLeft() + kWidthEdit));
+        QVERIFY(desktop::pressKeys(QStringLiteral("ctrl+a")));
+        QVERIFY(desktop::typeText(QStringLiteral("500")));
+        QVERIFY(desktop::pressKeys(QStringLiteral("Return")));
+
+        QElapsedTimer ending;
+        const qint64 pid = program.process().processId();
+        if (how == QLatin1String("tray")) {
+            const int shownBefore = shownWindowsOf(pid);
+            QVERIFY(clickAt(icon.center(), 3));
+            QTRY_VERIFY(shownWindowsOf(pid) > shownBefore);
+            ending.start();
+            QVERIFY(desktop::xdotool({ "key", "q" })); // "Quit (&Q)"
+        } else if (how == QLatin1String("close box")) {
+            QVERIFY(clickAt(window.topLeft() + kCloseButton));
+            const QRect choice = waitForWindowSized(QSize(315, 170));
+            QVERIFY2(!choice.isEmpty(), "no 315 x 170 close choice");
+            // "Exit" is chosen already.
+            ending.start();
+            QVERIFY(clickAt(choice.topLeft() + choicePlaces().ok));
+        } else {
+            ending.start();
+            ::kill(pid_t(pid), SIGTERM);
+        }
+        const QString ended = endedWithinTheExitsBound(program, ending, held);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
+    }
+    QCOMPARE(
+        testsupport::xpath(settingsFile(), QStringLiteral("string(//q_record.szRec)")).section(QLatin1Char(','), 0, 0),
+        QStringLiteral("500"));
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(libraryEntriesFor(parts.at(0)), QStringLiteral("0"));
+    QCOMPARE(pendingEntriesFor(parts.at(0)), QStringLiteral("1"));
+    const QString next = nextStartListsEveryPartWhole(parts, held.folder);
+    QVERIFY2(next.isEmpty(), qPrintable(next));
+}
+
+// A recording left pending (the program ended while a cut part was held) is being completed at the
+// next start, and the completion is held as a slow disk holds it, when SIGTERM comes: the window
+// goes at once and the process ends within the exit's bound while the completion is still held,
+// leaving the recording pending. The start after makes every part whole and lists it once.
+void tst_ProgramTrouble::endWithinItsBoundWhileALeftRecordingIsCompleted()
+{
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    QVERIFY(freshSettingsWithLog());
+    HeldPart held;
+    const auto release = qScopeGuard([&] { held.release(); });
+    QStringList parts;
+    {
+        Program program(QStringList(), held.environment());
+        const QString recorded = held.recordAndCut(program);
+        QVERIFY2(recorded.isEmpty(), qPrintable(recorded));
+        parts = held.parts();
+        ::kill(pid_t(program.process().processId()), SIGTERM);
+        QVERIFY2(program.process().waitForFinished(30000), qPrintable(programLogTail()));
+    }
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(pendingEntriesFor(parts.at(0)), QStringLiteral("1"));
+    {
+        // The hold is still there: this start's completion of the left parts waits on it.
+        Program program(QStringList(), held.environment());
         QVERIFY(program.process().waitForStarted());
         QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
-        for (const QString &part : parts)
-            QTRY_VERIFY2_WITH_TIMEOUT(libraryEntriesFor(part) == QLatin1String("1"),
-                qPrintable(part + QLatin1Char(' ') + programLogTail()), 30000);
-        QVERIFY(program.end(20000));
+        QTest::qWait(1000);
+        QCOMPARE(libraryEntriesFor(parts.at(0)), QStringLiteral("0"));
+        QElapsedTimer ending;
+        ending.start();
+        ::kill(pid_t(program.process().processId()), SIGTERM);
+        const QString ended = endedWithinTheExitsBound(program, ending, held);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
     }
-    QCOMPARE(held.parts(), parts);
-    for (const QString &part : parts) {
-        QCOMPARE(libraryEntriesFor(part), QStringLiteral("1"));
-        QCOMPARE(pendingEntriesFor(part), QStringLiteral("0"));
-        const QString problem = decodeProblem(part, 0.5);
-        QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    }
-    // Nothing half-made is left beside them.
-    QCOMPARE(everyFileIn(held.folder).size(), parts.size());
+    QCOMPARE(libraryEntriesFor(parts.at(0)), QStringLiteral("0"));
+    QCOMPARE(pendingEntriesFor(parts.at(0)), QStringLiteral("1"));
+    held.release();
+    const QString next = nextStartListsEveryPartWhole(parts, held.folder);
+    QVERIFY2(next.isEmpty(), qPrintable(next));
 }
 
 // One user, two displays, one home: a copy records (in Matroska, whose unfinished file gives no

@@ -11,13 +11,11 @@
 #include "common/TestSupport.h"
 #include "common/TrayHost.h"
 
-#include "app/QShowCloseDlg.h"
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
 #include "config/OutputPathSetting.h"
 #include "screenshot/ui/QLVScreenShotDlg.h"
 #include "screenshot/ui/QScreenToolBox.h"
-#include "ui/controls/QLVCheckBox.h"
 #include "ui/style/QLVBaseButton.h"
 
 #include <QtTest>
@@ -28,30 +26,6 @@
 namespace {
 
 using namespace program;
-
-// The close button: 30 x 30, 9 px inside the window's top right corner.
-const QPoint kCloseButton(900 - 9 - 15, 9 + 15);
-
-// Where the close choice's controls are, from a dialog built here the same way.
-struct ChoicePlaces {
-    QPoint minimize;
-    QPoint note;
-    QPoint ok;
-};
-
-ChoicePlaces choicePlaces()
-{
-    QShowCloseDlg dialog;
-    dialog.relayout();
-    return { dialog.minimizeRadio()->geometry().center(), dialog.noteCheck()->geometry().center(),
-        dialog.okButton()->geometry().center() };
-}
-
-bool clickAt(const QPoint &global, int button = 1)
-{
-    return desktop::xdotool({ "mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click",
-        QString::number(button) });
-}
 
 // F6, and the program's frozen screen is up: the main window has gone, and the frozen picture and
 // the region chooser over it, two windows of the program that were not shown before, cover the
@@ -137,21 +111,6 @@ QString colorText(const QColor &color)
 QColor dimmed(const QColor &color)
 {
     return QColor(color.red() * 127 / 255, color.green() * 127 / 255, color.blue() * 127 / 255);
-}
-
-// The program's new tray icon, once the tray has embedded it; empty when none came.
-QRect waitForNewTrayIcon(const QList<QRect> &iconsBefore)
-{
-    QRect icon;
-    (void)QTest::qWaitFor(
-        [&] {
-            for (const QRect &rect : TrayHost::embeddedIcons())
-                if (!iconsBefore.contains(rect))
-                    icon = rect;
-            return icon.isValid();
-        },
-        testsupport::kDesktopAnswerMs);
-    return icon;
 }
 
 // The size of the window the window manager has made active; empty when there is none.

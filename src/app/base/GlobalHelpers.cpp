@@ -200,3 +200,33 @@ bool workLeftAtExit()
 {
     return g_workLeftAtExit;
 }
+
+namespace {
+// When the exit's bound runs out, on the monotonic clock in microseconds; 0 before the exit.
+std::atomic<qint64> g_exitDue { 0 };
+} // namespace
+
+void beginExit()
+{
+    qint64 none = 0;
+    g_exitDue.compare_exchange_strong(none, clockMicroseconds() + qint64(kExitDeadlineMs) * 1000);
+}
+
+bool exitBegun()
+{
+    return g_exitDue != 0;
+}
+
+void forgetExit()
+{
+    g_exitDue = 0;
+}
+
+int exitWaitMs(int wantedMs)
+{
+    const qint64 due = g_exitDue;
+    if (due == 0)
+        return wantedMs;
+    const qint64 leftMs = qMax<qint64>(0, (due - clockMicroseconds()) / 1000);
+    return int(qMin<qint64>(wantedMs, leftMs));
+}

@@ -53,3 +53,18 @@ void suspendComputer();
 // what it left pending.
 void leaveWorkAtExit();
 bool workLeftAtExit();
+
+// The exit's one bound: from the moment the end is asked for, every wait on the way out (the
+// stop's close of its file, the parts the engine still finishes, the library writer, the capture
+// threads, the engine's last files) takes its time from this, so that together they never hold
+// the process longer. What is not done by then stays pending for the next start.
+constexpr int kExitDeadlineMs = 2000;
+// Starts the exit's clock; only the first call counts, so that the end asked for first bounds it.
+void beginExit();
+bool exitBegun();
+// The window whose end began the exit has gone: for the program the process ends next; a test that
+// builds another window in the same process starts it with no exit under way.
+void forgetExit();
+// What a wait of wantedMs may take: all of it before the exit, else no more than is left of the
+// exit's bound (0 once it has run out).
+int exitWaitMs(int wantedMs);
