@@ -14,6 +14,7 @@
 // is told with its reason: a read-only output folder, a ticked microphone that is not there, a scheduled recording that
 // comes due while another records.
 #include "RunningProgram.h"
+#include "common/BusyLoops.h"
 #include "common/ChosenFormat.h"
 #include "common/DesktopDriver.h"
 #include "common/SmallDisk.h"
@@ -237,14 +238,14 @@ bool chooseAudioMode(qint64 pid, const QRect &window)
     // Told by the program's windows, which do not wait for a paint: it is up once the screen
     // mode's capture frame shows beside the main window; the list opens as a window of its own;
     // the choice closes it and takes the capture frame away.
-    if (!QTest::qWaitFor([&] { return shownWindowsOf(pid) > 1; }, 15000))
+    if (!QTest::qWaitFor([&] { return shownWindowsOf(pid) > 1; }, testsupport::kDesktopAnswerMs))
         return false;
     const int framed = shownWindowsOf(pid);
     if (!desktop::click(window.topLeft() + kModeCombo)
-        || !QTest::qWaitFor([&] { return shownWindowsOf(pid) > framed; }, 10000))
+        || !QTest::qWaitFor([&] { return shownWindowsOf(pid) > framed; }, testsupport::kDesktopAnswerMs))
         return false;
     return desktop::xdotool({ "key", "Down" }) && desktop::xdotool({ "key", "Return" })
-        && QTest::qWaitFor([&] { return shownWindowsOf(pid) < framed; }, 10000);
+        && QTest::qWaitFor([&] { return shownWindowsOf(pid) < framed; }, testsupport::kDesktopAnswerMs);
 }
 
 // Starts a recording in the program's main window as a user does: once the window shows, audio
@@ -365,7 +366,8 @@ struct HeldPart {
         if (!QTest::qWaitFor([&] { return parts().size() == 1 && QFileInfo(parts().first()).size() > 0; }, 30000))
             return QStringLiteral("no recording file; ") + programLogTail();
         QTest::qWait(1500);
-        if (!desktop::xdotool({ "key", "alt+n" }) || !QTest::qWaitFor([&] { return parts().size() == 2; }, 20000))
+        if (!desktop::xdotool({ "key", "alt+n" })
+            || !QTest::qWaitFor([&] { return parts().size() == 2; }, testsupport::kDesktopAnswerMs))
             return QStringLiteral("no second part after the cut; ") + programLogTail();
         QTest::qWait(1000);
         return QString();
@@ -414,21 +416,39 @@ const QPoint kWidthEdit(63, 173);
 
 // Empty when the program's windows went within kWindowsGoneMs and the process ended within
 // kEndedWithinMs of the request (timed by ending), still holding the held part; else what did not.
+// Each is late only by what a busy machine kept the program's GUI thread, or this test, waiting for
+// a processor, as the kernel counts it.
 QString endedWithinTheExitsBound(Program &program, const QElapsedTimer &ending, const HeldPart &held)
 {
     const qint64 pid = program.process().processId();
-    const bool gone = QTest::qWaitFor(
-        [&] { return program.process().state() == QProcess::NotRunning || shownWindowIdsOf(pid).isEmpty(); },
-        kWindowsGoneMs);
-    const qint64 goneAt = ending.elapsed();
-    const bool ended = program.process().waitForFinished(int(qMax<qint64>(0, kEndedWithinMs - ending.elapsed())))
-        || program.process().state() == QProcess::NotRunning;
-    qInfo("the windows went %lld ms and the process ended %lld ms after the end was asked", goneAt, ending.elapsed());
-    if (!gone)
+    const QString schedstat = QStringLiteral("/proc/%1/schedstat").arg(pid);
+    const double programWaitedBefore = testsupport::readyWaitMsIn(schedstat);
+    const double ownWaitedBefore = testsupport::ownReadyWaitMs();
+    double programWaited = programWaitedBefore;
+    const auto heldBack = [&] {
+        programWaited = qMax(programWaited, testsupport::readyWaitMsIn(schedstat));
+        return programWaited - programWaitedBefore + testsupport::ownReadyWaitMs() - ownWaitedBefore;
+    };
+    qint64 goneAt = -1;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            heldBack();
+            const bool over = program.process().state() == QProcess::NotRunning;
+            if (goneAt < 0 && (over || shownWindowIdsOf(pid).isEmpty()))
+                goneAt = ending.elapsed();
+            return over;
+        },
+        testsupport::kDesktopAnswerMs);
+    const qint64 endedAt = ending.elapsed();
+    const double late = heldBack();
+    qInfo("the windows went %lld ms and the process ended %lld ms after the end was asked (%.0f ms waiting for a "
+          "processor)",
+        goneAt, endedAt, late);
+    if (goneAt < 0 || goneAt > kWindowsGoneMs + late)
         return QStringLiteral("the windows still showed %1 ms after the end was asked; ").arg(goneAt)
             + programLogTail();
-    if (!ended)
-        return QStringLiteral("still running %1 ms after the end was asked; ").arg(ending.elapsed()) + programLogTail();
+    if (!ended || endedAt > kEndedWithinMs + late)
+        return QStringLiteral("still running %1 ms after the end was asked; ").arg(endedAt) + programLogTail();
     if (!QFile::exists(held.hold))
         return QStringLiteral("the hold was let go before the process ended");
     if (program.process().exitStatus() != QProcess::NormalExit)
@@ -577,7 +597,7 @@ void tst_ProgramTrouble::idleGuiThreadSleeps()
         QVERIFY(!windows.isEmpty());
         for (WId id : windows)
             QVERIFY(desktop::xdotool({ "windowminimize", QString::number(id) }));
-        QTRY_VERIFY_WITH_TIMEOUT(shownWindowsSized(kMainWindow).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownWindowsSized(kMainWindow).isEmpty(), testsupport::kDesktopAnswerMs);
     }
     // A timer of 200 ms alone would wake it five times a second.
     constexpr double kMostPerSecond = 2.5;
@@ -620,7 +640,7 @@ void tst_ProgramTrouble::killedAfterStopKeepsTheRecording()
                 const QStringList files = recordingsIn(videos);
                 return files.size() == 1 && QFileInfo(files.first()).size() > 0;
             }(),
-            20000);
+            testsupport::kDesktopAnswerMs);
         // A second and more of pictures and sound in the file.
         QTest::qWait(1500);
         QVERIFY(desktop::xdotool({ "key", "F7" }));
@@ -699,7 +719,7 @@ void tst_ProgramTrouble::killedWhileRecordingKeepsTheMedia()
                 const QStringList files = recordingFilesIn(folder);
                 return files.size() == 1 && QFileInfo(folder + QLatin1Char('/') + files.first()).size() > 0;
             }(),
-            20000);
+            testsupport::kDesktopAnswerMs);
         file = folder + QLatin1Char('/') + recordingFilesIn(folder).first();
         // A few seconds of media: more than the last unfinished cluster or fragment.
         QTest::qWait(3000);
@@ -770,7 +790,7 @@ void tst_ProgramTrouble::killedBeforeAnyMediaLeavesNoFile()
         Program program;
         QVERIFY(program.process().waitForStarted());
         QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(file), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(file), testsupport::kDesktopAnswerMs);
         ::kill(pid_t(program.process().processId()), SIGTERM);
         QVERIFY(program.process().waitForFinished(30000));
     }
@@ -890,13 +910,15 @@ void tst_ProgramTrouble::killedJustAfterACutLeavesNoEmptyPart()
         Program program;
         const QString started = startRecordingIn(program, audio);
         QVERIFY2(started.isEmpty(), qPrintable(started));
-        QTRY_VERIFY_WITH_TIMEOUT(!fileIn(0).isEmpty() && QFileInfo(fileIn(0)).size() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !fileIn(0).isEmpty() && QFileInfo(fileIn(0)).size() > 0, testsupport::kDesktopAnswerMs);
         first = fileIn(0);
         // More than a cluster or page of media in the first part.
         QTest::qWait(2500);
         QVERIFY(desktop::xdotool({ "key", "alt+n" }));
         // The next part's header is written as its file is made; its first media a second later.
-        QVERIFY(QTest::qWaitFor([&] { return !fileIn(1).isEmpty() && QFileInfo(fileIn(1)).size() > 0; }, 20000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !fileIn(1).isEmpty() && QFileInfo(fileIn(1)).size() > 0; }, testsupport::kDesktopAnswerMs));
         ::kill(pid_t(program.process().processId()), SIGKILL);
         QVERIFY(program.process().waitForFinished(10000));
         next = fileIn(1);
@@ -953,11 +975,12 @@ void tst_ProgramTrouble::cutsQueuedWhileHeldAreEachListed()
         qPrintable(partsIn().join(QLatin1String(", ")) + QLatin1Char(' ') + programLogTail()), 30000);
     QTest::qWait(1500);
     ::kill(pid, SIGSTOP);
-    QTRY_COMPARE_WITH_TIMEOUT(processState(pid), 'T', 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(processState(pid), 'T', testsupport::kDesktopAnswerMs);
     for (int cut = 0; cut < cuts; ++cut)
         QVERIFY(desktop::xdotool({ "key", "alt+n" }));
     ::kill(pid, SIGCONT);
-    QTRY_VERIFY2_WITH_TIMEOUT(partsIn().size() == cuts + 1, qPrintable(programLogTail()), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        partsIn().size() == cuts + 1, qPrintable(programLogTail()), testsupport::kDesktopAnswerMs);
     // The last part records for a while before the stop.
     QTest::qWait(1000);
     QVERIFY(desktop::xdotool({ "key", "F7" }));
@@ -981,11 +1004,25 @@ void tst_ProgramTrouble::cutsQueuedWhileHeldAreEachListed()
             qPrintable(part + QStringLiteral(": ") + QString::fromUtf8(streams)));
     }
 
+    // Within five seconds, late only by what a busy machine kept the program's GUI thread waiting
+    // for a processor, as the kernel counts it (read until the program is gone).
+    const QString schedstat = QStringLiteral("/proc/%1/schedstat").arg(pid);
+    const double programWaitedBefore = testsupport::readyWaitMsIn(schedstat);
+    double programWaited = programWaitedBefore;
     QElapsedTimer ending;
     ending.start();
     ::kill(pid, SIGTERM);
-    QVERIFY2(program.process().waitForFinished(10000), qPrintable(programLogTail()));
-    QVERIFY2(ending.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(ending.elapsed())));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     programWaited = qMax(programWaited, testsupport::readyWaitMsIn(schedstat));
+                     return program.process().state() == QProcess::NotRunning;
+                 },
+                 testsupport::kDesktopAnswerMs),
+        qPrintable(programLogTail()));
+    const qint64 elapsed = ending.elapsed();
+    const double heldBack = programWaited - programWaitedBefore;
+    QVERIFY2(elapsed < 5000 + heldBack,
+        qPrintable(QStringLiteral("%1 ms, %2 ms of them waiting for a processor").arg(elapsed).arg(heldBack)));
 }
 
 void tst_ProgramTrouble::heldPartHoldsNeitherTheStopNorTheLibrary_data()
@@ -1026,7 +1063,7 @@ void tst_ProgramTrouble::heldPartHoldsNeitherTheStopNorTheLibrary()
     QCOMPARE(libraryEntriesFor(parts.at(1)), QStringLiteral("1"));
     QCOMPARE(libraryEntriesFor(parts.at(0)), QStringLiteral("0"));
     QCOMPARE(pendingEntriesFor(parts.at(0)), QStringLiteral("1"));
-    QTRY_VERIFY_WITH_TIMEOUT(shownBox() != 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(shownBox() != 0, testsupport::kDesktopAnswerMs);
     const QString told = toldUser();
     QVERIFY2(told.contains(QLatin1String("still being finished")) && told.contains(parts.at(0))
             && !told.contains(parts.at(1)),
@@ -1036,16 +1073,16 @@ void tst_ProgramTrouble::heldPartHoldsNeitherTheStopNorTheLibrary()
         const QString box = QString::number(shownBox());
         QVERIFY(desktop::xdotool({ "windowactivate", "--sync", box }));
         QVERIFY(desktop::xdotool({ "key", "Return" }));
-        QTRY_COMPARE_WITH_TIMEOUT(shownBox(), WId(0), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownBox(), WId(0), testsupport::kDesktopAnswerMs);
         QVERIFY(!shownWindowsSized(kLibraryWindow).isEmpty());
     }
     held.release();
     // The part is listed as soon as it is finished, while the library window stays open, and a box
     // left open goes by itself then.
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        libraryEntriesFor(parts.at(0)) == QLatin1String("1"), qPrintable(programLogTail()), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(pendingEntriesFor(parts.at(0)), QStringLiteral("0"), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(shownBox(), WId(0), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(libraryEntriesFor(parts.at(0)) == QLatin1String("1"), qPrintable(programLogTail()),
+        testsupport::kDesktopAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(pendingEntriesFor(parts.at(0)), QStringLiteral("0"), testsupport::kDesktopAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(shownBox(), WId(0), testsupport::kDesktopAnswerMs);
     QVERIFY(closeWindowsSized(kLibraryWindow));
     for (const QString &part : parts) {
         const QString problem = decodeProblem(part, 0.5);
@@ -1091,7 +1128,7 @@ void tst_ProgramTrouble::endDuringAHeldPartLeavesItForTheNextStart()
         } else if (how == QLatin1String("close")) {
             QVERIFY(desktop::xdotool({ "key", "F7" }));
             // Back at its idle size once the stop is through.
-            QTRY_VERIFY_WITH_TIMEOUT(!shownWindowsSized(kMainWindow).isEmpty(), 16000);
+            QTRY_VERIFY_WITH_TIMEOUT(!shownWindowsSized(kMainWindow).isEmpty(), testsupport::kDesktopAnswerMs);
         }
         QElapsedTimer ending;
         ending.start();
@@ -1157,7 +1194,7 @@ void tst_ProgramTrouble::endWithinItsBoundWhileAPartIsHeld()
         parts = held.parts();
         QVERIFY(desktop::xdotool({ "key", "F7" }));
         // Back at its idle size once the stop is through.
-        QTRY_VERIFY_WITH_TIMEOUT(!shownWindowsSized(kMainWindow).isEmpty(), 16000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownWindowsSized(kMainWindow).isEmpty(), testsupport::kDesktopAnswerMs);
         const QRect window = shownWindowsSized(kMainWindow).value(0);
         QRect icon;
         if (tray) {
@@ -1267,7 +1304,7 @@ void tst_ProgramTrouble::secondCopyLeavesTheFirstCopysRecording()
             const QStringList files = recordingFilesIn(folder);
             return files.size() == 1 && QFileInfo(folder + QLatin1Char('/') + files.first()).size() > 0;
         }(),
-        20000);
+        testsupport::kDesktopAnswerMs);
     const QString file = folder + QLatin1Char('/') + recordingFilesIn(folder).first();
     struct stat before = {};
     QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
@@ -1286,7 +1323,7 @@ void tst_ProgramTrouble::secondCopyLeavesTheFirstCopysRecording()
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(libraryEntriesFor(file), QStringLiteral("0"));
     // The first copy still writes it.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > after.st_size, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > after.st_size, testsupport::kDesktopAnswerMs);
 
     QVERIFY(desktop::xdotool({ "key", "F7" }));
     QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 30000);
@@ -1345,7 +1382,7 @@ void tst_ProgramTrouble::fullDiskStopsAndKeepsWhatWasRecorded()
         if (!roomAtNextStart)
             QVERIFY(QFile::remove(filler));
         QVERIFY(closeWindowsSized(kLibraryWindow));
-        QTRY_VERIFY_WITH_TIMEOUT(shownWindowsSized(kLibraryWindow).isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownWindowsSized(kLibraryWindow).isEmpty(), testsupport::kDesktopAnswerMs);
         if (!roomAtNextStart)
             QTRY_COMPARE_WITH_TIMEOUT(pendingEntriesFor(file), QStringLiteral("0"), 30000);
         QVERIFY(program.end());
@@ -1395,7 +1432,7 @@ void tst_ProgramTrouble::fullDiskDuringCutsKeepsEveryPart()
     QVERIFY(program.process().waitForStarted());
     QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
     QVERIFY(desktop::xdotool({ "key", "F7" }));
-    QTRY_VERIFY_WITH_TIMEOUT(!recordingsIn(videos).isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!recordingsIn(videos).isEmpty(), testsupport::kDesktopAnswerMs);
     QElapsedTimer cutting;
     cutting.start();
     while (toldUser().isEmpty() && cutting.elapsed() < 180000) {
@@ -1424,7 +1461,7 @@ void tst_ProgramTrouble::fullDiskDuringCutsKeepsEveryPart()
     QVERIFY(QFile::remove(videos + QStringLiteral("/.filler")));
     QVERIFY2(!waitForWindowSized(kLibraryWindow).isEmpty(), "no library window after the stop");
     QVERIFY(closeWindowsSized(kLibraryWindow));
-    QTRY_VERIFY_WITH_TIMEOUT(shownWindowsSized(kLibraryWindow).isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(shownWindowsSized(kLibraryWindow).isEmpty(), testsupport::kDesktopAnswerMs);
     QTRY_COMPARE_WITH_TIMEOUT(pendingEntries(), QStringLiteral("0"), 60000);
     QVERIFY(program.end());
 
@@ -1475,7 +1512,7 @@ void tst_ProgramTrouble::fullDiskFileGivesItsLengthWhileTheDiskStaysFull()
         QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 30000);
         QVERIFY2(!waitForWindowSized(kLibraryWindow).isEmpty(), "no library window after the stop");
         QVERIFY(closeWindowsSized(kLibraryWindow));
-        QTRY_VERIFY_WITH_TIMEOUT(shownWindowsSized(kLibraryWindow).isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownWindowsSized(kLibraryWindow).isEmpty(), testsupport::kDesktopAnswerMs);
         const QString problem = lengthProblem(file);
         QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("after the stop: ") + problem));
         QVERIFY(program.end());
@@ -1552,13 +1589,13 @@ void tst_ProgramTrouble::fullDiskAtTheStopKeepsTheLastPart()
         QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
         auto noise = std::make_unique<NoiseWindow>();
         QVERIFY(desktop::xdotool({ "key", "F7" }));
-        QTRY_VERIFY_WITH_TIMEOUT(recorded().size() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorded().size() == 1, testsupport::kDesktopAnswerMs);
         file = recorded().first();
         // Some seconds of media reach the file, a fragment or cluster at a time (one a second);
         // the pause comes within the next one, which the muxer then holds.
         for (int written = 0; written < 6; ++written) {
             const qint64 before = QFileInfo(file).size();
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > before, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > before, testsupport::kDesktopAnswerMs);
         }
         QTest::qWait(300);
         QVERIFY(desktop::xdotool({ "key", "F8" }));
@@ -1597,7 +1634,7 @@ void tst_ProgramTrouble::fullDiskAtTheStopKeepsTheLastPart()
         if (!roomAtNextStart)
             QVERIFY(freeRoom());
         QVERIFY(closeWindowsSized(kLibraryWindow));
-        QTRY_VERIFY_WITH_TIMEOUT(shownWindowsSized(kLibraryWindow).isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownWindowsSized(kLibraryWindow).isEmpty(), testsupport::kDesktopAnswerMs);
         if (!roomAtNextStart)
             QTRY_COMPARE_WITH_TIMEOUT(pendingEntriesFor(file), QStringLiteral("0"), 30000);
         QVERIFY(program.end());
@@ -1649,10 +1686,10 @@ void tst_ProgramTrouble::deletedFolderStopsWithANotice()
     QVERIFY(program.process().waitForStarted());
     QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
     QVERIFY(desktop::xdotool({ "key", "F7" }));
-    QTRY_VERIFY_WITH_TIMEOUT(recordingsIn(videos).size() == 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(recordingsIn(videos).size() == 2, testsupport::kDesktopAnswerMs);
     QTest::qWait(1500);
     QVERIFY(QDir(videos).removeRecursively());
-    QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), testsupport::kDesktopAnswerMs);
     QVERIFY2(
         toldUser().startsWith(QStringLiteral("The folder of the recording is gone, so the recording has stopped: ")),
         qPrintable(toldUser()));
@@ -1681,10 +1718,10 @@ void tst_ProgramTrouble::soundServerGoneStopsAnAudioRecording()
             const QStringList files = testsupport::filesIn(audio);
             return files.size() == 1 && QFileInfo(files.first()).size() > 0;
         }(),
-        20000);
+        testsupport::kDesktopAnswerMs);
     QTest::qWait(2000);
     fresh.soundServer().stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), testsupport::kDesktopAnswerMs);
     QCOMPARE(
         toldUser(), QStringLiteral("There's a problem with your audio device. You cannot operate recording properly!"));
     QVERIFY(answerMessage());
@@ -1714,7 +1751,7 @@ void tst_ProgramTrouble::readOnlyOutputFolderIsToldWithItsReason()
     QVERIFY(program.process().waitForStarted());
     QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
     QVERIFY(desktop::xdotool({ "key", "F7" }));
-    QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), testsupport::kDesktopAnswerMs);
     QCOMPARE(toldUser(),
         QStringLiteral("The output path is invalid! Files cannot be written in %1 (Read-only file system).")
             .arg(videos));
@@ -1744,12 +1781,12 @@ void tst_ProgramTrouble::recordingWithoutTheTickedMicrophoneIsTold()
     QVERIFY(program.process().waitForStarted());
     QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
     QVERIFY(desktop::xdotool({ "key", "F7" }));
-    QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!toldUser().isEmpty(), testsupport::kDesktopAnswerMs);
     QCOMPARE(toldUser(),
         QStringLiteral("There is no microphone to record from, so this recording has no sound from the microphone."));
     // The recording goes on meanwhile; the notice waits for no answer.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        recordingsIn(videos).size() == 1 && QFileInfo(recordingsIn(videos).first()).size() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(recordingsIn(videos).size() == 1 && QFileInfo(recordingsIn(videos).first()).size() > 0,
+        testsupport::kDesktopAnswerMs);
     QVERIFY(answerMessage());
     QTest::qWait(1000);
     QVERIFY(desktop::xdotool({ "key", "F7" }));
@@ -1797,7 +1834,7 @@ void tst_ProgramTrouble::taskDueDuringARecordingIsToldAndListedAsNotRun()
     QVERIFY(program.process().waitForStarted());
     QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
     QVERIFY(desktop::xdotool({ "key", "F7" }));
-    QTRY_VERIFY_WITH_TIMEOUT(recordingsIn(videos).size() == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(recordingsIn(videos).size() == 1, testsupport::kDesktopAnswerMs);
     QTRY_VERIFY2_WITH_TIMEOUT(!toldUser().isEmpty(), qPrintable(programLogTail()), 60000);
     QCOMPARE(toldUser(),
         QStringLiteral(

@@ -252,7 +252,8 @@ std::unique_ptr<MainWindow> tst_MainScreenHotkeys::openForRecording(const QStrin
     auto window = std::make_unique<MainWindow>();
     window->move(500, 500);
     window->show();
-    if (!desktop::waitForShown(window.get()) || !QTest::qWaitForWindowExposed(window.get()))
+    if (!desktop::waitForShown(window.get())
+        || !QTest::qWaitForWindowExposed(window.get(), testsupport::kDesktopAnswerMs))
         return nullptr;
     QProjectSetting *s = settings();
     s->outputPath.strVideoOPath = folder;
@@ -315,22 +316,22 @@ void tst_MainScreenHotkeys::hotkeysRecordPauseSplitAndStop()
     QVERIFY(!screen->hasHotkeyFailed());
 
     QVERIFY(pressKey(QStringLiteral("F7")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
     QTest::qWait(1000); // a second of picture in the first file
     QVERIFY(pressKey(QStringLiteral("F8")));
     QTRY_COMPARE(screen->getRecordState(), 2);
     QVERIFY(pressKey(QStringLiteral("F8")));
     QTRY_COMPARE(screen->getRecordState(), 1);
     QVERIFY(pressKey(QStringLiteral("alt+n")));
-    QTRY_COMPARE_WITH_TIMEOUT(testsupport::filesIn(folder).size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::filesIn(folder).size(), 2, testsupport::kDesktopAnswerMs);
     QCOMPARE(screen->getRecordState(), 1);
     // F6 while recording: a picture of the area in the snapshot folder.
     const QString shots = folder + QStringLiteral("/shots");
     QVERIFY(pressKey(QStringLiteral("F6")));
-    QTRY_COMPARE_WITH_TIMEOUT(testsupport::filesIn(shots).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::filesIn(shots).size(), 1, testsupport::kDesktopAnswerMs);
     QTest::qWait(1000); // a second in the second file
     QVERIFY(pressKey(QStringLiteral("F7")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
 
     const QStringList files = testsupport::filesIn(folder);
     QCOMPARE(files.size(), 2);
@@ -374,7 +375,7 @@ void tst_MainScreenHotkeys::cutWhilePausedWaitsForTheResume()
     const QString folder = m_output.filePath(QStringLiteral("paused-cut-%1").arg(cutBy));
     QProcess clock;
     clock.start(testsupport::testBinary(QStringLiteral("clock_window")), { "0", "0", "320", "240", "time" });
-    QTRY_VERIFY_WITH_TIMEOUT(clock.canReadLine(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(clock.canReadLine(), testsupport::kDesktopAnswerMs);
     QVERIFY(clock.readLine().startsWith("window "));
     const auto stopClock = qScopeGuard([&] {
         clock.kill();
@@ -403,8 +404,8 @@ void tst_MainScreenHotkeys::cutWhilePausedWaitsForTheResume()
     };
 
     QVERIFY(pressKey(QStringLiteral("F7")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
     QVERIFY(pressKey(QStringLiteral("F8")));
     QTRY_VERIFY(pausedAt >= 0);
     QVERIFY(pausedLook());
@@ -417,7 +418,7 @@ void tst_MainScreenHotkeys::cutWhilePausedWaitsForTheResume()
     } else {
         emit screen->taskController()->emitExecTaskCut();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(testsupport::filesIn(folder).size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::filesIn(folder).size(), 2, testsupport::kDesktopAnswerMs);
     QVERIFY(pausedLook());
     QCOMPARE(toolbar->timeText(), stood);
     QTest::qWait(2000); // the clock changes on the screen meanwhile
@@ -429,10 +430,10 @@ void tst_MainScreenHotkeys::cutWhilePausedWaitsForTheResume()
     QVERIFY(toolbar->m_btnPause->isVisible() && !toolbar->m_btnPlay->isVisible());
     QVERIFY(!screen->areaOverlay()->isPaused());
     // The clock shows the next part's time from 0.
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() < QLatin1String("00:00:01"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() < QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
     QVERIFY(pressKey(QStringLiteral("F7")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
     const qint64 stoppedBy = wall.elapsed();
     disconnect(pauseKey, nullptr, this, nullptr);
 
@@ -442,7 +443,7 @@ void tst_MainScreenHotkeys::cutWhilePausedWaitsForTheResume()
     for (const QString &file : files)
         QTRY_COMPARE_WITH_TIMEOUT(
             xpath(history, QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file)),
-            QStringLiteral("1"), 20000);
+            QStringLiteral("1"), testsupport::kDesktopAnswerMs);
     const QVector<int> first = clockbars::clockReadings(files[0], QRect(0, 0, 320, 240));
     const QVector<int> second = clockbars::clockReadings(files[1], QRect(0, 0, 320, 240));
     QVERIFY(!first.isEmpty() && !first.contains(-1) && !second.isEmpty() && !second.contains(-1));
@@ -521,8 +522,8 @@ void tst_MainScreenHotkeys::troubleMetByACutWhilePausedIsToldAtTheCut()
     const auto disconnectKey = qScopeGuard([&] { disconnect(pauseKey, nullptr, this, nullptr); });
 
     QVERIFY(pressKey(QStringLiteral("F7")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), testsupport::kDesktopAnswerMs);
     QVERIFY(pressKey(QStringLiteral("F8")));
     QTRY_COMPARE(screen->getRecordState(), 2);
     const QStringList before = testsupport::filesIn(folder);
@@ -543,7 +544,7 @@ void tst_MainScreenHotkeys::troubleMetByACutWhilePausedIsToldAtTheCut()
         emit screen->taskController()->emitExecTaskCut();
     }
     // Told while the recording is still paused: nothing resumed it.
-    QTRY_VERIFY_WITH_TIMEOUT(told.ran, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(told.ran, testsupport::kDesktopAnswerMs);
     QCOMPARE(told.text,
         folderMoved ? folderGoneText(folder)
                     : QStringLiteral("The disk is full, so the recording has stopped.\nIts last part could not be "
@@ -576,7 +577,7 @@ void tst_MainScreenHotkeys::troubleMetByACutWhilePausedIsToldAtTheCut()
             log.constData());
         QTRY_COMPARE_WITH_TIMEOUT(
             xpath(history, QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(part)),
-            QStringLiteral("1"), 20000);
+            QStringLiteral("1"), testsupport::kDesktopAnswerMs);
     }
 }
 
@@ -601,8 +602,8 @@ void tst_MainScreenHotkeys::folderGoneDuringAPauseIsToldAtTheResume()
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
 
     QVERIFY(pressKey(QStringLiteral("F7")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
     QVERIFY(pressKey(QStringLiteral("F8")));
     QTRY_COMPARE(screen->getRecordState(), 2);
     QVERIFY(desktop::waitForShown(toolbar->m_btnPlay));
@@ -617,7 +618,7 @@ void tst_MainScreenHotkeys::folderGoneDuringAPauseIsToldAtTheResume()
         QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnPlay)));
     else
         screen->trayRecordingMenu()->actions().at(1)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(told.ran, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(told.ran, testsupport::kDesktopAnswerMs);
     QCOMPARE(told.text, folderGoneText(folder));
     QTRY_COMPARE(screen->getRecordState(), 0);
     QCOMPARE(pauseButton.shows, 0);
@@ -665,8 +666,8 @@ void tst_MainScreenHotkeys::fullDiskMetByACutWhilePausedIsToldAtTheCut()
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
 
     QVERIFY(pressKey(QStringLiteral("F7")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), testsupport::kDesktopAnswerMs);
     QVERIFY(pressKey(QStringLiteral("F8")));
     QTRY_COMPARE(screen->getRecordState(), 2);
     const QStringList before = testsupport::filesIn(folder);
@@ -686,10 +687,10 @@ void tst_MainScreenHotkeys::fullDiskMetByACutWhilePausedIsToldAtTheCut()
         if (nextKey.isEmpty())
             return;
         pressed = pressKey(nextKey);
-        QTest::qWaitFor([&] { return acted; }, 15000);
+        QTest::qWaitFor([&] { return acted; }, testsupport::kDesktopAnswerMs);
     });
     QVERIFY(pressKey(QStringLiteral("alt+n")));
-    QTRY_VERIFY_WITH_TIMEOUT(told.ran, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(told.ran, testsupport::kDesktopAnswerMs);
     QVERIFY(pressed && acted);
     QCOMPARE(told.text,
         QStringLiteral("The disk is full, so the recording has stopped.\nIts last part could not be kept; the part "
@@ -700,7 +701,7 @@ void tst_MainScreenHotkeys::fullDiskMetByACutWhilePausedIsToldAtTheCut()
 
     const QString history = QMainWgt::historyFilePath();
     QTRY_COMPARE_WITH_TIMEOUT(xpath(history, QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(part)),
-        QStringLiteral("1"), 20000);
+        QStringLiteral("1"), testsupport::kDesktopAnswerMs);
     QCOMPARE(told.shown, 1);
     QCOMPARE(screen->getRecordState(), 0);
     QCOMPARE(testsupport::filesIn(folder), QStringList { part });
@@ -732,8 +733,8 @@ void tst_MainScreenHotkeys::folderMovedAwayIsToldAsTheFolderGone()
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
 
     QVERIFY(pressKey(QStringLiteral("F7")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
     if (paused) {
         QVERIFY(pressKey(QStringLiteral("F8")));
         QTRY_COMPARE(screen->getRecordState(), 2);
@@ -744,7 +745,7 @@ void tst_MainScreenHotkeys::folderMovedAwayIsToldAsTheFolderGone()
     QVERIFY(QDir().rename(folder, away));
     if (paused)
         QVERIFY(pressKey(QStringLiteral("F8")));
-    QTRY_VERIFY_WITH_TIMEOUT(told.ran, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(told.ran, testsupport::kDesktopAnswerMs);
     QCOMPARE(told.text, folderGoneText(folder));
     QTRY_COMPARE(screen->getRecordState(), 0);
     QVERIFY(!QFileInfo::exists(folder));
@@ -788,8 +789,8 @@ void tst_MainScreenHotkeys::userStopWithoutRoomToFinishIsToldOnce()
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
 
     QVERIFY(pressKey(QStringLiteral("F7")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:05"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:05"), testsupport::kDesktopAnswerMs);
     QVERIFY(pressKey(QStringLiteral("F8")));
     QTRY_COMPARE(screen->getRecordState(), 2);
     const QStringList before = testsupport::filesIn(folder);
@@ -803,7 +804,7 @@ void tst_MainScreenHotkeys::userStopWithoutRoomToFinishIsToldOnce()
 
     ToldBox told;
     QVERIFY(pressKey(QStringLiteral("F7")));
-    QTRY_VERIFY_WITH_TIMEOUT(told.ran, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(told.ran, testsupport::kDesktopAnswerMs);
     QCOMPARE(told.text,
         QStringLiteral("The disk has no room to finish the recording:\n%1\nWhat was recorded is kept in the library "
                        "and plays as it is. It is completed once the disk has room, or at the next start.")
@@ -811,7 +812,7 @@ void tst_MainScreenHotkeys::userStopWithoutRoomToFinishIsToldOnce()
     QTRY_COMPARE(screen->getRecordState(), 0);
     const QString history = QMainWgt::historyFilePath();
     QTRY_COMPARE_WITH_TIMEOUT(xpath(history, QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file)),
-        QStringLiteral("1"), 20000);
+        QStringLiteral("1"), testsupport::kDesktopAnswerMs);
     QCOMPARE(told.shown, 1);
     const ListedLength length = listedLength(file);
     QVERIFY2(length.read > 4.5 && qAbs(length.read - length.listed) <= 0.1, qPrintable(length.text()));
@@ -860,13 +861,13 @@ void tst_MainScreenHotkeys::gatesKeepHotkeysFromActing()
     });
     watch.start(50);
     QVERIFY(pressKey(QStringLiteral("F7")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
     watch.stop();
     QVERIFY(pressedInCountdown);
     QTest::qWait(500);
     QCOMPARE(screen->getRecordState(), 1);
     QVERIFY(pressKey(QStringLiteral("F7")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
     QCOMPARE(testsupport::filesIn(folder).size(), 1);
 }
 
@@ -899,7 +900,7 @@ void tst_MainScreenHotkeys::screenshotHotkeyWhileIdleNeedsTheMainWindowShown()
     QVERIFY(pressKey(QStringLiteral("F6")));
     QTRY_COMPARE(pressed.count(), 2);
     QTRY_VERIFY(screen->screenshotDialog());
-    QVERIFY(desktop::waitForShown(screen->screenshotSelector(), 10000));
+    QVERIFY(desktop::waitForShown(screen->screenshotSelector(), testsupport::kDesktopAnswerMs));
     // Out of the flow again by the dialog's close button once a region is picked.
     QVERIFY(desktop::drag(QPoint(100, 100), QPoint(300, 250)));
     QLVBaseButton *close = screen->screenshotDialog()->toolBox()->closeButton();
@@ -923,7 +924,7 @@ void tst_MainScreenHotkeys::aHotkeyHeldElsewhereIsReportedOnce()
     // its icon: an icon made before the tray has no balloon to show.
     TrayHost tray;
     if (tray.isUp())
-        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), testsupport::kDesktopAnswerMs);
     const QString folder = m_output.filePath(QStringLiteral("taken"));
     auto window = openForRecording(folder);
     QVERIFY(window);
@@ -942,11 +943,11 @@ void tst_MainScreenHotkeys::aHotkeyHeldElsewhereIsReportedOnce()
 
     // The other five still act: F7 starts and stops.
     QVERIFY(pressKey(QStringLiteral("F7")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
     QVERIFY(pressKey(QStringLiteral("alt+n")));
-    QTRY_COMPARE_WITH_TIMEOUT(testsupport::filesIn(folder).size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::filesIn(folder).size(), 2, testsupport::kDesktopAnswerMs);
     QVERIFY(pressKey(QStringLiteral("F7")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
     setLogEnabled(false);
 
     grabber.closeWriteChannel();
@@ -966,9 +967,9 @@ void tst_MainScreenHotkeys::aChangedHotkeyActsAtOnce()
     QCOMPARE(QLVAppShortcutManager::instance()->shortcutText(1), QStringLiteral("F11"));
     QCOMPARE(xpath(userFile(), QStringLiteral("string(/ROOTITEM/st_item[@id='1']/@keyboard)")), QStringLiteral("F11"));
     QVERIFY(pressKey(QStringLiteral("F11")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
     QVERIFY(pressKey(QStringLiteral("F11")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
     QCOMPARE(testsupport::filesIn(folder).size(), 1);
 }
 
@@ -981,13 +982,13 @@ void tst_MainScreenHotkeys::trayShowsTheRecordingMenuWhileRecording()
     auto window = openForRecording(folder);
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
-    QTRY_VERIFY_WITH_TIMEOUT(!TrayHost::embeddedIcons().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!TrayHost::embeddedIcons().isEmpty(), testsupport::kDesktopAnswerMs);
     QSystemTrayIcon *icon = window->findChild<QSystemTrayIcon *>();
     QVERIFY(icon);
     QMenu *normal = icon->contextMenu();
 
     QVERIFY(pressKey(QStringLiteral("F7")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
     QCOMPARE(icon->contextMenu(), screen->trayRecordingMenu());
     QStringList texts;
     for (QAction *action : screen->trayRecordingMenu()->actions())
@@ -1008,7 +1009,7 @@ void tst_MainScreenHotkeys::trayShowsTheRecordingMenuWhileRecording()
     for (int i = 0; i < 3; ++i)
         QVERIFY(pressKey(QStringLiteral("Down")));
     QVERIFY(pressKey(QStringLiteral("Return")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
     QCOMPARE(icon->contextMenu(), normal);
     const QStringList files = testsupport::filesIn(folder);
     QCOMPARE(files.size(), 1);
@@ -1093,12 +1094,13 @@ void tst_MainScreenHotkeys::afterATaskTheStartKeyRecordsTheUserMode()
     task.stopType = QRecordTaskInfo::StopByHand;
     QVERIFY(s->record.bSystemAudio && !s->record.bMicAudio);
     screen->StartRecordTask(&task);
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
     // While the task records, the list says what records: the screen, with the task's sound.
     QCOMPARE(list->currentData().toInt(), int(RecordModeScreen));
     QCOMPARE(list->text(), list->itemText(list->findData(int(RecordModeScreen))));
     QVERIFY(!s->record.bSystemAudio && s->record.bMicAudio);
-    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
     if (windowLost) {
         // The warning is answered as soon as it is on the screen.
         QString told;
@@ -1135,10 +1137,11 @@ void tst_MainScreenHotkeys::afterATaskTheStartKeyRecordsTheUserMode()
     // F7 records what the list shows: sound, into an MP3 without pictures; or the user's window,
     // with the system sound alone.
     QVERIFY(pressKey(QStringLiteral("F7")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        screen->recordingToolbar()->timeText() >= QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
     QVERIFY(pressKey(QStringLiteral("F7")));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
     const QString file = screen->lastRecordFile();
     list->setCurrentIndex(list->findData(int(RecordModeScreen)));
     if (userMode == RecordModeAudio) {

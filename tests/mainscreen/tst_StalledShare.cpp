@@ -259,7 +259,8 @@ std::unique_ptr<MainWindow> tst_StalledShare::openRecorder(const QString &folder
     auto window = std::make_unique<MainWindow>();
     window->move(500, 500);
     window->show();
-    if (!desktop::waitForShown(window.get()) || !QTest::qWaitForWindowExposed(window.get()))
+    if (!desktop::waitForShown(window.get())
+        || !QTest::qWaitForWindowExposed(window.get(), testsupport::kDesktopAnswerMs))
         return nullptr;
     QMainWgt *screen = window->mainScreen();
     QProjectSetting *s = currentProjectSetting();
@@ -292,8 +293,8 @@ void tst_StalledShare::stopTakesEffectAtThePressWhileTheFolderStalls()
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
 
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), testsupport::kDesktopAnswerMs);
     const QStringList made = testsupport::filesIn(folder);
     QCOMPARE(made.size(), 1);
     const QString file = made.first();
@@ -316,13 +317,13 @@ void tst_StalledShare::stopTakesEffectAtThePressWhileTheFolderStalls()
     QElapsedTimer sinceStop;
     sinceStop.start();
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
     const qint64 stopTookMs = sinceStop.elapsed();
     const double stoppedBy = pressedAt + stopTookMs / 1e3;
     QVERIFY2(!watchdog.fired, "the program waited for the stalled folder until the test let it go");
     QVERIFY2(stopTookMs < kAnswerBoundMs, qPrintable(QStringLiteral("the stop took %1 ms").arg(stopTookMs)));
     // The user is told that the file waits for its folder, by a box that waits for no answer.
-    QTRY_VERIFY_WITH_TIMEOUT(!shownBoxes().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shownBoxes().isEmpty(), testsupport::kDesktopAnswerMs);
     QVERIFY2(shownBoxes().first()->text().contains(QStringLiteral("does not answer")),
         qPrintable(shownBoxes().first()->text()));
     QVERIFY(!QApplication::activeModalWidget());
@@ -380,7 +381,7 @@ void tst_StalledShare::pressWhileTheFolderStalls(const QString &action)
         QSKIP(qPrintable(why));
     QProcess clock;
     clock.start(testsupport::testBinary(QStringLiteral("clock_window")), { "0", "0", "320", "240", "time" });
-    QTRY_VERIFY_WITH_TIMEOUT(clock.canReadLine(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(clock.canReadLine(), testsupport::kDesktopAnswerMs);
     QVERIFY(clock.readLine().startsWith("window "));
     const auto stopClock = qScopeGuard([&clock] {
         clock.kill();
@@ -395,14 +396,14 @@ void tst_StalledShare::pressWhileTheFolderStalls(const QString &action)
     };
 
     QVERIFY(press(screen->recordButton()));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), testsupport::kDesktopAnswerMs);
     QCOMPARE(testsupport::filesIn(folder).size(), 1);
     const QString first = testsupport::filesIn(folder).first();
     const bool paused = action != QLatin1String("cut");
     if (paused) {
         QVERIFY(press(toolbar->m_btnPause));
-        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 2, testsupport::kDesktopAnswerMs);
     }
 
     AnswerProbe probe;
@@ -418,13 +419,13 @@ void tst_StalledShare::pressWhileTheFolderStalls(const QString &action)
     double pressedAt = 0;
     if (action == QLatin1String("resume")) {
         QVERIFY(press(toolbar->m_btnPlay));
-        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
         QVERIFY2(!watchdog.fired, "the resume waited for the stalled folder until the test let it go");
         QTest::qWait(3000);
     } else if (action == QLatin1String("cut")) {
         const nxc_recorder *before = screen->recordObject()->recorder();
         QVERIFY(press(toolbar->m_btnCut));
-        QTRY_VERIFY_WITH_TIMEOUT(screen->recordObject()->recorder() != before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->recordObject()->recorder() != before, testsupport::kDesktopAnswerMs);
         QCOMPARE(screen->getRecordState(), 1);
         QVERIFY2(!watchdog.fired, "the cut waited for the stalled folder until the test let it go");
         QTest::qWait(3000);
@@ -432,7 +433,7 @@ void tst_StalledShare::pressWhileTheFolderStalls(const QString &action)
     pressedAt = nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6;
     sincePress.start();
     QVERIFY(press(toolbar->m_btnStop));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
     const qint64 stopTookMs = sincePress.elapsed();
     const double stoppedBy = pressedAt + stopTookMs / 1e3;
     QVERIFY2(!watchdog.fired, "the stop waited for the stalled folder until the test let it go");
@@ -478,7 +479,7 @@ void tst_StalledShare::pressWhileTheFolderStalls(const QString &action)
         qPrintable(
             QStringLiteral("%1 s recorded, stopped between %2 s and %3 s").arg(length).arg(pressedAt).arg(stoppedBy)));
     // The box that told of the folder went by itself once the files were listed.
-    QTRY_VERIFY_WITH_TIMEOUT(shownBoxes().isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(shownBoxes().isEmpty(), testsupport::kDesktopAnswerMs);
     QTRY_VERIFY(window->isVisible());
 }
 
