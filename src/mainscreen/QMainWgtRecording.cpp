@@ -823,16 +823,17 @@ void QMainWgtRecording::stopRecording(StopCause cause, const std::function<StopN
             shown.warning ? QLVMessageBox::WarningIcon : QLVMessageBox::ErrorIcon,
             QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
     }
-    // A file whose folder does not answer (a share that stalls) is closed in the background; the
-    // library, when it opens, names it among the parts still being finished.
+    // A file whose folder does not answer (a share that stalls) is closed in the background. The
+    // library does not open on it: it would look at its entries' files in that folder and wait for
+    // it with the window. The user is told instead, by a box that goes once the file is listed.
     const QString unclosed = m_screen.m_pRecordObject->unfinishedStop();
-    if (!unclosed.isEmpty() && !m_bEnding && !opensLibrary(action == 0 && shown.openLibrary))
+    if (!unclosed.isEmpty() && !m_bEnding)
         m_screen.m_library->tellUntilListed(
             QMainWgt::tr("The folder of %1 does not answer, so the recording is not finished yet. It is listed once it "
                          "is, or completed at the next start.")
                 .arg(QDir::toNativeSeparators(unclosed)),
             { unclosed });
-    FinishRecordPreview(action == 0 && shown.openLibrary);
+    FinishRecordPreview(action == 0 && shown.openLibrary && unclosed.isEmpty());
     // After the library, which lists a task's recording under the task's mode; before a completion
     // action that may end the program with the settings saved.
     restoreUserMode();

@@ -274,13 +274,18 @@ std::unique_ptr<MainWindow> tst_StalledShare::openRecorder(const QString &folder
 void tst_StalledShare::stopTakesEffectAtThePressWhileTheFolderStalls_data()
 {
     QTest::addColumn<bool>("fuse");
-    QTest::newRow("share whose daemon is stopped") << true;
-    QTest::newRow("writes held in the engine") << false;
+    QTest::addColumn<bool>("library");
+    QTest::newRow("share whose daemon is stopped") << true << false;
+    QTest::newRow("writes held in the engine") << false << false;
+    // The library is set to open after a stop, and lists an earlier recording in the same folder:
+    // opened, it would look at that file and wait for the folder with the window.
+    QTest::newRow("share whose daemon is stopped, library set to open") << true << true;
 }
 
 void tst_StalledShare::stopTakesEffectAtThePressWhileTheFolderStalls()
 {
     QFETCH(bool, fuse);
+    QFETCH(bool, library);
     QFile::remove(QMainWgt::historyFilePath());
     Stall stall;
     QString why;
@@ -291,11 +296,28 @@ void tst_StalledShare::stopTakesEffectAtThePressWhileTheFolderStalls()
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    QString earlier;
+    if (library) {
+        QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
+        QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+        QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
+        QCOMPARE(testsupport::filesIn(folder).size(), 1);
+        earlier = testsupport::filesIn(folder).first();
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::xpath(QMainWgt::historyFilePath(),
+                                      QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(earlier)),
+            QStringLiteral("1"), testsupport::kDesktopAnswerMs);
+        currentProjectSetting()->general.bOpenHistory = true;
+        QVERIFY(desktop::waitForShown(screen->recordButton()));
+    }
 
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
     QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:02"), testsupport::kDesktopAnswerMs);
-    const QStringList made = testsupport::filesIn(folder);
+    QStringList made = testsupport::filesIn(folder);
+    made.removeAll(earlier);
     QCOMPARE(made.size(), 1);
     const QString file = made.first();
 
