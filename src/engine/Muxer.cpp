@@ -301,6 +301,10 @@ void Muxer::flushFromNowOn()
         if (result >= 0)
             noteWholeEndLocked();
     }
+    // What the flush handed over reaches the file before the stop goes on, so that a program killed
+    // right after keeps it, unless the disk does not answer within moments: then the stop goes on.
+    if (result >= 0 && m_writer)
+        m_writer->waitWritten(kFlushReachesFileWait);
     if (result < 0) {
         noteWriteError(result);
         fail("writing \"%s\" failed: %s", m_path.c_str(), errorText(result).c_str());

@@ -115,6 +115,8 @@ private:
     std::string m_path;
     const ContainerChoice *m_container = nullptr;
     AVFormatContext *m_output = nullptr;
+    // What a stop's flush waits for its bytes to reach a file written behind.
+    static constexpr std::chrono::milliseconds kFlushReachesFileWait { 300 };
     bool m_fileMade = false; // openFile created the file: it was not there before
     bool m_writesBehind = false;
     std::unique_ptr<WriteBehind> m_writer; // while the file is open, when written behind

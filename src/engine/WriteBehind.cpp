@@ -93,10 +93,19 @@ int WriteBehind::waitForFile(std::chrono::milliseconds timeout)
     return m_state.lockAfterWait(m_changed, timeout, made)->file;
 }
 
+bool WriteBehind::allWritten(const State &state)
+{
+    return state.error != 0 || (state.chunks.empty() && !state.writing);
+}
+
 void WriteBehind::waitWritten()
 {
-    m_state.wait(
-        m_changed, [](const State &state) { return state.error != 0 || (state.chunks.empty() && !state.writing); });
+    m_state.wait(m_changed, allWritten);
+}
+
+bool WriteBehind::waitWritten(std::chrono::milliseconds timeout)
+{
+    return m_state.waitFor(m_changed, timeout, allWritten);
 }
 
 void WriteBehind::markWholeEnd(int64_t position)

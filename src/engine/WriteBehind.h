@@ -39,6 +39,8 @@ public:
     int waitForFile(std::chrono::milliseconds timeout);
     // Waits until every byte handed over so far is in the file, or has failed.
     void waitWritten();
+    // The same for timeout at most: false when the disk has not taken them all by then.
+    bool waitWritten(std::chrono::milliseconds timeout);
     // Once every byte handed over so far is in the file, position counts as its whole end.
     void markWholeEnd(int64_t position);
     // The last such position every byte before which reached the file.
@@ -77,6 +79,8 @@ private:
         int64_t writtenEnd = 0;
         int64_t wholeEnd = 0;
     };
+    // Every byte handed over is in the file, or the writing failed.
+    static bool allWritten(const State &state);
 
     const std::string m_path;
     FailureHandler m_failed;
