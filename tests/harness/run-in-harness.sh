@@ -57,16 +57,18 @@ start_desktop() {
   local index=$1 dir="$state/desktop-$1" number display
   mkdir -p "$dir"
   # Xvfb picks a free display itself and writes its number to a pipe: choosing one here by
-  # looking for lock files races with harnesses started at the same moment.
+  # looking for lock files races with harnesses started at the same moment. It never resets: an X
+  # server resets whenever its last client leaves and then closes every connection, also one that
+  # a window manager or a test's program was just opening while a tool here looked and left.
   mkfifo "$dir/displayfd"
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp +extension RANDR +extension Composite \
-    +extension MIT-SHM -ac 3>"$dir/displayfd" >"$dir/xvfb.log" 2>&1 &
+    +extension MIT-SHM -ac -noreset 3>"$dir/displayfd" >"$dir/xvfb.log" 2>&1 &
   pids+=($!)
   display=""
-  if read -r -t 10 number <"$dir/displayfd"; then display=":$number"; fi
+  if read -r -t 30 number <"$dir/displayfd"; then display=":$number"; fi
   [ -n "$display" ] || { log "Xvfb did not start"; cat "$dir/xvfb.log" >&2; exit 1; }
   export DISPLAY="$display"
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     xdpyinfo >/dev/null 2>&1 && break
     sleep 0.1
   done
@@ -82,7 +84,7 @@ start_desktop() {
     xcompmgr -n >"$dir/xcompmgr.log" 2>&1 &
     pids+=($!)
     # The window manager is up once it has claimed the EWMH check window.
-    for _ in $(seq 1 50); do
+    for _ in $(seq 1 300); do
       xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
       sleep 0.1
     done
@@ -93,7 +95,7 @@ start_desktop() {
       >"$dir/trayer.log" 2>&1 &
     pids+=($!)
     # The tray is up once it has mapped its panel window.
-    for _ in $(seq 1 50); do
+    for _ in $(seq 1 300); do
       xwininfo -root -tree 2>/dev/null | grep -q '"panel"' && break
       sleep 0.1
     done

@@ -690,7 +690,8 @@ void tst_MainScreenHotkeys::fullDiskMetByACutWhilePausedIsToldAtTheCut()
         QTest::qWaitFor([&] { return acted; }, testsupport::kDesktopAnswerMs);
     });
     QVERIFY(pressKey(QStringLiteral("alt+n")));
-    QTRY_VERIFY_WITH_TIMEOUT(told.ran, testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        told.ran, testsupport::readFile(logPath).right(4000).constData(), testsupport::kDesktopAnswerMs);
     QVERIFY(pressed && acted);
     QCOMPARE(told.text,
         QStringLiteral("The disk is full, so the recording has stopped.\nIts last part could not be kept; the part "

@@ -79,7 +79,7 @@ void visitLibrary(QWidget *mainWindow, QCountButtonEx *dot, LibraryVisit *visit,
     clock->start();
     QObject::connect(poll, &QTimer::timeout, poll, [=] {
         auto *dialog = qobject_cast<QHistoryDlgEx *>(QApplication::activeModalWidget());
-        const bool expired = clock->elapsed() > 20000;
+        const bool expired = clock->elapsed() > testsupport::kDesktopAnswerMs;
         if (!dialog && !expired)
             return;
         poll->stop();
@@ -749,7 +749,7 @@ void tst_MainScreenLibrary::entriesWrittenWhileTheLibraryIsOpenAreListedAndKept(
         clock.start();
         QObject::connect(poll, &QTimer::timeout, poll, [&, poll, clock]() mutable {
             auto *dialog = qobject_cast<QHistoryDlgEx *>(QApplication::activeModalWidget());
-            if (!dialog && clock.elapsed() < 20000)
+            if (!dialog && clock.elapsed() < testsupport::kDesktopAnswerMs)
                 return;
             poll->stop();
             poll->deleteLater();

@@ -519,7 +519,7 @@ void tst_Screenshots::fullDiskIsToldAboveTheFrozenScreen()
         if (!box || box == dialog || !box->isVisible())
             return;
         QAbstractButton *ok = box->findChild<QAbstractButton *>();
-        if (waited.elapsed() > 15000) {
+        if (waited.elapsed() > testsupport::kDesktopAnswerMs) {
             box->reject(); // never reached by the click: the test fails below
             return;
         }

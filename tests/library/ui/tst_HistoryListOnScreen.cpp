@@ -45,7 +45,7 @@ template <class T> void whenModal(std::function<void(T *)> act)
     clock->start();
     QObject::connect(poll, &QTimer::timeout, poll, [poll, clock, act] {
         auto *modal = qobject_cast<T *>(QApplication::activeModalWidget());
-        const bool expired = clock->elapsed() > 20000;
+        const bool expired = clock->elapsed() > testsupport::kDesktopAnswerMs;
         if (!modal && !expired)
             return;
         poll->stop();

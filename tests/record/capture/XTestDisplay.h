@@ -29,10 +29,14 @@ public:
     }
 
     // Starts Xvfb with a 640 x 480 screen and the extra arguments; false when it did not come up.
+    // The server never resets: a reset, which an X server makes whenever its last client leaves,
+    // closes every connection, also one a program was just opening (a test that looks for a
+    // window with a tool of its own would make the program it waits for fail to start).
     bool start(const QStringList &extraArgs)
     {
         m_process.start(QStringLiteral("Xvfb"),
-            QStringList { "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-ac" } + extraArgs);
+            QStringList { "-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-ac", "-noreset" }
+                + extraArgs);
         if (!m_process.waitForStarted(5000))
             return false;
         QDeadlineTimer deadline(testsupport::kDesktopAnswerMs);

@@ -80,7 +80,7 @@ private:
         scheduleTick();
         const Step step = m_steps.at(m_next);
         if (!step.ready()) {
-            if (m_clock.elapsed() > 20000) {
+            if (m_clock.elapsed() > testsupport::kDesktopAnswerMs) {
                 failure = QStringLiteral("waited in vain: ") + step.what;
                 QWidget *modal = QApplication::activeModalWidget();
                 if (modal)
