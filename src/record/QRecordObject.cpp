@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <sys/statvfs.h>
 #include <thread>
 
 namespace {
@@ -53,6 +54,14 @@ bool followsWindow(int mode)
 bool isDiskFull(int error)
 {
     return error == ENOSPC || error == EDQUOT;
+}
+
+// Whether the disk of path has not a block left: the next write into it, however small, finds no
+// room.
+bool diskHasNoRoomLeft(const QString &path)
+{
+    struct statvfs disk = {};
+    return ::statvfs(QFile::encodeName(path).constData(), &disk) == 0 && disk.f_bavail == 0;
 }
 
 void setRecordingOptions(nxc_params *params)
@@ -97,6 +106,9 @@ struct QRecordObject::EndedPart {
     // Not finished whole: the length of the media its file holds, as the engine left it; the
     // time recorded into it otherwise (-1).
     int64_t mediaLength = -1;
+    // Not finished whole, with no write that failed for room, but its disk was left without room
+    // for more (all its media reached the file, and only its regular copy found none).
+    bool noRoomLeft = false;
 };
 
 // Whether the recording's file is still there, looked at on a thread of its own: on a share that
@@ -708,6 +720,7 @@ void QRecordObject::partFinished(void *user, int whole, int writeError)
     // A file cut back to its last whole fragment or cluster holds less than the time recorded into
     // it: it is listed with what it holds. Read here, off the GUI thread: its disk may be slow.
     const int64_t mediaLength = whole ? -1 : mediaDurationOfFile(part->output.path());
+    const bool noRoomLeft = !whole && !isDiskFull(writeError) && diskHasNoRoomLeft(part->output.path());
     // Kept while the lock is held: the part may be the last to hold the list.
     const std::shared_ptr<EndedParts> shared = part->shared;
     // Everything under the lock: the owner may go as soon as it finds every part finished.
@@ -715,6 +728,7 @@ void QRecordObject::partFinished(void *user, int whole, int writeError)
     part->finished = true;
     part->whole = whole != 0;
     part->writeError = writeError;
+    part->noRoomLeft = noRoomLeft;
     if (mediaLength > 0)
         part->mediaLength = mediaLength;
     if (QRecordObject *owner = list->owner) {
@@ -745,14 +759,15 @@ void QRecordObject::announceFinishedParts()
         if (m_announced->tookNothing)
             removeEmptyPart(m_announced->output.path());
         if (!m_announced->whole) {
+            const bool diskFull = isDiskFull(m_announced->writeError) || m_announced->noRoomLeft;
             writeLog("[UI] %s was not finished whole%s; it keeps what reached it",
-                m_announced->output.path().toUtf8().constData(),
-                isDiskFull(m_announced->writeError) ? " (the disk is full)" : "");
+                m_announced->output.path().toUtf8().constData(), diskFull ? " (the disk is full)" : "");
             // A cut's part finished while the recording goes on, paused or not: the disk it records
-            // into is full, and no tick may come to tell it (paused, nothing is written).
-            cutShortByFullDisk = cutShortByFullDisk
-                || (m_announced->cut && m_announced->recording == m_recordingNumber
-                    && isDiskFull(m_announced->writeError));
+            // into is full, and no tick may come to tell it (paused, nothing is written; the next
+            // part of an MP4 writes nothing before its first picture). Whether the part's last
+            // write met the full disk or the disk filled as it was written is a matter of moments.
+            cutShortByFullDisk
+                = cutShortByFullDisk || (m_announced->cut && m_announced->recording == m_recordingNumber && diskFull);
         }
         emit sigRecordStopAndSaveFileInfo();
     }

@@ -6,6 +6,7 @@
 #include "common/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <sys/mount.h>
@@ -41,13 +42,31 @@ public:
     SmallDisk &operator=(const SmallDisk &) = delete;
     bool mounted() const { return m_mounted; }
     // Takes the room left on the disk at the folder, all but room bytes, with one more hidden filler.
+    // A recording may write there meanwhile: what it takes is taken, and the filler takes the rest
+    // until the disk has at most room bytes left.
     static bool fill(const QString &folder, qint64 room = 0)
     {
-        struct statvfs disk = {};
-        if (::statvfs(folder.toLocal8Bit().constData(), &disk) != 0)
+        const QByteArray path = folder.toLocal8Bit();
+        const auto roomLeft = [&path]() -> qint64 {
+            struct statvfs disk = {};
+            return ::statvfs(path.constData(), &disk) == 0 ? qint64(disk.f_bavail) * qint64(disk.f_frsize) : -1;
+        };
+        qint64 take = roomLeft() - room;
+        if (take + room < 0)
             return false;
-        const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
-        return free <= room || writeFile(folder + QStringLiteral("/.filler-rest"), QByteArray(int(free - room), 'x'));
+        QFile filler(folder + QStringLiteral("/.filler-rest"));
+        if (take > 0 && !filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            return false;
+        const QByteArray chunk(64 << 10, 'x');
+        while (take > 0) {
+            const qint64 written = filler.write(chunk.constData(), qMin(take, qint64(chunk.size())));
+            if (written <= 0)
+                break; // no room: the rest went to the recording
+            take -= written;
+        }
+        filler.close();
+        const qint64 left = roomLeft();
+        return left >= 0 && left <= room;
     }
 
 private:

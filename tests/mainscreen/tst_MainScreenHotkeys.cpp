@@ -638,11 +638,14 @@ void tst_MainScreenHotkeys::fullDiskMetByACutWhilePausedIsToldAtTheCut_data()
 }
 
 // F7, two seconds, F8; the output folder's small disk is filled to its last byte; Alt+N. What the
-// part so far still held (its last fragment or cluster) finds no room as the cut finishes it, and
-// the next part's file has none either: the user is told at the cut, before any other key, in the
-// words of a full disk during a recording, and the recording stops. The key the user presses next
-// (the resume, the stop, or none) comes while the box is up and changes nothing: no second box, no
-// new recording. The part before the cut is listed with the length of the media its file holds.
+// part so far still held (its last fragment or cluster) finds no room as the cut finishes it, or
+// fits in what its file's last block left (which a busy machine's timing decides); the disk has no
+// block left, and the next part's file none either (an MP4's writes nothing before its first
+// picture, which waits for the resume).
+// The user is told at the cut, before any other key, in the words of a full disk during a
+// recording, and the recording stops. The key the user presses next (the resume, the stop, or
+// none) comes while the box is up and changes nothing: no second box, no new recording. The part
+// before the cut is listed with the length of the media its file holds.
 void tst_MainScreenHotkeys::fullDiskMetByACutWhilePausedIsToldAtTheCut()
 {
     QFETCH(QString, container);
@@ -686,12 +689,13 @@ void tst_MainScreenHotkeys::fullDiskMetByACutWhilePausedIsToldAtTheCut()
     ToldBox told([&] {
         if (nextKey.isEmpty())
             return;
-        pressed = pressKey(nextKey);
-        QTest::qWaitFor([&] { return acted; }, testsupport::kDesktopAnswerMs);
+        // Checked below, once the box has gone.
+        pressed = pressKey(nextKey) && QTest::qWaitFor([&] { return acted; }, testsupport::kDesktopAnswerMs);
     });
     QVERIFY(pressKey(QStringLiteral("alt+n")));
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        told.ran, testsupport::readFile(logPath).right(4000).constData(), testsupport::kDesktopAnswerMs);
+    if (!QTest::qWaitFor([&] { return told.ran; }, testsupport::kDesktopAnswerMs))
+        qInfo().noquote() << "the program's log:\n" << testsupport::readFile(logPath);
+    QVERIFY(told.ran);
     QVERIFY(pressed && acted);
     QCOMPARE(told.text,
         QStringLiteral("The disk is full, so the recording has stopped.\nIts last part could not be kept; the part "
