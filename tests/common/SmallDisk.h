@@ -51,9 +51,10 @@ public:
             struct statvfs disk = {};
             return ::statvfs(path.constData(), &disk) == 0 ? qint64(disk.f_bavail) * qint64(disk.f_frsize) : -1;
         };
-        qint64 take = roomLeft() - room;
-        if (take + room < 0)
+        const qint64 before = roomLeft();
+        if (before < 0)
             return false;
+        qint64 take = before - room;
         QFile filler(folder + QStringLiteral("/.filler-rest"));
         if (take > 0 && !filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             return false;
