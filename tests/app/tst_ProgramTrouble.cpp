@@ -414,25 +414,43 @@ constexpr int kEndedWithinMs = 6000;
 // The middle of the capture area's width edit in the main window.
 const QPoint kWidthEdit(63, 173);
 
+// What a busy machine kept the program's GUI thread and this test waiting for a processor since
+// it was made, in milliseconds, as the kernel counts it: a bound the program promises is late by
+// that much at most. Read it while the program runs (its last reading stands once it has ended).
+class ProcessorWait {
+public:
+    explicit ProcessorWait(qint64 pid)
+        : m_schedstat(QStringLiteral("/proc/%1/schedstat").arg(pid))
+        , m_programBefore(testsupport::readyWaitMsIn(m_schedstat))
+        , m_program(m_programBefore)
+        , m_ownBefore(testsupport::ownReadyWaitMs())
+    {
+    }
+    double ms()
+    {
+        m_program = qMax(m_program, testsupport::readyWaitMsIn(m_schedstat));
+        return m_program - m_programBefore + testsupport::ownReadyWaitMs() - m_ownBefore;
+    }
+
+private:
+    const QString m_schedstat;
+    const double m_programBefore;
+    double m_program;
+    const double m_ownBefore;
+};
+
 // Empty when the program's windows went within kWindowsGoneMs and the process ended within
 // kEndedWithinMs of the request (timed by ending), still holding the held part; else what did not.
 // Each is late only by what a busy machine kept the program's GUI thread, or this test, waiting for
-// a processor, as the kernel counts it.
+// a processor.
 QString endedWithinTheExitsBound(Program &program, const QElapsedTimer &ending, const HeldPart &held)
 {
     const qint64 pid = program.process().processId();
-    const QString schedstat = QStringLiteral("/proc/%1/schedstat").arg(pid);
-    const double programWaitedBefore = testsupport::readyWaitMsIn(schedstat);
-    const double ownWaitedBefore = testsupport::ownReadyWaitMs();
-    double programWaited = programWaitedBefore;
-    const auto heldBack = [&] {
-        programWaited = qMax(programWaited, testsupport::readyWaitMsIn(schedstat));
-        return programWaited - programWaitedBefore + testsupport::ownReadyWaitMs() - ownWaitedBefore;
-    };
+    ProcessorWait heldBack(pid);
     qint64 goneAt = -1;
     const bool ended = QTest::qWaitFor(
         [&] {
-            heldBack();
+            heldBack.ms();
             const bool over = program.process().state() == QProcess::NotRunning;
             if (goneAt < 0 && (over || shownWindowIdsOf(pid).isEmpty()))
                 goneAt = ending.elapsed();
@@ -440,7 +458,7 @@ QString endedWithinTheExitsBound(Program &program, const QElapsedTimer &ending, 
         },
         testsupport::kDesktopAnswerMs);
     const qint64 endedAt = ending.elapsed();
-    const double late = heldBack();
+    const double late = heldBack.ms();
     qInfo("the windows went %lld ms and the process ended %lld ms after the end was asked (%.0f ms waiting for a "
           "processor)",
         goneAt, endedAt, late);
@@ -1004,23 +1022,21 @@ void tst_ProgramTrouble::cutsQueuedWhileHeldAreEachListed()
             qPrintable(part + QStringLiteral(": ") + QString::fromUtf8(streams)));
     }
 
-    // Within five seconds, late only by what a busy machine kept the program's GUI thread waiting
-    // for a processor, as the kernel counts it (read until the program is gone).
-    const QString schedstat = QStringLiteral("/proc/%1/schedstat").arg(pid);
-    const double programWaitedBefore = testsupport::readyWaitMsIn(schedstat);
-    double programWaited = programWaitedBefore;
+    // Within five seconds, late only by what a busy machine kept the program or this test waiting
+    // for a processor.
+    ProcessorWait waited(pid);
     QElapsedTimer ending;
     ending.start();
     ::kill(pid, SIGTERM);
     QVERIFY2(QTest::qWaitFor(
                  [&] {
-                     programWaited = qMax(programWaited, testsupport::readyWaitMsIn(schedstat));
+                     waited.ms();
                      return program.process().state() == QProcess::NotRunning;
                  },
                  testsupport::kDesktopAnswerMs),
         qPrintable(programLogTail()));
     const qint64 elapsed = ending.elapsed();
-    const double heldBack = programWaited - programWaitedBefore;
+    const double heldBack = waited.ms();
     QVERIFY2(elapsed < 5000 + heldBack,
         qPrintable(QStringLiteral("%1 ms, %2 ms of them waiting for a processor").arg(elapsed).arg(heldBack)));
 }
@@ -1055,11 +1071,20 @@ void tst_ProgramTrouble::heldPartHoldsNeitherTheStopNorTheLibrary()
 
     QElapsedTimer stop;
     stop.start();
+    ProcessorWait waited(program.process().processId());
     QVERIFY(desktop::xdotool({ "key", "F7" }));
-    // The program waits 5 s for the part and 3 s more for the library file at most: twice that.
-    QVERIFY2(!waitForWindowSized(kLibraryWindow, 16000).isEmpty(),
-        qPrintable(QStringLiteral("no library window %1 ms after the stop; ").arg(stop.elapsed()) + programLogTail()));
-    qInfo("the library opened %lld ms after the stop while a part was held", stop.elapsed());
+    // The program waits 5 s for the part and 3 s more for the library file at most: twice that,
+    // late only by what a busy machine kept the program or this test waiting for a processor.
+    const bool opened = !waitForWindowSized(kLibraryWindow, testsupport::kDesktopAnswerMs).isEmpty();
+    const qint64 openedAt = stop.elapsed();
+    const double late = waited.ms();
+    QVERIFY2(opened && openedAt < 16000 + late,
+        qPrintable(QStringLiteral("no library window %1 ms after the stop (%2 ms waiting for a processor); ")
+                       .arg(openedAt)
+                       .arg(late)
+            + programLogTail()));
+    qInfo("the library opened %lld ms after the stop while a part was held (%.0f ms waiting for a processor)", openedAt,
+        late);
     QCOMPARE(libraryEntriesFor(parts.at(1)), QStringLiteral("1"));
     QCOMPARE(libraryEntriesFor(parts.at(0)), QStringLiteral("0"));
     QCOMPARE(pendingEntriesFor(parts.at(0)), QStringLiteral("1"));
@@ -1124,7 +1149,8 @@ void tst_ProgramTrouble::endDuringAHeldPartLeavesItForTheNextStart()
         parts = held.parts();
         if (how == QLatin1String("library")) {
             QVERIFY(desktop::xdotool({ "key", "F7" }));
-            QVERIFY2(!waitForWindowSized(kLibraryWindow, 16000).isEmpty(), qPrintable(programLogTail()));
+            QVERIFY2(!waitForWindowSized(kLibraryWindow, testsupport::kDesktopAnswerMs).isEmpty(),
+                qPrintable(programLogTail()));
         } else if (how == QLatin1String("close")) {
             QVERIFY(desktop::xdotool({ "key", "F7" }));
             // Back at its idle size once the stop is through.
@@ -1695,7 +1721,8 @@ void tst_ProgramTrouble::deletedFolderStopsWithANotice()
         qPrintable(toldUser()));
     QVERIFY2(toldUser().contains(QDir(videos).absolutePath()), qPrintable(toldUser()));
     QVERIFY(answerMessage());
-    QVERIFY2(!waitForWindowSized(kMainWindow, 15000).isEmpty(), "the main window does not come back");
+    QVERIFY2(!waitForWindowSized(kMainWindow, testsupport::kDesktopAnswerMs).isEmpty(),
+        "the main window does not come back");
     QCOMPARE(program.process().state(), QProcess::Running);
 }
 
@@ -1756,7 +1783,7 @@ void tst_ProgramTrouble::readOnlyOutputFolderIsToldWithItsReason()
         QStringLiteral("The output path is invalid! Files cannot be written in %1 (Read-only file system).")
             .arg(videos));
     QVERIFY(answerMessage());
-    QVERIFY2(!waitForWindowSized(kMainWindow, 15000).isEmpty(), "the main window is not there");
+    QVERIFY2(!waitForWindowSized(kMainWindow, testsupport::kDesktopAnswerMs).isEmpty(), "the main window is not there");
     QCOMPARE(everyFileIn(videos), QStringList());
     QVERIFY(program.end());
 }
