@@ -2,6 +2,7 @@
 
 #include "app/base/GlobalHelpers.h"
 #include "app/base/Log.h"
+#include "app/base/SafeFile.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "config/RecordMode.h"
@@ -30,7 +31,6 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
-#include <sys/statvfs.h>
 #include <thread>
 
 namespace {
@@ -54,14 +54,6 @@ bool followsWindow(int mode)
 bool isDiskFull(int error)
 {
     return error == ENOSPC || error == EDQUOT;
-}
-
-// Whether the disk of path has not a block left: the next write into it, however small, finds no
-// room.
-bool diskHasNoRoomLeft(const QString &path)
-{
-    struct statvfs disk = {};
-    return ::statvfs(QFile::encodeName(path).constData(), &disk) == 0 && disk.f_bavail == 0;
 }
 
 void setRecordingOptions(nxc_params *params)
@@ -720,7 +712,8 @@ void QRecordObject::partFinished(void *user, int whole, int writeError)
     // A file cut back to its last whole fragment or cluster holds less than the time recorded into
     // it: it is listed with what it holds. Read here, off the GUI thread: its disk may be slow.
     const int64_t mediaLength = whole ? -1 : mediaDurationOfFile(part->output.path());
-    const bool noRoomLeft = !whole && !isDiskFull(writeError) && diskHasNoRoomLeft(part->output.path());
+    // Not a byte left: the next write into that disk, however small, finds no room.
+    const bool noRoomLeft = !whole && !isDiskFull(writeError) && diskTooFullFor(part->output.path(), 1);
     // Kept while the lock is held: the part may be the last to hold the list.
     const std::shared_ptr<EndedParts> shared = part->shared;
     // Everything under the lock: the owner may go as soon as it finds every part finished.
