@@ -5,12 +5,14 @@
 #include "engine/HeaderAlone.h"
 #include "engine/LengthInPlace.h"
 #include "engine/Recorder.h"
+#include "engine/WriteBehind.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -247,6 +249,19 @@ int nxc_recorder_wait_file(const char *path, int timeout_ms)
     if (!path || !*path)
         return -1;
     return nxc::waitForFile(path, timeout_ms < 0 ? 0 : timeout_ms) ? 1 : 0;
+}
+
+int nxc_recorder_pending_writes(nxc_pending_write *writes, int capacity)
+{
+    const std::vector<nxc::WriteBehind::Progress> all = nxc::WriteBehind::allProgress();
+    for (int i = 0; writes && i < capacity && i < int(all.size()); ++i) {
+        nxc_pending_write &write = writes[i];
+        std::snprintf(write.path, sizeof write.path, "%s", all[size_t(i)].path.c_str());
+        write.bytes_left = all[size_t(i)].bytesLeft;
+        write.idle_ms = all[size_t(i)].idleMs;
+        write.behind_ms = all[size_t(i)].behindMs;
+    }
+    return int(all.size());
 }
 
 int nxc_recorder_remove_leftovers(const char *path)

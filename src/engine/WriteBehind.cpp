@@ -22,6 +22,19 @@ namespace {
 // A wait that ends when its predicate holds, however long the disk takes.
 constexpr std::chrono::hours kUntilAnswered { 24 * 365 };
 
+// Every writer alive, for the program's view of the files its disks have not taken yet. Taken
+// before a writer's own lock, never under it.
+Guarded<std::vector<WriteBehind *>> &writers()
+{
+    static Guarded<std::vector<WriteBehind *>> all;
+    return all;
+}
+
+int64_t msBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
+}
+
 } // namespace
 
 WriteBehind::WriteBehind(std::string path, FailureHandler failed)
@@ -32,11 +45,40 @@ WriteBehind::WriteBehind(std::string path, FailureHandler failed)
     m_context
         = avio_alloc_context(buffer, kBufferBytes, 1, this, nullptr, &WriteBehind::writePacket, &WriteBehind::seek);
     m_thread = std::thread(&WriteBehind::run, this);
+    writers().lock()->push_back(this);
 }
 
 WriteBehind::~WriteBehind()
 {
     close();
+}
+
+std::vector<WriteBehind::Progress> WriteBehind::allProgress()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<Progress> all;
+    const auto list = writers().lock();
+    for (const WriteBehind *writer : *list)
+        all.push_back(writer->progress(now));
+    return all;
+}
+
+WriteBehind::Progress WriteBehind::progress(std::chrono::steady_clock::time_point now) const
+{
+    Progress progress;
+    progress.path = m_path;
+    const auto state = m_state.lock();
+    if (allWritten(*state))
+        return progress;
+    progress.bytesLeft = int64_t(state->heldBytes);
+    progress.idleMs = msBetween(state->lastTaken, now);
+    for (const Chunk &chunk : state->chunks) {
+        if (!chunk.wholeEnd) {
+            progress.behindMs = msBetween(chunk.handedAt, now);
+            break;
+        }
+    }
+    return progress;
 }
 
 int WriteBehind::writePacket(void *opaque, uint8_t *bytes, int size)
@@ -70,12 +112,16 @@ int WriteBehind::append(const uint8_t *bytes, int size)
     Chunk chunk;
     chunk.offset = m_position;
     chunk.bytes.assign(bytes, bytes + size);
+    chunk.handedAt = std::chrono::steady_clock::now();
     {
         // Past the bound the muxer waits for the disk, as it would without this writer.
         auto state = m_state.lockAfterWait(m_changed, kUntilAnswered,
             [](const State &state) { return state.error != 0 || state.heldBytes < kHeldBytes; });
         if (state->error != 0)
             return AVERROR(state->error);
+        // A disk that had nothing to take was not idle: its wait starts now.
+        if (allWritten(*state))
+            state->lastTaken = chunk.handedAt;
         state->heldBytes += chunk.bytes.size();
         state->chunks.push_back(std::move(chunk));
     }
@@ -136,6 +182,10 @@ int WriteBehind::close()
     m_state.lock()->closing = true;
     m_changed.notify_all();
     m_thread.join();
+    {
+        const auto list = writers().lock();
+        list->erase(std::remove(list->begin(), list->end(), this), list->end());
+    }
     av_freep(&m_context->buffer);
     avio_context_free(&m_context);
     const int error = m_state.lock()->error;
@@ -168,6 +218,7 @@ void WriteBehind::run()
     {
         const auto state = m_state.lock();
         state->file = fd < 0 ? -openError : 1;
+        state->lastTaken = std::chrono::steady_clock::now();
         state->made = fd >= 0 && !existed;
         state->error = openError;
     }
@@ -203,6 +254,7 @@ void WriteBehind::run()
             state->heldBytes -= chunk.bytes.size();
             state->writing = false;
             if (error == 0) {
+                state->lastTaken = std::chrono::steady_clock::now();
                 state->writtenEnd = std::max(state->writtenEnd, chunk.offset + int64_t(chunk.bytes.size()));
             } else if (state->error == 0) {
                 state->error = error;

@@ -51,6 +51,19 @@ public:
     // The file was made by this writer: it was not there before.
     bool fileMade() const;
 
+    // How far the disk is behind what was handed over, as the files being written stand now.
+    struct Progress {
+        std::string path;
+        int64_t bytesLeft = 0; // handed over, not in the file yet
+        // Since the disk last took a byte (or made the file) while some waited; 0 when none waits.
+        int64_t idleMs = 0;
+        // How long the oldest byte still waiting has waited: how far the file lags behind the
+        // recording; 0 when none waits.
+        int64_t behindMs = 0;
+    };
+    // Every file written behind at this moment, in the order they were opened.
+    static std::vector<Progress> allProgress();
+
 private:
     static int writePacket(void *opaque, uint8_t *bytes, int size);
     static int64_t seek(void *opaque, int64_t offset, int whence);
@@ -67,6 +80,7 @@ private:
         int64_t offset = 0;
         std::vector<uint8_t> bytes;
         bool wholeEnd = false; // a mark, no bytes: offset is a whole end
+        std::chrono::steady_clock::time_point handedAt;
     };
     struct State {
         std::deque<Chunk> chunks;
@@ -78,9 +92,12 @@ private:
         int error = 0; // of the first failure
         int64_t writtenEnd = 0;
         int64_t wholeEnd = 0;
+        // When the disk last took a chunk, or made the file.
+        std::chrono::steady_clock::time_point lastTaken = std::chrono::steady_clock::now();
     };
     // Every byte handed over is in the file, or the writing failed.
     static bool allWritten(const State &state);
+    Progress progress(std::chrono::steady_clock::time_point now) const;
 
     const std::string m_path;
     FailureHandler m_failed;

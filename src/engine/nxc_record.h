@@ -168,6 +168,18 @@ int nxc_recorder_wait_files_for(int timeout_ms);
  * when the engine still finishes it, -1 for a null or empty path. The files of other recordings
  * are finished beside it and not waited for. */
 int nxc_recorder_wait_file(const char *path, int timeout_ms);
+/* A file the engine writes behind its recordings (see nxc_recorder_pending_writes). */
+typedef struct nxc_pending_write {
+    char path[4096]; /* UTF-8, as the recording was opened; cut short when longer */
+    int64_t bytes_left; /* handed to the file and not in it yet */
+    int64_t idle_ms; /* since its disk last took a byte while some waited; 0 when none waits */
+    int64_t behind_ms; /* how long the oldest byte still waiting has waited; 0 when none waits */
+} nxc_pending_write;
+/* The files being written behind at this moment (a recording's, a stopped one's still being
+ * finished), in the order they were opened: fills up to capacity entries of writes (which may be
+ * null when capacity is 0) and returns how many files there are, which may be more. Never waits
+ * for a disk. */
+int nxc_recorder_pending_writes(nxc_pending_write *writes, int capacity);
 /* Removes what the finishing of the recording at path (UTF-8) left half-made when its process died
  * (the hidden copy of a file being made regular, named after the file's inode, so that no other
  * file is taken for it); the recording itself stays. Non-zero when something was removed. */
