@@ -279,6 +279,9 @@ void QVDBaseMainWindow::trayActQuitWindows()
 void QVDBaseMainWindow::endProgram()
 {
     beginExit();
+    // What waits in memory for a slow disk goes to the local disk from now on, where the next
+    // start finds it should the exit's bound end the process before that disk takes it.
+    nxc_recorder_keep_pending_writes(0);
     if (m_pMainWgt)
         m_pMainWgt->hideForExit();
     else

@@ -64,6 +64,11 @@ int handOver(KeyApplication *app, const QString &message)
 
 } // namespace
 
+// What the end gives the local disk beyond the exit's bound to take the last bytes of the
+// recordings that their disks have not taken: the journals have taken them since the end began,
+// so this is a bound only.
+constexpr int kKeepPendingWritesMs = 1000;
+
 int main(int argc, char *argv[])
 {
     // First, so that what any layer reports from here on can reach the user's log.
@@ -115,6 +120,10 @@ int main(int argc, char *argv[])
     // settings, saved before the waits, are saved once more as the normal end saves them.
     if (!nxc_recorder_wait_files_for(int(exitDue.remainingTime())) || workLeftAtExit()) {
         writeLog("[UI] The program ends while files are still being finished; the next start completes them");
+        // What their disks have not taken is on the local disk by now, unless it refused it.
+        if (!nxc_recorder_keep_pending_writes(kKeepPendingWritesMs))
+            writeLog("[UI] Some bytes of a recording were still in memory only at the end: the local disk did not "
+                     "take them in time");
         runProcessExitHooks();
         std::fflush(nullptr);
         std::_Exit(result);

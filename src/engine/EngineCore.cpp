@@ -87,6 +87,12 @@ void engineLog(const char *format, ...)
         std::fprintf(stderr, "engine: %s\n", line);
 }
 
+std::string engineDataDir()
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    return settings().dataDir;
+}
+
 void routeFfmpegLog()
 {
     static std::once_flag logging;

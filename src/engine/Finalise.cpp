@@ -71,6 +71,14 @@ void dropPartialSampleFrame(const AVCodecParameters *codec, AVPacket *packet)
         packet->size -= packet->size % codec->block_align;
 }
 
+// A packet the file's end cut short (a kill left the file there): FFmpeg gives what bytes there
+// are and marks it corrupt. A picture cut so would end the file broken, and sound cut so would
+// play noise: it is no packet of the recording.
+bool cutShortByTheEnd(const AVPacket *packet)
+{
+    return (packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
+}
+
 // The last packet of a stream ends where its stream does, when that is known and comes sooner.
 void endAt(AVPacket *packet, const AVStream *in, const std::vector<int64_t> &streamEnds)
 {
@@ -106,7 +114,8 @@ bool readPacketSpan(const std::string &path, PacketSpan &span)
         const AVStream *stream = input->streams[packet->stream_index];
         const AVMediaType type = stream->codecpar->codec_type;
         const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        if (packet->size > 0 && (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO)) {
+        if (packet->size > 0 && !cutShortByTheEnd(packet)
+            && (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO)) {
             ++span.packets;
             if (stamp != AV_NOPTS_VALUE) {
                 const int64_t stampEnd = stamp + std::max<int64_t>(packet->duration, 0);
@@ -235,7 +244,7 @@ bool rewriteByStreamCopy(
         const unsigned index = unsigned(packet->stream_index);
         if (index < held.size())
             dropPartialSampleFrame(input->streams[index]->codecpar, packet);
-        if (packet->size > 0)
+        if (packet->size > 0 && !cutShortByTheEnd(packet))
             ok = index < held.size() && writeHeld(index) && (held[index] = av_packet_clone(packet)) != nullptr;
         av_packet_unref(packet);
     }

@@ -69,6 +69,9 @@ template <typename T> bool isValid(const T *handle)
 // Engine log; lines go to the function set with nxc_engine_set_log_function, else to stderr.
 void engineLog(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// The per-user data folder the program gave (nxc_engine_set_data_dir); empty when none was given.
+std::string engineDataDir();
+
 // Sends FFmpeg's own error lines to the engine log instead of the terminal (idempotent).
 void routeFfmpegLog();
 // FFmpeg's text for one of its error codes.

@@ -232,6 +232,8 @@ bool Muxer::write(AVPacket *packet, const AVStream *stream, AVRational timeBase)
         if (packet->pts != AV_NOPTS_VALUE && size_t(stream->index) < m_streamEnds.size()) {
             int64_t &end = m_streamEnds[size_t(stream->index)];
             end = std::max(end, packet->pts + packet->duration);
+            if (m_writer)
+                m_writer->noteRecorded(av_rescale_q(end, stream->time_base, AVRational { 1, 1000000 }));
         }
         if (m_container->fragmentedMp4) {
             // Each stream's packets go into the fragment as they come (the muxer interleaves the

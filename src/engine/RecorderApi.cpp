@@ -6,7 +6,10 @@
 #include "engine/LengthInPlace.h"
 #include "engine/Recorder.h"
 #include "engine/WriteBehind.h"
+#include "engine/WriteJournal.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -260,8 +263,23 @@ int nxc_recorder_pending_writes(nxc_pending_write *writes, int capacity)
         write.bytes_left = all[size_t(i)].bytesLeft;
         write.idle_ms = all[size_t(i)].idleMs;
         write.behind_ms = all[size_t(i)].behindMs;
+        write.bytes_kept = all[size_t(i)].bytesKept;
     }
     return int(all.size());
+}
+
+int nxc_recorder_keep_pending_writes(int timeout_ms)
+{
+    return nxc::WriteBehind::keepAllInJournals(std::chrono::milliseconds(std::max(0, timeout_ms))) ? 1 : 0;
+}
+
+int nxc_recorder_replay_kept_writes(const char *path, int64_t *recorded_us)
+{
+    if (recorded_us)
+        *recorded_us = 0;
+    if (!path || !*path)
+        return 0;
+    return nxc::WriteJournal::replayInto(path, recorded_us);
 }
 
 int nxc_recorder_remove_leftovers(const char *path)

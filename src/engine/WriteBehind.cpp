@@ -1,9 +1,12 @@
 #include "engine/WriteBehind.h"
 
+#include "engine/Handles.h"
 #include "engine/KillPoint.h"
+#include "engine/WriteJournal.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +24,26 @@ namespace {
 
 // A wait that ends when its predicate holds, however long the disk takes.
 constexpr std::chrono::hours kUntilAnswered { 24 * 365 };
+// A chunk waits in memory this long at most (by when it was handed over) before it goes to the
+// journal: with the second a fragment or cluster holds in the muxer, a kill takes no more than
+// about two seconds from a recording's end, however slow its disk.
+constexpr std::chrono::milliseconds kKeptInMemory { 1000 };
+// What all writers together hold in memory before their oldest chunks go to the journal sooner:
+// a second and more of several recordings at once.
+constexpr size_t kMemoryBound = size_t(48) << 20;
+// What one writer may hold in memory while its journal takes chunks, before the muxer waits: only
+// a local disk slower than the recording comes so far.
+constexpr size_t kHeldInMemory = size_t(96) << 20;
+// How often the spilling thread looks for chunks that have waited too long, and notes the length.
+constexpr std::chrono::milliseconds kSpillLook { 100 };
+constexpr std::chrono::milliseconds kRecordedNote { 500 };
+// How often the exit looks whether everything is kept.
+constexpr std::chrono::milliseconds kKeptLook { 10 };
+
+// Bytes held in memory alone, by all writers together.
+std::atomic<size_t> g_memoryBytes { 0 };
+// The program ends: every chunk goes to its journal as soon as it is handed over.
+std::atomic<bool> g_keepAll { false };
 
 // Every writer alive, for the program's view of the files its disks have not taken yet. Taken
 // before a writer's own lock, never under it.
@@ -45,6 +68,7 @@ WriteBehind::WriteBehind(std::string path, FailureHandler failed)
     m_context
         = avio_alloc_context(buffer, kBufferBytes, 1, this, nullptr, &WriteBehind::writePacket, &WriteBehind::seek);
     m_thread = std::thread(&WriteBehind::run, this);
+    m_spiller = std::thread(&WriteBehind::spill, this);
     writers().lock()->push_back(this);
 }
 
@@ -71,6 +95,7 @@ WriteBehind::Progress WriteBehind::progress(std::chrono::steady_clock::time_poin
     if (allWritten(*state))
         return progress;
     progress.bytesLeft = int64_t(state->heldBytes);
+    progress.bytesKept = int64_t(state->heldBytes - state->memoryBytes);
     progress.idleMs = msBetween(state->lastTaken, now);
     for (const Chunk &chunk : state->chunks) {
         if (!chunk.wholeEnd) {
@@ -111,18 +136,21 @@ int WriteBehind::append(const uint8_t *bytes, int size)
 {
     Chunk chunk;
     chunk.offset = m_position;
-    chunk.bytes.assign(bytes, bytes + size);
+    chunk.bytes = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
+    chunk.size = size_t(size);
     chunk.handedAt = std::chrono::steady_clock::now();
     {
         // Past the bound the muxer waits for the disk, as it would without this writer.
-        auto state = m_state.lockAfterWait(m_changed, kUntilAnswered,
-            [](const State &state) { return state.error != 0 || state.heldBytes < kHeldBytes; });
+        auto state = m_state.lockAfterWait(m_changed, kUntilAnswered, hasRoom);
         if (state->error != 0)
             return AVERROR(state->error);
         // A disk that had nothing to take was not idle: its wait starts now.
         if (allWritten(*state))
             state->lastTaken = chunk.handedAt;
-        state->heldBytes += chunk.bytes.size();
+        state->heldBytes += chunk.size;
+        state->memoryBytes += chunk.size;
+        g_memoryBytes += chunk.size;
+        chunk.sequence = state->nextSequence++;
         state->chunks.push_back(std::move(chunk));
     }
     m_changed.notify_all();
@@ -137,6 +165,13 @@ int WriteBehind::waitForFile(std::chrono::milliseconds timeout)
     if (timeout.count() < 0)
         return m_state.lockAfterWait(m_changed, kUntilAnswered, made)->file;
     return m_state.lockAfterWait(m_changed, timeout, made)->file;
+}
+
+bool WriteBehind::hasRoom(const State &state)
+{
+    if (state.error != 0)
+        return true;
+    return state.journalRefused ? state.heldBytes < kHeldBytes : state.memoryBytes < kHeldInMemory;
 }
 
 bool WriteBehind::allWritten(const State &state)
@@ -159,7 +194,11 @@ void WriteBehind::markWholeEnd(int64_t position)
     Chunk mark;
     mark.offset = position;
     mark.wholeEnd = true;
-    m_state.lock()->chunks.push_back(std::move(mark));
+    {
+        const auto state = m_state.lock();
+        mark.sequence = state->nextSequence++;
+        state->chunks.push_back(std::move(mark));
+    }
     m_changed.notify_all();
 }
 
@@ -182,6 +221,11 @@ int WriteBehind::close()
     m_state.lock()->closing = true;
     m_changed.notify_all();
     m_thread.join();
+    m_changed.notify_all();
+    m_spiller.join();
+    // Everything is in the file, or the writing failed and the file keeps what it had then.
+    if (m_journal)
+        m_journal->remove();
     {
         const auto list = writers().lock();
         list->erase(std::remove(list->begin(), list->end(), this), list->end());
@@ -226,40 +270,49 @@ void WriteBehind::run()
     if (openError && m_failed)
         m_failed(openError);
     for (;;) {
-        Chunk chunk;
+        Chunk chunk; // the front chunk's copy while it is written: its bytes are shared
         bool write;
         {
             auto state = m_state.lockAfterWait(
                 m_changed, kUntilAnswered, [](const State &state) { return state.closing || !state.chunks.empty(); });
             if (state->chunks.empty())
                 break;
-            chunk = std::move(state->chunks.front());
-            state->chunks.pop_front();
+            chunk = state->chunks.front();
             // After a failure nothing more is written: the file keeps what it had then.
             write = !chunk.wholeEnd && state->error == 0;
             state->writing = write;
             if (chunk.wholeEnd)
                 state->wholeEnd = std::max(state->wholeEnd, std::min(chunk.offset, state->writtenEnd));
             else if (!write)
-                state->heldBytes -= chunk.bytes.size();
+                forgetFront(*state);
+            if (!write)
+                state->chunks.pop_front();
         }
         if (!write) {
             m_changed.notify_all();
             continue;
         }
-        const int error = writeOut(fd, chunk.bytes, chunk.offset);
+        std::vector<uint8_t> kept;
+        int error = chunk.bytes ? 0 : m_journal->read(chunk.journalAt, chunk.size, kept);
+        if (error)
+            engineLog("recorder: reading what waits for \"%s\" from its journal failed: %s", m_path.c_str(),
+                std::strerror(error));
+        else
+            error = writeOut(fd, chunk.bytes ? *chunk.bytes : kept, chunk.offset);
         bool firstFailure = false;
         {
             const auto state = m_state.lock();
-            state->heldBytes -= chunk.bytes.size();
+            forgetFront(*state);
+            state->chunks.pop_front();
             state->writing = false;
             if (error == 0) {
                 state->lastTaken = std::chrono::steady_clock::now();
-                state->writtenEnd = std::max(state->writtenEnd, chunk.offset + int64_t(chunk.bytes.size()));
+                state->writtenEnd = std::max(state->writtenEnd, chunk.offset + int64_t(chunk.size));
             } else if (state->error == 0) {
                 state->error = error;
                 firstFailure = true;
             }
+            emptyJournalIfTaken(*state);
         }
         m_changed.notify_all();
         if (firstFailure && m_failed)
@@ -272,6 +325,129 @@ void WriteBehind::run()
             state->error = error;
     }
     m_changed.notify_all();
+}
+
+void WriteBehind::forgetFront(State &state)
+{
+    const Chunk &chunk = state.chunks.front();
+    state.heldBytes -= chunk.size;
+    if (chunk.journalAt < 0) {
+        state.memoryBytes -= chunk.size;
+        g_memoryBytes -= chunk.size;
+    }
+}
+
+void WriteBehind::emptyJournalIfTaken(State &state)
+{
+    // A chunk being kept may be written meanwhile: the journal is emptied once it is kept.
+    if (!m_journal || state.spilling || !m_journal->holdsRecords())
+        return;
+    if (state.chunks.empty() || state.chunks.front().sequence >= state.nextToKeep)
+        m_journal->empty();
+}
+
+const WriteBehind::Chunk *WriteBehind::dueForJournal(
+    const State &state, std::chrono::steady_clock::time_point now) const
+{
+    if (state.journalRefused || !m_journal || state.spilling || state.error != 0 || state.chunks.empty())
+        return nullptr;
+    // The first chunk not kept yet, the one being written too: the journal's records go on
+    // unbroken from the first it holds.
+    const uint64_t first = state.chunks.front().sequence;
+    size_t at = size_t(std::max(state.nextToKeep, first) - first);
+    while (at < state.chunks.size() && state.chunks[at].wholeEnd)
+        ++at;
+    if (at >= state.chunks.size())
+        return nullptr;
+    const Chunk &chunk = state.chunks[at];
+    if (g_keepAll || now - chunk.handedAt >= kKeptInMemory || g_memoryBytes > kMemoryBound)
+        return &chunk;
+    return nullptr;
+}
+
+void WriteBehind::spill()
+{
+    int refused = 0;
+    std::unique_ptr<WriteJournal> journal = WriteJournal::create(m_path, &refused);
+    if (!journal)
+        engineLog("recorder: what waits for \"%s\" stays in memory: no journal on the local disk (%s)", m_path.c_str(),
+            std::strerror(refused));
+    {
+        const auto state = m_state.lock();
+        m_journal = std::move(journal);
+        state->journalRefused = !m_journal;
+    }
+    m_changed.notify_all();
+    auto noted = std::chrono::steady_clock::now() - kRecordedNote;
+    while (m_journal) {
+        Chunk chunk;
+        {
+            auto state = m_state.lockAfterWait(m_changed, kSpillLook, [this](const State &state) {
+                return (state.closing && state.chunks.empty())
+                    || dueForJournal(state, std::chrono::steady_clock::now()) != nullptr;
+            });
+            if (state->closing && state->chunks.empty())
+                break;
+            const Chunk *due = dueForJournal(*state, std::chrono::steady_clock::now());
+            if (due) {
+                chunk = *due;
+                state->spilling = true;
+            }
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (g_keepAll || now - noted >= kRecordedNote) {
+            m_journal->noteRecorded(m_recorded);
+            noted = now;
+        }
+        if (!chunk.bytes)
+            continue;
+        const int64_t where = m_journal->append(chunk.offset, chunk.bytes->data(), chunk.size);
+        {
+            const auto state = m_state.lock();
+            state->spilling = false;
+            if (where < 0) {
+                state->journalRefused = true;
+            } else {
+                state->nextToKeep = chunk.sequence + 1;
+                const uint64_t first = state->chunks.empty() ? chunk.sequence + 1 : state->chunks.front().sequence;
+                // Written meanwhile, it is gone from the queue: the journal holds it for nothing.
+                if (chunk.sequence >= first) {
+                    Chunk &kept = state->chunks[size_t(chunk.sequence - first)];
+                    kept.journalAt = where;
+                    kept.bytes.reset();
+                    state->memoryBytes -= kept.size;
+                    g_memoryBytes -= kept.size;
+                }
+            }
+            emptyJournalIfTaken(*state);
+        }
+        m_changed.notify_all();
+        if (where < 0) {
+            engineLog("recorder: the local disk refused the journal of \"%s\" (%s): what waits for it stays in memory",
+                m_path.c_str(), std::strerror(int(-where)));
+            break;
+        }
+    }
+}
+
+bool WriteBehind::keepAllInJournals(std::chrono::milliseconds timeout)
+{
+    g_keepAll = true;
+    const auto due = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        bool kept = true;
+        {
+            const auto list = writers().lock();
+            for (WriteBehind *writer : *list) {
+                writer->m_changed.notify_all();
+                const auto state = writer->m_state.lock();
+                kept = kept && (state->memoryBytes == 0 || state->journalRefused || state->error != 0);
+            }
+        }
+        if (kept || std::chrono::steady_clock::now() >= due)
+            return kept;
+        std::this_thread::sleep_for(kKeptLook);
+    }
 }
 
 } // namespace nxc

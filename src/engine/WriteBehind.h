@@ -1,17 +1,22 @@
 // The file a recording is written into, made and written on a thread of its own: the muxer hands
 // its bytes over and goes on, so that a disk that stops answering (a share whose server is gone)
 // holds that thread, never the encoders nor the thread that opens, flushes or stops the recording.
-// What waits for the disk is held in memory up to a bound; past it the muxer waits as it would
+// What waits for the disk is held in memory for a moment only: older chunks go, in order, to a
+// journal on the local disk (WriteJournal), from where the writing thread takes them back, so that
+// a slow disk costs no memory and an exit or a kill leaves them for the next start. When the local
+// disk refuses the journal, they wait in memory up to a bound; past it the muxer waits as it would
 // for the disk itself.
 #pragma once
 
 #include "engine/Guarded.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +24,8 @@
 struct AVIOContext;
 
 namespace nxc {
+
+class WriteJournal;
 
 class WriteBehind {
 public:
@@ -50,6 +57,17 @@ public:
     int close();
     // The file was made by this writer: it was not there before.
     bool fileMade() const;
+    // How long the recording is by what the file has been handed (microseconds): noted in the
+    // journal now and then, so that the next start after a kill can tell what it took.
+    // Called by the muxer alone, with the end of each packet it writes.
+    void noteRecorded(int64_t microseconds)
+    {
+        if (microseconds > m_recorded)
+            m_recorded = microseconds;
+    }
+    // From now on every writer keeps all it holds in memory in its journal at once (the program
+    // ends); waits for timeout at most until they have. True when nothing waits in memory alone.
+    static bool keepAllInJournals(std::chrono::milliseconds timeout);
 
     // How far the disk is behind what was handed over, as the files being written stand now.
     struct Progress {
@@ -60,6 +78,8 @@ public:
         // How long the oldest byte still waiting has waited: how far the file lags behind the
         // recording; 0 when none waits.
         int64_t behindMs = 0;
+        // Of bytesLeft, those kept on the local disk (the journal) rather than in memory.
+        int64_t bytesKept = 0;
     };
     // Every file written behind at this moment, in the order they were opened.
     static std::vector<Progress> allProgress();
@@ -71,6 +91,8 @@ private:
     void run();
     // Writes the chunk at its place; 0 or the error number.
     int writeOut(int fd, const std::vector<uint8_t> &bytes, int64_t offset) const;
+    // The spilling thread: keeps the chunks that waited too long in memory in the journal.
+    void spill();
 
     // Bytes the disk may keep waiting before the muxer waits: many seconds of any recording.
     static constexpr size_t kHeldBytes = size_t(256) << 20;
@@ -78,13 +100,25 @@ private:
 
     struct Chunk {
         int64_t offset = 0;
-        std::vector<uint8_t> bytes;
+        // Null once the chunk is kept in the journal alone.
+        std::shared_ptr<const std::vector<uint8_t>> bytes;
+        size_t size = 0;
+        uint64_t sequence = 0; // in the order handed over, marks too
+        int64_t journalAt = -1; // where its bytes lie in the journal, once kept there
         bool wholeEnd = false; // a mark, no bytes: offset is a whole end
         std::chrono::steady_clock::time_point handedAt;
     };
     struct State {
+        // The chunk at the front stays there while the thread writes it (writing): until it is in
+        // the file, a kill may leave it half there, so it goes to the journal like the others.
+        // The chunks kept in the journal are always the first ones.
         std::deque<Chunk> chunks;
         size_t heldBytes = 0;
+        size_t memoryBytes = 0; // of heldBytes, those in memory alone
+        uint64_t nextSequence = 0;
+        uint64_t nextToKeep = 0; // the chunks before this one are kept in the journal (or written)
+        bool spilling = false; // the spilling thread writes a chunk into the journal
+        bool journalRefused = false; // the local disk refused the journal: everything waits in memory
         bool writing = false; // the thread writes a chunk it took
         bool closing = false;
         int file = 0; // 0 not made yet, 1 made, minus the error number when it failed
@@ -98,6 +132,14 @@ private:
     // Every byte handed over is in the file, or the writing failed.
     static bool allWritten(const State &state);
     Progress progress(std::chrono::steady_clock::time_point now) const;
+    // Whether the muxer may hand over more now.
+    static bool hasRoom(const State &state);
+    // Takes the front chunk off the counts of what waits.
+    static void forgetFront(State &state);
+    // Empties the journal once the file has taken every chunk in it.
+    void emptyJournalIfTaken(State &state);
+    // The chunk the spilling thread keeps next, when one is due; null when none is.
+    const Chunk *dueForJournal(const State &state, std::chrono::steady_clock::time_point now) const;
 
     const std::string m_path;
     FailureHandler m_failed;
@@ -108,7 +150,10 @@ private:
     int64_t m_position = 0;
     int64_t m_size = 0;
     bool m_closed = false;
+    std::atomic<int64_t> m_recorded { 0 };
+    std::unique_ptr<WriteJournal> m_journal; // made by the spilling thread before it keeps anything
     std::thread m_thread;
+    std::thread m_spiller;
 };
 
 } // namespace nxc

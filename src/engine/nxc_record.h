@@ -174,12 +174,29 @@ typedef struct nxc_pending_write {
     int64_t bytes_left; /* handed to the file and not in it yet */
     int64_t idle_ms; /* since its disk last took a byte while some waited; 0 when none waits */
     int64_t behind_ms; /* how long the oldest byte still waiting has waited; 0 when none waits */
+    int64_t bytes_kept; /* of bytes_left, those kept on the local disk (in the data folder's
+                           "PendingWrites/") rather than in memory */
 } nxc_pending_write;
 /* The files being written behind at this moment (a recording's, a stopped one's still being
  * finished), in the order they were opened: fills up to capacity entries of writes (which may be
  * null when capacity is 0) and returns how many files there are, which may be more. Never waits
  * for a disk. */
 int nxc_recorder_pending_writes(nxc_pending_write *writes, int capacity);
+/* What waits for a slow disk is kept in memory for about a second only, then in a journal on the
+ * local disk (a folder "PendingWrites" in the folder given to nxc_engine_set_data_dir; without
+ * one, or when the local disk refuses it, it waits in memory). From this call on, every chunk goes
+ * to the journal as soon as it is handed over (the program ends); it waits for timeout_ms at most
+ * until nothing waits in memory alone: 1 then, else 0. What the journals hold is written into
+ * their files by nxc_recorder_replay_kept_writes at the next start. */
+int nxc_recorder_keep_pending_writes(int timeout_ms);
+/* Writes into the file at path (UTF-8, as the recording was opened) what a process that ended
+ * before its disk took it kept in journals, and removes them; call it before
+ * nxc_recorder_recover_file, and only for a recording whose process has ended. recorded_us (when
+ * not null) receives how long the recording was by what its file had been handed, as noted about
+ * every half second (0 when unknown), so that the caller can tell what an end by a kill took. 1
+ * when something was written, 0 when nothing was kept, -1 when it could not be written into the
+ * file (the journal stays for a later call; the file must not be rewritten meanwhile). Blocking. */
+int nxc_recorder_replay_kept_writes(const char *path, int64_t *recorded_us);
 /* Removes what the finishing of the recording at path (UTF-8) left half-made when its process died
  * (the hidden copy of a file being made regular, named after the file's inode, so that no other
  * file is taken for it); the recording itself stays. Non-zero when something was removed. */

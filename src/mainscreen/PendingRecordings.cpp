@@ -44,6 +44,9 @@ const QString kNamedAtKey = QStringLiteral("CreateTime");
 // the second of the naming that went just before its making.
 constexpr qint64 kBirthLeewayMs = 1000;
 constexpr int kLockWaitMs = 2000;
+// A recording's end that its file lacks is told from this length on: less is the sound or picture
+// still on its way at any stop.
+constexpr int64_t kToldLossMicroseconds = 500000;
 
 QString lockedPath()
 {
@@ -352,7 +355,39 @@ struct ListedRecordings {
     // deleted there.
     QSet<QString> entered;
     bool changed = false;
+    // Recordings whose kept writes could not be written into their file: they stay named, as they
+    // are, for the next start.
+    QSet<QString> leftForNextStart;
+    QList<LostEnd> lost;
 };
+
+// Writes into the recording's file what the last run kept for it on the local disk. False when
+// that failed: the file is then left as it is.
+bool replayKeptWrites(ListedRecordings &listed, const Named &recording, int64_t *recorded)
+{
+    const QByteArray local = recording.path.toUtf8();
+    const int replayed = nxc_recorder_replay_kept_writes(local.constData(), recorded);
+    if (replayed > 0)
+        writeLog("[UI] Wrote into %s what the last run had kept for it while its disk was slow", local.constData());
+    if (replayed >= 0)
+        return true;
+    writeLog("[UI] What the last run kept for %s could not be written into it; it stays as it is until the next start",
+        local.constData());
+    listed.leftForNextStart.insert(recording.path);
+    return false;
+}
+
+// Notes what the recording lost of its end: it had reached recorded (microseconds, by what its
+// file had been handed) and its file holds kept.
+void noteLostEnd(ListedRecordings &listed, const Named &recording, int64_t recorded, int64_t kept)
+{
+    if (recorded - kept < kToldLossMicroseconds)
+        return;
+    const double seconds = double(recorded - kept) / 1e6;
+    writeLog("[UI] %s lost the last %.1f s of its %.1f s: the last run ended before its disk took them",
+        recording.path.toUtf8().constData(), seconds, double(recorded) / 1e6);
+    listed.lost << LostEnd { recording.path, seconds };
+}
 
 // Makes whole, lists or removes one recording that was left or cut short; false when it waits for
 // room on its disk (it is listed as it is meanwhile).
@@ -361,6 +396,9 @@ bool completeRecording(ListedRecordings &listed, const Named &recording)
     const QByteArray local = recording.path.toUtf8();
     if (nxc_recorder_remove_leftovers(local.constData()))
         writeLog("[UI] Removed the half-made copy of %s left by the last run", local.constData());
+    int64_t recorded = 0;
+    if (!replayKeptWrites(listed, recording, &recorded))
+        return true;
     const QString key = normalizedPath(recording.path);
     QHistoryChunk *entry = listed.byPath.value(key);
     const QFileInfo file(recording.path);
@@ -372,6 +410,8 @@ bool completeRecording(ListedRecordings &listed, const Named &recording)
         return true;
     int64_t duration = 0;
     const int outcome = nxc_recorder_recover_file(local.constData(), recording.format.toUtf8().constData(), &duration);
+    if (outcome != NXC_LEFT_UNREADABLE && outcome != NXC_LEFT_NOT_RECORDING)
+        noteLostEnd(listed, recording, recorded, duration);
     if (outcome == NXC_LEFT_NO_MEDIA) {
         if (QFile::remove(recording.path))
             writeLog("[UI] Removed %s: the last run ended before any media reached it", local.constData());
@@ -482,7 +522,8 @@ QList<Named> claimLeft()
     return recordings;
 }
 
-QList<Named> recover(const QString &libraryPath, const QList<Named> &left, QHistoryManager::StoredEntries *saved)
+QList<Named> recover(
+    const QString &libraryPath, const QList<Named> &left, QHistoryManager::StoredEntries *saved, QList<LostEnd> *lost)
 {
     QList<Named> waiting;
     if (left.isEmpty())
@@ -497,11 +538,13 @@ QList<Named> recover(const QString &libraryPath, const QList<Named> &left, QHist
     listed.entered = listedUnfinished();
     QStringList handled;
     for (const Named &recording : left) {
-        if (completeRecording(listed, recording))
-            handled << recording.path;
-        else
+        if (!completeRecording(listed, recording))
             waiting << unfinishedOne(recording);
+        else if (!listed.leftForNextStart.contains(recording.path))
+            handled << recording.path;
     }
+    if (lost)
+        *lost = listed.lost;
     // Kept for the next start when the library could not take the entries.
     if (listed.changed && !listed.library.saveNow()) {
         writeLog("[UI] The library file %s was not saved", libraryPath.toUtf8().constData());

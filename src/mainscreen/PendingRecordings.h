@@ -50,13 +50,21 @@ struct Named {
 // whole (in this run once its disk has room, else at a later start). The recording as named; an
 // empty path when it is not named.
 Named markUnfinished(const QString &path);
+// A recording whose end the last run lost: it ended (a kill, a crash) before the recording's
+// disk took it.
+struct LostEnd {
+    QString path;
+    double seconds = 0;
+};
 // Takes over the recordings named by copies of the program that have ended without saving their
 // entries (killed, crashed): from now on they are named as this copy's, so that no other start
 // takes them too. Those of a copy that still runs are left alone. Read at start, before this run
 // names any recording of its own.
 QList<Named> claimLeft();
-// Completes what an ended copy left, and the recordings this copy marked unfinished: every
-// recording of left that holds media is made whole (see nxc_recorder_recover_file) and goes into
+// Completes what an ended copy left, and the recordings this copy marked unfinished: what the
+// engine kept on the local disk for a file is written into it first (see
+// nxc_recorder_replay_kept_writes; one for which that fails stays named for the next start, as it
+// is), then every recording of left that holds media is made whole (see nxc_recorder_recover_file) and goes into
 // the library file at libraryPath, or its entry there takes the whole file's size and length; one
 // that holds no media is removed (a file that is its container's header alone too), and so is
 // the hidden copy of a file that was being made regular; then they are forgotten. Only a file that
@@ -65,8 +73,9 @@ QList<Named> claimLeft();
 // nxc_recorder_recover_file) stays as it is, out of the library, with a line in the log. One whose disk
 // has no room to make it whole is listed as it is, marked unfinished and returned: it waits for
 // room. Blocking: it reads each file and may load and save the whole library. saved, when given, receives the entries
-// of left as the library file holds them now (none when it was not changed).
-QList<Named> recover(
-    const QString &libraryPath, const QList<Named> &left, QHistoryManager::StoredEntries *saved = nullptr);
+// of left as the library file holds them now (none when it was not changed). lost, when given,
+// receives the recordings that lost half a second or more of their end (logged too).
+QList<Named> recover(const QString &libraryPath, const QList<Named> &left,
+    QHistoryManager::StoredEntries *saved = nullptr, QList<LostEnd> *lost = nullptr);
 
 } // namespace pendingrecordings

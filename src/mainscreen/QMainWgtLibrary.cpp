@@ -259,12 +259,17 @@ void QMainWgtLibrary::completeRecordings(const QList<pendingrecordings::Named> &
     const std::shared_ptr<WriterResults> results = m_writerResults;
     m_pHistoryWriter->start([results, path, recordings] {
         QMainWgtLibrary::HistoryWrite written;
-        const QList<pendingrecordings::Named> waiting = pendingrecordings::recover(path, recordings, &written.stored);
+        QList<pendingrecordings::LostEnd> lost;
+        const QList<pendingrecordings::Named> waiting
+            = pendingrecordings::recover(path, recordings, &written.stored, &lost);
         results->add(written);
         QMutexLocker lock(&results->mutex);
         if (QMainWgtLibrary *library = results->owner; library && !waiting.isEmpty())
             QMetaObject::invokeMethod(
                 library, [library, waiting] { library->waitForRoom(waiting); }, Qt::QueuedConnection);
+        if (QMainWgtLibrary *library = results->owner; library && !lost.isEmpty())
+            QMetaObject::invokeMethod(
+                library, [library, lost] { library->tellLostEnds(lost); }, Qt::QueuedConnection);
     });
 }
 
@@ -273,6 +278,20 @@ void QMainWgtLibrary::waitForRoom(const QList<pendingrecordings::Named> &recordi
     m_waitingForRoom << recordings;
     if (!m_roomTimer->isActive())
         m_roomTimer->start();
+}
+
+void QMainWgtLibrary::tellLostEnds(const QList<pendingrecordings::LostEnd> &lost)
+{
+    if (m_screen.m_bTearingDown || m_screen.m_recording->isEnding())
+        return;
+    QStringList lines;
+    for (const pendingrecordings::LostEnd &end : lost)
+        lines << QMainWgt::tr("%1: the last %2 s").arg(end.path).arg(end.seconds, 0, 'f', 1);
+    m_screen.m_recording->tellWithoutWaiting(
+        QMainWgt::tr("The program ended before these recordings were all written, so their ends are lost:\n%1\nWhat "
+                     "was written before is kept and listed in the library.")
+            .arg(lines.join(QLatin1Char('\n'))),
+        &m_screen);
 }
 
 void QMainWgtLibrary::lookForRoom()

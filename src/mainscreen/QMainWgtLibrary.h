@@ -76,6 +76,8 @@ private:
     // entries handed over before them; those whose disk has no room come back to wait for it.
     void completeRecordings(const QList<pendingrecordings::Named> &recordings);
     void waitForRoom(const QList<pendingrecordings::Named> &recordings);
+    // Names, in one box, the recordings whose end the last run lost and how many seconds of it.
+    void tellLostEnds(const QList<pendingrecordings::LostEnd> &lost);
     // Hands the waiting recordings whose disk has room now over to completeRecordings.
     void lookForRoom();
 

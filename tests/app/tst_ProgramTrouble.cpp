@@ -17,6 +17,7 @@
 #include "common/BusyLoops.h"
 #include "common/ChosenFormat.h"
 #include "common/DesktopDriver.h"
+#include "common/MirroredShare.h"
 #include "common/SmallDisk.h"
 #include "common/TestSupport.h"
 
@@ -36,6 +37,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRasterWindow>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -411,6 +413,10 @@ QString pendingEntries()
 // ends within three times it. A held finishing lasts far longer (it is let go only after the test).
 constexpr int kWindowsGoneMs = 4000;
 constexpr int kEndedWithinMs = 6000;
+// A share on a slow network, and a recording of a noisy screen long enough to hold far more than
+// it takes meanwhile.
+constexpr qint64 kSlowShareBytesPerSecond = 256 * 1024;
+constexpr int kSlowShareRecordingMs = 5000;
 // The middle of the capture area's width edit in the main window.
 const QPoint kWidthEdit(63, 173);
 
@@ -440,10 +446,11 @@ private:
 };
 
 // Empty when the program's windows went within kWindowsGoneMs and the process ended within
-// kEndedWithinMs of the request (timed by ending), still holding the held part; else what did not.
+// kEndedWithinMs of the request (timed by ending), still holding the held part (when one is
+// given); else what did not.
 // Each is late only by what a busy machine kept the program's GUI thread, or this test, waiting for
 // a processor.
-QString endedWithinTheExitsBound(Program &program, const QElapsedTimer &ending, const HeldPart &held)
+QString endedWithinTheExitsBound(Program &program, const QElapsedTimer &ending, const HeldPart *held)
 {
     const qint64 pid = program.process().processId();
     ProcessorWait heldBack(pid);
@@ -467,7 +474,7 @@ QString endedWithinTheExitsBound(Program &program, const QElapsedTimer &ending, 
             + programLogTail();
     if (!ended || endedAt > kEndedWithinMs + late)
         return QStringLiteral("still running %1 ms after the end was asked; ").arg(endedAt) + programLogTail();
-    if (!QFile::exists(held.hold))
+    if (held && !QFile::exists(held->hold))
         return QStringLiteral("the hold was let go before the process ended");
     if (program.process().exitStatus() != QProcess::NormalExit)
         return QStringLiteral("the program crashed on the way out");
@@ -535,6 +542,8 @@ private slots:
     void endWithinItsBoundWhileAPartIsHeld_data();
     void endWithinItsBoundWhileAPartIsHeld();
     void endWithinItsBoundWhileALeftRecordingIsCompleted();
+    void endOnASlowFolderKeepsWhatWaited_data();
+    void endOnASlowFolderKeepsWhatWaited();
     void fullDiskStopsAndKeepsWhatWasRecorded_data();
     void fullDiskStopsAndKeepsWhatWasRecorded();
     void fullDiskDuringCutsKeepsEveryPart();
@@ -1251,7 +1260,7 @@ void tst_ProgramTrouble::endWithinItsBoundWhileAPartIsHeld()
             ending.start();
             ::kill(pid_t(pid), SIGTERM);
         }
-        const QString ended = endedWithinTheExitsBound(program, ending, held);
+        const QString ended = endedWithinTheExitsBound(program, ending, &held);
         QVERIFY2(ended.isEmpty(), qPrintable(ended));
     }
     QCOMPARE(
@@ -1296,7 +1305,7 @@ void tst_ProgramTrouble::endWithinItsBoundWhileALeftRecordingIsCompleted()
         QElapsedTimer ending;
         ending.start();
         ::kill(pid_t(program.process().processId()), SIGTERM);
-        const QString ended = endedWithinTheExitsBound(program, ending, held);
+        const QString ended = endedWithinTheExitsBound(program, ending, &held);
         QVERIFY2(ended.isEmpty(), qPrintable(ended));
     }
     QCOMPARE(libraryEntriesFor(parts.at(0)), QStringLiteral("0"));
@@ -1304,6 +1313,133 @@ void tst_ProgramTrouble::endWithinItsBoundWhileALeftRecordingIsCompleted()
     held.release();
     const QString next = nextStartListsEveryPartWhole(parts, held.folder);
     QVERIFY2(next.isEmpty(), qPrintable(next));
+}
+
+void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("tray Quit") << QStringLiteral("tray");
+    QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
+    QTest::newRow("SIGKILL") << QStringLiteral("SIGKILL");
+}
+
+// The output folder is a share whose writes crawl (a slow network's 256 KB/s), and a full-screen
+// noisy picture is recorded for a few seconds, far more than the share takes meanwhile. Right
+// after the stop the end comes: the tray's Quit, SIGTERM or SIGKILL. The process ends within the
+// exit's bound all the same (Quit, SIGTERM), and what the share had not taken waits on the local
+// disk. The next start, on the same share at full speed, lists the recording once, whole and
+// decoding without an error: as long as it was recorded, or after the kill short of no more than
+// 3 s, which the user is told with the recording.
+void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited()
+{
+    QFETCH(QString, how);
+    std::unique_ptr<TrayHost> tray;
+    if (how == QLatin1String("tray")) {
+        if (!testsupport::toolExists(QStringLiteral("trayer")))
+            QSKIP("needs trayer");
+        tray = std::make_unique<TrayHost>();
+        QVERIFY(tray->isUp());
+    }
+    const QList<QRect> iconsBefore = TrayHost::embeddedIcons();
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    QTemporaryDir shares;
+    const QString source = shares.filePath(QStringLiteral("source"));
+    const QString mountPoint = shares.filePath(QStringLiteral("share"));
+    testsupport::MirroredShare share;
+    QString why;
+    if (!share.mount(source, mountPoint, kSlowShareBytesPerSecond, &why))
+        QSKIP(qPrintable(why));
+    const QString folder = mountPoint + QStringLiteral("/recordings");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(freshSettingsWithLog([&](QProjectSetting &settings) {
+        settings.general.bOpenHistory = false;
+        settings.outputPath.strVideoOPath = folder;
+    }));
+    const QString journals = appDataPath() + QStringLiteral("/PendingWrites");
+    QString file;
+    double recordedFor = 0;
+    {
+        NoiseWindow noise;
+        Program program;
+        const QString started = startRecordingIn(program, false);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        QElapsedTimer recording;
+        recording.start();
+        QTRY_COMPARE_WITH_TIMEOUT(recordingFilesIn(folder).size(), 1, testsupport::kDesktopAnswerMs);
+        file = folder + QLatin1Char('/') + recordingFilesIn(folder).first();
+        QTest::qWait(kSlowShareRecordingMs);
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        recordedFor = recording.elapsed() / 1000.0;
+        QTRY_VERIFY_WITH_TIMEOUT(!shownWindowsSized(kMainWindow).isEmpty(), testsupport::kDesktopAnswerMs);
+        const qint64 pid = program.process().processId();
+        QElapsedTimer ending;
+        if (how == QLatin1String("tray")) {
+            const QRect icon = waitForNewTrayIcon(iconsBefore);
+            QVERIFY(icon.isValid());
+            const int shownBefore = shownWindowsOf(pid);
+            QVERIFY(clickAt(icon.center(), 3));
+            QTRY_VERIFY(shownWindowsOf(pid) > shownBefore);
+            ending.start();
+            QVERIFY(desktop::xdotool({ "key", "q" })); // "Quit (&Q)"
+        } else {
+            ending.start();
+            ::kill(pid_t(pid), how == QLatin1String("SIGKILL") ? SIGKILL : SIGTERM);
+        }
+        if (how == QLatin1String("SIGKILL")) {
+            QVERIFY(program.process().waitForFinished(10000));
+        } else {
+            const QString ended = endedWithinTheExitsBound(program, ending, nullptr);
+            QVERIFY2(ended.isEmpty(), qPrintable(ended));
+        }
+    }
+    // The share had taken a part of the file only: the rest waits on the local disk.
+    qint64 waiting = 0;
+    for (const QFileInfo &journal : QDir(journals).entryInfoList(QDir::Files))
+        waiting += journal.size();
+    qInfo("%s: %lld bytes on the share, %lld waiting beside the library, %.1f s recorded",
+        qPrintable(QFileInfo(file).fileName()), QFileInfo(file).size(), waiting, recordedFor);
+    QVERIFY2(waiting > kSlowShareBytesPerSecond, qPrintable(programLogTail()));
+
+    QVERIFY(share.mount(source, mountPoint, 0, &why));
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
+        QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 30000);
+        if (how == QLatin1String("SIGKILL"))
+            QTest::qWait(500); // the box comes from the event loop after the listing
+        QVERIFY(program.end());
+    }
+    QCOMPARE(QDir(journals).entryList(QDir::Files), QStringList());
+    QCOMPARE(pendingEntriesFor(file), QStringLiteral("0"));
+    QCOMPARE(recordingFilesIn(folder), QStringList { QFileInfo(file).fileName() });
+    const double media = testsupport::packetLength(file);
+    const QString problem = decodeProblem(file, 0.5);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    // What the next start said was lost, from its log: "... lost the last 1.2 s of its 6.0 s".
+    const QByteArray log = testsupport::readFile(programLogFile());
+    const QRegularExpression lostLine(
+        QRegularExpression::escape(file) + QStringLiteral(" lost the last ([0-9.]+) s of its ([0-9.]+) s"));
+    const QRegularExpressionMatch lost = lostLine.match(QString::fromUtf8(log));
+    qInfo("%.2f s in the file, %.1f s between the presses; %s", media, recordedFor,
+        lost.hasMatch() ? qPrintable(lost.captured(0)) : "nothing told lost");
+    // The length between the presses is the recording's, less the moments its start and stop take.
+    if (how != QLatin1String("SIGKILL")) {
+        QVERIFY2(!lost.hasMatch(), qPrintable(lost.captured(0)));
+        QVERIFY2(media >= recordedFor - 1.0, qPrintable(programLogTail()));
+        return;
+    }
+    QVERIFY2(media >= recordedFor - 3.0 - 1.0, qPrintable(programLogTail()));
+    if (media < recordedFor - 1.5) {
+        QVERIFY2(lost.hasMatch(), "the user was not told what the kill took");
+    }
+    if (lost.hasMatch()) {
+        QVERIFY2(lost.captured(1).toDouble() <= 3.0, qPrintable(lost.captured(0)));
+        QVERIFY2(qAbs(lost.captured(2).toDouble() - lost.captured(1).toDouble() - media) < 0.3,
+            qPrintable(lost.captured(0)));
+        QVERIFY2(toldUser().contains(file), qPrintable(toldUser()));
+    }
 }
 
 // One user, two displays, one home: a copy records (in Matroska, whose unfinished file gives no

@@ -2,7 +2,10 @@
 // Usage: recorder_child <output> <format> <video codec id> <audio codec id> <width> <height> <seconds>
 //        [still: a baseline H.264 screen whose picture changes once a second and repeats between |
 //         hold-at-stop: the stop halts at its first look at the clock, after saying "stopping", so
-//         the test can kill the process at that moment]
+//         the test can kill the process at that moment |
+//         keep-at-stop: the stop goes on in the background while what waits for the disk is kept
+//         on the local disk, as the program's exit does; it says "kept" then and waits to be killed]
+// With VIDORRA_ENGINE_DATA_DIR set, the engine keeps its journals in that folder.
 // Prints "recorded <microseconds>" after each tenth of a second.
 #include "engine/nxc_record.h"
 
@@ -61,6 +64,9 @@ int main(int argc, char **argv)
     const double seconds = std::atof(argv[7]);
     const bool still = argc > 8 && std::string(argv[8]) == "still";
     const bool holdAtStop = argc > 8 && std::string(argv[8]) == "hold-at-stop";
+    const bool keepAtStop = argc > 8 && std::string(argv[8]) == "keep-at-stop";
+    if (const char *data = std::getenv("VIDORRA_ENGINE_DATA_DIR"))
+        nxc_engine_set_data_dir(data);
     g_mainThread = std::this_thread::get_id();
     nxc_params *params = nxc_params_create();
     if (still)
@@ -124,6 +130,15 @@ int main(int argc, char **argv)
         while (nxc_recorder_get_stats(recorder, &stats) && (stats.frames_waiting > 0 || stats.audio_frames_waiting > 0)
             && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (keepAtStop) {
+        // As the program's exit: the stop, the exit's wait for the files, then the keeping.
+        nxc_recorder_stop_later(recorder, nullptr, nullptr);
+        nxc_recorder_wait_files_for(1000);
+        std::printf("kept %d\n", nxc_recorder_keep_pending_writes(10000));
+        std::fflush(stdout);
+        for (;;)
+            pause();
     }
     g_holdAtStop = holdAtStop;
     nxc_recorder_stop(recorder);

@@ -2,12 +2,15 @@
 // one killed as its stop begins keeps what was recorded, even when that is less than a fragment.
 // What a killed recording left is made whole afterwards, in every container the format pages
 // offer, so that every reader finds its length; a file without media is told apart from one with,
-// the header alone that a kill right after the file was made leaves too, in every container.
+// the header alone that a kill right after the file was made leaves too, in every container. What
+// waited for a disk that did not take it is kept on the local disk and written into the file
+// afterwards.
 #include "EngineTestSupport.h"
 #include "common/LeftRecording.h"
 
 #include "engine/nxc_player.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <map>
@@ -64,6 +67,8 @@ private slots:
     void leftFileWithoutMediaIsToldApart();
     void headerLeftByAKillHoldsNoMedia_data();
     void headerLeftByAKillHoldsNoMedia();
+    void keptWritesMakeTheFileWholeAfterAKill_data();
+    void keptWritesMakeTheFileWholeAfterAKill();
 
 private:
     // The recording child of kLeftRecordings[row], started now unless it was already.
@@ -368,4 +373,96 @@ void tst_EngineCrash::headerLeftByAKillHoldsNoMedia()
 }
 
 QTEST_GUILESS_MAIN(tst_EngineCrash)
+void tst_EngineCrash::keptWritesMakeTheFileWholeAfterAKill_data()
+{
+    QTest::addColumn<QString>("format");
+    // "recording": killed while it records; "stop": killed after the stop, once what waited was
+    // kept on the local disk, as the program's exit leaves it.
+    QTest::addColumn<QString>("end");
+    // The disk takes the writes for a while in the middle, then stops again: the file holds a part
+    // and the journal the rest, from a chunk that part may hold already.
+    QTest::addColumn<bool>("tookSome");
+    // What the kill may take from the end, in seconds: a fragment in progress and what waited in
+    // memory while recording; nothing (but a last frame on its way) after the stop.
+    QTest::addColumn<double>("lostAtMost");
+    QTest::newRow("mp4, killed while recording") << "mp4"
+                                                 << "recording" << false << 3.0;
+    QTest::newRow("mp4, killed while recording, the disk took a part") << "mp4"
+                                                                       << "recording" << true << 3.0;
+    QTest::newRow("mkv, killed while recording, the disk took a part") << "matroska"
+                                                                       << "recording" << true << 3.0;
+    QTest::newRow("mp4, killed after the stop") << "mp4"
+                                                << "stop" << false << 0.3;
+    QTest::newRow("mkv, killed after the stop, the disk took a part") << "matroska"
+                                                                      << "stop" << true << 0.3;
+}
+
+// The recording's disk takes nothing once the recording has begun (its writes are held, as a share
+// that stops answering holds them), and the process is killed. What waited is in the journal: it
+// goes into the file, which is then made whole and decodes without an error, short of no more than
+// the kill may take; the journal says how long the recording was.
+void tst_EngineCrash::keptWritesMakeTheFileWholeAfterAKill()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, end);
+    QFETCH(bool, tookSome);
+    QFETCH(double, lostAtMost);
+    QTemporaryDir data;
+    const QString journals = data.filePath("PendingWrites");
+    const QString hold = data.filePath("hold");
+    const QString path = m_dir.filePath(QString("kept-%1-%2-%3.%1").arg(format, end).arg(tookSome));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VIDORRA_HOLD_WRITES", hold);
+    environment.insert("VIDORRA_ENGINE_DATA_DIR", data.path());
+    child.setProcessEnvironment(environment);
+    const bool atStop = end == "stop";
+    child.start(testsupport::testBinary("recorder_child"),
+        { path, format, "0x1C", "0x15002", "320", "240", atStop ? "4" : "60", atStop ? "keep-at-stop" : "" });
+    QVERIFY(child.waitForStarted());
+    int64_t recorded = 0;
+    bool kept = false;
+    while (atStop ? !kept : recorded < 5000000) {
+        QVERIFY2(child.canReadLine() || child.waitForReadyRead(20000 * slowness()), "the recording child stopped");
+        while (child.canReadLine()) {
+            const QByteArray line = child.readLine().trimmed();
+            if (line.startsWith("recorded "))
+                recorded = line.mid(9).toLongLong();
+            kept = kept || line == "kept 1";
+            QVERIFY2(line != "kept 0", "what waited in memory was not all kept at the stop");
+        }
+        // The disk takes the writes until the recording has begun (the file is made), then none
+        // but from the first second and a half to the second and a half.
+        if (recorded > 0 && recorded < 1500000 && !QFile::exists(hold))
+            QVERIFY(QFile(hold).open(QIODevice::WriteOnly));
+        if (tookSome && recorded >= 1500000 && recorded < 2500000)
+            QFile::remove(hold);
+        if (tookSome && recorded >= 2500000 && !QFile::exists(hold))
+            QVERIFY(QFile(hold).open(QIODevice::WriteOnly));
+    }
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(QDir(journals).entryList(QDir::Files).size(), 1);
+
+    // The next start's steps, in another process than the one that wrote the journal.
+    nxc_engine_set_data_dir(data.path().toUtf8().constData());
+    int64_t noted = 0;
+    QCOMPARE(nxc_recorder_replay_kept_writes(path.toUtf8().constData(), &noted), 1);
+    QCOMPARE(QDir(journals).entryList(QDir::Files), QStringList());
+    // Noted every half second, from what the muxer was handed, which the encoders may lag behind.
+    QVERIFY2(noted > recorded - 1500000 && noted <= recorded + 500000,
+        qPrintable(QString("noted %1 of %2 us recorded").arg(noted).arg(recorded)));
+    int64_t duration = 0;
+    QCOMPARE(nxc_recorder_recover_file(path.toUtf8().constData(), format.toUtf8().constData(), &duration),
+        NXC_LEFT_MADE_WHOLE);
+    const Inspection file = inspect(path);
+    QCOMPARE(file.decodeErrors, QByteArray());
+    QVERIFY2(file.played >= recorded / 1e6 - lostAtMost && std::abs(file.played - duration / 1e6) < 0.1,
+        qPrintable(QString("%1 s in the file (%2 s made whole) of %3 s recorded")
+                       .arg(file.played)
+                       .arg(duration / 1e6)
+                       .arg(recorded / 1e6)));
+    nxc_engine_set_data_dir("");
+}
+
 #include "tst_EngineCrash.moc"

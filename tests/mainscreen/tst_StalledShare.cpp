@@ -6,6 +6,7 @@
 #include "QuietRecording.h"
 #include "common/ClockReadings.h"
 #include "common/DesktopDriver.h"
+#include "common/MirroredShare.h"
 #include "common/TestSupport.h"
 
 #include "app/MainWindow.h"
@@ -128,15 +129,6 @@ QList<QLVMessageBox *> shownBoxes()
     return shown;
 }
 
-bool mounted(const QString &mountPoint)
-{
-    QFile mounts(QStringLiteral("/proc/mounts"));
-    if (!mounts.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray wanted = " " + QDir(mountPoint).canonicalPath().toUtf8() + " fuse";
-    return mounts.readAll().contains(wanted);
-}
-
 } // namespace
 
 class tst_StalledShare : public QObject {
@@ -171,8 +163,7 @@ private:
     // The program shown, recording the screen's corner into folder.
     std::unique_ptr<MainWindow> openRecorder(const QString &folder);
     QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_daemon;
-    QString m_mountPoint;
+    testsupport::MirroredShare m_share;
     int m_folders = 0; // each row records into a folder of its own
 };
 
@@ -189,50 +180,17 @@ void tst_StalledShare::initTestCase()
 void tst_StalledShare::cleanup()
 {
     qunsetenv("VIDORRA_HOLD_WRITES");
-    if (!m_daemon)
-        return;
-    ::kill(pid_t(m_daemon->processId()), SIGCONT);
-    m_daemon->terminate();
-    if (!m_daemon->waitForFinished(10000)) {
-        QProcess::execute(QStringLiteral("umount"), { QStringLiteral("-l"), m_mountPoint });
-        m_daemon->kill();
-        m_daemon->waitForFinished(5000);
-    }
-    m_daemon.reset();
+    m_share.unmount();
 }
 
 QString tst_StalledShare::mountShare(QString *why)
 {
-    const QString helper = QStringLiteral(VIDORRA_TEST_BIN_DIR "/stallfs");
-    if (!QFileInfo(helper).isExecutable()) {
-        *why = QStringLiteral("the FUSE helper was not built (libfuse3 is not installed)");
-        return QString();
-    }
-    if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
-        *why = QStringLiteral("this machine has no /dev/fuse");
-        return QString();
-    }
     // A share of its own each time: the last one may still be going.
     const QString source = m_dir.filePath(QStringLiteral("share-source-%1").arg(++m_folders));
-    m_mountPoint = m_dir.filePath(QStringLiteral("share-%1").arg(m_folders));
-    QDir().mkpath(source);
-    QDir().mkpath(m_mountPoint);
-    m_daemon = std::make_unique<QProcess>();
-    m_daemon->setProcessChannelMode(QProcess::MergedChannels);
-    m_daemon->start(helper, { source, m_mountPoint });
-    QElapsedTimer waited;
-    waited.start();
-    while (!mounted(m_mountPoint) && m_daemon->state() != QProcess::NotRunning && waited.elapsed() < 10000)
-        QTest::qWait(50);
-    if (!mounted(m_mountPoint)) {
-        m_daemon->waitForFinished(1000);
-        *why = QStringLiteral("FUSE cannot mount here: %1").arg(QString::fromLocal8Bit(m_daemon->readAll()).trimmed());
-        m_daemon->kill();
-        m_daemon->waitForFinished(5000);
-        m_daemon.reset();
+    const QString mountPoint = m_dir.filePath(QStringLiteral("share-%1").arg(m_folders));
+    if (!m_share.mount(source, mountPoint, 0, why))
         return QString();
-    }
-    const QString folder = m_mountPoint + QStringLiteral("/recordings");
+    const QString folder = mountPoint + QStringLiteral("/recordings");
     return QDir().mkpath(folder) ? folder : QString();
 }
 
@@ -242,7 +200,7 @@ QString tst_StalledShare::stallableFolder(bool fuse, Stall *stall, QString *why)
         const QString folder = mountShare(why);
         if (folder.isEmpty())
             return QString();
-        const pid_t daemon = pid_t(m_daemon->processId());
+        const pid_t daemon = m_share.daemon();
         stall->stall = [daemon] { ::kill(daemon, SIGSTOP); };
         stall->resume = [daemon] { ::kill(daemon, SIGCONT); };
         return folder;
