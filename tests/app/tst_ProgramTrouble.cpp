@@ -1320,19 +1320,22 @@ void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("tray Quit") << QStringLiteral("tray");
     QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
-    QTest::newRow("SIGKILL") << QStringLiteral("SIGKILL");
+    QTest::newRow("SIGKILL at the stop") << QStringLiteral("SIGKILL");
+    QTest::newRow("SIGKILL while recording") << QStringLiteral("SIGKILL while recording");
 }
 
 // The output folder is a share whose writes crawl (a slow network's 256 KB/s), and a full-screen
-// noisy picture is recorded for a few seconds, far more than the share takes meanwhile. Right
-// after the stop the end comes: the tray's Quit, SIGTERM or SIGKILL. The process ends within the
-// exit's bound all the same (Quit, SIGTERM), and what the share had not taken waits on the local
-// disk. The next start, on the same share at full speed, lists the recording once, whole and
-// decoding without an error: as long as it was recorded, or after the kill short of no more than
-// 3 s, which the user is told with the recording.
+// noisy picture is recorded in MP4 for a few seconds, far more than the share takes meanwhile.
+// Right after the stop the end comes: the tray's Quit, SIGTERM or SIGKILL; or SIGKILL while it
+// records. The process ends within the exit's bound all the same (Quit, SIGTERM), and what the
+// share had not taken waits on the local disk. The next start, on the same share at full speed,
+// lists the recording once, whole and decoding without an error: as long as it was recorded, or
+// after a kill short of no more than 3 s, which the user is told with the recording when it is
+// half a second or more.
 void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited()
 {
     QFETCH(QString, how);
+    const bool killed = how.startsWith(QLatin1String("SIGKILL"));
     std::unique_ptr<TrayHost> tray;
     if (how == QLatin1String("tray")) {
         if (!testsupport::toolExists(QStringLiteral("trayer")))
@@ -1356,6 +1359,8 @@ void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited()
         settings.general.bOpenHistory = false;
         settings.outputPath.strVideoOPath = folder;
     }));
+    QVERIFY(chosenformat::choose(false, QStringLiteral("MP4")));
+    const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
     const QString journals = appDataPath() + QStringLiteral("/PendingWrites");
     QString file;
     double recordedFor = 0;
@@ -1364,15 +1369,18 @@ void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited()
         Program program;
         const QString started = startRecordingIn(program, false);
         QVERIFY2(started.isEmpty(), qPrintable(started));
+        // The file is made as the recording begins.
+        QTRY_COMPARE_WITH_TIMEOUT(recordingFilesIn(folder).size(), 1, testsupport::kDesktopAnswerMs);
         QElapsedTimer recording;
         recording.start();
-        QTRY_COMPARE_WITH_TIMEOUT(recordingFilesIn(folder).size(), 1, testsupport::kDesktopAnswerMs);
         file = folder + QLatin1Char('/') + recordingFilesIn(folder).first();
         QTest::qWait(kSlowShareRecordingMs);
-        QVERIFY(desktop::xdotool({ "key", "F7" }));
-        recordedFor = recording.elapsed() / 1000.0;
-        QTRY_VERIFY_WITH_TIMEOUT(!shownWindowsSized(kMainWindow).isEmpty(), testsupport::kDesktopAnswerMs);
         const qint64 pid = program.process().processId();
+        if (how != QLatin1String("SIGKILL while recording"))
+            QVERIFY(desktop::xdotool({ "key", "F7" }));
+        recordedFor = recording.elapsed() / 1000.0;
+        if (!killed)
+            QTRY_VERIFY_WITH_TIMEOUT(!shownWindowsSized(kMainWindow).isEmpty(), testsupport::kDesktopAnswerMs);
         QElapsedTimer ending;
         if (how == QLatin1String("tray")) {
             const QRect icon = waitForNewTrayIcon(iconsBefore);
@@ -1384,9 +1392,9 @@ void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited()
             QVERIFY(desktop::xdotool({ "key", "q" })); // "Quit (&Q)"
         } else {
             ending.start();
-            ::kill(pid_t(pid), how == QLatin1String("SIGKILL") ? SIGKILL : SIGTERM);
+            ::kill(pid_t(pid), killed ? SIGKILL : SIGTERM);
         }
-        if (how == QLatin1String("SIGKILL")) {
+        if (killed) {
             QVERIFY(program.process().waitForFinished(10000));
         } else {
             const QString ended = endedWithinTheExitsBound(program, ending, nullptr);
@@ -1407,8 +1415,9 @@ void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited()
         QVERIFY(program.process().waitForStarted());
         QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
         QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 30000);
-        if (how == QLatin1String("SIGKILL"))
-            QTest::qWait(500); // the box comes from the event loop after the listing
+        // A box that names what was lost comes from the event loop after the listing.
+        if (killed)
+            QTest::qWait(1000);
         QVERIFY(program.end());
     }
     QCOMPARE(QDir(journals).entryList(QDir::Files), QStringList());
@@ -1422,18 +1431,17 @@ void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited()
     const QRegularExpression lostLine(
         QRegularExpression::escape(file) + QStringLiteral(" lost the last ([0-9.]+) s of its ([0-9.]+) s"));
     const QRegularExpressionMatch lost = lostLine.match(QString::fromUtf8(log));
-    qInfo("%.2f s in the file, %.1f s between the presses; %s", media, recordedFor,
+    qInfo("%.2f s in the file, %.1f s recorded; %s", media, recordedFor,
         lost.hasMatch() ? qPrintable(lost.captured(0)) : "nothing told lost");
-    // The length between the presses is the recording's, less the moments its start and stop take.
-    if (how != QLatin1String("SIGKILL")) {
+    // The time the test measured is the recording's within the moments its stop takes.
+    if (!killed) {
         QVERIFY2(!lost.hasMatch(), qPrintable(lost.captured(0)));
-        QVERIFY2(media >= recordedFor - 1.0, qPrintable(programLogTail()));
+        QVERIFY2(media >= recordedFor - 0.7, qPrintable(programLogTail()));
         return;
     }
-    QVERIFY2(media >= recordedFor - 3.0 - 1.0, qPrintable(programLogTail()));
-    if (media < recordedFor - 1.5) {
+    QVERIFY2(media >= recordedFor - 3.0 - 0.7, qPrintable(programLogTail()));
+    if (media < recordedFor - 1.2)
         QVERIFY2(lost.hasMatch(), "the user was not told what the kill took");
-    }
     if (lost.hasMatch()) {
         QVERIFY2(lost.captured(1).toDouble() <= 3.0, qPrintable(lost.captured(0)));
         QVERIFY2(qAbs(lost.captured(2).toDouble() - lost.captured(1).toDouble() - media) < 0.3,
