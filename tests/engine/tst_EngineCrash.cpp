@@ -69,6 +69,8 @@ private slots:
     void headerLeftByAKillHoldsNoMedia();
     void keptWritesMakeTheFileWholeAfterAKill_data();
     void keptWritesMakeTheFileWholeAfterAKill();
+    void lastPictureCutShortIsLeftOut_data();
+    void lastPictureCutShortIsLeftOut();
 
 private:
     // The recording child of kLeftRecordings[row], started now unless it was already.
@@ -463,6 +465,59 @@ void tst_EngineCrash::keptWritesMakeTheFileWholeAfterAKill()
                        .arg(duration / 1e6)
                        .arg(recorded / 1e6)));
     nxc_engine_set_data_dir("");
+}
+
+void tst_EngineCrash::lastPictureCutShortIsLeftOut_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("muxing"); // ffmpeg's options for a file written as the engine writes it
+    QTest::newRow("mp4") << "mp4"
+                         << QStringList { "-movflags", "empty_moov+default_base_moof+frag_keyframe", "-frag_duration",
+                                "1000000" };
+    QTest::newRow("mkv") << "matroska" << QStringList { "-cluster_time_limit", "1000" };
+}
+
+// A file whose end cuts its last picture short (a kill while its disk took that picture): the file
+// made whole leaves that picture out, and decodes without an error to the picture before it.
+void tst_EngineCrash::lastPictureCutShortIsLeftOut()
+{
+    QFETCH(QString, format);
+    QFETCH(QStringList, muxing);
+    const QString path = m_dir.filePath("cut-short." + format);
+    QProcess make;
+    make.start("ffmpeg",
+        QStringList { "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30", "-f",
+            "lavfi", "-i", "sine=frequency=440", "-t", "3", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac" }
+            + muxing + QStringList { "-f", format, path });
+    QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+    // Where the last picture starts, and how long it is, as ffprobe reads the file.
+    QProcess probe;
+    probe.start("ffprobe",
+        { "-v", "error", "-select_streams", "v", "-show_entries", "packet=pos,size", "-of", "compact=p=0", path });
+    QVERIFY(probe.waitForFinished(60000));
+    qint64 lastAt = 0, lastSize = 0;
+    for (const QByteArray &packet : probe.readAllStandardOutput().trimmed().split('\n')) {
+        qint64 at = 0, size = 0;
+        for (const QByteArray &field : packet.split('|')) {
+            if (field.startsWith("pos="))
+                at = field.mid(4).toLongLong();
+            else if (field.startsWith("size="))
+                size = field.mid(5).toLongLong();
+        }
+        if (at > lastAt) {
+            lastAt = at;
+            lastSize = size;
+        }
+    }
+    QVERIFY(lastAt > 0 && lastSize > 100);
+    QVERIFY(QFile(path).resize(lastAt + lastSize / 2));
+
+    int64_t duration = 0;
+    QCOMPARE(nxc_recorder_recover_file(path.toUtf8().constData(), format.toUtf8().constData(), &duration),
+        NXC_LEFT_MADE_WHOLE);
+    const Inspection file = inspect(path);
+    QCOMPARE(file.decodeErrors, QByteArray());
+    QVERIFY2(file.played > 2.5, qPrintable(QString("%1 s in the file").arg(file.played)));
 }
 
 #include "tst_EngineCrash.moc"
