@@ -69,6 +69,7 @@ private slots:
     void headerLeftByAKillHoldsNoMedia();
     void keptWritesMakeTheFileWholeAfterAKill_data();
     void keptWritesMakeTheFileWholeAfterAKill();
+    void refusedJournalKeepsWhatWaitsInMemory();
     void lastPictureCutShortIsLeftOut_data();
     void lastPictureCutShortIsLeftOut();
 
@@ -465,6 +466,49 @@ void tst_EngineCrash::keptWritesMakeTheFileWholeAfterAKill()
                        .arg(duration / 1e6)
                        .arg(recorded / 1e6)));
     nxc_engine_set_data_dir("");
+}
+
+// The local disk refuses the journal (the data folder is a file): what waits for the held disk
+// stays in memory, as it did before journals, and the file gets all of it once the disk answers.
+void tst_EngineCrash::refusedJournalKeepsWhatWaitsInMemory()
+{
+    QTemporaryDir data;
+    const QString notAFolder = data.filePath("file");
+    QVERIFY(QFile(notAFolder).open(QIODevice::WriteOnly));
+    const QString hold = data.filePath("hold");
+    const QString path = m_dir.filePath("refused-journal.mp4");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VIDORRA_HOLD_WRITES", hold);
+    environment.insert("VIDORRA_ENGINE_DATA_DIR", notAFolder);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(testsupport::testBinary("recorder_child"), { path, "mp4", "0x1C", "0x15002", "320", "240", "3" });
+    QVERIFY(child.waitForStarted());
+    int64_t recorded = 0;
+    QByteArray said;
+    while (child.state() != QProcess::NotRunning || child.canReadLine()) {
+        if (!child.canReadLine() && !child.waitForReadyRead(20000 * slowness()))
+            break;
+        while (child.canReadLine()) {
+            const QByteArray line = child.readLine();
+            said += line;
+            if (line.startsWith("recorded "))
+                recorded = line.mid(9).trimmed().toLongLong();
+        }
+        // Held from the recording's first moments to its second and a half.
+        if (recorded > 0 && recorded < 1500000 && !QFile::exists(hold))
+            QVERIFY(QFile(hold).open(QIODevice::WriteOnly));
+        if (recorded >= 1500000)
+            QFile::remove(hold);
+    }
+    QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(30000 * slowness()));
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY2(said.contains("stays in memory"), said.constData());
+    const Inspection file = inspect(path);
+    QCOMPARE(file.decodeErrors, QByteArray());
+    QVERIFY2(
+        file.played >= recorded / 1e6 - 0.3, qPrintable(QString("%1 s of %2").arg(file.played).arg(recorded / 1e6)));
 }
 
 void tst_EngineCrash::lastPictureCutShortIsLeftOut_data()
