@@ -240,16 +240,7 @@ int WriteBehind::writeOut(int fd, const std::vector<uint8_t> &bytes, int64_t off
 {
     // A test holds here as a disk that stops answering holds the writes.
     holdWhileTold("VIDORRA_HOLD_WRITES");
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(offset + int64_t(done)));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return wrote < 0 ? errno : EIO;
-        done += size_t(wrote);
-    }
-    return 0;
+    return writeAllAt(fd, bytes.data(), bytes.size(), offset);
 }
 
 void WriteBehind::run()

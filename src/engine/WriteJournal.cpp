@@ -48,21 +48,6 @@ const std::string &processMark()
     return mark;
 }
 
-int writeAll(int fd, const void *data, size_t size, int64_t at)
-{
-    const auto *bytes = static_cast<const uint8_t *>(data);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t wrote = ::pwrite(fd, bytes + done, size - done, off_t(at + int64_t(done)));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return wrote < 0 ? errno : EIO;
-        done += size_t(wrote);
-    }
-    return 0;
-}
-
 // Reads size bytes at at; false when the file ends before (a record a kill cut short).
 bool readAll(int fd, void *data, size_t size, int64_t at)
 {
@@ -152,7 +137,7 @@ int64_t replayRecords(int in, int out, const LeftJournal &journal)
             piece.resize(size);
             if (!readAll(in, piece.data(), size, at + int64_t(sizeof head) + done))
                 return -EIO;
-            const int error = writeAll(out, piece.data(), size, head.offset + int64_t(done));
+            const int error = writeAllAt(out, piece.data(), size, head.offset + int64_t(done));
             if (error)
                 return -error;
             done += uint32_t(size);
@@ -164,6 +149,21 @@ int64_t replayRecords(int in, int out, const LeftJournal &journal)
 }
 
 } // namespace
+
+int writeAllAt(int fd, const void *data, size_t size, int64_t at)
+{
+    const auto *bytes = static_cast<const uint8_t *>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t wrote = ::pwrite(fd, bytes + done, size - done, off_t(at + int64_t(done)));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return wrote < 0 ? errno : EIO;
+        done += size_t(wrote);
+    }
+    return 0;
+}
 
 std::string WriteJournal::folder()
 {
@@ -207,10 +207,10 @@ std::unique_ptr<WriteJournal> WriteJournal::create(const std::string &target, in
     }
     const int64_t none = 0;
     const auto pathLength = uint32_t(target.size());
-    int failed = writeAll(fd, kJournalMark, sizeof kJournalMark, 0);
-    failed = failed ? failed : writeAll(fd, &none, sizeof none, kRecordedAt);
-    failed = failed ? failed : writeAll(fd, &pathLength, sizeof pathLength, kPathLengthAt);
-    failed = failed ? failed : writeAll(fd, target.data(), target.size(), kPathAt);
+    int failed = writeAllAt(fd, kJournalMark, sizeof kJournalMark, 0);
+    failed = failed ? failed : writeAllAt(fd, &none, sizeof none, kRecordedAt);
+    failed = failed ? failed : writeAllAt(fd, &pathLength, sizeof pathLength, kPathLengthAt);
+    failed = failed ? failed : writeAllAt(fd, target.data(), target.size(), kPathAt);
     if (failed) {
         *error = failed;
         engineLog("recorder: cannot write %s: %s", path.c_str(), std::strerror(failed));
@@ -225,8 +225,8 @@ int64_t WriteJournal::append(int64_t offset, const uint8_t *bytes, size_t size)
 {
     const RecordHead head { kRecordMark, uint32_t(size), m_records, offset };
     // The bytes before the head: a head never stands before bytes that are not all there.
-    int error = writeAll(m_fd, bytes, size, m_end + int64_t(sizeof head));
-    error = error ? error : writeAll(m_fd, &head, sizeof head, m_end);
+    int error = writeAllAt(m_fd, bytes, size, m_end + int64_t(sizeof head));
+    error = error ? error : writeAllAt(m_fd, &head, sizeof head, m_end);
     if (error) {
         // What part of the record reached the journal is no record: the next one goes there.
         (void)::ftruncate(m_fd, off_t(m_end));
@@ -257,7 +257,7 @@ void WriteJournal::noteRecorded(int64_t microseconds)
     if (microseconds == m_recorded)
         return;
     m_recorded = microseconds;
-    (void)writeAll(m_fd, &microseconds, sizeof microseconds, kRecordedAt);
+    (void)writeAllAt(m_fd, &microseconds, sizeof microseconds, kRecordedAt);
 }
 
 void WriteJournal::remove()

@@ -18,6 +18,10 @@
 
 namespace nxc {
 
+// Writes size bytes at offset at of the file open as fd, however many calls it takes: 0, or the
+// system's error number.
+int writeAllAt(int fd, const void *data, size_t size, int64_t at);
+
 class WriteJournal {
 public:
     // A new journal of the file at target in the engine's data folder ("PendingWrites/"), named

@@ -481,6 +481,27 @@ QString endedWithinTheExitsBound(Program &program, const QElapsedTimer &ending, 
     return QString();
 }
 
+// The tray host that a row ending the program from the tray needs, up; null for another row, and
+// when trayer is missing (*missing is set then).
+std::unique_ptr<TrayHost> trayFor(const QString &how, bool *missing)
+{
+    if (how != QLatin1String("tray"))
+        return nullptr;
+    *missing = !testsupport::toolExists(QStringLiteral("trayer"));
+    return *missing ? nullptr : std::make_unique<TrayHost>();
+}
+
+// Quits the program from its tray icon's menu, as a user does; ending starts as Quit is pressed.
+bool quitFromTray(qint64 pid, const QRect &icon, QElapsedTimer &ending)
+{
+    const int shownBefore = shownWindowsOf(pid);
+    if (!clickAt(icon.center(), 3)
+        || !QTest::qWaitFor([&] { return shownWindowsOf(pid) > shownBefore; }, testsupport::kDesktopAnswerMs))
+        return false;
+    ending.start();
+    return desktop::xdotool({ "key", "q" }); // "Quit (&Q)"
+}
+
 // A start with nothing held: once its window shows, every part is listed exactly once, no longer
 // pending, and decodes whole, and nothing half-made is left beside them. Empty when so, else what
 // is not.
@@ -1205,13 +1226,11 @@ void tst_ProgramTrouble::endWithinItsBoundWhileAPartIsHeld_data()
 void tst_ProgramTrouble::endWithinItsBoundWhileAPartIsHeld()
 {
     QFETCH(QString, how);
-    std::unique_ptr<TrayHost> tray;
-    if (how == QLatin1String("tray")) {
-        if (!testsupport::toolExists(QStringLiteral("trayer")))
-            QSKIP("needs trayer");
-        tray = std::make_unique<TrayHost>();
-        QVERIFY(tray->isUp());
-    }
+    bool noTrayer = false;
+    const std::unique_ptr<TrayHost> tray = trayFor(how, &noTrayer);
+    if (noTrayer)
+        QSKIP("needs trayer");
+    QVERIFY(!tray || tray->isUp());
     const QList<QRect> iconsBefore = TrayHost::embeddedIcons();
     FreshStart fresh;
     QVERIFY(fresh.ready());
@@ -1244,11 +1263,7 @@ void tst_ProgramTrouble::endWithinItsBoundWhileAPartIsHeld()
         QElapsedTimer ending;
         const qint64 pid = program.process().processId();
         if (how == QLatin1String("tray")) {
-            const int shownBefore = shownWindowsOf(pid);
-            QVERIFY(clickAt(icon.center(), 3));
-            QTRY_VERIFY(shownWindowsOf(pid) > shownBefore);
-            ending.start();
-            QVERIFY(desktop::xdotool({ "key", "q" })); // "Quit (&Q)"
+            QVERIFY(quitFromTray(pid, icon, ending));
         } else if (how == QLatin1String("close box")) {
             QVERIFY(clickAt(window.topLeft() + kCloseButton));
             const QRect choice = waitForWindowSized(QSize(315, 170));
@@ -1318,31 +1333,33 @@ void tst_ProgramTrouble::endWithinItsBoundWhileALeftRecordingIsCompleted()
 void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("tray Quit") << QStringLiteral("tray");
-    QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
-    QTest::newRow("SIGKILL at the stop") << QStringLiteral("SIGKILL");
-    QTest::newRow("SIGKILL while recording") << QStringLiteral("SIGKILL while recording");
+    QTest::addColumn<bool>("cut"); // in its middle, so that two parts are written at once
+    QTest::newRow("tray Quit") << QStringLiteral("tray") << false;
+    QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM") << false;
+    QTest::newRow("SIGTERM after a cut") << QStringLiteral("SIGTERM") << true;
+    QTest::newRow("SIGKILL at the stop") << QStringLiteral("SIGKILL") << false;
+    QTest::newRow("SIGKILL while recording") << QStringLiteral("SIGKILL while recording") << false;
 }
 
 // The output folder is a share whose writes crawl (a slow network's 256 KB/s), and a full-screen
-// noisy picture is recorded in MP4 for a few seconds, far more than the share takes meanwhile.
+// noisy picture is recorded in MP4 for a few seconds (cut in two, or not), far more than the share
+// takes meanwhile.
 // Right after the stop the end comes: the tray's Quit, SIGTERM or SIGKILL; or SIGKILL while it
 // records. The process ends within the exit's bound all the same (Quit, SIGTERM), and what the
 // share had not taken waits on the local disk. The next start, on the same share at full speed,
-// lists the recording once, whole and decoding without an error: as long as it was recorded, or
+// lists each part once, whole and decoding without an error: as long as it was recorded, or
 // after a kill short of no more than 3 s, which the user is told with the recording when it is
 // half a second or more.
 void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited()
 {
     QFETCH(QString, how);
+    QFETCH(bool, cut);
     const bool killed = how.startsWith(QLatin1String("SIGKILL"));
-    std::unique_ptr<TrayHost> tray;
-    if (how == QLatin1String("tray")) {
-        if (!testsupport::toolExists(QStringLiteral("trayer")))
-            QSKIP("needs trayer");
-        tray = std::make_unique<TrayHost>();
-        QVERIFY(tray->isUp());
-    }
+    bool noTrayer = false;
+    const std::unique_ptr<TrayHost> tray = trayFor(how, &noTrayer);
+    if (noTrayer)
+        QSKIP("needs trayer");
+    QVERIFY(!tray || tray->isUp());
     const QList<QRect> iconsBefore = TrayHost::embeddedIcons();
     FreshStart fresh;
     QVERIFY(fresh.ready());
@@ -1362,7 +1379,7 @@ void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited()
     QVERIFY(chosenformat::choose(false, QStringLiteral("MP4")));
     const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
     const QString journals = appDataPath() + QStringLiteral("/PendingWrites");
-    QString file;
+    QStringList files;
     double recordedFor = 0;
     {
         NoiseWindow noise;
@@ -1373,8 +1390,14 @@ void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited()
         QTRY_COMPARE_WITH_TIMEOUT(recordingFilesIn(folder).size(), 1, testsupport::kDesktopAnswerMs);
         QElapsedTimer recording;
         recording.start();
-        file = folder + QLatin1Char('/') + recordingFilesIn(folder).first();
-        QTest::qWait(kSlowShareRecordingMs);
+        if (cut) {
+            QTest::qWait(kSlowShareRecordingMs / 2);
+            QVERIFY(desktop::xdotool({ "key", "alt+n" }));
+            QTRY_COMPARE_WITH_TIMEOUT(recordingFilesIn(folder).size(), 2, testsupport::kDesktopAnswerMs);
+        }
+        QTest::qWait(cut ? kSlowShareRecordingMs / 2 : kSlowShareRecordingMs);
+        for (const QString &name : recordingFilesIn(folder))
+            files << folder + QLatin1Char('/') + name;
         const qint64 pid = program.process().processId();
         if (how != QLatin1String("SIGKILL while recording"))
             QVERIFY(desktop::xdotool({ "key", "F7" }));
@@ -1385,11 +1408,7 @@ void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited()
         if (how == QLatin1String("tray")) {
             const QRect icon = waitForNewTrayIcon(iconsBefore);
             QVERIFY(icon.isValid());
-            const int shownBefore = shownWindowsOf(pid);
-            QVERIFY(clickAt(icon.center(), 3));
-            QTRY_VERIFY(shownWindowsOf(pid) > shownBefore);
-            ending.start();
-            QVERIFY(desktop::xdotool({ "key", "q" })); // "Quit (&Q)"
+            QVERIFY(quitFromTray(pid, icon, ending));
         } else {
             ending.start();
             ::kill(pid_t(pid), killed ? SIGKILL : SIGTERM);
@@ -1405,8 +1424,11 @@ void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited()
     qint64 waiting = 0;
     for (const QFileInfo &journal : QDir(journals).entryInfoList(QDir::Files))
         waiting += journal.size();
-    qInfo("%s: %lld bytes on the share, %lld waiting beside the library, %.1f s recorded",
-        qPrintable(QFileInfo(file).fileName()), QFileInfo(file).size(), waiting, recordedFor);
+    qint64 onTheShare = 0;
+    for (const QString &file : files)
+        onTheShare += QFileInfo(file).size();
+    qInfo(
+        "%lld bytes on the share, %lld waiting beside the library, %.1f s recorded", onTheShare, waiting, recordedFor);
     QVERIFY2(waiting > kSlowShareBytesPerSecond, qPrintable(programLogTail()));
 
     QVERIFY(share.mount(source, mountPoint, 0, &why));
@@ -1414,18 +1436,23 @@ void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited()
         Program program;
         QVERIFY(program.process().waitForStarted());
         QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
-        QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 30000);
+        for (const QString &file : files)
+            QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 30000);
         // A box that names what was lost comes from the event loop after the listing.
         if (killed)
             QTest::qWait(1000);
         QVERIFY(program.end());
     }
     QCOMPARE(QDir(journals).entryList(QDir::Files), QStringList());
-    QCOMPARE(pendingEntriesFor(file), QStringLiteral("0"));
-    QCOMPARE(recordingFilesIn(folder), QStringList { QFileInfo(file).fileName() });
-    const double media = testsupport::packetLength(file);
-    const QString problem = decodeProblem(file, 0.5);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(pendingEntries(), QStringLiteral("0"));
+    QCOMPARE(recordingFilesIn(folder).size(), files.size());
+    double media = 0;
+    for (const QString &file : files) {
+        media += testsupport::packetLength(file);
+        const QString problem = decodeProblem(file, 0.5);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    const QString file = files.last();
     // What the next start said was lost, from its log: "... lost the last 1.2 s of its 6.0 s".
     const QByteArray log = testsupport::readFile(programLogFile());
     const QRegularExpression lostLine(
