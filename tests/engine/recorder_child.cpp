@@ -6,7 +6,8 @@
 //         keep-at-stop: the stop goes on in the background while what waits for the disk is kept
 //         on the local disk, as the program's exit does; it says "kept" then and waits to be killed]
 // With VIDORRA_ENGINE_DATA_DIR set, the engine keeps its journals in that folder.
-// Prints "recorded <microseconds>" after each tenth of a second.
+// Prints "recorded <microseconds>" after each tenth of a second, and "pending <bytes left> <bytes
+// kept on the local disk>" for its file while some wait for its disk.
 #include "engine/nxc_record.h"
 
 #include <atomic>
@@ -118,6 +119,9 @@ int main(int argc, char **argv)
         nxc_recorder_push_audio_frame(recorder, audio);
         if (tick % 10 == 0) {
             std::printf("recorded %lld\n", (long long)nxc_recorder_get_time(recorder));
+            nxc_pending_write pending {};
+            if (nxc_recorder_pending_writes(&pending, 1) > 0 && pending.bytes_left > 0)
+                std::printf("pending %lld %lld\n", (long long)pending.bytes_left, (long long)pending.bytes_kept);
             std::fflush(stdout);
         }
     }

@@ -425,12 +425,15 @@ void tst_EngineCrash::keptWritesMakeTheFileWholeAfterAKill()
     QVERIFY(child.waitForStarted());
     int64_t recorded = 0;
     bool kept = false;
+    QList<QByteArray> pending; // what waited, and what of it was on the local disk, last
     while (atStop ? !kept : recorded < 5000000) {
         QVERIFY2(child.canReadLine() || child.waitForReadyRead(20000 * slowness()), "the recording child stopped");
         while (child.canReadLine()) {
             const QByteArray line = child.readLine().trimmed();
             if (line.startsWith("recorded "))
                 recorded = line.mid(9).toLongLong();
+            if (line.startsWith("pending "))
+                pending = line.split(' ');
             kept = kept || line == "kept 1";
             QVERIFY2(line != "kept 0", "what waited in memory was not all kept at the stop");
         }
@@ -446,6 +449,11 @@ void tst_EngineCrash::keptWritesMakeTheFileWholeAfterAKill()
     child.kill();
     QVERIFY(child.waitForFinished());
     QCOMPARE(QDir(journals).entryList(QDir::Files).size(), 1);
+    // Held for seconds, what waits is mostly on the local disk: memory holds the last second.
+    if (!atStop && !tookSome) {
+        QCOMPARE(pending.size(), 3);
+        QVERIFY2(pending.at(2).toLongLong() * 2 > pending.at(1).toLongLong(), pending.join(' ').constData());
+    }
 
     // The next start's steps, in another process than the one that wrote the journal.
     nxc_engine_set_data_dir(data.path().toUtf8().constData());
