@@ -1443,7 +1443,8 @@ void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited()
             QTest::qWait(1000);
         QVERIFY(program.end());
     }
-    QCOMPARE(QDir(journals).entryList(QDir::Files), QStringList());
+    QVERIFY2(QDir(journals).entryList(QDir::Files).isEmpty(),
+        qPrintable(QDir(journals).entryList(QDir::Files).join(QLatin1Char(' ')) + QLatin1Char(' ') + programLogTail(40)));
     QCOMPARE(pendingEntries(), QStringLiteral("0"));
     QCOMPARE(recordingFilesIn(folder).size(), files.size());
     double media = 0;
