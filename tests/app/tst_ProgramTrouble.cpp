@@ -414,8 +414,8 @@ QString pendingEntries()
 constexpr int kWindowsGoneMs = 4000;
 constexpr int kEndedWithinMs = 6000;
 // A share on a slow network, and a recording of a noisy screen long enough to hold far more than
-// it takes meanwhile.
-constexpr qint64 kSlowShareBytesPerSecond = 256 * 1024;
+// it takes meanwhile, even on busy processors that encode only some of its pictures.
+constexpr qint64 kSlowShareBytesPerSecond = 64 * 1024;
 constexpr int kSlowShareRecordingMs = 5000;
 // The middle of the capture area's width edit in the main window.
 const QPoint kWidthEdit(63, 173);
@@ -1341,7 +1341,7 @@ void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited_data()
     QTest::newRow("SIGKILL while recording") << QStringLiteral("SIGKILL while recording") << false;
 }
 
-// The output folder is a share whose writes crawl (a slow network's 256 KB/s), and a full-screen
+// The output folder is a share whose writes crawl (a slow network's 64 KB/s), and a full-screen
 // noisy picture is recorded in MP4 for a few seconds (cut in two, or not), far more than the share
 // takes meanwhile.
 // Right after the stop the end comes: the tray's Quit, SIGTERM or SIGKILL; or SIGKILL while it
@@ -1444,7 +1444,8 @@ void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited()
         QVERIFY(program.end());
     }
     QVERIFY2(QDir(journals).entryList(QDir::Files).isEmpty(),
-        qPrintable(QDir(journals).entryList(QDir::Files).join(QLatin1Char(' ')) + QLatin1Char(' ') + programLogTail(40)));
+        qPrintable(
+            QDir(journals).entryList(QDir::Files).join(QLatin1Char(' ')) + QLatin1Char(' ') + programLogTail(40)));
     QCOMPARE(pendingEntries(), QStringLiteral("0"));
     QCOMPARE(recordingFilesIn(folder).size(), files.size());
     double media = 0;
