@@ -251,6 +251,51 @@ bool matroskaChanges(const Bytes &head, const PacketSpan &span, std::vector<Chan
     return true;
 }
 
+// ---- WAV: a RIFF file whose size and whose data chunk's size its muxer writes at the end. Until
+// then both hold 0xFFFFFFFF, and a reader that believes them finds hours of sound in a few
+// seconds. The data chunk comes last; it holds the file's bytes after its header, in whole sample
+// frames.
+
+constexpr size_t kRiffHeaderBytes = 12; // "RIFF", the size of what follows, "WAVE"
+constexpr size_t kChunkHeaderBytes = 8; // a chunk's id and the size of its data
+
+Bytes littleEndian32(uint32_t value)
+{
+    Bytes bytes(4);
+    AV_WL32(bytes.data(), value);
+    return bytes;
+}
+
+bool wavChanges(const Bytes &head, int64_t fileSize, std::vector<Change> &changes)
+{
+    if (head.size() < kRiffHeaderBytes || std::memcmp(&head[0], "RIFF", 4) != 0
+        || std::memcmp(&head[8], "WAVE", 4) != 0)
+        return false;
+    uint32_t blockAlign = 0;
+    for (size_t at = kRiffHeaderBytes; at + kChunkHeaderBytes <= head.size();) {
+        const size_t dataStart = at + kChunkHeaderBytes;
+        const uint32_t size = AV_RL32(&head[at + 4]);
+        // The format's nBlockAlign: the bytes of one sample of every channel.
+        if (std::memcmp(&head[at], "fmt ", 4) == 0 && size >= 14 && dataStart + 14 <= head.size())
+            blockAlign = AV_RL16(&head[dataStart + 12]);
+        if (std::memcmp(&head[at], "data", 4) == 0) {
+            int64_t dataBytes = fileSize - int64_t(dataStart);
+            if (blockAlign > 0)
+                dataBytes -= dataBytes % blockAlign;
+            const int64_t riffBytes = int64_t(dataStart) + dataBytes + (dataBytes & 1) - 8;
+            // Past 4 GiB the sizes do not fit: the muxer leaves them as they are too.
+            if (dataBytes <= 0 || riffBytes > int64_t(UINT32_MAX))
+                return false;
+            changes.push_back(Change { 4, littleEndian32(uint32_t(riffBytes)) });
+            changes.push_back(Change { at + 4, littleEndian32(uint32_t(dataBytes)) });
+            return true;
+        }
+        // Chunks are padded to an even length.
+        at = dataStart + size_t(size) + (size & 1);
+    }
+    return false;
+}
+
 } // namespace
 
 bool writeLengthInPlace(const std::string &path, const PacketSpan &span)
@@ -268,7 +313,9 @@ bool writeLengthInPlace(const std::string &path, const PacketSpan &span)
         head.resize(read > 0 ? size_t(read) : 0);
     }
     std::vector<Change> changes;
-    const bool known = !head.empty() && (mp4Changes(head, span, changes) || matroskaChanges(head, span, changes));
+    const bool known = !head.empty()
+        && (mp4Changes(head, span, changes) || matroskaChanges(head, span, changes)
+            || wavChanges(head, int64_t(file.st_size), changes));
     bool written = known;
     for (const Change &change : changes)
         written = written
