@@ -71,6 +71,31 @@ void dropPartialSampleFrame(const AVCodecParameters *codec, AVPacket *packet)
         packet->size -= packet->size % codec->block_align;
 }
 
+// A RIFF header (AVI, WAV) gives compressed sound a block alignment its encoder never set: MPEG
+// audio's frame length, AC-3's largest frame, or a 16-bit sample's size for AAC and Vorbis. Read
+// back and copied, it would make a muxer take the stream for fixed-size blocks (an AVI's stream
+// header then counts its length in bytes over that size, half of an MP3's). Their packets are
+// frames of a size of their own, as the encoders made them.
+void dropMadeUpBlockAlign(AVCodecParameters *codec)
+{
+    switch (codec->codec_id) {
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3:
+    case AV_CODEC_ID_AC3:
+    case AV_CODEC_ID_EAC3:
+    case AV_CODEC_ID_AAC:
+    case AV_CODEC_ID_VORBIS:
+    case AV_CODEC_ID_OPUS:
+    case AV_CODEC_ID_FLAC:
+    case AV_CODEC_ID_DTS:
+    case AV_CODEC_ID_ALAC:
+        codec->block_align = 0;
+        break;
+    default:
+        break;
+    }
+}
+
 // The last packet of a stream ends where its stream does, when that is known and comes sooner.
 void endAt(AVPacket *packet, const AVStream *in, const std::vector<int64_t> &streamEnds)
 {
@@ -206,6 +231,7 @@ bool rewriteByStreamCopy(
         ok = stream && avcodec_parameters_copy(stream->codecpar, input->streams[i]->codecpar) >= 0;
         if (ok) {
             stream->codecpar->codec_tag = 0;
+            dropMadeUpBlockAlign(stream->codecpar);
             stream->time_base = input->streams[i]->time_base;
             stream->avg_frame_rate = input->streams[i]->avg_frame_rate;
             if (span && i < span->streamLengths.size() && stream->codecpar->sample_rate > 0)
