@@ -251,13 +251,13 @@ bool matroskaChanges(const Bytes &head, const PacketSpan &span, std::vector<Chan
     return true;
 }
 
-// ---- WAV: a RIFF file whose size and whose data chunk's size its muxer writes at the end. Until
-// then both hold 0xFFFFFFFF, and a reader that believes them finds hours of sound in a few
-// seconds. The data chunk comes last; it holds the file's bytes after its header, in whole sample
-// frames.
+// ---- RIFF files (WAV, AVI): chunks of a four-letter id, a 32-bit size and their data, padded to
+// an even length; a list (RIFF, LIST) starts its data with a four-letter type and holds chunks.
+// Their muxers write the sizes of the lists, and the lengths their headers give, at the end: until
+// then the sizes hold 0xFFFFFFFF and the lengths 0.
 
-constexpr size_t kRiffHeaderBytes = 12; // "RIFF", the size of what follows, "WAVE"
-constexpr size_t kChunkHeaderBytes = 8; // a chunk's id and the size of its data
+constexpr size_t kChunkHeaderBytes = 8;
+constexpr size_t kListHeaderBytes = 12;
 
 Bytes littleEndian32(uint32_t value)
 {
@@ -266,34 +266,182 @@ Bytes littleEndian32(uint32_t value)
     return bytes;
 }
 
+struct RiffChunk {
+    char id[5] = {};
+    char type[5] = {}; // of a list
+    size_t at = 0;
+    size_t dataStart = 0;
+    uint32_t size = 0;
+};
+
+// The chunks of head[from, to), the last one cut off when the data goes further (a list whose size
+// is not written yet, the media after the header).
+std::vector<RiffChunk> riffChunks(const Bytes &head, size_t from, size_t to)
+{
+    std::vector<RiffChunk> found;
+    for (size_t at = from; at + kChunkHeaderBytes <= to;) {
+        RiffChunk chunk;
+        std::memcpy(chunk.id, &head[at], 4);
+        chunk.at = at;
+        chunk.dataStart = at + kChunkHeaderBytes;
+        chunk.size = AV_RL32(&head[at + 4]);
+        if ((std::strcmp(chunk.id, "RIFF") == 0 || std::strcmp(chunk.id, "LIST") == 0) && at + kListHeaderBytes <= to)
+            std::memcpy(chunk.type, &head[at + 8], 4);
+        found.push_back(chunk);
+        at = chunk.dataStart + size_t(chunk.size) + (chunk.size & 1);
+    }
+    return found;
+}
+
+// The end of a list's chunks that lie in head, its data's end when it ends there.
+size_t listEnd(const Bytes &head, const RiffChunk &list)
+{
+    return size_t(std::min<uint64_t>(head.size(), uint64_t(list.dataStart) + list.size));
+}
+
+const RiffChunk *findChunk(const std::vector<RiffChunk> &chunks, const char *id, const char *type = "")
+{
+    for (const RiffChunk &chunk : chunks)
+        if (std::strcmp(chunk.id, id) == 0 && std::strcmp(chunk.type, type) == 0)
+            return &chunk;
+    return nullptr;
+}
+
+// A file of one RIFF list of the given type: a recording past 1 GiB goes on in further lists, whose
+// sizes its muxer writes as it starts each; it is left as it is.
+bool oneRiffList(const Bytes &head, int64_t fileSize, const char *type)
+{
+    if (head.size() < kListHeaderBytes || std::memcmp(&head[0], "RIFF", 4) != 0 || std::memcmp(&head[8], type, 4) != 0)
+        return false;
+    const uint32_t size = AV_RL32(&head[4]);
+    return size == UINT32_MAX || int64_t(size) + int64_t(kChunkHeaderBytes) >= fileSize;
+}
+
+// WAV: the data chunk comes last and holds the file's bytes after the header, in whole sample
+// frames; a reader that believes 0xFFFFFFFF finds hours of sound in a few seconds.
 bool wavChanges(const Bytes &head, int64_t fileSize, std::vector<Change> &changes)
 {
-    if (head.size() < kRiffHeaderBytes || std::memcmp(&head[0], "RIFF", 4) != 0
-        || std::memcmp(&head[8], "WAVE", 4) != 0)
+    if (!oneRiffList(head, fileSize, "WAVE"))
         return false;
-    uint32_t blockAlign = 0;
-    for (size_t at = kRiffHeaderBytes; at + kChunkHeaderBytes <= head.size();) {
-        const size_t dataStart = at + kChunkHeaderBytes;
-        const uint32_t size = AV_RL32(&head[at + 4]);
-        // The format's nBlockAlign: the bytes of one sample of every channel.
-        if (std::memcmp(&head[at], "fmt ", 4) == 0 && size >= 14 && dataStart + 14 <= head.size())
-            blockAlign = AV_RL16(&head[dataStart + 12]);
-        if (std::memcmp(&head[at], "data", 4) == 0) {
-            int64_t dataBytes = fileSize - int64_t(dataStart);
-            if (blockAlign > 0)
-                dataBytes -= dataBytes % blockAlign;
-            const int64_t riffBytes = int64_t(dataStart) + dataBytes + (dataBytes & 1) - 8;
-            // Past 4 GiB the sizes do not fit: the muxer leaves them as they are too.
-            if (dataBytes <= 0 || riffBytes > int64_t(UINT32_MAX))
-                return false;
-            changes.push_back(Change { 4, littleEndian32(uint32_t(riffBytes)) });
-            changes.push_back(Change { at + 4, littleEndian32(uint32_t(dataBytes)) });
-            return true;
-        }
-        // Chunks are padded to an even length.
-        at = dataStart + size_t(size) + (size & 1);
+    const std::vector<RiffChunk> chunks = riffChunks(head, kListHeaderBytes, head.size());
+    const RiffChunk *format = findChunk(chunks, "fmt ");
+    const RiffChunk *data = findChunk(chunks, "data");
+    // The format's nBlockAlign: the bytes of one sample of every channel.
+    constexpr size_t kBlockAlignAt = 12;
+    if (!format || !data || format->size < kBlockAlignAt + 2 || format->dataStart + kBlockAlignAt + 2 > head.size())
+        return false;
+    const uint32_t blockAlign = AV_RL16(&head[format->dataStart + kBlockAlignAt]);
+    int64_t dataBytes = fileSize - int64_t(data->dataStart);
+    if (blockAlign > 0)
+        dataBytes -= dataBytes % blockAlign;
+    const int64_t riffBytes = int64_t(data->dataStart) + dataBytes + (dataBytes & 1) - int64_t(kChunkHeaderBytes);
+    // Past 4 GiB the sizes do not fit: the muxer leaves them as they are too.
+    if (dataBytes <= 0 || riffBytes > int64_t(UINT32_MAX))
+        return false;
+    changes.push_back(Change { 4, littleEndian32(uint32_t(riffBytes)) });
+    changes.push_back(Change { data->at + 4, littleEndian32(uint32_t(dataBytes)) });
+    return true;
+}
+
+// AVI: the main header's frame count, each stream header's length and the sizes of the RIFF and
+// movi lists; without them ffprobe and MediaInfo give no length. They are counted from the movi
+// list's chunks, read one by one, as the muxer counts them: a stream's length in its chunks, or,
+// for sound of a fixed sample size, in its bytes over that size.
+struct AviStream {
+    size_t lengthAt = 0;
+    uint32_t sampleSize = 0;
+    bool video = false;
+    uint64_t chunks = 0;
+    uint64_t bytes = 0;
+};
+
+// The stream headers of the header list, in the order of the streams.
+bool aviStreams(const Bytes &head, const RiffChunk &headerList, size_t &totalFramesAt, std::vector<AviStream> &streams)
+{
+    // avih: the time a frame takes, the rate, the padding and the flags, then the frame count;
+    // strh: the stream's type, handler, flags, priority and language, initial frames, scale, rate
+    // and start, then the length; buffer size and quality, then the sample size.
+    constexpr size_t kTotalFramesAt = 16;
+    constexpr size_t kLengthAt = 32;
+    constexpr size_t kSampleSizeAt = 44;
+    const std::vector<RiffChunk> chunks = riffChunks(head, headerList.dataStart + 4, listEnd(head, headerList));
+    const RiffChunk *main = findChunk(chunks, "avih");
+    if (!main || main->size < kTotalFramesAt + 4 || main->dataStart + kTotalFramesAt + 4 > head.size())
+        return false;
+    totalFramesAt = main->dataStart + kTotalFramesAt;
+    for (const RiffChunk &list : chunks) {
+        if (std::strcmp(list.type, "strl") != 0)
+            continue;
+        const RiffChunk *header = findChunk(riffChunks(head, list.dataStart + 4, listEnd(head, list)), "strh");
+        if (!header || header->size < kSampleSizeAt + 4 || header->dataStart + kSampleSizeAt + 4 > head.size())
+            return false;
+        AviStream stream;
+        stream.lengthAt = header->dataStart + kLengthAt;
+        stream.sampleSize = AV_RL32(&head[header->dataStart + kSampleSizeAt]);
+        stream.video = std::memcmp(&head[header->dataStart], "vids", 4) == 0;
+        streams.push_back(stream);
     }
-    return false;
+    return !streams.empty();
+}
+
+// Counts the chunks of the movi list that starts at moviAt, up to the last one the file holds
+// whole; where that one ends.
+int64_t countAviChunks(int fd, int64_t moviAt, int64_t fileSize, std::vector<AviStream> &streams)
+{
+    int64_t end = moviAt + int64_t(kListHeaderBytes);
+    uint8_t header[kChunkHeaderBytes];
+    for (int64_t at = end; at + int64_t(kChunkHeaderBytes) <= fileSize;) {
+        if (::pread(fd, header, sizeof header, off_t(at)) != ssize_t(sizeof header))
+            break;
+        const uint32_t size = AV_RL32(header + 4);
+        // The index after the list, written at a stop.
+        if (std::memcmp(header, "idx1", 4) == 0)
+            break;
+        // A list of chunks (rec) is gone into; its own size is left to the muxer's.
+        if (std::memcmp(header, "LIST", 4) == 0) {
+            at += int64_t(kListHeaderBytes);
+            continue;
+        }
+        const int64_t next = at + int64_t(kChunkHeaderBytes) + size + (size & 1);
+        if (next > fileSize + (size & 1))
+            break;
+        // A stream's chunk is named after its number, in two digits.
+        const unsigned index = unsigned(header[0] - '0') * 10 + unsigned(header[1] - '0');
+        if (header[0] >= '0' && header[0] <= '9' && header[1] >= '0' && header[1] <= '9' && index < streams.size()) {
+            ++streams[index].chunks;
+            streams[index].bytes += size;
+        }
+        end = std::min(next, fileSize);
+        at = next;
+    }
+    return end;
+}
+
+bool aviChanges(int fd, const Bytes &head, int64_t fileSize, std::vector<Change> &changes)
+{
+    if (!oneRiffList(head, fileSize, "AVI "))
+        return false;
+    const std::vector<RiffChunk> chunks = riffChunks(head, kListHeaderBytes, head.size());
+    const RiffChunk *headerList = findChunk(chunks, "LIST", "hdrl");
+    const RiffChunk *movi = findChunk(chunks, "LIST", "movi");
+    size_t totalFramesAt = 0;
+    std::vector<AviStream> streams;
+    if (!headerList || !movi || !aviStreams(head, *headerList, totalFramesAt, streams))
+        return false;
+    const int64_t end = countAviChunks(fd, int64_t(movi->at), fileSize, streams);
+    if (end - int64_t(kChunkHeaderBytes) > int64_t(UINT32_MAX))
+        return false;
+    uint64_t frames = 0;
+    for (const AviStream &stream : streams) {
+        const uint64_t length = stream.sampleSize ? stream.bytes / stream.sampleSize : stream.chunks;
+        changes.push_back(Change { stream.lengthAt, littleEndian32(uint32_t(std::min<uint64_t>(length, UINT32_MAX))) });
+        if (stream.video)
+            frames = std::max(frames, stream.chunks);
+    }
+    changes.push_back(Change { totalFramesAt, littleEndian32(uint32_t(std::min<uint64_t>(frames, UINT32_MAX))) });
+    changes.push_back(Change { 4, littleEndian32(uint32_t(end - int64_t(kChunkHeaderBytes))) });
+    changes.push_back(Change { movi->at + 4, littleEndian32(uint32_t(end - int64_t(movi->dataStart))) });
+    return true;
 }
 
 } // namespace
@@ -315,7 +463,8 @@ bool writeLengthInPlace(const std::string &path, const PacketSpan &span)
     std::vector<Change> changes;
     const bool known = !head.empty()
         && (mp4Changes(head, span, changes) || matroskaChanges(head, span, changes)
-            || wavChanges(head, int64_t(file.st_size), changes));
+            || wavChanges(head, int64_t(file.st_size), changes)
+            || aviChanges(fd, head, int64_t(file.st_size), changes));
     bool written = known;
     for (const Change &change : changes)
         written = written

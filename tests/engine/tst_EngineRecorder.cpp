@@ -507,10 +507,12 @@ void tst_EngineRecorder::fullDiskLeavesTheWholeFragments_data()
     QTest::newRow("Matroska in clusters") << QByteArray("matroska") << QStringLiteral("mkv") << 0x15002;
     // Whole sample frames; its RIFF and data sizes are written in place.
     QTest::newRow("WAV of 16-bit samples") << QByteArray("wav") << QStringLiteral("wav") << 0x10000;
+    // Whole chunks, with no index; its frame count, stream lengths and list sizes written in place.
+    QTest::newRow("AVI of H.264 and MP3") << QByteArray("avi") << QStringLiteral("avi") << 0x15001;
 }
 
 // A recording fills its small disk (a tmpfs of 256 KiB) part way through a fragment: the failure
-// is the disk's (ENOSPC), and the file is cut back to its last whole fragment or cluster, so that
+// is the disk's (ENOSPC), and the file is cut back to its last whole fragment, cluster or chunk, so that
 // ffmpeg reads it to the end without a word and it holds the seconds that reached the disk. While
 // the disk stays full its header gives the length of that media, without a byte more: ffprobe,
 // GStreamer's discoverer and MediaInfo all read it.
