@@ -46,6 +46,19 @@ bool removeRegularCopy(const std::string &path)
         && std::remove(copy.c_str()) == 0;
 }
 
+bool writeFlacSampleCount(uint8_t *streamInfo, int64_t samples)
+{
+    // After the block and frame sizes, 20 bits of sample rate, 3 of channels and 5 of sample
+    // size, then 36 bits of sample count.
+    constexpr int kCountAt = 13;
+    if (samples <= 0 || samples >= (int64_t(1) << 36))
+        return false;
+    streamInfo[kCountAt] = uint8_t((streamInfo[kCountAt] & 0xF0) | ((samples >> 32) & 0x0F));
+    for (int i = 0; i < 4; ++i)
+        streamInfo[kCountAt + 1 + i] = uint8_t(samples >> (24 - 8 * i));
+    return true;
+}
+
 namespace {
 
 // The STREAMINFO block of FLAC (its extradata in FFmpeg) holds the stream's sample count, which
@@ -53,14 +66,8 @@ namespace {
 // the packets hold.
 void setFlacSampleCount(AVCodecParameters *codec, int64_t samples)
 {
-    constexpr int kStreamInfoSize = 34;
-    if (codec->codec_id != AV_CODEC_ID_FLAC || codec->extradata_size != kStreamInfoSize || samples <= 0
-        || samples >= (int64_t(1) << 36))
-        return;
-    uint8_t *info = codec->extradata;
-    info[13] = uint8_t((info[13] & 0xF0) | ((samples >> 32) & 0x0F));
-    for (int i = 0; i < 4; ++i)
-        info[14 + i] = uint8_t(samples >> (24 - 8 * i));
+    if (codec->codec_id == AV_CODEC_ID_FLAC && codec->extradata_size == kFlacStreamInfoBytes)
+        writeFlacSampleCount(codec->extradata, samples);
 }
 
 // Raw sound cut off in the middle of a sample frame by a kill: the whole frames only.

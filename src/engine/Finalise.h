@@ -19,6 +19,11 @@ std::string regularCopyPath(const std::string &path);
 // Removes the copy of the file at path that a rewrite killed midway left; true when there was one.
 bool removeRegularCopy(const std::string &path);
 
+// FLAC's STREAMINFO block, the first metadata block of a FLAC file and its extradata in FFmpeg:
+// sets the stream's sample count in it; false, nothing changed, when it does not fit its 36 bits.
+constexpr int kFlacStreamInfoBytes = 34;
+bool writeFlacSampleCount(uint8_t *streamInfo, int64_t samples);
+
 // What the packets of a file cover, read one by one: a file whose process died holds no length
 // or index in its container, or a false one.
 struct PacketSpan {

@@ -444,6 +444,24 @@ bool aviChanges(int fd, const Bytes &head, int64_t fileSize, std::vector<Change>
     return true;
 }
 
+// ---- FLAC: its STREAMINFO block, the first after the "fLaC" mark, gives the stream's sample
+// count, which its muxer writes at a stop; 0 until then, and ffprobe and MediaInfo give no length.
+
+bool flacChanges(const Bytes &head, const PacketSpan &span, std::vector<Change> &changes)
+{
+    constexpr size_t kStreamInfoAt = 8; // the mark, then the block's type and 24-bit length
+    constexpr size_t kSampleRateAt = kStreamInfoAt + 10; // 20 bits
+    if (head.size() < kStreamInfoAt + kFlacStreamInfoBytes || std::memcmp(&head[0], "fLaC", 4) != 0
+        || (head[4] & 0x7F) != 0 || AV_RB24(&head[5]) != uint32_t(kFlacStreamInfoBytes))
+        return false;
+    const int64_t sampleRate = int64_t(AV_RB24(&head[kSampleRateAt]) >> 4);
+    Bytes streamInfo(head.begin() + long(kStreamInfoAt), head.begin() + long(kStreamInfoAt + kFlacStreamInfoBytes));
+    if (sampleRate <= 0 || !writeFlacSampleCount(streamInfo.data(), av_rescale(span.duration, sampleRate, 1000000)))
+        return false;
+    changes.push_back(Change { kStreamInfoAt, streamInfo });
+    return true;
+}
+
 } // namespace
 
 bool writeLengthInPlace(const std::string &path, const PacketSpan &span)
@@ -463,8 +481,8 @@ bool writeLengthInPlace(const std::string &path, const PacketSpan &span)
     std::vector<Change> changes;
     const bool known = !head.empty()
         && (mp4Changes(head, span, changes) || matroskaChanges(head, span, changes)
-            || wavChanges(head, int64_t(file.st_size), changes)
-            || aviChanges(fd, head, int64_t(file.st_size), changes));
+            || wavChanges(head, int64_t(file.st_size), changes) || aviChanges(fd, head, int64_t(file.st_size), changes)
+            || flacChanges(head, span, changes));
     bool written = known;
     for (const Change &change : changes)
         written = written

@@ -509,6 +509,8 @@ void tst_EngineRecorder::fullDiskLeavesTheWholeFragments_data()
     QTest::newRow("WAV of 16-bit samples") << QByteArray("wav") << QStringLiteral("wav") << 0x10000;
     // Whole chunks, with no index; its frame count, stream lengths and list sizes written in place.
     QTest::newRow("AVI of H.264 and MP3") << QByteArray("avi") << QStringLiteral("avi") << 0x15001;
+    // Whole frames; its sample count written in place.
+    QTest::newRow("FLAC") << QByteArray("flac") << QStringLiteral("flac") << 0x1500C;
 }
 
 // A recording fills its small disk (a tmpfs of 256 KiB) part way through a fragment: the failure
