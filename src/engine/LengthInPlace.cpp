@@ -462,6 +462,73 @@ bool flacChanges(const Bytes &head, const PacketSpan &span, std::vector<Change> 
     return true;
 }
 
+// ---- ASF (WMV, WMA): a header object, then the data object, packets of one size. Its muxer
+// writes at a stop the file's size, packet count and lengths in the file properties, and the data
+// object's size and packet count; until then they hold 0, and no reader gives a length.
+
+// The objects' GUIDs, as the file holds them.
+constexpr uint8_t kAsfHeaderId[16]
+    = { 0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C };
+constexpr uint8_t kAsfFilePropertiesId[16]
+    = { 0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11, 0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65 };
+constexpr uint8_t kAsfDataId[16]
+    = { 0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C };
+constexpr size_t kAsfObjectHeaderBytes = 24; // the GUID and a 64-bit size
+constexpr size_t kAsfHeaderObjectBytes = 30; // with the number of objects and two reserved bytes
+constexpr size_t kAsfDataObjectBytes = 50; // with the file's id, the packet count and two flags
+
+Bytes littleEndian64(uint64_t value)
+{
+    Bytes bytes(8);
+    AV_WL64(bytes.data(), value);
+    return bytes;
+}
+
+bool asfChanges(const Bytes &head, const PacketSpan &span, int64_t fileSize, std::vector<Change> &changes)
+{
+    // File properties, after the file's id: its size, creation time, packet count, play and send
+    // duration (100 ns), preroll (ms), flags, then the smallest and largest packet size.
+    constexpr size_t kFileSizeAt = 16;
+    constexpr size_t kPacketsAt = 32;
+    constexpr size_t kPlayAt = 40;
+    constexpr size_t kSendAt = 48;
+    constexpr size_t kPrerollAt = 56;
+    constexpr size_t kPacketSizeAt = 68;
+    // The data object, after its GUID and size: the file's id, then its packet count.
+    constexpr size_t kDataPacketsAt = 40;
+    if (head.size() < kAsfHeaderObjectBytes || std::memcmp(&head[0], kAsfHeaderId, 16) != 0)
+        return false;
+    const uint64_t headerEnd = AV_RL64(&head[16]);
+    if (headerEnd + kAsfDataObjectBytes > head.size() || std::memcmp(&head[headerEnd], kAsfDataId, 16) != 0)
+        return false;
+    size_t properties = 0;
+    for (size_t at = kAsfHeaderObjectBytes; at + kAsfObjectHeaderBytes <= headerEnd;) {
+        const uint64_t size = AV_RL64(&head[at + 16]);
+        if (size < kAsfObjectHeaderBytes || size > headerEnd - at)
+            return false;
+        if (std::memcmp(&head[at], kAsfFilePropertiesId, 16) == 0 && size >= kAsfObjectHeaderBytes + kPacketSizeAt + 4)
+            properties = at + kAsfObjectHeaderBytes;
+        at += size_t(size);
+    }
+    if (!properties)
+        return false;
+    const uint32_t packetSize = AV_RL32(&head[properties + kPacketSizeAt]);
+    const int64_t dataStart = int64_t(headerEnd + kAsfDataObjectBytes);
+    if (packetSize == 0 || fileSize <= dataStart)
+        return false;
+    const uint64_t packets = uint64_t(fileSize - dataStart) / packetSize;
+    const uint64_t end = uint64_t(dataStart) + packets * packetSize;
+    const uint64_t length = uint64_t(span.duration) * 10;
+    const uint64_t preroll = AV_RL64(&head[properties + kPrerollAt]) * 10000;
+    changes.push_back(Change { properties + kFileSizeAt, littleEndian64(end) });
+    changes.push_back(Change { properties + kPacketsAt, littleEndian64(packets) });
+    changes.push_back(Change { properties + kPlayAt, littleEndian64(length + preroll) });
+    changes.push_back(Change { properties + kSendAt, littleEndian64(length) });
+    changes.push_back(Change { size_t(headerEnd) + 16, littleEndian64(end - headerEnd) });
+    changes.push_back(Change { size_t(headerEnd) + kDataPacketsAt, littleEndian64(packets) });
+    return true;
+}
+
 } // namespace
 
 bool writeLengthInPlace(const std::string &path, const PacketSpan &span)
@@ -482,7 +549,7 @@ bool writeLengthInPlace(const std::string &path, const PacketSpan &span)
     const bool known = !head.empty()
         && (mp4Changes(head, span, changes) || matroskaChanges(head, span, changes)
             || wavChanges(head, int64_t(file.st_size), changes) || aviChanges(fd, head, int64_t(file.st_size), changes)
-            || flacChanges(head, span, changes));
+            || flacChanges(head, span, changes) || asfChanges(head, span, int64_t(file.st_size), changes));
     bool written = known;
     for (const Change &change : changes)
         written = written

@@ -511,6 +511,8 @@ void tst_EngineRecorder::fullDiskLeavesTheWholeFragments_data()
     QTest::newRow("AVI of H.264 and MP3") << QByteArray("avi") << QStringLiteral("avi") << 0x15001;
     // Whole frames; its sample count written in place.
     QTest::newRow("FLAC") << QByteArray("flac") << QStringLiteral("flac") << 0x1500C;
+    // Whole packets of one size; its sizes, packet counts and lengths written in place.
+    QTest::newRow("WMA") << QByteArray("asf") << QStringLiteral("wma") << 0x15026;
 }
 
 // A recording fills its small disk (a tmpfs of 256 KiB) part way through a fragment: the failure
