@@ -529,6 +529,56 @@ bool asfChanges(const Bytes &head, const PacketSpan &span, int64_t fileSize, std
     return true;
 }
 
+// ---- MP3: its muxer starts the file (after an ID3v2 tag) with a frame that holds no sound but a
+// Xing tag, whose frame and byte counts it writes at a stop, and a LAME tag whose checksum covers
+// them; 0 until then, and GStreamer guesses the length from the first frame's rate, MediaInfo
+// gives none.
+
+bool mp3Changes(const Bytes &head, const PacketSpan &span, int64_t fileSize, std::vector<Change> &changes)
+{
+    constexpr size_t kId3HeaderBytes = 10;
+    constexpr size_t kFrameHeaderBytes = 4;
+    // After the tag's name and flags: the frame count, the byte count; the LAME tag further on,
+    // with the length of the music and the checksum of the frame's first bytes at its end.
+    constexpr size_t kFramesAt = 8;
+    constexpr size_t kBytesAt = 12;
+    constexpr size_t kLameAt = 120;
+    constexpr size_t kMusicLengthAt = kLameAt + 28;
+    constexpr size_t kTagCrcAt = kLameAt + 34;
+    constexpr size_t kCheckedBytes = 190;
+    size_t frame = 0;
+    if (head.size() >= kId3HeaderBytes && std::memcmp(&head[0], "ID3", 3) == 0) {
+        // A size of 7-bit bytes, and a footer as long as the header when its flag says so.
+        const size_t size = size_t(head[6] & 0x7F) << 21 | size_t(head[7] & 0x7F) << 14 | size_t(head[8] & 0x7F) << 7
+            | size_t(head[9] & 0x7F);
+        frame = kId3HeaderBytes + size + ((head[5] & 0x10) ? kId3HeaderBytes : 0);
+    }
+    if (frame + kFrameHeaderBytes > head.size() || head[frame] != 0xFF || (head[frame + 1] & 0xE0) != 0xE0)
+        return false;
+    // The side information before the tag: MPEG-1's is longer, and a single channel's shorter.
+    const bool mpeg1 = ((head[frame + 1] >> 3) & 3) == 3;
+    const bool mono = (head[frame + 3] >> 6) == 3;
+    const size_t tag = frame + kFrameHeaderBytes + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    if (tag + kBytesAt + 4 > head.size()
+        || (std::memcmp(&head[tag], "Xing", 4) != 0 && std::memcmp(&head[tag], "Info", 4) != 0)
+        || (AV_RB32(&head[tag + 4]) & 3) != 3 || span.packets <= 0 || fileSize - int64_t(frame) > int64_t(UINT32_MAX))
+        return false;
+    // The frames the readers read are those after this one; the bytes count it too.
+    const uint32_t bytes = uint32_t(fileSize - int64_t(frame));
+    const bool lame = tag + kTagCrcAt + 2 <= head.size() && frame + kCheckedBytes <= tag + kTagCrcAt;
+    Bytes changed(head.begin() + long(frame), head.begin() + long(lame ? tag + kTagCrcAt + 2 : tag + kBytesAt + 4));
+    const size_t at = tag - frame;
+    AV_WB32(&changed[at + kFramesAt], uint32_t(std::min<int64_t>(span.packets, UINT32_MAX)));
+    AV_WB32(&changed[at + kBytesAt], bytes);
+    if (lame) {
+        AV_WB32(&changed[at + kMusicLengthAt], bytes);
+        AV_WB16(
+            &changed[at + kTagCrcAt], av_crc(av_crc_get_table(AV_CRC_16_ANSI_LE), 0, changed.data(), kCheckedBytes));
+    }
+    changes.push_back(Change { frame, changed });
+    return true;
+}
+
 } // namespace
 
 bool writeLengthInPlace(const std::string &path, const PacketSpan &span)
@@ -549,7 +599,8 @@ bool writeLengthInPlace(const std::string &path, const PacketSpan &span)
     const bool known = !head.empty()
         && (mp4Changes(head, span, changes) || matroskaChanges(head, span, changes)
             || wavChanges(head, int64_t(file.st_size), changes) || aviChanges(fd, head, int64_t(file.st_size), changes)
-            || flacChanges(head, span, changes) || asfChanges(head, span, int64_t(file.st_size), changes));
+            || flacChanges(head, span, changes) || asfChanges(head, span, int64_t(file.st_size), changes)
+            || mp3Changes(head, span, int64_t(file.st_size), changes));
     bool written = known;
     for (const Change &change : changes)
         written = written

@@ -513,6 +513,8 @@ void tst_EngineRecorder::fullDiskLeavesTheWholeFragments_data()
     QTest::newRow("FLAC") << QByteArray("flac") << QStringLiteral("flac") << 0x1500C;
     // Whole packets of one size; its sizes, packet counts and lengths written in place.
     QTest::newRow("WMA") << QByteArray("asf") << QStringLiteral("wma") << 0x15026;
+    // Whole frames; the counts of its Xing tag written in place.
+    QTest::newRow("MP3") << QByteArray("mp3") << QStringLiteral("mp3") << 0x15001;
 }
 
 // A recording fills its small disk (a tmpfs of 256 KiB) part way through a fragment: the failure
