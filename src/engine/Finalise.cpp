@@ -46,6 +46,26 @@ bool removeRegularCopy(const std::string &path)
         && std::remove(copy.c_str()) == 0;
 }
 
+void dropMadeUpBlockAlign(AVCodecParameters *codec)
+{
+    switch (codec->codec_id) {
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3:
+    case AV_CODEC_ID_AC3:
+    case AV_CODEC_ID_EAC3:
+    case AV_CODEC_ID_AAC:
+    case AV_CODEC_ID_VORBIS:
+    case AV_CODEC_ID_OPUS:
+    case AV_CODEC_ID_FLAC:
+    case AV_CODEC_ID_DTS:
+    case AV_CODEC_ID_ALAC:
+        codec->block_align = 0;
+        break;
+    default:
+        break;
+    }
+}
+
 bool writeFlacSampleCount(uint8_t *streamInfo, int64_t samples)
 {
     // After the block and frame sizes, 20 bits of sample rate, 3 of channels and 5 of sample
@@ -76,31 +96,6 @@ void dropPartialSampleFrame(const AVCodecParameters *codec, AVPacket *packet)
     if (codec->codec_type == AVMEDIA_TYPE_AUDIO && codec->block_align > 0
         && av_get_exact_bits_per_sample(codec->codec_id) > 0)
         packet->size -= packet->size % codec->block_align;
-}
-
-// A RIFF header (AVI, WAV) gives compressed sound a block alignment its encoder never set: MPEG
-// audio's frame length, AC-3's largest frame, or a 16-bit sample's size for AAC and Vorbis. Read
-// back and copied, it would make a muxer take the stream for fixed-size blocks (an AVI's stream
-// header then counts its length in bytes over that size, half of an MP3's). Their packets are
-// frames of a size of their own, as the encoders made them.
-void dropMadeUpBlockAlign(AVCodecParameters *codec)
-{
-    switch (codec->codec_id) {
-    case AV_CODEC_ID_MP2:
-    case AV_CODEC_ID_MP3:
-    case AV_CODEC_ID_AC3:
-    case AV_CODEC_ID_EAC3:
-    case AV_CODEC_ID_AAC:
-    case AV_CODEC_ID_VORBIS:
-    case AV_CODEC_ID_OPUS:
-    case AV_CODEC_ID_FLAC:
-    case AV_CODEC_ID_DTS:
-    case AV_CODEC_ID_ALAC:
-        codec->block_align = 0;
-        break;
-    default:
-        break;
-    }
 }
 
 // The last packet of a stream ends where its stream does, when that is known and comes sooner.
