@@ -307,21 +307,23 @@ const RiffChunk *findChunk(const std::vector<RiffChunk> &chunks, const char *id,
     return nullptr;
 }
 
-// A file of one RIFF list of the given type: a recording past 1 GiB goes on in further lists, whose
-// sizes its muxer writes as it starts each; it is left as it is.
-bool oneRiffList(const Bytes &head, int64_t fileSize, const char *type)
+// A file of one RIFF list of the given type whose sizes its muxer has not written: its size is
+// 0xFFFFFFFF, or more than the file holds. A file whose sizes are written stays as it is, and so
+// does a recording past 1 GiB, which goes on in further lists whose sizes its muxer writes as it
+// starts each.
+bool riffSizesUnwritten(const Bytes &head, int64_t fileSize, const char *type)
 {
     if (head.size() < kListHeaderBytes || std::memcmp(&head[0], "RIFF", 4) != 0 || std::memcmp(&head[8], type, 4) != 0)
         return false;
     const uint32_t size = AV_RL32(&head[4]);
-    return size == UINT32_MAX || int64_t(size) + int64_t(kChunkHeaderBytes) >= fileSize;
+    return size == UINT32_MAX || int64_t(size) + int64_t(kChunkHeaderBytes) > fileSize;
 }
 
 // WAV: the data chunk comes last and holds the file's bytes after the header, in whole sample
 // frames; a reader that believes 0xFFFFFFFF finds hours of sound in a few seconds.
 bool wavChanges(const Bytes &head, int64_t fileSize, std::vector<Change> &changes)
 {
-    if (!oneRiffList(head, fileSize, "WAVE"))
+    if (!riffSizesUnwritten(head, fileSize, "WAVE"))
         return false;
     const std::vector<RiffChunk> chunks = riffChunks(head, kListHeaderBytes, head.size());
     const RiffChunk *format = findChunk(chunks, "fmt ");
@@ -419,7 +421,7 @@ int64_t countAviChunks(int fd, int64_t moviAt, int64_t fileSize, std::vector<Avi
 
 bool aviChanges(int fd, const Bytes &head, int64_t fileSize, std::vector<Change> &changes)
 {
-    if (!oneRiffList(head, fileSize, "AVI "))
+    if (!riffSizesUnwritten(head, fileSize, "AVI "))
         return false;
     const std::vector<RiffChunk> chunks = riffChunks(head, kListHeaderBytes, head.size());
     const RiffChunk *headerList = findChunk(chunks, "LIST", "hdrl");
@@ -453,6 +455,10 @@ bool flacChanges(const Bytes &head, const PacketSpan &span, std::vector<Change> 
     constexpr size_t kSampleRateAt = kStreamInfoAt + 10; // 20 bits
     if (head.size() < kStreamInfoAt + kFlacStreamInfoBytes || std::memcmp(&head[0], "fLaC", 4) != 0
         || (head[4] & 0x7F) != 0 || AV_RB24(&head[5]) != uint32_t(kFlacStreamInfoBytes))
+        return false;
+    // A count already there was written by a stop (or an earlier call).
+    constexpr size_t kCountAt = kStreamInfoAt + 13;
+    if ((head[kCountAt] & 0x0F) != 0 || AV_RB32(&head[kCountAt + 1]) != 0)
         return false;
     const int64_t sampleRate = int64_t(AV_RB24(&head[kSampleRateAt]) >> 4);
     Bytes streamInfo(head.begin() + long(kStreamInfoAt), head.begin() + long(kStreamInfoAt + kFlacStreamInfoBytes));
@@ -514,7 +520,8 @@ bool asfChanges(const Bytes &head, const PacketSpan &span, int64_t fileSize, std
         return false;
     const uint32_t packetSize = AV_RL32(&head[properties + kPacketSizeAt]);
     const int64_t dataStart = int64_t(headerEnd + kAsfDataObjectBytes);
-    if (packetSize == 0 || fileSize <= dataStart)
+    // A packet count already there was written by a stop (or an earlier call).
+    if (packetSize == 0 || fileSize <= dataStart || AV_RL64(&head[size_t(headerEnd) + kDataPacketsAt]) != 0)
         return false;
     const uint64_t packets = uint64_t(fileSize - dataStart) / packetSize;
     const uint64_t end = uint64_t(dataStart) + packets * packetSize;
@@ -561,7 +568,8 @@ bool mp3Changes(const Bytes &head, const PacketSpan &span, int64_t fileSize, std
     const size_t tag = frame + kFrameHeaderBytes + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
     if (tag + kBytesAt + 4 > head.size()
         || (std::memcmp(&head[tag], "Xing", 4) != 0 && std::memcmp(&head[tag], "Info", 4) != 0)
-        || (AV_RB32(&head[tag + 4]) & 3) != 3 || span.packets <= 0 || fileSize - int64_t(frame) > int64_t(UINT32_MAX))
+        || (AV_RB32(&head[tag + 4]) & 3) != 3 || AV_RB32(&head[tag + kFramesAt]) != 0 || span.packets <= 0
+        || fileSize - int64_t(frame) > int64_t(UINT32_MAX))
         return false;
     // The frames the readers read are those after this one; the bytes count it too.
     const uint32_t bytes = uint32_t(fileSize - int64_t(frame));

@@ -3,6 +3,7 @@
 // their encoders are ready.
 #include "EngineTestSupport.h"
 #include "common/SmallDisk.h"
+#include "engine/LengthInPlace.h"
 #include "engine/WriteBehind.h"
 
 #include <QDir>
@@ -89,6 +90,8 @@ private slots:
     void fullDiskLeavesTheWholeFragments_data();
     void fullDiskLeavesTheWholeFragments();
     void wholeEndBehindAFailedWriteDoesNotCount();
+    void lengthInPlaceLeavesAFinishedFileAsItIs_data();
+    void lengthInPlaceLeavesAFinishedFileAsItIs();
     void noRoomForTheRegularCopyKeepsTheFragments();
     void wantsOnePicturePerOutputFrame();
     void pausedBeforeItsFirstPictureStillTakesIt();
@@ -605,6 +608,37 @@ void tst_EngineRecorder::wholeEndBehindAFailedWriteDoesNotCount()
     QCOMPARE(writer.close(), AVERROR(ENOSPC));
     QCOMPARE(failure.load(), ENOSPC);
     QCOMPARE(writer.wholeEndWritten(), kFirstCluster);
+}
+
+void tst_EngineRecorder::lengthInPlaceLeavesAFinishedFileAsItIs_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QStringList>("codecs"); // ffmpeg's options
+    QTest::newRow("WAV") << "wav" << QStringList { "-c:a", "pcm_s16le" };
+    // Its index follows the movi list, inside the RIFF list.
+    QTest::newRow("AVI") << "avi" << QStringList { "-c:v", "mpeg4", "-c:a", "libmp3lame" };
+    QTest::newRow("FLAC") << "flac" << QStringList { "-c:a", "flac" };
+    QTest::newRow("WMV") << "wmv" << QStringList { "-c:v", "wmv2", "-c:a", "wmav2" };
+    QTest::newRow("MP3") << "mp3" << QStringList { "-c:a", "libmp3lame" };
+}
+
+// The length written in place of a cut file is for a header its muxer has not finished: a file
+// whose stop wrote its sizes and counts (ffmpeg's own, here) keeps every byte, its index too.
+void tst_EngineRecorder::lengthInPlaceLeavesAFinishedFileAsItIs()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QStringList, codecs);
+    const QString path = m_dir.filePath("finished." + suffix);
+    int code = -1;
+    testsupport::runTool("ffmpeg",
+        QStringList { "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=30", "-f",
+            "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "2" }
+            + (codecs.contains("-c:v") ? QStringList() : QStringList { "-vn" }) + codecs + QStringList { path },
+        &code);
+    QCOMPARE(code, 0);
+    const QByteArray before = testsupport::readFile(path);
+    nxc::writeLengthInPlace(path.toStdString());
+    QCOMPARE(testsupport::readFile(path), before);
 }
 
 // An MP4 recorded whole on a disk (a tmpfs of 1 MiB) that has no room for its regular copy: the
