@@ -189,9 +189,10 @@ void WriteBehind::run()
             state->writing = write;
             // A mark counts only when every byte handed over before it reached the file: one behind
             // a failed write would be taken where the writing stopped, in the middle of a cluster.
-            if (chunk.wholeEnd && state->error == 0)
-                state->wholeEnd = std::max(state->wholeEnd, std::min(chunk.offset, state->writtenEnd));
-            else if (!write)
+            if (chunk.wholeEnd) {
+                if (state->error == 0)
+                    state->wholeEnd = std::max(state->wholeEnd, std::min(chunk.offset, state->writtenEnd));
+            } else if (!write)
                 state->heldBytes -= chunk.bytes.size();
         }
         if (!write) {
