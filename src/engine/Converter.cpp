@@ -1,5 +1,7 @@
 #include "engine/Converter.h"
 
+#include "engine/Finalise.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -269,6 +271,7 @@ bool Converter::addCopiedStreams()
         avcodec_free_context(&context);
         if (!out)
             return false;
+        dropMadeUpBlockAlign(out->codecpar);
         out->avg_frame_rate = in->avg_frame_rate;
         av_dict_copy(&out->metadata, in->metadata, 0);
         CopiedStream copied;

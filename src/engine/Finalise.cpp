@@ -46,6 +46,39 @@ bool removeRegularCopy(const std::string &path)
         && std::remove(copy.c_str()) == 0;
 }
 
+void dropMadeUpBlockAlign(AVCodecParameters *codec)
+{
+    switch (codec->codec_id) {
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3:
+    case AV_CODEC_ID_AC3:
+    case AV_CODEC_ID_EAC3:
+    case AV_CODEC_ID_AAC:
+    case AV_CODEC_ID_VORBIS:
+    case AV_CODEC_ID_OPUS:
+    case AV_CODEC_ID_FLAC:
+    case AV_CODEC_ID_DTS:
+    case AV_CODEC_ID_ALAC:
+        codec->block_align = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+bool writeFlacSampleCount(uint8_t *streamInfo, int64_t samples)
+{
+    // After the block and frame sizes, 20 bits of sample rate, 3 of channels and 5 of sample
+    // size, then 36 bits of sample count.
+    constexpr int kCountAt = 13;
+    if (samples <= 0 || samples >= (int64_t(1) << 36))
+        return false;
+    streamInfo[kCountAt] = uint8_t((streamInfo[kCountAt] & 0xF0) | ((samples >> 32) & 0x0F));
+    for (int i = 0; i < 4; ++i)
+        streamInfo[kCountAt + 1 + i] = uint8_t(samples >> (24 - 8 * i));
+    return true;
+}
+
 namespace {
 
 // The STREAMINFO block of FLAC (its extradata in FFmpeg) holds the stream's sample count, which
@@ -53,14 +86,8 @@ namespace {
 // the packets hold.
 void setFlacSampleCount(AVCodecParameters *codec, int64_t samples)
 {
-    constexpr int kStreamInfoSize = 34;
-    if (codec->codec_id != AV_CODEC_ID_FLAC || codec->extradata_size != kStreamInfoSize || samples <= 0
-        || samples >= (int64_t(1) << 36))
-        return;
-    uint8_t *info = codec->extradata;
-    info[13] = uint8_t((info[13] & 0xF0) | ((samples >> 32) & 0x0F));
-    for (int i = 0; i < 4; ++i)
-        info[14 + i] = uint8_t(samples >> (24 - 8 * i));
+    if (codec->codec_id == AV_CODEC_ID_FLAC && codec->extradata_size == kFlacStreamInfoBytes)
+        writeFlacSampleCount(codec->extradata, samples);
 }
 
 // Raw sound cut off in the middle of a sample frame by a kill: the whole frames only.
@@ -215,6 +242,7 @@ bool rewriteByStreamCopy(
         ok = stream && avcodec_parameters_copy(stream->codecpar, input->streams[i]->codecpar) >= 0;
         if (ok) {
             stream->codecpar->codec_tag = 0;
+            dropMadeUpBlockAlign(stream->codecpar);
             stream->time_base = input->streams[i]->time_base;
             stream->avg_frame_rate = input->streams[i]->avg_frame_rate;
             if (span && i < span->streamLengths.size() && stream->codecpar->sample_rate > 0)

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+struct AVCodecParameters;
+
 namespace nxc {
 
 // The hidden copy beside the file at path while it is made regular, named after that file's
@@ -18,6 +20,19 @@ namespace nxc {
 std::string regularCopyPath(const std::string &path);
 // Removes the copy of the file at path that a rewrite killed midway left; true when there was one.
 bool removeRegularCopy(const std::string &path);
+
+// For a stream copied packet by packet: a RIFF header (AVI, WAV) gives compressed sound a block
+// alignment its encoder never set (MPEG audio's frame length, AC-3's largest frame, a 16-bit
+// sample's size for AAC and Vorbis). Copied, it makes a muxer take the stream for blocks of that
+// size (an AVI's stream header then counts its length in bytes over it: half of an MP3's). Such a
+// codec's packets are frames of a size of their own: the alignment is left out, as the encoders
+// leave it.
+void dropMadeUpBlockAlign(AVCodecParameters *codec);
+
+// FLAC's STREAMINFO block, the first metadata block of a FLAC file and its extradata in FFmpeg:
+// sets the stream's sample count in it; false, nothing changed, when it does not fit its 36 bits.
+constexpr int kFlacStreamInfoBytes = 34;
+bool writeFlacSampleCount(uint8_t *streamInfo, int64_t samples);
 
 // What the packets of a file cover, read one by one: a file whose process died holds no length
 // or index in its container, or a false one.

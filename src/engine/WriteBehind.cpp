@@ -272,9 +272,12 @@ void WriteBehind::run()
             // After a failure nothing more is written: the file keeps what it had then.
             write = !chunk.wholeEnd && state->error == 0;
             state->writing = write;
-            if (chunk.wholeEnd)
-                state->wholeEnd = std::max(state->wholeEnd, std::min(chunk.offset, state->writtenEnd));
-            else if (!write)
+            // A mark counts only when every byte handed over before it reached the file: one behind
+            // a failed write would be taken where the writing stopped, in the middle of a cluster.
+            if (chunk.wholeEnd) {
+                if (state->error == 0)
+                    state->wholeEnd = std::max(state->wholeEnd, std::min(chunk.offset, state->writtenEnd));
+            } else if (!write)
                 forgetFront(*state);
             if (!write)
                 state->chunks.pop_front();

@@ -216,7 +216,8 @@ int nxc_recorder_remove_leftovers(const char *path);
  * and put in place in one rename, so that every reader finds the length,
  * sizes and index a normal stop writes: NXC_LEFT_MADE_WHOLE. When its disk lacks the room for that copy,
  * the file stays as it is but for its length, written into the place its header has for it (a
- * fragmented MP4's movie and track headers, a Matroska segment's Duration), so that every reader
+ * fragmented MP4's movie and track headers, a Matroska segment's Duration, the sizes and counts
+ * of WAV, AVI, FLAC, ASF and an MP3's Xing tag), so that every reader
  * finds the length of its media: NXC_LEFT_NO_ROOM, for a later call once
  * nxc_recorder_has_room_to_recover says there is. When the rewrite fails the file stays as it was,
  * its length written the same way: NXC_LEFT_KEPT_AS_IS. A file that does not open as media at all stays too:

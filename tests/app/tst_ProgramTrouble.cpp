@@ -1678,6 +1678,8 @@ void tst_ProgramTrouble::fullDiskFileGivesItsLengthWhileTheDiskStaysFull_data()
     QTest::addColumn<QString>("mediaType");
     QTest::newRow("MP4") << QStringLiteral("MP4");
     QTest::newRow("MKV") << QStringLiteral("MKV");
+    QTest::newRow("AVI") << QStringLiteral("AVI");
+    QTest::newRow("WMV") << QStringLiteral("WMV");
 }
 
 // A screen recording fills its small disk and the disk stays full: the file waits for room to be

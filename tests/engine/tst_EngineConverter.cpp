@@ -136,6 +136,12 @@ void tst_EngineConverter::initTestCase()
             file("cover.png") },
         &code, kFixtureTimeoutMs);
     QCOMPARE(code, 0);
+    // Sound alone in an AVI: its header gives MP3 the frame's length as its block alignment.
+    runTool("ffmpeg",
+        { "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "10",
+            "-c:a", "libmp3lame", file("sound.avi") },
+        &code, kFixtureTimeoutMs);
+    QCOMPARE(code, 0);
 }
 
 void tst_EngineConverter::cutsAClip_data()
@@ -170,6 +176,11 @@ void tst_EngineConverter::cutsAClip_data()
                                      << "mp3"
                                      << "sound.mp3" << QStringList { "mp3" } << "mp3" << qint64(1000000)
                                      << qint64(2000000) << 2.0;
+    // A stream copy: its stream header counts MP3 frames, as the source's does.
+    QTest::newRow("sound only, AVI copy")
+        << "sound.avi"
+        << "avi"
+        << "sound-copy.avi" << QStringList { "mp3" } << "avi" << qint64(1000000) << qint64(2000000) << 2.0;
 }
 
 void tst_EngineConverter::cutsAClip()
@@ -203,6 +214,12 @@ void tst_EngineConverter::cutsAClip()
         - qMax(0.0, container.value("start_time").toString().toDouble());
     // Within one picture of the run (a sound packet may reach a little past the last picture).
     QVERIFY2(qAbs(duration - expected) <= 1.0 / 30 + 0.001, qPrintable(QString::number(duration)));
+    // MediaInfo takes the sound's length from its stream's header.
+    const QByteArray sound = testsupport::toolExists("mediainfo")
+        ? runTool("mediainfo", { "--Inform=Audio;%Duration%", file(output) }).trimmed()
+        : QByteArray();
+    QVERIFY2(sound.isEmpty() || qAbs(sound.toDouble() / 1000 - expected) <= 0.1,
+        qPrintable("MediaInfo's sound lasts " + sound + " ms"));
     if (codecs.contains("h264"))
         QVERIFY(firstVideoPacketFlags(file(output)).startsWith('K'));
     // Pictures keep the source's form (chroma size and range): they need no conversion.

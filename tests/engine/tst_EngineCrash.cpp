@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <map>
 #include <memory>
@@ -48,6 +49,33 @@ const LeftRecording kLeftRecordings[] = {
     { "ogg", "ogg", "-1", "0x15005" },
     { "asf", "wma", "-1", "0x15026" },
 };
+// The stream header of an AVI's sound (its "strh" of type "auds"), as a reader that believes it
+// finds it: with a sample size of 0 each chunk is one frame of the codec's and the length counts
+// chunks; with another, the length counts blocks of that many bytes.
+struct AviSoundHeader {
+    bool found = false;
+    quint32 length = 0;
+    quint32 sampleSize = 0;
+};
+
+AviSoundHeader aviSoundHeader(const QString &path)
+{
+    // The fields after the stream's type: handler, flags, priority and language, initial frames,
+    // scale, rate, start, then the length; quality and buffer size, then the sample size.
+    constexpr int kLengthAt = 32;
+    constexpr int kSampleSizeAt = 44;
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(64 * 1024) : QByteArray();
+    for (int at = head.indexOf("strh"); at >= 0 && at + 8 + kSampleSizeAt + 4 <= head.size();
+         at = head.indexOf("strh", at + 4)) {
+        const char *header = head.constData() + at + 8;
+        if (QByteArray(header, 4) == "auds")
+            return { true, qFromLittleEndian<quint32>(header + kLengthAt),
+                qFromLittleEndian<quint32>(header + kSampleSizeAt) };
+    }
+    return {};
+}
+
 // Each row waits for its own child to record three seconds. The children of the next rows start
 // this many rows ahead, so that they record while the rows before them check their files.
 constexpr int kRecordingsAhead = 4;
@@ -244,6 +272,25 @@ void tst_EngineCrash::killedRecordingIsMadeWhole()
         QVERIFY2(qAbs(lengths.discoverer - seconds) <= 0.5, qPrintable(read));
     if (video == "-1")
         QVERIFY2(qAbs(lengths.mutagen - seconds) <= 0.5, qPrintable(read));
+    // MediaInfo takes the sound's length from its stream's header: it is what the packets hold. (A
+    // raw ADTS stream has no header, and MediaInfo gives it no length.)
+    const QByteArray soundLength = audio == "-1" || !testsupport::toolExists("mediainfo")
+        ? QByteArray()
+        : testsupport::runTool("mediainfo", { "--Inform=Audio;%Duration%", path }).trimmed();
+    if (!soundLength.isEmpty() && suffix != "aac") {
+        const double sound = soundLength.toDouble() / 1000;
+        QVERIFY2(qAbs(sound - seconds) <= 0.5, qPrintable(QString("MediaInfo's sound lasts %1 s").arg(sound)));
+    }
+    // An AVI's sound header says what a stopped recording's does: a frame per chunk, and as many.
+    if (suffix == "avi") {
+        const AviSoundHeader sound = aviSoundHeader(path);
+        QVERIFY(sound.found);
+        QCOMPARE(sound.sampleSize, 0u);
+        const QByteArray packets = testsupport::runTool("ffprobe",
+            { "-v", "error", "-select_streams", "a", "-count_packets", "-show_entries", "stream=nb_read_packets", "-of",
+                "csv=p=0", path });
+        QCOMPARE(sound.length, packets.trimmed().toUInt());
+    }
     QCOMPARE(QDir(m_dir.path()).entryList({ ".left." + suffix + "*" }, QDir::Files | QDir::Hidden), QStringList());
 
     // The library's player finds the same length and seeks into the middle of it.

@@ -3,6 +3,8 @@
 // their encoders are ready.
 #include "EngineTestSupport.h"
 #include "common/SmallDisk.h"
+#include "engine/LengthInPlace.h"
+#include "engine/WriteBehind.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <algorithm>
 #include <memory>
@@ -22,6 +25,11 @@
 #include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+extern "C" {
+#include <libavformat/avio.h>
+#include <libavutil/error.h>
+}
 
 using namespace enginetest;
 
@@ -81,6 +89,9 @@ private slots:
     void reportsAFullDiskThroughStateAndCallback();
     void fullDiskLeavesTheWholeFragments_data();
     void fullDiskLeavesTheWholeFragments();
+    void wholeEndBehindAFailedWriteDoesNotCount();
+    void lengthInPlaceLeavesAFinishedFileAsItIs_data();
+    void lengthInPlaceLeavesAFinishedFileAsItIs();
     void noRoomForTheRegularCopyKeepsTheFragments();
     void wantsOnePicturePerOutputFrame();
     void pausedBeforeItsFirstPictureStillTakesIt();
@@ -494,12 +505,23 @@ void tst_EngineRecorder::fullDiskLeavesTheWholeFragments_data()
 {
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QString>("suffix");
-    QTest::newRow("MP4 in fragments") << QByteArray("mp4") << QStringLiteral("mp4");
-    QTest::newRow("Matroska in clusters") << QByteArray("matroska") << QStringLiteral("mkv");
+    QTest::addColumn<int>("audio");
+    QTest::newRow("MP4 in fragments") << QByteArray("mp4") << QStringLiteral("mp4") << 0x15002;
+    QTest::newRow("Matroska in clusters") << QByteArray("matroska") << QStringLiteral("mkv") << 0x15002;
+    // Whole sample frames; its RIFF and data sizes are written in place.
+    QTest::newRow("WAV of 16-bit samples") << QByteArray("wav") << QStringLiteral("wav") << 0x10000;
+    // Whole chunks, with no index; its frame count, stream lengths and list sizes written in place.
+    QTest::newRow("AVI of H.264 and MP3") << QByteArray("avi") << QStringLiteral("avi") << 0x15001;
+    // Whole frames; its sample count written in place.
+    QTest::newRow("FLAC") << QByteArray("flac") << QStringLiteral("flac") << 0x1500C;
+    // Whole packets of one size; its sizes, packet counts and lengths written in place.
+    QTest::newRow("WMA") << QByteArray("asf") << QStringLiteral("wma") << 0x15026;
+    // Whole frames; the counts of its Xing tag written in place.
+    QTest::newRow("MP3") << QByteArray("mp3") << QStringLiteral("mp3") << 0x15001;
 }
 
 // A recording fills its small disk (a tmpfs of 256 KiB) part way through a fragment: the failure
-// is the disk's (ENOSPC), and the file is cut back to its last whole fragment or cluster, so that
+// is the disk's (ENOSPC), and the file is cut back to its last whole fragment, cluster or chunk, so that
 // ffmpeg reads it to the end without a word and it holds the seconds that reached the disk. While
 // the disk stays full its header gives the length of that media, without a byte more: ffprobe,
 // GStreamer's discoverer and MediaInfo all read it.
@@ -507,6 +529,7 @@ void tst_EngineRecorder::fullDiskLeavesTheWholeFragments()
 {
     QFETCH(QByteArray, format);
     QFETCH(QString, suffix);
+    QFETCH(int, audio);
     QTemporaryDir disk;
     const QByteArray folder = disk.path().toLocal8Bit();
     if (::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=256k") != 0)
@@ -514,6 +537,7 @@ void tst_EngineRecorder::fullDiskLeavesTheWholeFragments()
     const auto unmount = qScopeGuard([&] { ::umount2(folder.constData(), MNT_DETACH); });
     Clip clip;
     clip.format = format;
+    clip.audio = audio;
     Session session(clip);
     const QString path = disk.filePath(QStringLiteral("full.") + suffix);
     QVERIFY(session.open(path));
@@ -536,6 +560,85 @@ void tst_EngineRecorder::fullDiskLeavesTheWholeFragments()
     nxc_recorder_wait_files();
     const QString problem = lengthProblem(path, 1.0);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    if (suffix == "wav") {
+        // Its sizes are those of the file: a reader that believes them (mutagen) finds its length.
+        QFile cut(path);
+        QVERIFY(cut.open(QIODevice::ReadOnly));
+        QCOMPARE(qint64(qFromLittleEndian<quint32>(cut.read(8).constData() + 4)), cut.size() - 8);
+        const double strict = testsupport::mediaLengths(path).mutagen;
+        QVERIFY2(qAbs(strict - file.played) <= 0.1, qPrintable(QString("mutagen reads %1 s").arg(strict)));
+    }
+}
+
+// The writer of a recording's file is handed two clusters, each followed by the mark of its whole
+// end, while the disk does not take them; once it does, the first cluster fits and the second
+// does not, its first chunks written and a later one meeting the full disk. The file is cut back
+// to the last mark every byte before which reached it, the first cluster's end: the second
+// cluster's mark is not taken where the writing stopped, in the middle of that cluster.
+void tst_EngineRecorder::wholeEndBehindAFailedWriteDoesNotCount()
+{
+    constexpr int kChunk = 64 * 1024;
+    constexpr int64_t kFirstCluster = 2 * kChunk;
+    constexpr int kSecondClusterChunks = 8;
+    QTemporaryDir folder;
+    testsupport::SmallDisk disk(folder.path(), 2 << 20, kFirstCluster + 2 * kChunk);
+    if (!disk.mounted())
+        QSKIP("needs to mount a tmpfs (root)");
+    const QString hold = m_dir.filePath("hold-writes");
+    QVERIFY(testsupport::writeFile(hold, "held"));
+    qputenv("VIDORRA_HOLD_WRITES", QFile::encodeName(hold));
+    const auto unhold = qScopeGuard([&] {
+        QFile::remove(hold);
+        qunsetenv("VIDORRA_HOLD_WRITES");
+    });
+    std::atomic<int> failure { 0 };
+    nxc::WriteBehind writer(folder.filePath("cut.mkv").toStdString(), [&](int error) { failure = error; });
+    AVIOContext *file = writer.context();
+    const QByteArray chunk(kChunk, 'x');
+    const auto cluster = [&](int chunks) {
+        for (int i = 0; i < chunks; ++i) {
+            avio_write(file, reinterpret_cast<const unsigned char *>(chunk.constData()), chunk.size());
+            avio_flush(file);
+        }
+        writer.markWholeEnd(avio_tell(file));
+    };
+    cluster(int(kFirstCluster / kChunk));
+    cluster(kSecondClusterChunks);
+    QVERIFY(QFile::remove(hold));
+    QCOMPARE(writer.close(), AVERROR(ENOSPC));
+    QCOMPARE(failure.load(), ENOSPC);
+    QCOMPARE(writer.wholeEndWritten(), kFirstCluster);
+}
+
+void tst_EngineRecorder::lengthInPlaceLeavesAFinishedFileAsItIs_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QStringList>("codecs"); // ffmpeg's options
+    QTest::newRow("WAV") << "wav" << QStringList { "-c:a", "pcm_s16le" };
+    // Its index follows the movi list, inside the RIFF list.
+    QTest::newRow("AVI") << "avi" << QStringList { "-c:v", "mpeg4", "-c:a", "libmp3lame" };
+    QTest::newRow("FLAC") << "flac" << QStringList { "-c:a", "flac" };
+    QTest::newRow("WMV") << "wmv" << QStringList { "-c:v", "wmv2", "-c:a", "wmav2" };
+    QTest::newRow("MP3") << "mp3" << QStringList { "-c:a", "libmp3lame" };
+}
+
+// The length written in place of a cut file is for a header its muxer has not finished: a file
+// whose stop wrote its sizes and counts (ffmpeg's own, here) keeps every byte, its index too.
+void tst_EngineRecorder::lengthInPlaceLeavesAFinishedFileAsItIs()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QStringList, codecs);
+    const QString path = m_dir.filePath("finished." + suffix);
+    int code = -1;
+    testsupport::runTool("ffmpeg",
+        QStringList { "-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=30", "-f",
+            "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", "2" }
+            + (codecs.contains("-c:v") ? QStringList() : QStringList { "-vn" }) + codecs + QStringList { path },
+        &code);
+    QCOMPARE(code, 0);
+    const QByteArray before = testsupport::readFile(path);
+    nxc::writeLengthInPlace(path.toStdString());
+    QCOMPARE(testsupport::readFile(path), before);
 }
 
 // An MP4 recorded whole on a disk (a tmpfs of 1 MiB) that has no room for its regular copy: the
