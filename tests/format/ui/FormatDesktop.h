@@ -12,7 +12,6 @@
 #include "record/base/CurrentRecordScreen.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -21,27 +20,18 @@
 
 namespace formatdesktop {
 
-// One try at a pick: opens the list with a click on its face and clicks the row, until the popup
-// closes. The popup takes a row's release only once it has the pointer over that row and the
-// double-click time of the opening click is over, so the pointer rests on the row until the popup
-// has it and a click that went past is given again.
+// One try at a pick: opens the list and clicks the row until the popup closes. The popup takes a
+// row's release only once it has the pointer over that row, so the pointer rests on the row until
+// the popup has it and a click that went past is given again.
 inline void openAndClickRow(QComboBox *list, int row)
 {
-    QAbstractItemView *view = list->view();
-    if (view->isVisible()) {
-        desktop::pressKeys(QStringLiteral("Escape"));
-        (void)QTest::qWaitFor([&] { return !view->isVisible(); }, testsupport::kDesktopAnswerMs);
-    }
-    desktop::click(desktop::centreOnScreen(list));
-    if (!QTest::qWaitFor([&] { return view->isVisible(); }, testsupport::kDesktopAnswerMs)
-        || !desktop::waitForShown(view->window()))
+    QAbstractItemView *view = desktop::openList(list);
+    if (!view)
         return;
-    desktop::waitForPainted(view->window());
     const QModelIndex index = view->model()->index(row, list->modelColumn(), view->rootIndex());
     view->scrollTo(index);
     (void)QTest::qWaitFor(
         [&] { return view->visualRect(index).intersects(view->viewport()->rect()); }, testsupport::kDesktopAnswerMs);
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
     const QPoint at = view->viewport()->mapToGlobal(view->visualRect(index).center());
     if (!desktop::hover(at, [&] { return view->currentIndex() == index; }))
         return;
@@ -55,9 +45,9 @@ inline void openAndClickRow(QComboBox *list, int row)
 
 // Picks the entry of the list as a user does, with the pointer, and returns once the list has
 // taken the pick: its activated signal, which a pick gives also when the entry was the one shown
-// already, so the shown text alone proves nothing. On a busy machine the opening click's own release
-// can reach the popup after the double-click time, which closes it without a pick; the list is then
-// opened again. Whatever the pick sets off has run when this returns.
+// already, so the shown text alone proves nothing (a popup that closed without a pick leaves it
+// as it was). A try that ended without the pick is made again. Whatever the pick sets off has run
+// when this returns.
 inline bool pickOnScreen(QComboBox *list, const QString &entry)
 {
     const int row = list->findText(entry);
