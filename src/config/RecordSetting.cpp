@@ -173,11 +173,9 @@ void RecordSetting::pushRecentRegion()
     const auto same = std::find_if(lstRecent.cbegin(), lstRecent.cend(), [&](const RecordRegionInfo &entry) {
         return entry.rect == region.rect && regionLabel(entry.text) == region.text;
     });
-    const int index = same == lstRecent.cend() ? -1 : int(same - lstRecent.cbegin());
-    if (index == 0)
-        return;
-    if (index > 0)
-        lstRecent.removeAt(index);
+    // The entry found goes, also when it is already first: its label may have the older form.
+    if (same != lstRecent.cend())
+        lstRecent.removeAt(int(same - lstRecent.cbegin()));
     lstRecent.prepend(region);
     if (lstRecent.size() > maxRecentRegions)
         lstRecent.removeLast();

@@ -170,13 +170,12 @@ private slots:
         record.pushRecentRegion();
         QCOMPARE(record.lstRecent, (QList<RecordRegionInfo> { current, a, b }));
 
-        // The same region stored with the older "*" label is the same entry.
+        // The same region stored with the older "*" label is the same entry, and takes the shown one.
         for (int at : { 0, 2 }) {
             record.lstRecent = { a, b };
             record.lstRecent.insert(at, region("1280*720", current.rect));
             record.pushRecentRegion();
-            QCOMPARE(record.lstRecent.size(), 3);
-            QCOMPARE(record.lstRecent.first().rect, current.rect);
+            QCOMPARE(record.lstRecent, (QList<RecordRegionInfo> { current, a, b }));
         }
 
         record.lstRecent.clear();
