@@ -255,14 +255,6 @@ void QProjectSetting::loadRecordsFromDefaultFile()
     oneOffAutoStop.loadFromDefaultFile();
 }
 
-void QProjectSetting::relabelRecentRegions()
-{
-    if (record.lstRecent.isEmpty() || !record.lstRecent.first().text.contains(QLatin1Char('*')))
-        return;
-    for (RecordRegionInfo &region : record.lstRecent)
-        region.text.replace(QLatin1Char('*'), QLatin1Char('x'));
-}
-
 bool QProjectSetting::load()
 {
     bool projectFileRead = false;
@@ -290,7 +282,7 @@ bool QProjectSetting::load()
         m_resetFile = defaultSettingFilePath();
         m_resetKeptAs = defaultsKeptAs;
     }
-    relabelRecentRegions();
+    record.foldRecentRegions();
     // The watermarks start every run from their defaults, whatever the file holds.
     textWatermark.setDefaults();
     imageWatermark.setDefaults();

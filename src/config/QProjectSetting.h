@@ -78,8 +78,6 @@ private:
     void registerCameraKeys();
     void registerRecordKeys();
     void loadRecordsFromDefaultFile();
-    // Recent regions saved with "*" in their labels are shown with "x".
-    void relabelRecentRegions();
 
     QString m_resetFile;
     QString m_resetKeptAs;

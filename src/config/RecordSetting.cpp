@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QObject>
 
+#include <algorithm>
+
 namespace {
 const char *const kAreaSection = "XML_RECORD_AREA";
 const char *const kAreaKey = "Area_value";
@@ -160,15 +162,32 @@ void RecordSetting::restoreRecentRegions()
     }
 }
 
+QString RecordSetting::regionLabel(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('*'), QLatin1Char('x'));
+}
+
 void RecordSetting::pushRecentRegion()
 {
-    const RecordRegionInfo region { sizeToText(szRec.width(), szRec.height()), QRect(posRec, szRec) };
-    const int index = lstRecent.indexOf(region);
-    if (index == 0)
-        return;
-    if (index > 0)
-        lstRecent.removeAt(index);
+    const RecordRegionInfo region { regionLabel(sizeToText(szRec.width(), szRec.height())), QRect(posRec, szRec) };
+    const auto same = std::find_if(lstRecent.cbegin(), lstRecent.cend(), [&](const RecordRegionInfo &entry) {
+        return entry.rect == region.rect && regionLabel(entry.text) == region.text;
+    });
+    // The entry found goes, also when it is already first: its label may have the older form.
+    if (same != lstRecent.cend())
+        lstRecent.removeAt(int(same - lstRecent.cbegin()));
     lstRecent.prepend(region);
     if (lstRecent.size() > maxRecentRegions)
         lstRecent.removeLast();
+}
+
+void RecordSetting::foldRecentRegions()
+{
+    QList<RecordRegionInfo> folded;
+    for (RecordRegionInfo entry : qAsConst(lstRecent)) {
+        entry.text = regionLabel(entry.text);
+        if (!folded.contains(entry))
+            folded.append(entry);
+    }
+    lstRecent = folded;
 }

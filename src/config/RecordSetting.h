@@ -29,8 +29,17 @@ public:
     // Fills an empty recent list from the defaults file: its region list, else the legacy
     // "Region" text of label and four numbers per region.
     void restoreRecentRegions();
-    // Records the current area as the newest recent region (at most 50 are kept).
+    // A recent region's label in the one form the area picker shows, "640x480" like the presets:
+    // labels were once written "640*480" and turned at the next start, so a settings file may hold
+    // either spelling of the same region.
+    static QString regionLabel(const QString &text);
+    // Records the current area as the newest recent region (at most 50 are kept). An entry of the
+    // same place and size moves to the front, whichever separator its label was stored with.
     void pushRecentRegion();
+    // Gives every recent label the shown form and keeps only the newest of the entries that then
+    // name the same region: a list saved while "640*480" never matched "640x480" holds one entry
+    // for every run that recorded that region.
+    void foldRecentRegions();
 
     static const int maxRecentRegions = 50;
 

@@ -93,6 +93,7 @@ private slots:
     void shippedFilesAreNeverWritten();
     void damagedFormatListIsToldAndStopsRecordings();
     void standardErrorHoldsNoDebugOutput();
+    void sameAreaRecordedAfterEachStartIsOneRecentRegion();
 };
 
 void tst_ProgramFiles::initTestCase()
@@ -347,6 +348,35 @@ void tst_ProgramFiles::standardErrorHoldsNoDebugOutput()
     QVERIFY(program.end());
     const QStringList lines = programLines(program.errors());
     QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+// The same area recorded once after each of a few starts, as a user who keeps to one region: the
+// settings file the program leaves at each exit holds that region once, labelled as the area
+// picker's presets are, so "Recently used region" lists it once.
+void tst_ProgramFiles::sameAreaRecordedAfterEachStartIsOneRecentRegion()
+{
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    const QString videos = OutputPathSetting::defaultVideoPath();
+    const QString regions = QStringLiteral("/Root_Item/q_record.lstRecent_RecordRegionInfo");
+    for (int start = 1; start <= 3; ++start) {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
+        const QStringList before = recordingsIn(videos);
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        QTRY_VERIFY_WITH_TIMEOUT(recordingsIn(videos).size() > before.size(), testsupport::kDesktopAnswerMs);
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        // Stopped and finished: the library has the new recording.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(libraryFile())
+                && testsupport::xpath(libraryFile(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM)"))
+                    == QString::number(start),
+            30000);
+        QVERIFY(program.end());
+        QCOMPARE(testsupport::xpath(settingsFile(), "count(" + regions + ")"), QStringLiteral("1"));
+        QCOMPARE(testsupport::xpath(settingsFile(), "string(" + regions + "/q_record.lstRecent.text)"),
+            QStringLiteral("640x480"));
+    }
 }
 
 QTEST_MAIN(tst_ProgramFiles)

@@ -2,8 +2,10 @@
 
 #include "common/TestSupport.h"
 
+#include <QAbstractItemView>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -363,6 +365,27 @@ bool waitForPainted(QWidget *widget, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     return waitForShown(widget, timeoutMs) && QTest::qWaitFor([&] { return screenShows(widget); }, remaining(deadline));
+}
+
+QAbstractItemView *openList(QComboBox *combo)
+{
+    QAbstractItemView *view = combo->view();
+    constexpr int kTries = 3;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (view->isVisible()) {
+            pressKeys(QStringLiteral("Escape"));
+            (void)QTest::qWaitFor([&] { return !view->isVisible(); }, testsupport::kDesktopAnswerMs);
+        }
+        click(centreOnScreen(combo));
+        if (!QTest::qWaitFor([&] { return view->isVisible(); }, testsupport::kDesktopAnswerMs)
+            || !waitForShown(view->window()))
+            continue;
+        waitForPainted(view->window());
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        if (view->isVisible())
+            return view;
+    }
+    return nullptr;
 }
 
 QImage grabScreen(const QRect &region)

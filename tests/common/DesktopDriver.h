@@ -16,6 +16,8 @@
 
 #include <functional>
 
+class QAbstractItemView;
+class QComboBox;
 class QObject;
 
 class QWidget;
@@ -74,6 +76,13 @@ bool waitForShown(QWidget *widget, int timeoutMs = testsupport::kDesktopAnswerMs
 // Shown, and the screen shows what the widget paints (its opaque pixels, through the compositor):
 // what a screenshot of it needs.
 bool waitForPainted(QWidget *widget, int timeoutMs = testsupport::kDesktopAnswerMs);
+
+// Opens the combo box's list with a click on its face, as a user does, and returns its view once
+// it is shown and painted and the popup's double-click time is over: the popup ignores the
+// opening click's release for that time only, and a busy machine can hand the release over later,
+// which closes the popup without a pick. A list that closed so is opened again; null when it did
+// not stay open. (The one wait here for a time: the popup's own.)
+QAbstractItemView *openList(QComboBox *combo);
 
 // The screen as the compositor shows it, so translucent shadows look as people see them.
 QImage grabScreen(const QRect &region);

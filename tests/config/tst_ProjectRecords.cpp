@@ -158,7 +158,7 @@ private slots:
         RecordSetting record;
         record.posRec = QPoint(10, 10);
         record.szRec = QSize(1280, 720);
-        const RecordRegionInfo current = region("1280*720", QRect(10, 10, 1280, 720));
+        const RecordRegionInfo current = region("1280x720", QRect(10, 10, 1280, 720));
         const RecordRegionInfo a = region("a", QRect(0, 0, 1, 1));
         const RecordRegionInfo b = region("b", QRect(0, 0, 2, 2));
 
@@ -169,6 +169,14 @@ private slots:
         record.lstRecent = { a, b, current };
         record.pushRecentRegion();
         QCOMPARE(record.lstRecent, (QList<RecordRegionInfo> { current, a, b }));
+
+        // The same region stored with the older "*" label is the same entry, and takes the shown one.
+        for (int at : { 0, 2 }) {
+            record.lstRecent = { a, b };
+            record.lstRecent.insert(at, region("1280*720", current.rect));
+            record.pushRecentRegion();
+            QCOMPARE(record.lstRecent, (QList<RecordRegionInfo> { current, a, b }));
+        }
 
         record.lstRecent.clear();
         for (int i = 0; i < RecordSetting::maxRecentRegions; ++i)

@@ -12,6 +12,8 @@
 #include <QDomDocument>
 #include <QStandardPaths>
 
+Q_DECLARE_METATYPE(RecordRegionInfo)
+
 namespace {
 
 using configtest::settingsFile;
@@ -263,8 +265,7 @@ private slots:
         first->record.szRec = QSize(1024, 576);
         first->record.bDlgTop = true;
         first->record.bSortAscend = false;
-        // The first label has no "*": every label stays as written.
-        first->record.lstRecent = { { "640x480", QRect(0, 0, 640, 480) }, { "1280*720", QRect(5, 5, 1280, 720) } };
+        first->record.lstRecent = { { "640x480", QRect(0, 0, 640, 480) }, { "1280x720", QRect(5, 5, 1280, 720) } };
         const QString firstFile = appDataPath() + "/first.xml";
         QVERIFY(first->save());
         QVERIFY(QFile::copy(settingsFile(), firstFile));
@@ -281,7 +282,7 @@ private slots:
         QCOMPARE(second->camera.curFormat, (CameraSettings { QSize(1280, 720), 30, 7 }));
         QCOMPARE(second->camera.formatsByDevice.value("/dev/video1"), second->camera.curFormat);
         QCOMPARE(second->record.lstRecent.size(), 2);
-        QCOMPARE(second->record.lstRecent[1].text, QStringLiteral("1280*720"));
+        QCOMPARE(second->record.lstRecent[1].text, QStringLiteral("1280x720"));
         QCOMPARE(second->record.lstRecent[1].rect, QRect(5, 5, 1280, 720));
         // The watermarks start from their defaults whatever the file holds.
         QVERIFY(second->textWatermark.strText.isEmpty());
@@ -293,6 +294,84 @@ private slots:
         QVERIFY(second->save());
         QCOMPARE(testsupport::readFile(settingsFile()), testsupport::readFile(firstFile));
         QFile::remove(firstFile);
+    }
+
+    // Recent regions as earlier runs left them: labels of either spelling, and one entry for every
+    // run that recorded a region its "*" label never matched after the "x" relabelling. They load
+    // as one entry per region (same place, same size), newest first, each labelled "WxH", from
+    // the settings file and from the legacy defaults file alike.
+    void recentRegionsLoadOnePerRegion_data()
+    {
+        QTest::addColumn<bool>("legacyFile");
+        QTest::addColumn<QList<RecordRegionInfo>>("stored");
+        QTest::addColumn<QList<RecordRegionInfo>>("loaded");
+        const QRect vga(0, 0, 640, 480);
+        const QRect hd(10, 20, 1280, 720);
+        QList<RecordRegionInfo> twentyRuns { { "640*480", vga } };
+        for (int run = 0; run < 20; ++run)
+            twentyRuns.append({ "640x480", vga });
+        for (bool legacy : { false, true }) {
+            const char *file = legacy ? "defaults file" : "settings file";
+            QTest::addRow("%s: one region recorded 21 times", file)
+                << legacy << twentyRuns << QList<RecordRegionInfo> { { "640x480", vga } };
+            QTest::addRow("%s: two regions, spellings mixed", file)
+                << legacy
+                << QList<RecordRegionInfo> { { "1280*720", hd }, { "640x480", vga }, { "1280x720", hd },
+                       { "640*480", vga } }
+                << QList<RecordRegionInfo> { { "1280x720", hd }, { "640x480", vga } };
+            QTest::addRow("%s: a \"*\" label after an \"x\" one", file)
+                << legacy << QList<RecordRegionInfo> { { "640x480", vga }, { "1280*720", hd } }
+                << QList<RecordRegionInfo> { { "640x480", vga }, { "1280x720", hd } };
+            QTest::addRow("%s: one size in two places", file)
+                << legacy << QList<RecordRegionInfo> { { "640*480", vga }, { "640x480", vga.translated(5, 5) } }
+                << QList<RecordRegionInfo> { { "640x480", vga }, { "640x480", vga.translated(5, 5) } };
+        }
+    }
+
+    void recentRegionsLoadOnePerRegion()
+    {
+        QFETCH(bool, legacyFile);
+        QFETCH(QList<RecordRegionInfo>, stored);
+        QFETCH(QList<RecordRegionInfo>, loaded);
+        if (legacyFile) {
+            QString body;
+            for (const RecordRegionInfo &region : stored)
+                body += QStringLiteral("<RecRegion Name=\"%1\" Rect=\"%2_%3_%4_%5\"/>")
+                            .arg(region.text)
+                            .arg(region.rect.x())
+                            .arg(region.rect.y())
+                            .arg(region.rect.width())
+                            .arg(region.rect.height());
+            QVERIFY(testsupport::writeFile(defaultSettingFilePath(),
+                ("<?xml version=\"1.0\"?>\n<ROOTITEM><RecentUsedRegion>" + body + "</RecentUsedRegion></ROOTITEM>\n")
+                    .toUtf8()));
+        } else {
+            startSettings()->record.lstRecent = stored;
+            CSettingHolder::release();
+            QCOMPARE(testsupport::xpath(settingsFile(), "count(/Root_Item/q_record.lstRecent_RecordRegionInfo)"),
+                QString::number(stored.size()));
+        }
+        QCOMPARE(startSettings()->record.lstRecent, loaded);
+        CSettingHolder::release();
+        QCOMPARE(testsupport::xpath(settingsFile(), "count(/Root_Item/q_record.lstRecent_RecordRegionInfo)"),
+            QString::number(loaded.size()));
+    }
+
+    // The tester's steps at the settings level: every run loads, records the same area and saves.
+    // The list keeps one entry, labelled as the area picker shows it.
+    void sameAreaRecordedEveryRunStaysOneEntry()
+    {
+        for (int run = 1; run <= 5; ++run) {
+            QProjectSetting *setting = startSettings();
+            setting->record.posRec = QPoint(0, 0);
+            setting->record.szRec = QSize(640, 480);
+            setting->record.pushRecentRegion();
+            QCOMPARE(setting->record.lstRecent,
+                (QList<RecordRegionInfo> { { QStringLiteral("640x480"), QRect(0, 0, 640, 480) } }));
+            CSettingHolder::release();
+        }
+        QCOMPARE(testsupport::xpath(settingsFile(), "count(/Root_Item/q_record.lstRecent_RecordRegionInfo)"),
+            QStringLiteral("1"));
     }
 
     void malformedFileIsKeptAndDefaultsLoad()

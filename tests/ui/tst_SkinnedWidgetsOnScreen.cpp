@@ -52,18 +52,6 @@ QString describe(const QColor &c)
     return QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue());
 }
 
-// Opens the combo's popup with a click on its face and waits until the list is mapped and painted.
-QAbstractItemView *openByClick(QComboBox *combo)
-{
-    desktop::click(desktop::centreOnScreen(combo));
-    QAbstractItemView *view = combo->view();
-    if (!QTest::qWaitFor([&] { return view->isVisible(); }, testsupport::kDesktopAnswerMs)
-        || !desktop::waitForShown(view->window()))
-        return nullptr;
-    desktop::waitForPainted(view->window());
-    return view;
-}
-
 void closePopup(QComboBox *combo)
 {
     desktop::pressKeys(QStringLiteral("Escape"));
@@ -147,7 +135,7 @@ private slots:
         combo->addItems({ QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third") });
         window.show();
         QVERIFY(desktop::waitForPainted(&window));
-        QAbstractItemView *view = openByClick(combo);
+        QAbstractItemView *view = desktop::openList(combo);
         QVERIFY(view);
         if (rowHeight > 0)
             QCOMPARE(view->visualRect(view->model()->index(1, 0)).height(), rowHeight);
@@ -285,7 +273,7 @@ private slots:
         };
         QCOMPARE(checkedRows(), QList<int>({ 0 }));
         for (int row : { 2, 1, 3 }) {
-            QVERIFY(openByClick(combo));
+            QVERIFY(desktop::openList(combo));
             QAbstractButton *box = combo->itemCheckBox(row);
             desktop::click(box->mapToGlobal(box->rect().center()));
             QVERIFY(QTest::qWaitFor([&] { return !combo->view()->isVisible(); }, testsupport::kDesktopAnswerMs));
@@ -311,7 +299,7 @@ private slots:
         QVERIFY(desktop::waitForPainted(&window));
         QSignalSpy states(combo, &QCheckboxCombobox::emitStateChange);
         QSignalSpy clicks(combo, &QCheckboxCombobox::emitClickCheckbox);
-        QVERIFY(openByClick(combo));
+        QVERIFY(desktop::openList(combo));
         for (int row : { 1, 3 }) {
             QAbstractButton *box = combo->itemCheckBox(row);
             desktop::click(box->mapToGlobal(box->rect().center()));

@@ -12,45 +12,53 @@
 #include "record/base/CurrentRecordScreen.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace formatdesktop {
 
-// Opens the list with a click on its face and clicks the row of the entry, as a user does. The
-// popup takes a row's release only once it has the pointer over that row and the double-click time
-// of the opening click is over, so the pointer rests on the row until the popup has it and a click
-// that went past is given again.
+// One try at a pick: opens the list and clicks the row until the popup closes. The popup takes a
+// row's release only once it has the pointer over that row, so the pointer rests on the row until
+// the popup has it and a click that went past is given again.
+inline void openAndClickRow(QComboBox *list, int row)
+{
+    QAbstractItemView *view = desktop::openList(list);
+    if (!view)
+        return;
+    const QModelIndex index = view->model()->index(row, list->modelColumn(), view->rootIndex());
+    view->scrollTo(index);
+    (void)QTest::qWaitFor(
+        [&] { return view->visualRect(index).intersects(view->viewport()->rect()); }, testsupport::kDesktopAnswerMs);
+    const QPoint at = view->viewport()->mapToGlobal(view->visualRect(index).center());
+    if (!desktop::hover(at, [&] { return view->currentIndex() == index; }))
+        return;
+    // A click returns once Qt has handled it; one the popup took closes it within this time.
+    constexpr int kClickAgainMs = 3000;
+    for (QDeadlineTimer deadline(testsupport::kDesktopAnswerMs); view->isVisible() && !deadline.hasExpired();) {
+        desktop::clickButton();
+        (void)QTest::qWaitFor([&] { return !view->isVisible(); }, kClickAgainMs);
+    }
+}
+
+// Picks the entry of the list as a user does, with the pointer, and returns once the list has
+// taken the pick: its activated signal, which a pick gives also when the entry was the one shown
+// already, so the shown text alone proves nothing (a popup that closed without a pick leaves it
+// as it was). A try that ended without the pick is made again. Whatever the pick sets off has run
+// when this returns.
 inline bool pickOnScreen(QComboBox *list, const QString &entry)
 {
     const int row = list->findText(entry);
     if (row < 0)
         return false;
-    desktop::click(desktop::centreOnScreen(list));
-    QAbstractItemView *view = list->view();
-    if (!QTest::qWaitFor([&] { return view->isVisible(); }, testsupport::kDesktopAnswerMs)
-        || !desktop::waitForShown(view->window()))
-        return false;
-    desktop::waitForPainted(view->window());
-    const QModelIndex index = view->model()->index(row, list->modelColumn(), view->rootIndex());
-    view->scrollTo(index);
-    QTest::qWaitFor(
-        [&] { return view->visualRect(index).intersects(view->viewport()->rect()); }, testsupport::kDesktopAnswerMs);
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
-    const QPoint at = view->viewport()->mapToGlobal(view->visualRect(index).center());
-    if (!desktop::hover(at, [&] { return view->currentIndex() == index; }))
-        return false;
-    // A click returns once Qt has handled it; one the popup took closes it within this time.
-    constexpr int kClickAgainMs = 3000;
-    for (QDeadlineTimer deadline(testsupport::kDesktopAnswerMs); view->isVisible() && !deadline.hasExpired();) {
-        desktop::clickButton();
-        QTest::qWaitFor([&] { return !view->isVisible(); }, kClickAgainMs);
-    }
-    return QTest::qWaitFor(
-        [&] { return !view->isVisible() && list->currentText() == entry; }, testsupport::kDesktopAnswerMs);
+    QSignalSpy picks(list, QOverload<int>::of(&QComboBox::activated));
+    const auto picked = [&] { return picks.contains(QVariantList { row }); };
+    constexpr int kTries = 3;
+    for (int attempt = 0; attempt < kTries && !picked(); ++attempt)
+        openAndClickRow(list, row);
+    return picked() && !list->view()->isVisible() && list->currentText() == entry;
 }
 
 // Records about the given seconds of a screen area (or of system sound alone) with the current

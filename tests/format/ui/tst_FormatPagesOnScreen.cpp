@@ -19,8 +19,11 @@
 #include "ui/style/QLVBaseButton.h"
 
 #include <QDir>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace MEDIA_FORMAT;
@@ -44,6 +47,47 @@ bool clickTile(QFormatSettingPage *page, const QString &name)
     desktop::click(view->viewport()->mapToGlobal(tile.center()));
     return QTest::qWaitFor([&] { return page->pageFormat().mediaType == name; }, testsupport::kDesktopAnswerMs);
 }
+
+// Holds the first mouse release the popup gets and hands it over just after the double-click time,
+// as a busy machine did with the release of the click that opened the list: it comes while the
+// list is still waiting to be clicked.
+class LateRelease : public QObject {
+public:
+    // Past the time in which the popup ignores the opening click's release; well short of the
+    // rest the pick takes after the popup showed (the double-click time and then some).
+    static constexpr int kPastTheBlockMs = 20;
+
+    explicit LateRelease(QWidget *popup)
+        : m_popup(popup)
+    {
+        popup->installEventFilter(this);
+    }
+    ~LateRelease() override { m_popup->removeEventFilter(this); }
+    bool held() const { return m_held; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_held || watched != m_popup || event->type() != QEvent::MouseButtonRelease)
+            return false;
+        m_held = true;
+        const auto *release = static_cast<QMouseEvent *>(event);
+        QPointer<QWidget> popup = m_popup;
+        auto *late = new QMouseEvent(release->type(), release->localPos(), release->windowPos(), release->screenPos(),
+            release->button(), release->buttons(), release->modifiers());
+        QTimer::singleShot(QApplication::doubleClickInterval() + kPastTheBlockMs, m_popup, [popup, late] {
+            if (popup)
+                QCoreApplication::postEvent(popup, late);
+            else
+                delete late;
+        });
+        return true;
+    }
+
+private:
+    QWidget *m_popup;
+    bool m_held = false;
+};
 
 } // namespace
 
@@ -247,6 +291,28 @@ private slots:
         window.reset();
         manager.reset();
         QCOMPARE(testsupport::xpath(storeFile("FormatCurrent.xml"), "string(//*[@encoder][1]/@encoder)"), preset);
+    }
+
+    // The failure a busy machine gave: the release of the click that opened the preset box reached
+    // the popup after the double-click time, which closed it without a pick, over the entry it
+    // already showed. The pick is still made (the list is opened again), and what it sets off is
+    // on the page once the pick returns: the WAV High Quality preset's 24-bit codec.
+    void presetPickedWhenTheOpeningReleaseComesLate()
+    {
+        SKIP_WITHOUT_DISPLAY();
+        auto manager = std::unique_ptr<QLVFormatManager>(createAudioFormatManager(nullptr));
+        QAudioFormatSettingWgt *page = nullptr;
+        auto window = host(manager.get(), page);
+        QVERIFY(desktop::waitForPainted(window.get()));
+        QVERIFY(clickTile(page, "WAV"));
+        QLVSDComboBox *presets = page->presetBox();
+        QLVSDComboBox *codecs = page->formatPanel()->audioWidget()->encoderList();
+        QCOMPARE(presets->currentText(), QString("High Quality"));
+        QCOMPARE(codecs->currentText(), QString("PCM 16-bit"));
+        LateRelease late(presets->view()->window());
+        QVERIFY(formatdesktop::pickOnScreen(presets, "High Quality"));
+        QVERIFY(late.held());
+        QCOMPARE(codecs->currentText(), QString("PCM 24-bit"));
     }
 
     // The WAV encoder list names its two sample formats apart, and each records what it names;
