@@ -18,10 +18,14 @@
 #include "config/QProjectSetting.h"
 #include "config/RecordMode.h"
 #include "engine/nxc_record.h"
+#include "library/QHistoryChunk.h"
 #include "library/ui/QHistoryDlgEx.h"
+#include "library/ui/QHistoryListWgtEx.h"
+#include "library/ui/QHistoryModelEx.h"
 #include "mainscreen/QMainWgt.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
 #include "record/QRecordObject.h"
+#include "screenshot/ui/QCountButtonEx.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
@@ -186,6 +190,7 @@ private slots:
     void slowFolderOpensTheLibraryNamingEveryPartStillWritten();
     void startDoesNotWaitForTheFolder_data();
     void startDoesNotWaitForTheFolder();
+    void libraryOpensWhileTheFolderStalls();
 
 private:
     // The folder on the FUSE mirror, taking writeRate bytes a second when above 0, or empty with the
@@ -765,6 +770,93 @@ void tst_StalledShare::startDoesNotWaitForTheFolder()
     QVERIFY2(probe.longestMs() < kAnswerBoundMs, qPrintable(QStringLiteral("%1 ms").arg(probe.longestMs())));
     for (QLVMessageBox *box : shownBoxes())
         box->close();
+}
+
+// The library opened while the folder of its entries does not answer: the window is there at once,
+// its rows show what the library file holds, and once the folder answers they show what is there
+// (here: the file was deleted behind the share's back before it stalled, so its row is marked).
+void tst_StalledShare::libraryOpensWhileTheFolderStalls()
+{
+    QFile::remove(QMainWgt::historyFilePath());
+    QString why;
+    const QString folder = mountShare(&why);
+    if (folder.isEmpty())
+        QSKIP(qPrintable(why));
+    const pid_t daemon = pid_t(m_daemon->processId());
+    auto window = openRecorder(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
+    QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
+    QCOMPARE(testsupport::filesIn(folder).size(), 1);
+    const QString file = testsupport::filesIn(folder).first();
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::xpath(QMainWgt::historyFilePath(),
+                                  QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file)),
+        QStringLiteral("1"), testsupport::kDesktopAnswerMs);
+    // Gone from the share's own disk, which its mirror shows once it answers.
+    QVERIFY(QFile::remove(m_dir.filePath(
+        QStringLiteral("share-source-%1/recordings/%2").arg(m_folders).arg(QFileInfo(file).fileName()))));
+    QVERIFY(desktop::waitForShown(screen->historyButton()));
+
+    const std::function<void()> resume = [daemon] { ::kill(daemon, SIGCONT); };
+    const auto resumed = qScopeGuard(resume);
+    Watchdog watchdog(kWatchdogMs, resume);
+    ::kill(daemon, SIGSTOP);
+    AnswerProbe probe;
+    probe.start();
+    QElapsedTimer sinceClick;
+    qint64 openedAfterMs = -1;
+    qint64 longestBeforeAnswer = -1;
+    bool markedWhileStalled = true;
+    bool markedOnceAnswered = false;
+    QStringList rows;
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        auto *dialog = qobject_cast<QHistoryDlgEx *>(QApplication::activeModalWidget());
+        if (!dialog && sinceClick.elapsed() < testsupport::kDesktopAnswerMs)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!dialog || !desktop::waitForShown(dialog))
+            return;
+        openedAfterMs = sinceClick.elapsed();
+        const QHistorySortModelEx *sorted = dialog->historyList()->sortModel();
+        const auto entry = [&]() -> const QHistoryChunk * {
+            for (int row = 0; row < sorted->rowCount(); ++row)
+                if (const QHistoryChunk *chunk = QHistoryModelEx::chunkOf(sorted->mapToSource(sorted->index(row, 0)));
+                    chunk && chunk->filePath() == file)
+                    return chunk;
+            return nullptr;
+        };
+        for (int row = 0; row < sorted->rowCount(); ++row)
+            rows << QHistoryModelEx::chunkOf(sorted->mapToSource(sorted->index(row, 0)))->filePath();
+        QTest::qWait(1000);
+        markedWhileStalled = entry() && entry()->isHighlighted();
+        longestBeforeAnswer = probe.longestMs();
+        resume();
+        markedOnceAnswered
+            = QTest::qWaitFor([&] { return entry() && entry()->isHighlighted(); }, testsupport::kDesktopAnswerMs);
+        dialog->reject();
+    });
+    poll->start();
+    sinceClick.start();
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->historyButton())));
+    QTRY_VERIFY_WITH_TIMEOUT(openedAfterMs >= 0, kWatchdogMs + testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), testsupport::kDesktopAnswerMs);
+    QVERIFY2(!watchdog.fired, "the library waited for the stalled folder until the test let it go");
+    QVERIFY2(
+        openedAfterMs < kStartAnswerMs, qPrintable(QStringLiteral("opened %1 ms after the click").arg(openedAfterMs)));
+    QVERIFY2(longestBeforeAnswer < kStartAnswerMs,
+        qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(longestBeforeAnswer)));
+    QVERIFY2(rows.contains(file), qPrintable(rows.join(QLatin1Char(' '))));
+    QVERIFY2(!markedWhileStalled, "the row was marked before its folder answered");
+    QVERIFY2(markedOnceAnswered, "the row did not show its file gone once its folder answered");
 }
 
 QTEST_MAIN(tst_StalledShare)
