@@ -13,6 +13,7 @@
 #include "app/MainWindow.h"
 #include "app/base/AppPaths.h"
 #include "app/base/Log.h"
+#include "common/BusyLoops.h"
 #include "common/ChosenFormat.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
@@ -114,6 +115,7 @@ class AnswerProbe {
 public:
     void start()
     {
+        m_readyWaitBefore = testsupport::ownReadyWaitMs();
         m_clock.start();
         m_last = 0;
         m_longest = 0;
@@ -125,6 +127,9 @@ public:
         tick();
         return m_longest;
     }
+    // What a busy machine kept the GUI thread waiting for a processor since start(): a bound on
+    // what the program waits for is late by that much.
+    qint64 heldBackMs() const { return qint64(testsupport::ownReadyWaitMs() - m_readyWaitBefore); }
 
 private:
     void tick()
@@ -137,6 +142,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    double m_readyWaitBefore = 0;
 };
 
 QList<QLVMessageBox *> shownBoxes()
@@ -156,6 +162,17 @@ QStringList shownSaying(const QString &words)
         if (box->text().contains(words))
             texts << box->text();
     return texts;
+}
+
+// What ffmpeg says decoding the whole file; empty when it decodes cleanly.
+QByteArray decodeErrors(const QString &file)
+{
+    QProcess decode;
+    decode.start(QStringLiteral("ffmpeg"), { "-v", "error", "-i", file, "-f", "null", "-" });
+    if (!decode.waitForFinished(60000))
+        return "ffmpeg did not finish decoding " + file.toUtf8();
+    const QByteArray errors = decode.readAllStandardError().trimmed();
+    return decode.exitCode() == 0 || !errors.isEmpty() ? errors : QByteArray("ffmpeg failed on ") + file.toUtf8();
 }
 
 bool mounted(const QString &mountPoint)
@@ -197,8 +214,8 @@ private:
     // reason it cannot mount in *why.
     QString mountShare(QString *why, qint64 writeRate = 0);
     // Shows the clock window at the screen's corner in mode ("time", "noise"), where the recordings
-    // of openRecorder are.
-    bool showClock(QProcess *clock, const char *mode);
+    // of openRecorder are, until the test ends.
+    bool showClock(const char *mode);
     // The output folder, on the FUSE mirror or with its writes held in the engine, and how it is
     // stalled; empty with the reason in *why when it cannot be had.
     QString stallableFolder(bool fuse, Stall *stall, QString *why);
@@ -211,6 +228,7 @@ private:
     std::unique_ptr<MainWindow> openRecorder(const QString &folder);
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_daemon;
+    std::unique_ptr<QProcess> m_clock;
     QString m_mountPoint;
     int m_folders = 0; // each row records into a folder of its own
 };
@@ -228,6 +246,11 @@ void tst_StalledShare::initTestCase()
 void tst_StalledShare::cleanup()
 {
     qunsetenv("VIDORRA_HOLD_WRITES");
+    if (m_clock) {
+        m_clock->kill();
+        m_clock->waitForFinished(5000);
+        m_clock.reset();
+    }
     if (!m_daemon)
         return;
     ::kill(pid_t(m_daemon->processId()), SIGCONT);
@@ -296,8 +319,10 @@ QString tst_StalledShare::stallableFolder(bool fuse, Stall *stall, QString *why)
     return m_dir.filePath(QStringLiteral("held-%1").arg(++m_folders));
 }
 
-bool tst_StalledShare::showClock(QProcess *clock, const char *mode)
+bool tst_StalledShare::showClock(const char *mode)
 {
+    m_clock = std::make_unique<QProcess>();
+    QProcess *clock = m_clock.get();
     clock->start(testsupport::testBinary(QStringLiteral("clock_window")), { "0", "0", "320", "240", mode });
     return clock->waitForStarted(testsupport::kDesktopAnswerMs)
         && QTest::qWaitFor([clock] { return clock->canReadLine(); }, testsupport::kDesktopAnswerMs)
@@ -411,11 +436,8 @@ void tst_StalledShare::stopTakesEffectAtThePressWhileTheFolderStalls()
 
     // Once the folder answers, the file is finished whole and listed once.
     QTRY_COMPARE_WITH_TIMEOUT(testsupport::xpath(QMainWgt::historyFilePath(), query), QStringLiteral("1"), 60000);
-    QProcess decode;
-    decode.start(QStringLiteral("ffmpeg"), { "-v", "error", "-i", file, "-f", "null", "-" });
-    QVERIFY(decode.waitForFinished(60000));
-    const QByteArray errors = decode.readAllStandardError().trimmed();
-    QVERIFY2(decode.exitCode() == 0 && errors.isEmpty(), errors.constData());
+    const QByteArray errors = decodeErrors(file);
+    QVERIFY2(errors.isEmpty(), errors.constData());
     // It holds the time until the press, not until the folder came back: the pictures and sound on
     // their way at the press add less than half a second.
     const double length = testsupport::mediaLengths(file).ffprobe;
@@ -451,12 +473,7 @@ void tst_StalledShare::pressWhileTheFolderStalls(const QString &action)
     const QString folder = stallableFolder(fuse, &stall, &why);
     if (folder.isEmpty())
         QSKIP(qPrintable(why));
-    QProcess clock;
-    QVERIFY(showClock(&clock, "time"));
-    const auto stopClock = qScopeGuard([&clock] {
-        clock.kill();
-        clock.waitForFinished(5000);
-    });
+    QVERIFY(showClock("time"));
     auto window = openRecorder(folder);
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
@@ -534,11 +551,8 @@ void tst_StalledShare::pressWhileTheFolderStalls(const QString &action)
     for (const QString &part : parts) {
         const QString query = QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(part);
         QTRY_COMPARE_WITH_TIMEOUT(testsupport::xpath(QMainWgt::historyFilePath(), query), QStringLiteral("1"), 60000);
-        QProcess decode;
-        decode.start(QStringLiteral("ffmpeg"), { "-v", "error", "-i", part, "-f", "null", "-" });
-        QVERIFY(decode.waitForFinished(60000));
-        const QByteArray errors = decode.readAllStandardError().trimmed();
-        QVERIFY2(decode.exitCode() == 0 && errors.isEmpty(), errors.constData());
+        const QByteArray errors = decodeErrors(part);
+        QVERIFY2(errors.isEmpty(), errors.constData());
         // The screen's clock moves in every stretch of it: nothing the screen showed was lost.
         const clockbars::Pacing pacing = clockbars::pacingOf(clockbars::clockReadings(part, QRect(0, 0, 320, 240)), 30);
         QVERIFY2(
@@ -563,12 +577,7 @@ void tst_StalledShare::slowFolderIsToldOnceWhileRecording()
     const QString folder = mountShare(&why, kSlowRate);
     if (folder.isEmpty())
         QSKIP(qPrintable(why));
-    QProcess clock;
-    QVERIFY(showClock(&clock, "noise"));
-    const auto stopClock = qScopeGuard([&clock] {
-        clock.kill();
-        clock.waitForFinished(5000);
-    });
+    QVERIFY(showClock("noise"));
     QTemporaryDir logDir;
     const QString logPath = logDir.filePath(QStringLiteral("log.txt"));
     setLogEnabled(true);
@@ -618,12 +627,7 @@ void tst_StalledShare::slowFolderOpensTheLibraryNamingEveryPartStillWritten()
     const QString folder = mountShare(&why, kSlowRate);
     if (folder.isEmpty())
         QSKIP(qPrintable(why));
-    QProcess clock;
-    QVERIFY(showClock(&clock, "noise"));
-    const auto stopClock = qScopeGuard([&clock] {
-        clock.kill();
-        clock.waitForFinished(5000);
-    });
+    QVERIFY(showClock("noise"));
     auto window = openRecorder(folder);
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
@@ -646,7 +650,9 @@ void tst_StalledShare::slowFolderOpensTheLibraryNamingEveryPartStillWritten()
 
     // What the library shows and what is over it, seen from within its own event loop.
     QElapsedTimer sinceStop;
+    AnswerProbe probe;
     qint64 openedAfterMs = -1;
+    qint64 heldBackMs = 0;
     QString namedOver;
     QStringList wrong;
     auto *poll = new QTimer;
@@ -662,6 +668,7 @@ void tst_StalledShare::slowFolderOpensTheLibraryNamingEveryPartStillWritten()
             return;
         }
         openedAfterMs = sinceStop.elapsed();
+        heldBackMs = probe.heldBackMs();
         const QString writing = QStringLiteral("still being written");
         if (!QTest::qWaitFor([&] { return !shownSaying(writing).isEmpty(); }, testsupport::kDesktopAnswerMs))
             wrong << QStringLiteral("no box names the parts still being written");
@@ -688,6 +695,7 @@ void tst_StalledShare::slowFolderOpensTheLibraryNamingEveryPartStillWritten()
         dialog->reject();
     });
     poll->start();
+    probe.start();
     sinceStop.start();
     QVERIFY(press(toolbar->m_btnStop));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
@@ -695,15 +703,15 @@ void tst_StalledShare::slowFolderOpensTheLibraryNamingEveryPartStillWritten()
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 180000);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     // Opened as after a stop on a fast folder: the stop's wait for its file, and no wait for the rest.
-    QVERIFY2(
-        openedAfterMs < kAnswerBoundMs, qPrintable(QStringLiteral("opened %1 ms after the stop").arg(openedAfterMs)));
+    QVERIFY2(openedAfterMs < kAnswerBoundMs + heldBackMs,
+        qPrintable(QStringLiteral("opened %1 ms after the stop, %2 ms of them waiting for a processor")
+                       .arg(openedAfterMs)
+                       .arg(heldBackMs)));
     for (const QString &part : parts)
         QVERIFY2(namedOver.contains(QDir::toNativeSeparators(part)), qPrintable(namedOver));
     for (const QString &part : parts) {
-        QProcess decode;
-        decode.start(QStringLiteral("ffmpeg"), { "-v", "error", "-i", part, "-f", "null", "-" });
-        QVERIFY(decode.waitForFinished(60000));
-        QVERIFY2(decode.exitCode() == 0, decode.readAllStandardError().constData());
+        const QByteArray errors = decodeErrors(part);
+        QVERIFY2(errors.isEmpty(), errors.constData());
     }
     for (QLVMessageBox *box : shownBoxes())
         box->close();
@@ -760,7 +768,8 @@ void tst_StalledShare::startDoesNotWaitForTheFolder()
     QTest::qWait(2000);
     const double recorded = nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6;
     const qint64 longest = probe.longestMs();
-    QVERIFY2(longest < kStartAnswerMs, qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(longest)));
+    QVERIFY2(longest < kStartAnswerMs + probe.heldBackMs(),
+        qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(longest)));
     QVERIFY2(recorded > (sincePress.elapsed() - startedAfterMs) / 1e3 - 0.5 && recorded > 1.5,
         qPrintable(
             QStringLiteral("%1 s recorded in the %2 ms since the press").arg(recorded).arg(sincePress.elapsed())));
@@ -811,6 +820,7 @@ void tst_StalledShare::libraryOpensWhileTheFolderStalls()
     probe.start();
     QElapsedTimer sinceClick;
     qint64 openedAfterMs = -1;
+    qint64 heldBackMs = 0;
     qint64 longestBeforeAnswer = -1;
     bool markedWhileStalled = true;
     bool markedOnceAnswered = false;
@@ -826,6 +836,7 @@ void tst_StalledShare::libraryOpensWhileTheFolderStalls()
         if (!dialog || !desktop::waitForShown(dialog))
             return;
         openedAfterMs = sinceClick.elapsed();
+        heldBackMs = probe.heldBackMs();
         const QHistorySortModelEx *sorted = dialog->historyList()->sortModel();
         const auto entry = [&]() -> const QHistoryChunk * {
             for (int row = 0; row < sorted->rowCount(); ++row)
@@ -850,9 +861,11 @@ void tst_StalledShare::libraryOpensWhileTheFolderStalls()
     QTRY_VERIFY_WITH_TIMEOUT(openedAfterMs >= 0, kWatchdogMs + testsupport::kDesktopAnswerMs);
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), testsupport::kDesktopAnswerMs);
     QVERIFY2(!watchdog.fired, "the library waited for the stalled folder until the test let it go");
-    QVERIFY2(
-        openedAfterMs < kStartAnswerMs, qPrintable(QStringLiteral("opened %1 ms after the click").arg(openedAfterMs)));
-    QVERIFY2(longestBeforeAnswer < kStartAnswerMs,
+    QVERIFY2(openedAfterMs < kStartAnswerMs + heldBackMs,
+        qPrintable(QStringLiteral("opened %1 ms after the click, %2 ms of them waiting for a processor")
+                       .arg(openedAfterMs)
+                       .arg(heldBackMs)));
+    QVERIFY2(longestBeforeAnswer < kStartAnswerMs + probe.heldBackMs(),
         qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(longestBeforeAnswer)));
     QVERIFY2(rows.contains(file), qPrintable(rows.join(QLatin1Char(' '))));
     QVERIFY2(!markedWhileStalled, "the row was marked before its folder answered");
