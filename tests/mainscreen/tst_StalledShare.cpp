@@ -621,8 +621,6 @@ void tst_StalledShare::slowFolderOpensTheLibraryNamingEveryPartStillWritten()
 {
     QFile::remove(QMainWgt::historyFilePath());
     // Written as it goes, with no regular copy to make at the end through the slow folder.
-    QVERIFY(chosenformat::choose(false, QStringLiteral("MKV")));
-    const auto formatBack = qScopeGuard([] { QDir(chosenformat::storeFolder()).removeRecursively(); });
     QString why;
     const QString folder = mountShare(&why, kSlowRate);
     if (folder.isEmpty())
@@ -713,8 +711,8 @@ void tst_StalledShare::slowFolderOpensTheLibraryNamingEveryPartStillWritten()
 void tst_StalledShare::startDoesNotWaitForTheFolder_data()
 {
     QTest::addColumn<bool>("stalled");
-    // A Matroska header is kilobytes: at 50 bytes a second its folder takes a minute for it.
-    QTest::newRow("folder that takes 50 bytes a second") << false;
+    // A Matroska header is hundreds of bytes: at 5 bytes a second its folder takes minutes for it.
+    QTest::newRow("folder that takes 5 bytes a second") << false;
     QTest::newRow("share whose daemon is stopped") << true;
 }
 
@@ -725,13 +723,17 @@ void tst_StalledShare::startDoesNotWaitForTheFolder()
 {
     QFETCH(bool, stalled);
     QFile::remove(QMainWgt::historyFilePath());
-    QVERIFY(chosenformat::choose(false, QStringLiteral("MKV")));
-    const auto formatBack = qScopeGuard([] { QDir(chosenformat::storeFolder()).removeRecursively(); });
     QString why;
-    const QString folder = mountShare(&why, stalled ? 0 : 50);
+    const QString folder = mountShare(&why, stalled ? 0 : 5);
     if (folder.isEmpty())
         QSKIP(qPrintable(why));
     const pid_t daemon = pid_t(m_daemon->processId());
+    // Matroska writes its header at the start (an MP4 of the program delays it to its first
+    // fragment). The program's data folder, where the format is kept, takes its name from the first
+    // main window.
+    openRecorder(folder).reset();
+    QVERIFY(chosenformat::choose(false, QStringLiteral("MKV")));
+    const auto formatBack = qScopeGuard([] { chosenformat::forget(); });
     auto window = openRecorder(folder);
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
