@@ -450,8 +450,8 @@ void QMainWgtLibrary::tellUnfinished(QWidget *over)
                 : path);
     }
     m_unfinishedBox = m_screen.m_recording->tellWithoutWaiting(
-        QMainWgt::tr("These parts of the recording are still being written or finished, so the library does not list "
-                     "them yet:\n%1\nEach is listed once it is finished, or completed at the next start.")
+        QMainWgt::tr("These parts of the recording are still being finished, so the library does not list them "
+                     "yet:\n%1\nEach is listed once it is finished, or completed at the next start.")
             .arg(named.join(QLatin1Char('\n'))),
         over);
 }

@@ -664,7 +664,7 @@ void tst_StalledShare::slowFolderOpensTheLibraryNamingEveryPartStillWritten()
             return;
         }
         openedAfterMs = sinceStop.elapsed();
-        const QString writing = QStringLiteral("still being written");
+        const QString writing = QStringLiteral("still being finished");
         if (!QTest::qWaitFor([&] { return !shownSaying(writing).isEmpty(); }, testsupport::kDesktopAnswerMs))
             wrong << QStringLiteral("no box names the parts still being written");
         else
@@ -698,6 +698,8 @@ void tst_StalledShare::slowFolderOpensTheLibraryNamingEveryPartStillWritten()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     // Opened as after a stop on a fast folder, without waiting for the parts: the box over it named
     // every one of them as still being written.
+    // Named with what their folder has still to take.
+    QVERIFY2(namedOver.contains(QStringLiteral("left to write")), qPrintable(namedOver));
     for (const QString &part : parts)
         QVERIFY2(namedOver.contains(QDir::toNativeSeparators(part)), qPrintable(namedOver));
     for (const QString &part : parts) {
