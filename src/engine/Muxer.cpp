@@ -115,6 +115,10 @@ bool Muxer::openFile(std::chrono::milliseconds fileWait)
     if (m_output->pb || (m_output->oformat->flags & AVFMT_NOFILE))
         return true;
     m_headerWaited = fileWait.count() < 0;
+    if (m_headerWaited) {
+        fileWait = kStartDiskWait;
+        m_startDue = std::chrono::steady_clock::now() + kStartDiskWait;
+    }
     if (m_writesBehind) {
         // The writing thread's failure is told as a failed write's, whenever it comes.
         m_writer = std::make_unique<WriteBehind>(m_path, [this](int error) {
@@ -124,9 +128,11 @@ bool Muxer::openFile(std::chrono::milliseconds fileWait)
         m_output->pb = m_writer->context();
         const int made = m_writer->waitForFile(fileWait);
         if (made >= 0) {
-            if (made == 0)
+            if (made == 0) {
                 log("\"%s\" is not made yet: its disk does not answer; the recording goes on into memory",
                     m_path.c_str());
+                m_headerWaited = false;
+            }
             return true;
         }
         log("cannot create \"%s\": %s", m_path.c_str(), std::strerror(-made));
@@ -169,11 +175,18 @@ bool Muxer::start()
     m_output->flush_packets = 1;
     int result = avformat_write_header(m_output, &options);
     av_dict_free(&options);
-    // What the header wrote reaches the disk now, so that a disk that takes nothing refuses the start.
+    // What the header wrote reaches the disk now, so that a disk that refuses it refuses the start;
+    // one that takes it slowly or not at all leaves it written behind, and the recording goes on.
     if (result >= 0 && m_output->pb) {
         avio_flush(m_output->pb);
-        if (m_writer && m_headerWaited)
-            m_writer->waitWritten();
+        if (m_writer && m_headerWaited) {
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(m_startDue - std::chrono::steady_clock::now());
+            if (!m_writer->waitWritten(std::max(left, std::chrono::milliseconds(0))))
+                log("the header of \"%s\" is not on its disk %lld ms after the start; the recording goes on, "
+                    "written behind",
+                    m_path.c_str(), static_cast<long long>(kStartDiskWait.count()));
+        }
         if (m_writer && m_headerWaited && m_failedWriteErrno != 0)
             result = AVERROR(m_failedWriteErrno.load());
         result = m_output->pb->error < 0 ? m_output->pb->error : result;

@@ -52,9 +52,9 @@ public:
     void setWritesBehind(bool behind) { m_writesBehind = behind; }
     // Creates the file, so that one that cannot be made is refused before anything else is done
     // (a container that writes its files itself makes none here). False with a log line. Written
-    // behind, the disk's answer is waited for fileWait at most (negative: until it answers): a
-    // file not made by then is made once the disk answers, and fails the muxer as a failed write
-    // does if it cannot be; nor is its header waited for then.
+    // behind, the disk's answer is waited for fileWait at most (negative: kStartDiskWait, for the
+    // file and its header together): a file not made by then is made once the disk answers, and
+    // fails the muxer as a failed write does if it cannot be; nor is its header waited for then.
     bool openFile(std::chrono::milliseconds fileWait = std::chrono::milliseconds(-1));
     // Writes the header, creating the file first when openFile has not. On failure a file that was
     // not there before is gone.
@@ -120,7 +120,13 @@ private:
     bool m_fileMade = false; // openFile created the file: it was not there before
     bool m_writesBehind = false;
     std::unique_ptr<WriteBehind> m_writer; // while the file is open, when written behind
-    bool m_headerWaited = true; // start waits until the header is on the disk
+    // What a normal start waits for its file to be made and its header to reach the disk: a disk
+    // that refuses the file answers within it, and the start is refused; one that is slow or does
+    // not answer holds the caller (the window) no longer, and the recording goes on into the
+    // bytes written behind.
+    static constexpr std::chrono::milliseconds kStartDiskWait { 500 };
+    bool m_headerWaited = true; // start waits until the header is on the disk, up to m_startDue
+    std::chrono::steady_clock::time_point m_startDue;
     int64_t m_wholeWritten = -1; // written behind: the whole end that reached the file, once closed
     bool m_headerWritten = false;
     std::atomic<bool> m_failed { false };

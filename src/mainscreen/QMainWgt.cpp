@@ -187,6 +187,8 @@ void QMainWgt::createRecorderAndCamera()
     connect(m_pRecordObject, &QRecordObject::emitWindowRectChanged, this, &QMainWgt::OnRecordingWindowRectChanged);
     connect(m_pRecordObject, &QRecordObject::emitAccidentStop, this, &QMainWgt::WndRecordStopAccidently);
     connect(m_pRecordObject, &QRecordObject::emitFinishRecordFile, this, &QMainWgt::OnRecordFilePath);
+    connect(m_pRecordObject, &QRecordObject::sigFolderLags, this,
+        [this](int lag, const QString &path) { m_recording->tellFolderLag(lag, path); });
     QProjectSetting *s = settings();
     m_pRecordObject->setRecordMode(s ? s->eRecordMode : RecordModeScreen);
     m_webcam->createWebcamWindows();

@@ -15,6 +15,7 @@
 #include "mainscreen/QRecordingToolbarWgt.h"
 #include "mainscreen/QShutdownTipsDlg.h"
 #include "record/QRecordObject.h"
+#include "record/RecordFolderLag.h"
 #include "schedule/QRecordTaskCtrl.h"
 #include "screenshot/ui/QScreenToolBox.h"
 #include "ui/WindowHelpers.h"
@@ -140,6 +141,29 @@ void QMainWgtRecording::tellSoundLost()
     writeLog("[UI] A sound source was lost: the recording goes on without its sound");
     tellWithoutWaiting(
         QMainWgt::tr("An audio device is gone, so its sound is no longer recorded.\nThe recording goes on."));
+}
+
+void QMainWgtRecording::tellFolderLag(int lag, const QString &path)
+{
+    if (!isRecording() || m_bEnding || lag <= m_folderLagTold)
+        return;
+    m_folderLagTold = lag;
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    const QString file = QDir::toNativeSeparators(path);
+    // What waits for the folder is the user's recording: it is kept on this computer's disk, beside
+    // the library, until the folder has taken it, and across an exit.
+    const QString text = lag == int(folderlag::Lag::Silent)
+        ? QMainWgt::tr("The folder %1 does not answer.\nThe recording goes on: what it records is kept on this "
+                       "computer's disk and written into %2 once the folder answers, or at the next start.")
+              .arg(folder, file)
+        : QMainWgt::tr("The folder %1 takes the recording more slowly than it is made.\nNothing is lost: the "
+                       "recording goes on, and what the folder has not taken yet is kept on this computer's disk and "
+                       "written into %2 as the folder takes it. The file lags behind the recording, and takes room "
+                       "on this computer's disk until then.")
+              .arg(folder, file);
+    writeLog("[UI] The folder %s %s; the user is told", folder.toUtf8().constData(),
+        lag == int(folderlag::Lag::Silent) ? "does not answer" : "is slower than the recording");
+    m_screen.m_library->tellUntilListed(text, { path });
 }
 
 // The engine stopped writing (a failed write, a full disk) or the file went with its folder: the

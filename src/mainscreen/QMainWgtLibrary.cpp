@@ -21,6 +21,7 @@
 #include "library/ui/QHistoryListWgtEx.h"
 #include "media/records/ConvertedInfo.h"
 #include "record/QRecordObject.h"
+#include "record/RecordFolderLag.h"
 #include "record/SnapshotInfo.h"
 #include "screenshot/ui/QCountButtonEx.h"
 #include "ui/WindowHelpers.h"
@@ -46,6 +47,8 @@ constexpr int kFinalLookMs = 250;
 // What a stop, the library's opening or the exit waits at most for the engine's finishing of the
 // parts and their files: a part a slow disk holds longer is listed once it is final.
 constexpr int kStopWaitMs = 5000;
+// A file whose oldest waiting byte is older than this is not finished within such a wait.
+constexpr int64_t kLaggingMs = 2000;
 // What they wait for the writer's load and save of the library once its files are waited for.
 constexpr int kSaveWaitMs = 3000;
 
@@ -406,8 +409,13 @@ void QMainWgtLibrary::lookForFinalFiles()
 // returned.
 QStringList QMainWgtLibrary::finishHistoryWrites()
 {
+    return finishHistoryWrites(kStopWaitMs);
+}
+
+QStringList QMainWgtLibrary::finishHistoryWrites(int partsWaitMs)
+{
     // At the exit, all of it within what is left of the exit's one bound.
-    const QDeadlineTimer due(exitWaitMs(kStopWaitMs));
+    const QDeadlineTimer due(exitWaitMs(partsWaitMs));
     QStringList unfinished;
     if (m_screen.m_pRecordObject)
         unfinished = m_screen.m_pRecordObject->finishEndedParts(std::chrono::milliseconds(due.remainingTime()));
@@ -435,6 +443,14 @@ QStringList QMainWgtLibrary::unfinishedParts() const
     return unfinished;
 }
 
+bool QMainWgtLibrary::writesLag()
+{
+    for (const folderlag::PendingWrite &write : folderlag::pendingWrites())
+        if (folderlag::lagOf(write) != folderlag::Lag::None || write.behindMs >= kLaggingMs)
+            return true;
+    return false;
+}
+
 void QMainWgtLibrary::tellUnfinished(QWidget *over)
 {
     if (m_unfinishedBox)
@@ -443,10 +459,19 @@ void QMainWgtLibrary::tellUnfinished(QWidget *over)
     m_unfinishedShown = unfinishedParts();
     if (m_unfinishedShown.isEmpty() || m_screen.m_bTearingDown || m_screen.m_recording->isEnding())
         return;
+    // A part whose folder takes it slowly is named with what the folder has still to take.
+    const QList<folderlag::PendingWrite> writes = folderlag::pendingWrites();
+    QStringList named;
+    for (const QString &path : qAsConst(m_unfinishedShown)) {
+        const folderlag::PendingWrite *write = folderlag::find(writes, path);
+        named << (write && write->bytesLeft > 0
+                ? QMainWgt::tr("%1 (%2 left to write)").arg(path, folderlag::sizeText(write->bytesLeft))
+                : path);
+    }
     m_unfinishedBox = m_screen.m_recording->tellWithoutWaiting(
         QMainWgt::tr("These parts of the recording are still being finished, so the library does not list them "
                      "yet:\n%1\nEach is listed once it is finished, or completed at the next start.")
-            .arg(m_unfinishedShown.join(QLatin1Char('\n'))),
+            .arg(named.join(QLatin1Char('\n'))),
         over);
 }
 
@@ -467,7 +492,9 @@ void QMainWgtLibrary::openLibraryDialog(int mediaType, const QString &file)
 {
     // The library must not load before the entries of the files just finished are in it (they may
     // still wait for the event loop or be on the library writer's thread), nor save over them later.
-    const bool unfinished = !finishHistoryWrites().isEmpty();
+    // Parts whose folder is far behind them are finished once it has taken them, which a wait of
+    // moments here does not change: the library opens at once, and names them.
+    const bool unfinished = !finishHistoryWrites(writesLag() ? 0 : kStopWaitMs).isEmpty();
     QHistoryDlgEx dialog;
     connect(&dialog, &QHistoryDlgEx::sigShowMainWindow, &m_screen, &QWidget::show);
     if (m_screen.m_pMainWindow)

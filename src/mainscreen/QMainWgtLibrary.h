@@ -44,6 +44,8 @@ public:
     // Returns once every entry handed over so far is in the library file, but for those whose part
     // or file the engine still finishes after a few seconds: those are returned.
     QStringList finishHistoryWrites();
+    // The same, waiting for the parts for partsWaitMs at most.
+    QStringList finishHistoryWrites(int partsWaitMs);
     // The entries waiting for the event loop go to the writer now.
     void flushHistoryChunks();
     void OnHistoryDlg();
@@ -55,6 +57,10 @@ public:
     // Tells text over the main screen in a box that waits for no answer and closes by itself once
     // every one of parts is listed.
     void tellUntilListed(const QString &text, const QStringList &parts);
+    // Names the parts still being finished or written (with what their folder has still to take) in
+    // a box over the window, which closes by itself once they are listed; none while the program
+    // ends.
+    void tellUnfinished(QWidget *over);
 
 private:
     struct WriterResults;
@@ -67,11 +73,10 @@ private:
     void takeWriterResults();
     // Hands the entries whose file is final now over to the writer.
     void lookForFinalFiles();
+    // Some file the engine writes is far behind its recording: its folder is slow or does not answer.
+    static bool writesLag();
     // The parts not listed because the engine still finishes them, as they stand now.
     QStringList unfinishedParts() const;
-    // Names those parts in a box over the window, which closes by itself once they are listed; none
-    // while the program ends.
-    void tellUnfinished(QWidget *over);
     // Completes the recordings (see pendingrecordings::recover) on the writer's thread, after the
     // entries handed over before them; those whose disk has no room come back to wait for it.
     void completeRecordings(const QList<pendingrecordings::Named> &recordings);

@@ -27,6 +27,7 @@
 #include "mainscreen/SelectRecordInputWgt.h"
 #include "platform/X11Windows.h"
 #include "record/QRecordObject.h"
+#include "record/RecordFolderLag.h"
 #include "schedule/QRecordTaskCtrl.h"
 #include "screenshot/ui/QDrawScreenWgt.h"
 #include "screenshot/ui/QScreenShotHintDlg.h"
@@ -51,9 +52,11 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -110,6 +113,26 @@ bool refusedWithoutCatalogue(QWidget *parent)
     writeLog("[UI] No recording: %s", problem.toUtf8().constData());
     showError(parent, problem);
     return true;
+}
+
+// What look answers, when it does within wait: it runs on a thread of its own, detached, so that a
+// folder that does not answer holds that thread, never the window nor the program's end. A wait of
+// 0 does not look at all.
+std::optional<QString> answerWithin(std::function<QString()> look, std::chrono::milliseconds wait)
+{
+    if (wait.count() <= 0)
+        return std::nullopt;
+    struct Answer {
+        Guarded<std::optional<QString>> text;
+        std::condition_variable given;
+    };
+    const auto answer = std::make_shared<Answer>();
+    std::thread([answer, look = std::move(look)] {
+        answer->text.set(look());
+        answer->given.notify_all();
+    }).detach();
+    return *answer->text.lockAfterWait(
+        answer->given, wait, [](const std::optional<QString> &text) { return text.has_value(); });
 }
 
 QString oneLine(QString text)
@@ -220,27 +243,23 @@ QMainWgtRecording::QMainWgtRecording(QMainWgt &screen)
 
 QMainWgtRecording::~QMainWgtRecording() = default;
 
-bool QMainWgtRecording::ensureOutputFolder(int mode, QString *problem) const
+bool QMainWgtRecording::ensureOutputFolder(int mode, QString *problem, bool *answered) const
 {
+    if (answered)
+        *answered = true;
     if (mode > RecordModeScreenshot)
         return true;
-    const QString found = folderProblem(outputFolder(mode));
+    const QString folder = outputFolder(mode);
+    const std::optional<QString> found = answerWithin([folder] { return folderProblem(folder); }, kNamingWait);
+    if (!found) {
+        writeLog("[UI] The folder %s does not answer %lld ms after the look; it is taken as one that takes files",
+            folder.toUtf8().constData(), static_cast<long long>(kNamingWait.count()));
+        if (answered)
+            *answered = false;
+    }
     if (problem)
-        *problem = found;
-    return found.isEmpty();
-}
-
-bool QMainWgtRecording::buildOutputFilePath(QString &path) const
-{
-    path.clear();
-    const CurrentFormatParams *format = currentOutputFormat();
-    if (!format)
-        return false;
-    path = QMainWgt::makeOutputFilePath(
-        outputFolder(m_screen.currentMode()), format->suffix, QDateTime::currentDateTime());
-    if (!path.isEmpty() && outputPathFilter())
-        path = outputPathFilter()(path);
-    return !path.isEmpty();
+        *problem = found.value_or(QString());
+    return !found || found->isEmpty();
 }
 
 bool QMainWgtRecording::buildOutputFilePathWithin(QString &path, std::chrono::milliseconds wait, bool *answered) const
@@ -253,25 +272,8 @@ bool QMainWgtRecording::buildOutputFilePathWithin(QString &path, std::chrono::mi
         return false;
     const QString suffix = format->suffix;
     const QDateTime now = QDateTime::currentDateTime();
-    struct Naming {
-        Guarded<std::optional<QString>> path;
-        std::condition_variable named;
-    };
-    const auto naming = std::make_shared<Naming>();
-    if (wait.count() > 0) {
-        // Detached: a folder that does not answer holds this thread, never the window nor the
-        // program's end.
-        std::thread([naming, folder, suffix, now] {
-            naming->path.set(QMainWgt::makeOutputFilePath(folder, suffix, now));
-            naming->named.notify_all();
-        }).detach();
-    }
-    std::optional<QString> named;
-    {
-        const auto answer = naming->path.lockAfterWait(
-            naming->named, wait, [](const std::optional<QString> &answer) { return answer.has_value(); });
-        named = *answer;
-    }
+    const std::optional<QString> named
+        = answerWithin([folder, suffix, now] { return QMainWgt::makeOutputFilePath(folder, suffix, now); }, wait);
     if (named) {
         path = *named;
     } else {
@@ -298,13 +300,16 @@ void QMainWgtRecording::OnBtnRecord()
         return;
     }
     QString problem;
-    if (!ensureOutputFolder(mode, &problem)) {
+    bool answered = true;
+    if (!ensureOutputFolder(mode, &problem, &answered)) {
         const QString text = invalidPathText(problem);
         writeLog("[UI] The output folder of mode %d is refused; the user is told: %s", mode,
             oneLine(text).toUtf8().constData());
         showError(&m_screen, text);
         return;
     }
+    // The start names its file without looking into a folder that did not answer now.
+    m_folderSilentAtStart = !answered;
     if (mode == RecordModeWebcam && m_screen.m_webcam->m_pCameraToolbar)
         m_screen.m_webcam->m_pCameraToolbar->hide();
     if (mode != RecordModeGame) {
@@ -540,8 +545,13 @@ void QMainWgtRecording::StartRecord(bool bShowReciprocal)
 
     m_strLastRecordFile.clear();
     m_recordedParts.clear();
+    m_folderLagTold = 0;
+    // Nothing here waits for the folder: one that does not answer gets its file once it does, and
+    // the recording goes on meanwhile from the countdown's end.
     QString path;
-    if (!buildOutputFilePath(path)) {
+    bool answered = true;
+    const bool silentBefore = std::exchange(m_folderSilentAtStart, false);
+    if (!buildOutputFilePathWithin(path, silentBefore ? std::chrono::milliseconds(0) : kNamingWait, &answered)) {
         outputPathRefused();
         return;
     }
@@ -550,6 +560,8 @@ void QMainWgtRecording::StartRecord(bool bShowReciprocal)
         return;
     }
     m_strRecordingFile = path;
+    if (!answered && folderlag::takesNothing(QFileInfo(path).absolutePath()))
+        tellFolderLag(int(folderlag::Lag::Silent), path);
     // The meters' capture ends only now that the recording's own runs: while a sound source has
     // no low-latency reader, the server renders the sink's sound up to two seconds ahead, and a
     // reader that joins then hears nothing until its own time catches up with that.
@@ -667,8 +679,10 @@ void QMainWgtRecording::cutRecord()
     if (!startIntoNewFile(folderSilent, &answered))
         return;
     // The part cut off is finished, and the next one written, once the folder answers: the box
-    // goes by itself once the part is listed.
-    if (!answered && !m_strLastRecordFile.isEmpty())
+    // goes by itself once the part is listed. A folder that did not name the part in time may only
+    // be slow, taking the parts' pieces all along: that is told by the recording's watch instead.
+    if (!answered && !m_strLastRecordFile.isEmpty()
+        && folderlag::takesNothing(QFileInfo(m_strLastRecordFile).absolutePath()))
         m_screen.m_library->tellUntilListed(
             QMainWgt::tr("The folder of %1 does not answer, so the recording goes on, and its parts are written and "
                          "finished once the folder answers. Each is listed then, or completed at the next start.")
@@ -825,15 +839,21 @@ void QMainWgtRecording::stopRecording(StopCause cause, const std::function<StopN
     }
     // A file whose folder does not answer (a share that stalls) is closed in the background. The
     // library does not open on it: it would look at its entries' files in that folder and wait for
-    // it with the window. The user is told instead, by a box that goes once the file is listed.
+    // it with the window. The user is told instead, by a box that goes once the file is listed. A
+    // folder that answers, only more slowly than the recording was made, is writing the file: the
+    // library opens as after any stop, and a box over it names every part still being written.
     const QString unclosed = m_screen.m_pRecordObject->unfinishedStop();
-    if (!unclosed.isEmpty() && !m_bEnding)
+    const bool silent = !unclosed.isEmpty() && m_screen.m_pRecordObject->stopFolderSilent();
+    if (silent && !m_bEnding)
         m_screen.m_library->tellUntilListed(
             QMainWgt::tr("The folder of %1 does not answer, so the recording is not finished yet. It is listed once it "
                          "is, or completed at the next start.")
                 .arg(QDir::toNativeSeparators(unclosed)),
             { unclosed });
-    FinishRecordPreview(action == 0 && shown.openLibrary && unclosed.isEmpty());
+    const bool library = action == 0 && shown.openLibrary && !silent;
+    if (!unclosed.isEmpty() && !silent && !opensLibrary(library))
+        m_screen.m_library->tellUnfinished(&m_screen);
+    FinishRecordPreview(library);
     // After the library, which lists a task's recording under the task's mode; before a completion
     // action that may end the program with the settings saved.
     restoreUserMode();

@@ -64,6 +64,10 @@ public:
     // A sound source was lost while a recording with pictures goes on: the user is told once, in a
     // box that does not wait, and the recording keeps running.
     void tellSoundLost();
+    // The folder of path, being recorded into, takes the recording more slowly than it is made, or
+    // takes nothing (lag, a folderlag::Lag): the user is told in a box that does not wait, and goes
+    // by itself once the file is listed; the recording goes on.
+    void tellFolderLag(int lag, const QString &path);
     void RecordFailed();
     void WndRecordStopAccidently();
     void OnBtnAutoStop();
@@ -120,11 +124,11 @@ private:
     // the stop had told what it knew.
     void tellFailureAfterTheStop();
     // The mode's output folder is made when missing and takes a file; when not, problem (when
-    // given) says why.
-    bool ensureOutputFolder(int mode, QString *problem = nullptr) const;
-    bool buildOutputFilePath(QString &path) const;
-    // As buildOutputFilePath, but the folder is looked at off the GUI thread, for wait at most: a
-    // folder that has not answered by then (*answered false) gets the name without the look (its
+    // given) says why. Looked at off the GUI thread for a moment at most: a folder that has not
+    // answered by then is taken as one that will (*answered false, when given).
+    bool ensureOutputFolder(int mode, QString *problem = nullptr, bool *answered = nullptr) const;
+    // A new file's name in the mode's output folder, looked at off the GUI thread for wait at most:
+    // a folder that has not answered by then (*answered false) gets the name without the look (its
     // time stamp to the millisecond, a name no earlier part took).
     bool buildOutputFilePathWithin(QString &path, std::chrono::milliseconds wait, bool *answered) const;
     void switchRecordingUi(bool recording);
@@ -187,4 +191,6 @@ private:
     bool m_bEnding = false; // the program ends: no recording starts, no library window opens
     bool m_bAutoStopPopupShown = false;
     bool m_bSoundLossTold = false; // once per recording: a sound source was lost while it went on
+    int m_folderLagTold = 0; // the worst lag of its folder told of this recording (a folderlag::Lag)
+    bool m_folderSilentAtStart = false; // the look before the countdown found the folder not answering
 };

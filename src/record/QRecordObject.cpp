@@ -14,6 +14,7 @@
 #include "record/RecordAudioSources.h"
 #include "record/RecordCaptureArea.h"
 #include "record/RecordCaptureThread.h"
+#include "record/RecordFolderLag.h"
 #include "record/RecordFrameStep.h"
 #include "record/RecordOutputFile.h"
 #include "record/RecordPictures.h"
@@ -305,6 +306,8 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
     }
     m_failReported = false;
     m_failure = Failure::None;
+    m_lagTold = 0;
+    m_lagTicks = 0;
     m_fileWatch = std::make_shared<FileWatch>(outputPath);
     qDebug() << "timer Start:" << QDateTime::currentDateTime();
     if (m_mode == RecordModeWebcam)
@@ -570,6 +573,7 @@ void QRecordObject::stopRecord()
     m_pictures->waitForSnapshot();
     m_fileWatch.reset();
     m_stopUnfinished.clear();
+    m_stopFolderSilent = false;
     // A recorder whose stop is still closing its file is not stopped again.
     if (m_recorder && !m_stopping && nxc_recorder_get_state(m_recorder) != NXC_STATE_IDLE)
         finishStop();
@@ -609,9 +613,21 @@ void QRecordObject::finishStop()
         if (!own->finished) {
             own->waitedInVain = true;
             m_stopUnfinished = own->output.path();
-            writeLog("[UI] %s is not closed %lld ms after the stop; its disk does not answer. It is listed once it "
-                     "is, and stays pending until then",
-                m_stopUnfinished.toUtf8().constData(), static_cast<long long>(wait.count()));
+            // A folder that took a piece of the file lately answers, only slowly: the file is being
+            // written. One that took nothing while its bytes waited does not answer.
+            const QList<folderlag::PendingWrite> writes = folderlag::pendingWrites();
+            const folderlag::PendingWrite *write = folderlag::find(writes, m_stopUnfinished);
+            m_stopFolderSilent = write && write->bytesLeft > 0 && write->idleMs >= kStopSilentWait.count();
+            if (m_stopFolderSilent)
+                writeLog("[UI] %s is not closed %lld ms after the stop; its disk does not answer (it took nothing for "
+                         "%lld ms). It is listed once it is, and stays pending until then",
+                    m_stopUnfinished.toUtf8().constData(), static_cast<long long>(wait.count()),
+                    static_cast<long long>(write->idleMs));
+            else
+                writeLog("[UI] %s is not closed %lld ms after the stop; its folder takes it more slowly than it was "
+                         "recorded (%lld bytes left). It is listed once it is written, and stays pending until then",
+                    m_stopUnfinished.toUtf8().constData(), static_cast<long long>(wait.count()),
+                    static_cast<long long>(write ? write->bytesLeft : 0));
             return;
         }
         whole = own->whole;
@@ -902,6 +918,33 @@ void QRecordObject::onTimeTick()
         m_recordedTime = time;
         emit emitRecordTime(uint64_t(time));
     }
+    watchFolderLag();
+}
+
+void QRecordObject::watchFolderLag()
+{
+    // Once a second is soon enough for a lag of seconds; the look takes the engine's locks only.
+    constexpr int kTicksPerLook = 10;
+    if (++m_lagTicks % kTicksPerLook != 0 || m_output.path().isEmpty())
+        return;
+    const QList<folderlag::PendingWrite> writes = folderlag::pendingWrites();
+    const folderlag::PendingWrite *write = folderlag::find(writes, m_output.path());
+    if (!write)
+        return;
+    const folderlag::Lag lag = folderlag::lagOf(*write);
+    if (int(lag) <= m_lagTold)
+        return;
+    m_lagTold = int(lag);
+    const QByteArray path = m_output.path().toUtf8();
+    if (lag == folderlag::Lag::Silent)
+        writeLog("[UI] the folder of %s does not answer: it took nothing for %lld ms while %lld bytes of the "
+                 "recording waited; the recording goes on and is written once it answers",
+            path.constData(), static_cast<long long>(write->idleMs), static_cast<long long>(write->bytesLeft));
+    else
+        writeLog("[UI] the folder of %s takes the recording more slowly than it is made: %lld bytes wait, the oldest "
+                 "for %lld ms; the file lags behind the recording",
+            path.constData(), static_cast<long long>(write->bytesLeft), static_cast<long long>(write->behindMs));
+    emit sigFolderLags(int(lag), m_output.path());
 }
 
 bool QRecordObject::reportTrouble()

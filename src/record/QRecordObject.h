@@ -124,6 +124,13 @@ public:
     static constexpr std::chrono::milliseconds kStopCloseWait { 2000 };
     // The file of the last stop when its close was not done in that time; empty otherwise.
     QString unfinishedStop() const { return m_stopUnfinished; }
+    // That file's folder took nothing during the stop's wait: it does not answer. Otherwise it takes
+    // the file, only more slowly than the recording was made.
+    bool stopFolderSilent() const { return m_stopFolderSilent; }
+    // A folder that took nothing for most of the stop's wait while the file's bytes waited does not
+    // answer; one that answers, however slowly, takes a piece of the file far more often (a piece
+    // is 64 KiB at most, a fraction of a second even at a few hundred kB/s).
+    static constexpr std::chrono::milliseconds kStopSilentWait { kStopCloseWait * 3 / 4 };
 
     QString pendingClickSound() const;
     void setPendingClickSound(const QString &path);
@@ -168,6 +175,9 @@ signals:
     void emitAccidentStop();
     void emitSnapshot(QString path);
     void emitFilterWindowFail();
+    // The folder of the recording's file (path) takes it more slowly than it is made, or takes nothing
+    // at all (lag, a folderlag::Lag): told once each while recording, the worse after the milder.
+    void sigFolderLags(int lag, QString path);
     // A part's file is finished and can be described (fillRecordFileInfo): a stop's at once, a
     // split's once the engine has finished it in the background; in the order of the parts.
     void sigRecordStopAndSaveFileInfo();
@@ -184,6 +194,8 @@ private:
     // Hands the capture thread the area, the windows to leave out and the webcam picture's look.
     void handOver(const QRect &area);
     void onTimeTick();
+    // Tells once of a folder that falls behind the recording or stops answering (sigFolderLags).
+    void watchFolderLag();
     // The two halves of reportTrouble; each true when it found its trouble.
     bool reportEngineFailure();
     // The file gone: looked at now, or as the last look off the GUI thread found it.
@@ -297,6 +309,11 @@ private:
     struct FileWatch;
     std::shared_ptr<FileWatch> m_fileWatch; // the file being recorded into, while it is
     QString m_stopUnfinished;
+    bool m_stopFolderSilent = false;
+    // What sigFolderLags told of this recording so far (a folderlag::Lag), and the time ticks since
+    // the last look at the engine's list.
+    int m_lagTold = 0;
+    int m_lagTicks = 0;
     bool m_folderSilent = false;
     // The last stop's part while m_recorder may still be closing its file.
     std::shared_ptr<EndedPart> m_stopping;

@@ -9,7 +9,9 @@
 // is known to be on the screen (a round trip) before the next is taken; one that stood there for
 // kStoodMs or more (this process or the X server got no processor meanwhile) is printed as
 // "stood <reading> <next reading>", so that a test tells the screen's own stops from a capture's.
-// Usage: clock_window <x> <y> <w> <h> [time]
+// With "noise" after the place, the window is filled with new random pixels 25 times a second, a
+// picture that no encoder makes small: a recording of it outruns a slow disk.
+// Usage: clock_window <x> <y> <w> <h> [time|noise]
 // Prints "window <id>" once mapped and "tick <n>" each time the band has been filled anew.
 #include <xcb/xcb.h>
 
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -68,11 +71,35 @@ int showTime(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window, xcb
     return 0;
 }
 
+// Fills the window with random pixels every tick until the connection breaks.
+int showNoise(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window, xcb_gcontext_t gc, int w, int h)
+{
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    uint32_t state = 0x9e3779b9u;
+    while (!xcb_connection_has_error(c)) {
+        for (uint32_t &pixel : pixels) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            pixel = state & 0xffffff;
+        }
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, uint16_t(w), uint16_t(h), 0, 0, 0, screen->root_depth,
+            uint32_t(pixels.size() * sizeof(uint32_t)), reinterpret_cast<const uint8_t *>(pixels.data()));
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // drawn by now
+        while (xcb_generic_event_t *event = xcb_poll_for_event(c))
+            free(event);
+        usleep(kTickUs);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 5 && !(argc == 6 && strcmp(argv[5], "time") == 0))
+    const bool time = argc == 6 && strcmp(argv[5], "time") == 0;
+    const bool noise = argc == 6 && strcmp(argv[5], "noise") == 0;
+    if (argc != 5 && !time && !noise)
         return 2;
     const int x = atoi(argv[1]), y = atoi(argv[2]), w = atoi(argv[3]), h = atoi(argv[4]);
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
@@ -107,8 +134,10 @@ int main(int argc, char **argv)
     std::printf("window %u\n", window);
     std::fflush(stdout);
 
-    if (argc == 6)
+    if (time)
         return showTime(c, screen, window, gc, w, h);
+    if (noise)
+        return showNoise(c, screen, window, gc, w, h);
 
     const xcb_rectangle_t band = { 0, int16_t(h / 3), uint16_t(w), uint16_t(h / 3) };
     for (int tick = 0; !xcb_connection_has_error(c); ++tick) {

@@ -2,7 +2,9 @@
 // server or device goes: the window keeps answering, the stop takes effect at its press, the user
 // hears that the file waits for its folder, and once the folder answers again the file is whole
 // and listed. The folder is a FUSE mirror whose daemon is stopped (tests/common/stallfs.c), and,
-// where FUSE cannot mount, the engine's writes held by its test hook (VIDORRA_HOLD_WRITES).
+// where FUSE cannot mount, the engine's writes held by its test hook (VIDORRA_HOLD_WRITES). A
+// folder that answers, but takes the recording more slowly than it is made (the mirror throttled),
+// is told as such while recording, and its stop opens the library as any stop does.
 #include "QuietRecording.h"
 #include "common/ClockReadings.h"
 #include "common/DesktopDriver.h"
@@ -11,13 +13,21 @@
 
 #include "app/MainWindow.h"
 #include "app/base/AppPaths.h"
+#include "app/base/Log.h"
+#include "common/BusyLoops.h"
+#include "common/ChosenFormat.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "config/RecordMode.h"
 #include "engine/nxc_record.h"
+#include "library/QHistoryChunk.h"
+#include "library/ui/QHistoryDlgEx.h"
+#include "library/ui/QHistoryListWgtEx.h"
+#include "library/ui/QHistoryModelEx.h"
 #include "mainscreen/QMainWgt.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
 #include "record/QRecordObject.h"
+#include "screenshot/ui/QCountButtonEx.h"
 #include "ui/controls/QLVComboBox.h"
 #include "ui/frame/QLVMessageBox.h"
 #include "ui/style/QLVBaseButton.h"
@@ -52,6 +62,17 @@ constexpr double kLongestStillMs = 1500;
 // A program that waits for the folder is let go this long after the stall began, so that the test
 // fails rather than hangs; far beyond every bound above.
 constexpr int kWatchdogMs = 45000;
+// The slow folder's rate, in bytes a second: far below what a recording of the noise window makes
+// (megabytes a second), and fast enough that each piece the engine writes (64 KiB at most) goes in
+// well within a second, as a folder that answers takes it.
+constexpr qint64 kSlowRate = 400000;
+// What the slow folder takes to be given every part of a few seconds of noise, with time to spare.
+constexpr int kPartsListedMs = 120000;
+// A folder slower than its recording is told of once its file lags this much, with time to spare.
+constexpr int kLagToldMs = 15000;
+// A start waits for a folder that does not answer for moments (a look at it, then its file's
+// header), never for the folder itself: the window answers within this.
+constexpr qint64 kStartAnswerMs = 3000;
 
 // Stalls and resumes the output folder; resume may come from another thread.
 struct Stall {
@@ -95,6 +116,7 @@ class AnswerProbe {
 public:
     void start()
     {
+        m_readyWaitBefore = testsupport::ownReadyWaitMs();
         m_clock.start();
         m_last = 0;
         m_longest = 0;
@@ -106,6 +128,9 @@ public:
         tick();
         return m_longest;
     }
+    // What a busy machine kept the GUI thread waiting for a processor since start(): a bound on
+    // what the program waits for is late by that much.
+    qint64 heldBackMs() const { return qint64(testsupport::ownReadyWaitMs() - m_readyWaitBefore); }
 
 private:
     void tick()
@@ -118,6 +143,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    double m_readyWaitBefore = 0;
 };
 
 QList<QLVMessageBox *> shownBoxes()
@@ -127,6 +153,27 @@ QList<QLVMessageBox *> shownBoxes()
         if (auto *box = qobject_cast<QLVMessageBox *>(widget); box && box->isVisible())
             shown << box;
     return shown;
+}
+
+// The texts of the boxes shown now that contain words.
+QStringList shownSaying(const QString &words)
+{
+    QStringList texts;
+    for (QLVMessageBox *box : shownBoxes())
+        if (box->text().contains(words))
+            texts << box->text();
+    return texts;
+}
+
+// What ffmpeg says decoding the whole file; empty when it decodes cleanly.
+QByteArray decodeErrors(const QString &file)
+{
+    QProcess decode;
+    decode.start(QStringLiteral("ffmpeg"), { "-v", "error", "-i", file, "-f", "null", "-" });
+    if (!decode.waitForFinished(60000))
+        return "ffmpeg did not finish decoding " + file.toUtf8();
+    const QByteArray errors = decode.readAllStandardError().trimmed();
+    return decode.exitCode() == 0 || !errors.isEmpty() ? errors : QByteArray("ffmpeg failed on ") + file.toUtf8();
 }
 
 } // namespace
@@ -148,10 +195,19 @@ private slots:
     }
     void cutLosesNothingWhileTheFolderStalls_data() { stalledFolders(); }
     void cutLosesNothingWhileTheFolderStalls() { pressWhileTheFolderStalls(QStringLiteral("cut")); }
+    void slowFolderIsToldOnceWhileRecording();
+    void slowFolderOpensTheLibraryNamingEveryPartStillWritten();
+    void startDoesNotWaitForTheFolder_data();
+    void startDoesNotWaitForTheFolder();
+    void libraryOpensWhileTheFolderStalls();
 
 private:
-    // The folder on the FUSE mirror, or empty with the reason it cannot mount in *why.
-    QString mountShare(QString *why);
+    // The folder on the FUSE mirror, taking writeRate bytes a second when above 0, or empty with the
+    // reason it cannot mount in *why.
+    QString mountShare(QString *why, qint64 writeRate = 0);
+    // Shows the clock window at the screen's corner in mode ("time", "noise"), where the recordings
+    // of openRecorder are, until the test ends.
+    bool showClock(const char *mode);
     // The output folder, on the FUSE mirror or with its writes held in the engine, and how it is
     // stalled; empty with the reason in *why when it cannot be had.
     QString stallableFolder(bool fuse, Stall *stall, QString *why);
@@ -164,6 +220,7 @@ private:
     std::unique_ptr<MainWindow> openRecorder(const QString &folder);
     QTemporaryDir m_dir;
     testsupport::MirroredShare m_share;
+    std::unique_ptr<QProcess> m_clock;
     int m_folders = 0; // each row records into a folder of its own
 };
 
@@ -180,15 +237,20 @@ void tst_StalledShare::initTestCase()
 void tst_StalledShare::cleanup()
 {
     qunsetenv("VIDORRA_HOLD_WRITES");
+    if (m_clock) {
+        m_clock->kill();
+        m_clock->waitForFinished(5000);
+        m_clock.reset();
+    }
     m_share.unmount();
 }
 
-QString tst_StalledShare::mountShare(QString *why)
+QString tst_StalledShare::mountShare(QString *why, qint64 writeRate)
 {
     // A share of its own each time: the last one may still be going.
     const QString source = m_dir.filePath(QStringLiteral("share-source-%1").arg(++m_folders));
     const QString mountPoint = m_dir.filePath(QStringLiteral("share-%1").arg(m_folders));
-    if (!m_share.mount(source, mountPoint, 0, why))
+    if (!m_share.mount(source, mountPoint, writeRate, why))
         return QString();
     const QString folder = mountPoint + QStringLiteral("/recordings");
     return QDir().mkpath(folder) ? folder : QString();
@@ -210,6 +272,16 @@ QString tst_StalledShare::stallableFolder(bool fuse, Stall *stall, QString *why)
     stall->stall = [flag] { QFile(flag).open(QIODevice::WriteOnly); };
     stall->resume = [flag] { QFile::remove(flag); };
     return m_dir.filePath(QStringLiteral("held-%1").arg(++m_folders));
+}
+
+bool tst_StalledShare::showClock(const char *mode)
+{
+    m_clock = std::make_unique<QProcess>();
+    QProcess *clock = m_clock.get();
+    clock->start(testsupport::testBinary(QStringLiteral("clock_window")), { "0", "0", "320", "240", mode });
+    return clock->waitForStarted(testsupport::kDesktopAnswerMs)
+        && QTest::qWaitFor([clock] { return clock->canReadLine(); }, testsupport::kDesktopAnswerMs)
+        && clock->readLine().startsWith("window ");
 }
 
 std::unique_ptr<MainWindow> tst_StalledShare::openRecorder(const QString &folder)
@@ -319,11 +391,8 @@ void tst_StalledShare::stopTakesEffectAtThePressWhileTheFolderStalls()
 
     // Once the folder answers, the file is finished whole and listed once.
     QTRY_COMPARE_WITH_TIMEOUT(testsupport::xpath(QMainWgt::historyFilePath(), query), QStringLiteral("1"), 60000);
-    QProcess decode;
-    decode.start(QStringLiteral("ffmpeg"), { "-v", "error", "-i", file, "-f", "null", "-" });
-    QVERIFY(decode.waitForFinished(60000));
-    const QByteArray errors = decode.readAllStandardError().trimmed();
-    QVERIFY2(decode.exitCode() == 0 && errors.isEmpty(), errors.constData());
+    const QByteArray errors = decodeErrors(file);
+    QVERIFY2(errors.isEmpty(), errors.constData());
     // It holds the time until the press, not until the folder came back: the pictures and sound on
     // their way at the press add less than half a second.
     const double length = testsupport::mediaLengths(file).ffprobe;
@@ -359,14 +428,7 @@ void tst_StalledShare::pressWhileTheFolderStalls(const QString &action)
     const QString folder = stallableFolder(fuse, &stall, &why);
     if (folder.isEmpty())
         QSKIP(qPrintable(why));
-    QProcess clock;
-    clock.start(testsupport::testBinary(QStringLiteral("clock_window")), { "0", "0", "320", "240", "time" });
-    QTRY_VERIFY_WITH_TIMEOUT(clock.canReadLine(), testsupport::kDesktopAnswerMs);
-    QVERIFY(clock.readLine().startsWith("window "));
-    const auto stopClock = qScopeGuard([&clock] {
-        clock.kill();
-        clock.waitForFinished(5000);
-    });
+    QVERIFY(showClock("time"));
     auto window = openRecorder(folder);
     QVERIFY(window);
     QMainWgt *screen = window->mainScreen();
@@ -444,11 +506,8 @@ void tst_StalledShare::pressWhileTheFolderStalls(const QString &action)
     for (const QString &part : parts) {
         const QString query = QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(part);
         QTRY_COMPARE_WITH_TIMEOUT(testsupport::xpath(QMainWgt::historyFilePath(), query), QStringLiteral("1"), 60000);
-        QProcess decode;
-        decode.start(QStringLiteral("ffmpeg"), { "-v", "error", "-i", part, "-f", "null", "-" });
-        QVERIFY(decode.waitForFinished(60000));
-        const QByteArray errors = decode.readAllStandardError().trimmed();
-        QVERIFY2(decode.exitCode() == 0 && errors.isEmpty(), errors.constData());
+        const QByteArray errors = decodeErrors(part);
+        QVERIFY2(errors.isEmpty(), errors.constData());
         // The screen's clock moves in every stretch of it: nothing the screen showed was lost.
         const clockbars::Pacing pacing = clockbars::pacingOf(clockbars::clockReadings(part, QRect(0, 0, 320, 240)), 30);
         QVERIFY2(
@@ -461,6 +520,308 @@ void tst_StalledShare::pressWhileTheFolderStalls(const QString &action)
     // The box that told of the folder went by itself once the files were listed.
     QTRY_VERIFY_WITH_TIMEOUT(shownBoxes().isEmpty(), testsupport::kDesktopAnswerMs);
     QTRY_VERIFY(window->isVisible());
+}
+
+// A folder that answers, but takes the recording more slowly than it is made: the user is told
+// while recording, once, which folder it is and what it does to the recording, in a box that waits
+// for no answer, and the log says it too; the recording runs on.
+void tst_StalledShare::slowFolderIsToldOnceWhileRecording()
+{
+    QFile::remove(QMainWgt::historyFilePath());
+    QString why;
+    const QString folder = mountShare(&why, kSlowRate);
+    if (folder.isEmpty())
+        QSKIP(qPrintable(why));
+    QVERIFY(showClock("noise"));
+    QTemporaryDir logDir;
+    const QString logPath = logDir.filePath(QStringLiteral("log.txt"));
+    setLogEnabled(true);
+    QVERIFY(openLogFile(logPath.toLocal8Bit().constData(), false, true));
+    const auto logOff = qScopeGuard([] {
+        closeLogFile();
+        setLogEnabled(false);
+    });
+    auto window = openRecorder(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+
+    const QString slow = QStringLiteral("more slowly than it is made");
+    QTRY_VERIFY_WITH_TIMEOUT(!shownSaying(slow).isEmpty(), kLagToldMs);
+    const QString told = shownSaying(slow).first();
+    QVERIFY2(told.contains(QDir::toNativeSeparators(folder)), qPrintable(told));
+    QVERIFY2(!told.contains(QStringLiteral("does not answer")), qPrintable(told));
+    // Told without holding anything: the recording and its toolbar run on.
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(screen->getRecordState(), 1);
+    const QString timeAtNotice = toolbar->timeText();
+    QTest::qWait(3000);
+    QVERIFY(toolbar->timeText() > timeAtNotice);
+    QCOMPARE(shownSaying(slow).size(), 1);
+    QVERIFY2(testsupport::readFile(logPath).contains("takes the recording more slowly than it is made"),
+        testsupport::readFile(logPath).right(2000).constData());
+    QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
+    for (QLVMessageBox *box : shownBoxes())
+        box->close();
+}
+
+// A slow folder that answers all along is no folder that does not answer: its stop opens the library
+// as after any stop, with a box over it naming every part still being written (the parts cut before
+// too), which closes by itself once they are all listed.
+void tst_StalledShare::slowFolderOpensTheLibraryNamingEveryPartStillWritten()
+{
+    QFile::remove(QMainWgt::historyFilePath());
+    // Written as it goes, with no regular copy to make at the end through the slow folder.
+    QString why;
+    const QString folder = mountShare(&why, kSlowRate);
+    if (folder.isEmpty())
+        QSKIP(qPrintable(why));
+    QVERIFY(showClock("noise"));
+    auto window = openRecorder(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    currentProjectSetting()->general.bOpenHistory = true;
+    const auto press = [](QWidget *button) {
+        return desktop::waitForShown(button) && desktop::click(desktop::centreOnScreen(button));
+    };
+    QVERIFY(press(screen->recordButton()));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+    for (int cut = 0; cut < 2; ++cut) {
+        QTest::qWait(1000);
+        const nxc_recorder *before = screen->recordObject()->recorder();
+        QVERIFY(press(toolbar->m_btnCut));
+        QTRY_VERIFY_WITH_TIMEOUT(screen->recordObject()->recorder() != before, testsupport::kDesktopAnswerMs);
+    }
+    QTest::qWait(1000);
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::filesIn(folder).size(), 3, testsupport::kDesktopAnswerMs);
+    const QStringList parts = testsupport::filesIn(folder);
+
+    // What the library shows and what is over it, seen from within its own event loop.
+    QElapsedTimer sinceStop;
+    qint64 openedAfterMs = -1;
+    QString namedOver;
+    QStringList wrong;
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        auto *dialog = qobject_cast<QHistoryDlgEx *>(QApplication::activeModalWidget());
+        if (!dialog && sinceStop.elapsed() < testsupport::kDesktopAnswerMs)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!dialog || !desktop::waitForShown(dialog)) {
+            wrong << QStringLiteral("the library did not open");
+            return;
+        }
+        openedAfterMs = sinceStop.elapsed();
+        const QString writing = QStringLiteral("still being finished");
+        if (!QTest::qWaitFor([&] { return !shownSaying(writing).isEmpty(); }, testsupport::kDesktopAnswerMs))
+            wrong << QStringLiteral("no box names the parts still being written");
+        else
+            namedOver = shownSaying(writing).first();
+        if (!shownSaying(QStringLiteral("does not answer")).isEmpty())
+            wrong << shownSaying(QStringLiteral("does not answer")).first();
+        // Once every part is listed, the box has nothing more to say.
+        const auto allListed = [&parts] {
+            for (const QString &part : parts)
+                if (testsupport::xpath(QMainWgt::historyFilePath(),
+                        QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(part))
+                    != QLatin1String("1"))
+                    return false;
+            return true;
+        };
+        if (!QTest::qWaitFor(allListed, kPartsListedMs)) {
+            QStringList sizes;
+            for (const QString &part : parts)
+                sizes << QString::number(QFileInfo(part).size());
+            wrong << QStringLiteral("the parts were not all listed once (%1 bytes)").arg(sizes.join(QLatin1Char(' ')));
+        } else if (!QTest::qWaitFor([&] { return shownSaying(writing).isEmpty(); }, testsupport::kDesktopAnswerMs))
+            wrong << QStringLiteral("the box stayed once every part was listed");
+        dialog->reject();
+    });
+    poll->start();
+    sinceStop.start();
+    QVERIFY(press(toolbar->m_btnStop));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(openedAfterMs >= 0 || !wrong.isEmpty(), 180000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 180000);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    // Opened as after a stop on a fast folder, without waiting for the parts: the box over it named
+    // every one of them as still being written.
+    // Named with what their folder has still to take.
+    QVERIFY2(namedOver.contains(QStringLiteral("left to write")), qPrintable(namedOver));
+    for (const QString &part : parts)
+        QVERIFY2(namedOver.contains(QDir::toNativeSeparators(part)), qPrintable(namedOver));
+    for (const QString &part : parts) {
+        const QByteArray errors = decodeErrors(part);
+        QVERIFY2(errors.isEmpty(), errors.constData());
+    }
+    for (QLVMessageBox *box : shownBoxes())
+        box->close();
+}
+
+void tst_StalledShare::startDoesNotWaitForTheFolder_data()
+{
+    QTest::addColumn<bool>("stalled");
+    // A Matroska header is hundreds of bytes: at 5 bytes a second its folder takes minutes for it.
+    QTest::newRow("folder that takes 5 bytes a second") << false;
+    QTest::newRow("share whose daemon is stopped") << true;
+}
+
+// The start on a folder that is slow or does not answer: the window answers all along, the recording
+// runs from the press (what the screen shows from then on is in it), and a folder that does not
+// answer is told of at once.
+void tst_StalledShare::startDoesNotWaitForTheFolder()
+{
+    QFETCH(bool, stalled);
+    QFile::remove(QMainWgt::historyFilePath());
+    QString why;
+    const QString folder = mountShare(&why, stalled ? 0 : 5);
+    if (folder.isEmpty())
+        QSKIP(qPrintable(why));
+    const pid_t daemon = m_share.daemon();
+    // Matroska writes its header at the start (an MP4 of the program delays it to its first
+    // fragment). The program's data folder, where the format is kept, takes its name from the first
+    // main window.
+    openRecorder(folder).reset();
+    QVERIFY(chosenformat::choose(false, QStringLiteral("MKV")));
+    const auto formatBack = qScopeGuard([] { chosenformat::forget(); });
+    auto window = openRecorder(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    const std::function<void()> resume = [daemon] { ::kill(daemon, SIGCONT); };
+    const auto resumed = qScopeGuard(resume);
+    Watchdog watchdog(kWatchdogMs, resume);
+    if (stalled)
+        ::kill(daemon, SIGSTOP);
+    QVERIFY(desktop::waitForShown(screen->recordButton()));
+    AnswerProbe probe;
+    probe.start();
+    QElapsedTimer sincePress;
+    sincePress.start();
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->recordObject()->recorder(), testsupport::kDesktopAnswerMs);
+    const qint64 startedAfterMs = sincePress.elapsed();
+    QVERIFY2(!watchdog.fired, "the start waited for the folder until the test let it go");
+    if (stalled) {
+        QTRY_VERIFY_WITH_TIMEOUT(!shownSaying(QStringLiteral("does not answer")).isEmpty(), kStartAnswerMs);
+        QVERIFY2(shownSaying(QStringLiteral("does not answer")).first().contains(QDir::toNativeSeparators(folder)),
+            qPrintable(shownSaying(QStringLiteral("does not answer")).first()));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+    // The recording's clock runs from the press, whatever the folder does.
+    QTest::qWait(2000);
+    const double recorded = nxc_recorder_get_time(screen->recordObject()->recorder()) / 1e6;
+    const qint64 longest = probe.longestMs();
+    QVERIFY2(longest < kStartAnswerMs + probe.heldBackMs(),
+        qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(longest)));
+    QVERIFY2(recorded > (sincePress.elapsed() - startedAfterMs) / 1e3 - 0.5 && recorded > 1.5,
+        qPrintable(
+            QStringLiteral("%1 s recorded in the %2 ms since the press").arg(recorded).arg(sincePress.elapsed())));
+    QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
+    QVERIFY2(probe.longestMs() < kAnswerBoundMs, qPrintable(QStringLiteral("%1 ms").arg(probe.longestMs())));
+    for (QLVMessageBox *box : shownBoxes())
+        box->close();
+}
+
+// The library opened while the folder of its entries does not answer: the window is there at once,
+// its rows show what the library file holds, and once the folder answers they show what is there
+// (here: the file was deleted behind the share's back before it stalled, so its row is marked).
+void tst_StalledShare::libraryOpensWhileTheFolderStalls()
+{
+    QFile::remove(QMainWgt::historyFilePath());
+    QString why;
+    const QString folder = mountShare(&why);
+    if (folder.isEmpty())
+        QSKIP(qPrintable(why));
+    const pid_t daemon = m_share.daemon();
+    auto window = openRecorder(folder);
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->timeText() >= QLatin1String("00:00:01"), testsupport::kDesktopAnswerMs);
+    QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
+    QCOMPARE(testsupport::filesIn(folder).size(), 1);
+    const QString file = testsupport::filesIn(folder).first();
+    QTRY_COMPARE_WITH_TIMEOUT(testsupport::xpath(QMainWgt::historyFilePath(),
+                                  QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file)),
+        QStringLiteral("1"), testsupport::kDesktopAnswerMs);
+    // Gone from the share's own disk, which its mirror shows once it answers.
+    QVERIFY(QFile::remove(m_dir.filePath(
+        QStringLiteral("share-source-%1/recordings/%2").arg(m_folders).arg(QFileInfo(file).fileName()))));
+    QVERIFY(desktop::waitForShown(screen->historyButton()));
+
+    const std::function<void()> resume = [daemon] { ::kill(daemon, SIGCONT); };
+    const auto resumed = qScopeGuard(resume);
+    Watchdog watchdog(kWatchdogMs, resume);
+    ::kill(daemon, SIGSTOP);
+    AnswerProbe probe;
+    probe.start();
+    QElapsedTimer sinceClick;
+    qint64 openedAfterMs = -1;
+    qint64 heldBackMs = 0;
+    qint64 longestBeforeAnswer = -1;
+    bool markedWhileStalled = true;
+    bool markedOnceAnswered = false;
+    QStringList rows;
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        auto *dialog = qobject_cast<QHistoryDlgEx *>(QApplication::activeModalWidget());
+        if (!dialog && sinceClick.elapsed() < testsupport::kDesktopAnswerMs)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!dialog || !desktop::waitForShown(dialog))
+            return;
+        openedAfterMs = sinceClick.elapsed();
+        heldBackMs = probe.heldBackMs();
+        const QHistorySortModelEx *sorted = dialog->historyList()->sortModel();
+        const auto entry = [&]() -> const QHistoryChunk * {
+            for (int row = 0; row < sorted->rowCount(); ++row)
+                if (const QHistoryChunk *chunk = QHistoryModelEx::chunkOf(sorted->mapToSource(sorted->index(row, 0)));
+                    chunk && chunk->filePath() == file)
+                    return chunk;
+            return nullptr;
+        };
+        for (int row = 0; row < sorted->rowCount(); ++row)
+            rows << QHistoryModelEx::chunkOf(sorted->mapToSource(sorted->index(row, 0)))->filePath();
+        QTest::qWait(1000);
+        markedWhileStalled = entry() && entry()->isHighlighted();
+        longestBeforeAnswer = probe.longestMs();
+        resume();
+        markedOnceAnswered
+            = QTest::qWaitFor([&] { return entry() && entry()->isHighlighted(); }, testsupport::kDesktopAnswerMs);
+        dialog->reject();
+    });
+    poll->start();
+    sinceClick.start();
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->historyButton())));
+    QTRY_VERIFY_WITH_TIMEOUT(openedAfterMs >= 0, kWatchdogMs + testsupport::kDesktopAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), testsupport::kDesktopAnswerMs);
+    QVERIFY2(!watchdog.fired, "the library waited for the stalled folder until the test let it go");
+    QVERIFY2(openedAfterMs < kStartAnswerMs + heldBackMs,
+        qPrintable(QStringLiteral("opened %1 ms after the click, %2 ms of them waiting for a processor")
+                       .arg(openedAfterMs)
+                       .arg(heldBackMs)));
+    QVERIFY2(longestBeforeAnswer < kStartAnswerMs + probe.heldBackMs(),
+        qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(longestBeforeAnswer)));
+    QVERIFY2(rows.contains(file), qPrintable(rows.join(QLatin1Char(' '))));
+    QVERIFY2(!markedWhileStalled, "the row was marked before its folder answered");
+    QVERIFY2(markedOnceAnswered, "the row did not show its file gone once its folder answered");
 }
 
 QTEST_MAIN(tst_StalledShare)

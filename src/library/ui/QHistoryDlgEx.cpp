@@ -5,6 +5,7 @@
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "edit/QVideoEditingSettings.h"
+#include "library/EntryFileLook.h"
 #include "library/QHistoryChunk.h"
 #include "library/ui/QAudioID3TagDlg.h"
 #include "library/ui/QHistoryListWgtEx.h"
@@ -388,7 +389,10 @@ void QHistoryDlgEx::OnCurrentItemChanged(bool bSignle, int type, bool bSupportID
 
 void QHistoryDlgEx::OnPlayFile(const QString &path, bool bImage, bool bPlay, qint64 nSeekTime)
 {
-    m_fileMissing = !QFile::exists(path);
+    // A file whose folder does not answer is not opened: the player would wait for it with the
+    // window. It is shown once the folder answers (the list plays it again then).
+    const std::optional<HistoryFileStamp> looked = EntryFileLook::instance()->stampWithin(path);
+    m_fileMissing = !looked || !looked->exists;
     m_fileUnplayable = false;
     m_wgtPlay->setHidden(bImage || m_fileMissing);
     m_wgtPlayControl->setHidden(bImage && !m_fileMissing);

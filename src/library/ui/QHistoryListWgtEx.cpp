@@ -4,6 +4,7 @@
 #include "app/base/CAppInfo.h"
 #include "app/base/Log.h"
 #include "edit/QVideoEditingSettings.h"
+#include "library/EntryFileLook.h"
 #include "library/HistoryFileFigures.h"
 #include "library/HistoryTexts.h"
 #include "library/QHistoryManager.h"
@@ -97,6 +98,7 @@ QHistoryListWgtEx::QHistoryListWgtEx(QWidget *parent)
     initEmptyLabel();
     createMenu();
     initView();
+    connect(EntryFileLook::instance(), &EntryFileLook::folderAnswered, this, &QHistoryListWgtEx::lookAgain);
     loadLibrary();
 }
 
@@ -410,8 +412,11 @@ void QHistoryListWgtEx::ClickItemView(const QModelIndex &index)
     emit emitCurrentItemChanged(single, mediaFileTypeFromText(chunk->value(kMediaType).toString()), false);
     if (chunk == previous)
         return;
-    const bool exists = QFile::exists(chunk->filePath());
-    chunk->setHighlighted(!exists);
+    // A folder that does not answer leaves the row as the library file holds it.
+    const std::optional<HistoryFileStamp> looked = EntryFileLook::instance()->stampWithin(chunk->filePath());
+    const bool exists = !looked || looked->exists;
+    if (looked)
+        chunk->setHighlighted(!exists);
     emit emitPlayFile(chunk->filePath(), isImage(chunk), false, 0);
     emit emitEditSettings(QHistoryChunkEx::editSettingsOf(chunk));
     // Only a row the user picked is asked about. A row the program opens (the first row when the
@@ -423,6 +428,20 @@ void QHistoryListWgtEx::ClickItemView(const QModelIndex &index)
     m_manager->removeChunk(chunk, true);
     m_model.refreshAll();
     updateEmptyState();
+}
+
+void QHistoryListWgtEx::lookAgain(const QString &folder)
+{
+    if (m_unlookedFiles.isEmpty())
+        return;
+    const QVector<ChangedFile> changed = checkEntryFiles(folder);
+    m_model.refreshAll();
+    if (!changed.isEmpty())
+        readChangedFiles(changed);
+    // The row shown is shown again from its file, as it is now.
+    if (m_playing && EntryFileLook::answers(m_playing->filePath())
+        && QFileInfo(m_playing->filePath()).absolutePath() == folder)
+        emit emitPlayFile(m_playing->filePath(), isImage(m_playing), false, 0);
 }
 
 bool QHistoryListWgtEx::askRemoveMissing()
@@ -489,8 +508,11 @@ void QHistoryListWgtEx::showTableMenu(const QPoint &pos)
         action->setEnabled(single);
     // A file that is gone has nothing to trim or draw on.
     const QHistoryChunk *chunk = entryOfRow(m_historyView->indexAt(pos));
-    if (chunk && !QFileInfo::exists(chunk->filePath()))
-        m_actEdit->setEnabled(false);
+    if (chunk) {
+        const std::optional<HistoryFileStamp> looked = EntryFileLook::instance()->stampWithin(chunk->filePath());
+        if (!looked || !looked->exists)
+            m_actEdit->setEnabled(false);
+    }
     m_actDeleteAll->setEnabled(true);
     m_menu->popup(m_historyView->viewport()->mapToGlobal(pos));
 }

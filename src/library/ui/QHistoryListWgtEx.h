@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QSet>
 #include <QSharedPointer>
 #include <QVector>
 
@@ -176,7 +177,11 @@ private:
         bool getsThumbnail() const { return newContent && mediaType != QLatin1String("Audio"); }
     };
     static ChangedFile changedFileOf(const QHistoryChunk *chunk, bool newContent, bool figuresTaken = false);
-    QVector<ChangedFile> checkEntryFiles();
+    // Every entry, or (onlyFolder not null) those not looked at before whose folder answers now.
+    QVector<ChangedFile> checkEntryFiles(const QString &onlyFolder = QString());
+    // A folder that did not answer has answered: its entries are checked against their files, and
+    // the row shown is shown again.
+    void lookAgain(const QString &folder);
     // The reading thread reads the figures of every file first, then makes the thumbnails.
     void readChangedFiles(const QVector<ChangedFile> &files);
     // The thumbnail of a played file whose figures were taken already, made at once.
@@ -272,6 +277,9 @@ private:
     QThreadPool *m_playedReader = nullptr;
     std::atomic<bool> m_stopFileCheck { false };
     bool m_checkChangedEntries = false;
+    // The files of the entries whose folder did not answer a look: their rows show what the
+    // library file holds until it does.
+    QSet<QString> m_unlookedFiles;
     // The entries whose files' figures were taken and whose thumbnails are not yet made, by path,
     // with the stamp of the file the figures were taken from.
     QHash<QString, HistoryFileStamp> m_thumbnailsDue;

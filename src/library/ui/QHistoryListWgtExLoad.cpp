@@ -10,6 +10,7 @@
 #include "edit/QVideoEditingSettings.h"
 #include "engine/KillPoint.h"
 #include "engine/nxc_info.h"
+#include "library/EntryFileLook.h"
 #include "library/HistoryFileFigures.h"
 #include "library/QHistoryManager.h"
 #include "library/ui/QHistoryDelegateEx.h"
@@ -117,12 +118,22 @@ QHistoryListWgtEx::ChangedFile QHistoryListWgtEx::changedFileOf(
 // or written again by another program), and an entry whose stored length is no length, is to be
 // read again; the others are not opened. An entry stored before modification times were kept
 // takes its file's when the sizes agree.
-QVector<QHistoryListWgtEx::ChangedFile> QHistoryListWgtEx::checkEntryFiles()
+// Each stat is taken off the GUI thread: an entry whose folder does not answer within moments shows
+// what the library file holds, and is checked once the folder answers (lookAgain).
+QVector<QHistoryListWgtEx::ChangedFile> QHistoryListWgtEx::checkEntryFiles(const QString &onlyFolder)
 {
     QVector<ChangedFile> changed;
     const QHash<QString, HistoryFileStamp> noted = readThumbnailNote();
     for (QHistoryChunk *chunk : m_manager->chunks()) {
-        const HistoryFileStamp stamp = HistoryFileStamp::of(chunk->filePath());
+        if (!onlyFolder.isNull() && !m_unlookedFiles.contains(chunk->filePath()))
+            continue;
+        const std::optional<HistoryFileStamp> looked = EntryFileLook::instance()->stampWithin(chunk->filePath());
+        if (!looked) {
+            m_unlookedFiles.insert(chunk->filePath());
+            continue;
+        }
+        m_unlookedFiles.remove(chunk->filePath());
+        const HistoryFileStamp stamp = *looked;
         chunk->setHighlighted(!stamp.exists);
         const QHistoryChunk::FileCheck check = chunk->checkFile(stamp);
         if (check == QHistoryChunk::FileCheck::Changed) {
@@ -356,9 +367,11 @@ void QHistoryListWgtEx::showSavedEntries(const QList<QSharedPointer<QXMLElement>
 
 void QHistoryListWgtEx::attachEditSettings()
 {
+    // The tags of a file in a folder that does not answer are not read: the entry edits none.
     for (QHistoryChunk *chunk : m_manager->chunks())
-        chunk->setAttachedObject(
-            newEditSettings(chunk->filePath(), chunk->value(QStringLiteral("MediaType")).toString() == kAudio));
+        chunk->setAttachedObject(newEditSettings(chunk->filePath(),
+            chunk->value(QStringLiteral("MediaType")).toString() == kAudio
+                && !m_unlookedFiles.contains(chunk->filePath())));
 }
 
 void QHistoryListWgtEx::openFirstRow()
