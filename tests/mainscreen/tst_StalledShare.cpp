@@ -775,6 +775,7 @@ void tst_StalledShare::libraryOpensWhileTheFolderStalls()
     qint64 heldBackMs = 0;
     qint64 longestBeforeAnswer = -1;
     bool markedWhileStalled = true;
+    bool toldGoneWhileStalled = false;
     bool markedOnceAnswered = false;
     QStringList rows;
     auto *poll = new QTimer;
@@ -800,6 +801,8 @@ void tst_StalledShare::libraryOpensWhileTheFolderStalls()
         for (int row = 0; row < sorted->rowCount(); ++row)
             rows << QHistoryModelEx::chunkOf(sorted->mapToSource(sorted->index(row, 0)))->filePath();
         QTest::qWait(1000);
+        // The file shown while its folder is silent is never said to be gone.
+        toldGoneWhileStalled = dialog->isFileMissing() && !dialog->isFolderSilent();
         markedWhileStalled = entry() && entry()->isHighlighted();
         longestBeforeAnswer = probe.longestMs();
         resume();
@@ -813,6 +816,7 @@ void tst_StalledShare::libraryOpensWhileTheFolderStalls()
     QTRY_VERIFY_WITH_TIMEOUT(openedAfterMs >= 0, kWatchdogMs + testsupport::kDesktopAnswerMs);
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), testsupport::kDesktopAnswerMs);
     QVERIFY2(!watchdog.fired, "the library waited for the stalled folder until the test let it go");
+    QVERIFY2(!toldGoneWhileStalled, "the library said a file in the silent folder might be gone");
     QVERIFY2(openedAfterMs < kStartAnswerMs + heldBackMs,
         qPrintable(QStringLiteral("opened %1 ms after the click, %2 ms of them waiting for a processor")
                        .arg(openedAfterMs)

@@ -77,6 +77,12 @@ const QString &QHistoryDlgEx::missingFileText()
     return text;
 }
 
+const QString &QHistoryDlgEx::silentFolderText()
+{
+    static const QString text = tr("The folder of this file does not answer. The file is shown once it answers.");
+    return text;
+}
+
 const QString &QHistoryDlgEx::unplayableFileText()
 {
     static const QString text
@@ -393,6 +399,7 @@ void QHistoryDlgEx::OnPlayFile(const QString &path, bool bImage, bool bPlay, qin
     // window. It is shown once the folder answers (the list plays it again then).
     const std::optional<HistoryFileStamp> looked = EntryFileLook::instance()->stampWithin(path);
     m_fileMissing = !looked || !looked->exists;
+    m_folderSilent = !looked;
     m_fileUnplayable = false;
     m_wgtPlay->setHidden(bImage || m_fileMissing);
     m_wgtPlayControl->setHidden(bImage && !m_fileMissing);
@@ -786,7 +793,9 @@ void QHistoryDlgEx::paintEvent(QPaintEvent *event)
     painter.fillRect(QRect(0, h - kBottomStrip, w, kBottomStrip), kStripColor);
     painter.setPen(kDividerColor);
     painter.drawLine(w - kDividerX, kCaptionHeight, w - kDividerX, h);
-    if (m_fileMissing)
+    if (m_folderSilent)
+        paintFileNotice(painter, silentFolderText());
+    else if (m_fileMissing)
         paintFileNotice(painter, missingFileText());
     else if (m_fileUnplayable)
         paintFileNotice(painter, unplayableFileText());

@@ -43,6 +43,8 @@ public:
     void relayout() override;
 
     bool isFileMissing() const { return m_fileMissing; }
+    // The file shown is not looked at: its folder does not answer (it is shown once it does).
+    bool isFolderSilent() const { return m_folderSilent; }
     // The file shown is there, but the player could not open it.
     bool isFileUnplayable() const { return m_fileUnplayable; }
     bool isTrimMode() const { return m_trimMode; }
@@ -56,6 +58,7 @@ public:
     QImageControlWgt *imageBar() const { return m_wgtImageViewCtrl; }
 
     static const QString &missingFileText();
+    static const QString &silentFolderText();
     static const QString &unplayableFileText();
 
 signals:
@@ -139,6 +142,7 @@ private:
     QTimer *m_cursorTimer = nullptr;
     QImage *m_missingFileImage = nullptr;
     bool m_fileMissing = false;
+    bool m_folderSilent = false; // of m_fileMissing: not gone, its folder did not answer
     bool m_fileUnplayable = false;
     QIcon *m_ascendIcon = nullptr;
     QIcon *m_descendIcon = nullptr;
