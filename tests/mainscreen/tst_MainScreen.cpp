@@ -1358,7 +1358,7 @@ void tst_MainScreen::everyStopOffersItsAreaAmongTheRecentRegions()
     QCOMPARE(recordedFiles(folder).size(), 1);
 
     // First in the list, before the area recorded earlier, and so in the panel's menu.
-    const QString text = QStringLiteral("%1*%2").arg(recorded.width()).arg(recorded.height());
+    const QString text = QStringLiteral("%1x%2").arg(recorded.width()).arg(recorded.height());
     QCOMPARE(s->record.lstRecent.size(), 2);
     QCOMPARE(s->record.lstRecent.first().rect, recorded);
     QCOMPARE(s->record.lstRecent.first().text, text);

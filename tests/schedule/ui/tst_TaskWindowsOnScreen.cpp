@@ -607,6 +607,9 @@ private slots:
                 QCOMPARE(editor()->m_cmbScreen->itemText(1), QStringLiteral("Custom (x:100,y:120, 300 x 200)"));
                 QVERIFY(!editor()->magnifier()->isVisible());
                 QVERIFY(exposed(editor()));
+                // The overlay covered the screen: its unmap reaches the X server before the click,
+                // which would otherwise land on the overlay on a busy machine.
+                QVERIFY(desktop::syncWithX());
                 clickWidget(editor()->m_btnOk);
             });
         script.add("the first task added", [this] { return !editor()->isVisible() && m_list->rowCount() == 1; });
