@@ -374,7 +374,9 @@ bool aviStreams(const Bytes &head, const RiffChunk &headerList, size_t &totalFra
     for (const RiffChunk &list : chunks) {
         if (std::strcmp(list.type, "strl") != 0)
             continue;
-        const RiffChunk *header = findChunk(riffChunks(head, list.dataStart + 4, listEnd(head, list)), "strh");
+        // Kept while header points into it.
+        const std::vector<RiffChunk> inList = riffChunks(head, list.dataStart + 4, listEnd(head, list));
+        const RiffChunk *header = findChunk(inList, "strh");
         if (!header || header->size < kSampleSizeAt + 4 || header->dataStart + kSampleSizeAt + 4 > head.size())
             return false;
         AviStream stream;
