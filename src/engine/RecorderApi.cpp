@@ -264,6 +264,8 @@ int nxc_recorder_pending_writes(nxc_pending_write *writes, int capacity)
         write.idle_ms = all[size_t(i)].idleMs;
         write.behind_ms = all[size_t(i)].behindMs;
         write.bytes_kept = all[size_t(i)].bytesKept;
+        write.journal_refused = all[size_t(i)].journalRefused ? 1 : 0;
+        write.folder_error = all[size_t(i)].folderError;
     }
     return int(all.size());
 }

@@ -92,6 +92,8 @@ WriteBehind::Progress WriteBehind::progress(std::chrono::steady_clock::time_poin
     Progress progress;
     progress.path = m_path;
     const auto state = m_state.lock();
+    progress.journalRefused = state->journalRefused;
+    progress.folderError = state->error;
     if (allWritten(*state))
         return progress;
     progress.bytesLeft = int64_t(state->heldBytes);

@@ -80,6 +80,10 @@ public:
         int64_t behindMs = 0;
         // Of bytesLeft, those kept on the local disk (the journal) rather than in memory.
         int64_t bytesKept = 0;
+        // The local disk refuses the journal: what waits is in memory alone.
+        bool journalRefused = false;
+        // The error number of the first create or write that failed, 0 while none did.
+        int folderError = 0;
     };
     // Every file written behind at this moment, in the order they were opened.
     static std::vector<Progress> allProgress();

@@ -176,6 +176,10 @@ typedef struct nxc_pending_write {
     int64_t behind_ms; /* how long the oldest byte still waiting has waited; 0 when none waits */
     int64_t bytes_kept; /* of bytes_left, those kept on the local disk (in the data folder's
                            "PendingWrites/") rather than in memory */
+    int journal_refused; /* 1 while the local disk refuses this file's journal: what waits for the
+                            folder is in memory alone, and a kill or an end loses it */
+    int folder_error; /* the system's error number of the first write or create the folder
+                         failed (0 while none failed) */
 } nxc_pending_write;
 /* The files being written behind at this moment (a recording's, a stopped one's still being
  * finished), in the order they were opened: fills up to capacity entries of writes (which may be
