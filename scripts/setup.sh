@@ -27,6 +27,8 @@ PACKAGES=(
   gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
   # a third reader of a recording's length, the one many users check a file's details with
   mediainfo
+  # Matroska's own reader of a file's elements (mkvinfo), for the segment of a file cut short
+  mkvtoolnix
   systemd # systemd-analyze checks the timer units of scheduled recordings
   xdotool x11-utils x11-xserver-utils procps psmisc desktop-file-utils
   clang-format

@@ -74,13 +74,7 @@ bool isMatroskaHeaderAlone(const Bytes &bytes)
     return true;
 }
 
-// Ogg: pages, each a 27-byte header, a table of segment lengths and the segments; a packet is
-// the segments up to one shorter than 255 bytes, and may go on on the stream's next page. Each
-// stream starts with its codec's header packets; the packets after them hold the media.
-constexpr size_t kOggPageHeader = 27;
-constexpr uint8_t kOggContinued = 0x01;
-constexpr uint8_t kOggFirstPage = 0x02;
-constexpr size_t kOggCrcAt = 22;
+// Ogg: each stream starts with its codec's header packets; the packets after them hold the media.
 // Enough of a stream's first packet to tell its codec and its number of header packets.
 constexpr size_t kCodecMarkBytes = 16;
 
@@ -113,30 +107,26 @@ struct OggStream {
     Bytes first;
 };
 
-// The page's checksum, computed with its own checksum field as zeros.
 bool oggPageChecksumHolds(const Bytes &bytes, size_t at, size_t length)
 {
-    Bytes page(bytes.begin() + long(at), bytes.begin() + long(at + length));
-    const uint32_t stored = AV_RB32(page.data() + kOggCrcAt);
-    std::memset(page.data() + kOggCrcAt, 0, 4);
-    return av_crc(av_crc_get_table(AV_CRC_32_IEEE), 0, page.data(), page.size()) == stored;
+    return ogg::pageChecksum(&bytes[at], length) == AV_RB32(&bytes[at + ogg::kCrcAt]);
 }
 
 // Takes in one page's packets; false when the page is not one a header is made of.
 bool takeOggPage(const Bytes &bytes, size_t at, std::map<uint32_t, OggStream> &streams)
 {
-    const uint8_t flags = bytes[at + 5];
-    const uint32_t serial = AV_RL32(&bytes[at + 14]);
-    const size_t segments = bytes[at + 26];
+    const uint8_t flags = bytes[at + ogg::kFlagsAt];
+    const uint32_t serial = AV_RL32(&bytes[at + ogg::kSerialAt]);
+    const size_t segments = bytes[at + ogg::kSegmentsAt];
     const bool known = streams.count(serial) != 0;
-    if (bool(flags & kOggFirstPage) == known)
+    if (bool(flags & ogg::kFirstPage) == known)
         return false;
     OggStream &stream = streams[serial];
-    if (bool(flags & kOggContinued) != stream.inPacket)
+    if (bool(flags & ogg::kContinued) != stream.inPacket)
         return false;
-    size_t data = at + kOggPageHeader + segments;
+    size_t data = at + ogg::kPageHeaderBytes + segments;
     for (size_t i = 0; i < segments; ++i) {
-        const size_t length = bytes[at + kOggPageHeader + i];
+        const size_t length = bytes[at + ogg::kPageHeaderBytes + i];
         if (!stream.inPacket) {
             stream.inPacket = true;
             ++stream.packets;
@@ -162,14 +152,14 @@ bool isOggHeaderAlone(const Bytes &bytes)
     std::map<uint32_t, OggStream> streams;
     size_t at = 0;
     while (at < bytes.size()) {
-        if (bytes.size() - at < kOggPageHeader || std::memcmp(&bytes[at], "OggS", 4) != 0 || bytes[at + 4] != 0)
+        if (bytes.size() - at < ogg::kPageHeaderBytes || std::memcmp(&bytes[at], "OggS", 4) != 0 || bytes[at + 4] != 0)
             return false;
-        const size_t segments = bytes[at + 26];
-        if (bytes.size() - at < kOggPageHeader + segments)
+        const size_t segments = bytes[at + ogg::kSegmentsAt];
+        if (bytes.size() - at < ogg::kPageHeaderBytes + segments)
             return false;
-        size_t length = kOggPageHeader + segments;
+        size_t length = ogg::kPageHeaderBytes + segments;
         for (size_t i = 0; i < segments; ++i)
-            length += bytes[at + kOggPageHeader + i];
+            length += bytes[at + ogg::kPageHeaderBytes + i];
         if (bytes.size() - at < length || !oggPageChecksumHolds(bytes, at, length) || !takeOggPage(bytes, at, streams))
             return false;
         at += length;
@@ -242,6 +232,15 @@ bool isMp3HeaderAlone(const Bytes &bytes)
 }
 
 } // namespace
+
+uint32_t ogg::pageChecksum(const uint8_t *page, size_t length)
+{
+    const AVCRC *table = av_crc_get_table(AV_CRC_32_IEEE);
+    const uint8_t zeros[4] = {};
+    uint32_t crc = av_crc(table, 0, page, kCrcAt);
+    crc = av_crc(table, crc, zeros, sizeof zeros);
+    return av_crc(table, crc, page + kCrcAt + sizeof zeros, length - kCrcAt - sizeof zeros);
+}
 
 bool holdsHeaderAlone(const std::string &path, const char *muxer)
 {

@@ -2,11 +2,15 @@
 
 #include "engine/Ebml.h"
 #include "engine/Handles.h"
+#include "engine/HeaderAlone.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,53 +164,128 @@ bool mp4Changes(const Bytes &head, const PacketSpan &span, std::vector<Change> &
     return true;
 }
 
-// ---- Matroska and WebM: the segment's information holds its Duration, a float in units of its
-// timestamp scale. Its muxer keeps a void element in the information where the Duration goes at
-// the end; the information starts with a CRC-32 of the rest of it.
+// ---- Matroska and WebM: a segment, whose size its muxer writes at the end (until then all its
+// bits are set: unknown), of level-1 elements: the seek index, the information, the tracks and the
+// tags before the clusters, the index of cues after them. The information holds the Duration, a
+// float in units of its timestamp scale; its muxer keeps a void element there where the Duration
+// goes at the end, and another at the segment's start for the seek index. Each level-1 element
+// starts with a CRC-32 of the rest of it, when its muxer writes them.
 
+constexpr uint32_t kSeekHeadId = 0x114D9B74;
+constexpr uint32_t kSeekId = 0x4DBB;
+constexpr uint32_t kSeekIdId = 0x53AB;
+constexpr uint32_t kSeekPositionId = 0x53AC;
 constexpr uint32_t kTimestampScaleId = 0x2AD7B1;
 constexpr uint32_t kDurationId = 0x4489;
 constexpr size_t kDurationElementBytes = 11; // two bytes of id, one of size, a 64-bit float
 constexpr uint64_t kDefaultTimestampScale = 1000000; // nanoseconds: milliseconds
+constexpr size_t kCrcElementBytes = 6;
+constexpr size_t kLongestSizeBytes = 8;
+// The largest size a single byte gives: all seven bits set would mean an unknown size.
+constexpr uint64_t kLargestShortSize = 126;
 
-bool matroskaChanges(const Bytes &head, const PacketSpan &span, std::vector<Change> &changes)
+// An EBML size of the given length: a mark bit where the length ends, then the value.
+Bytes ebmlSize(uint64_t value, size_t length)
+{
+    Bytes bytes = bigEndian(value, length);
+    bytes[0] |= uint8_t(0x80 >> (length - 1));
+    return bytes;
+}
+
+// An element: its id (which carries its own length), its size and its data.
+Bytes ebmlElement(uint32_t id, const Bytes &data, size_t sizeBytes = 0)
+{
+    Bytes element;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        if (id >> shift || !element.empty() || shift == 0)
+            element.push_back(uint8_t(id >> shift));
+    if (!sizeBytes)
+        sizeBytes = data.size() <= kLargestShortSize ? 1 : kLongestSizeBytes;
+    const Bytes size = ebmlSize(data.size(), sizeBytes);
+    element.insert(element.end(), size.begin(), size.end());
+    element.insert(element.end(), data.begin(), data.end());
+    return element;
+}
+
+// A void element of exactly length bytes (at least 2): its id, its size and zeros.
+Bytes ebmlVoid(size_t length)
+{
+    const size_t sizeBytes = length - 2 <= kLargestShortSize ? 1 : kLongestSizeBytes;
+    return ebmlElement(ebml::kVoidId, Bytes(length - 1 - sizeBytes, 0), sizeBytes);
+}
+
+// Sets the CRC-32 element at the start of a level-1 element's data to that of the rest of it.
+void setEbmlCrc(Bytes &data)
+{
+    const uint32_t crc = av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), UINT32_MAX, data.data() + kCrcElementBytes,
+                             data.size() - kCrcElementBytes)
+        ^ UINT32_MAX;
+    AV_WL32(data.data() + 2, crc);
+}
+
+// An unsigned integer element's value.
+uint64_t unsignedValue(const Bytes &head, const ebml::Element &element)
+{
+    uint64_t value = 0;
+    for (size_t i = 0; i < element.size && i < 8; ++i)
+        value = value << 8 | head[element.dataStart + i];
+    return value;
+}
+
+// The segment and what it holds before its first cluster, as read from the file's head.
+struct Segment {
+    size_t at = 0;
+    ebml::Element element;
+    std::vector<std::pair<uint32_t, size_t>> levelOne; // id and place, in the file's order
+    ebml::Element info;
+    bool hasInfo = false;
+    bool hasSeekHead = false;
+};
+
+bool readSegment(const Bytes &head, Segment &segment)
 {
     ebml::Element element;
     if (!ebml::readElement(head, 0, element) || element.id != ebml::kHeaderId || !ebml::endsWithin(element, head))
         return false;
-    ebml::Element segment;
-    if (!ebml::readElement(head, element.dataStart + element.size, segment) || segment.id != ebml::kSegmentId)
+    segment.at = element.dataStart + element.size;
+    if (!ebml::readElement(head, segment.at, segment.element) || segment.element.id != ebml::kSegmentId)
         return false;
-    // The information, before the first cluster.
-    ebml::Element info;
-    bool found = false;
-    for (size_t at = segment.dataStart; !found && at < head.size(); at = element.dataStart + element.size) {
-        if (!ebml::readElement(head, at, element) || element.id == ebml::kClusterId || !ebml::endsWithin(element, head))
-            return false;
-        found = element.id == ebml::kInfoId;
-        info = element;
+    for (size_t at = segment.element.dataStart; at < head.size(); at = element.dataStart + element.size) {
+        if (!ebml::readElement(head, at, element) || element.id == ebml::kClusterId)
+            break;
+        if (!ebml::endsWithin(element, head))
+            return segment.hasInfo;
+        segment.levelOne.emplace_back(uint32_t(element.id), at);
+        segment.hasSeekHead = segment.hasSeekHead || element.id == kSeekHeadId;
+        if (element.id == ebml::kInfoId && !segment.hasInfo) {
+            segment.info = element;
+            segment.hasInfo = true;
+        }
     }
-    if (!found)
-        return false;
+    return segment.hasInfo;
+}
+
+// The Duration, over the void kept for it or over one already there (of a stop that wrote it, or
+// of an earlier call). scale is set to the segment's timestamp scale.
+bool matroskaDuration(
+    const Bytes &head, const ebml::Element &info, const PacketSpan &span, uint64_t &scale, std::vector<Change> &changes)
+{
     const size_t infoEnd = info.dataStart + size_t(info.size);
-    uint64_t scale = kDefaultTimestampScale;
-    size_t crcData = 0; // where the checksum's 4 bytes are; 0 without one
+    scale = kDefaultTimestampScale;
+    bool crc = false;
     size_t durationAt = 0; // a Duration's 8 bytes
     size_t voidAt = 0;
     size_t voidBytes = 0;
+    ebml::Element element;
     for (size_t at = info.dataStart; at < infoEnd; at = element.dataStart + size_t(element.size)) {
         if (!ebml::readElement(head, at, element) || element.sizeUnknown || element.size > infoEnd - element.dataStart)
             return false;
         if (element.id == ebml::kCrcId && element.size == 4 && at == info.dataStart)
-            crcData = element.dataStart;
-        if (element.id == kTimestampScaleId && element.size >= 1 && element.size <= 8) {
-            scale = 0;
-            for (size_t i = 0; i < element.size; ++i)
-                scale = scale << 8 | head[element.dataStart + i];
-        }
+            crc = true;
+        if (element.id == kTimestampScaleId && element.size >= 1 && element.size <= 8)
+            scale = unsignedValue(head, element);
         const size_t total = element.dataStart + size_t(element.size) - at;
-        // A Duration already there (of a stop that wrote it, or of an earlier call), or the room
-        // kept for it: a void as long as a Duration, or long enough to leave a void after one.
+        // The room kept for it: a void as long as a Duration, or long enough to leave a void after one.
         if (element.id == kDurationId && element.size == 8)
             durationAt = element.dataStart;
         else if (element.id == ebml::kVoidId
@@ -222,32 +301,208 @@ bool matroskaChanges(const Bytes &head, const PacketSpan &span, std::vector<Chan
     const double length = double(span.duration) * 1000.0 / double(scale);
     uint64_t bits = 0;
     std::memcpy(&bits, &length, sizeof bits);
-    const Bytes duration = bigEndian(bits, 8);
-    if (durationAt) {
-        std::copy(duration.begin(), duration.end(), infoBytes.begin() + long(durationAt - info.dataStart));
-    } else {
-        const size_t place = voidAt - info.dataStart;
-        infoBytes[place] = 0x44;
-        infoBytes[place + 1] = 0x89;
-        infoBytes[place + 2] = 0x88;
-        std::copy(duration.begin(), duration.end(), infoBytes.begin() + long(place + 3));
-        // What the Duration leaves of a longer void stays a void.
-        if (voidBytes > kDurationElementBytes) {
-            const size_t rest = voidBytes - kDurationElementBytes;
-            infoBytes[place + kDurationElementBytes] = uint8_t(ebml::kVoidId);
-            infoBytes[place + kDurationElementBytes + 1] = uint8_t(0x80 | (rest - 2));
-            std::fill(infoBytes.begin() + long(place + kDurationElementBytes + 2),
-                infoBytes.begin() + long(place + voidBytes), uint8_t(0));
-        }
+    const Bytes value = bigEndian(bits, 8);
+    const Bytes duration = durationAt ? value : ebmlElement(kDurationId, value);
+    const size_t place = (durationAt ? durationAt : voidAt) - info.dataStart;
+    std::copy(duration.begin(), duration.end(), infoBytes.begin() + long(place));
+    // What the Duration leaves of a longer void stays a void.
+    if (!durationAt && voidBytes > kDurationElementBytes) {
+        const Bytes rest = ebmlVoid(voidBytes - kDurationElementBytes);
+        std::copy(rest.begin(), rest.end(), infoBytes.begin() + long(place + kDurationElementBytes));
     }
-    if (crcData) {
-        const size_t after = crcData + 4 - info.dataStart;
-        const uint32_t crc = av_crc(av_crc_get_table(AV_CRC_32_IEEE_LE), UINT32_MAX, infoBytes.data() + after,
-                                 infoBytes.size() - after)
-            ^ UINT32_MAX;
-        AV_WL32(infoBytes.data() + (crcData - info.dataStart), crc);
-    }
+    if (crc)
+        setEbmlCrc(infoBytes);
     changes.push_back(Change { info.dataStart, infoBytes });
+    return true;
+}
+
+// The elements directly inside parent, which lies in head, each with its place; none when one of
+// them does not end within it.
+std::vector<std::pair<ebml::Element, size_t>> children(const Bytes &head, const ebml::Element &parent)
+{
+    std::vector<std::pair<ebml::Element, size_t>> found;
+    const size_t end = parent.dataStart + size_t(parent.size);
+    ebml::Element element;
+    for (size_t at = parent.dataStart; at < end; at = element.dataStart + size_t(element.size)) {
+        if (!ebml::readElement(head, at, element) || element.sizeUnknown || element.size > end - element.dataStart)
+            return {};
+        found.emplace_back(element, at);
+    }
+    return found;
+}
+
+// Each track's length, as a tag of that track named DURATION, in the void its muxer kept for it
+// in the track's tag: hours, minutes and seconds to the nanosecond, as the muxer writes it at a
+// stop. The lengths are on the time line of the timestamp scale, as FFmpeg reads the packets.
+void matroskaTrackLengths(
+    const Bytes &head, const Segment &segment, const PacketSpan &span, uint64_t scale, std::vector<Change> &changes)
+{
+    constexpr uint32_t kTracksId = 0x1654AE6B;
+    constexpr uint32_t kTrackEntryId = 0xAE;
+    constexpr uint32_t kTrackUidId = 0x73C5;
+    constexpr uint32_t kTagsId = 0x1254C367;
+    constexpr uint32_t kTagId = 0x7373;
+    constexpr uint32_t kTargetsId = 0x63C0;
+    constexpr uint32_t kTagTrackUidId = 0x63C5;
+    constexpr uint32_t kSimpleTagId = 0x67C8;
+    constexpr uint32_t kTagNameId = 0x45A3;
+    constexpr uint32_t kTagStringId = 0x4487;
+    static const char kName[] = "DURATION";
+    constexpr size_t kLengthText = 18; // "00:00:00.000000000"
+    // The tag's id and one byte of size, its name's element, its text's id and one byte of size.
+    constexpr size_t kAroundText = 3 + 3 + (sizeof kName - 1) + 3;
+    ebml::Element tracks;
+    ebml::Element tags;
+    bool found = false;
+    for (const auto &element : segment.levelOne) {
+        if (element.first == kTracksId)
+            found = ebml::readElement(head, element.second, tracks);
+        else if (element.first == kTagsId && found && ebml::readElement(head, element.second, tags))
+            break;
+    }
+    if (!found || tags.id != kTagsId || !ebml::endsWithin(tags, head))
+        return;
+    // The tracks' ids, in the order of the streams.
+    std::vector<uint64_t> trackIds;
+    for (const auto &entry : children(head, tracks)) {
+        if (entry.first.id != kTrackEntryId)
+            continue;
+        for (const auto &field : children(head, entry.first))
+            if (field.first.id == kTrackUidId)
+                trackIds.push_back(unsignedValue(head, field.first));
+    }
+    Bytes tagsBytes(head.begin() + long(tags.dataStart), head.begin() + long(tags.dataStart + tags.size));
+    bool changed = false;
+    for (const auto &tag : children(head, tags)) {
+        if (tag.first.id != kTagId)
+            continue;
+        uint64_t trackId = 0;
+        size_t voidAt = 0;
+        size_t voidBytes = 0;
+        for (const auto &inTag : children(head, tag.first)) {
+            if (inTag.first.id == kTargetsId)
+                for (const auto &target : children(head, inTag.first))
+                    if (target.first.id == kTagTrackUidId)
+                        trackId = unsignedValue(head, target.first);
+            if (inTag.first.id == ebml::kVoidId) {
+                voidAt = inTag.second;
+                voidBytes = inTag.first.dataStart + size_t(inTag.first.size) - inTag.second;
+            }
+            // A length already there stays.
+            if (inTag.first.id == kSimpleTagId)
+                for (const auto &field : children(head, inTag.first))
+                    if (field.first.id == kTagNameId && field.first.size == sizeof kName - 1
+                        && std::memcmp(&head[field.first.dataStart], kName, sizeof kName - 1) == 0)
+                        trackId = 0;
+        }
+        const auto track = std::find(trackIds.begin(), trackIds.end(), trackId);
+        const size_t stream = size_t(track - trackIds.begin());
+        if (!trackId || track == trackIds.end() || stream >= span.streamLengths.size() || !voidAt
+            || voidBytes < kAroundText + kLengthText || voidBytes - kAroundText > kLargestShortSize)
+            continue;
+        const int64_t nanoseconds = int64_t(double(span.streamLengths[stream]) * double(scale));
+        char text[32];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d.%09d", int(nanoseconds / 3600000000000),
+            int(nanoseconds / 60000000000 % 60), int(nanoseconds / 1000000000 % 60), int(nanoseconds % 1000000000));
+        // The text is padded with zeros to fill the void, as the muxer pads it.
+        Bytes value(voidBytes - kAroundText, 0);
+        std::memcpy(value.data(), text, std::min(value.size(), std::strlen(text)));
+        Bytes simpleTag = ebmlElement(kTagNameId, Bytes(kName, kName + sizeof kName - 1));
+        const Bytes string = ebmlElement(kTagStringId, value);
+        simpleTag.insert(simpleTag.end(), string.begin(), string.end());
+        simpleTag = ebmlElement(kSimpleTagId, simpleTag);
+        if (simpleTag.size() != voidBytes)
+            continue;
+        std::copy(simpleTag.begin(), simpleTag.end(), tagsBytes.begin() + long(voidAt - tags.dataStart));
+        changed = true;
+    }
+    ebml::Element first;
+    if (changed && ebml::readElement(head, tags.dataStart, first) && first.id == ebml::kCrcId)
+        setEbmlCrc(tagsBytes);
+    if (changed)
+        changes.push_back(Change { tags.dataStart, tagsBytes });
+}
+
+// The segment's size, from its data's start to the file's end, over the unknown size of eight
+// bytes its muxer wrote: a reader then knows the file ends where the segment does, not cut short.
+// Only for a file that ends where its last cluster does: the clusters after the head are walked
+// through, header by header.
+bool matroskaSegmentSize(int fd, const Segment &segment, int64_t fileSize, std::vector<Change> &changes)
+{
+    const size_t sizeAt = segment.at + 4;
+    if (!segment.element.sizeUnknown || segment.element.dataStart - sizeAt != kLongestSizeBytes
+        || segment.levelOne.empty())
+        return false;
+    ebml::Element element;
+    const auto &last = segment.levelOne.back();
+    int64_t at = int64_t(last.second);
+    Bytes header(4 + kLongestSizeBytes);
+    while (at < fileSize) {
+        const ssize_t read = ::pread(fd, header.data(), header.size(), off_t(at));
+        Bytes got(header.begin(), header.begin() + std::max<ssize_t>(read, 0));
+        if (!ebml::readElement(got, 0, element) || element.sizeUnknown)
+            return false;
+        at += int64_t(element.dataStart + element.size);
+    }
+    if (at != fileSize)
+        return false;
+    changes.push_back(Change { sizeAt, ebmlSize(uint64_t(fileSize) - segment.element.dataStart, kLongestSizeBytes) });
+    return true;
+}
+
+// The seek index of the level-1 elements before the first cluster, in the void its muxer kept at
+// the segment's start; the index of cues it would name too comes after the clusters, at a stop,
+// and is left out. Without that void, or when the index does not fit in it, there is none.
+bool matroskaSeekHead(const Bytes &head, const Segment &segment, bool crc, std::vector<Change> &changes)
+{
+    if (segment.hasSeekHead || segment.levelOne.empty() || segment.levelOne.front().first != ebml::kVoidId)
+        return false;
+    const size_t roomAt = segment.levelOne.front().second;
+    ebml::Element kept;
+    ebml::readElement(head, roomAt, kept);
+    const size_t room = kept.dataStart + size_t(kept.size) - roomAt;
+    Bytes seeks = crc ? ebmlElement(ebml::kCrcId, Bytes(4, 0)) : Bytes();
+    for (const auto &element : segment.levelOne) {
+        if (element.first == ebml::kVoidId || element.first == ebml::kCrcId)
+            continue;
+        Bytes position = bigEndian(element.second - segment.element.dataStart, 8);
+        position.erase(
+            position.begin(), std::find_if(position.begin(), position.end() - 1, [](uint8_t b) { return b; }));
+        Bytes seek = ebmlElement(kSeekIdId, bigEndian(element.first, 4));
+        const Bytes at = ebmlElement(kSeekPositionId, position);
+        seek.insert(seek.end(), at.begin(), at.end());
+        seek = ebmlElement(kSeekId, seek);
+        seeks.insert(seeks.end(), seek.begin(), seek.end());
+    }
+    if (crc)
+        setEbmlCrc(seeks);
+    Bytes seekHead = ebmlElement(kSeekHeadId, seeks);
+    // A void takes at least two bytes: one left over goes into a longer size.
+    if (seekHead.size() + 1 == room)
+        seekHead = ebmlElement(kSeekHeadId, seeks, 2);
+    if (seekHead.size() > room)
+        return false;
+    if (seekHead.size() < room) {
+        const Bytes rest = ebmlVoid(room - seekHead.size());
+        seekHead.insert(seekHead.end(), rest.begin(), rest.end());
+    }
+    changes.push_back(Change { roomAt, seekHead });
+    return true;
+}
+
+bool matroskaChanges(int fd, const Bytes &head, const PacketSpan &span, int64_t fileSize, std::vector<Change> &changes)
+{
+    // A segment of known size was finished by its stop (or by an earlier call).
+    Segment segment;
+    uint64_t scale = 0;
+    if (!readSegment(head, segment) || !segment.element.sizeUnknown
+        || !matroskaDuration(head, segment.info, span, scale, changes))
+        return false;
+    matroskaTrackLengths(head, segment, span, scale, changes);
+    ebml::Element first;
+    const bool crc = ebml::readElement(head, segment.info.dataStart, first) && first.id == ebml::kCrcId;
+    if (matroskaSegmentSize(fd, segment, fileSize, changes))
+        matroskaSeekHead(head, segment, crc, changes);
     return true;
 }
 
@@ -589,6 +844,128 @@ bool mp3Changes(const Bytes &head, const PacketSpan &span, int64_t fileSize, std
     return true;
 }
 
+// ---- FLV: a header, then tags, each followed by its size; the first, a script tag, holds
+// onMetaData: an AMF0 name, then an array of named values. Its muxer writes the duration (seconds)
+// and the file's size (bytes) there at a stop, over the 0 it wrote at the start; with 0 ffprobe
+// guesses the length from the last packet and a player shows none.
+
+constexpr size_t kFlvTagHeaderBytes = 11; // its type, the data's 24-bit size, time stamp and stream id
+constexpr uint8_t kFlvScriptTag = 0x12;
+// AMF0 types of values.
+constexpr uint8_t kAmfNumber = 0x00; // a 64-bit float
+constexpr uint8_t kAmfBoolean = 0x01;
+constexpr uint8_t kAmfString = 0x02; // a 16-bit length, then the text
+constexpr uint8_t kAmfObject = 0x03; // named values up to an empty name
+constexpr uint8_t kAmfEcmaArray = 0x08; // a 32-bit count, then as an object
+
+Bytes amfNumber(double value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bigEndian(bits, 8);
+}
+
+bool flvChanges(const Bytes &head, const PacketSpan &span, int64_t fileSize, std::vector<Change> &changes)
+{
+    constexpr size_t kHeaderBytes = 9;
+    if (head.size() < kHeaderBytes || std::memcmp(&head[0], "FLV", 3) != 0)
+        return false;
+    // After the header, the size of the tag before the first, 0.
+    const size_t tag = size_t(AV_RB32(&head[5])) + 4;
+    if (tag + kFlvTagHeaderBytes > head.size() || head[tag] != kFlvScriptTag)
+        return false;
+    const size_t end = std::min(head.size(), tag + kFlvTagHeaderBytes + AV_RB24(&head[tag + 1]));
+    static const char kName[] = "onMetaData";
+    const size_t nameLength = sizeof kName - 1;
+    size_t at = tag + kFlvTagHeaderBytes;
+    if (at + 3 + nameLength + 1 > end || head[at] != kAmfString || AV_RB16(&head[at + 1]) != nameLength
+        || std::memcmp(&head[at + 3], kName, nameLength) != 0)
+        return false;
+    at += 3 + nameLength;
+    at += head[at] == kAmfEcmaArray ? 5 : head[at] == kAmfObject ? 1 : end;
+    size_t durationAt = 0;
+    size_t fileSizeAt = 0;
+    // The values, up to the end mark (an empty name) or one of a type not read here.
+    while (at + 3 <= end) {
+        const size_t length = AV_RB16(&head[at]);
+        if (length == 0 || at + 3 + length > end)
+            break;
+        const std::string name(reinterpret_cast<const char *>(&head[at + 2]), length);
+        const uint8_t type = head[at + 2 + length];
+        at += 3 + length;
+        if (type == kAmfNumber && at + 8 <= end) {
+            if (name == "duration")
+                durationAt = at;
+            else if (name == "filesize")
+                fileSizeAt = at;
+            at += 8;
+        } else if (type == kAmfBoolean) {
+            at += 1;
+        } else if (type == kAmfString && at + 2 <= end) {
+            at += 2 + AV_RB16(&head[at]);
+        } else {
+            break;
+        }
+    }
+    // A duration already there was written by a stop (or an earlier call).
+    if (!durationAt || AV_RB64(&head[durationAt]) != 0)
+        return false;
+    changes.push_back(Change { durationAt, amfNumber(double(span.duration) / 1e6) });
+    if (fileSizeAt && AV_RB64(&head[fileSizeAt]) == 0)
+        changes.push_back(Change { fileSizeAt, amfNumber(double(fileSize)) });
+    return true;
+}
+
+// ---- Ogg: pages of one stream or another (see HeaderAlone.h). Its muxer marks the last page of
+// each stream as its end when it writes that page at a stop; a file without the mark is one a
+// reader takes for cut short. The mark goes on the last whole page of each stream, its checksum
+// made anew.
+
+struct OggPage {
+    int64_t at = 0;
+    size_t length = 0;
+    uint8_t flags = 0;
+};
+
+bool oggChanges(int fd, const Bytes &head, int64_t fileSize, std::vector<Change> &changes)
+{
+    if (head.size() < ogg::kPageHeaderBytes || std::memcmp(&head[0], "OggS", 4) != 0)
+        return false;
+    // The pages, header by header, up to the last one the file holds whole.
+    std::map<uint32_t, OggPage> lastPages;
+    uint8_t header[ogg::kPageHeaderBytes + 255];
+    for (int64_t at = 0; at + int64_t(ogg::kPageHeaderBytes) <= fileSize;) {
+        if (::pread(fd, header, ogg::kPageHeaderBytes, off_t(at)) != ssize_t(ogg::kPageHeaderBytes)
+            || std::memcmp(header, "OggS", 4) != 0 || header[4] != 0)
+            break;
+        const size_t segments = header[ogg::kSegmentsAt];
+        if (::pread(fd, header + ogg::kPageHeaderBytes, segments, off_t(at) + off_t(ogg::kPageHeaderBytes))
+            != ssize_t(segments))
+            break;
+        OggPage page { at, ogg::kPageHeaderBytes + segments, header[ogg::kFlagsAt] };
+        for (size_t i = 0; i < segments; ++i)
+            page.length += header[ogg::kPageHeaderBytes + i];
+        if (at + int64_t(page.length) > fileSize)
+            break;
+        lastPages[AV_RL32(header + ogg::kSerialAt)] = page;
+        at += int64_t(page.length);
+    }
+    for (const auto &stream : lastPages) {
+        const OggPage &last = stream.second;
+        if (last.flags & ogg::kLastPage)
+            continue;
+        Bytes page(last.length);
+        if (::pread(fd, page.data(), page.size(), off_t(last.at)) != ssize_t(page.size()))
+            return false;
+        page[ogg::kFlagsAt] |= ogg::kLastPage;
+        Bytes checksum(4);
+        AV_WB32(checksum.data(), ogg::pageChecksum(page.data(), page.size()));
+        changes.push_back(Change { size_t(last.at) + ogg::kFlagsAt, Bytes { page[ogg::kFlagsAt] } });
+        changes.push_back(Change { size_t(last.at) + ogg::kCrcAt, checksum });
+    }
+    return !changes.empty();
+}
+
 } // namespace
 
 bool writeLengthInPlace(const std::string &path, const PacketSpan &span)
@@ -607,10 +984,12 @@ bool writeLengthInPlace(const std::string &path, const PacketSpan &span)
     }
     std::vector<Change> changes;
     const bool known = !head.empty()
-        && (mp4Changes(head, span, changes) || matroskaChanges(head, span, changes)
+        && (mp4Changes(head, span, changes) || matroskaChanges(fd, head, span, int64_t(file.st_size), changes)
             || wavChanges(head, int64_t(file.st_size), changes) || aviChanges(fd, head, int64_t(file.st_size), changes)
             || flacChanges(head, span, changes) || asfChanges(head, span, int64_t(file.st_size), changes)
-            || mp3Changes(head, span, int64_t(file.st_size), changes));
+            || mp3Changes(head, span, int64_t(file.st_size), changes)
+            || flvChanges(head, span, int64_t(file.st_size), changes)
+            || oggChanges(fd, head, int64_t(file.st_size), changes));
     bool written = known;
     for (const Change &change : changes)
         written = written

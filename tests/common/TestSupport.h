@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QProcess>
@@ -199,6 +200,52 @@ inline double packetLength(const QString &path)
         end = std::max(end, time + std::max(0.0, fields.value(1).toDouble()));
     }
     return end > start ? end - start : -1;
+}
+
+// Empty when the readers of the file's container take it for whole, as its stop leaves it, else
+// what they find: a Matroska or WebM file's segment has its size, from its start to the file's end,
+// and a seek index (mkvinfo), and MediaInfo does not call it truncated; an FLV file's metadata gives
+// its duration (as ffprobe reads it, rounded to a second) and its size; every stream of an Ogg file
+// ends with its end-of-stream mark (ogginfo). Empty for any other file.
+inline QString cutFileProblem(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const qint64 size = QFileInfo(path).size();
+    int code = -1;
+    if (suffix == QLatin1String("mkv") || suffix == QLatin1String("webm")) {
+        if (!toolExists(QStringLiteral("mkvinfo")))
+            return QStringLiteral("no mkvinfo (scripts/setup.sh installs mkvtoolnix)");
+        const QString elements = QString::fromUtf8(runTool(QStringLiteral("mkvinfo"), { path }, &code));
+        const QString truncated = QString::fromUtf8(
+            runTool(QStringLiteral("mediainfo"), { QStringLiteral("--Inform=General;%IsTruncated%"), path }, &code))
+                                      .trimmed();
+        const QRegularExpressionMatch segment
+            = QRegularExpression(QStringLiteral("\\+ Segment: size (\\d+)")).match(elements);
+        // The EBML header and the segment's id and size come before its data: some 50 bytes.
+        const qint64 segmentSize = segment.captured(1).toLongLong();
+        if (!segment.hasMatch() || segmentSize > size || segmentSize < size - 64 || !elements.contains("Seek head")
+            || !truncated.isEmpty())
+            return QStringLiteral("file of %1 bytes; MediaInfo's IsTruncated: \"%2\"; mkvinfo: %3")
+                .arg(size)
+                .arg(truncated, elements.left(600));
+    } else if (suffix == QLatin1String("flv")) {
+        const QString tags = QString::fromUtf8(runTool(QStringLiteral("ffprobe"),
+            { "-v", "error", "-flv_full_metadata", "1", "-show_entries", "format_tags=duration,filesize", "-of",
+                "default=nw=1", path },
+            &code));
+        const double duration
+            = QRegularExpression(QStringLiteral("TAG:duration=([0-9.]+)")).match(tags).captured(1).toDouble();
+        const qint64 fileSize
+            = QRegularExpression(QStringLiteral("TAG:filesize=(\\d+)")).match(tags).captured(1).toLongLong();
+        const double media = packetLength(path);
+        if (duration <= 0 || std::abs(duration - media) > 0.6 || fileSize != size)
+            return QStringLiteral("file of %1 bytes, media %2 s; its metadata: %3").arg(size).arg(media).arg(tags);
+    } else if (suffix == QLatin1String("ogg")) {
+        const QString read = QString::fromUtf8(runTool(QStringLiteral("ogginfo"), { path }, &code));
+        if (read.contains(QLatin1String("EOS not set")) || !read.contains(QLatin1String("ended")))
+            return QStringLiteral("ogginfo: ") + read.right(600);
+    }
+    return QString();
 }
 
 inline bool hasDisplay()

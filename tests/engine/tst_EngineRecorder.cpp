@@ -505,30 +505,40 @@ void tst_EngineRecorder::fullDiskLeavesTheWholeFragments_data()
 {
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("video");
     QTest::addColumn<int>("audio");
-    QTest::newRow("MP4 in fragments") << QByteArray("mp4") << QStringLiteral("mp4") << 0x15002;
-    QTest::newRow("Matroska in clusters") << QByteArray("matroska") << QStringLiteral("mkv") << 0x15002;
+    QTest::newRow("MP4 in fragments") << QByteArray("mp4") << QStringLiteral("mp4") << NXC_CODEC_H264 << 0x15002;
+    // Whole clusters; its segment's size, Duration and seek index written in place.
+    QTest::newRow("Matroska in clusters")
+        << QByteArray("matroska") << QStringLiteral("mkv") << NXC_CODEC_H264 << 0x15002;
+    QTest::newRow("WebM of VP8 and Vorbis") << QByteArray("webm") << QStringLiteral("webm") << 0x8D << 0x15005;
     // Whole sample frames; its RIFF and data sizes are written in place.
-    QTest::newRow("WAV of 16-bit samples") << QByteArray("wav") << QStringLiteral("wav") << 0x10000;
+    QTest::newRow("WAV of 16-bit samples") << QByteArray("wav") << QStringLiteral("wav") << NXC_CODEC_H264 << 0x10000;
     // Whole chunks, with no index; its frame count, stream lengths and list sizes written in place.
-    QTest::newRow("AVI of H.264 and MP3") << QByteArray("avi") << QStringLiteral("avi") << 0x15001;
+    QTest::newRow("AVI of H.264 and MP3") << QByteArray("avi") << QStringLiteral("avi") << NXC_CODEC_H264 << 0x15001;
     // Whole frames; its sample count written in place.
-    QTest::newRow("FLAC") << QByteArray("flac") << QStringLiteral("flac") << 0x1500C;
+    QTest::newRow("FLAC") << QByteArray("flac") << QStringLiteral("flac") << NXC_CODEC_H264 << 0x1500C;
     // Whole packets of one size; its sizes, packet counts and lengths written in place.
-    QTest::newRow("WMA") << QByteArray("asf") << QStringLiteral("wma") << 0x15026;
+    QTest::newRow("WMA") << QByteArray("asf") << QStringLiteral("wma") << NXC_CODEC_H264 << 0x15026;
     // Whole frames; the counts of its Xing tag written in place.
-    QTest::newRow("MP3") << QByteArray("mp3") << QStringLiteral("mp3") << 0x15001;
+    QTest::newRow("MP3") << QByteArray("mp3") << QStringLiteral("mp3") << NXC_CODEC_H264 << 0x15001;
+    // Whole tags; its metadata's duration and file size written in place.
+    QTest::newRow("FLV of H.264 and AAC") << QByteArray("flv") << QStringLiteral("flv") << NXC_CODEC_H264 << 0x15002;
+    // Whole pages; the last one marked as its stream's end in place.
+    QTest::newRow("Ogg Vorbis") << QByteArray("ogg") << QStringLiteral("ogg") << NXC_CODEC_NONE << 0x15005;
 }
 
 // A recording fills its small disk (a tmpfs of 256 KiB) part way through a fragment: the failure
 // is the disk's (ENOSPC), and the file is cut back to its last whole fragment, cluster or chunk, so that
 // ffmpeg reads it to the end without a word and it holds the seconds that reached the disk. While
 // the disk stays full its header gives the length of that media, without a byte more: ffprobe,
-// GStreamer's discoverer and MediaInfo all read it.
+// GStreamer's discoverer and MediaInfo all read it, and the readers of its container find it ends
+// where it should (testsupport::cutFileProblem).
 void tst_EngineRecorder::fullDiskLeavesTheWholeFragments()
 {
     QFETCH(QByteArray, format);
     QFETCH(QString, suffix);
+    QFETCH(int, video);
     QFETCH(int, audio);
     QTemporaryDir disk;
     const QByteArray folder = disk.path().toLocal8Bit();
@@ -537,12 +547,14 @@ void tst_EngineRecorder::fullDiskLeavesTheWholeFragments()
     const auto unmount = qScopeGuard([&] { ::umount2(folder.constData(), MNT_DETACH); });
     Clip clip;
     clip.format = format;
+    clip.video = video;
     clip.audio = audio;
     Session session(clip);
     const QString path = disk.filePath(QStringLiteral("full.") + suffix);
     QVERIFY(session.open(path));
-    // Second by second of the fake clock until the disk is full; well within a minute of media.
-    for (int64_t until = 1000000; until <= 60000000 && nxc_recorder_get_state(session.recorder) == NXC_STATE_RUNNING;
+    // Second by second of the fake clock until the disk is full; well within three minutes of media
+    // (Vorbis takes a tone at some 2 KB a second).
+    for (int64_t until = 1000000; until <= 180000000 && nxc_recorder_get_state(session.recorder) == NXC_STATE_RUNNING;
          until += 1000000)
         session.run(until);
     QTRY_COMPARE(nxc_recorder_get_state(session.recorder), NXC_STATE_FAILED);
@@ -560,6 +572,8 @@ void tst_EngineRecorder::fullDiskLeavesTheWholeFragments()
     nxc_recorder_wait_files();
     const QString problem = lengthProblem(path, 1.0);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const QString cut = testsupport::cutFileProblem(path);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
     if (suffix == "wav") {
         // Its sizes are those of the file: a reader that believes them (mutagen) finds its length.
         QFile cut(path);
@@ -620,6 +634,12 @@ void tst_EngineRecorder::lengthInPlaceLeavesAFinishedFileAsItIs_data()
     QTest::newRow("FLAC") << "flac" << QStringList { "-c:a", "flac" };
     QTest::newRow("WMV") << "wmv" << QStringList { "-c:v", "wmv2", "-c:a", "wmav2" };
     QTest::newRow("MP3") << "mp3" << QStringList { "-c:a", "libmp3lame" };
+    // Its segment's size, seek index, Duration and tracks' lengths written.
+    QTest::newRow("Matroska") << "mkv" << QStringList { "-c:v", "libx264", "-c:a", "aac" };
+    QTest::newRow("WebM") << "webm" << QStringList { "-c:v", "libvpx", "-c:a", "libvorbis" };
+    QTest::newRow("FLV") << "flv" << QStringList { "-c:v", "libx264", "-c:a", "aac" };
+    // Its last page marked as its stream's end.
+    QTest::newRow("Ogg") << "ogg" << QStringList { "-c:a", "libvorbis" };
 }
 
 // The length written in place of a cut file is for a header its muxer has not finished: a file
