@@ -1685,7 +1685,8 @@ void tst_ProgramTrouble::fullDiskFileGivesItsLengthWhileTheDiskStaysFull_data()
 // A screen recording fills its small disk and the disk stays full: the file waits for room to be
 // made whole, and meanwhile its library entry and every reader (ffprobe, GStreamer's discoverer,
 // MediaInfo) give the length of the media it holds, after the stop, after the program has ended
-// and after a new start.
+// and after a new start; a Matroska file's readers find its segment's size and take it for whole
+// (testsupport::cutFileProblem), as a copy taken off the disk before the next start is.
 void tst_ProgramTrouble::fullDiskFileGivesItsLengthWhileTheDiskStaysFull()
 {
     QFETCH(QString, mediaType);
@@ -1714,12 +1715,12 @@ void tst_ProgramTrouble::fullDiskFileGivesItsLengthWhileTheDiskStaysFull()
         QVERIFY2(!waitForWindowSized(kLibraryWindow).isEmpty(), "no library window after the stop");
         QVERIFY(closeWindowsSized(kLibraryWindow));
         QTRY_VERIFY_WITH_TIMEOUT(shownWindowsSized(kLibraryWindow).isEmpty(), testsupport::kDesktopAnswerMs);
-        const QString problem = lengthProblem(file);
+        const QString problem = lengthProblem(file) + testsupport::cutFileProblem(file);
         QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("after the stop: ") + problem));
         QVERIFY(program.end());
     }
     QCOMPARE(pendingEntriesFor(file), QStringLiteral("1"));
-    QString problem = lengthProblem(file);
+    QString problem = lengthProblem(file) + testsupport::cutFileProblem(file);
     QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("after the program ended: ") + problem));
     {
         const QString waits = QStringLiteral("%1 waits for room on its disk to be made whole").arg(file);
@@ -1731,7 +1732,7 @@ void tst_ProgramTrouble::fullDiskFileGivesItsLengthWhileTheDiskStaysFull()
         QVERIFY(program.end());
     }
     QCOMPARE(pendingEntriesFor(file), QStringLiteral("1"));
-    problem = lengthProblem(file);
+    problem = lengthProblem(file) + testsupport::cutFileProblem(file);
     QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("after a new start: ") + problem));
 }
 
