@@ -204,7 +204,8 @@ inline double packetLength(const QString &path)
 
 // Empty when the readers of the file's container take it for whole, as its stop leaves it, else
 // what they find: a Matroska or WebM file's segment has its size, from its start to the file's end,
-// and a seek index (mkvinfo), and MediaInfo does not call it truncated; an FLV file's metadata gives
+// and a seek index (mkvinfo), MediaInfo does not call it truncated, and each track's tags give its
+// length (ffprobe, within a tenth of a second of its media); an FLV file's metadata gives
 // its duration (as ffprobe reads it, rounded to a second) and its size; every stream of an Ogg file
 // ends with its end-of-stream mark (ogginfo). Empty for any other file.
 inline QString cutFileProblem(const QString &path)
@@ -228,6 +229,18 @@ inline QString cutFileProblem(const QString &path)
             return QStringLiteral("file of %1 bytes; MediaInfo's IsTruncated: \"%2\"; mkvinfo: %3")
                 .arg(size)
                 .arg(truncated, elements.left(600));
+        // Each track's length, in its tags, as ffprobe gives it for the stream.
+        const QString tags = QString::fromUtf8(runTool(QStringLiteral("ffprobe"),
+            { "-v", "error", "-show_entries", "stream=index:stream_tags=DURATION", "-of", "csv=p=0", path }, &code));
+        const double media = packetLength(path);
+        const QRegularExpression length(QStringLiteral("^\\d+,(\\d+):(\\d+):([0-9.]+)$"));
+        for (const QString &stream : tags.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QRegularExpressionMatch match = length.match(stream.trimmed());
+            const double seconds = match.captured(1).toDouble() * 3600 + match.captured(2).toDouble() * 60
+                + match.captured(3).toDouble();
+            if (!match.hasMatch() || std::abs(seconds - media) > 0.1)
+                return QStringLiteral("media %1 s; the tracks' lengths: %2").arg(media).arg(tags);
+        }
     } else if (suffix == QLatin1String("flv")) {
         const QString tags = QString::fromUtf8(runTool(QStringLiteral("ffprobe"),
             { "-v", "error", "-flv_full_metadata", "1", "-show_entries", "format_tags=duration,filesize", "-of",
