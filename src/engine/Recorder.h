@@ -112,7 +112,10 @@ public:
     // taken still drains into the file at the stop, which may come later and on another thread.
     void endIntake();
     bool stop();
-    bool close();
+    // Drains the pipeline, frees the encoders and what feeds them (once their last packet is handed
+    // to the file, before its slow disk is waited for) and finishes the file. last: the recorder
+    // goes after it, so the pictures' pool goes then too rather than waiting for another open.
+    bool close(bool last = false);
     // After close: whether its file is whole (see Muxer::wholeFile).
     std::shared_ptr<const std::atomic<bool>> wholeFile() const { return m_muxer.wholeFile(); }
     const std::string &path() const { return m_path; } // the file it records into
@@ -173,6 +176,8 @@ private:
     bool openVideo(const VideoEncoderSettings &settings);
     bool openAudio(const AudioEncoderSettings &settings);
     void resetOutput();
+    // The encoders, the converters, the mixer and the queued pictures: all that makes packets.
+    void freeEncoding();
     int64_t clockNow() const;
     void onFailure(); // the muxer's handler: the recording turns failed
     void fireEvent(int event, int64_t time);
