@@ -30,8 +30,9 @@
 //   5. leaves, each taken alone and released before anything else is taken: m_audioInbox (the
 //      audio queue), m_sounds, m_callback, m_opening, the Muxer's write lock (a write that fails lets it go
 //      before it reports, and the report reads the time and then the callback; the one exception to
-//      "alone": a write holding it hands its bytes to the file's WriteBehind queue, whose thread
-//      takes no other lock and reports its failure holding none), the mixer's wave lock, and the
+//      "alone": a write holding it hands its bytes to the file's WriteBehind queue, and waits there
+//      while the file lags past its bounds; that queue's threads take no other lock and report a
+//      failure holding none), the mixer's wave lock, and the
 //      engine's registry of live handles (looked up before a call, never held in one).
 // The video and audio threads hold none of 1-4 while they convert, mix or encode, nor does the
 // opening thread while it opens. Each lock but

@@ -177,7 +177,9 @@ typedef struct nxc_pending_write {
     int64_t bytes_kept; /* of bytes_left, those kept on the local disk (in the data folder's
                            "PendingWrites/") rather than in memory */
     int journal_refused; /* 1 while the local disk refuses this file's journal: what waits for the
-                            folder is in memory alone, and a kill or an end loses it */
+                            folder is in memory alone (two seconds of the recording at most, pictures
+                            are dropped past it), and a kill or an end loses it; 0 again once the
+                            local disk takes the journal (it is tried about every second) */
     int folder_error; /* the system's error number of the first write or create the folder
                          failed (0 while none failed) */
 } nxc_pending_write;
