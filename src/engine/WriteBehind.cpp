@@ -347,6 +347,7 @@ void WriteBehind::run()
     m_changed.notify_all();
     if (openError && m_failed)
         m_failed(openError);
+    auto lastEnd = std::chrono::steady_clock::now();
     for (;;) {
         Chunk chunk; // the front chunk's copy while it is written: its bytes are shared
         bool write;
@@ -378,10 +379,13 @@ void WriteBehind::run()
         if (error)
             engineLog("recorder: reading what waits for \"%s\" from its journal failed: %s", m_path.c_str(),
                 std::strerror(error));
-        const auto began = std::chrono::steady_clock::now();
+        // Timed from the end of the write before when the chunk waited since: what the folder
+        // costs between writes counts too.
+        const auto began = std::max(chunk.handedAt, lastEnd);
         if (!error)
             error = writeOut(fd, chunk.bytes ? *chunk.bytes : kept, chunk.offset);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        lastEnd = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(lastEnd - began).count();
         bool firstFailure = false;
         {
             const auto state = m_state.lock();

@@ -307,7 +307,8 @@ void tst_EngineKeeping::killLosesSecondsWhileTheJournalIsRefused()
         recorded / 1e6, static_cast<long long>(dropped), memoryMost / 1048576.0, static_cast<long long>(behindMost),
         residentFirst, residentMost);
     QVERIFY(refused);
-    QVERIFY2(behindMost <= kHeldMs + 1000, qPrintable(QString("%1 ms").arg(behindMost)));
+    // Two seconds, and the half second between the child's reports on a busy machine.
+    QVERIFY2(behindMost <= kHeldMs + 500 * (1 + slowness()), qPrintable(QString("%1 ms").arg(behindMost)));
     QVERIFY(memoryMost <= kCeilingBytes);
     QVERIFY(dropped > 0);
     QVERIFY2(residentMost < residentFirst + 100,
@@ -315,6 +316,7 @@ void tst_EngineKeeping::killLosesSecondsWhileTheJournalIsRefused()
     int64_t duration = 0;
     QCOMPARE(nxc_recorder_recover_file(path.toUtf8().constData(), "mp4", &duration), NXC_LEFT_MADE_WHOLE);
     const Inspection file = inspect(path);
+    qInfo("%.2f s in the file after the kill", file.played);
     QCOMPARE(file.decodeErrors, QByteArray());
     QVERIFY2(file.played >= recorded / 1e6 - 3.0,
         qPrintable(QString("%1 s in the file of %2 s recorded").arg(file.played).arg(recorded / 1e6)));
