@@ -68,6 +68,10 @@ int handOver(KeyApplication *app, const QString &message)
 // recordings that their disks have not taken: the journals have taken them since the end began,
 // so this is a bound only.
 constexpr int kKeepPendingWritesMs = 1000;
+// What the local disk refused to keep (a full disk) is written to its folder before the process
+// ends, for as long as the folder takes bytes: the process lingers after its windows are gone, and
+// gives up on a folder that has taken nothing for this long.
+constexpr int kFolderSilentAtExitMs = 3000;
 
 int main(int argc, char *argv[])
 {
@@ -121,9 +125,17 @@ int main(int argc, char *argv[])
     if (!nxc_recorder_wait_files_for(int(exitDue.remainingTime())) || workLeftAtExit()) {
         writeLog("[UI] The program ends while files are still being finished; the next start completes them");
         // What their disks have not taken is on the local disk by now, unless it refused it.
-        if (!nxc_recorder_keep_pending_writes(kKeepPendingWritesMs))
-            writeLog("[UI] Some bytes of a recording were still in memory only at the end: the local disk did not "
-                     "take them in time");
+        if (!nxc_recorder_keep_pending_writes(kKeepPendingWritesMs)) {
+            writeLog("[UI] The local disk did not take the last bytes of a recording: they are written to its "
+                     "folder before the program ends");
+            int64_t lost = 0;
+            if (nxc_recorder_write_memory_alone(kFolderSilentAtExitMs, &lost))
+                writeLog("[UI] The last bytes of the recordings reached their folders or the local disk");
+            else
+                writeLog("[UI] The end of a recording is lost: neither its folder nor the local disk took it (%lld "
+                         "bytes were in memory)",
+                    static_cast<long long>(lost));
+        }
         runProcessExitHooks();
         std::fflush(nullptr);
         std::_Exit(result);

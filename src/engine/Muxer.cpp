@@ -242,6 +242,11 @@ bool Muxer::write(AVPacket *packet, const AVStream *stream, AVRational timeBase)
         }
         if (!m_writer)
             holdWhileTold("VIDORRA_HOLD_WRITES");
+        // A folder slower than the recording, with no journal to take the difference: the encoders
+        // wait here, so pictures are dropped at the entrance, and each packet goes to the file at
+        // once, as from a stop on.
+        else if (m_writer->paceHandOver() && !m_flushEachPacket)
+            m_flushEachPacket = std::strcmp(m_container->ffmpegMuxer, "ogg") != 0;
         if (packet->pts != AV_NOPTS_VALUE && size_t(stream->index) < m_streamEnds.size()) {
             int64_t &end = m_streamEnds[size_t(stream->index)];
             end = std::max(end, packet->pts + packet->duration);
@@ -310,7 +315,12 @@ void Muxer::flushFromNowOn()
         // which only the trailer writes, and only while that page is still held: pages written
         // one by one would end the file with no end marked, and the codec's padding would play.
         m_flushEachPacket = std::strcmp(m_container->ffmpegMuxer, "ogg") != 0;
+        // The fragment in progress goes to the writer at once, past its bounds of what waits.
+        if (m_writer)
+            m_writer->handOverWithoutWait(true);
         result = flushBufferedLocked();
+        if (m_writer)
+            m_writer->handOverWithoutWait(false);
         if (result >= 0 && m_output->pb && m_output->pb->error < 0)
             result = m_output->pb->error;
         if (result >= 0)

@@ -45,6 +45,13 @@ void PictureRing::clear()
     m_items.clear();
 }
 
+void PictureRing::release()
+{
+    clear();
+    m_buffers.clear();
+    m_buffers.shrink_to_fit();
+}
+
 PictureItem *PictureRing::freePlace()
 {
     const size_t put = m_put.load(std::memory_order_relaxed);

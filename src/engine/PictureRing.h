@@ -34,6 +34,8 @@ public:
     // Hands every picture still queued back to its owner. The buffers stay for the next start of
     // the same size (the ring's owner frees them with the ring).
     void clear();
+    // As clear, and the buffers go too: the ring's owner will not start it again.
+    void release();
 
     // Putting side. The free place to fill, or null when the ring is full; put() queues it.
     PictureItem *freePlace();

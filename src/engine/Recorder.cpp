@@ -4,7 +4,20 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 namespace nxc {
+
+namespace {
+
+// Memory freed by the engine's threads stays in their allocator's arenas, held by the process,
+// until it is handed back: after a part's encoders and after its file's chunks, hundreds of MB.
+void giveMemoryBack()
+{
+    malloc_trim(0);
+}
+
+} // namespace
 
 Recorder::Recorder(nxc_recorder *handle)
     : m_handle(handle)
@@ -227,9 +240,14 @@ bool Recorder::openAudio(const AudioEncoderSettings &settings)
 
 void Recorder::resetOutput()
 {
+    freeEncoding();
+    m_muxer.discard();
+}
+
+void Recorder::freeEncoding()
+{
     m_videoEncoder.close();
     m_audioEncoder.close();
-    m_muxer.discard();
     m_pictures.reset();
     m_mixer.reset();
     m_videoQueue.clear();
@@ -407,15 +425,23 @@ bool Recorder::stop()
     return !m_muxer.failed();
 }
 
-bool Recorder::close()
+bool Recorder::close(bool last)
 {
     if (m_state == NXC_STATE_IDLE)
         return false;
     stop();
     m_track.reset();
+    // Every packet is with the muxer now: the encoders, their threads and the pictures go before
+    // the file's end is waited for, which on a slow folder takes minutes while the next part
+    // records beside it.
+    freeEncoding();
+    if (last)
+        m_videoQueue.release();
+    giveMemoryBack();
     // Even a failed recording gets its trailer where the disk allows, so what was written plays.
     const bool ok = m_muxer.finish();
     resetOutput();
+    giveMemoryBack();
     m_state = NXC_STATE_IDLE;
     fireEvent(NXC_EVENT_CLOSED, m_finalTime);
     return ok;

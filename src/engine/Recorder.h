@@ -30,8 +30,9 @@
 //   5. leaves, each taken alone and released before anything else is taken: m_audioInbox (the
 //      audio queue), m_sounds, m_callback, m_opening, the Muxer's write lock (a write that fails lets it go
 //      before it reports, and the report reads the time and then the callback; the one exception to
-//      "alone": a write holding it hands its bytes to the file's WriteBehind queue, whose thread
-//      takes no other lock and reports its failure holding none), the mixer's wave lock, and the
+//      "alone": a write holding it hands its bytes to the file's WriteBehind queue, and waits there
+//      while the file lags past its bounds; that queue's threads take no other lock and report a
+//      failure holding none), the mixer's wave lock, and the
 //      engine's registry of live handles (looked up before a call, never held in one).
 // The video and audio threads hold none of 1-4 while they convert, mix or encode, nor does the
 // opening thread while it opens. Each lock but
@@ -112,7 +113,10 @@ public:
     // taken still drains into the file at the stop, which may come later and on another thread.
     void endIntake();
     bool stop();
-    bool close();
+    // Drains the pipeline, frees the encoders and what feeds them (once their last packet is handed
+    // to the file, before its slow disk is waited for) and finishes the file. last: the recorder
+    // goes after it, so the pictures' pool goes then too rather than waiting for another open.
+    bool close(bool last = false);
     // After close: whether its file is whole (see Muxer::wholeFile).
     std::shared_ptr<const std::atomic<bool>> wholeFile() const { return m_muxer.wholeFile(); }
     const std::string &path() const { return m_path; } // the file it records into
@@ -173,6 +177,8 @@ private:
     bool openVideo(const VideoEncoderSettings &settings);
     bool openAudio(const AudioEncoderSettings &settings);
     void resetOutput();
+    // The encoders, the converters, the mixer and the queued pictures: all that makes packets.
+    void freeEncoding();
     int64_t clockNow() const;
     void onFailure(); // the muxer's handler: the recording turns failed
     void fireEvent(int event, int64_t time);

@@ -206,8 +206,8 @@ int nxc_recorder_close_later(nxc_recorder *recorder, nxc_file_callback finished,
     const std::string file = recorder->recorder.path();
     nxc::finishLater(file, [recorder, finished, user, file] {
         nxc::holdWhileTold("VIDORRA_HOLD_FINISHING");
-        // The pipeline drains and the file gets its trailer.
-        const bool closed = recorder->recorder.close();
+        // The pipeline drains and the file gets its trailer; the recorder goes after.
+        const bool closed = recorder->recorder.close(true);
         const std::shared_ptr<const std::atomic<bool>> regular = recorder->recorder.wholeFile();
         const int error = recorder->recorder.writeError();
         delete recorder;
@@ -273,6 +273,13 @@ int nxc_recorder_pending_writes(nxc_pending_write *writes, int capacity)
 int nxc_recorder_keep_pending_writes(int timeout_ms)
 {
     return nxc::WriteBehind::keepAllInJournals(std::chrono::milliseconds(std::max(0, timeout_ms))) ? 1 : 0;
+}
+
+int nxc_recorder_write_memory_alone(int silent_ms, int64_t *lost_bytes)
+{
+    if (lost_bytes)
+        *lost_bytes = 0;
+    return nxc::WriteBehind::writeMemoryAlone(std::chrono::milliseconds(std::max(0, silent_ms)), lost_bytes) ? 1 : 0;
 }
 
 int nxc_recorder_replay_kept_writes(const char *path, int64_t *recorded_us)

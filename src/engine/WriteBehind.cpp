@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 extern "C" {
@@ -31,9 +32,24 @@ constexpr std::chrono::milliseconds kKeptInMemory { 1000 };
 // What all writers together hold in memory before their oldest chunks go to the journal sooner:
 // a second and more of several recordings at once.
 constexpr size_t kMemoryBound = size_t(48) << 20;
-// What one writer may hold in memory while its journal takes chunks, before the muxer waits: only
-// a local disk slower than the recording comes so far.
-constexpr size_t kHeldInMemory = size_t(96) << 20;
+// The oldest chunk in memory alone is at most this old before the muxer waits: when the local disk
+// refuses the journal (or takes it slower than the recording), a kill takes no more than this and
+// the fragment in the muxer from a recording's end, and the recording drops pictures meanwhile.
+constexpr std::chrono::milliseconds kHeldInMemory { 2000 };
+// While the local disk refuses the journal, the encoders wait once the oldest chunk in memory alone
+// is this old: with each packet handed over at once, a kill then takes about this much and what
+// the encoders hold, and the recording is paced by what its folder takes.
+constexpr std::chrono::milliseconds kPacedInMemory { 1000 };
+// What all writers together hold in memory alone before their muxers wait, whatever the number of
+// files: a few seconds of the heaviest recording. A writer that holds nothing may always hand over
+// a chunk, so the bound is passed by a buffer's worth per file at most.
+constexpr size_t kMemoryCeiling = size_t(64) << 20;
+// How often a muxer that waits for room looks again: the oldest chunk's age and what the other
+// writers hold change without a word to it.
+constexpr std::chrono::milliseconds kRoomLook { 20 };
+// How often a journal the local disk refused is tried again, once the disk has this much room.
+constexpr std::chrono::milliseconds kJournalRetry { 1000 };
+constexpr uint64_t kJournalRoom = uint64_t(4) << 20;
 // How often the spilling thread looks for chunks that have waited too long, and notes the length.
 constexpr std::chrono::milliseconds kSpillLook { 100 };
 constexpr std::chrono::milliseconds kRecordedNote { 500 };
@@ -51,6 +67,23 @@ Guarded<std::vector<WriteBehind *>> &writers()
 {
     static Guarded<std::vector<WriteBehind *>> all;
     return all;
+}
+
+// Whether the local disk has room for a journal again: the journal's folder, or the nearest folder
+// above it that is there, has kJournalRoom free.
+bool journalHasRoom()
+{
+    std::string folder = WriteJournal::folder();
+    while (!folder.empty()) {
+        struct statvfs disk = {};
+        if (::statvfs(folder.c_str(), &disk) == 0)
+            return uint64_t(disk.f_bavail) * uint64_t(disk.f_frsize) >= kJournalRoom;
+        if (errno != ENOENT)
+            return false; // a file in its place: no journal is made there
+        const size_t slash = folder.find_last_of('/');
+        folder = slash == std::string::npos || slash == 0 ? std::string() : folder.substr(0, slash);
+    }
+    return false;
 }
 
 int64_t msBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
@@ -140,10 +173,15 @@ int WriteBehind::append(const uint8_t *bytes, int size)
     chunk.offset = m_position;
     chunk.bytes = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + size);
     chunk.size = size_t(size);
+    // Past the bounds the muxer waits for the disk, as it would without this writer; the stop's
+    // flush hands its fragment over at once. Only this thread adds to this writer, so the room
+    // found stays but for what other writers add meanwhile: a chunk each at most.
+    const auto room
+        = [this](const State &state) { return m_withoutWait || hasRoom(state, std::chrono::steady_clock::now()); };
+    while (!m_state.waitFor(m_changed, kRoomLook, room)) { }
     chunk.handedAt = std::chrono::steady_clock::now();
     {
-        // Past the bound the muxer waits for the disk, as it would without this writer.
-        auto state = m_state.lockAfterWait(m_changed, kUntilAnswered, hasRoom);
+        const auto state = m_state.lock();
         if (state->error != 0)
             return AVERROR(state->error);
         // A disk that had nothing to take was not idle: its wait starts now.
@@ -169,11 +207,58 @@ int WriteBehind::waitForFile(std::chrono::milliseconds timeout)
     return m_state.lockAfterWait(m_changed, timeout, made)->file;
 }
 
-bool WriteBehind::hasRoom(const State &state)
+bool WriteBehind::hasRoom(const State &state, std::chrono::steady_clock::time_point now)
 {
-    if (state.error != 0)
+    if (state.error != 0 || state.memoryBytes == 0)
         return true;
-    return state.journalRefused ? state.heldBytes < kHeldBytes : state.memoryBytes < kHeldInMemory;
+    if (g_memoryBytes >= kMemoryCeiling)
+        return false;
+    const Chunk *oldest = firstInMemory(state);
+    return !oldest || now - oldest->handedAt < kHeldInMemory;
+}
+
+bool WriteBehind::caughtUp(const State &state, std::chrono::steady_clock::time_point now)
+{
+    if (state.error != 0 || state.memoryBytes == 0)
+        return true;
+    if (g_memoryBytes >= kMemoryCeiling)
+        return false;
+    const Chunk *oldest = firstInMemory(state);
+    if (!state.journalRefused)
+        return !oldest || now - oldest->handedAt < kHeldInMemory;
+    // The file takes what waits within a second, by how fast it took the last chunks, and none
+    // has waited that long: the oldest then waits two seconds at most, whatever the folder's speed.
+    const double takes = state.bytesPerSecond * std::chrono::duration<double>(kPacedInMemory).count();
+    return (!oldest || now - oldest->handedAt < kPacedInMemory)
+        && (state.bytesPerSecond <= 0 || double(state.memoryBytes) < takes);
+}
+
+bool WriteBehind::paceHandOver()
+{
+    const auto done = [](const State &state) { return caughtUp(state, std::chrono::steady_clock::now()); };
+    while (!m_state.waitFor(m_changed, kRoomLook, done)) { }
+    return m_state.lock()->journalRefused;
+}
+
+const WriteBehind::Chunk *WriteBehind::firstInMemory(const State &state)
+{
+    if (state.chunks.empty())
+        return nullptr;
+    // The chunks kept in the journal are the first ones, up to nextToKeep.
+    const uint64_t first = state.chunks.front().sequence;
+    for (size_t at = size_t(std::max(state.nextToKeep, first) - first); at < state.chunks.size(); ++at) {
+        const Chunk &chunk = state.chunks[at];
+        if (!chunk.wholeEnd && chunk.journalAt < 0)
+            return &chunk;
+    }
+    return nullptr;
+}
+
+bool WriteBehind::unkept(const State &state)
+{
+    // A file whose journal is refused keeps nothing until it is closed: its muxer may still hand
+    // over its end (the last packets, the trailer). One whose folder failed takes no more.
+    return state.memoryBytes > 0 || (state.journalRefused && state.error == 0);
 }
 
 bool WriteBehind::allWritten(const State &state)
@@ -262,6 +347,7 @@ void WriteBehind::run()
     m_changed.notify_all();
     if (openError && m_failed)
         m_failed(openError);
+    auto lastEnd = std::chrono::steady_clock::now();
     for (;;) {
         Chunk chunk; // the front chunk's copy while it is written: its bytes are shared
         bool write;
@@ -293,8 +379,13 @@ void WriteBehind::run()
         if (error)
             engineLog("recorder: reading what waits for \"%s\" from its journal failed: %s", m_path.c_str(),
                 std::strerror(error));
-        else
+        // Timed from the end of the write before when the chunk waited since: what the folder
+        // costs between writes counts too.
+        const auto began = std::max(chunk.handedAt, lastEnd);
+        if (!error)
             error = writeOut(fd, chunk.bytes ? *chunk.bytes : kept, chunk.offset);
+        lastEnd = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(lastEnd - began).count();
         bool firstFailure = false;
         {
             const auto state = m_state.lock();
@@ -303,6 +394,10 @@ void WriteBehind::run()
             state->writing = false;
             if (error == 0) {
                 state->lastTaken = std::chrono::steady_clock::now();
+                state->movedBytes += chunk.size;
+                // Each write's rate, smoothed over the last few: a chunk of a second at most.
+                const double rate = double(chunk.size) / std::max(seconds, 1e-6);
+                state->bytesPerSecond = state->bytesPerSecond > 0 ? 0.8 * state->bytesPerSecond + 0.2 * rate : rate;
                 state->writtenEnd = std::max(state->writtenEnd, chunk.offset + int64_t(chunk.size));
             } else if (state->error == 0) {
                 state->error = error;
@@ -375,8 +470,10 @@ void WriteBehind::spill()
     }
     m_changed.notify_all();
     auto noted = std::chrono::steady_clock::now() - kRecordedNote;
-    while (m_journal) {
+    auto triedAt = std::chrono::steady_clock::now();
+    for (;;) {
         Chunk chunk;
+        bool refusedNow;
         {
             auto state = m_state.lockAfterWait(m_changed, kSpillLook, [this](const State &state) {
                 return (state.closing && state.chunks.empty())
@@ -384,6 +481,7 @@ void WriteBehind::spill()
             });
             if (state->closing && state->chunks.empty())
                 break;
+            refusedNow = state->journalRefused;
             const Chunk *due = dueForJournal(*state, std::chrono::steady_clock::now());
             if (due) {
                 chunk = *due;
@@ -391,6 +489,14 @@ void WriteBehind::spill()
             }
         }
         const auto now = std::chrono::steady_clock::now();
+        if (refusedNow) {
+            // Tried again now and then, sooner at the end, for as long as the writer lives.
+            if (now - triedAt >= (g_keepAll ? kSpillLook : kJournalRetry)) {
+                triedAt = now;
+                tryJournalAgain();
+            }
+            continue;
+        }
         if (g_keepAll || now - noted >= kRecordedNote) {
             m_journal->noteRecorded(m_recorded);
             noted = now;
@@ -405,6 +511,7 @@ void WriteBehind::spill()
                 state->journalRefused = true;
             } else {
                 state->nextToKeep = chunk.sequence + 1;
+                state->movedBytes += chunk.size;
                 const uint64_t first = state->chunks.empty() ? chunk.sequence + 1 : state->chunks.front().sequence;
                 // Written meanwhile, it is gone from the queue: the journal holds it for nothing.
                 if (chunk.sequence >= first) {
@@ -419,11 +526,36 @@ void WriteBehind::spill()
         }
         m_changed.notify_all();
         if (where < 0) {
-            engineLog("recorder: the local disk refused the journal of \"%s\" (%s): what waits for it stays in memory",
+            triedAt = now;
+            engineLog("recorder: the local disk refused the journal of \"%s\" (%s): what waits for it stays in memory, "
+                      "a few seconds at most, until the disk takes it again",
                 m_path.c_str(), std::strerror(int(-where)));
-            break;
         }
     }
+}
+
+bool WriteBehind::tryJournalAgain()
+{
+    if (!journalHasRoom())
+        return false;
+    // A journal that took records before keeps them and goes on after them (its records stay one
+    // unbroken run: the next is the first chunk it does not hold); one never made is made now.
+    std::unique_ptr<WriteJournal> journal;
+    if (!m_journal) {
+        int refused = 0;
+        journal = WriteJournal::create(m_path, &refused);
+        if (!journal)
+            return false;
+    }
+    {
+        const auto state = m_state.lock();
+        if (journal)
+            m_journal = std::move(journal);
+        state->journalRefused = false;
+    }
+    m_changed.notify_all();
+    engineLog("recorder: the local disk takes the journal of \"%s\" again", m_path.c_str());
+    return true;
 }
 
 bool WriteBehind::keepAllInJournals(std::chrono::milliseconds timeout)
@@ -436,13 +568,64 @@ bool WriteBehind::keepAllInJournals(std::chrono::milliseconds timeout)
             const auto list = writers().lock();
             for (WriteBehind *writer : *list) {
                 writer->m_changed.notify_all();
-                const auto state = writer->m_state.lock();
-                kept = kept && (state->memoryBytes == 0 || state->journalRefused || state->error != 0);
+                kept = kept && !unkept(*writer->m_state.lock());
             }
         }
         if (kept || std::chrono::steady_clock::now() >= due)
             return kept;
         std::this_thread::sleep_for(kKeptLook);
+    }
+}
+
+bool WriteBehind::writeMemoryAlone(std::chrono::milliseconds silent, int64_t *lost)
+{
+    g_keepAll = true;
+    auto movedAt = std::chrono::steady_clock::now();
+    uint64_t moved = 0;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        uint64_t movedNow = 0;
+        size_t inMemory = 0;
+        bool waiting = false;
+        {
+            const auto list = writers().lock();
+            for (const WriteBehind *writer : *list) {
+                const auto state = writer->m_state.lock();
+                movedNow += state->movedBytes + state->nextSequence;
+                inMemory += state->memoryBytes;
+                waiting = waiting || unkept(*state);
+            }
+        }
+        if (!waiting)
+            return true;
+        // Bytes handed over, bytes that reach a file or a journal and files that go (written
+        // whole) are progress alike.
+        if (movedNow != moved) {
+            moved = movedNow;
+            movedAt = now;
+        }
+        if (now - movedAt < silent) {
+            std::this_thread::sleep_for(kKeptLook);
+            continue;
+        }
+        if (lost)
+            *lost = int64_t(inMemory);
+        const auto list = writers().lock();
+        for (const WriteBehind *writer : *list) {
+            const auto state = writer->m_state.lock();
+            const Chunk *oldest = firstInMemory(*state);
+            if (!unkept(*state))
+                continue;
+            auto newest = oldest ? oldest->handedAt : now;
+            for (const Chunk &chunk : state->chunks)
+                newest = chunk.wholeEnd ? newest : std::max(newest, chunk.handedAt);
+            engineLog("recorder: the end of \"%s\" is lost: %lld bytes, the last %.1f s it was handed, waited in "
+                      "memory alone, and neither its folder nor the local disk took a byte for %lld ms",
+                writer->m_path.c_str(), static_cast<long long>(state->memoryBytes),
+                oldest ? double(msBetween(oldest->handedAt, newest)) / 1000.0 : 0.0,
+                static_cast<long long>(silent.count()));
+        }
+        return false;
     }
 }
 

@@ -4,8 +4,10 @@
 // What waits for the disk is held in memory for a moment only: older chunks go, in order, to a
 // journal on the local disk (WriteJournal), from where the writing thread takes them back, so that
 // a slow disk costs no memory and an exit or a kill leaves them for the next start. When the local
-// disk refuses the journal, they wait in memory up to a bound; past it the muxer waits as it would
-// for the disk itself.
+// disk refuses the journal, they wait in memory a few seconds of the recording at most, and the
+// journal is tried again until it takes them. Past that bound, or past the bound of what all files
+// together hold in memory, the muxer waits as it would for the disk itself: the recording drops
+// pictures at its entrance rather than hold minutes of them where a kill takes them all.
 #pragma once
 
 #include "engine/Guarded.h"
@@ -66,8 +68,25 @@ public:
             m_recorded = microseconds;
     }
     // From now on every writer keeps all it holds in memory in its journal at once (the program
-    // ends); waits for timeout at most until they have. True when nothing waits in memory alone.
+    // ends); waits for timeout at most until they have. True when nothing waits in memory alone: a
+    // writer whose journal the local disk refuses keeps nothing, until it is closed.
     static bool keepAllInJournals(std::chrono::milliseconds timeout);
+    // After keepAllInJournals: waits while what waits in memory alone goes to its file (or to its
+    // journal, once the local disk takes it again) and while a file whose journal is refused is
+    // still open, for as long as bytes are handed over or taken by some file or journal; gives up
+    // once none has for silent. True when nothing is left unkept; else lost (when not null)
+    // receives the bytes still in memory, and each file's loss is logged.
+    static bool writeMemoryAlone(std::chrono::milliseconds silent, int64_t *lost);
+    // Called by the muxer before each packet, from the encoders' threads: waits while the file
+    // lags further than a kill may take (the local disk refuses the journal and what waits in
+    // memory alone has waited a second, or it has waited the bound, or all files together hold
+    // theirs), so that the recording drops pictures at its entrance meanwhile instead of making
+    // more than the folder takes. True while the journal is refused: the muxer then hands each
+    // packet over at once, since the fragment it holds in memory is lost by a kill as well.
+    bool paceHandOver();
+    // The muxer's flush at a stop, which runs on the caller's thread (the window's): what it hands
+    // over (the fragment in progress, a second at most) goes in without waiting for room.
+    void handOverWithoutWait(bool without) { m_withoutWait = without; }
 
     // How far the disk is behind what was handed over, as the files being written stand now.
     struct Progress {
@@ -97,9 +116,10 @@ private:
     int writeOut(int fd, const std::vector<uint8_t> &bytes, int64_t offset) const;
     // The spilling thread: keeps the chunks that waited too long in memory in the journal.
     void spill();
+    // On the spilling thread, while the local disk refuses the journal: tries it again (makes it,
+    // when it was never made). True when it takes chunks from now on.
+    bool tryJournalAgain();
 
-    // Bytes the disk may keep waiting before the muxer waits: many seconds of any recording.
-    static constexpr size_t kHeldBytes = size_t(256) << 20;
     static constexpr int kBufferBytes = 64 * 1024;
 
     struct Chunk {
@@ -122,7 +142,7 @@ private:
         uint64_t nextSequence = 0;
         uint64_t nextToKeep = 0; // the chunks before this one are kept in the journal (or written)
         bool spilling = false; // the spilling thread writes a chunk into the journal
-        bool journalRefused = false; // the local disk refused the journal: everything waits in memory
+        bool journalRefused = false; // the local disk refuses the journal: what is not in it waits in memory
         bool writing = false; // the thread writes a chunk it took
         bool closing = false;
         int file = 0; // 0 not made yet, 1 made, minus the error number when it failed
@@ -130,14 +150,23 @@ private:
         int error = 0; // of the first failure
         int64_t writtenEnd = 0;
         int64_t wholeEnd = 0;
+        uint64_t movedBytes = 0; // taken by the file or the journal, all told: the exit's sign of progress
+        double bytesPerSecond = 0; // how fast the file takes chunks of late; 0 before the first
         // When the disk last took a chunk, or made the file.
         std::chrono::steady_clock::time_point lastTaken = std::chrono::steady_clock::now();
     };
     // Every byte handed over is in the file, or the writing failed.
     static bool allWritten(const State &state);
+    // Something of the file would be lost by the end of the process: bytes in memory alone, or a
+    // refused journal while the file is still open.
+    static bool unkept(const State &state);
     Progress progress(std::chrono::steady_clock::time_point now) const;
     // Whether the muxer may hand over more now.
-    static bool hasRoom(const State &state);
+    static bool hasRoom(const State &state, std::chrono::steady_clock::time_point now);
+    // Whether the file lags no further than paceHandOver allows.
+    static bool caughtUp(const State &state, std::chrono::steady_clock::time_point now);
+    // The first chunk that waits in memory alone (the one being written too); null when none does.
+    static const Chunk *firstInMemory(const State &state);
     // Takes the front chunk off the counts of what waits.
     static void forgetFront(State &state);
     // Empties the journal once the file has taken every chunk in it.
@@ -154,8 +183,11 @@ private:
     int64_t m_position = 0;
     int64_t m_size = 0;
     bool m_closed = false;
+    std::atomic<bool> m_withoutWait { false };
     std::atomic<int64_t> m_recorded { 0 };
-    std::unique_ptr<WriteJournal> m_journal; // made by the spilling thread before it keeps anything
+    // Made by the spilling thread before it keeps anything, or later when the local disk refused it
+    // at first; set under the state's lock, and kept until close once made.
+    std::unique_ptr<WriteJournal> m_journal;
     std::thread m_thread;
     std::thread m_spiller;
 };

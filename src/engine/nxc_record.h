@@ -177,7 +177,9 @@ typedef struct nxc_pending_write {
     int64_t bytes_kept; /* of bytes_left, those kept on the local disk (in the data folder's
                            "PendingWrites/") rather than in memory */
     int journal_refused; /* 1 while the local disk refuses this file's journal: what waits for the
-                            folder is in memory alone, and a kill or an end loses it */
+                            folder is in memory alone (two seconds of the recording at most, pictures
+                            are dropped past it), and a kill or an end loses it; 0 again once the
+                            local disk takes the journal (it is tried about every second) */
     int folder_error; /* the system's error number of the first write or create the folder
                          failed (0 while none failed) */
 } nxc_pending_write;
@@ -188,11 +190,21 @@ typedef struct nxc_pending_write {
 int nxc_recorder_pending_writes(nxc_pending_write *writes, int capacity);
 /* What waits for a slow disk is kept in memory for about a second only, then in a journal on the
  * local disk (a folder "PendingWrites" in the folder given to nxc_engine_set_data_dir; without
- * one, or when the local disk refuses it, it waits in memory). From this call on, every chunk goes
- * to the journal as soon as it is handed over (the program ends); it waits for timeout_ms at most
- * until nothing waits in memory alone: 1 then, else 0. What the journals hold is written into
- * their files by nxc_recorder_replay_kept_writes at the next start. */
+ * one, or while the local disk refuses it, it waits in memory, two seconds of the recording at
+ * most, and the journal is tried again about every second; the recording drops pictures while
+ * it waits). From this call on, every chunk goes to the journal as soon as it is handed over (the
+ * program ends); it waits for timeout_ms at most until nothing waits in memory alone: 1 then,
+ * else 0 (a file whose journal the local disk refuses keeps nothing). What the journals hold is
+ * written into their files by nxc_recorder_replay_kept_writes at the next start. */
 int nxc_recorder_keep_pending_writes(int timeout_ms);
+/* After nxc_recorder_keep_pending_writes said 0, at the end of the program: blocks while what
+ * waits in memory alone goes to its file (or to its journal, should the local disk take it again),
+ * and while a file whose journal the local disk refuses is still being finished, for as long as
+ * bytes are handed over or taken by some file or journal; gives up once none has for silent_ms.
+ * 1 when nothing waits in memory alone any more; 0 when the end of some file does, with how many
+ * bytes are in memory in lost_bytes (when not null) and a log line for each file: the process
+ * that ends then loses them. */
+int nxc_recorder_write_memory_alone(int silent_ms, int64_t *lost_bytes);
 /* Writes into the file at path (UTF-8, as the recording was opened) what a process that ended
  * before its disk took it kept in journals, and removes them; call it before
  * nxc_recorder_recover_file, and only for a recording whose process has ended. recorded_us (when

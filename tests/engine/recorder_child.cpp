@@ -4,10 +4,15 @@
 //         hold-at-stop: the stop halts at its first look at the clock, after saying "stopping", so
 //         the test can kill the process at that moment |
 //         keep-at-stop: the stop goes on in the background while what waits for the disk is kept
-//         on the local disk, as the program's exit does; it says "kept" then and waits to be killed]
+//         on the local disk, as the program's exit does; it says "kept" then and waits to be killed |
+//         exit: as keep-at-stop, then what the local disk did not keep is written to the folder as
+//         the program's exit writes it; it says "written <1 or 0> <bytes lost>" and ends]
+//        [noise: every picture is new noise, a heavy recording of many MB a second]
 // With VIDORRA_ENGINE_DATA_DIR set, the engine keeps its journals in that folder.
 // Prints "recorded <microseconds>" after each tenth of a second, and "pending <bytes left> <bytes
-// kept on the local disk>" for its file while some wait for its disk.
+// kept on the local disk>" for its file while some wait for its disk, with "waits <bytes in memory
+// alone> <ms the oldest has waited> <1 while the local disk refuses the journal>", and "dropped
+// <pictures>" at the end of the recording.
 #include "engine/nxc_record.h"
 
 #include <atomic>
@@ -52,6 +57,19 @@ void pushBar(
     nxc_recorder_push_video_frame(recorder, picture);
 }
 
+// Noise over the whole picture, new at every call.
+void makeNoise(std::vector<uint8_t> &pixels)
+{
+    static uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto *words = reinterpret_cast<uint64_t *>(pixels.data());
+    for (size_t i = 0; i < pixels.size() / 8; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        words[i] = state | 0xFF000000FF000000ull;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -65,7 +83,9 @@ int main(int argc, char **argv)
     const double seconds = std::atof(argv[7]);
     const bool still = argc > 8 && std::string(argv[8]) == "still";
     const bool holdAtStop = argc > 8 && std::string(argv[8]) == "hold-at-stop";
-    const bool keepAtStop = argc > 8 && std::string(argv[8]) == "keep-at-stop";
+    const bool exitAtStop = argc > 8 && std::string(argv[8]) == "exit";
+    const bool keepAtStop = (argc > 8 && std::string(argv[8]) == "keep-at-stop") || exitAtStop;
+    const bool noise = argc > 9 && std::string(argv[9]) == "noise";
     if (const char *data = std::getenv("VIDORRA_ENGINE_DATA_DIR"))
         nxc_engine_set_data_dir(data);
     g_mainThread = std::this_thread::get_id();
@@ -110,6 +130,11 @@ int main(int argc, char **argv)
         if (still && tick % 100 != 0) {
             if (nxc_recorder_wants_video_frame(recorder))
                 nxc_recorder_repeat_video_frame(recorder);
+        } else if (noise) {
+            // Pushed at every tick, so that what the engine cannot take is counted as dropped.
+            if (nxc_recorder_wants_video_frame(recorder))
+                makeNoise(pixels);
+            nxc_recorder_push_video_frame(recorder, picture);
         } else {
             pushBar(recorder, picture, pixels, width, height, still ? tick / 100 * 40 : tick * 4);
         }
@@ -118,10 +143,15 @@ int main(int argc, char **argv)
         nxc_frame_set_time(audio, int64_t(tick) * 10000);
         nxc_recorder_push_audio_frame(recorder, audio);
         if (tick % 10 == 0) {
-            std::printf("recorded %lld\n", (long long)nxc_recorder_get_time(recorder));
+            nxc_recorder_stats counts {};
+            nxc_recorder_get_stats(recorder, &counts);
+            std::printf("recorded %lld\ndropped %lld\n", (long long)nxc_recorder_get_time(recorder),
+                (long long)counts.frames_dropped);
             nxc_pending_write pending {};
             if (nxc_recorder_pending_writes(&pending, 1) > 0 && pending.bytes_left > 0)
-                std::printf("pending %lld %lld\n", (long long)pending.bytes_left, (long long)pending.bytes_kept);
+                std::printf("pending %lld %lld\nwaits %lld %lld %d\n", (long long)pending.bytes_left,
+                    (long long)pending.bytes_kept, (long long)(pending.bytes_left - pending.bytes_kept),
+                    (long long)pending.behind_ms, pending.journal_refused);
             std::fflush(stdout);
         }
     }
@@ -135,12 +165,23 @@ int main(int argc, char **argv)
             && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    nxc_recorder_stats stats {};
+    nxc_recorder_get_stats(recorder, &stats);
+    std::printf("dropped %lld\n", (long long)stats.frames_dropped);
+    std::fflush(stdout);
     if (keepAtStop) {
         // As the program's exit: the stop, the exit's wait for the files, then the keeping.
         nxc_recorder_stop_later(recorder, nullptr, nullptr);
         nxc_recorder_wait_files_for(1000);
-        std::printf("kept %d\n", nxc_recorder_keep_pending_writes(10000));
+        std::printf("kept %d\n", nxc_recorder_keep_pending_writes(exitAtStop ? 1000 : 10000));
         std::fflush(stdout);
+        if (exitAtStop) {
+            int64_t lost = 0;
+            const int written = nxc_recorder_write_memory_alone(3000, &lost);
+            std::printf("written %d %lld\n", written, (long long)lost);
+            std::fflush(stdout);
+            _exit(0);
+        }
         for (;;)
             pause();
     }
