@@ -368,6 +368,24 @@ int CAudioTagEditor::clearAllItems()
     return 0;
 }
 
+int CAudioTagEditor::clearItemsOfKind(int kind)
+{
+    if (m_fileType == AudioFileUnknown)
+        return -1;
+    for (int format = 0; format < TagFormatCount; ++format) {
+        if (!m_handlers[format])
+            continue;
+        CTagItemList &items = m_handlers[format]->itemList();
+        for (int i = items.count() - 1; i >= 0; --i) {
+            if (items.at(i).kind != kind)
+                continue;
+            items.removeAt(i);
+            m_dirty[format] = true;
+        }
+    }
+    return 0;
+}
+
 int CAudioTagEditor::save()
 {
     if (m_fileType == AudioFileUnknown)

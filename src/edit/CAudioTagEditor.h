@@ -46,6 +46,8 @@ public:
     // Text is NUL-terminated UTF-16LE, binary values are length bytes.
     virtual int addItem(int format, int kind, int isBinary, int length, const void *data) = 0;
     virtual int clearAllItems() = 0;
+    // Removes the values of one kind (AudioTagKind) from every family; the others stay.
+    virtual int clearItemsOfKind(int kind) = 0;
     virtual ~IAudioTagEditor() = default;
 };
 
@@ -62,6 +64,7 @@ public:
     int save() override;
     int addItem(int format, int kind, int isBinary, int length, const void *data) override;
     int clearAllItems() override;
+    int clearItemsOfKind(int kind) override;
 
     int fileType() const { return m_fileType; }
     // The handler in a slot (TagFormat), or null.

@@ -32,36 +32,22 @@ enum TagKind {
     KindCount
 };
 
-const std::string *textOfKind(const VEAudioTagInfo &tags, int kind)
+// The record's text of each kind by its key, in kind order; lyrics have none: the record never
+// holds them, so a save keeps the file's.
+const char *const kKeyOfKind[KindCount] = { "title", "artist", "album", "genre", "year", "track", "comment",
+    "copyright", nullptr, "cover_image", "album_artist", "composer", "grouping", "disc" };
+
+// The kinds a save writes, in the order it adds them; lyrics are not among them.
+const int kWriteOrder[]
+    = { Title, Artist, Album, Genre, Year, Track, Comment, Copyright, AlbumArtist, Composer, Grouping, Disc, Picture };
+
+int textIndexOfKind(int kind)
 {
-    switch (kind) {
-    case Title:
-        return &tags.title;
-    case Artist:
-        return &tags.artist;
-    case Album:
-        return &tags.album;
-    case Genre:
-        return &tags.genre;
-    case Year:
-        return &tags.year;
-    case Track:
-        return &tags.track;
-    case Comment:
-        return &tags.comment;
-    case Copyright:
-        return &tags.copyright;
-    case AlbumArtist:
-        return &tags.albumArtist;
-    case Composer:
-        return &tags.composer;
-    case Grouping:
-        return &tags.grouping;
-    case Disc:
-        return &tags.disc;
-    default:
-        return nullptr; // lyrics have no field; the picture is written apart
-    }
+    const char *key = kind >= 0 && kind < KindCount ? kKeyOfKind[kind] : nullptr;
+    for (int index = 0; key && index < VEAudioTagTexts::Count; ++index)
+        if (std::strcmp(VEAudioTagTexts::keyAt(index), key) == 0)
+            return index;
+    return -1;
 }
 
 // The text as the tag writer takes it: UTF-16 from UTF-8, else from Windows-1252, with its
@@ -97,9 +83,9 @@ void addAsfTextsOfFile(const QString &path, VEAudioTagInfo &tags)
         const CTagItemList &items = asf->itemList();
         for (int i = 0; i < items.count(); ++i) {
             const TagItem &item = items.at(i);
-            auto *text = const_cast<std::string *>(textOfKind(tags, item.kind));
-            if (!item.isBinary && text && text->empty())
-                *text = wideToUtf8(item.text());
+            const int index = textIndexOfKind(item.kind);
+            if (!item.isBinary && index >= 0 && item.kind != Picture && tags.textAt(index).empty())
+                tags.textAt(index) = wideToUtf8(item.text());
         }
     }
     editor.close();
@@ -126,21 +112,20 @@ void LVInfoManager::createInfoHandle(int mode)
 bool LVInfoManager::openFile(const QString &path, int streamIndex, bool alternate)
 {
     m_path = path;
+    m_opened = false;
     if (!QFileInfo::exists(path) || !m_info || !m_info->isValid())
         return false;
     const QByteArray utf8 = path.toUtf8();
-    if (alternate)
-        m_info->openAlt(utf8.constData());
-    else
-        m_info->open(utf8.constData());
+    m_opened = alternate ? m_info->openAlt(utf8.constData()) : m_info->open(utf8.constData());
     return m_info->checkStream(streamIndex);
 }
 
 VEAudioTagInfo LVInfoManager::readAudioTags() const
 {
     VEAudioTagInfo tags;
-    if (!m_info || !m_info->isValid())
+    if (!m_info || !m_info->isValid() || !m_opened)
         return tags;
+    tags.known = VEAudioTagInfo::AllKnown;
     static const char *const keys[] = { "title", "artist", "album_artist", "composer", "album", "genre", "disc",
         "track", "year", "date", "grouping", "comment", "copyright" };
     for (const char *key : keys) {
@@ -164,6 +149,9 @@ VEAudioTagInfo LVInfoManager::readAudioTags() const
     return tags;
 }
 
+// A kind is written when the record knows it or holds a value for it: its items go from every tag
+// family of the file, and the value, if any, goes into the file's own. A kind the record neither
+// read nor was given keeps the file's items as they are.
 bool LVInfoManager::writeAudioTags(const QString &path, const VEAudioTagInfo &tags)
 {
     const QByteArray utf8Path = path.toUtf8();
@@ -174,18 +162,23 @@ bool LVInfoManager::writeAudioTags(const QString &path, const VEAudioTagInfo &ta
         return false;
     bool written = false;
     if (editor->open(utf8Path.constData()) == 0) {
-        editor->clearAllItems();
-        for (int kind = 0; kind < KindCount; ++kind) {
-            const std::string *text = textOfKind(tags, kind);
-            if (!text || text->empty())
+        // The cover goes in last, as the tag families list it.
+        const bool hasCover = tags.coverSize > 0 && size_t(tags.coverSize) <= tags.coverImage.size();
+        for (int kind : kWriteOrder) {
+            const int index = textIndexOfKind(kind);
+            const bool given = kind == Picture ? hasCover : !tags.textAt(index).empty();
+            if (!given && !tags.knows(index))
                 continue;
-            const std::u16string wide = wideTagText(*text);
-            if (!wide.empty())
-                editor->addItem(-1, kind, 0, int(text->size() * 2), wide.data());
+            editor->clearItemsOfKind(kind);
+            if (given && kind == Picture) {
+                editor->addItem(-1, Picture, 1, tags.coverSize, tags.coverImage.data());
+            } else if (given) {
+                const std::u16string wide = wideTagText(tags.textAt(index));
+                if (!wide.empty())
+                    editor->addItem(-1, kind, 0, int(tags.textAt(index).size() * 2), wide.data());
+            }
         }
-        if (tags.coverSize > 0 && size_t(tags.coverSize) <= tags.coverImage.size())
-            editor->addItem(-1, Picture, 1, tags.coverSize, tags.coverImage.data());
-        // The Part's writer reported success before saving; a failed save is a failure here.
+        // Saved, or a failure: never reported written before the save.
         written = editor->save() >= 0;
         if (!written)
             writeLog("Tag writer: could not save the tags of \"%s\"", utf8Path.constData());

@@ -24,8 +24,10 @@ public:
     void createInfoHandle(int mode = -1);
     // Opens the file for the readers; the result is whether that stream of it can be used.
     bool openFile(const QString &path, int streamIndex, bool alternate);
+    // The tags of the file opened, all of them known; none known when no file was opened.
     VEAudioTagInfo readAudioTags() const;
-    // True only when the tag writer opened the file and saved the tags.
+    // True only when the tag writer opened the file and saved the tags. Only the tags the record
+    // knows, and the texts it holds, are written; the file's others stay as they are.
     bool writeAudioTags(const QString &path, const VEAudioTagInfo &tags);
     bool writeAudioTags(const VEAudioTagInfo &tags, const QString &path) { return writeAudioTags(path, tags); }
     bool saveAudioTags(const VEAudioTagInfo &tags) { return writeAudioTags(m_path, tags); }
@@ -39,6 +41,7 @@ public:
 private:
     LVInfoClass *m_info = nullptr;
     QString m_path;
+    bool m_opened = false; // the engine opened the file at m_path
 };
 
 // A short container name for showing, from the engine's demuxer names and the file's major brand.

@@ -3,6 +3,7 @@
 Usage: tag_probe.py id3|id3v1|ape|mp4|riff-info|write-id3v24|write-ape|write-asf|ogg-pages <file> [args]
        tag_probe.py write-asf-comment <file> <characters>
        tag_probe.py kinds <file> mp3|aac|wma|m4a|ogg|opus|flac|ape
+       tag_probe.py write-tagged <file.mp3|.m4a|.ogg> <picture>
 """
 import hashlib
 import json
@@ -100,6 +101,49 @@ def write_ape(path, picture):
     with open(picture, "rb") as f:
         tag["Cover Art (Back)"] = APEValue(b"back.png\x00" + f.read(), BINARY)
     tag.save(path)
+    return {}
+
+
+def write_tagged(path, picture):
+    """Another program's full set of tags with a cover, lyrics among them, in an MP3, M4A or Ogg
+    Vorbis file (by its name's extension)."""
+    family = path.rsplit(".", 1)[-1].lower()
+    with open(picture, "rb") as f:
+        cover = f.read()
+    if family == "mp3":
+        from mutagen.id3 import TCOM, USLT
+        tag = ID3()
+        tag.add(TIT2(encoding=3, text="Their title"))
+        tag.add(TPE1(encoding=3, text="Their artist"))
+        tag.add(TALB(encoding=3, text="Their album"))
+        tag.add(TCON(encoding=3, text="Jazz"))
+        tag.add(TDRC(encoding=3, text="2019"))
+        tag.add(TRCK(encoding=3, text="4/9"))
+        tag.add(COMM(encoding=3, lang="eng", desc="", text="Their comment"))
+        tag.add(TCOM(encoding=3, text="Their composer"))
+        tag.add(USLT(encoding=3, lang="eng", desc="", text="Their lyrics"))
+        tag.add(APIC(encoding=3, mime="image/png", type=3, desc="", data=cover))
+        tag.save(path, v2_version=3)
+    elif family == "m4a":
+        audio = MP4(path)
+        audio.add_tags() if audio.tags is None else None
+        audio.tags.update({"\xa9nam": ["Their title"], "\xa9ART": ["Their artist"], "\xa9alb": ["Their album"],
+                           "\xa9gen": ["Jazz"], "\xa9day": ["2019"], "trkn": [(4, 9)],
+                           "\xa9cmt": ["Their comment"], "\xa9wrt": ["Their composer"],
+                           "\xa9lyr": ["Their lyrics"], "covr": [MP4Cover(cover, MP4Cover.FORMAT_PNG)]})
+        audio.save()
+    else:
+        import base64
+        from mutagen.flac import Picture
+        from mutagen.oggvorbis import OggVorbis
+        audio = OggVorbis(path)
+        picture_block = Picture()
+        picture_block.type, picture_block.mime, picture_block.data = 3, "image/png", cover
+        audio.tags.update({"title": "Their title", "artist": "Their artist", "album": "Their album",
+                           "genre": "Jazz", "date": "2019", "tracknumber": "4/9", "comment": "Their comment",
+                           "composer": "Their composer", "lyrics": "Their lyrics",
+                           "metadata_block_picture": base64.b64encode(picture_block.write()).decode("ascii")})
+        audio.save()
     return {}
 
 
@@ -235,7 +279,7 @@ def main():
         out = read_kinds(path, sys.argv[3])
     else:
         out = {"write-id3v24": write_id3v24, "write-ape": write_ape, "write-asf": write_asf,
-               "write-asf-comment": write_asf_comment}[mode](
+               "write-asf-comment": write_asf_comment, "write-tagged": write_tagged}[mode](
             path, sys.argv[3] if len(sys.argv) > 3 else None)
     print(json.dumps(out))
 

@@ -33,6 +33,7 @@
 #include "ui/style/QLVBaseButton.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -218,6 +219,9 @@ private:
     void pressWhileTheFolderStalls(const QString &action);
     // The program shown, recording the screen's corner into folder.
     std::unique_ptr<MainWindow> openRecorder(const QString &folder);
+    // Records into folder a second, cuts, a second, cuts, a second, and leaves the recording running:
+    // its three files in *parts. False when a step did not answer.
+    bool recordThreeParts(QMainWgt *screen, const QString &folder, QStringList *parts);
     QTemporaryDir m_dir;
     testsupport::MirroredShare m_share;
     std::unique_ptr<QProcess> m_clock;
@@ -525,6 +529,30 @@ void tst_StalledShare::pressWhileTheFolderStalls(const QString &action)
 // A folder that answers, but takes the recording more slowly than it is made: the user is told
 // while recording, once, which folder it is and what it does to the recording, in a box that waits
 // for no answer, and the log says it too; the recording runs on.
+bool tst_StalledShare::recordThreeParts(QMainWgt *screen, const QString &folder, QStringList *parts)
+{
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    const auto press = [](QWidget *button) {
+        return desktop::waitForShown(button) && desktop::click(desktop::centreOnScreen(button));
+    };
+    if (!press(screen->recordButton())
+        || !QTest::qWaitFor([screen] { return screen->getRecordState() == 1; }, testsupport::kDesktopAnswerMs))
+        return false;
+    for (int cut = 0; cut < 2; ++cut) {
+        QTest::qWait(1000);
+        const nxc_recorder *before = screen->recordObject()->recorder();
+        if (!press(toolbar->m_btnCut)
+            || !QTest::qWaitFor([screen, before] { return screen->recordObject()->recorder() != before; },
+                testsupport::kDesktopAnswerMs))
+            return false;
+    }
+    QTest::qWait(1000);
+    if (!QTest::qWaitFor([&folder] { return testsupport::filesIn(folder).size() == 3; }, testsupport::kDesktopAnswerMs))
+        return false;
+    *parts = testsupport::filesIn(folder);
+    return true;
+}
+
 void tst_StalledShare::slowFolderIsToldOnceWhileRecording()
 {
     QFile::remove(QMainWgt::historyFilePath());
@@ -571,39 +599,65 @@ void tst_StalledShare::slowFolderIsToldOnceWhileRecording()
 
 // A slow folder that answers all along is no folder that does not answer: its stop opens the library
 // as after any stop, with a box over it naming every part still being written (the parts cut before
-// too), which closes by itself once they are all listed.
+// too), which closes by itself once they are all listed. As after any stop: the same recording on
+// the mirror at full speed, just before, shows how long this machine, as busy as it is now, takes
+// from the stop to the library; the slow folder may add the stop's bounded wait for its file to
+// that, never a wait for the parts, which are all still being written when the library opens.
 void tst_StalledShare::slowFolderOpensTheLibraryNamingEveryPartStillWritten()
 {
     QFile::remove(QMainWgt::historyFilePath());
-    // Written as it goes, with no regular copy to make at the end through the slow folder.
+    QVERIFY(showClock("noise"));
     QString why;
+    const QString fast = mountShare(&why);
+    if (fast.isEmpty())
+        QSKIP(qPrintable(why));
+    auto window = openRecorder(fast);
+    QVERIFY(window);
+    currentProjectSetting()->general.bOpenHistory = true;
+    QMainWgt *screen = window->mainScreen();
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    qint64 fastOpenedAfterMs = -1;
+    {
+        QStringList fastParts;
+        QVERIFY(recordThreeParts(screen, fast, &fastParts));
+        QElapsedTimer sinceStop;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QHistoryDlgEx *>(QApplication::activeModalWidget());
+            if (!dialog || !desktop::waitForShown(dialog))
+                return;
+            poll.stop();
+            fastOpenedAfterMs = sinceStop.elapsed();
+            dialog->reject();
+        });
+        poll.start();
+        sinceStop.start();
+        QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+        QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
+        QTRY_VERIFY_WITH_TIMEOUT(fastOpenedAfterMs >= 0, kPartsListedMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), testsupport::kDesktopAnswerMs);
+        for (QLVMessageBox *box : shownBoxes())
+            box->close();
+    }
+
+    // The same recording, by the same window, into the slow folder. Written as it goes, with no
+    // regular copy to make at the end through the slow folder.
     const QString folder = mountShare(&why, kSlowRate);
     if (folder.isEmpty())
         QSKIP(qPrintable(why));
-    QVERIFY(showClock("noise"));
-    auto window = openRecorder(folder);
-    QVERIFY(window);
-    QMainWgt *screen = window->mainScreen();
-    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
-    currentProjectSetting()->general.bOpenHistory = true;
-    const auto press = [](QWidget *button) {
-        return desktop::waitForShown(button) && desktop::click(desktop::centreOnScreen(button));
-    };
-    QVERIFY(press(screen->recordButton()));
-    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
-    for (int cut = 0; cut < 2; ++cut) {
-        QTest::qWait(1000);
-        const nxc_recorder *before = screen->recordObject()->recorder();
-        QVERIFY(press(toolbar->m_btnCut));
-        QTRY_VERIFY_WITH_TIMEOUT(screen->recordObject()->recorder() != before, testsupport::kDesktopAnswerMs);
-    }
-    QTest::qWait(1000);
-    QTRY_COMPARE_WITH_TIMEOUT(testsupport::filesIn(folder).size(), 3, testsupport::kDesktopAnswerMs);
-    const QStringList parts = testsupport::filesIn(folder);
+    currentProjectSetting()->outputPath.strVideoOPath = folder;
+    QStringList parts;
+    QVERIFY(recordThreeParts(screen, folder, &parts));
+    const QString shareDisk = m_dir.filePath(QStringLiteral("share-source-%1/recordings").arg(m_folders));
 
     // What the library shows and what is over it, seen from within its own event loop.
     QElapsedTimer sinceStop;
+    AnswerProbe probe;
     qint64 openedAfterMs = -1;
+    qint64 heldBackMs = 0;
+    QDateTime openedAt;
+    QStringList listedAtOpening;
     QString namedOver;
     QStringList wrong;
     auto *poll = new QTimer;
@@ -619,6 +673,18 @@ void tst_StalledShare::slowFolderOpensTheLibraryNamingEveryPartStillWritten()
             return;
         }
         openedAfterMs = sinceStop.elapsed();
+        heldBackMs = probe.heldBackMs();
+        // What the library lists as it opens (nothing when there is no library file yet).
+        openedAt = QDateTime::currentDateTime();
+        const bool libraryWritten = QFileInfo::exists(QMainWgt::historyFilePath());
+        for (const QString &part : parts) {
+            if (!libraryWritten)
+                break;
+            const QString listed = testsupport::xpath(
+                QMainWgt::historyFilePath(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(part));
+            if (listed != QLatin1String("0"))
+                listedAtOpening << part + QStringLiteral(" (") + listed + QLatin1Char(')');
+        }
         const QString writing = QStringLiteral("still being finished");
         if (!QTest::qWaitFor([&] { return !shownSaying(writing).isEmpty(); }, testsupport::kDesktopAnswerMs))
             wrong << QStringLiteral("no box names the parts still being written");
@@ -645,14 +711,33 @@ void tst_StalledShare::slowFolderOpensTheLibraryNamingEveryPartStillWritten()
         dialog->reject();
     });
     poll->start();
+    probe.start();
     sinceStop.start();
-    QVERIFY(press(toolbar->m_btnStop));
+    QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
     QTRY_VERIFY_WITH_TIMEOUT(openedAfterMs >= 0 || !wrong.isEmpty(), 180000);
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 180000);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
-    // Opened as after a stop on a fast folder, without waiting for the parts: the box over it named
-    // every one of them as still being written.
+    qInfo("The library opened %lld ms after the stop on the slow folder, %lld ms after it on the fast one",
+        static_cast<long long>(openedAfterMs), static_cast<long long>(fastOpenedAfterMs));
+    // Opened as after the stop on the fast folder, with at most the stop's wait for its file added,
+    // and before any part was written whole.
+    QVERIFY2(openedAfterMs < fastOpenedAfterMs + kAnswerBoundMs + heldBackMs,
+        qPrintable(QStringLiteral("opened %1 ms after the stop, %2 ms after it on the fast folder, %3 ms of them "
+                                  "waiting for a processor")
+                       .arg(openedAfterMs)
+                       .arg(fastOpenedAfterMs)
+                       .arg(heldBackMs)));
+    QVERIFY2(listedAtOpening.isEmpty(), qPrintable(listedAtOpening.join(QLatin1Char(' '))));
+    // Each part was still written to the share's own disk after the library opened.
+    for (const QString &part : parts) {
+        const QDateTime written = QFileInfo(shareDisk + QLatin1Char('/') + QFileInfo(part).fileName()).lastModified();
+        QVERIFY2(written > openedAt,
+            qPrintable(QStringLiteral("%1 was last written at %2, the library opened at %3")
+                           .arg(part, written.toString(Qt::ISODateWithMs), openedAt.toString(Qt::ISODateWithMs))));
+    }
+    // The box over it named every one of them as still being written.
     // Named with what their folder has still to take.
     QVERIFY2(namedOver.contains(QStringLiteral("left to write")), qPrintable(namedOver));
     for (const QString &part : parts)

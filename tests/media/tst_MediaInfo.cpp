@@ -2,6 +2,7 @@
 // against what ffprobe reads; tags written back and read by mutagen; the UTF-8 and container-name
 // rules as tables.
 #include "common/TestSupport.h"
+#include "edit/TagTestSupport.h"
 #include "edit/TagText.h"
 #include "engine/nxc_info.h"
 #include "media/LVInfoClass.h"
@@ -47,6 +48,8 @@ private slots:
     void scalesCovers_data();
     void scalesCovers();
     void writesTagsThatMutagenReads();
+    void savesOnlyTheTagsItKnows_data();
+    void savesOnlyTheTagsItKnows();
     void readsAsfTextsWhole_data();
     void readsAsfTextsWhole();
     void refusesMissingFiles();
@@ -224,6 +227,66 @@ void tst_MediaInfo::writesTagsThatMutagenReads()
     manager.createInfoHandle();
     QVERIFY(manager.openFile(file("written.mp3"), 0, false));
     QCOMPARE(manager.readAudioTags().title, tags.title);
+}
+
+// A save writes the tags its record knows (read from the file, or given) and keeps every other tag
+// of the file, the cover and the lyrics among them, as mutagen reads them: a record whose file was
+// never read erases nothing.
+void tst_MediaInfo::savesOnlyTheTagsItKnows_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("read"); // the record was read from the file first
+    QTest::addColumn<QString>("title"); // the title given
+    QTest::addColumn<bool>("clearArtist"); // the artist emptied in the record
+    for (const QString family : { "mp3", "m4a", "ogg" }) {
+        const QByteArray f = family.toLatin1();
+        QTest::newRow(f + ", nothing read, a title given") << family << false << "New title" << false;
+        QTest::newRow(f + ", nothing read, nothing given") << family << false << "" << false;
+        QTest::newRow(f + ", read, the title changed") << family << true << "New title" << false;
+        QTest::newRow(f + ", read, the artist emptied") << family << true << "" << true;
+    }
+}
+
+void tst_MediaInfo::savesOnlyTheTagsItKnows()
+{
+    QFETCH(QString, family);
+    QFETCH(bool, read);
+    QFETCH(QString, title);
+    QFETCH(bool, clearArtist);
+    const QString path = file(QStringLiteral("known-%1.%2").arg(QTest::currentDataTag()).arg(family));
+    const QStringList codec = family == "mp3" ? QStringList { "-c:a", "libmp3lame" }
+        : family == "m4a"                     ? QStringList { "-c:a", "aac" }
+                                              : QStringList { "-c:a", "libvorbis" };
+    make(QStringList { "-f", "lavfi", "-i", "sine=duration=1", "-map_metadata", "-1" } + codec + QStringList { path });
+    QVERIFY(testsupport::writeFile(file("known-cover.png"), tagtest::pictureBytes()));
+    tagtest::probe(QStringLiteral("write-tagged"), path, file("known-cover.png"));
+    const QJsonObject before = tagtest::probe(QStringLiteral("kinds"), path, family);
+    QVERIFY2(before.value("8").toString() == "Their lyrics" && before.contains("9"),
+        QJsonDocument(before).toJson().constData());
+
+    LVInfoManager manager;
+    VEAudioTagInfo tags;
+    if (read) {
+        manager.createInfoHandle(2); // as the library reads an entry's tags
+        manager.openFile(path, -1, false);
+        tags = manager.readAudioTags();
+        QCOMPARE(tags.artist, std::string("Their artist"));
+        QCOMPARE(tags.coverSize, int(tagtest::pictureBytes().size()));
+    }
+    if (!title.isEmpty())
+        tags.title = title.toStdString();
+    if (clearArtist)
+        tags.artist.clear();
+    QVERIFY(manager.writeAudioTags(path, tags));
+
+    QJsonObject expected = before;
+    if (!title.isEmpty())
+        expected.insert("0", title);
+    if (clearArtist)
+        expected.remove("1");
+    QCOMPARE(QJsonDocument(tagtest::probe(QStringLiteral("kinds"), path, family)).toJson(),
+        QJsonDocument(expected).toJson());
+    QCOMPARE(tagtest::decodeErrors(path), QByteArray());
 }
 
 // Another writer's texts in a WMA file, long ones in its Metadata Library (where the engine's

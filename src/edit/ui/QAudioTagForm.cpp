@@ -223,6 +223,12 @@ template <typename Change> void QAudioTagForm::updateTags(Change change)
     VEAudioTagInfo tags;
     m_settings->getAudioTagInfo(tags);
     change(tags);
+    // What the user gave is known, as the file's own tags are once read; a field put back as it
+    // was loaded is as known as it was then.
+    tags.known = m_loaded.known;
+    for (int i = 0; i < VEAudioTagTexts::Count; ++i)
+        if (tags.textAt(i) != m_loaded.textAt(i))
+            tags.known |= 1u << i;
     m_settings->setAudioTagInfo(tags);
 }
 
@@ -268,8 +274,9 @@ void QAudioTagForm::loadTags()
         return;
     VEAudioTagInfo tags;
     m_settings->getAudioTagInfo(tags);
-    fillFields(VEAudioTagInfo(tags));
+    // Loaded first: filling the fields tells of no change against it.
     m_loaded = tags;
+    fillFields(VEAudioTagInfo(tags));
 }
 
 void QAudioTagForm::restoreOriginalTags()

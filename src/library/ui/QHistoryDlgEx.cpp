@@ -574,13 +574,16 @@ QVideoEditingSettings *QHistoryDlgEx::tagEditSettings() const
 
 void QHistoryDlgEx::OnBtnAudioTag()
 {
-    QAudioID3TagDlg dialog(this);
     // The tags of the entry in the player: the one the list writes them into.
     QVideoEditingSettings *settings = tagEditSettings();
     if (!settings)
         return;
+    const QHistoryChunk *entry = m_pHistoryListWgt->playingEntry();
+    if (!m_pHistoryListWgt->tagsCanBeEdited(entry))
+        return;
+    QAudioID3TagDlg dialog(this);
     dialog.setEditSettings(settings);
-    if (const QHistoryChunk *entry = m_pHistoryListWgt->playingEntry())
+    if (entry)
         dialog.setFilePath(entry->filePath());
     centerWidget(&dialog);
     if (dialog.exec() == 1)

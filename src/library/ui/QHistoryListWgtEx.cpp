@@ -23,6 +23,7 @@
 #include "ui/style/SkinFunctions.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -432,16 +433,17 @@ void QHistoryListWgtEx::ClickItemView(const QModelIndex &index)
 
 void QHistoryListWgtEx::lookAgain(const QString &folder)
 {
-    if (m_unlookedFiles.isEmpty())
-        return;
-    const QVector<ChangedFile> changed = checkEntryFiles(folder);
-    m_model.refreshAll();
-    if (!changed.isEmpty())
-        readChangedFiles(changed);
-    // The row shown is shown again from its file, as it is now.
-    if (m_playing && EntryFileLook::answers(m_playing->filePath())
-        && QFileInfo(m_playing->filePath()).absolutePath() == folder)
-        emit emitPlayFile(m_playing->filePath(), isImage(m_playing), false, 0);
+    if (!m_unlookedFiles.isEmpty()) {
+        const QVector<ChangedFile> changed = checkEntryFiles(folder);
+        m_model.refreshAll();
+        if (!changed.isEmpty())
+            readChangedFiles(changed);
+        // The row shown is shown again from its file, as it is now.
+        if (m_playing && EntryFileLook::answers(m_playing->filePath())
+            && QFileInfo(m_playing->filePath()).absolutePath() == folder)
+            emit emitPlayFile(m_playing->filePath(), isImage(m_playing), false, 0);
+    }
+    readTagsOfAnsweringFolders();
 }
 
 bool QHistoryListWgtEx::askRemoveMissing()
@@ -694,7 +696,8 @@ QString QHistoryListWgtEx::renameEntryFile(const QModelIndex &index, const QStri
     QHistoryChunk *chunk = QHistoryModelEx::chunkOf(index);
     if (!chunk)
         return QString();
-    const QString oldPath = normalizedPath(chunk->filePath());
+    const QString listedPath = chunk->filePath();
+    const QString oldPath = normalizedPath(listedPath);
     const int slash = oldPath.lastIndexOf(QLatin1Char('/'));
     const QString folder = oldPath.left(slash + 1);
     const QString oldName = oldPath.mid(slash + 1);
@@ -731,6 +734,11 @@ QString QHistoryListWgtEx::renameEntryFile(const QModelIndex &index, const QStri
         emit emitChangeNameFailureToolTip(
             m_historyView->cellCenterGlobal(index), error == ENAMETOOLONG ? NameIsTooLong : RenameFailed);
         return oldPath;
+    }
+    // Tags still to be read are read under the new name.
+    if (m_unreadTags.remove(listedPath)) {
+        m_unreadTags.insert(newPath);
+        readTagsOfAnsweringFolders();
     }
     m_model.updateRow(index.row());
     return newPath;
@@ -811,6 +819,21 @@ void QHistoryListWgtEx::OnSetCurrentPlayTime(qint64 nPlayTime)
 }
 
 void QHistoryListWgtEx::OnShowCurrentItemID3Tag() { }
+
+bool QHistoryListWgtEx::tagsCanBeEdited(const QHistoryChunk *chunk)
+{
+    if (!chunk || !m_unreadTags.contains(chunk->filePath()))
+        return true;
+    const QString folder = QDir::toNativeSeparators(QFileInfo(chunk->filePath()).absolutePath());
+    writeLog("[UI] The tags of %s are not offered: they are not read, its folder did not answer",
+        chunk->filePath().toUtf8().constData());
+    QLVMessageBox::exec(parentWidget() ? parentWidget() : this,
+        tr("The tags of this file cannot be edited yet: its folder %1 does not answer. They can be once it "
+           "answers and they have been read.")
+            .arg(folder),
+        productTitle(), QLVMessageBox::WarningIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+    return false;
+}
 
 void QHistoryListWgtEx::saveAudioTags()
 {

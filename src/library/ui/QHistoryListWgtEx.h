@@ -72,6 +72,10 @@ public:
     void sortBy(int key, bool ascending);
     // Writes the playing entry's edited tags into its file; a failure is reported in a box.
     void saveAudioTags();
+    // False, with the user told why, while the entry's tags are not read: its folder did not answer
+    // when they were to be read, and they are read once it answers. Until then the tag dialog
+    // would show empty fields for the tags the file holds.
+    bool tagsCanBeEdited(const QHistoryChunk *chunk);
     void updateEmptyState();
 
     // The tags of a media file read from its header; empty when it is missing or unreadable.
@@ -182,6 +186,10 @@ private:
     // A folder that did not answer has answered: its entries are checked against their files, and
     // the row shown is shown again.
     void lookAgain(const QString &folder);
+    // The tags of the entries noted unread whose folder answers now, read on a thread of their
+    // own: a folder that answered once may fall silent again.
+    void readTagsOfAnsweringFolders();
+    void takeReadTags(const QString &path, const VEAudioTagInfo &tags);
     // The reading thread reads the figures of every file first, then makes the thumbnails.
     void readChangedFiles(const QVector<ChangedFile> &files);
     // The thumbnail of a played file whose figures were taken already, made at once.
@@ -280,6 +288,9 @@ private:
     // The files of the entries whose folder did not answer a look: their rows show what the
     // library file holds until it does.
     QSet<QString> m_unlookedFiles;
+    // The audio entries whose tags were not read, their folder silent, by path; those being read.
+    QSet<QString> m_unreadTags;
+    QSet<QString> m_readingTags;
     // The entries whose files' figures were taken and whose thumbnails are not yet made, by path,
     // with the stamp of the file the figures were taken from.
     QHash<QString, HistoryFileStamp> m_thumbnailsDue;

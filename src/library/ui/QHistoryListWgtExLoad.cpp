@@ -24,9 +24,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QThreadPool>
+
+#include <thread>
 
 namespace {
 // The handle modes of the media information: a tag reader reads the file's header only.
@@ -357,9 +360,14 @@ void QHistoryListWgtEx::stopFileCheck()
 void QHistoryListWgtEx::showSavedEntries(const QList<QSharedPointer<QXMLElement>> &entries)
 {
     const QList<QHistoryChunk *> added = m_manager->adoptSavedEntries(entries);
-    for (QHistoryChunk *chunk : added)
-        chunk->setAttachedObject(
-            newEditSettings(chunk->filePath(), chunk->value(QStringLiteral("MediaType")).toString() == kAudio));
+    for (QHistoryChunk *chunk : added) {
+        // A folder known silent is not read from here either.
+        const bool audio = chunk->value(QStringLiteral("MediaType")).toString() == kAudio;
+        const bool silent = !EntryFileLook::answers(chunk->filePath());
+        if (audio && silent)
+            m_unreadTags.insert(chunk->filePath());
+        chunk->setAttachedObject(newEditSettings(chunk->filePath(), audio && !silent));
+    }
     m_model.refreshAll();
     updateEmptyState();
     reselectPlayingRow();
@@ -367,11 +375,57 @@ void QHistoryListWgtEx::showSavedEntries(const QList<QSharedPointer<QXMLElement>
 
 void QHistoryListWgtEx::attachEditSettings()
 {
-    // The tags of a file in a folder that does not answer are not read: the entry edits none.
+    // The tags of a file in a folder that does not answer are not read here, where the window
+    // would wait for them: they are read once it answers (lookAgain).
+    for (QHistoryChunk *chunk : m_manager->chunks()) {
+        const bool audio = chunk->value(QStringLiteral("MediaType")).toString() == kAudio;
+        const bool silent = m_unlookedFiles.contains(chunk->filePath());
+        if (audio && silent)
+            m_unreadTags.insert(chunk->filePath());
+        chunk->setAttachedObject(newEditSettings(chunk->filePath(), audio && !silent));
+    }
+}
+
+void QHistoryListWgtEx::readTagsOfAnsweringFolders()
+{
+    QStringList paths;
+    for (const QString &path : qAsConst(m_unreadTags))
+        if (!m_readingTags.contains(path) && !m_unlookedFiles.contains(path) && EntryFileLook::answers(path))
+            paths << path;
+    if (paths.isEmpty())
+        return;
+    for (const QString &path : qAsConst(paths))
+        m_readingTags.insert(path);
+    writeLog("[UI] Reading the tags of %d file(s) whose folder answers again", int(paths.size()));
+    // Detached: a folder silent again holds this thread, never the window nor the list's end. The
+    // answers go through an object that lives as long as the program, to a list that may be gone.
+    const QPointer<QHistoryListWgtEx> list(this);
+    std::thread([list, paths] {
+        for (const QString &path : paths) {
+            const VEAudioTagInfo tags = readAudioTags(path);
+            QMetaObject::invokeMethod(
+                EntryFileLook::instance(),
+                [list, path, tags] {
+                    if (list)
+                        list->takeReadTags(path, tags);
+                },
+                Qt::QueuedConnection);
+        }
+    }).detach();
+}
+
+void QHistoryListWgtEx::takeReadTags(const QString &path, const VEAudioTagInfo &tags)
+{
+    m_readingTags.remove(path);
+    if (!m_unreadTags.remove(path))
+        return;
+    if (!tags.known)
+        writeLog("[UI] The tags of %s could not be read; a save keeps them as the file holds them",
+            path.toUtf8().constData());
     for (QHistoryChunk *chunk : m_manager->chunks())
-        chunk->setAttachedObject(newEditSettings(chunk->filePath(),
-            chunk->value(QStringLiteral("MediaType")).toString() == kAudio
-                && !m_unlookedFiles.contains(chunk->filePath())));
+        if (chunk->filePath() == path)
+            if (QVideoEditingSettings *settings = QHistoryChunkEx::editSettingsOf(chunk))
+                settings->setAudioTagInfo(tags);
 }
 
 void QHistoryListWgtEx::openFirstRow()

@@ -52,4 +52,5 @@ void VEAudioTagInfo::clear()
     clearTexts();
     coverSize = 0;
     flag = false;
+    known = 0;
 }

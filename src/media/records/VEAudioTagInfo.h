@@ -3,6 +3,8 @@
 
 #include <QMetaType>
 
+#include <cstdint>
+
 #include <string>
 
 // The fourteen tag texts, UTF-8 bytes, in the order of their keys; "cover_image" holds the raw
@@ -34,9 +36,17 @@ struct VEAudioTagTexts {
 };
 
 struct VEAudioTagInfo : VEAudioTagTexts {
+    // Every text (and the cover) known: as a record read from its file holds them.
+    static constexpr uint32_t AllKnown = (1u << Count) - 1;
+
     int coverSize = 0; // byte count of coverImage
     bool flag = false;
+    // The texts, by index, whose value is known: read from the file, or given by the user. A save
+    // writes those (an empty one removes the file's tag) and leaves every other tag of the file as
+    // the file holds it: a record whose file was never read erases nothing it did not read.
+    uint32_t known = 0;
 
+    bool knows(int index) const { return known & (1u << index); }
     void clear();
 };
 
