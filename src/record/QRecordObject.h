@@ -124,13 +124,11 @@ public:
     static constexpr std::chrono::milliseconds kStopCloseWait { 2000 };
     // The file of the last stop when its close was not done in that time; empty otherwise.
     QString unfinishedStop() const { return m_stopUnfinished; }
-    // That file's folder took nothing during the stop's wait: it does not answer. Otherwise it takes
-    // the file, only more slowly than the recording was made.
+    // The folder of the last stop's file does not answer (folderlag::folderState), as found at the
+    // end of the stop's wait: its file was not closed in that time, or is closed and still being
+    // finished (an MP4 copied into a regular file) while its folder does not answer a look.
+    // Otherwise a file not closed is being written, only more slowly than it was recorded.
     bool stopFolderSilent() const { return m_stopFolderSilent; }
-    // A folder that took nothing for most of the stop's wait while the file's bytes waited does not
-    // answer; one that answers, however slowly, takes a piece of the file far more often (a piece
-    // is 64 KiB at most, a fraction of a second even at a few hundred kB/s).
-    static constexpr std::chrono::milliseconds kStopSilentWait { kStopCloseWait * 3 / 4 };
 
     QString pendingClickSound() const;
     void setPendingClickSound(const QString &path);
@@ -178,6 +176,9 @@ signals:
     // The folder of the recording's file (path) takes it more slowly than it is made, or takes nothing
     // at all (lag, a folderlag::Lag): told once each while recording, the worse after the milder.
     void sigFolderLags(int lag, QString path);
+    // This computer's disk refuses the journal of what waits for the folder of path: what waits is
+    // held in memory alone. Told once a recording.
+    void sigJournalRefused(QString path);
     // A part's file is finished and can be described (fillRecordFileInfo): a stop's at once, a
     // split's once the engine has finished it in the background; in the order of the parts.
     void sigRecordStopAndSaveFileInfo();
@@ -314,6 +315,7 @@ private:
     // the last look at the engine's list.
     int m_lagTold = 0;
     int m_lagTicks = 0;
+    bool m_journalRefusedTold = false;
     bool m_folderSilent = false;
     // The last stop's part while m_recorder may still be closing its file.
     std::shared_ptr<EndedPart> m_stopping;
