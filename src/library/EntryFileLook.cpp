@@ -24,6 +24,11 @@ bool EntryFileLook::answers(const QString &path)
     return !folderlook::silent(folderlook::folderOf(path));
 }
 
+bool EntryFileLook::answersPromptly(const QString &path)
+{
+    return !folderlook::busy(folderlook::folderOf(path));
+}
+
 std::optional<HistoryFileStamp> EntryFileLook::stampWithin(const QString &path, std::chrono::milliseconds wait)
 {
     const QString folder = folderlook::folderOf(path);

@@ -155,7 +155,16 @@ void QMainWgtRecording::tellFolderLag(int lag, const QString &path)
     // and then the words say what holding it in memory means.
     const bool inMemory = folderlag::stateOfFolderOf(path).journalRefused;
     QString text;
-    if (lag == int(folderlag::Lag::Silent))
+    if (m_bJournalRefusalTold)
+        // The box of the refused journal, which stays, says what holds of what waits.
+        text = lag == int(folderlag::Lag::Silent)
+            ? QMainWgt::tr("The folder %1 does not answer.\nThe recording goes on; %2 is written once the folder "
+                           "answers.")
+                  .arg(folder, file)
+            : QMainWgt::tr("The folder %1 takes the recording more slowly than it is made.\nThe recording goes on; "
+                           "%2 lags behind it.")
+                  .arg(folder, file);
+    else if (lag == int(folderlag::Lag::Silent))
         text = inMemory
             ? QMainWgt::tr("The folder %1 does not answer.\nThe recording goes on, but this computer's disk does not "
                            "take what waits for the folder: it is held in memory for a few seconds only, so the "
@@ -181,9 +190,11 @@ void QMainWgtRecording::tellFolderLag(int lag, const QString &path)
     writeLog("[UI] The folder %s %s%s; the user is told", folder.toUtf8().constData(),
         lag == int(folderlag::Lag::Silent) ? "does not answer" : "is slower than the recording",
         inMemory ? ", and what waits for it is in memory alone" : "");
-    if (m_folderLagBox)
+    if (m_folderLagBox && !m_bJournalRefusalTold)
         m_folderLagBox->close();
-    m_folderLagBox = m_screen.m_library->tellUntilListed(text, { path });
+    QLVMessageBox *box = m_screen.m_library->tellUntilListed(text, { path });
+    if (!m_bJournalRefusalTold)
+        m_folderLagBox = box;
 }
 
 void QMainWgtRecording::tellJournalRefused(const QString &path)

@@ -169,6 +169,10 @@ QMainWgtLibrary::QMainWgtLibrary(QMainWgt &screen)
 {
     // A rename a kill cut short is settled first, so that every reader finds the file's name.
     QHistoryManager::settleRenameAtStart(historyFilePath());
+    // The library's looks into a folder (its player's opening of a file) know what the engine
+    // writes there, judged as everywhere else.
+    folderlook::setBusyJudge(
+        [](const QString &folder) { return folderlag::folderState(folder).lag != folderlag::Lag::None; });
     // One thread, so the writes reach the file in the order of the entries.
     m_pHistoryWriter = new QThreadPool(this);
     m_pHistoryWriter->setMaxThreadCount(1);

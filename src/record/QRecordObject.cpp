@@ -26,6 +26,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -612,7 +613,11 @@ void QRecordObject::finishStop()
         EndedPart *const own = part.get();
         // At the program's end, within what is left of the exit's one bound. The look into the
         // folder that may follow comes within the stop's bound too.
-        const std::chrono::milliseconds wait(exitWaitMs(int((kStopCloseWait - folderlag::kLookWait).count())));
+        // A folder already known to be slow or silent does not close the file within moments:
+        // the stop does not wait for it at all.
+        const bool lagging = folderlag::stateOfFolderOf(m_output.path()).lag != folderlag::Lag::None;
+        const std::chrono::milliseconds wait(
+            lagging ? 0 : exitWaitMs(int((kStopCloseWait - folderlag::kLookWait).count())));
         due = QDeadlineTimer(wait.count());
         const auto list = m_endedParts->list.lockAfterWait(
             m_endedParts->finished, wait, [own](const EndedParts::List &) { return own->finished; });
@@ -771,16 +776,28 @@ void QRecordObject::announceFinishedParts()
 {
     bool cutShortByFullDisk = false;
     for (;;) {
+        std::shared_ptr<EndedPart> next;
         {
             // A part waited for in vain holds back no later one: it comes when it is finished.
             const auto list = m_endedParts->list.lock();
-            const auto next = std::find_if(list->parts.begin(), list->parts.end(),
+            const auto found = std::find_if(list->parts.begin(), list->parts.end(),
                 [](const std::shared_ptr<EndedPart> &part) { return part->finished || !part->waitedInVain; });
-            if (next == list->parts.end() || !(*next)->finished)
+            if (found == list->parts.end() || !(*found)->finished)
                 break;
-            m_announced = *next;
-            list->parts.erase(next);
+            next = *found;
         }
+        // Its description looks at its file: a part whose folder does not answer (it stopped
+        // answering as the part was finished) is announced once it answers again, never holding
+        // the window meanwhile.
+        if (folderlag::stateOfFolderOf(next->output.path()).lag == folderlag::Lag::Silent) {
+            announceOnceTheFolderAnswers();
+            break;
+        }
+        {
+            const auto list = m_endedParts->list.lock();
+            list->parts.erase(std::find(list->parts.begin(), list->parts.end(), next));
+        }
+        m_announced = next;
         if (m_announced->tookNothing)
             removeEmptyPart(m_announced->output.path());
         if (!m_announced->whole) {
@@ -801,6 +818,19 @@ void QRecordObject::announceFinishedParts()
             m_output.path().toUtf8().constData());
         reportFailure(Failure::DiskFull);
     }
+}
+
+void QRecordObject::announceOnceTheFolderAnswers()
+{
+    // A look at what is known of the folder is cheap: the engine's lists and the looks' notes.
+    constexpr int kFolderLookMs = 500;
+    if (m_announceWaiting)
+        return;
+    m_announceWaiting = true;
+    QTimer::singleShot(kFolderLookMs, this, [this] {
+        m_announceWaiting = false;
+        announceFinishedParts();
+    });
 }
 
 bool QRecordObject::waitForEndedParts(std::chrono::milliseconds timeout)

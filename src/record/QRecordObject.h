@@ -260,6 +260,8 @@ private:
     // Announces the parts at the front whose files are finished, in order. A part cut from this
     // recording that the disk was too full to finish stops the recording as a full disk does.
     void announceFinishedParts();
+    // Runs announceFinishedParts again in a moment, while the next part's folder does not answer.
+    void announceOnceTheFolderAnswers();
     // True once every part is finished, false once the time is up; parts already waited for in
     // vain are not waited for again.
     bool waitForEndedParts(std::chrono::milliseconds timeout);
@@ -316,6 +318,7 @@ private:
     int m_lagTold = 0;
     int m_lagTicks = 0;
     bool m_journalRefusedTold = false;
+    bool m_announceWaiting = false; // announceFinishedParts runs again once a folder may answer
     bool m_folderSilent = false;
     // The last stop's part while m_recorder may still be closing its file.
     std::shared_ptr<EndedPart> m_stopping;

@@ -19,6 +19,7 @@ struct Looks {
     QHash<QString, qint64> answered; // when a look into each folder last ended, on clock
     QElapsedTimer clock;
     std::function<void(const QString &)> answeredAgain;
+    std::function<bool(const QString &)> busyJudge;
 };
 
 // Never destroyed: a look may end after the program's teardown.
@@ -67,6 +68,26 @@ qint64 answeredAgoMs(const QString &folder)
     std::lock_guard<std::mutex> lock(all.mutex);
     const auto found = all.answered.constFind(key(folder));
     return found == all.answered.constEnd() ? -1 : all.clock.elapsed() - *found;
+}
+
+bool busy(const QString &folder)
+{
+    if (silent(folder))
+        return true;
+    std::function<bool(const QString &)> judge;
+    {
+        Looks &all = looks();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        judge = all.busyJudge;
+    }
+    return judge && judge(key(folder));
+}
+
+void setBusyJudge(std::function<bool(const QString &)> judge)
+{
+    Looks &all = looks();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    all.busyJudge = std::move(judge);
 }
 
 void setAnsweredAgain(std::function<void(const QString &)> told)

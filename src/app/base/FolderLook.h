@@ -35,6 +35,10 @@ std::optional<T> within(const QString &folder, std::function<T()> look, std::chr
 bool silent(const QString &folder);
 // How long ago a look into folder last answered (in time or late), or -1 when none did.
 qint64 answeredAgoMs(const QString &folder);
+// A look into folder would wait now: a look into it did not answer, or the judge set here (what
+// the engine writes there: record/RecordFolderLag.h) finds it slow or silent.
+bool busy(const QString &folder);
+void setBusyJudge(std::function<bool(const QString &folder)> judge);
 // Called on the look's thread each time a late look ends: its folder answers again.
 void setAnsweredAgain(std::function<void(const QString &folder)> told);
 
