@@ -3,7 +3,6 @@
 #include "app/base/Log.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 
@@ -16,8 +15,6 @@ namespace {
 struct Looks {
     std::mutex mutex;
     QHash<QString, int> late; // the folders with a look that did not answer in time, and how many
-    QHash<QString, qint64> answered; // when a look into each folder last ended, on clock
-    QElapsedTimer clock;
     std::function<void(const QString &)> answeredAgain;
     std::function<bool(const QString &)> busyJudge;
 };
@@ -25,11 +22,7 @@ struct Looks {
 // Never destroyed: a look may end after the program's teardown.
 Looks &looks()
 {
-    static Looks *all = [] {
-        auto *made = new Looks;
-        made->clock.start();
-        return made;
-    }();
+    static Looks *all = new Looks;
     return *all;
 }
 
@@ -60,14 +53,6 @@ bool silent(const QString &folder)
     Looks &all = looks();
     std::lock_guard<std::mutex> lock(all.mutex);
     return all.late.contains(key(folder));
-}
-
-qint64 answeredAgoMs(const QString &folder)
-{
-    Looks &all = looks();
-    std::lock_guard<std::mutex> lock(all.mutex);
-    const auto found = all.answered.constFind(key(folder));
-    return found == all.answered.constEnd() ? -1 : all.clock.elapsed() - *found;
 }
 
 bool busy(const QString &folder)
@@ -116,7 +101,6 @@ bool ranWithin(const QString &folder, std::function<void()> look, std::chrono::m
         {
             Looks &all = looks();
             std::lock_guard<std::mutex> lock(all.mutex);
-            all.answered.insert(name, all.clock.elapsed());
             if (late && --all.late[name] <= 0) {
                 all.late.remove(name);
                 told = all.answeredAgain;

@@ -33,8 +33,6 @@ std::optional<T> within(const QString &folder, std::function<T()> look, std::chr
 }
 // A look into folder has not answered in its time and has not ended since.
 bool silent(const QString &folder);
-// How long ago a look into folder last answered (in time or late), or -1 when none did.
-qint64 answeredAgoMs(const QString &folder);
 // A look into folder would wait now: a look into it did not answer, or the judge set here (what
 // the engine writes there: record/RecordFolderLag.h) finds it slow or silent.
 bool busy(const QString &folder);
