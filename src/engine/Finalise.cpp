@@ -340,6 +340,8 @@ bool rewriteByStreamCopy(
         av_packet_free(&waiting);
     if (ok)
         ok = av_write_trailer(output) >= 0;
+    if (ok)
+        noteCopyWritten(path, avio_tell(output->pb));
     if (output && output->pb)
         ok = avio_closep(&output->pb) >= 0 && ok;
     avformat_free_context(output);
