@@ -460,8 +460,11 @@ bool QMainWgtLibrary::writesLag() const
     QStringList folders;
     for (const folderlag::PendingWrite &write : folderlag::pendingWrites())
         folders << folderlook::folderOf(write.path);
-    for (const QString &part : unfinishedParts())
+    const QStringList parts = m_screen.m_pRecordObject ? m_screen.m_pRecordObject->partsBeingFinished() : QStringList();
+    for (const QString &part : parts)
         folders << folderlook::folderOf(part);
+    for (const QHistoryChunk *chunk : m_waitingForFile)
+        folders << folderlook::folderOf(chunk->filePath());
     folders.removeDuplicates();
     for (const QString &folder : qAsConst(folders))
         if (folderlag::folderState(folder, folderlag::kLookWait).lag != folderlag::Lag::None)

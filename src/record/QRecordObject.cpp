@@ -869,6 +869,16 @@ QStringList QRecordObject::finishEndedParts(std::chrono::milliseconds timeout)
     return unfinished;
 }
 
+QStringList QRecordObject::partsBeingFinished() const
+{
+    QStringList paths;
+    const auto list = m_endedParts->list.lock();
+    for (const std::shared_ptr<EndedPart> &part : list->parts)
+        if (!part->finished)
+            paths << part->output.path();
+    return paths;
+}
+
 void QRecordObject::takeSnapshot(const QString &path)
 {
     if (m_mode == RecordModeWebcam) {

@@ -117,6 +117,9 @@ public:
     // to the engine within moments of its cut, so only an engine that cannot finish a file keeps
     // one back.
     QStringList finishEndedParts(std::chrono::milliseconds timeout = kEndedPartsWait);
+    // The paths of the parts a split or a stop ended whose files the engine still finishes, as they
+    // stand now; nothing is waited for, announced or marked.
+    QStringList partsBeingFinished() const;
     // What a part is waited for before the program goes on without it.
     static constexpr std::chrono::milliseconds kEndedPartsWait { 5000 };
     // What the stop waits for its own file's close: a disk that answers closes it well within
