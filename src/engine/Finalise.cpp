@@ -24,6 +24,59 @@ extern "C" {
 
 namespace nxc {
 
+namespace {
+
+// The regular copies due or being made, by their file's path: the file's size as its muxer handed
+// it, and what the copy wrote so far. Read by the program to tell what is left to write.
+struct RegularCopy {
+    int64_t fileBytes = 0;
+    int64_t written = 0;
+};
+struct RegularCopies {
+    std::mutex mutex;
+    std::map<std::string, RegularCopy> files;
+};
+
+RegularCopies &regularCopies()
+{
+    static RegularCopies *copies = new RegularCopies; // a copy may end after the process's teardown
+    return *copies;
+}
+
+void noteCopyWritten(const std::string &path, int64_t written)
+{
+    RegularCopies &copies = regularCopies();
+    std::lock_guard<std::mutex> lock(copies.mutex);
+    const auto found = copies.files.find(path);
+    if (found != copies.files.end())
+        found->second.written = written;
+}
+
+} // namespace
+
+void noteRegularCopyDue(const std::string &path, int64_t fileBytes)
+{
+    RegularCopies &copies = regularCopies();
+    std::lock_guard<std::mutex> lock(copies.mutex);
+    RegularCopy &copy = copies.files[path];
+    copy.fileBytes = std::max(copy.fileBytes, fileBytes);
+}
+
+void forgetRegularCopy(const std::string &path)
+{
+    RegularCopies &copies = regularCopies();
+    std::lock_guard<std::mutex> lock(copies.mutex);
+    copies.files.erase(path);
+}
+
+int64_t regularCopyLeft(const std::string &path)
+{
+    RegularCopies &copies = regularCopies();
+    std::lock_guard<std::mutex> lock(copies.mutex);
+    const auto found = copies.files.find(path);
+    return found == copies.files.end() ? 0 : std::max<int64_t>(0, found->second.fileBytes - found->second.written);
+}
+
 std::string regularCopyPath(const std::string &path)
 {
     // A hidden name beside the file, so that folder listings never show the half-written copy,
@@ -275,6 +328,8 @@ bool rewriteByStreamCopy(
         if (packet->size > 0 && !cutShortByTheEnd(packet))
             ok = index < held.size() && writeHeld(index) && (held[index] = av_packet_clone(packet)) != nullptr;
         av_packet_unref(packet);
+        if (ok)
+            noteCopyWritten(path, avio_tell(output->pb));
     }
     for (unsigned index = 0; ok && index < held.size(); ++index) {
         if (held[index])
@@ -285,6 +340,8 @@ bool rewriteByStreamCopy(
         av_packet_free(&waiting);
     if (ok)
         ok = av_write_trailer(output) >= 0;
+    if (ok)
+        noteCopyWritten(path, avio_tell(output->pb));
     if (output && output->pb)
         ok = avio_closep(&output->pb) >= 0 && ok;
     avformat_free_context(output);
@@ -311,7 +368,9 @@ bool rewriteByStreamCopy(
 
 bool makeRegularMp4(const std::string &path, const char *muxer, const std::vector<int64_t> &streamEnds)
 {
-    if (rewriteByStreamCopy(path, muxer, nullptr, streamEnds))
+    const bool made = rewriteByStreamCopy(path, muxer, nullptr, streamEnds);
+    forgetRegularCopy(path);
+    if (made)
         return true;
     engineLog("recorder: \"%s\" stays a fragmented MP4 (it plays, but some players seek slowly)", path.c_str());
     // Its movie header gives no length: readers that take the length from there find it meanwhile.

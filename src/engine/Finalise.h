@@ -89,4 +89,12 @@ bool waitForFinishing(int timeoutMs = -1);
 // The same for the jobs of one file: true once its file is final.
 bool waitForFile(const std::string &file, int timeoutMs);
 
+// What the regular copy of a fragmented MP4 writes through its folder after the file's close: the
+// whole file again. Its muxer notes the file's size as it grows (fileBytes, what it handed to the
+// file so far) and forgets it when the file is to stay in fragments; the copy notes what it wrote.
+void noteRegularCopyDue(const std::string &path, int64_t fileBytes);
+void forgetRegularCopy(const std::string &path);
+// What the copy of path has still to write, 0 when none is due.
+int64_t regularCopyLeft(const std::string &path);
+
 } // namespace nxc

@@ -343,6 +343,8 @@ void Muxer::noteWholeEndLocked()
     m_wholeEnd = avio_tell(m_output->pb);
     if (m_writer)
         m_writer->markWholeEnd(m_wholeEnd);
+    if (m_container && m_container->fragmentedMp4)
+        noteRegularCopyDue(m_path, m_wholeEnd);
 }
 
 void Muxer::noteWriteError(int result)
@@ -405,14 +407,18 @@ bool Muxer::finish()
     const char *muxer = m_container ? m_container->ffmpegMuxer : nullptr;
     discard();
     m_wholeFile = std::make_shared<std::atomic<bool>>(ok);
+    bool copyDue = false;
     if (written && m_failedWriteErrno != 0)
         trimAfterFailedWrite();
     else if (ok && fragmented && !fileExists(m_path))
         keepFragmentsWhereTheyWent();
     else if (ok && fragmented && !hasRoomToRewrite(m_path))
         keepFragmentsForLater();
-    else if (ok && fragmented)
+    else if ((copyDue = ok && fragmented))
         makeRegularMp4Later(m_path, muxer, streamEnds, m_wholeFile);
+    // Nothing is copied through the folder again: nothing of that is left to write.
+    if (!copyDue)
+        forgetRegularCopy(m_path);
     return ok;
 }
 

@@ -254,6 +254,11 @@ int nxc_recorder_wait_file(const char *path, int timeout_ms)
     return nxc::waitForFile(path, timeout_ms < 0 ? 0 : timeout_ms) ? 1 : 0;
 }
 
+int64_t nxc_recorder_finishing_bytes_left(const char *path)
+{
+    return path && *path ? nxc::regularCopyLeft(path) : 0;
+}
+
 int nxc_recorder_pending_writes(nxc_pending_write *writes, int capacity)
 {
     const std::vector<nxc::WriteBehind::Progress> all = nxc::WriteBehind::allProgress();

@@ -188,6 +188,12 @@ typedef struct nxc_pending_write {
  * null when capacity is 0) and returns how many files there are, which may be more. Never waits
  * for a disk. */
 int nxc_recorder_pending_writes(nxc_pending_write *writes, int capacity);
+/* What the finishing of the recording at path (UTF-8, as it was opened) writes through its folder
+ * after its close, beyond what waits for the folder (nxc_pending_write's bytes_left): a fragmented
+ * MP4 is copied whole into a regular file beside it, so its size as recorded so far, less what the
+ * copy holds already. 0 when its finishing writes nothing more, or is done, and for a null path.
+ * Never waits for a disk. */
+int64_t nxc_recorder_finishing_bytes_left(const char *path);
 /* What waits for a slow disk is kept in memory for about a second only, then in a journal on the
  * local disk (a folder "PendingWrites" in the folder given to nxc_engine_set_data_dir; without
  * one, or while the local disk refuses it, it waits in memory, two seconds of the recording at

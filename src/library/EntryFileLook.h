@@ -23,6 +23,9 @@ public:
     std::optional<HistoryFileStamp> stampWithin(const QString &path, std::chrono::milliseconds wait = kWait);
     // No look into the folder of path waits for it now.
     static bool answers(const QString &path);
+    // Nor is it busy taking a recording more slowly than it is made: a file read there (a player's
+    // opening) waits behind the recording's writes.
+    static bool answersPromptly(const QString &path);
 
 signals:
     // A folder that did not answer a look has answered it; on the GUI thread.

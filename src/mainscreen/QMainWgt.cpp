@@ -189,6 +189,8 @@ void QMainWgt::createRecorderAndCamera()
     connect(m_pRecordObject, &QRecordObject::emitFinishRecordFile, this, &QMainWgt::OnRecordFilePath);
     connect(m_pRecordObject, &QRecordObject::sigFolderLags, this,
         [this](int lag, const QString &path) { m_recording->tellFolderLag(lag, path); });
+    connect(m_pRecordObject, &QRecordObject::sigJournalRefused, this,
+        [this](const QString &path) { m_recording->tellJournalRefused(path); });
     QProjectSetting *s = settings();
     m_pRecordObject->setRecordMode(s ? s->eRecordMode : RecordModeScreen);
     m_webcam->createWebcamWindows();

@@ -151,19 +151,70 @@ void QMainWgtRecording::tellFolderLag(int lag, const QString &path)
     const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
     const QString file = QDir::toNativeSeparators(path);
     // What waits for the folder is the user's recording: it is kept on this computer's disk, beside
-    // the library, until the folder has taken it, and across an exit.
-    const QString text = lag == int(folderlag::Lag::Silent)
-        ? QMainWgt::tr("The folder %1 does not answer.\nThe recording goes on: what it records is kept on this "
-                       "computer's disk and written into %2 once the folder answers, or at the next start.")
-              .arg(folder, file)
-        : QMainWgt::tr("The folder %1 takes the recording more slowly than it is made.\nNothing is lost: the "
-                       "recording goes on, and what the folder has not taken yet is kept on this computer's disk and "
-                       "written into %2 as the folder takes it. The file lags behind the recording, and takes room "
-                       "on this computer's disk until then.")
-              .arg(folder, file);
-    writeLog("[UI] The folder %s %s; the user is told", folder.toUtf8().constData(),
-        lag == int(folderlag::Lag::Silent) ? "does not answer" : "is slower than the recording");
-    m_screen.m_library->tellUntilListed(text, { path });
+    // the library, until the folder has taken it, and across an exit; unless that disk refuses it,
+    // and then the words say what holding it in memory means.
+    const bool inMemory = folderlag::stateOfFolderOf(path).journalRefused;
+    QString text;
+    if (m_bJournalRefusalTold)
+        // The box of the refused journal, which stays, says what holds of what waits.
+        text = lag == int(folderlag::Lag::Silent)
+            ? QMainWgt::tr("The folder %1 does not answer.\nThe recording goes on; %2 is written once the folder "
+                           "answers.")
+                  .arg(folder, file)
+            : QMainWgt::tr("The folder %1 takes the recording more slowly than it is made.\nThe recording goes on; "
+                           "%2 lags behind it.")
+                  .arg(folder, file);
+    else if (lag == int(folderlag::Lag::Silent))
+        text = inMemory
+            ? QMainWgt::tr("The folder %1 does not answer.\nThe recording goes on, but this computer's disk does not "
+                           "take what waits for the folder: it is held in memory for a few seconds only, so the "
+                           "recording loses pictures until the folder answers, and a kill of the program or a power "
+                           "loss loses what still waits for %2.")
+                  .arg(folder, file)
+            : QMainWgt::tr("The folder %1 does not answer.\nThe recording goes on: what it records is kept on this "
+                           "computer's disk and written into %2 once the folder answers, or at the next start.")
+                  .arg(folder, file);
+    else
+        text = inMemory
+            ? QMainWgt::tr("The folder %1 takes the recording more slowly than it is made.\nThe recording goes on, "
+                           "but this computer's disk does not take what waits for the folder: it is held in memory "
+                           "for a few seconds only, so the recording may lose pictures while the folder is slower "
+                           "than the recording, and a kill of the program or a power loss loses what still waits "
+                           "for %2.")
+                  .arg(folder, file)
+            : QMainWgt::tr("The folder %1 takes the recording more slowly than it is made.\nNothing is lost: the "
+                           "recording goes on, and what the folder has not taken yet is kept on this computer's disk "
+                           "and written into %2 as the folder takes it. The file lags behind the recording, and takes "
+                           "room on this computer's disk until then.")
+                  .arg(folder, file);
+    writeLog("[UI] The folder %s %s%s; the user is told", folder.toUtf8().constData(),
+        lag == int(folderlag::Lag::Silent) ? "does not answer" : "is slower than the recording",
+        inMemory ? ", and what waits for it is in memory alone" : "");
+    if (m_folderLagBox && !m_bJournalRefusalTold)
+        m_folderLagBox->close();
+    QLVMessageBox *box = m_screen.m_library->tellUntilListed(text, { path });
+    if (!m_bJournalRefusalTold)
+        m_folderLagBox = box;
+}
+
+void QMainWgtRecording::tellJournalRefused(const QString &path)
+{
+    if (!isRecording() || m_bEnding || m_bJournalRefusalTold)
+        return;
+    m_bJournalRefusalTold = true;
+    // A box told before, which said that what waits is kept on this computer's disk, is no longer
+    // true: it goes, and this one says what holds instead.
+    if (m_folderLagBox)
+        m_folderLagBox->close();
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    const QString text = QMainWgt::tr(
+        "This computer's disk does not take what waits for the folder %1 (it is full, or cannot be written).\nThe "
+        "recording goes on, but what the folder has not taken yet is held in memory for a few seconds only: the "
+        "recording may lose pictures while the folder is slower than the recording, and a kill of the program or a "
+        "power loss loses what still waits for %2.")
+                             .arg(folder, QDir::toNativeSeparators(path));
+    writeLog("[UI] This computer's disk refuses the journal of %s; the user is told", path.toUtf8().constData());
+    m_folderLagBox = m_screen.m_library->tellUntilListed(text, { path });
 }
 
 // The engine stopped writing (a failed write, a full disk) or the file went with its folder: the

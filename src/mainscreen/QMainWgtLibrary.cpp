@@ -7,6 +7,7 @@
 #include "mainscreen/QMainWgtRecording.h"
 
 #include "app/base/AppPaths.h"
+#include "app/base/FolderLook.h"
 #include "app/base/GlobalHelpers.h"
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
@@ -47,8 +48,9 @@ constexpr int kFinalLookMs = 250;
 // What a stop, the library's opening or the exit waits at most for the engine's finishing of the
 // parts and their files: a part a slow disk holds longer is listed once it is final.
 constexpr int kStopWaitMs = 5000;
-// A file whose oldest waiting byte is older than this is not finished within such a wait.
-constexpr int64_t kLaggingMs = 2000;
+// How often the figures of what is left to write are read again while their box stands: one look
+// at the engine's lists.
+constexpr int kFiguresLookMs = 1000;
 // What they wait for the writer's load and save of the library once its files are waited for.
 constexpr int kSaveWaitMs = 3000;
 
@@ -167,6 +169,10 @@ QMainWgtLibrary::QMainWgtLibrary(QMainWgt &screen)
 {
     // A rename a kill cut short is settled first, so that every reader finds the file's name.
     QHistoryManager::settleRenameAtStart(historyFilePath());
+    // The library's looks into a folder (its player's opening of a file) know what the engine
+    // writes there, judged as everywhere else.
+    folderlook::setBusyJudge(
+        [](const QString &folder) { return folderlag::folderState(folder).lag != folderlag::Lag::None; });
     // One thread, so the writes reach the file in the order of the entries.
     m_pHistoryWriter = new QThreadPool(this);
     m_pHistoryWriter->setMaxThreadCount(1);
@@ -175,6 +181,9 @@ QMainWgtLibrary::QMainWgtLibrary(QMainWgt &screen)
     m_finalTimer = new QTimer(this);
     m_finalTimer->setInterval(kFinalLookMs);
     connect(m_finalTimer, &QTimer::timeout, this, &QMainWgtLibrary::lookForFinalFiles);
+    m_unfinishedTimer = new QTimer(this);
+    m_unfinishedTimer->setInterval(kFiguresLookMs);
+    connect(m_unfinishedTimer, &QTimer::timeout, this, &QMainWgtLibrary::refreshUnfinished);
     m_roomTimer = new QTimer(this);
     m_roomTimer->setInterval(kRoomLookMs);
     connect(m_roomTimer, &QTimer::timeout, this, &QMainWgtLibrary::lookForRoom);
@@ -333,7 +342,9 @@ void QMainWgtLibrary::queueHistoryChunk(QHistoryChunk *chunk)
 // One load and one save of the library for every entry waiting.
 void QMainWgtLibrary::flushHistoryChunks()
 {
-    writeHistoryChunksWaiting(kFileWaitMs);
+    // A file whose folder is slow is not final within moments: its entry waits apart at once,
+    // rather than holding the writer, and every wait for it, for those moments.
+    writeHistoryChunksWaiting(!m_pendingHistory.isEmpty() && writesLag() ? 0 : kFileWaitMs);
 }
 
 void QMainWgtLibrary::writeHistoryChunksWaiting(int fileWaitMs)
@@ -381,10 +392,11 @@ void QMainWgtLibrary::takeWriterResults()
     }
 }
 
-void QMainWgtLibrary::tellUntilListed(const QString &text, const QStringList &parts)
+QLVMessageBox *QMainWgtLibrary::tellUntilListed(const QString &text, const QStringList &parts)
 {
     QLVMessageBox *box = m_screen.m_recording->tellWithoutWaiting(text, &m_screen);
     m_boxesUntilListed.append(BoxUntilListed { box, parts });
+    return box;
 }
 
 void QMainWgtLibrary::lookForFinalFiles()
@@ -443,12 +455,47 @@ QStringList QMainWgtLibrary::unfinishedParts() const
     return unfinished;
 }
 
-bool QMainWgtLibrary::writesLag()
+bool QMainWgtLibrary::writesLag() const
 {
+    QStringList folders;
     for (const folderlag::PendingWrite &write : folderlag::pendingWrites())
-        if (folderlag::lagOf(write) != folderlag::Lag::None || write.behindMs >= kLaggingMs)
+        folders << folderlook::folderOf(write.path);
+    const QStringList parts = m_screen.m_pRecordObject ? m_screen.m_pRecordObject->partsBeingFinished() : QStringList();
+    for (const QString &part : parts)
+        folders << folderlook::folderOf(part);
+    for (const QHistoryChunk *chunk : m_waitingForFile)
+        folders << folderlook::folderOf(chunk->filePath());
+    folders.removeDuplicates();
+    for (const QString &folder : qAsConst(folders))
+        if (folderlag::folderState(folder, folderlag::kLookWait).lag != folderlag::Lag::None)
             return true;
     return false;
+}
+
+QString QMainWgtLibrary::unfinishedText() const
+{
+    // A part whose folder takes it slowly is named with all that the folder has still to take of
+    // it: what waits for it, and what its finishing writes through it afterwards.
+    const QList<folderlag::PendingWrite> writes = folderlag::pendingWrites();
+    QStringList named;
+    for (const QString &path : m_unfinishedShown) {
+        const int64_t left = folderlag::leftToWrite(writes, path);
+        named << (left > 0 ? QMainWgt::tr("%1 (%2 left to write)").arg(path, folderlag::sizeText(left)) : path);
+    }
+    return QMainWgt::tr("These parts of the recording are still being finished, so the library does not list them "
+                        "yet:\n%1\nEach is listed once it is finished, or completed at the next start.")
+        .arg(named.join(QLatin1Char('\n')));
+}
+
+void QMainWgtLibrary::refreshUnfinished()
+{
+    if (!m_unfinishedBox) {
+        m_unfinishedTimer->stop();
+        return;
+    }
+    const QString text = unfinishedText();
+    if (text != m_unfinishedBox->text())
+        m_unfinishedBox->setText(text);
 }
 
 void QMainWgtLibrary::tellUnfinished(QWidget *over)
@@ -459,20 +506,8 @@ void QMainWgtLibrary::tellUnfinished(QWidget *over)
     m_unfinishedShown = unfinishedParts();
     if (m_unfinishedShown.isEmpty() || m_screen.m_bTearingDown || m_screen.m_recording->isEnding())
         return;
-    // A part whose folder takes it slowly is named with what the folder has still to take.
-    const QList<folderlag::PendingWrite> writes = folderlag::pendingWrites();
-    QStringList named;
-    for (const QString &path : qAsConst(m_unfinishedShown)) {
-        const folderlag::PendingWrite *write = folderlag::find(writes, path);
-        named << (write && write->bytesLeft > 0
-                ? QMainWgt::tr("%1 (%2 left to write)").arg(path, folderlag::sizeText(write->bytesLeft))
-                : path);
-    }
-    m_unfinishedBox = m_screen.m_recording->tellWithoutWaiting(
-        QMainWgt::tr("These parts of the recording are still being finished, so the library does not list them "
-                     "yet:\n%1\nEach is listed once it is finished, or completed at the next start.")
-            .arg(named.join(QLatin1Char('\n'))),
-        over);
+    m_unfinishedBox = m_screen.m_recording->tellWithoutWaiting(unfinishedText(), over);
+    m_unfinishedTimer->start();
 }
 
 void QMainWgtLibrary::OnHistoryDlg()

@@ -55,8 +55,8 @@ public:
     // Once its stop has entered it, it waits for room on its disk to be made whole.
     void noteCutShort(const QString &path);
     // Tells text over the main screen in a box that waits for no answer and closes by itself once
-    // every one of parts is listed.
-    void tellUntilListed(const QString &text, const QStringList &parts);
+    // every one of parts is listed. The box, which may close earlier.
+    QLVMessageBox *tellUntilListed(const QString &text, const QStringList &parts);
     // Names the parts still being finished or written (with what their folder has still to take) in
     // a box over the window, which closes by itself once they are listed; none while the program
     // ends.
@@ -73,8 +73,15 @@ private:
     void takeWriterResults();
     // Hands the entries whose file is final now over to the writer.
     void lookForFinalFiles();
-    // Some file the engine writes is far behind its recording: its folder is slow or does not answer.
-    static bool writesLag();
+    // The folder of some file the engine writes or finishes (a file being written, a part not listed
+    // yet) is slow or does not answer (folderlag::folderState): a wait of moments does not see the
+    // files finished. A folder whose files tell nothing is looked into for a moment.
+    bool writesLag() const;
+    // The text of the box that names the parts not listed yet, each with all that its folder has
+    // still to take of it, as they stand now.
+    QString unfinishedText() const;
+    // Keeps that box's figures current while it stands.
+    void refreshUnfinished();
     // The parts not listed because the engine still finishes them, as they stand now.
     QStringList unfinishedParts() const;
     // Completes the recordings (see pendingrecordings::recover) on the writer's thread, after the
@@ -94,6 +101,7 @@ private:
     QTimer *m_finalTimer = nullptr; // runs while an entry waits for its file
     QPointer<QLVMessageBox> m_unfinishedBox; // names the parts not listed yet
     QStringList m_unfinishedShown; // the parts it names that are not listed yet
+    QTimer *m_unfinishedTimer = nullptr; // runs while that box stands
     // The boxes of tellUntilListed, each with the parts it waits for.
     struct BoxUntilListed {
         QPointer<QLVMessageBox> box;

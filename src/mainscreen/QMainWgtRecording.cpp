@@ -8,12 +8,12 @@
 #include "mainscreen/QMainWgt.h"
 
 #include "app/base/CAppInfo.h"
+#include "app/base/FolderLook.h"
 #include "app/base/GlobalHelpers.h"
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "config/RecordSetting.h"
-#include "engine/Guarded.h"
 #include "format/CurrentFormatParams.h"
 #include "format/QLVFormatManager.h"
 #include "library/ui/QHistoryDlgEx.h"
@@ -53,9 +53,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <optional>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -113,26 +111,6 @@ bool refusedWithoutCatalogue(QWidget *parent)
     writeLog("[UI] No recording: %s", problem.toUtf8().constData());
     showError(parent, problem);
     return true;
-}
-
-// What look answers, when it does within wait: it runs on a thread of its own, detached, so that a
-// folder that does not answer holds that thread, never the window nor the program's end. A wait of
-// 0 does not look at all.
-std::optional<QString> answerWithin(std::function<QString()> look, std::chrono::milliseconds wait)
-{
-    if (wait.count() <= 0)
-        return std::nullopt;
-    struct Answer {
-        Guarded<std::optional<QString>> text;
-        std::condition_variable given;
-    };
-    const auto answer = std::make_shared<Answer>();
-    std::thread([answer, look = std::move(look)] {
-        answer->text.set(look());
-        answer->given.notify_all();
-    }).detach();
-    return *answer->text.lockAfterWait(
-        answer->given, wait, [](const std::optional<QString> &text) { return text.has_value(); });
 }
 
 QString oneLine(QString text)
@@ -243,19 +221,16 @@ QMainWgtRecording::QMainWgtRecording(QMainWgt &screen)
 
 QMainWgtRecording::~QMainWgtRecording() = default;
 
-bool QMainWgtRecording::ensureOutputFolder(int mode, QString *problem, bool *answered) const
+bool QMainWgtRecording::ensureOutputFolder(int mode, QString *problem) const
 {
-    if (answered)
-        *answered = true;
     if (mode > RecordModeScreenshot)
         return true;
     const QString folder = outputFolder(mode);
-    const std::optional<QString> found = answerWithin([folder] { return folderProblem(folder); }, kNamingWait);
+    const std::optional<QString> found = folderlook::within<QString>(
+        folder, [folder] { return folderProblem(folder); }, kNamingWait);
     if (!found) {
         writeLog("[UI] The folder %s does not answer %lld ms after the look; it is taken as one that takes files",
             folder.toUtf8().constData(), static_cast<long long>(kNamingWait.count()));
-        if (answered)
-            *answered = false;
     }
     if (problem)
         *problem = found.value_or(QString());
@@ -272,8 +247,8 @@ bool QMainWgtRecording::buildOutputFilePathWithin(QString &path, std::chrono::mi
         return false;
     const QString suffix = format->suffix;
     const QDateTime now = QDateTime::currentDateTime();
-    const std::optional<QString> named
-        = answerWithin([folder, suffix, now] { return QMainWgt::makeOutputFilePath(folder, suffix, now); }, wait);
+    const std::optional<QString> named = folderlook::within<QString>(
+        folder, [folder, suffix, now] { return QMainWgt::makeOutputFilePath(folder, suffix, now); }, wait);
     if (named) {
         path = *named;
     } else {
@@ -300,16 +275,13 @@ void QMainWgtRecording::OnBtnRecord()
         return;
     }
     QString problem;
-    bool answered = true;
-    if (!ensureOutputFolder(mode, &problem, &answered)) {
+    if (!ensureOutputFolder(mode, &problem)) {
         const QString text = invalidPathText(problem);
         writeLog("[UI] The output folder of mode %d is refused; the user is told: %s", mode,
             oneLine(text).toUtf8().constData());
         showError(&m_screen, text);
         return;
     }
-    // The start names its file without looking into a folder that did not answer now.
-    m_folderSilentAtStart = !answered;
     if (mode == RecordModeWebcam && m_screen.m_webcam->m_pCameraToolbar)
         m_screen.m_webcam->m_pCameraToolbar->hide();
     if (mode != RecordModeGame) {
@@ -546,11 +518,17 @@ void QMainWgtRecording::StartRecord(bool bShowReciprocal)
     m_strLastRecordFile.clear();
     m_recordedParts.clear();
     m_folderLagTold = 0;
+    m_bJournalRefusalTold = false;
+    m_folderLagBox.clear();
     // Nothing here waits for the folder: one that does not answer gets its file once it does, and
     // the recording goes on meanwhile from the countdown's end.
     QString path;
     bool answered = true;
-    const bool silentBefore = std::exchange(m_folderSilentAtStart, false);
+    // Every start, however it came (the record button, a scheduled task, a game brought back), asks
+    // what is known of its folder now: one that does not answer is not looked into again, and the
+    // file is named without a look.
+    const bool silentBefore
+        = folderlag::folderState(outputFolder(m_screen.currentMode())).lag == folderlag::Lag::Silent;
     if (!buildOutputFilePathWithin(path, silentBefore ? std::chrono::milliseconds(0) : kNamingWait, &answered)) {
         outputPathRefused();
         return;
@@ -560,7 +538,7 @@ void QMainWgtRecording::StartRecord(bool bShowReciprocal)
         return;
     }
     m_strRecordingFile = path;
-    if (!answered && folderlag::takesNothing(QFileInfo(path).absolutePath()))
+    if (!answered && folderlag::stateOfFolderOf(path).lag == folderlag::Lag::Silent)
         tellFolderLag(int(folderlag::Lag::Silent), path);
     // The meters' capture ends only now that the recording's own runs: while a sound source has
     // no low-latency reader, the server renders the sink's sound up to two seconds ahead, and a
@@ -682,7 +660,7 @@ void QMainWgtRecording::cutRecord()
     // goes by itself once the part is listed. A folder that did not name the part in time may only
     // be slow, taking the parts' pieces all along: that is told by the recording's watch instead.
     if (!answered && !m_strLastRecordFile.isEmpty()
-        && folderlag::takesNothing(QFileInfo(m_strLastRecordFile).absolutePath()))
+        && folderlag::stateOfFolderOf(m_strLastRecordFile).lag == folderlag::Lag::Silent)
         m_screen.m_library->tellUntilListed(
             QMainWgt::tr("The folder of %1 does not answer, so the recording goes on, and its parts are written and "
                          "finished once the folder answers. Each is listed then, or completed at the next start.")
@@ -843,13 +821,14 @@ void QMainWgtRecording::stopRecording(StopCause cause, const std::function<StopN
     // folder that answers, only more slowly than the recording was made, is writing the file: the
     // library opens as after any stop, and a box over it names every part still being written.
     const QString unclosed = m_screen.m_pRecordObject->unfinishedStop();
-    const bool silent = !unclosed.isEmpty() && m_screen.m_pRecordObject->stopFolderSilent();
+    const bool silent = m_screen.m_pRecordObject->stopFolderSilent();
+    const QString waiting = unclosed.isEmpty() ? m_strLastRecordFile : unclosed;
     if (silent && !m_bEnding)
         m_screen.m_library->tellUntilListed(
             QMainWgt::tr("The folder of %1 does not answer, so the recording is not finished yet. It is listed once it "
                          "is, or completed at the next start.")
-                .arg(QDir::toNativeSeparators(unclosed)),
-            { unclosed });
+                .arg(QDir::toNativeSeparators(waiting)),
+            { waiting });
     const bool library = action == 0 && shown.openLibrary && !silent;
     if (!unclosed.isEmpty() && !silent && !opensLibrary(library))
         m_screen.m_library->tellUnfinished(&m_screen);

@@ -7,6 +7,7 @@
 #include "mainscreen/RecordState.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -68,6 +69,9 @@ public:
     // takes nothing (lag, a folderlag::Lag): the user is told in a box that does not wait, and goes
     // by itself once the file is listed; the recording goes on.
     void tellFolderLag(int lag, const QString &path);
+    // This computer's disk refuses the journal of what waits for the folder of path: told once a
+    // recording, with what holding it in memory means for the recording.
+    void tellJournalRefused(const QString &path);
     void RecordFailed();
     void WndRecordStopAccidently();
     void OnBtnAutoStop();
@@ -125,8 +129,8 @@ private:
     void tellFailureAfterTheStop();
     // The mode's output folder is made when missing and takes a file; when not, problem (when
     // given) says why. Looked at off the GUI thread for a moment at most: a folder that has not
-    // answered by then is taken as one that will (*answered false, when given).
-    bool ensureOutputFolder(int mode, QString *problem = nullptr, bool *answered = nullptr) const;
+    // answered by then is taken as one that will (and is known as silent, folderlag::folderState).
+    bool ensureOutputFolder(int mode, QString *problem = nullptr) const;
     // A new file's name in the mode's output folder, looked at off the GUI thread for wait at most:
     // a folder that has not answered by then (*answered false) gets the name without the look (its
     // time stamp to the millisecond, a name no earlier part took).
@@ -192,5 +196,6 @@ private:
     bool m_bAutoStopPopupShown = false;
     bool m_bSoundLossTold = false; // once per recording: a sound source was lost while it went on
     int m_folderLagTold = 0; // the worst lag of its folder told of this recording (a folderlag::Lag)
-    bool m_folderSilentAtStart = false; // the look before the countdown found the folder not answering
+    bool m_bJournalRefusalTold = false; // of this recording
+    QPointer<QLVMessageBox> m_folderLagBox; // the last box told of the folder of this recording
 };

@@ -22,9 +22,11 @@
 #include "record/base/QWndInfo.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -176,8 +178,9 @@ QRecordObject::~QRecordObject()
     stopRecord();
     releaseStoppedRecorder();
     // The engine's finishing thread tells this object of the parts it still finishes; one it
-    // finishes later only finds that the object has gone.
-    waitForEndedParts(kEndedPartsWait);
+    // finishes later only finds that the object has gone. At the program's end, within what is left
+    // of the exit's one bound.
+    waitForEndedParts(std::chrono::milliseconds(exitWaitMs(int(kEndedPartsWait.count()))));
     {
         const auto list = m_endedParts->list.lock();
         list->owner = nullptr;
@@ -308,6 +311,7 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
     m_failure = Failure::None;
     m_lagTold = 0;
     m_lagTicks = 0;
+    m_journalRefusedTold = false;
     m_fileWatch = std::make_shared<FileWatch>(outputPath);
     qDebug() << "timer Start:" << QDateTime::currentDateTime();
     if (m_mode == RecordModeWebcam)
@@ -603,11 +607,18 @@ void QRecordObject::finishStop()
     nxc_recorder_stop_later(m_recorder, &QRecordObject::stopClosed, part.get());
     bool whole, closed;
     int error;
+    QDeadlineTimer due;
     {
         // Only this part: one cut before may still be made regular, which no stop waited for.
         EndedPart *const own = part.get();
-        // At the program's end, within what is left of the exit's one bound.
-        const std::chrono::milliseconds wait(exitWaitMs(int(kStopCloseWait.count())));
+        // At the program's end, within what is left of the exit's one bound. The look into the
+        // folder that may follow comes within the stop's bound too.
+        // A folder already known to be slow or silent does not close the file within moments:
+        // the stop does not wait for it at all.
+        const bool lagging = folderlag::stateOfFolderOf(m_output.path()).lag != folderlag::Lag::None;
+        const std::chrono::milliseconds wait(
+            lagging ? 0 : exitWaitMs(int((kStopCloseWait - folderlag::kLookWait).count())));
+        due = QDeadlineTimer(wait.count());
         const auto list = m_endedParts->list.lockAfterWait(
             m_endedParts->finished, wait, [own](const EndedParts::List &) { return own->finished; });
         if (!own->finished) {
@@ -615,24 +626,34 @@ void QRecordObject::finishStop()
             m_stopUnfinished = own->output.path();
             // A folder that took a piece of the file lately answers, only slowly: the file is being
             // written. One that took nothing while its bytes waited does not answer.
-            const QList<folderlag::PendingWrite> writes = folderlag::pendingWrites();
-            const folderlag::PendingWrite *write = folderlag::find(writes, m_stopUnfinished);
-            m_stopFolderSilent = write && write->bytesLeft > 0 && write->idleMs >= kStopSilentWait.count();
+            const folderlag::FolderState folder = folderlag::stateOfFolderOf(m_stopUnfinished, folderlag::kLookWait);
+            m_stopFolderSilent = folder.lag == folderlag::Lag::Silent;
             if (m_stopFolderSilent)
-                writeLog("[UI] %s is not closed %lld ms after the stop; its disk does not answer (it took nothing for "
-                         "%lld ms). It is listed once it is, and stays pending until then",
-                    m_stopUnfinished.toUtf8().constData(), static_cast<long long>(wait.count()),
-                    static_cast<long long>(write->idleMs));
+                writeLog("[UI] %s is not closed %lld ms after the stop; its disk does not answer. It is listed once "
+                         "it is, and stays pending until then",
+                    m_stopUnfinished.toUtf8().constData(), static_cast<long long>(wait.count()));
             else
                 writeLog("[UI] %s is not closed %lld ms after the stop; its folder takes it more slowly than it was "
                          "recorded (%lld bytes left). It is listed once it is written, and stays pending until then",
                     m_stopUnfinished.toUtf8().constData(), static_cast<long long>(wait.count()),
-                    static_cast<long long>(write ? write->bytesLeft : 0));
+                    static_cast<long long>(folder.bytesLeft));
             return;
         }
         whole = own->whole;
         closed = own->closed;
         error = own->writeError;
+    }
+    // Closed, and still being finished through its folder (an MP4 copied into a regular file): a
+    // folder that stopped answering once the file's writer had closed is known by a look, after a
+    // moment in which a short finishing is done, or a stall of the folder has begun.
+    const QByteArray path = m_output.path().toUtf8();
+    const int finishingWaitMs = int(qMin<qint64>(folderlag::kLookWait.count(), due.remainingTime()));
+    if (nxc_recorder_wait_file(path.constData(), exitWaitMs(finishingWaitMs)) == 0) {
+        m_stopFolderSilent
+            = folderlag::stateOfFolderOf(m_output.path(), folderlag::kLookWait).lag == folderlag::Lag::Silent;
+        if (m_stopFolderSilent)
+            writeLog(
+                "[UI] %s is closed, and its finishing waits for its folder, which does not answer", path.constData());
     }
     if (!whole)
         noteUnwholeStop(closed, error);
@@ -755,16 +776,28 @@ void QRecordObject::announceFinishedParts()
 {
     bool cutShortByFullDisk = false;
     for (;;) {
+        std::shared_ptr<EndedPart> next;
         {
             // A part waited for in vain holds back no later one: it comes when it is finished.
             const auto list = m_endedParts->list.lock();
-            const auto next = std::find_if(list->parts.begin(), list->parts.end(),
+            const auto found = std::find_if(list->parts.begin(), list->parts.end(),
                 [](const std::shared_ptr<EndedPart> &part) { return part->finished || !part->waitedInVain; });
-            if (next == list->parts.end() || !(*next)->finished)
+            if (found == list->parts.end() || !(*found)->finished)
                 break;
-            m_announced = *next;
-            list->parts.erase(next);
+            next = *found;
         }
+        // Its description looks at its file: a part whose folder does not answer (it stopped
+        // answering as the part was finished) is announced once it answers again, never holding
+        // the window meanwhile.
+        if (folderlag::stateOfFolderOf(next->output.path()).lag == folderlag::Lag::Silent) {
+            announceOnceTheFolderAnswers();
+            break;
+        }
+        {
+            const auto list = m_endedParts->list.lock();
+            list->parts.erase(std::find(list->parts.begin(), list->parts.end(), next));
+        }
+        m_announced = next;
         if (m_announced->tookNothing)
             removeEmptyPart(m_announced->output.path());
         if (!m_announced->whole) {
@@ -785,6 +818,19 @@ void QRecordObject::announceFinishedParts()
             m_output.path().toUtf8().constData());
         reportFailure(Failure::DiskFull);
     }
+}
+
+void QRecordObject::announceOnceTheFolderAnswers()
+{
+    // A look at what is known of the folder is cheap: the engine's lists and the looks' notes.
+    constexpr int kFolderLookMs = 500;
+    if (m_announceWaiting)
+        return;
+    m_announceWaiting = true;
+    QTimer::singleShot(kFolderLookMs, this, [this] {
+        m_announceWaiting = false;
+        announceFinishedParts();
+    });
 }
 
 bool QRecordObject::waitForEndedParts(std::chrono::milliseconds timeout)
@@ -821,6 +867,16 @@ QStringList QRecordObject::finishEndedParts(std::chrono::milliseconds timeout)
     }
     announceFinishedParts();
     return unfinished;
+}
+
+QStringList QRecordObject::partsBeingFinished() const
+{
+    QStringList paths;
+    const auto list = m_endedParts->list.lock();
+    for (const std::shared_ptr<EndedPart> &part : list->parts)
+        if (!part->finished)
+            paths << part->output.path();
+    return paths;
 }
 
 void QRecordObject::takeSnapshot(const QString &path)
@@ -928,6 +984,16 @@ void QRecordObject::watchFolderLag()
     if (++m_lagTicks % kTicksPerLook != 0 || m_output.path().isEmpty())
         return;
     const QList<folderlag::PendingWrite> writes = folderlag::pendingWrites();
+    if (!m_journalRefusedTold)
+        for (const folderlag::PendingWrite &waiting : writes)
+            if (waiting.journalRefused && waiting.bytesLeft > 0) {
+                m_journalRefusedTold = true;
+                writeLog("[UI] this computer's disk refuses the journal of %s: %lld bytes wait for its folder in "
+                         "memory alone",
+                    waiting.path.toUtf8().constData(), static_cast<long long>(waiting.bytesLeft));
+                emit sigJournalRefused(waiting.path);
+                break;
+            }
     const folderlag::PendingWrite *write = folderlag::find(writes, m_output.path());
     if (!write)
         return;

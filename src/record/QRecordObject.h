@@ -117,6 +117,9 @@ public:
     // to the engine within moments of its cut, so only an engine that cannot finish a file keeps
     // one back.
     QStringList finishEndedParts(std::chrono::milliseconds timeout = kEndedPartsWait);
+    // The paths of the parts a split or a stop ended whose files the engine still finishes, as they
+    // stand now; nothing is waited for, announced or marked.
+    QStringList partsBeingFinished() const;
     // What a part is waited for before the program goes on without it.
     static constexpr std::chrono::milliseconds kEndedPartsWait { 5000 };
     // What the stop waits for its own file's close: a disk that answers closes it well within
@@ -124,13 +127,11 @@ public:
     static constexpr std::chrono::milliseconds kStopCloseWait { 2000 };
     // The file of the last stop when its close was not done in that time; empty otherwise.
     QString unfinishedStop() const { return m_stopUnfinished; }
-    // That file's folder took nothing during the stop's wait: it does not answer. Otherwise it takes
-    // the file, only more slowly than the recording was made.
+    // The folder of the last stop's file does not answer (folderlag::folderState), as found at the
+    // end of the stop's wait: its file was not closed in that time, or is closed and still being
+    // finished (an MP4 copied into a regular file) while its folder does not answer a look.
+    // Otherwise a file not closed is being written, only more slowly than it was recorded.
     bool stopFolderSilent() const { return m_stopFolderSilent; }
-    // A folder that took nothing for most of the stop's wait while the file's bytes waited does not
-    // answer; one that answers, however slowly, takes a piece of the file far more often (a piece
-    // is 64 KiB at most, a fraction of a second even at a few hundred kB/s).
-    static constexpr std::chrono::milliseconds kStopSilentWait { kStopCloseWait * 3 / 4 };
 
     QString pendingClickSound() const;
     void setPendingClickSound(const QString &path);
@@ -178,6 +179,9 @@ signals:
     // The folder of the recording's file (path) takes it more slowly than it is made, or takes nothing
     // at all (lag, a folderlag::Lag): told once each while recording, the worse after the milder.
     void sigFolderLags(int lag, QString path);
+    // This computer's disk refuses the journal of what waits for the folder of path: what waits is
+    // held in memory alone. Told once a recording.
+    void sigJournalRefused(QString path);
     // A part's file is finished and can be described (fillRecordFileInfo): a stop's at once, a
     // split's once the engine has finished it in the background; in the order of the parts.
     void sigRecordStopAndSaveFileInfo();
@@ -259,6 +263,8 @@ private:
     // Announces the parts at the front whose files are finished, in order. A part cut from this
     // recording that the disk was too full to finish stops the recording as a full disk does.
     void announceFinishedParts();
+    // Runs announceFinishedParts again in a moment, while the next part's folder does not answer.
+    void announceOnceTheFolderAnswers();
     // True once every part is finished, false once the time is up; parts already waited for in
     // vain are not waited for again.
     bool waitForEndedParts(std::chrono::milliseconds timeout);
@@ -314,6 +320,8 @@ private:
     // the last look at the engine's list.
     int m_lagTold = 0;
     int m_lagTicks = 0;
+    bool m_journalRefusedTold = false;
+    bool m_announceWaiting = false; // announceFinishedParts runs again once a folder may answer
     bool m_folderSilent = false;
     // The last stop's part while m_recorder may still be closing its file.
     std::shared_ptr<EndedPart> m_stopping;

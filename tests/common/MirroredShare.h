@@ -22,8 +22,10 @@ public:
     ~MirroredShare() { unmount(); }
 
     // Mirrors source at mountPoint (both made when missing), its writes at writeRate bytes a
-    // second (0: as fast as the disk). False, with the reason in *why, when it cannot mount here.
-    bool mount(const QString &source, const QString &mountPoint, qint64 writeRate, QString *why)
+    // second (0: as fast as the disk), with the helper's further options (as --stop-on-open).
+    // False, with the reason in *why, when it cannot mount here.
+    bool mount(const QString &source, const QString &mountPoint, qint64 writeRate, QString *why,
+        const QStringList &options = {})
     {
         unmount();
         const QString helper = QStringLiteral(VIDORRA_TEST_BIN_DIR "/stallfs");
@@ -41,6 +43,7 @@ public:
         QStringList arguments;
         if (writeRate > 0)
             arguments << QStringLiteral("--write-rate") << QString::number(writeRate);
+        arguments << options;
         m_daemon = std::make_unique<QProcess>();
         m_daemon->setProcessChannelMode(QProcess::MergedChannels);
         m_daemon->start(helper, arguments << source << mountPoint);

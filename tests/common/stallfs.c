@@ -3,7 +3,11 @@
  * call stalls while the process is stopped (SIGSTOP; SIGCONT resumes): the kernel waits for the
  * answer of a daemon that does not run, as it waits for a share whose server is gone.
  *
- *   stallfs [--write-rate BYTES] [--read-rate BYTES] SOURCE MOUNTPOINT [FUSE options]
+ *   stallfs [--write-rate BYTES] [--read-rate BYTES] [--stop-on-open TEXT] SOURCE MOUNTPOINT [FUSE options]
+ *
+ * With --stop-on-open, the daemon stops itself as a file whose name holds TEXT is opened (a file
+ * made is not), before opening it, as a share whose server goes at that very moment; SIGCONT
+ * resumes it.
  *
  * It runs in the foreground, single-threaded (so that its process id is the one to stop), and
  * unmounts on SIGTERM or SIGINT. Nothing is cached by the kernel: every stat, open and write
@@ -17,6 +21,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,6 +34,7 @@
 static char g_source[PATH_MAX];
 static long long g_writeRate = 0; /* bytes a second; 0 for as fast as the disk */
 static long long g_readRate = 0;
+static const char *g_stopOnOpen = NULL; /* the daemon stops as a file whose name holds this is opened */
 
 static void sourcePath(char out[PATH_MAX], const char *path)
 {
@@ -188,6 +194,8 @@ static int stallOpen(const char *path, struct fuse_file_info *fi)
 {
     char real[PATH_MAX];
     sourcePath(real, path);
+    if (g_stopOnOpen && strstr(path, g_stopOnOpen))
+        raise(SIGSTOP);
     const int fd = open(real, fi->flags);
     if (fd < 0)
         return -errno;
@@ -255,7 +263,9 @@ static const struct fuse_operations kOperations = {
 
 static int usage(void)
 {
-    fprintf(stderr, "usage: stallfs [--write-rate BYTES] [--read-rate BYTES] SOURCE MOUNTPOINT [FUSE options]\n");
+    fprintf(stderr,
+        "usage: stallfs [--write-rate BYTES] [--read-rate BYTES] [--stop-on-open TEXT] SOURCE MOUNTPOINT [FUSE "
+        "options]\n");
     return 2;
 }
 
@@ -267,6 +277,8 @@ int main(int argc, char *argv[])
             g_writeRate = atoll(argv[next + 1]);
         else if (strcmp(argv[next], "--read-rate") == 0)
             g_readRate = atoll(argv[next + 1]);
+        else if (strcmp(argv[next], "--stop-on-open") == 0)
+            g_stopOnOpen = argv[next + 1];
         else
             return usage();
         next += 2;

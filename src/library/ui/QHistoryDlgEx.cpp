@@ -83,6 +83,13 @@ const QString &QHistoryDlgEx::silentFolderText()
     return text;
 }
 
+const QString &QHistoryDlgEx::busyFolderText()
+{
+    static const QString text
+        = tr("The folder of this file is busy taking a recording. Choose the file again once it is written.");
+    return text;
+}
+
 const QString &QHistoryDlgEx::unplayableFileText()
 {
     static const QString text
@@ -397,9 +404,13 @@ void QHistoryDlgEx::OnPlayFile(const QString &path, bool bImage, bool bPlay, qin
 {
     // A file whose folder does not answer is not opened: the player would wait for it with the
     // window. It is shown once the folder answers (the list plays it again then).
-    const std::optional<HistoryFileStamp> looked = EntryFileLook::instance()->stampWithin(path);
+    // Nor is one whose folder is busy taking a recording more slowly than it is made: the player
+    // would read it behind that recording's writes, for seconds, with the window.
+    m_folderBusy = EntryFileLook::answers(path) && !EntryFileLook::answersPromptly(path);
+    const std::optional<HistoryFileStamp> looked
+        = m_folderBusy ? std::nullopt : EntryFileLook::instance()->stampWithin(path);
     m_fileMissing = !looked || !looked->exists;
-    m_folderSilent = !looked;
+    m_folderSilent = !looked && !m_folderBusy;
     m_fileUnplayable = false;
     m_wgtPlay->setHidden(bImage || m_fileMissing);
     m_wgtPlayControl->setHidden(bImage && !m_fileMissing);
@@ -798,6 +809,8 @@ void QHistoryDlgEx::paintEvent(QPaintEvent *event)
     painter.drawLine(w - kDividerX, kCaptionHeight, w - kDividerX, h);
     if (m_folderSilent)
         paintFileNotice(painter, silentFolderText());
+    else if (m_folderBusy)
+        paintFileNotice(painter, busyFolderText());
     else if (m_fileMissing)
         paintFileNotice(painter, missingFileText());
     else if (m_fileUnplayable)

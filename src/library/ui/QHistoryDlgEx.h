@@ -59,6 +59,7 @@ public:
 
     static const QString &missingFileText();
     static const QString &silentFolderText();
+    static const QString &busyFolderText();
     static const QString &unplayableFileText();
 
 signals:
@@ -143,6 +144,7 @@ private:
     QImage *m_missingFileImage = nullptr;
     bool m_fileMissing = false;
     bool m_folderSilent = false; // of m_fileMissing: not gone, its folder did not answer
+    bool m_folderBusy = false; // of m_fileMissing: not gone, its folder is busy taking a recording
     bool m_fileUnplayable = false;
     QIcon *m_ascendIcon = nullptr;
     QIcon *m_descendIcon = nullptr;
