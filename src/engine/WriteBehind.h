@@ -5,7 +5,8 @@
 // journal on the local disk (WriteJournal), from where the writing thread takes them back, so that
 // a slow disk costs no memory and an exit or a kill leaves them for the next start. When the local
 // disk refuses the journal, they wait in memory up to a bound; past it the muxer waits as it would
-// for the disk itself.
+// for the disk itself. A folder that fails (gone, unplugged, an I/O error) keeps the journal, with
+// what waited in memory added to it, for its return; a full disk cuts the file short as it is.
 #pragma once
 
 #include "engine/Guarded.h"
@@ -21,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 struct AVIOContext;
 
 namespace nxc {
@@ -32,9 +35,13 @@ public:
     // Told the system's error number of the first create or write that failed, on the writing
     // thread, once.
     using FailureHandler = std::function<void(int error)>;
+    // How long the recording has run by the newest picture or sound taken in (microseconds, -1
+    // before any): noted in the journal every moment, so that the next start after a kill can
+    // tell what it took. Called on the spilling thread.
+    using RecordedLength = std::function<int64_t()>;
 
     // The thread starts and makes the file at path (emptied when it is there) before its first byte.
-    WriteBehind(std::string path, FailureHandler failed);
+    WriteBehind(std::string path, FailureHandler failed, RecordedLength recorded = nullptr);
     ~WriteBehind();
     WriteBehind(const WriteBehind &) = delete;
     WriteBehind &operator=(const WriteBehind &) = delete;
@@ -57,14 +64,11 @@ public:
     int close();
     // The file was made by this writer: it was not there before.
     bool fileMade() const;
-    // How long the recording is by what the file has been handed (microseconds): noted in the
-    // journal now and then, so that the next start after a kill can tell what it took.
-    // Called by the muxer alone, with the end of each packet it writes.
-    void noteRecorded(int64_t microseconds)
-    {
-        if (microseconds > m_recorded)
-            m_recorded = microseconds;
-    }
+    // After close: its folder failed, and what it had not taken waits in the journal for its return.
+    bool keptForItsFolder() const { return m_keptForItsFolder; }
+    // Whether what the folder of path failed to take waits in a journal of this process: a writer's
+    // whose folder failed, or one closed so.
+    static bool keepsForItsFolder(const std::string &path);
     // From now on every writer keeps all it holds in memory in its journal at once (the program
     // ends); waits for timeout at most until they have. True when nothing waits in memory alone.
     static bool keepAllInJournals(std::chrono::milliseconds timeout);
@@ -130,6 +134,10 @@ private:
         int error = 0; // of the first failure
         int64_t writtenEnd = 0;
         int64_t wholeEnd = 0;
+        // The file as the thread made or opened it, for the journal (born: nanoseconds, 0 unknown).
+        bool fileKnown = false;
+        struct stat identity = {};
+        int64_t born = 0;
         // When the disk last took a chunk, or made the file.
         std::chrono::steady_clock::time_point lastTaken = std::chrono::steady_clock::now();
     };
@@ -144,6 +152,11 @@ private:
     void emptyJournalIfTaken(State &state);
     // The chunk the spilling thread keeps next, when one is due; null when none is.
     const Chunk *dueForJournal(const State &state, std::chrono::steady_clock::time_point now) const;
+    // After a failed write: its folder failed (not a full disk) and the journal takes what waits.
+    bool keepsForItsFolder(const State &state) const;
+    // After a folder failed: the front chunk goes to the journal unless it is there; false when the
+    // local disk refused it.
+    bool keepFrontForItsFolder(const Chunk &chunk);
 
     const std::string m_path;
     FailureHandler m_failed;
@@ -154,7 +167,8 @@ private:
     int64_t m_position = 0;
     int64_t m_size = 0;
     bool m_closed = false;
-    std::atomic<int64_t> m_recorded { 0 };
+    bool m_keptForItsFolder = false;
+    const RecordedLength m_recorded;
     std::unique_ptr<WriteJournal> m_journal; // made by the spilling thread before it keeps anything
     std::thread m_thread;
     std::thread m_spiller;
