@@ -34,10 +34,11 @@ constexpr size_t kMemoryBound = size_t(48) << 20;
 // What one writer may hold in memory while its journal takes chunks, before the muxer waits: only
 // a local disk slower than the recording comes so far.
 constexpr size_t kHeldInMemory = size_t(96) << 20;
-// How often the spilling thread looks for chunks that have waited too long, and notes the length.
-// The length is noted at least as often: a kill takes the end unnoted for no more than that.
+// How often the spilling thread looks for chunks that have waited too long, and notes the length:
+// at each look, and no more often than kRecordedNote when chunks come faster, so that a kill takes
+// no more than a look's time unnoted.
 constexpr std::chrono::milliseconds kSpillLook { 100 };
-constexpr std::chrono::milliseconds kRecordedNote { 100 };
+constexpr std::chrono::milliseconds kRecordedNote { 50 };
 // How often the exit looks whether everything is kept.
 constexpr std::chrono::milliseconds kKeptLook { 10 };
 

@@ -21,6 +21,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -415,7 +416,8 @@ void noteLostEnd(ListedRecordings &listed, const Named &recording, int64_t recor
     }
     if (recorded - kept < kToldLossMicroseconds)
         return;
-    const double seconds = double(recorded - kept) / 1e6;
+    // Told in tenths, never below the loss.
+    const double seconds = std::ceil(double(recorded - kept) / 1e5) / 10;
     writeLog("[UI] %s lost the last %.1f s of its %.1f s: the last run ended before its disk took them",
         recording.path.toUtf8().constData(), seconds, double(recorded) / 1e6);
     listed.lost << LostEnd { recording.path, seconds };
