@@ -94,6 +94,8 @@ private slots:
     void killTellsTheLossInFull_data();
     void killTellsTheLossInFull();
     void failedFolderKeepsTheRecordingForItsReturn();
+    void endNotPutBackIsToldAndKeptAside_data();
+    void endNotPutBackIsToldAndKeptAside();
     void silentFolderHoldsNeitherTheLibraryNorItsEntries();
 };
 
@@ -271,6 +273,92 @@ void tst_ProgramReplay::failedFolderKeepsTheRecordingForItsReturn()
         = QStringLiteral("%1 s in the file of %2 s recorded when the share went").arg(kept).arg(ranMs / 1000.0);
     qInfo("%s", qPrintable(figures));
     QVERIFY2(kept >= ranMs / 1000.0 - 2.0, qPrintable(figures + QLatin1Char(' ') + programLogTail()));
+}
+
+void tst_ProgramReplay::endNotPutBackIsToldAndKeptAside_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("deleted") << QStringLiteral("deleted");
+    QTest::newRow("moved") << QStringLiteral("moved");
+    QTest::newRow("a link in its place") << QStringLiteral("link");
+}
+
+// A killed run left a recording on a slow share with its end waiting on the local disk. Before the
+// next start the user deletes the file, moves it away, or puts a link to a file of their own in its
+// place. The next start makes no file, writes nothing through the link, tells the user which
+// recording's end could not be put back and keeps that end aside, not removed; the recording is no
+// longer pending.
+void tst_ProgramReplay::endNotPutBackIsToldAndKeptAside()
+{
+    QFETCH(QString, change);
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    forgetLeftWork();
+    QTemporaryDir shares;
+    const QString source = shares.filePath(QStringLiteral("source"));
+    const QString mountPoint = shares.filePath(QStringLiteral("share"));
+    testsupport::MirroredShare share;
+    QString why;
+    if (!share.mount(source, mountPoint, kSlowShareBytesPerSecond, &why))
+        QSKIP(qPrintable(why));
+    const QString folder = mountPoint + QStringLiteral("/recordings");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(freshSettingsWithLog([&](QProjectSetting &settings) {
+        settings.general.bOpenHistory = false;
+        settings.outputPath.strVideoOPath = folder;
+    }));
+    QVERIFY(chosenformat::choose(false, QStringLiteral("MP4")));
+    const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
+    QString file;
+    {
+        NoiseWindow noise;
+        Program program;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QString started = startRecordingIn(program, false);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        qint64 seenAt = 0;
+        file = waitForRecordingFile(folder, elapsed, &seenAt);
+        QVERIFY2(!file.isEmpty(), qPrintable(programLogTail()));
+        QTest::qWait(5000);
+        ::kill(pid_t(program.process().processId()), SIGKILL);
+        QVERIFY(program.process().waitForFinished(10000));
+    }
+    QCOMPARE(journals(QStringLiteral(".journal")).size(), 1);
+    QVERIFY(share.mount(source, mountPoint, 0, &why));
+    const QString usersOwn = shares.filePath(QStringLiteral("own.mp4"));
+    const QByteArray ownBytes("the user's own file");
+    QVERIFY(testsupport::writeFile(usersOwn, ownBytes));
+    const QString movedTo = shares.filePath(QStringLiteral("moved.mp4"));
+    if (change == QLatin1String("deleted")) {
+        QVERIFY(QFile::remove(file));
+    } else {
+        QVERIFY(QFile::rename(file, movedTo));
+        // Made where the share keeps its files: the mirror shows it as the share's.
+        if (change == QLatin1String("link"))
+            QVERIFY(QFile::link(usersOwn, source + QStringLiteral("/recordings/") + QFileInfo(file).fileName()));
+    }
+    const QByteArray moved = testsupport::readFile(movedTo);
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            toldUser().contains(QLatin1String("could not be put back")), qPrintable(programLogTail()), 30000);
+        QVERIFY2(toldUser().contains(file), qPrintable(toldUser()));
+        QVERIFY(program.end());
+    }
+    QCOMPARE(journals(QStringLiteral(".journal")), QStringList());
+    QCOMPARE(journals(QStringLiteral(".kept")).size(), 1);
+    QCOMPARE(pendingEntries(), QStringLiteral("0"));
+    QCOMPARE(libraryEntriesFor(file), QStringLiteral("0"));
+    QCOMPARE(testsupport::readFile(usersOwn), ownBytes);
+    if (change == QLatin1String("link"))
+        QVERIFY(QFileInfo(file).isSymLink());
+    else
+        QVERIFY(!QFileInfo::exists(file));
+    if (change != QLatin1String("deleted"))
+        QCOMPARE(testsupport::readFile(movedTo), moved);
 }
 
 // A killed run left a recording on a share whose journal waits on the local disk, and the share's
