@@ -70,8 +70,9 @@ struct LostEnd {
 QList<Named> claimLeft();
 // Completes what an ended copy left, and the recordings this copy marked unfinished: what the
 // engine kept on the local disk for a file is written into it first (see
-// nxc_recorder_replay_kept_writes; one for which that fails stays named for the next start, as it
-// is), then every recording of left that holds media is made whole (see nxc_recorder_recover_file) and goes into
+// nxc_recorder_replay_kept_writes; one whose folder is not there or does not take it stays named
+// for the next start, as it is; what was kept for a file that is gone, moved, replaced, a link or
+// older than its naming is set aside, never written in), then every recording of left that holds media is made whole (see nxc_recorder_recover_file) and goes into
 // the library file at libraryPath, or its entry there takes the whole file's size and length; one
 // that holds no media is removed (a file that is its container's header alone too), and so is
 // the hidden copy of a file that was being made regular; then they are forgotten. Only a file that

@@ -135,8 +135,6 @@ void tst_ProgramReplay::killTellsTheLossInFull()
     FreshStart fresh;
     QVERIFY(fresh.ready());
     forgetLeftWork();
-    QVERIFY(chosenformat::choose(audio, mediaType));
-    const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
     QTemporaryDir shares;
     testsupport::MirroredShare share;
     QString folder
@@ -156,6 +154,9 @@ void tst_ProgramReplay::killTellsTheLossInFull()
         if (slowShare)
             settings.outputPath.strVideoOPath = folder;
     }));
+    // After the settings: a first start's settings name the page's own format.
+    QVERIFY(chosenformat::choose(audio, mediaType));
+    const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
 
     QString file;
     qint64 ranMs = 0;
