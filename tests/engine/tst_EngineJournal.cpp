@@ -106,6 +106,7 @@ private slots:
     void cleanup() { nxc_engine_set_data_dir(""); }
     void killTellsHowLongTheRecordingRan_data();
     void killTellsHowLongTheRecordingRan();
+    void refusedJournalLeavesNoFigure();
     void failedFolderKeepsWhatItDidNotTake();
     void keptWritesGoOnlyIntoTheirFile_data();
     void keptWritesGoOnlyIntoTheirFile();
@@ -202,6 +203,25 @@ void tst_EngineJournal::killTellsHowLongTheRecordingRan()
     QCOMPARE(nxc_recorder_replay_kept_writes(stopped.toUtf8().constData(), &noted), 0);
     QCOMPARE(noted, int64_t(0));
     QCOMPARE(journalsIn(data.path(), ".journal"), QStringList());
+}
+
+// The local disk refuses the journal (the data folder is a file): nothing notes how long the
+// recording ran, and the next start learns that it does not know, rather than a length of 0.
+void tst_EngineJournal::refusedJournalLeavesNoFigure()
+{
+    QTemporaryDir data;
+    const QString notAFolder = data.filePath("file");
+    QVERIFY(testsupport::writeFile(notAFolder, "not a folder"));
+    const QString path = m_dir.filePath("unnoted.mkv");
+    {
+        RecordingChild child(notAFolder, { path, "mkv", "0x1C", "0x15002", "320", "240", "60" });
+        QVERIFY2(child.readUntil([&] { return child.recorded >= 2000000; }), "the recording child stopped");
+        child.kill();
+    }
+    nxc_engine_set_data_dir(notAFolder.toUtf8().constData());
+    int64_t noted = 0;
+    QCOMPARE(nxc_recorder_replay_kept_writes(path.toUtf8().constData(), &noted), 0);
+    QCOMPARE(noted, int64_t(-1));
 }
 
 // The recording's folder is a share that takes 8 KB a second; 3 s in, once some of what waits is
