@@ -120,7 +120,6 @@ bool Muxer::openFile(std::chrono::milliseconds fileWait)
         m_startDue = std::chrono::steady_clock::now() + kStartDiskWait;
     }
     m_keptForItsFolder = false;
-    m_takenIn = -1;
     if (m_writesBehind) {
         // The writing thread's failure is told as a failed write's, whenever it comes.
         m_writer = std::make_unique<WriteBehind>(
@@ -129,7 +128,7 @@ bool Muxer::openFile(std::chrono::milliseconds fileWait)
                 noteWriteError(AVERROR(error));
                 fail("writing \"%s\" failed: %s", m_path.c_str(), std::strerror(error));
             },
-            [this] { return m_takenIn.load(); });
+            m_recordedLength);
         m_output->pb = m_writer->context();
         const int made = m_writer->waitForFile(fileWait);
         if (made >= 0) {

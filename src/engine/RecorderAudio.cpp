@@ -72,7 +72,6 @@ bool Recorder::pushAudioItem(int source, const nxc_frame &frame, int64_t recorde
         }
         inbox->blocks.push_back(std::move(block));
     }
-    m_muxer.noteTakenIn(recordedTime + int64_t(frame.sampleFrames) * 1000000 / frame.sampleRate);
     m_audioWake.notify_one();
     return true;
 }

@@ -111,8 +111,6 @@ PictureItem *Recorder::claimSlot(PushState &push, SlotUse use, bool *answer)
     const bool inTime = slotNow(&slot, &time);
     if ((!inTime && !missesItsFirstPicture(push)) || slot <= push.lastSlot)
         return nullptr; // paused, or this output frame already has its picture
-    // The recording has run to this frame's end: one that finds no room repeats the one before.
-    m_muxer.noteTakenIn(av_rescale_q(slot + 1, av_inv_q(m_frameRate), AVRational { 1, 1000000 }));
     PictureItem *item = m_videoQueue.freePlace();
     if (!item) {
         ++m_counters.dropped;
