@@ -72,14 +72,13 @@ QList<Named> claimLeft();
 // engine kept on the local disk for a file is written into it first (see
 // nxc_recorder_replay_kept_writes; one whose folder is not there or does not take it stays named
 // for the next start, as it is; what was kept for a file that is gone, moved, replaced, a link or
-// older than its naming is set aside, never written in), then every recording of left that holds media is made whole (see nxc_recorder_recover_file) and goes into
-// the library file at libraryPath, or its entry there takes the whole file's size and length; one
-// that holds no media is removed (a file that is its container's header alone too), and so is
-// the hidden copy of a file that was being made regular; then they are forgotten. Only a file that
-// is the program's recording is rewritten or removed: a link, a file that was there before its
-// naming, or one that is not the named container as the engine writes it (see
-// nxc_recorder_recover_file) stays as it is, out of the library, with a line in the log. One whose disk
-// has no room to make it whole is listed as it is, marked unfinished and returned: it waits for
+// older than its naming is set aside, never written in), then every recording of left that holds media is made whole
+// (see nxc_recorder_recover_file) and goes into the library file at libraryPath, or its entry there takes the whole
+// file's size and length; one that holds no media is removed (a file that is its container's header alone too), and so
+// is the hidden copy of a file that was being made regular; then they are forgotten. Only a file that is the program's
+// recording is rewritten or removed: a link, a file that was there before its naming, or one that is not the named
+// container as the engine writes it (see nxc_recorder_recover_file) stays as it is, out of the library, with a line in
+// the log. One whose disk has no room to make it whole is listed as it is, marked unfinished and returned: it waits for
 // room. Blocking: it reads each file and may load and save the whole library; on a folder that
 // does not answer, for as long as it is silent. saved, when given, receives the entries
 // of left as the library file holds them now (none when it was not changed). lost, when given,
