@@ -91,6 +91,8 @@ class tst_ProgramReplay : public QObject {
 
 private slots:
     void initTestCase();
+    // What a test left on the local disk is no later test's (nor another program's).
+    void cleanup() { forgetLeftWork(); }
     void killTellsTheLossInFull_data();
     void killTellsTheLossInFull();
     void failedFolderKeepsTheRecordingForItsReturn();
