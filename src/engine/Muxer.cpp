@@ -119,12 +119,16 @@ bool Muxer::openFile(std::chrono::milliseconds fileWait)
         fileWait = kStartDiskWait;
         m_startDue = std::chrono::steady_clock::now() + kStartDiskWait;
     }
+    m_keptForItsFolder = false;
     if (m_writesBehind) {
         // The writing thread's failure is told as a failed write's, whenever it comes.
-        m_writer = std::make_unique<WriteBehind>(m_path, [this](int error) {
-            noteWriteError(AVERROR(error));
-            fail("writing \"%s\" failed: %s", m_path.c_str(), std::strerror(error));
-        });
+        m_writer = std::make_unique<WriteBehind>(
+            m_path,
+            [this](int error) {
+                noteWriteError(AVERROR(error));
+                fail("writing \"%s\" failed: %s", m_path.c_str(), std::strerror(error));
+            },
+            m_recordedLength);
         m_output->pb = m_writer->context();
         const int made = m_writer->waitForFile(fileWait);
         if (made >= 0) {
@@ -250,8 +254,6 @@ bool Muxer::write(AVPacket *packet, const AVStream *stream, AVRational timeBase)
         if (packet->pts != AV_NOPTS_VALUE && size_t(stream->index) < m_streamEnds.size()) {
             int64_t &end = m_streamEnds[size_t(stream->index)];
             end = std::max(end, packet->pts + packet->duration);
-            if (m_writer)
-                m_writer->noteRecorded(av_rescale_q(end, stream->time_base, AVRational { 1, 1000000 }));
         }
         if (m_container->fragmentedMp4) {
             // Each stream's packets go into the fragment as they come (the muxer interleaves the
@@ -408,7 +410,11 @@ bool Muxer::finish()
     discard();
     m_wholeFile = std::make_shared<std::atomic<bool>>(ok);
     bool copyDue = false;
-    if (written && m_failedWriteErrno != 0)
+    // A file whose folder failed is left as it is: what it lacks waits in the journal, to be
+    // written into it as it stood.
+    if (written && m_failedWriteErrno != 0 && m_keptForItsFolder)
+        log("\"%s\" stays as its failed folder left it, for what waits in its journal", m_path.c_str());
+    else if (written && m_failedWriteErrno != 0)
         trimAfterFailedWrite();
     else if (ok && fragmented && !fileExists(m_path))
         keepFragmentsWhereTheyWent();
@@ -482,6 +488,7 @@ int Muxer::closeOutput()
     m_output->pb = nullptr;
     m_fileMade = m_writer->fileMade();
     m_wholeWritten = m_writer->wholeEndWritten();
+    m_keptForItsFolder = m_writer->keptForItsFolder();
     m_writer.reset();
     return result;
 }

@@ -62,6 +62,10 @@ public:
 
     // Thread-safe; false once anything has failed.
     bool write(AVPacket *packet, const AVStream *stream, AVRational timeBase);
+    // How long the recording has run (microseconds on the file's time line), asked for by the
+    // file's writer every moment and noted in its journal: the next start tells from it what a
+    // kill took. Set before the file is opened; it must not wait.
+    void setRecordedLength(std::function<int64_t()> length) { m_recordedLength = std::move(length); }
     // Logs the failure, stops writing and tells the owner.
     void fail(const char *format, ...) __attribute__((format(printf, 2, 3)));
     // A log line of the owner's, for the set-up steps.
@@ -128,6 +132,8 @@ private:
     bool m_headerWaited = true; // start waits until the header is on the disk, up to m_startDue
     std::chrono::steady_clock::time_point m_startDue;
     int64_t m_wholeWritten = -1; // written behind: the whole end that reached the file, once closed
+    bool m_keptForItsFolder = false; // written behind: its folder failed, the rest waits in the journal
+    std::function<int64_t()> m_recordedLength;
     bool m_headerWritten = false;
     std::atomic<bool> m_failed { false };
     std::mutex m_writeMutex;

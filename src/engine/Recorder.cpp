@@ -25,6 +25,9 @@ Recorder::Recorder(nxc_recorder *handle)
     routeFfmpegLog();
     // The encoders go on into memory while the disk does not answer.
     m_muxer.setWritesBehind(true);
+    // How long the recording has run, by the clock the pictures and sound are stamped with: a kill
+    // takes from its end what the file lacks of that, whatever the pipeline still held.
+    m_muxer.setRecordedLength([this] { return time(); });
 }
 
 Recorder::~Recorder()

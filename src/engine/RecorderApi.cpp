@@ -296,6 +296,22 @@ int nxc_recorder_replay_kept_writes(const char *path, int64_t *recorded_us)
     return nxc::WriteJournal::replayInto(path, recorded_us);
 }
 
+int nxc_recorder_set_aside_kept_writes(const char *path)
+{
+    return path && *path ? nxc::WriteJournal::setAside(path) : 0;
+}
+
+void nxc_recorder_forget_kept_writes(const char *path)
+{
+    if (path && *path)
+        nxc::WriteJournal::removeClosed(path);
+}
+
+int nxc_recorder_keeps_for_folder(const char *path)
+{
+    return path && *path && nxc::WriteBehind::keepsForItsFolder(path) ? 1 : 0;
+}
+
 int nxc_recorder_remove_leftovers(const char *path)
 {
     return path && *path && nxc::removeRegularCopy(path) ? 1 : 0;

@@ -50,9 +50,11 @@ constexpr std::chrono::milliseconds kRoomLook { 20 };
 // How often a journal the local disk refused is tried again, once the disk has this much room.
 constexpr std::chrono::milliseconds kJournalRetry { 1000 };
 constexpr uint64_t kJournalRoom = uint64_t(4) << 20;
-// How often the spilling thread looks for chunks that have waited too long, and notes the length.
+// How often the spilling thread looks for chunks that have waited too long, and notes the length:
+// at each look, and no more often than kRecordedNote when chunks come faster, so that a kill takes
+// no more than a look's time unnoted.
 constexpr std::chrono::milliseconds kSpillLook { 100 };
-constexpr std::chrono::milliseconds kRecordedNote { 500 };
+constexpr std::chrono::milliseconds kRecordedNote { 50 };
 // How often the exit looks whether everything is kept.
 constexpr std::chrono::milliseconds kKeptLook { 10 };
 
@@ -86,6 +88,14 @@ bool journalHasRoom()
     return false;
 }
 
+// The errors of a disk without room: the file keeps what reached it, and is cut back to its last
+// whole part. Any other failure is the folder's (gone, unplugged, an I/O error): what it did not
+// take waits for its return.
+bool isFullDisk(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
 int64_t msBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
 {
     return std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
@@ -93,9 +103,10 @@ int64_t msBetween(std::chrono::steady_clock::time_point from, std::chrono::stead
 
 } // namespace
 
-WriteBehind::WriteBehind(std::string path, FailureHandler failed)
+WriteBehind::WriteBehind(std::string path, FailureHandler failed, RecordedLength recorded)
     : m_path(std::move(path))
     , m_failed(std::move(failed))
+    , m_recorded(std::move(recorded))
 {
     auto *buffer = static_cast<unsigned char *>(av_malloc(kBufferBytes));
     m_context
@@ -310,9 +321,22 @@ int WriteBehind::close()
     m_thread.join();
     m_changed.notify_all();
     m_spiller.join();
-    // Everything is in the file, or the writing failed and the file keeps what it had then.
-    if (m_journal)
-        m_journal->remove();
+    // Everything is in the file, or the writing failed: a full disk's file keeps what it had then,
+    // and the journal only notes that nothing more is to come; a failed folder's waits for the
+    // rest in the journal.
+    if (m_journal) {
+        if (m_recorded)
+            m_journal->noteRecorded(m_recorded());
+        const auto state = m_state.lock();
+        m_keptForItsFolder = keepsForItsFolder(*state) && m_journal->holdsRecords();
+        if (m_keptForItsFolder) {
+            m_journal->keepForItsFolder();
+            engineLog("recorder: what the folder of \"%s\" did not take (%s) waits in its journal for its return",
+                m_path.c_str(), std::strerror(state->error));
+        } else {
+            m_journal->close();
+        }
+    }
     {
         const auto list = writers().lock();
         list->erase(std::remove(list->begin(), list->end(), this), list->end());
@@ -337,8 +361,17 @@ void WriteBehind::run()
     const bool existed = ::stat(m_path.c_str(), &existing) == 0;
     const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     const int openError = fd < 0 ? errno : 0;
+    struct stat file = {};
+    const bool fileKnown = fd >= 0 && ::fstat(fd, &file) == 0;
+    const int64_t born = fileKnown ? WriteJournal::bornOf(fd) : 0;
     {
         const auto state = m_state.lock();
+        // The journal, when made before, says which file it is for now; a later one as it is made.
+        state->fileKnown = fileKnown;
+        state->identity = file;
+        state->born = born;
+        if (fileKnown && m_journal)
+            m_journal->noteFile(file, born);
         state->file = fd < 0 ? -openError : 1;
         state->lastTaken = std::chrono::steady_clock::now();
         state->made = fd >= 0 && !existed;
@@ -351,24 +384,44 @@ void WriteBehind::run()
     for (;;) {
         Chunk chunk; // the front chunk's copy while it is written: its bytes are shared
         bool write;
+        bool keep;
         {
-            auto state = m_state.lockAfterWait(
-                m_changed, kUntilAnswered, [](const State &state) { return state.closing || !state.chunks.empty(); });
+            // After a folder failed, the spilling thread takes no chunk into the journal: one it
+            // keeps still is waited for, so that the records stay one unbroken run.
+            auto state = m_state.lockAfterWait(m_changed, kUntilAnswered, [](const State &state) {
+                return (state.closing || !state.chunks.empty()) && !(state.error != 0 && state.spilling);
+            });
             if (state->chunks.empty())
                 break;
             chunk = state->chunks.front();
-            // After a failure nothing more is written: the file keeps what it had then.
+            // After a failure nothing more is written: the file keeps what it had then, and what a
+            // failed folder did not take waits in the journal for its return.
             write = !chunk.wholeEnd && state->error == 0;
+            keep = !chunk.wholeEnd && !write && keepsForItsFolder(*state) && chunk.sequence >= state->nextToKeep;
             state->writing = write;
+            if (keep)
+                state->nextToKeep = chunk.sequence + 1;
             // A mark counts only when every byte handed over before it reached the file: one behind
             // a failed write would be taken where the writing stopped, in the middle of a cluster.
             if (chunk.wholeEnd) {
                 if (state->error == 0)
                     state->wholeEnd = std::max(state->wholeEnd, std::min(chunk.offset, state->writtenEnd));
-            } else if (!write)
+            } else if (!write && !keep)
                 forgetFront(*state);
-            if (!write)
+            if (!write && !keep)
                 state->chunks.pop_front();
+        }
+        if (keep) {
+            const bool kept = keepFrontForItsFolder(chunk);
+            {
+                const auto state = m_state.lock();
+                forgetFront(*state);
+                state->chunks.pop_front();
+                if (!kept)
+                    state->journalRefused = true;
+            }
+            m_changed.notify_all();
+            continue;
         }
         if (!write) {
             m_changed.notify_all();
@@ -389,10 +442,12 @@ void WriteBehind::run()
         bool firstFailure = false;
         {
             const auto state = m_state.lock();
-            forgetFront(*state);
-            state->chunks.pop_front();
             state->writing = false;
+            // A chunk that failed stays at the front: the next turn keeps it for its folder, or lets
+            // it go with the rest.
             if (error == 0) {
+                forgetFront(*state);
+                state->chunks.pop_front();
                 state->lastTaken = std::chrono::steady_clock::now();
                 state->movedBytes += chunk.size;
                 // Each write's rate, smoothed over the last few: a chunk of a second at most.
@@ -418,6 +473,21 @@ void WriteBehind::run()
     m_changed.notify_all();
 }
 
+bool WriteBehind::keepsForItsFolder(const State &state) const
+{
+    return state.error != 0 && !isFullDisk(state.error) && state.fileKnown && m_journal && !state.journalRefused;
+}
+
+bool WriteBehind::keepFrontForItsFolder(const Chunk &chunk)
+{
+    const int64_t where = m_journal->append(chunk.offset, chunk.bytes->data(), chunk.size);
+    if (where >= 0)
+        return true;
+    engineLog("recorder: the local disk refused the journal of \"%s\" (%s): what its folder did not take is lost",
+        m_path.c_str(), std::strerror(int(-where)));
+    return false;
+}
+
 void WriteBehind::forgetFront(State &state)
 {
     const Chunk &chunk = state.chunks.front();
@@ -430,8 +500,9 @@ void WriteBehind::forgetFront(State &state)
 
 void WriteBehind::emptyJournalIfTaken(State &state)
 {
-    // A chunk being kept may be written meanwhile: the journal is emptied once it is kept.
-    if (!m_journal || state.spilling || !m_journal->holdsRecords())
+    // A chunk being kept may be written meanwhile: the journal is emptied once it is kept. After
+    // its folder failed it holds what the file lacks.
+    if (!m_journal || state.spilling || !m_journal->holdsRecords() || keepsForItsFolder(state))
         return;
     if (state.chunks.empty() || state.chunks.front().sequence >= state.nextToKeep)
         m_journal->empty();
@@ -467,6 +538,8 @@ void WriteBehind::spill()
         const auto state = m_state.lock();
         m_journal = std::move(journal);
         state->journalRefused = !m_journal;
+        if (m_journal && state->fileKnown)
+            m_journal->noteFile(state->identity, state->born);
     }
     m_changed.notify_all();
     auto noted = std::chrono::steady_clock::now() - kRecordedNote;
@@ -497,8 +570,8 @@ void WriteBehind::spill()
             }
             continue;
         }
-        if (g_keepAll || now - noted >= kRecordedNote) {
-            m_journal->noteRecorded(m_recorded);
+        if (m_recorded && (g_keepAll || now - noted >= kRecordedNote)) {
+            m_journal->noteRecorded(m_recorded());
             noted = now;
         }
         if (!chunk.bytes)
@@ -549,13 +622,27 @@ bool WriteBehind::tryJournalAgain()
     }
     {
         const auto state = m_state.lock();
-        if (journal)
+        if (journal) {
             m_journal = std::move(journal);
+            if (state->fileKnown)
+                m_journal->noteFile(state->identity, state->born);
+        }
         state->journalRefused = false;
     }
     m_changed.notify_all();
     engineLog("recorder: the local disk takes the journal of \"%s\" again", m_path.c_str());
     return true;
+}
+
+bool WriteBehind::keepsForItsFolder(const std::string &path)
+{
+    {
+        const auto list = writers().lock();
+        for (const WriteBehind *writer : *list)
+            if (writer->m_path == path && writer->keepsForItsFolder(*writer->m_state.lock()))
+                return true;
+    }
+    return WriteJournal::keptByThisRun(path);
 }
 
 bool WriteBehind::keepAllInJournals(std::chrono::milliseconds timeout)

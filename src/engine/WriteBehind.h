@@ -8,6 +8,8 @@
 // journal is tried again until it takes them. Past that bound, or past the bound of what all files
 // together hold in memory, the muxer waits as it would for the disk itself: the recording drops
 // pictures at its entrance rather than hold minutes of them where a kill takes them all.
+// A folder that fails (gone, unplugged, an I/O error) keeps the journal, with what waited in memory
+// added to it, for its return; a full disk cuts the file short as it is.
 #pragma once
 
 #include "engine/Guarded.h"
@@ -23,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 struct AVIOContext;
 
 namespace nxc {
@@ -34,9 +38,13 @@ public:
     // Told the system's error number of the first create or write that failed, on the writing
     // thread, once.
     using FailureHandler = std::function<void(int error)>;
+    // How long the recording has run by the newest picture or sound taken in (microseconds, -1
+    // before any): noted in the journal every moment, so that the next start after a kill can
+    // tell what it took. Called on the spilling thread.
+    using RecordedLength = std::function<int64_t()>;
 
     // The thread starts and makes the file at path (emptied when it is there) before its first byte.
-    WriteBehind(std::string path, FailureHandler failed);
+    WriteBehind(std::string path, FailureHandler failed, RecordedLength recorded = nullptr);
     ~WriteBehind();
     WriteBehind(const WriteBehind &) = delete;
     WriteBehind &operator=(const WriteBehind &) = delete;
@@ -59,14 +67,11 @@ public:
     int close();
     // The file was made by this writer: it was not there before.
     bool fileMade() const;
-    // How long the recording is by what the file has been handed (microseconds): noted in the
-    // journal now and then, so that the next start after a kill can tell what it took.
-    // Called by the muxer alone, with the end of each packet it writes.
-    void noteRecorded(int64_t microseconds)
-    {
-        if (microseconds > m_recorded)
-            m_recorded = microseconds;
-    }
+    // After close: its folder failed, and what it had not taken waits in the journal for its return.
+    bool keptForItsFolder() const { return m_keptForItsFolder; }
+    // Whether what the folder of path failed to take waits in a journal of this process: a writer's
+    // whose folder failed, or one closed so.
+    static bool keepsForItsFolder(const std::string &path);
     // From now on every writer keeps all it holds in memory in its journal at once (the program
     // ends); waits for timeout at most until they have. True when nothing waits in memory alone: a
     // writer whose journal the local disk refuses keeps nothing, until it is closed.
@@ -152,6 +157,10 @@ private:
         int64_t wholeEnd = 0;
         uint64_t movedBytes = 0; // taken by the file or the journal, all told: the exit's sign of progress
         double bytesPerSecond = 0; // how fast the file takes chunks of late; 0 before the first
+        // The file as the thread made or opened it, for the journal (born: nanoseconds, 0 unknown).
+        bool fileKnown = false;
+        struct stat identity = {};
+        int64_t born = 0;
         // When the disk last took a chunk, or made the file.
         std::chrono::steady_clock::time_point lastTaken = std::chrono::steady_clock::now();
     };
@@ -173,6 +182,11 @@ private:
     void emptyJournalIfTaken(State &state);
     // The chunk the spilling thread keeps next, when one is due; null when none is.
     const Chunk *dueForJournal(const State &state, std::chrono::steady_clock::time_point now) const;
+    // After a failed write: its folder failed (not a full disk) and the journal takes what waits.
+    bool keepsForItsFolder(const State &state) const;
+    // After a folder failed: the front chunk goes to the journal unless it is there; false when the
+    // local disk refused it.
+    bool keepFrontForItsFolder(const Chunk &chunk);
 
     const std::string m_path;
     FailureHandler m_failed;
@@ -184,7 +198,8 @@ private:
     int64_t m_size = 0;
     bool m_closed = false;
     std::atomic<bool> m_withoutWait { false };
-    std::atomic<int64_t> m_recorded { 0 };
+    bool m_keptForItsFolder = false;
+    const RecordedLength m_recorded;
     // Made by the spilling thread before it keeps anything, or later when the local disk refused it
     // at first; set under the state's lock, and kept until close once made.
     std::unique_ptr<WriteJournal> m_journal;

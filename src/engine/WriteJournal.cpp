@@ -17,12 +17,23 @@ namespace nxc {
 
 namespace {
 
-// The journal's header: its mark, the recorded length (microseconds) at a fixed place so that a
-// note overwrites it, the length of the target's path and the path.
-constexpr char kJournalMark[8] = { 'V', 'D', 'R', 'J', 'R', 'N', 'L', '1' };
+// The journal's header: its mark, the recorded length (microseconds, -1 before the first note) at a
+// fixed place so that a note overwrites it, the length of the target's path, what is known of the
+// target (kClosed, kFileKnown) and its identity, then the path. A journal of an older program
+// ("VDRJRNL1") has neither state nor identity: its path follows the length.
+constexpr char kJournalMark[8] = { 'V', 'D', 'R', 'J', 'R', 'N', 'L', '2' };
+constexpr char kOlderMark[8] = { 'V', 'D', 'R', 'J', 'R', 'N', 'L', '1' };
 constexpr int64_t kRecordedAt = 8;
 constexpr int64_t kPathLengthAt = 16;
-constexpr int64_t kPathAt = 20;
+constexpr int64_t kOlderPathAt = 20;
+constexpr int64_t kStateAt = 20;
+constexpr int64_t kDeviceAt = 24;
+constexpr int64_t kInodeAt = 32;
+constexpr int64_t kBornAt = 40;
+constexpr int64_t kPathAt = 48;
+constexpr uint32_t kClosed = 1; // the writer closed the file with everything it would hold
+constexpr uint32_t kFileKnown = 2; // the identity is the file's
+constexpr uint32_t kForItsFolder = 4; // the writer closed with its folder failing: the records wait for it
 // Each record: its mark, the size of its bytes, its number (from 0 since the journal was last
 // emptied, so that no stale record is taken for one of the run), the offset in the file.
 constexpr uint32_t kRecordMark = 0x43455256; // "VREC"
@@ -34,6 +45,8 @@ struct RecordHead {
 };
 static_assert(sizeof(RecordHead) == 24, "the record's head is written as it lies in memory");
 constexpr const char *kSuffix = ".journal";
+// A journal whose file is not the one it was made for: kept, never replayed.
+constexpr const char *kAsideSuffix = ".kept";
 // Replayed in pieces of at most this much, whatever a record holds.
 constexpr size_t kReplayPiece = size_t(1) << 20;
 
@@ -71,23 +84,37 @@ struct LeftJournal {
     int64_t recorded = 0;
     int64_t headerBytes = 0;
     time_t modified = 0;
+    uint32_t state = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t born = 0; // nanoseconds since the epoch; 0 where the file system keeps no birth time
 };
 
 bool readHeader(int fd, LeftJournal &journal)
 {
     char mark[sizeof kJournalMark];
     uint32_t pathLength = 0;
-    if (!readAll(fd, mark, sizeof mark, 0) || std::memcmp(mark, kJournalMark, sizeof mark) != 0
+    if (!readAll(fd, mark, sizeof mark, 0)
+        || (std::memcmp(mark, kJournalMark, sizeof mark) != 0 && std::memcmp(mark, kOlderMark, sizeof mark) != 0)
         || !readAll(fd, &journal.recorded, sizeof journal.recorded, kRecordedAt)
         || !readAll(fd, &pathLength, sizeof pathLength, kPathLengthAt) || pathLength == 0 || pathLength > 65536)
         return false;
+    int64_t pathAt = kOlderPathAt;
+    if (std::memcmp(mark, kJournalMark, sizeof mark) == 0) {
+        pathAt = kPathAt;
+        if (!readAll(fd, &journal.state, sizeof journal.state, kStateAt)
+            || !readAll(fd, &journal.device, sizeof journal.device, kDeviceAt)
+            || !readAll(fd, &journal.inode, sizeof journal.inode, kInodeAt)
+            || !readAll(fd, &journal.born, sizeof journal.born, kBornAt))
+            return false;
+    }
     journal.target.resize(pathLength);
-    journal.headerBytes = kPathAt + int64_t(pathLength);
-    return readAll(fd, &journal.target[0], pathLength, kPathAt);
+    journal.headerBytes = pathAt + int64_t(pathLength);
+    return readAll(fd, &journal.target[0], pathLength, pathAt);
 }
 
-// Every journal an ended process left for target, oldest first.
-std::vector<LeftJournal> journalsOf(const std::string &target)
+// Every journal a process left for target, oldest first: an ended process's, or this one's.
+std::vector<LeftJournal> journalsOf(const std::string &target, bool thisRun = false)
 {
     std::vector<LeftJournal> found;
     const std::string folder = WriteJournal::folder();
@@ -99,7 +126,7 @@ std::vector<LeftJournal> journalsOf(const std::string &target)
         const std::string name = entry->d_name;
         if (name.size() <= std::strlen(kSuffix)
             || name.compare(name.size() - std::strlen(kSuffix), std::string::npos, kSuffix) != 0
-            || name.compare(0, own.size(), own) == 0)
+            || (name.compare(0, own.size(), own) == 0) != thisRun)
             continue;
         LeftJournal journal;
         journal.path = folder + "/" + name;
@@ -165,6 +192,14 @@ int writeAllAt(int fd, const void *data, size_t size, int64_t at)
     return 0;
 }
 
+int64_t WriteJournal::bornOf(int fd)
+{
+    struct statx info = {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &info) != 0 || !(info.stx_mask & STATX_BTIME))
+        return 0;
+    return int64_t(info.stx_btime.tv_sec) * 1000000000 + info.stx_btime.tv_nsec;
+}
+
 std::string WriteJournal::folder()
 {
     const std::string data = engineDataDir();
@@ -205,11 +240,13 @@ std::unique_ptr<WriteJournal> WriteJournal::create(const std::string &target, in
         engineLog("recorder: cannot make %s: %s", path.c_str(), std::strerror(*error));
         return nullptr;
     }
-    const int64_t none = 0;
+    const int64_t notNoted = -1;
     const auto pathLength = uint32_t(target.size());
+    const uint8_t unknown[kPathAt - kStateAt] = {};
     int failed = writeAllAt(fd, kJournalMark, sizeof kJournalMark, 0);
-    failed = failed ? failed : writeAllAt(fd, &none, sizeof none, kRecordedAt);
+    failed = failed ? failed : writeAllAt(fd, &notNoted, sizeof notNoted, kRecordedAt);
     failed = failed ? failed : writeAllAt(fd, &pathLength, sizeof pathLength, kPathLengthAt);
+    failed = failed ? failed : writeAllAt(fd, unknown, sizeof unknown, kStateAt);
     failed = failed ? failed : writeAllAt(fd, target.data(), target.size(), kPathAt);
     if (failed) {
         *error = failed;
@@ -260,53 +297,211 @@ void WriteJournal::noteRecorded(int64_t microseconds)
     (void)writeAllAt(m_fd, &microseconds, sizeof microseconds, kRecordedAt);
 }
 
+void WriteJournal::noteFile(const struct stat &file, int64_t bornNs)
+{
+    const uint32_t state = kFileKnown;
+    const auto device = uint64_t(file.st_dev);
+    const auto inode = uint64_t(file.st_ino);
+    int error = writeAllAt(m_fd, &device, sizeof device, kDeviceAt);
+    error = error ? error : writeAllAt(m_fd, &inode, sizeof inode, kInodeAt);
+    error = error ? error : writeAllAt(m_fd, &bornNs, sizeof bornNs, kBornAt);
+    error = error ? error : writeAllAt(m_fd, &state, sizeof state, kStateAt);
+    if (error)
+        engineLog("recorder: cannot note its file in %s: %s", m_path.c_str(), std::strerror(error));
+}
+
+bool WriteJournal::addState(uint32_t state)
+{
+    uint32_t was = 0;
+    return readAll(m_fd, &was, sizeof was, kStateAt) && writeAllAt(m_fd, &(was |= state), sizeof was, kStateAt) == 0;
+}
+
+void WriteJournal::close()
+{
+    empty();
+    if (!addState(kClosed)) {
+        // A journal that cannot say so would make the next start tell a loss that never was.
+        engineLog("recorder: cannot note in %s that its file is closed: it goes", m_path.c_str());
+        remove();
+    }
+}
+
+void WriteJournal::keepForItsFolder()
+{
+    if (!addState(kForItsFolder))
+        engineLog("recorder: cannot note in %s that it waits for its folder", m_path.c_str());
+}
+
 void WriteJournal::remove()
 {
     if (::unlink(m_path.c_str()) != 0 && errno != ENOENT)
         engineLog("recorder: cannot remove %s: %s", m_path.c_str(), std::strerror(errno));
 }
 
-int WriteJournal::replayInto(const std::string &target, int64_t *recorded)
+namespace {
+
+// What a replay found at the journal's target.
+enum class TargetLook { Its, NotIts, Silent };
+
+// Opens the journal's file for its replay: only a regular file that is there already (never made
+// here), not through a link, and the very one the journal was made for, where it says which. out
+// receives it open when it is (Its); NotIts when the file is gone (its folder is there), moved,
+// replaced or a link; Silent when its folder is not there or does not answer (a share not mounted
+// again, a stick not plugged in), for a later start.
+TargetLook openTarget(const LeftJournal &journal, int *out)
 {
+    *out = -1;
+    const char *target = journal.target.c_str();
+    const int fd = ::open(target, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            struct stat folder = {};
+            const std::string parent = journal.target.substr(0, journal.target.rfind('/'));
+            if (::stat(parent.empty() ? "/" : parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)) {
+                engineLog("recorder: \"%s\" is gone (deleted or moved)", target);
+                return TargetLook::NotIts;
+            }
+        }
+        if (error == ELOOP || error == EISDIR || error == ENXIO) {
+            engineLog("recorder: \"%s\" is a link or no file: %s", target, std::strerror(error));
+            return TargetLook::NotIts;
+        }
+        engineLog(
+            "recorder: cannot open \"%s\" to write what the last run kept for it: %s", target, std::strerror(error));
+        return TargetLook::Silent;
+    }
+    struct stat file = {};
+    if (::fstat(fd, &file) != 0) {
+        engineLog("recorder: cannot look at \"%s\": %s", target, std::strerror(errno));
+        ::close(fd);
+        return TargetLook::Silent;
+    }
+    // The inode and birth time stay with a file whose share is mounted again; the device number a
+    // mount gives does not, and is only logged.
+    const int64_t born = WriteJournal::bornOf(fd);
+    const bool known = (journal.state & kFileKnown) != 0;
+    const char *why = nullptr;
+    if (!S_ISREG(file.st_mode))
+        why = "is no regular file";
+    else if (known && uint64_t(file.st_ino) != journal.inode)
+        why = "is another file than the recording's (moved or replaced)";
+    else if (known && born != 0 && journal.born != 0 && born != journal.born)
+        why = "was made again since the recording's (replaced)";
+    if (why) {
+        engineLog("recorder: \"%s\" %s (inode %llu on device %llu, the journal's %llu on %llu)", target, why,
+            static_cast<unsigned long long>(file.st_ino), static_cast<unsigned long long>(file.st_dev),
+            static_cast<unsigned long long>(journal.inode), static_cast<unsigned long long>(journal.device));
+        ::close(fd);
+        return TargetLook::NotIts;
+    }
+    *out = fd;
+    return TargetLook::Its;
+}
+
+// Renames the journal so that no replay takes it: its bytes stay for the user.
+void putAside(const LeftJournal &journal)
+{
+    const std::string aside = journal.path.substr(0, journal.path.size() - std::strlen(kSuffix)) + kAsideSuffix;
+    if (::rename(journal.path.c_str(), aside.c_str()) == 0)
+        engineLog(
+            "recorder: what the last run kept for \"%s\" is set aside in %s", journal.target.c_str(), aside.c_str());
+    else
+        engineLog("recorder: cannot set %s aside: %s", journal.path.c_str(), std::strerror(errno));
+}
+
+bool leftRecords(const LeftJournal &journal)
+{
+    const int in = ::open(journal.path.c_str(), O_RDONLY | O_CLOEXEC);
+    RecordHead first = {};
+    const bool holds = in >= 0 && readAll(in, &first, sizeof first, journal.headerBytes);
+    if (in >= 0)
+        ::close(in);
+    return holds;
+}
+
+} // namespace
+
+WriteJournal::Replay WriteJournal::replayInto(const std::string &target, int64_t *recorded)
+{
+    const std::vector<LeftJournal> journals = journalsOf(target);
     if (recorded)
-        *recorded = 0;
-    int result = 0;
-    for (const LeftJournal &journal : journalsOf(target)) {
+        *recorded = journals.empty() ? -1 : 0;
+    bool closed = false;
+    Replay result = Nothing;
+    for (const LeftJournal &journal : journals) {
+        closed = closed || (journal.state & kClosed) != 0;
         if (recorded)
             *recorded = std::max(*recorded, journal.recorded);
-        const int in = ::open(journal.path.c_str(), O_RDONLY | O_CLOEXEC);
-        RecordHead first = {};
-        const bool holdsRecords = in >= 0 && readAll(in, &first, sizeof first, journal.headerBytes);
+        if (!leftRecords(journal)) {
+            ::unlink(journal.path.c_str());
+            continue;
+        }
         int out = -1;
-        if (holdsRecords) {
-            out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-            if (out < 0)
-                engineLog("recorder: cannot open \"%s\" to write what the last run kept for it: %s", target.c_str(),
-                    std::strerror(errno));
+        const TargetLook look = result == Aside ? TargetLook::NotIts : openTarget(journal, &out);
+        if (look == TargetLook::NotIts) {
+            putAside(journal);
+            result = Aside;
+            continue;
         }
-        const int64_t records = out >= 0 ? replayRecords(in, out, journal) : 0;
-        if (out >= 0 && ::close(out) != 0 && records >= 0) {
-            engineLog("recorder: closing \"%s\" failed: %s", target.c_str(), std::strerror(errno));
-            result = -1;
+        if (look == TargetLook::Silent || result == Failed) {
+            if (out >= 0)
+                ::close(out);
+            result = Failed;
+            continue;
         }
+        const int in = ::open(journal.path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int64_t records = in >= 0 ? replayRecords(in, out, journal) : -EIO;
         if (in >= 0)
             ::close(in);
-        if (records < 0) {
+        const int closeError = ::close(out) != 0 ? errno : 0;
+        if (records < 0 || closeError) {
             engineLog("recorder: writing what the last run kept into \"%s\" failed: %s; it stays in %s", target.c_str(),
-                std::strerror(int(-records)), journal.path.c_str());
-            result = -1;
-        } else if (holdsRecords && out < 0) {
-            result = -1;
-        } else if (result >= 0) {
-            if (records > 0) {
-                engineLog("recorder: wrote into \"%s\" the %lld chunks the last run had kept for it", target.c_str(),
-                    static_cast<long long>(records));
-                result = 1;
-            }
-            ::unlink(journal.path.c_str());
+                std::strerror(records < 0 ? int(-records) : closeError), journal.path.c_str());
+            result = Failed;
+            continue;
         }
+        if (records > 0) {
+            engineLog("recorder: wrote into \"%s\" the %lld chunks the last run had kept for it", target.c_str(),
+                static_cast<long long>(records));
+            result = Written;
+        }
+        ::unlink(journal.path.c_str());
     }
+    // A writer that closed its file left nothing for a kill to take.
+    if (recorded && closed)
+        *recorded = 0;
     return result;
+}
+
+int WriteJournal::setAside(const std::string &target)
+{
+    int count = 0;
+    for (const LeftJournal &journal : journalsOf(target)) {
+        if (!leftRecords(journal)) {
+            ::unlink(journal.path.c_str());
+            continue;
+        }
+        putAside(journal);
+        ++count;
+    }
+    return count;
+}
+
+void WriteJournal::removeClosed(const std::string &target)
+{
+    for (bool thisRun : { false, true })
+        for (const LeftJournal &journal : journalsOf(target, thisRun))
+            if ((journal.state & kClosed) != 0 && !leftRecords(journal))
+                ::unlink(journal.path.c_str());
+}
+
+bool WriteJournal::keptByThisRun(const std::string &target)
+{
+    for (const LeftJournal &journal : journalsOf(target, true))
+        if ((journal.state & kForItsFolder) != 0 && leftRecords(journal))
+            return true;
+    return false;
 }
 
 } // namespace nxc

@@ -9,11 +9,20 @@
 // reached the file, the journal gives the file as it stood at its last record. For that its
 // records are one unbroken run, from a chunk that had not fully reached the file when the run
 // began on: the writer empties the journal only once the file has taken every record in it.
+//
+// The journal goes into the very file it was made for, never another: its header holds that
+// file's identity (its inode, and its birth time where the file system keeps one), and a replay
+// opens the path without making a file and without following a link, and writes only into the
+// file it finds there with that identity. One whose file is gone, moved or replaced is set aside
+// (".kept"), never replayed nor removed. Its header also holds how long the recording had run by
+// the newest picture or sound taken in, noted often, and whether its writer closed the file with
+// everything in it: the next start tells from these what a kill took from the recording's end.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace nxc {
@@ -41,23 +50,49 @@ public:
     void empty();
     // Whether it holds any record.
     bool holdsRecords() const { return m_end > m_headerBytes; }
-    // How long the recording is by what its file has been handed, for the next start to tell
-    // what a kill took from its end (microseconds).
+    // How long the recording has run by the newest picture or sound taken in, for the next start
+    // to tell what a kill took from its end (microseconds).
     void noteRecorded(int64_t microseconds);
-    // Removes the journal: its file is closed with everything written.
+    // The file the journal is for, as its writer made or opened it: a replay writes into no other.
+    void noteFile(const struct stat &file, int64_t bornNs);
+    // Its file is closed and holds everything handed to it, or all it ever will (a full disk cut
+    // it short): the records go, and the journal stays as a note that no kill took the end, until
+    // removeClosed.
+    void close();
+    // Its folder failed before the file took the records: they stay, for its return (the next start).
+    void keepForItsFolder();
+    // Removes the journal: nothing of the recording needs it any more.
     void remove();
 
+    // What replayInto found.
+    enum Replay {
+        Aside = -2, // the file is gone, moved or replaced (or a link): the journals are set aside
+        Failed = -1, // its folder does not answer or refused the writes: they stay, for a later start
+        Nothing = 0, // no record
+        Written = 1,
+    };
     // Writes every journal that an ended process left for the file at target into it, in the
     // order they were made, and removes them. recorded (when not null) receives the length the
-    // recording had reached by its last note (microseconds; 0 when none says). -1 when a journal
-    // could not be written into its file (it stays, for a later start), 1 when some record was
-    // written, 0 when there was none. The journals of this process are left alone.
-    static int replayInto(const std::string &target, int64_t *recorded);
+    // recording had reached by its last note (microseconds), 0 when its writer closed the file
+    // with everything it would hold, -1 when no journal is left for it.
+    static Replay replayInto(const std::string &target, int64_t *recorded);
+    // Sets aside every journal an ended process left for target (the caller found its file is not
+    // the recording's): how many.
+    static int setAside(const std::string &target);
+    // Removes the journals left for target that hold no record: they only noted its length.
+    static void removeClosed(const std::string &target);
+    // Whether a journal of this process holds what target's folder failed to take.
+    static bool keptByThisRun(const std::string &target);
+    // The birth time of the file open as fd (nanoseconds since the epoch), 0 where its file system
+    // keeps none.
+    static int64_t bornOf(int fd);
     // The folder of the journals; empty without a data folder.
     static std::string folder();
 
 private:
     WriteJournal(std::string path, int fd, int64_t headerBytes);
+    // Adds to what the header says of the file; false when it could not.
+    bool addState(uint32_t state);
 
     const std::string m_path;
     const int m_fd;

@@ -213,12 +213,30 @@ int nxc_recorder_keep_pending_writes(int timeout_ms);
 int nxc_recorder_write_memory_alone(int silent_ms, int64_t *lost_bytes);
 /* Writes into the file at path (UTF-8, as the recording was opened) what a process that ended
  * before its disk took it kept in journals, and removes them; call it before
- * nxc_recorder_recover_file, and only for a recording whose process has ended. recorded_us (when
- * not null) receives how long the recording was by what its file had been handed, as noted about
- * every half second (0 when unknown), so that the caller can tell what an end by a kill took. 1
- * when something was written, 0 when nothing was kept, -1 when it could not be written into the
- * file (the journal stays for a later call; the file must not be rewritten meanwhile). Blocking. */
+ * nxc_recorder_recover_file, and only for a recording whose process has ended. A journal goes only
+ * into the file it was made for: a regular file already there (none is made), not through a link,
+ * with the inode (and birth time, where its file system keeps one) its writer found. recorded_us
+ * (when not null) receives how long the recording had run by the newest picture or sound taken in,
+ * as last noted (a tenth of a second or two before the end), so that the caller can tell what an
+ * end by a kill took; 0 when its writer closed the file with all it would hold (a stop, a full
+ * disk: no kill took anything), -1 when no journal says (the local disk refused it). 1 when
+ * something was written, 0 when nothing was kept, NXC_KEPT_WAITS when its folder is not there or
+ * does not answer, or the writes failed (the journal stays for a later call; the file must not be
+ * rewritten meanwhile), NXC_KEPT_ASIDE when the file is gone, moved, replaced or a link: the
+ * journals are set aside in the data folder's "PendingWrites/" (named "*.kept"), never replayed
+ * nor removed. Blocking: on a folder that does not answer, for as long as it is silent. */
+#define NXC_KEPT_WAITS (-1)
+#define NXC_KEPT_ASIDE (-2)
 int nxc_recorder_replay_kept_writes(const char *path, int64_t *recorded_us);
+/* Sets aside (as nxc_recorder_replay_kept_writes does) what an ended process kept for the file at
+ * path, for a caller that found the file is not the recording's: how many journals. */
+int nxc_recorder_set_aside_kept_writes(const char *path);
+/* The recording at path is in the library: the notes its writer left that it closed the file whole
+ * go. Journals that hold writes stay. */
+void nxc_recorder_forget_kept_writes(const char *path);
+/* 1 when what the folder of path failed to take (gone, unplugged, an I/O error: not a full disk)
+ * waits in a journal of this process, for the folder's return at the next start; else 0. */
+int nxc_recorder_keeps_for_folder(const char *path);
 /* Removes what the finishing of the recording at path (UTF-8) left half-made when its process died
  * (the hidden copy of a file being made regular, named after the file's inode, so that no other
  * file is taken for it); the recording itself stays. Non-zero when something was removed. */

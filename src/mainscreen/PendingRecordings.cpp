@@ -21,6 +21,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -44,9 +45,11 @@ const QString kNamedAtKey = QStringLiteral("CreateTime");
 // the second of the naming that went just before its making.
 constexpr qint64 kBirthLeewayMs = 1000;
 constexpr int kLockWaitMs = 2000;
-// A recording's end that its file lacks is told from this length on: less is the sound or picture
-// still on its way at any stop.
-constexpr int64_t kToldLossMicroseconds = 500000;
+// A recording's end that its file lacks is told from this length on. The length reached is noted
+// every tenth of a second or so, by the newest picture or sound taken in, and a recording whose
+// writer closed its file notes that nothing was lost: what a killed recording's file lacks beyond
+// this was lost, and a loss this short may be the last note's lag alone.
+constexpr int64_t kToldLossMicroseconds = 100000;
 
 QString lockedPath()
 {
@@ -210,17 +213,26 @@ bool changeNamed(const QStringList &paths, const std::function<bool(QHistoryMana
 // only once their file is gone.
 void forgetRecordings(const QStringList &paths, bool evenUnfinished)
 {
-    const bool updated = changeNamed(paths, [evenUnfinished](QHistoryManager &pending, QHistoryChunk *chunk) {
-        if (!evenUnfinished && isUnfinished(chunk) && QFileInfo(chunk->filePath()).isFile()) {
-            if (chunk->value(kListedKey).toString() == kUnfinishedMark)
-                return false;
-            chunk->setValue(kListedKey, kUnfinishedMark);
-            return true;
-        }
-        return pending.removeChunk(chunk, true);
-    });
-    if (!updated)
+    QStringList forgotten;
+    const bool updated
+        = changeNamed(paths, [evenUnfinished, &forgotten](QHistoryManager &pending, QHistoryChunk *chunk) {
+              if (!evenUnfinished && isUnfinished(chunk) && QFileInfo(chunk->filePath()).isFile()) {
+                  if (chunk->value(kListedKey).toString() == kUnfinishedMark)
+                      return false;
+                  chunk->setValue(kListedKey, kUnfinishedMark);
+                  return true;
+              }
+              forgotten << chunk->filePath();
+              return pending.removeChunk(chunk, true);
+          });
+    if (!updated) {
         writeLog("[UI] %s could not be updated", filePath().toUtf8().constData());
+        return;
+    }
+    // The notes that a recording's file was closed whole are for a start after a kill: one no
+    // longer named needs none.
+    for (const QString &path : qAsConst(forgotten))
+        nxc_recorder_forget_kept_writes(path.toUtf8().constData());
 }
 
 // The recordings marked unfinished whose library entry was saved (see forgetRecordings), by
@@ -361,29 +373,51 @@ struct ListedRecordings {
     QList<LostEnd> lost;
 };
 
+// What the last run kept for the recording is not written into the file at its path, which is not
+// the recording's (a link, gone, moved, replaced): it is set aside, and the user told.
+void setKeptAside(ListedRecordings &listed, const Named &recording)
+{
+    const QByteArray local = recording.path.toUtf8();
+    writeLog("[UI] The end the last run kept for %s is not written into it: the file there is not the recording's "
+             "(gone, moved, replaced or a link); it is set aside in %s",
+        local.constData(), QString(appDataPath() + QStringLiteral("/PendingWrites")).toUtf8().constData());
+    listed.lost << LostEnd { recording.path, 0, LostEnd::Kind::NotPutBack };
+}
+
 // Writes into the recording's file what the last run kept for it on the local disk. False when
-// that failed: the file is then left as it is.
+// its folder did not take it: the file is then left as it is, for the next start.
 bool replayKeptWrites(ListedRecordings &listed, const Named &recording, int64_t *recorded)
 {
     const QByteArray local = recording.path.toUtf8();
     const int replayed = nxc_recorder_replay_kept_writes(local.constData(), recorded);
     if (replayed > 0)
         writeLog("[UI] Wrote into %s what the last run had kept for it while its disk was slow", local.constData());
-    if (replayed >= 0)
+    if (replayed == NXC_KEPT_ASIDE)
+        setKeptAside(listed, recording);
+    if (replayed != NXC_KEPT_WAITS)
         return true;
     writeLog("[UI] What the last run kept for %s could not be written into it; it stays as it is until the next start",
         local.constData());
     listed.leftForNextStart.insert(recording.path);
+    listed.lost << LostEnd { recording.path, 0, LostEnd::Kind::WaitsForFolder };
     return false;
 }
 
-// Notes what the recording lost of its end: it had reached recorded (microseconds, by what its
-// file had been handed) and its file holds kept.
+// Notes what the recording lost of its end: it had reached recorded (microseconds, by the newest
+// picture or sound taken in; 0 when its file was closed with all it would hold, -1 when nothing
+// noted it) and its file holds kept. A recording a full disk cut short lost nothing to an end.
 void noteLostEnd(ListedRecordings &listed, const Named &recording, int64_t recorded, int64_t kept)
 {
+    if (recorded < 0 && !recording.unfinished) {
+        writeLog("[UI] %s lost its end: the last run ended before its disk took it, and nothing noted how long it was",
+            recording.path.toUtf8().constData());
+        listed.lost << LostEnd { recording.path, 0, LostEnd::Kind::LengthUnknown };
+        return;
+    }
     if (recorded - kept < kToldLossMicroseconds)
         return;
-    const double seconds = double(recorded - kept) / 1e6;
+    // Told in tenths, never below the loss.
+    const double seconds = std::ceil(double(recorded - kept) / 1e5) / 10;
     writeLog("[UI] %s lost the last %.1f s of its %.1f s: the last run ended before its disk took them",
         recording.path.toUtf8().constData(), seconds, double(recorded) / 1e6);
     listed.lost << LostEnd { recording.path, seconds };
@@ -396,21 +430,31 @@ bool completeRecording(ListedRecordings &listed, const Named &recording)
     const QByteArray local = recording.path.toUtf8();
     if (nxc_recorder_remove_leftovers(local.constData()))
         writeLog("[UI] Removed the half-made copy of %s left by the last run", local.constData());
+    // A link, no file, or a file older than the recording is not written into: what was kept for
+    // the recording is set aside.
+    QFileInfo file(recording.path);
+    if (!file.isFile() && (file.exists() || file.isSymLink())) {
+        writeLog("[UI] %s is no file; it stays as it is, out of the library", local.constData());
+        if (nxc_recorder_set_aside_kept_writes(local.constData()) > 0)
+            setKeptAside(listed, recording);
+        return true;
+    }
+    if (file.isFile() && !isMadeAsNamed(recording, file)) {
+        if (nxc_recorder_set_aside_kept_writes(local.constData()) > 0)
+            setKeptAside(listed, recording);
+        return true;
+    }
     int64_t recorded = 0;
     if (!replayKeptWrites(listed, recording, &recorded))
         return true;
     const QString key = normalizedPath(recording.path);
     QHistoryChunk *entry = listed.byPath.value(key);
-    const QFileInfo file(recording.path);
-    if (!file.isFile() && (file.exists() || file.isSymLink()))
-        writeLog("[UI] %s is no file; it stays as it is, out of the library", local.constData());
+    file.refresh();
     if (!file.isFile() || (entry && !recording.unfinished))
-        return true;
-    if (!isMadeAsNamed(recording, file))
         return true;
     int64_t duration = 0;
     const int outcome = nxc_recorder_recover_file(local.constData(), recording.format.toUtf8().constData(), &duration);
-    if (outcome != NXC_LEFT_UNREADABLE && outcome != NXC_LEFT_NOT_RECORDING)
+    if (outcome != NXC_LEFT_UNREADABLE && outcome != NXC_LEFT_NOT_RECORDING && outcome != NXC_LEFT_NO_MEDIA)
         noteLostEnd(listed, recording, recorded, duration);
     if (outcome == NXC_LEFT_NO_MEDIA) {
         if (QFile::remove(recording.path))

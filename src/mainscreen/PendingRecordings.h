@@ -51,10 +51,17 @@ struct Named {
 // empty path when it is not named.
 Named markUnfinished(const QString &path);
 // A recording whose end the last run lost: it ended (a kill, a crash) before the recording's
-// disk took it.
+// disk took it; or whose end, which the last run kept on this computer, is not in its file.
 struct LostEnd {
+    enum class Kind {
+        Lost, // seconds were lost
+        LengthUnknown, // the end was lost; how much, nothing noted (the local disk refused the note)
+        NotPutBack, // the file is gone, moved or replaced: what was kept for it is set aside
+        WaitsForFolder, // its folder is not there or does not answer: it waits for the next start
+    };
     QString path;
     double seconds = 0;
+    Kind kind = Kind::Lost;
 };
 // Takes over the recordings named by copies of the program that have ended without saving their
 // entries (killed, crashed): from now on they are named as this copy's, so that no other start
@@ -63,18 +70,21 @@ struct LostEnd {
 QList<Named> claimLeft();
 // Completes what an ended copy left, and the recordings this copy marked unfinished: what the
 // engine kept on the local disk for a file is written into it first (see
-// nxc_recorder_replay_kept_writes; one for which that fails stays named for the next start, as it
-// is), then every recording of left that holds media is made whole (see nxc_recorder_recover_file) and goes into
-// the library file at libraryPath, or its entry there takes the whole file's size and length; one
-// that holds no media is removed (a file that is its container's header alone too), and so is
-// the hidden copy of a file that was being made regular; then they are forgotten. Only a file that
-// is the program's recording is rewritten or removed: a link, a file that was there before its
-// naming, or one that is not the named container as the engine writes it (see
-// nxc_recorder_recover_file) stays as it is, out of the library, with a line in the log. One whose disk
-// has no room to make it whole is listed as it is, marked unfinished and returned: it waits for
-// room. Blocking: it reads each file and may load and save the whole library. saved, when given, receives the entries
+// nxc_recorder_replay_kept_writes; one whose folder is not there or does not take it stays named
+// for the next start, as it is; what was kept for a file that is gone, moved, replaced, a link or
+// older than its naming is set aside, never written in), then every recording of left that holds media is made whole
+// (see nxc_recorder_recover_file) and goes into the library file at libraryPath, or its entry there takes the whole
+// file's size and length; one that holds no media is removed (a file that is its container's header alone too), and so
+// is the hidden copy of a file that was being made regular; then they are forgotten. Only a file that is the program's
+// recording is rewritten or removed: a link, a file that was there before its naming, or one that is not the named
+// container as the engine writes it (see nxc_recorder_recover_file) stays as it is, out of the library, with a line in
+// the log. One whose disk has no room to make it whole is listed as it is, marked unfinished and returned: it waits for
+// room. Blocking: it reads each file and may load and save the whole library; on a folder that
+// does not answer, for as long as it is silent. saved, when given, receives the entries
 // of left as the library file holds them now (none when it was not changed). lost, when given,
-// receives the recordings that lost half a second or more of their end (logged too).
+// receives the recordings that lost a tenth of a second or more of their end, or an end of unknown
+// length, and those whose kept end could not be written into them or waits for their folder
+// (logged too).
 QList<Named> recover(const QString &libraryPath, const QList<Named> &left,
     QHistoryManager::StoredEntries *saved = nullptr, QList<LostEnd> *lost = nullptr);
 

@@ -10,6 +10,7 @@
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
+#include "engine/nxc_record.h"
 #include "mainscreen/QAutoStopDlg.h"
 #include "mainscreen/QRecordingAutoStopWgt.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
@@ -245,6 +246,14 @@ void QMainWgtRecording::tellFailureAfterTheStop()
 QMainWgtRecording::StopNotice QMainWgtRecording::failureNotice(const QString &file) const
 {
     const QFileInfo info(file);
+    // A folder that failed (gone, unplugged, an I/O error) before it took everything: what it lacks
+    // waits on this computer for its return.
+    if (nxc_recorder_keeps_for_folder(file.toUtf8().constData()))
+        return { QMainWgt::tr("The folder of the recording failed, so the recording has stopped:\n%1\nWhat it had not "
+                              "taken yet is kept on this computer. The recording is written whole and listed in the "
+                              "library at a start once the folder is back.")
+                     .arg(QDir::toNativeSeparators(info.absoluteFilePath())),
+            false };
     const bool kept = info.isFile() && info.size() > 0;
     switch (m_screen.m_pRecordObject->lastFailure()) {
     case QRecordObject::Failure::DiskFull: {

@@ -29,6 +29,7 @@
 #include "ui/frame/QLVMessageBox.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QPointer>
@@ -51,6 +52,8 @@ constexpr int kStopWaitMs = 5000;
 // How often the figures of what is left to write are read again while their box stands: one look
 // at the engine's lists.
 constexpr int kFiguresLookMs = 1000;
+// Recordings a killed run left that are completed at once, each on a thread of its own.
+constexpr int kRecoveringAtOnce = 4;
 // What they wait for the writer's load and save of the library once its files are waited for.
 constexpr int kSaveWaitMs = 3000;
 
@@ -176,6 +179,11 @@ QMainWgtLibrary::QMainWgtLibrary(QMainWgt &screen)
     // One thread, so the writes reach the file in the order of the entries.
     m_pHistoryWriter = new QThreadPool(this);
     m_pHistoryWriter->setMaxThreadCount(1);
+    // What a killed run left is completed beside it, each recording on a thread of its own: its
+    // folder may be slow or not answer, which holds neither the entries of this run nor another
+    // recording's.
+    m_pRecoverer = new QThreadPool(this);
+    m_pRecoverer->setMaxThreadCount(kRecoveringAtOnce);
     m_writerResults = std::make_shared<WriterResults>();
     m_writerResults->owner = this;
     m_finalTimer = new QTimer(this);
@@ -187,11 +195,11 @@ QMainWgtLibrary::QMainWgtLibrary(QMainWgt &screen)
     m_roomTimer = new QTimer(this);
     m_roomTimer->setInterval(kRoomLookMs);
     connect(m_roomTimer, &QTimer::timeout, this, &QMainWgtLibrary::lookForRoom);
-    // What a killed run left goes into the library before any entry of this one. It is taken over
-    // here, before this run can name a recording of its own; a running copy's recordings stay its.
+    // What a killed run left is taken over here, before this run can name a recording of its own;
+    // a running copy's recordings stay its.
     const QList<pendingrecordings::Named> left = pendingrecordings::claimLeft();
-    if (!left.isEmpty())
-        completeRecordings(left);
+    for (const pendingrecordings::Named &recording : left)
+        completeLeftRecording(recording);
     connect(m_screen.m_pRecordObject, &QRecordObject::sigRecordStopAndSaveFileInfo, this,
         &QMainWgtLibrary::OnSaveRecordFileInfo);
     connect(m_screen.m_pRecordObject, &QRecordObject::emitSnapshot, this, &QMainWgtLibrary::OnAddSnapshotToXML);
@@ -214,6 +222,12 @@ QMainWgtLibrary::~QMainWgtLibrary()
         m_pHistoryWriter->setParent(nullptr);
         leaveWorkAtExit();
     }
+    m_pRecoverer->clear();
+    if (m_pRecoverer->activeThreadCount() > 0) {
+        writeLog("[UI] A recording the last run left is still being completed at the exit; it stays pending");
+        m_pRecoverer->setParent(nullptr);
+        leaveWorkAtExit();
+    }
 }
 
 // A file is handed over once it is finished: a stop's at once, a cut's part once the engine has
@@ -229,6 +243,14 @@ void QMainWgtLibrary::OnSaveRecordFileInfo()
     if (info.filePath.isEmpty())
         return;
     pendingrecordings::Named cutShort = m_cutShort.take(info.filePath);
+    // A recording whose folder failed before it took everything waits for the folder's return: what
+    // it lacks is kept on the local disk, and the next start writes it in and lists it whole.
+    if (nxc_recorder_keeps_for_folder(info.filePath.toUtf8().constData())) {
+        writeLog("[UI] %s stays pending: its folder failed, and what it did not take waits on this computer for its "
+                 "return",
+            info.filePath.toUtf8().constData());
+        return;
+    }
     // A recording that failed before anything reached its file, or whose file went with its
     // folder, leaves nothing to play: no entry.
     if (!QFileInfo(info.filePath).isFile() || info.fileSize <= 0) {
@@ -285,6 +307,28 @@ void QMainWgtLibrary::completeRecordings(const QList<pendingrecordings::Named> &
     });
 }
 
+void QMainWgtLibrary::completeLeftRecording(const pendingrecordings::Named &recording)
+{
+    const QString path = historyFilePath();
+    const std::shared_ptr<WriterResults> results = m_writerResults;
+    m_pRecoverer->start([results, path, recording] {
+        QMainWgtLibrary::HistoryWrite written;
+        QList<pendingrecordings::LostEnd> lost;
+        const QList<pendingrecordings::Named> waiting
+            = pendingrecordings::recover(path, { recording }, &written.stored, &lost);
+        if (!written.stored.isEmpty())
+            written.saved << recording.path;
+        results->add(written);
+        QMutexLocker lock(&results->mutex);
+        if (QMainWgtLibrary *library = results->owner; library && !waiting.isEmpty())
+            QMetaObject::invokeMethod(
+                library, [library, waiting] { library->waitForRoom(waiting); }, Qt::QueuedConnection);
+        if (QMainWgtLibrary *library = results->owner; library && !lost.isEmpty())
+            QMetaObject::invokeMethod(
+                library, [library, lost] { library->tellLostEnds(lost); }, Qt::QueuedConnection);
+    });
+}
+
 void QMainWgtLibrary::waitForRoom(const QList<pendingrecordings::Named> &recordings)
 {
     m_waitingForRoom << recordings;
@@ -296,14 +340,36 @@ void QMainWgtLibrary::tellLostEnds(const QList<pendingrecordings::LostEnd> &lost
 {
     if (m_screen.m_bTearingDown || m_screen.m_recording->isEnding())
         return;
+    using Kind = pendingrecordings::LostEnd::Kind;
     QStringList lines;
-    for (const pendingrecordings::LostEnd &end : lost)
-        lines << QMainWgt::tr("%1: the last %2 s").arg(end.path).arg(end.seconds, 0, 'f', 1);
-    m_screen.m_recording->tellWithoutWaiting(
-        QMainWgt::tr("The program ended before these recordings were all written, so their ends are lost:\n%1\nWhat "
-                     "was written before is kept and listed in the library.")
-            .arg(lines.join(QLatin1Char('\n'))),
-        &m_screen);
+    QStringList notPutBack;
+    QStringList waiting;
+    for (const pendingrecordings::LostEnd &end : lost) {
+        if (end.kind == Kind::Lost)
+            lines << QMainWgt::tr("%1: the last %2 s").arg(end.path).arg(end.seconds, 0, 'f', 1);
+        else if (end.kind == Kind::LengthUnknown)
+            lines << QMainWgt::tr("%1: its end (how long is not known)").arg(end.path);
+        else if (end.kind == Kind::NotPutBack)
+            notPutBack << end.path;
+        else
+            waiting << end.path;
+    }
+    QStringList told;
+    if (!lines.isEmpty())
+        told << QMainWgt::tr("The program ended before these recordings were all written, so their ends are "
+                             "lost:\n%1\nWhat was written before is kept and listed in the library.")
+                    .arg(lines.join(QLatin1Char('\n')));
+    if (!notPutBack.isEmpty())
+        told << QMainWgt::tr("The end of these recordings, kept on this computer, could not be put back: their file "
+                             "is gone, moved or replaced:\n%1\nWhat was kept is left in %2.")
+                    .arg(notPutBack.join(QLatin1Char('\n')),
+                        QDir::toNativeSeparators(appDataPath() + QStringLiteral("/PendingWrites")));
+    if (!waiting.isEmpty())
+        told << QMainWgt::tr("These recordings wait for their folder, which is not there or does not answer:\n%1\n"
+                             "What they lack is kept on this computer and written into them at a start once the "
+                             "folder is back.")
+                    .arg(waiting.join(QLatin1Char('\n')));
+    m_screen.m_recording->tellWithoutWaiting(told.join(QStringLiteral("\n\n")), &m_screen);
 }
 
 void QMainWgtLibrary::lookForRoom()

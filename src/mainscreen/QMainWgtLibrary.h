@@ -87,6 +87,10 @@ private:
     // Completes the recordings (see pendingrecordings::recover) on the writer's thread, after the
     // entries handed over before them; those whose disk has no room come back to wait for it.
     void completeRecordings(const QList<pendingrecordings::Named> &recordings);
+    // Completes a recording a killed run left (see pendingrecordings::recover) on a thread of its
+    // own: a slow or silent folder holds neither the library writer nor another recording. It is
+    // listed, and the library window shows it, once done.
+    void completeLeftRecording(const pendingrecordings::Named &recording);
     void waitForRoom(const QList<pendingrecordings::Named> &recordings);
     // Names, in one box, the recordings whose end the last run lost and how many seconds of it.
     void tellLostEnds(const QList<pendingrecordings::LostEnd> &lost);
@@ -96,6 +100,7 @@ private:
     QMainWgt &m_screen;
     QList<QHistoryChunk *> m_pendingHistory; // library entries waiting for the event loop
     QThreadPool *m_pHistoryWriter = nullptr; // loads and saves the library off the GUI thread
+    QThreadPool *m_pRecoverer = nullptr; // completes what a killed run left
     std::shared_ptr<WriterResults> m_writerResults; // shared with the writer's jobs
     QList<QHistoryChunk *> m_waitingForFile; // entries whose file the engine still finishes
     QTimer *m_finalTimer = nullptr; // runs while an entry waits for its file

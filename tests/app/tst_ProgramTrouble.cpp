@@ -13,6 +13,7 @@
 // and ends within its bound, the settings saved and the unfinished work pending for the next start. Trouble at a start
 // is told with its reason: a read-only output folder, a ticked microphone that is not there, a scheduled recording that
 // comes due while another records.
+#include "ProgramRecording.h"
 #include "RunningProgram.h"
 #include "common/BusyLoops.h"
 #include "common/ChosenFormat.h"
@@ -54,13 +55,11 @@
 #include <sys/statvfs.h>
 
 using namespace program;
+using namespace programrecording;
 
 namespace {
 
-const QSize kMainWindow(900, 284);
 const QSize kLibraryWindow(1052, 512);
-// On the main window, from its top-left corner: the middle of the mode list.
-const QPoint kModeCombo(100, 65);
 
 QStringList taskFolders(qint64 pid)
 {
@@ -144,69 +143,10 @@ double quietestWakeUpsPerSecond(qint64 pid, double bound, int timeoutMs = 20000)
     return quietest;
 }
 
-// Where the program writes its log once the log is switched on.
-QString programLogFile()
-{
-    return commonAppDataPath(QStringLiteral("Lumivane"), QStringLiteral("Lumivane Vidorra"))
-        + QStringLiteral("/log.txt");
-}
-
-// A first start's settings (after a FreshStart), with the log switched on: what the user is told
-// is written there too. change, when given, changes them further.
-bool freshSettingsWithLog(const std::function<void(QProjectSetting &)> &change = {})
-{
-    QFile::remove(programLogFile());
-    QProjectSetting settings;
-    settings.useDefaultPath();
-    settings.load(); // the defaults, and the keys bound for the save
-    settings.bc_show_logs = true;
-    if (change)
-        change(settings);
-    return settings.save();
-}
-
-// The text of the message the program showed when a recording ended on trouble (its lines joined
-// by spaces), empty until it showed one.
-QString toldUser()
-{
-    static const QByteArray mark = "the user is told: ";
-    const QByteArray log = testsupport::readFile(programLogFile());
-    const int at = log.lastIndexOf(mark);
-    if (at < 0)
-        return QString();
-    const int end = log.indexOf('\n', at);
-    return QString::fromUtf8(log.mid(at + mark.size(), end < 0 ? -1 : end - at - mark.size())).trimmed();
-}
-
-// The program log's last lines, for a failure's message.
-QString programLogTail(int lines = 12)
-{
-    const QStringList all = QString::fromUtf8(testsupport::readFile(programLogFile())).split(QLatin1Char('\n'));
-    return QStringLiteral("the program's log ends:\n")
-        + all.mid(qMax(0, all.size() - lines - 1)).join(QLatin1Char('\n'));
-}
-
 // Answers the program's message box with Return, as a user who read it.
 bool answerMessage()
 {
     return answerBox(kMainWindow);
-}
-
-// The library file's entries for that file, as xmllint counts them ("0" without a library file).
-QString libraryEntriesFor(const QString &file)
-{
-    if (!QFile::exists(libraryFile()))
-        return QStringLiteral("0");
-    return testsupport::xpath(libraryFile(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file));
-}
-
-// The entries of the list of pending recordings for that file ("0" without the list).
-QString pendingEntriesFor(const QString &file)
-{
-    if (!QFile::exists(pendingrecordings::filePath()))
-        return QStringLiteral("0");
-    return testsupport::xpath(
-        pendingrecordings::filePath(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file));
 }
 
 // The value of an attribute of the library's entry for that file.
@@ -216,60 +156,10 @@ QString libraryEntryValue(const QString &file, const QString &key)
         libraryFile(), QStringLiteral("string(/ROOTITEM/HISTORY_ITEM[@FilePath='%1']/@%2)").arg(file, key));
 }
 
-// Asks the window manager to close the program's shown windows of that size, as the user does
-// with the close button; false when none is shown.
-bool closeWindowsSized(const QSize &size)
-{
-    bool asked = false;
-    for (WId id : desktop::windowsNamed(kTitle))
-        if (desktop::xGeometry(id).size() == size)
-            asked = desktop::askWindowManagerToClose(id) || asked;
-    return asked;
-}
-
 // Every file in the folder, hidden ones too.
 QStringList everyFileIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-}
-
-// Picks audio on the main window's mode list, as a user does: the list opens over the panels, and
-// its second entry is audio.
-bool chooseAudioMode(qint64 pid, const QRect &window)
-{
-    // Told by the program's windows, which do not wait for a paint: it is up once the screen
-    // mode's capture frame shows beside the main window; the list opens as a window of its own;
-    // the choice closes it and takes the capture frame away.
-    if (!QTest::qWaitFor([&] { return shownWindowsOf(pid) > 1; }, testsupport::kDesktopAnswerMs))
-        return false;
-    const int framed = shownWindowsOf(pid);
-    if (!desktop::click(window.topLeft() + kModeCombo)
-        || !QTest::qWaitFor([&] { return shownWindowsOf(pid) > framed; }, testsupport::kDesktopAnswerMs))
-        return false;
-    return desktop::xdotool({ "key", "Down" }) && desktop::xdotool({ "key", "Return" })
-        && QTest::qWaitFor([&] { return shownWindowsOf(pid) < framed; }, testsupport::kDesktopAnswerMs);
-}
-
-// Starts a recording in the program's main window as a user does: once the window shows, audio
-// mode is chosen when asked for and F7 is pressed. Empty when all went so, else what did not.
-QString startRecordingIn(Program &program, bool audio)
-{
-    if (!program.process().waitForStarted())
-        return QStringLiteral("the program did not start");
-    const QRect window = waitForWindowSized(kMainWindow);
-    if (window.isEmpty())
-        return QStringLiteral("no 900 x 284 main window");
-    if (audio && !chooseAudioMode(program.process().processId(), window))
-        return QStringLiteral("audio mode was not chosen");
-    if (!desktop::xdotool({ "key", "F7" }))
-        return QStringLiteral("F7 did not reach the program");
-    return QString();
-}
-
-// The recordings in the folder a user sees (hidden files left out), whatever their format.
-QStringList recordingFilesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
 // The environment of the harness's other desktop (its display and session bus), for a second
@@ -375,38 +265,6 @@ struct HeldPart {
         return QString();
     }
 };
-
-// A window over the whole screen whose picture changes at every frame (coarse noise), so that
-// every moment of a screen recording holds many bytes: what the muxer holds in memory then always
-// outgrows the part of a disk page that its file leaves free.
-class NoiseWindow : public QRasterWindow {
-public:
-    NoiseWindow()
-    {
-        setFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-        setGeometry(QGuiApplication::primaryScreen()->geometry());
-        show();
-        startTimer(33);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QImage noise(width() / 8, height() / 8, QImage::Format_RGB32);
-        for (int y = 0; y < noise.height(); ++y)
-            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(noise.scanLine(y)), noise.width());
-        QPainter(this).drawImage(QRect(QPoint(0, 0), size()), noise);
-    }
-    void timerEvent(QTimerEvent *) override { update(); }
-};
-
-// The entries of the list of pending recordings, all of them ("0" without the list).
-QString pendingEntries()
-{
-    if (!QFile::exists(pendingrecordings::filePath()))
-        return QStringLiteral("0");
-    return testsupport::xpath(pendingrecordings::filePath(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM)"));
-}
 
 // The exit's bound is 2 s for all its waits together (kExitDeadlineMs). The program's windows go
 // before anything waits, so they are gone well within twice that on a busy machine; the process

@@ -21,6 +21,12 @@
 
 namespace enginetest {
 
+// A sanitized child records several times slower: its reports come that much further apart.
+inline int slowness()
+{
+    return qMax(1, qEnvironmentVariableIntValue("VIDORRA_TEST_TIMEOUT_SCALE"));
+}
+
 struct FakeClock {
     std::atomic<int64_t> now { 0 };
     static int64_t read(void *user) { return static_cast<FakeClock *>(user)->now.load(); }

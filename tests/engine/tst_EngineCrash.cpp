@@ -20,12 +20,6 @@
 using namespace enginetest;
 
 namespace {
-// A sanitized child records several times slower: its reports come that much further apart.
-int slowness()
-{
-    return qMax(1, qEnvironmentVariableIntValue("VIDORRA_TEST_TIMEOUT_SCALE"));
-}
-
 // The container as the format pages name it, the file's suffix, and the codecs (catalogue ids, -1
 // for none) of the page's usual preset.
 struct LeftRecording {

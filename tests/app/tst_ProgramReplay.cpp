@@ -1,0 +1,444 @@
+// The real program killed while it records, and its output folder failing or falling silent: the
+// next start tells the loss a kill took in full, in every container, with or without a journal on
+// the local disk; a folder that fails (its share gone) keeps the recording pending, told, and the
+// next start after the folder is back lists it whole; the completing of a recording a killed run
+// left on a folder that does not answer holds neither the library's new entries nor its opening.
+#include "ProgramRecording.h"
+#include "RunningProgram.h"
+#include "common/ChosenFormat.h"
+#include "common/DesktopDriver.h"
+#include "common/MirroredShare.h"
+#include "common/TestSupport.h"
+
+#include "app/base/AppPaths.h"
+#include "app/base/CAppInfo.h"
+#include "config/OutputPathSetting.h"
+#include "config/QProjectSetting.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace program;
+using namespace programrecording;
+
+namespace {
+
+const QSize kLibraryWindow(1052, 512);
+// A share on a slow network, whose writes lag far behind a noisy screen's recording.
+constexpr qint64 kSlowShareBytesPerSecond = 64 * 1024;
+
+// The journals the program keeps beside its own files, of one kind (".journal", ".kept").
+QStringList journals(const QString &suffix)
+{
+    return QDir(appDataPath() + QStringLiteral("/PendingWrites")).entryList({ QLatin1Char('*') + suffix }, QDir::Files);
+}
+
+// Nothing left by an earlier test: no journal, no pending recording.
+void forgetLeftWork()
+{
+    QDir(appDataPath() + QStringLiteral("/PendingWrites")).removeRecursively();
+    QFile::remove(pendingrecordings::filePath());
+}
+
+// What the program's log says the next start told lost of file's end: the seconds, -1 for an end of
+// unknown length, 0 when it told nothing.
+double toldLoss(const QString &file)
+{
+    const QString log = QString::fromUtf8(testsupport::readFile(programLogFile()));
+    const QRegularExpression lost(
+        QRegularExpression::escape(file) + QStringLiteral(" lost the last ([0-9.]+) s of its ([0-9.]+) s"));
+    const QRegularExpressionMatch match = lost.match(log);
+    if (match.hasMatch())
+        return match.captured(1).toDouble();
+    return log.contains(file + QStringLiteral(" lost its end")) ? -1 : 0;
+}
+
+// Waits for the recording's first file in folder to hold something: the moment it was first seen
+// (by elapsed), and its path; empty when none came.
+QString waitForRecordingFile(const QString &folder, const QElapsedTimer &elapsed, qint64 *seenAt)
+{
+    QString file;
+    const bool came = QTest::qWaitFor(
+        [&] {
+            const QStringList files = recordingFilesIn(folder);
+            if (files.isEmpty())
+                return false;
+            if (file.isEmpty()) {
+                file = folder + QLatin1Char('/') + files.first();
+                *seenAt = elapsed.elapsed();
+            }
+            return QFileInfo(file).size() > 0;
+        },
+        testsupport::kDesktopAnswerMs);
+    return came ? file : QString();
+}
+
+// The mirror's daemon is gone: its mount goes too, so that it can be mounted again.
+void unmountGoneShare(const QString &mountPoint)
+{
+    QProcess::execute(QStringLiteral("fusermount3"), { QStringLiteral("-u"), QStringLiteral("-z"), mountPoint });
+}
+
+} // namespace
+
+class tst_ProgramReplay : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    // What a test left on the local disk is no later test's (nor another program's).
+    void cleanup() { forgetLeftWork(); }
+    void killTellsTheLossInFull_data();
+    void killTellsTheLossInFull();
+    void failedFolderKeepsTheRecordingForItsReturn();
+    void endNotPutBackIsToldAndKeptAside_data();
+    void endNotPutBackIsToldAndKeptAside();
+    void silentFolderHoldsNeitherTheLibraryNorItsEntries();
+};
+
+void tst_ProgramReplay::initTestCase()
+{
+    SKIP_WITHOUT_DISPLAY();
+    for (const char *tool : { "xdotool", "xwininfo", "xmllint", "pulseaudio", "pactl", "ffprobe", "fusermount3" })
+        if (!testsupport::toolExists(QString::fromLatin1(tool)))
+            QSKIP("needs xdotool, xwininfo, xmllint, pulseaudio, pactl, ffprobe and fusermount3");
+    initAppIdentity();
+    setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
+}
+
+void tst_ProgramReplay::killTellsTheLossInFull_data()
+{
+    QTest::addColumn<bool>("audio");
+    QTest::addColumn<QString>("mediaType");
+    // The output folder on a share that takes 64 KB a second: what waits for it is on the local
+    // disk (the journal holds records), not only the length noted.
+    QTest::addColumn<bool>("slowShare");
+    for (const char *type : { "MP4", "MOV", "MKV", "WEBM", "AVI" })
+        QTest::addRow("%s", type) << false << QString::fromLatin1(type) << false;
+    for (const char *type : { "M4A", "OGG", "WAV", "MP3" })
+        QTest::addRow("%s", type) << true << QString::fromLatin1(type) << false;
+    QTest::newRow("MP4 on a slow share") << false << QStringLiteral("MP4") << true;
+}
+
+// Killed (SIGKILL) 5 s into a recording of a moving, noisy screen with its sound: the next start
+// lists the file and tells what the kill took. The figure it tells is never below what the file
+// lacks of the time the recording ran until the kill (measured from outside: from when its file
+// was first seen to the kill, against the length ffprobe reads), by more than 0.2 s.
+void tst_ProgramReplay::killTellsTheLossInFull()
+{
+    QFETCH(bool, audio);
+    QFETCH(QString, mediaType);
+    QFETCH(bool, slowShare);
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    forgetLeftWork();
+    QTemporaryDir shares;
+    testsupport::MirroredShare share;
+    QString folder
+        = QDir::cleanPath(audio ? OutputPathSetting::defaultAudioPath() : OutputPathSetting::defaultVideoPath());
+    QString why;
+    if (slowShare) {
+        if (!share.mount(shares.filePath(QStringLiteral("source")), shares.filePath(QStringLiteral("share")),
+                kSlowShareBytesPerSecond, &why))
+            QSKIP(qPrintable(why));
+        folder = shares.filePath(QStringLiteral("share/recordings"));
+        QVERIFY(QDir().mkpath(folder));
+    }
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(freshSettingsWithLog([&](QProjectSetting &settings) {
+        settings.general.bOpenHistory = false;
+        if (slowShare)
+            settings.outputPath.strVideoOPath = folder;
+    }));
+    // After the settings: a first start's settings name the page's own format.
+    QVERIFY(chosenformat::choose(audio, mediaType));
+    const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
+
+    QString file;
+    qint64 ranMs = 0;
+    {
+        NoiseWindow noise;
+        Program program;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QString started = startRecordingIn(program, audio);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        qint64 seenAt = 0;
+        file = waitForRecordingFile(folder, elapsed, &seenAt);
+        QVERIFY2(!file.isEmpty(), qPrintable(programLogTail()));
+        QTest::qWait(5000);
+        ::kill(pid_t(program.process().processId()), SIGKILL);
+        ranMs = elapsed.elapsed() - seenAt;
+        QVERIFY(program.process().waitForFinished(10000));
+    }
+    if (slowShare)
+        QVERIFY(
+            share.mount(shares.filePath(QStringLiteral("source")), shares.filePath(QStringLiteral("share")), 0, &why));
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
+        QTRY_VERIFY2_WITH_TIMEOUT(libraryEntriesFor(file) == QLatin1String("1"),
+            qPrintable(file + QLatin1Char(' ') + programLogTail()), 60000);
+        // The box that tells the loss comes from the event loop after the listing.
+        QTest::qWait(1000);
+        QVERIFY(program.end());
+    }
+    const double kept = testsupport::packetLength(file);
+    const double lost = ranMs / 1000.0 - kept;
+    const double told = toldLoss(file);
+    const QString figures = QStringLiteral("%1: ran %2 s until the kill, %3 s in the file: %4 s lost, %5 told")
+                                .arg(QFileInfo(file).fileName())
+                                .arg(ranMs / 1000.0)
+                                .arg(kept)
+                                .arg(lost)
+                                .arg(told < 0 ? QStringLiteral("an end of unknown length") : QString::number(told));
+    qInfo("%s", qPrintable(figures));
+    QVERIFY2(told >= 0, qPrintable(figures + QLatin1Char(' ') + programLogTail()));
+    QVERIFY2(told >= lost - 0.2, qPrintable(figures));
+    QVERIFY2(told <= lost + 0.5, qPrintable(figures));
+    if (told > 0)
+        QVERIFY2(toldUser().contains(file), qPrintable(toldUser()));
+    QVERIFY2(
+        journals(QStringLiteral(".journal")).isEmpty(), qPrintable(journals(QStringLiteral(".journal")).join(' ')));
+}
+
+// The output folder is a share that takes 64 KB a second, and a noisy screen is recorded into it in
+// MP4. 5 s in, the share's server goes (the mirror's daemon is killed): the recording stops, and the
+// user is told that what the folder did not take is kept for its return; then SIGTERM. The
+// recording stays pending and its journal stays, with every byte the folder did not take. With the
+// share back, the next start writes it in and lists the recording whole: as long as it had run when
+// the share went, short of what the muxer itself still held.
+void tst_ProgramReplay::failedFolderKeepsTheRecordingForItsReturn()
+{
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    forgetLeftWork();
+    QTemporaryDir shares;
+    const QString source = shares.filePath(QStringLiteral("source"));
+    const QString mountPoint = shares.filePath(QStringLiteral("share"));
+    testsupport::MirroredShare share;
+    QString why;
+    if (!share.mount(source, mountPoint, kSlowShareBytesPerSecond, &why))
+        QSKIP(qPrintable(why));
+    const QString folder = mountPoint + QStringLiteral("/recordings");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(freshSettingsWithLog([&](QProjectSetting &settings) {
+        settings.general.bOpenHistory = false;
+        settings.outputPath.strVideoOPath = folder;
+    }));
+    QVERIFY(chosenformat::choose(false, QStringLiteral("MP4")));
+    const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
+    QString file;
+    qint64 ranMs = 0;
+    {
+        NoiseWindow noise;
+        Program program;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QString started = startRecordingIn(program, false);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        qint64 seenAt = 0;
+        file = waitForRecordingFile(folder, elapsed, &seenAt);
+        QVERIFY2(!file.isEmpty(), qPrintable(programLogTail()));
+        QTest::qWait(5000);
+        ::kill(share.daemon(), SIGKILL);
+        ranMs = elapsed.elapsed() - seenAt;
+        QTRY_VERIFY2_WITH_TIMEOUT(toldUser().contains(QLatin1String("folder of the recording failed")),
+            qPrintable(programLogTail()), testsupport::kDesktopAnswerMs);
+        QVERIFY2(toldUser().contains(file), qPrintable(toldUser()));
+        ::kill(pid_t(program.process().processId()), SIGTERM);
+        QVERIFY(program.process().waitForFinished(20000));
+    }
+    QCOMPARE(journals(QStringLiteral(".journal")).size(), 1);
+    QCOMPARE(pendingEntriesFor(file), QStringLiteral("1"));
+    QCOMPARE(libraryEntriesFor(file), QStringLiteral("0"));
+
+    unmountGoneShare(mountPoint);
+    QVERIFY(share.mount(source, mountPoint, 0, &why));
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
+        QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 60000);
+        QVERIFY(program.end());
+    }
+    QCOMPARE(pendingEntries(), QStringLiteral("0"));
+    QCOMPARE(journals(QStringLiteral(".journal")), QStringList());
+    const double kept = testsupport::packetLength(file);
+    const QString figures
+        = QStringLiteral("%1 s in the file of %2 s recorded when the share went").arg(kept).arg(ranMs / 1000.0);
+    qInfo("%s", qPrintable(figures));
+    QVERIFY2(kept >= ranMs / 1000.0 - 2.0, qPrintable(figures + QLatin1Char(' ') + programLogTail()));
+}
+
+void tst_ProgramReplay::endNotPutBackIsToldAndKeptAside_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("deleted") << QStringLiteral("deleted");
+    QTest::newRow("moved") << QStringLiteral("moved");
+    QTest::newRow("a link in its place") << QStringLiteral("link");
+}
+
+// A killed run left a recording on a slow share with its end waiting on the local disk. Before the
+// next start the user deletes the file, moves it away, or puts a link to a file of their own in its
+// place. The next start makes no file, writes nothing through the link, tells the user which
+// recording's end could not be put back and keeps that end aside, not removed; the recording is no
+// longer pending.
+void tst_ProgramReplay::endNotPutBackIsToldAndKeptAside()
+{
+    QFETCH(QString, change);
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    forgetLeftWork();
+    QTemporaryDir shares;
+    const QString source = shares.filePath(QStringLiteral("source"));
+    const QString mountPoint = shares.filePath(QStringLiteral("share"));
+    testsupport::MirroredShare share;
+    QString why;
+    if (!share.mount(source, mountPoint, kSlowShareBytesPerSecond, &why))
+        QSKIP(qPrintable(why));
+    const QString folder = mountPoint + QStringLiteral("/recordings");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(freshSettingsWithLog([&](QProjectSetting &settings) {
+        settings.general.bOpenHistory = false;
+        settings.outputPath.strVideoOPath = folder;
+    }));
+    QVERIFY(chosenformat::choose(false, QStringLiteral("MP4")));
+    const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
+    QString file;
+    {
+        NoiseWindow noise;
+        Program program;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QString started = startRecordingIn(program, false);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        qint64 seenAt = 0;
+        file = waitForRecordingFile(folder, elapsed, &seenAt);
+        QVERIFY2(!file.isEmpty(), qPrintable(programLogTail()));
+        QTest::qWait(5000);
+        ::kill(pid_t(program.process().processId()), SIGKILL);
+        QVERIFY(program.process().waitForFinished(10000));
+    }
+    QCOMPARE(journals(QStringLiteral(".journal")).size(), 1);
+    QVERIFY(share.mount(source, mountPoint, 0, &why));
+    const QString usersOwn = shares.filePath(QStringLiteral("own.mp4"));
+    const QByteArray ownBytes("the user's own file");
+    QVERIFY(testsupport::writeFile(usersOwn, ownBytes));
+    const QString movedTo = shares.filePath(QStringLiteral("moved.mp4"));
+    if (change == QLatin1String("deleted")) {
+        QVERIFY(QFile::remove(file));
+    } else {
+        QVERIFY(QFile::rename(file, movedTo));
+        // Made where the share keeps its files: the mirror shows it as the share's.
+        if (change == QLatin1String("link"))
+            QVERIFY(QFile::link(usersOwn, source + QStringLiteral("/recordings/") + QFileInfo(file).fileName()));
+    }
+    const QByteArray moved = testsupport::readFile(movedTo);
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            toldUser().contains(QLatin1String("could not be put back")), qPrintable(programLogTail()), 30000);
+        QVERIFY2(toldUser().contains(file), qPrintable(toldUser()));
+        QVERIFY(program.end());
+    }
+    QCOMPARE(journals(QStringLiteral(".journal")), QStringList());
+    QCOMPARE(journals(QStringLiteral(".kept")).size(), 1);
+    QCOMPARE(pendingEntries(), QStringLiteral("0"));
+    QCOMPARE(libraryEntriesFor(file), QStringLiteral("0"));
+    QCOMPARE(testsupport::readFile(usersOwn), ownBytes);
+    if (change == QLatin1String("link"))
+        QVERIFY(QFileInfo(file).isSymLink());
+    else
+        QVERIFY(!QFileInfo::exists(file));
+    if (change != QLatin1String("deleted"))
+        QCOMPARE(testsupport::readFile(movedTo), moved);
+}
+
+// A killed run left a recording on a share whose journal waits on the local disk, and the share's
+// server stops answering (its daemon stopped with SIGSTOP) before the next start. That start
+// completes the recording beside the library: a recording made meanwhile into a local folder is
+// entered in the library at its stop, and the library opens at once with it; the share's recording
+// is listed whole once the share answers again.
+void tst_ProgramReplay::silentFolderHoldsNeitherTheLibraryNorItsEntries()
+{
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    forgetLeftWork();
+    QTemporaryDir shares;
+    const QString source = shares.filePath(QStringLiteral("source"));
+    const QString mountPoint = shares.filePath(QStringLiteral("share"));
+    testsupport::MirroredShare share;
+    QString why;
+    if (!share.mount(source, mountPoint, kSlowShareBytesPerSecond, &why))
+        QSKIP(qPrintable(why));
+    const QString folder = mountPoint + QStringLiteral("/recordings");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(freshSettingsWithLog([&](QProjectSetting &settings) {
+        settings.general.bOpenHistory = false;
+        settings.outputPath.strVideoOPath = folder;
+    }));
+    QVERIFY(chosenformat::choose(false, QStringLiteral("MP4")));
+    const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
+    QString left;
+    {
+        NoiseWindow noise;
+        Program program;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QString started = startRecordingIn(program, false);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        qint64 seenAt = 0;
+        left = waitForRecordingFile(folder, elapsed, &seenAt);
+        QVERIFY2(!left.isEmpty(), qPrintable(programLogTail()));
+        QTest::qWait(5000);
+        ::kill(pid_t(program.process().processId()), SIGKILL);
+        QVERIFY(program.process().waitForFinished(10000));
+    }
+    QCOMPARE(journals(QStringLiteral(".journal")).size(), 1);
+    QVERIFY(share.mount(source, mountPoint, 0, &why));
+    ::kill(share.daemon(), SIGSTOP);
+    const auto goOn = qScopeGuard([&] { ::kill(share.daemon(), SIGCONT); });
+
+    const QString local = QDir::cleanPath(OutputPathSetting::defaultVideoPath());
+    QDir(local).removeRecursively();
+    QVERIFY(freshSettingsWithLog([&](QProjectSetting &settings) {
+        settings.general.bOpenHistory = true;
+        settings.outputPath.strVideoOPath = local;
+    }));
+    Program program;
+    const QString started = startRecordingIn(program, false);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QElapsedTimer unused;
+    unused.start();
+    qint64 seenAt = 0;
+    const QString made = waitForRecordingFile(local, unused, &seenAt);
+    QVERIFY2(!made.isEmpty(), qPrintable(programLogTail()));
+    QTest::qWait(2000);
+    QVERIFY(desktop::xdotool({ "key", "F7" }));
+    // The stop waits for its file and the library writer within its bounds: the library opens with
+    // the new entry saved while the share's recording is still being completed.
+    QVERIFY2(
+        !waitForWindowSized(kLibraryWindow, testsupport::kDesktopAnswerMs).isEmpty(), qPrintable(programLogTail()));
+    QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(made), QStringLiteral("1"), testsupport::kDesktopAnswerMs);
+    QCOMPARE(libraryEntriesFor(left), QStringLiteral("0"));
+    QCOMPARE(pendingEntriesFor(left), QStringLiteral("1"));
+
+    ::kill(share.daemon(), SIGCONT);
+    QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(left), QStringLiteral("1"), 60000);
+    QVERIFY(closeWindowsSized(kLibraryWindow));
+    QVERIFY(program.end());
+    QCOMPARE(pendingEntries(), QStringLiteral("0"));
+}
+
+QTEST_MAIN(tst_ProgramReplay)
+#include "tst_ProgramReplay.moc"
