@@ -27,12 +27,6 @@ using nxc::WriteBehind;
 
 namespace {
 
-// A sanitized build records and writes several times slower.
-int slowness()
-{
-    return qMax(1, qEnvironmentVariableIntValue("VIDORRA_TEST_TIMEOUT_SCALE"));
-}
-
 // The writers' bound of what waits in memory alone: the oldest byte's age, and all files' bytes.
 constexpr int64_t kHeldMs = 2000;
 constexpr int64_t kCeilingBytes = int64_t(64) << 20;
