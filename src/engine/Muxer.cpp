@@ -247,10 +247,10 @@ bool Muxer::write(AVPacket *packet, const AVStream *stream, AVRational timeBase)
         if (!m_writer)
             holdWhileTold("VIDORRA_HOLD_WRITES");
         // A folder slower than the recording, with no journal to take the difference: the encoders
-        // wait here, so pictures are dropped at the entrance, and each packet goes to the file at
-        // once, as from a stop on.
-        else if (m_writer->paceHandOver() && !m_flushEachPacket)
-            m_flushEachPacket = std::strcmp(m_container->ffmpegMuxer, "ogg") != 0;
+        // wait here, so pictures are dropped at the entrance. The file keeps its layout (its
+        // fragments and interleaving): a kill takes what waits and the fragment in progress.
+        else
+            m_writer->paceHandOver();
         if (packet->pts != AV_NOPTS_VALUE && size_t(stream->index) < m_streamEnds.size()) {
             int64_t &end = m_streamEnds[size_t(stream->index)];
             end = std::max(end, packet->pts + packet->duration);

@@ -37,8 +37,8 @@ constexpr size_t kMemoryBound = size_t(48) << 20;
 // the fragment in the muxer from a recording's end, and the recording drops pictures meanwhile.
 constexpr std::chrono::milliseconds kHeldInMemory { 2000 };
 // While the local disk refuses the journal, the encoders wait once the oldest chunk in memory alone
-// is this old: with each packet handed over at once, a kill then takes about this much and what
-// the encoders hold, and the recording is paced by what its folder takes.
+// is this old: a kill then takes about this much, the fragment in the muxer and what the encoders
+// hold, and the recording is paced by what its folder takes.
 constexpr std::chrono::milliseconds kPacedInMemory { 1000 };
 // What all writers together hold in memory alone before their muxers wait, whatever the number of
 // files: a few seconds of the heaviest recording. A writer that holds nothing may always hand over
@@ -244,11 +244,10 @@ bool WriteBehind::caughtUp(const State &state, std::chrono::steady_clock::time_p
         && (state.bytesPerSecond <= 0 || double(state.memoryBytes) < takes);
 }
 
-bool WriteBehind::paceHandOver()
+void WriteBehind::paceHandOver()
 {
     const auto done = [](const State &state) { return caughtUp(state, std::chrono::steady_clock::now()); };
     while (!m_state.waitFor(m_changed, kRoomLook, done)) { }
-    return m_state.lock()->journalRefused;
 }
 
 const WriteBehind::Chunk *WriteBehind::firstInMemory(const State &state)

@@ -86,9 +86,8 @@ public:
     // lags further than a kill may take (the local disk refuses the journal and what waits in
     // memory alone has waited a second, or it has waited the bound, or all files together hold
     // theirs), so that the recording drops pictures at its entrance meanwhile instead of making
-    // more than the folder takes. True while the journal is refused: the muxer then hands each
-    // packet over at once, since the fragment it holds in memory is lost by a kill as well.
-    bool paceHandOver();
+    // more than the folder takes.
+    void paceHandOver();
     // The muxer's flush at a stop, which runs on the caller's thread (the window's): what it hands
     // over (the fragment in progress, a second at most) goes in without waiting for room.
     void handOverWithoutWait(bool without) { m_withoutWait = without; }

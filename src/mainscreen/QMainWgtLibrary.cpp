@@ -287,6 +287,21 @@ void QMainWgtLibrary::noteCutShort(const QString &path)
     m_cutShort.insert(path, named);
 }
 
+// On the thread that completed them; the window takes them on the GUI thread.
+void QMainWgtLibrary::handOverRecovered(WriterResults &results, const HistoryWrite &written,
+    const QList<pendingrecordings::Named> &waiting, const QList<pendingrecordings::LostEnd> &lost)
+{
+    results.add(written);
+    QMutexLocker lock(&results.mutex);
+    QMainWgtLibrary *library = results.owner;
+    if (library && !waiting.isEmpty())
+        QMetaObject::invokeMethod(
+            library, [library, waiting] { library->waitForRoom(waiting); }, Qt::QueuedConnection);
+    if (library && !lost.isEmpty())
+        QMetaObject::invokeMethod(
+            library, [library, lost] { library->tellLostEnds(lost); }, Qt::QueuedConnection);
+}
+
 void QMainWgtLibrary::completeRecordings(const QList<pendingrecordings::Named> &recordings)
 {
     const QString path = historyFilePath();
@@ -296,14 +311,7 @@ void QMainWgtLibrary::completeRecordings(const QList<pendingrecordings::Named> &
         QList<pendingrecordings::LostEnd> lost;
         const QList<pendingrecordings::Named> waiting
             = pendingrecordings::recover(path, recordings, &written.stored, &lost);
-        results->add(written);
-        QMutexLocker lock(&results->mutex);
-        if (QMainWgtLibrary *library = results->owner; library && !waiting.isEmpty())
-            QMetaObject::invokeMethod(
-                library, [library, waiting] { library->waitForRoom(waiting); }, Qt::QueuedConnection);
-        if (QMainWgtLibrary *library = results->owner; library && !lost.isEmpty())
-            QMetaObject::invokeMethod(
-                library, [library, lost] { library->tellLostEnds(lost); }, Qt::QueuedConnection);
+        handOverRecovered(*results, written, waiting, lost);
     });
 }
 
@@ -318,14 +326,7 @@ void QMainWgtLibrary::completeLeftRecording(const pendingrecordings::Named &reco
             = pendingrecordings::recover(path, { recording }, &written.stored, &lost);
         if (!written.stored.isEmpty())
             written.saved << recording.path;
-        results->add(written);
-        QMutexLocker lock(&results->mutex);
-        if (QMainWgtLibrary *library = results->owner; library && !waiting.isEmpty())
-            QMetaObject::invokeMethod(
-                library, [library, waiting] { library->waitForRoom(waiting); }, Qt::QueuedConnection);
-        if (QMainWgtLibrary *library = results->owner; library && !lost.isEmpty())
-            QMetaObject::invokeMethod(
-                library, [library, lost] { library->tellLostEnds(lost); }, Qt::QueuedConnection);
+        handOverRecovered(*results, written, waiting, lost);
     });
 }
 

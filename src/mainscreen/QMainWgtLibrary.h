@@ -91,6 +91,9 @@ private:
     // own: a slow or silent folder holds neither the library writer nor another recording. It is
     // listed, and the library window shows it, once done.
     void completeLeftRecording(const pendingrecordings::Named &recording);
+    // What a completion of recordings found, handed to the library window while it lives.
+    static void handOverRecovered(WriterResults &results, const HistoryWrite &written,
+        const QList<pendingrecordings::Named> &waiting, const QList<pendingrecordings::LostEnd> &lost);
     void waitForRoom(const QList<pendingrecordings::Named> &recordings);
     // Names, in one box, the recordings whose end the last run lost and how many seconds of it.
     void tellLostEnds(const QList<pendingrecordings::LostEnd> &lost);

@@ -197,6 +197,8 @@ void tst_EngineKeeping::memoryHoldsSecondsWhileTheJournalIsRefused()
         QCOMPARE(writer.close(), 0);
     }
     QVERIFY(holdsPieces(path, kPieces));
+    // The file closed whole leaves only its note of that, which goes once the recording is listed.
+    nxc_recorder_forget_kept_writes(path.toUtf8().constData());
     if (fullDisk)
         QCOMPARE(QDir(data + "/PendingWrites").entryList(QDir::Files), QStringList());
 }
