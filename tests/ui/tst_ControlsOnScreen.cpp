@@ -25,7 +25,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QListWidget>
 #include <QTimer>
 #include <functional>
@@ -304,6 +306,33 @@ private slots:
         QVERIFY2(runs.size() == 3, qPrintable(QStringLiteral("%1 inked runs").arg(runs.size())));
         for (int gap : gaps)
             QVERIFY2(gap >= 2, qPrintable(QStringLiteral("%1 blank rows between lines").arg(gap)));
+        box.close();
+    }
+
+    // A box on screen whose words change (the figure of what is left to write, kept current)
+    // shows the new words: the X server's picture of its text is the box's own picture of them.
+    void shownMessageShowsItsNewWords()
+    {
+        QLVMessageBox box;
+        box.setUp(QStringLiteral("part.mp4 (75.5 MB left to write)"), QString(), QLVMessageBox::WarningIcon,
+            QLVMessageBox::OkButton);
+        box.show();
+        QVERIFY(desktop::waitForPainted(&box));
+        const auto shownText = [&box] {
+            const QRect text = box.textRect();
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(box.winId(), text.x(), text.y(), text.width(), text.height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        const auto ownText = [&box] {
+            return box.grab(box.textRect()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        QTRY_VERIFY(shownText() == ownText());
+        const QImage before = ownText();
+        box.setText(QStringLiteral("part.mp4 (12.0 MB left to write)"));
+        QVERIFY(ownText() != before);
+        QTRY_VERIFY(shownText() == ownText());
         box.close();
     }
 

@@ -198,6 +198,8 @@ void QLVMessageBox::setText(const QString &text)
     m_laidOutText = text;
     m_textWidth = 0;
     m_textHeight = 0;
+    // A box on screen whose words change (a figure kept current) shows the new ones.
+    update();
     if (text.isEmpty())
         return;
     QStringList paragraphs = text.split(QLatin1Char('\n'));
