@@ -18,6 +18,7 @@
 #include "common/ChosenFormat.h"
 #include "common/DesktopDriver.h"
 #include "common/MirroredShare.h"
+#include "common/ProcessorWait.h"
 #include "common/SmallDisk.h"
 #include "common/TestSupport.h"
 
@@ -54,6 +55,7 @@
 #include <sys/statvfs.h>
 
 using namespace program;
+using testsupport::ProcessorWait;
 
 namespace {
 
@@ -102,22 +104,6 @@ char processState(qint64 pid)
     return close > 0 && close + 2 < stat.size() ? stat.at(close + 2) : '?';
 }
 
-// ffmpeg reads every packet of the file without a word, and the file lasts that long at least.
-QString decodeProblem(const QString &file, double leastSeconds)
-{
-    int code = -1;
-    const QByteArray duration = testsupport::runTool(QStringLiteral("ffprobe"),
-        { "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", file }, &code);
-    if (code != 0 || duration.trimmed().toDouble() < leastSeconds)
-        return QStringLiteral("%1: duration \"%2\"").arg(file, QString::fromUtf8(duration.trimmed()));
-    QProcess decode;
-    decode.start(QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", file, "-f", "null", "-" });
-    if (!decode.waitForFinished(60000) || decode.exitCode() != 0)
-        return file + QStringLiteral(": ffmpeg failed");
-    const QByteArray errors = decode.readAllStandardError();
-    return errors.isEmpty() ? QString() : file + QStringLiteral(": ") + QString::fromUtf8(errors);
-}
-
 // The GUI thread's sleeps so far: each time it waited for something and was woken.
 qint64 guiThreadWakeUps(qint64 pid)
 {
@@ -144,27 +130,6 @@ double quietestWakeUpsPerSecond(qint64 pid, double bound, int timeoutMs = 20000)
     return quietest;
 }
 
-// Where the program writes its log once the log is switched on.
-QString programLogFile()
-{
-    return commonAppDataPath(QStringLiteral("Lumivane"), QStringLiteral("Lumivane Vidorra"))
-        + QStringLiteral("/log.txt");
-}
-
-// A first start's settings (after a FreshStart), with the log switched on: what the user is told
-// is written there too. change, when given, changes them further.
-bool freshSettingsWithLog(const std::function<void(QProjectSetting &)> &change = {})
-{
-    QFile::remove(programLogFile());
-    QProjectSetting settings;
-    settings.useDefaultPath();
-    settings.load(); // the defaults, and the keys bound for the save
-    settings.bc_show_logs = true;
-    if (change)
-        change(settings);
-    return settings.save();
-}
-
 // The text of the message the program showed when a recording ended on trouble (its lines joined
 // by spaces), empty until it showed one.
 QString toldUser()
@@ -178,35 +143,10 @@ QString toldUser()
     return QString::fromUtf8(log.mid(at + mark.size(), end < 0 ? -1 : end - at - mark.size())).trimmed();
 }
 
-// The program log's last lines, for a failure's message.
-QString programLogTail(int lines = 12)
-{
-    const QStringList all = QString::fromUtf8(testsupport::readFile(programLogFile())).split(QLatin1Char('\n'));
-    return QStringLiteral("the program's log ends:\n")
-        + all.mid(qMax(0, all.size() - lines - 1)).join(QLatin1Char('\n'));
-}
-
 // Answers the program's message box with Return, as a user who read it.
 bool answerMessage()
 {
     return answerBox(kMainWindow);
-}
-
-// The library file's entries for that file, as xmllint counts them ("0" without a library file).
-QString libraryEntriesFor(const QString &file)
-{
-    if (!QFile::exists(libraryFile()))
-        return QStringLiteral("0");
-    return testsupport::xpath(libraryFile(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file));
-}
-
-// The entries of the list of pending recordings for that file ("0" without the list).
-QString pendingEntriesFor(const QString &file)
-{
-    if (!QFile::exists(pendingrecordings::filePath()))
-        return QStringLiteral("0");
-    return testsupport::xpath(
-        pendingrecordings::filePath(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file));
 }
 
 // The value of an attribute of the library's entry for that file.
@@ -264,12 +204,6 @@ QString startRecordingIn(Program &program, bool audio)
     if (!desktop::xdotool({ "key", "F7" }))
         return QStringLiteral("F7 did not reach the program");
     return QString();
-}
-
-// The recordings in the folder a user sees (hidden files left out), whatever their format.
-QStringList recordingFilesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
 // The environment of the harness's other desktop (its display and session bus), for a second
@@ -376,30 +310,6 @@ struct HeldPart {
     }
 };
 
-// A window over the whole screen whose picture changes at every frame (coarse noise), so that
-// every moment of a screen recording holds many bytes: what the muxer holds in memory then always
-// outgrows the part of a disk page that its file leaves free.
-class NoiseWindow : public QRasterWindow {
-public:
-    NoiseWindow()
-    {
-        setFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-        setGeometry(QGuiApplication::primaryScreen()->geometry());
-        show();
-        startTimer(33);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QImage noise(width() / 8, height() / 8, QImage::Format_RGB32);
-        for (int y = 0; y < noise.height(); ++y)
-            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(noise.scanLine(y)), noise.width());
-        QPainter(this).drawImage(QRect(QPoint(0, 0), size()), noise);
-    }
-    void timerEvent(QTimerEvent *) override { update(); }
-};
-
 // The entries of the list of pending recordings, all of them ("0" without the list).
 QString pendingEntries()
 {
@@ -419,31 +329,6 @@ constexpr qint64 kSlowShareBytesPerSecond = 64 * 1024;
 constexpr int kSlowShareRecordingMs = 5000;
 // The middle of the capture area's width edit in the main window.
 const QPoint kWidthEdit(63, 173);
-
-// What a busy machine kept the program's GUI thread and this test waiting for a processor since
-// it was made, in milliseconds, as the kernel counts it: a bound the program promises is late by
-// that much at most. Read it while the program runs (its last reading stands once it has ended).
-class ProcessorWait {
-public:
-    explicit ProcessorWait(qint64 pid)
-        : m_schedstat(QStringLiteral("/proc/%1/schedstat").arg(pid))
-        , m_programBefore(testsupport::readyWaitMsIn(m_schedstat))
-        , m_program(m_programBefore)
-        , m_ownBefore(testsupport::ownReadyWaitMs())
-    {
-    }
-    double ms()
-    {
-        m_program = qMax(m_program, testsupport::readyWaitMsIn(m_schedstat));
-        return m_program - m_programBefore + testsupport::ownReadyWaitMs() - m_ownBefore;
-    }
-
-private:
-    const QString m_schedstat;
-    const double m_programBefore;
-    double m_program;
-    const double m_ownBefore;
-};
 
 // Empty when the program's windows went within kWindowsGoneMs and the process ended within
 // kEndedWithinMs of the request (timed by ending), still holding the held part (when one is
@@ -479,27 +364,6 @@ QString endedWithinTheExitsBound(Program &program, const QElapsedTimer &ending, 
     if (program.process().exitStatus() != QProcess::NormalExit)
         return QStringLiteral("the program crashed on the way out");
     return QString();
-}
-
-// The tray host that a row ending the program from the tray needs, up; null for another row, and
-// when trayer is missing (*missing is set then).
-std::unique_ptr<TrayHost> trayFor(const QString &how, bool *missing)
-{
-    if (how != QLatin1String("tray"))
-        return nullptr;
-    *missing = !testsupport::toolExists(QStringLiteral("trayer"));
-    return *missing ? nullptr : std::make_unique<TrayHost>();
-}
-
-// Quits the program from its tray icon's menu, as a user does; ending starts as Quit is pressed.
-bool quitFromTray(qint64 pid, const QRect &icon, QElapsedTimer &ending)
-{
-    const int shownBefore = shownWindowsOf(pid);
-    if (!clickAt(icon.center(), 3)
-        || !QTest::qWaitFor([&] { return shownWindowsOf(pid) > shownBefore; }, testsupport::kDesktopAnswerMs))
-        return false;
-    ending.start();
-    return desktop::xdotool({ "key", "q" }); // "Quit (&Q)"
 }
 
 // A start with nothing held: once its window shows, every part is listed exactly once, no longer
