@@ -97,7 +97,17 @@ void tst_ProgramEnd::endWithPartsPendingOnASlowFolder()
     const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
     QStringList parts;
     {
-        NoiseWindow noise;
+        // Noise in every pixel, over the whole screen: far more than the folder takes.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QProcess noise;
+        noise.start(testsupport::testBinary(QStringLiteral("clock_window")),
+            { "0", "0", QString::number(screen.width()), QString::number(screen.height()), "noise" });
+        QVERIFY(noise.waitForStarted(testsupport::kDesktopAnswerMs));
+        QVERIFY(QTest::qWaitFor([&] { return noise.canReadLine(); }, testsupport::kDesktopAnswerMs));
+        const auto endNoise = qScopeGuard([&] {
+            noise.kill();
+            noise.waitForFinished(5000);
+        });
         Program program;
         QVERIFY(program.process().waitForStarted());
         QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window");
@@ -150,6 +160,12 @@ void tst_ProgramEnd::endWithPartsPendingOnASlowFolder()
         QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
     }
     QCOMPARE(parts.size(), kCuts + 1);
+    // The end came while the folder was still taking the parts: they are pending for the next start.
+    int pending = 0;
+    for (const QString &part : qAsConst(parts))
+        pending += pendingEntriesFor(part) == QLatin1String("1") ? 1 : 0;
+    qInfo("%d of %d parts pending at the end", pending, int(parts.size()));
+    QVERIFY2(pending > 0, qPrintable(programLogTail(30)));
 
     QVERIFY(share.mount(source, mountPoint, 0, &why));
     {
