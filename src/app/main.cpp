@@ -12,10 +12,12 @@
 #include "platform/CrashHandler.h"
 #include "platform/DisplayScale.h"
 #include "platform/EndSignalWatcher.h"
+#include "record/RecordFolderLag.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFontDatabase>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -64,10 +66,6 @@ int handOver(KeyApplication *app, const QString &message)
 
 } // namespace
 
-// What the end gives the local disk beyond the exit's bound to take the last bytes of the
-// recordings that their disks have not taken: the journals have taken them since the end began,
-// so this is a bound only.
-constexpr int kKeepPendingWritesMs = 1000;
 // What the local disk refused to keep (a full disk) is written to its folder before the process
 // ends, for as long as the folder takes bytes: the process lingers after its windows are gone, and
 // gives up on a folder that has taken nothing for this long.
@@ -124,10 +122,19 @@ int main(int argc, char *argv[])
     // settings, saved before the waits, are saved once more as the normal end saves them.
     if (!nxc_recorder_wait_files_for(int(exitDue.remainingTime())) || workLeftAtExit()) {
         writeLog("[UI] The program ends while files are still being finished; the next start completes them");
-        // What their disks have not taken is on the local disk by now, unless it refused it.
-        if (!nxc_recorder_keep_pending_writes(kKeepPendingWritesMs)) {
-            writeLog("[UI] The local disk did not take the last bytes of a recording: they are written to its "
-                     "folder before the program ends");
+        // What their disks have not taken went to the journals as it was handed over, from the
+        // moment the end began: what the exit's bound leaves is all this waits for it. Only what
+        // waits in memory alone after that (the local disk refused its journal, or had no time for
+        // the last bytes) holds the process, and only while its folder or the local disk takes it.
+        if (!nxc_recorder_keep_pending_writes(int(exitDue.remainingTime()))) {
+            const QList<folderlag::PendingWrite> writes = folderlag::pendingWrites();
+            if (std::any_of(writes.cbegin(), writes.cend(),
+                    [](const folderlag::PendingWrite &write) { return write.journalRefused && write.bytesLeft > 0; }))
+                writeLog("[UI] The local disk did not take the last bytes of a recording: they are written to its "
+                         "folder before the program ends");
+            else
+                writeLog("[UI] The last bytes of a recording did not reach the local disk within the exit's bound: "
+                         "the program ends once they reach it or their folder");
             int64_t lost = 0;
             if (nxc_recorder_write_memory_alone(kFolderSilentAtExitMs, &lost))
                 writeLog("[UI] The last bytes of the recordings reached their folders or the local disk");

@@ -760,6 +760,12 @@ void QMainWgtRecording::stopRecording(StopCause cause, const std::function<StopN
 {
     if (!isRecording())
         return;
+    // The toolbar goes at the press, before the stop waits for its file's close (a slow folder's
+    // whole bound): the user sees the stop taken at once, and no button of a recording that is over
+    // stays on screen to be pressed again.
+    m_screen.m_pRecordingToolbar->hide();
+    m_screen.m_pRecordingAutoStop->hide();
+    x11Flush();
     m_recordState = RecordState::Idle;
     emit m_screen.sigMessageToParentProcess(QStringLiteral("[Recoder Stopped]"));
     if (m_screen.m_pTaskCtrl)

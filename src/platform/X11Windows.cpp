@@ -514,6 +514,12 @@ void x11SetWindowAbove(WId window, bool above)
     xcb_flush(c);
 }
 
+void x11Flush()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && QX11Info::isPlatformX11())
+        xcb_flush(QX11Info::connection());
+}
+
 QImage x11WindowIcon(WId window, int preferredSize)
 {
     const QByteArray data = x11Property(xcb_window_t(window), x11Atom("_NET_WM_ICON"));

@@ -101,6 +101,9 @@ void x11StackUnder(WId window, WId sibling);
 // mapped window by asking the window manager, in place (it stays mapped and keeps its id); an
 // unmapped one by its own state property, which counts when it is mapped.
 void x11SetWindowAbove(WId window, bool above);
+// Sends what the program has asked of the X server on Qt's connection (a window hidden, say) now,
+// not when the event loop turns next: before a wait of the GUI thread, so that the user sees it.
+void x11Flush();
 // The window's _NET_WM_ICON image nearest to the size (the smallest not below it), or null.
 // Brings a minimised or hidden window back: asks the window manager to activate it
 // (_NET_ACTIVE_WINDOW, as a pager would) or maps it when there is none. True once the window is

@@ -35,27 +35,6 @@ inline const QSize kMainWindow(900, 284);
 // On the main window, from its top-left corner: the middle of the mode list.
 inline const QPoint kModeCombo(100, 65);
 
-// Where the program writes its log once the log is switched on.
-inline QString programLogFile()
-{
-    return commonAppDataPath(QStringLiteral("Lumivane"), QStringLiteral("Lumivane Vidorra"))
-        + QStringLiteral("/log.txt");
-}
-
-// A first start's settings (after a FreshStart), with the log switched on: what the user is told
-// is written there too. change, when given, changes them further.
-inline bool freshSettingsWithLog(const std::function<void(QProjectSetting &)> &change = {})
-{
-    QFile::remove(programLogFile());
-    QProjectSetting settings;
-    settings.useDefaultPath();
-    settings.load(); // the defaults, and the keys bound for the save
-    settings.bc_show_logs = true;
-    if (change)
-        change(settings);
-    return settings.save();
-}
-
 // The text of the message the program showed when a recording ended on trouble (its lines joined
 // by spaces), empty until it showed one.
 inline QString toldUser()
@@ -67,31 +46,6 @@ inline QString toldUser()
         return QString();
     const int end = log.indexOf('\n', at);
     return QString::fromUtf8(log.mid(at + mark.size(), end < 0 ? -1 : end - at - mark.size())).trimmed();
-}
-
-// The program log's last lines, for a failure's message.
-inline QString programLogTail(int lines = 12)
-{
-    const QStringList all = QString::fromUtf8(testsupport::readFile(programLogFile())).split(QLatin1Char('\n'));
-    return QStringLiteral("the program's log ends:\n")
-        + all.mid(qMax(0, all.size() - lines - 1)).join(QLatin1Char('\n'));
-}
-
-// The library file's entries for that file, as xmllint counts them ("0" without a library file).
-inline QString libraryEntriesFor(const QString &file)
-{
-    if (!QFile::exists(libraryFile()))
-        return QStringLiteral("0");
-    return testsupport::xpath(libraryFile(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file));
-}
-
-// The entries of the list of pending recordings for that file ("0" without the list).
-inline QString pendingEntriesFor(const QString &file)
-{
-    if (!QFile::exists(pendingrecordings::filePath()))
-        return QStringLiteral("0");
-    return testsupport::xpath(
-        pendingrecordings::filePath(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file));
 }
 
 // Picks audio on the main window's mode list, as a user does: the list opens over the panels, and
@@ -126,36 +80,6 @@ inline QString startRecordingIn(Program &program, bool audio)
         return QStringLiteral("F7 did not reach the program");
     return QString();
 }
-
-// The recordings in the folder a user sees (hidden files left out), whatever their format.
-inline QStringList recordingFilesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
-}
-
-// A window over the whole screen whose picture changes at every frame (coarse noise), so that
-// every moment of a screen recording holds many bytes: what the muxer holds in memory then always
-// outgrows the part of a disk page that its file leaves free.
-class NoiseWindow : public QRasterWindow {
-public:
-    NoiseWindow()
-    {
-        setFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-        setGeometry(QGuiApplication::primaryScreen()->geometry());
-        show();
-        startTimer(33);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QImage noise(width() / 8, height() / 8, QImage::Format_RGB32);
-        for (int y = 0; y < noise.height(); ++y)
-            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(noise.scanLine(y)), noise.width());
-        QPainter(this).drawImage(QRect(QPoint(0, 0), size()), noise);
-    }
-    void timerEvent(QTimerEvent *) override { update(); }
-};
 
 // Asks the window manager to close the program's shown windows of that size, as the user does
 // with the close button; false when none is shown.

@@ -10,13 +10,24 @@
 #include "app/QShowCloseDlg.h"
 #include "app/base/AppPaths.h"
 #include "config/OutputPathSetting.h"
+#include "config/QProjectSetting.h"
+#include "mainscreen/PendingRecordings.h"
 #include "ui/controls/QLVCheckBox.h"
 #include "ui/style/QLVBaseButton.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRasterWindow>
 #include <QRect>
+#include <QScreen>
 #include <QtTest>
+
+#include <functional>
+#include <memory>
 
 namespace program {
 
@@ -221,6 +232,119 @@ inline QStringList recordingsIn(const QString &folder)
     while (it.hasNext())
         files << it.next();
     return files;
+}
+
+// ffmpeg reads every packet of the file without a word, and the file lasts that long at least.
+inline QString decodeProblem(const QString &file, double leastSeconds)
+{
+    int code = -1;
+    const QByteArray duration = testsupport::runTool(QStringLiteral("ffprobe"),
+        { "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", file }, &code);
+    if (code != 0 || duration.trimmed().toDouble() < leastSeconds)
+        return QStringLiteral("%1: duration \"%2\"").arg(file, QString::fromUtf8(duration.trimmed()));
+    QProcess decode;
+    decode.start(QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", file, "-f", "null", "-" });
+    if (!decode.waitForFinished(60000) || decode.exitCode() != 0)
+        return file + QStringLiteral(": ffmpeg failed");
+    const QByteArray errors = decode.readAllStandardError();
+    return errors.isEmpty() ? QString() : file + QStringLiteral(": ") + QString::fromUtf8(errors);
+}
+
+// Where the program writes its log once the log is switched on.
+inline QString programLogFile()
+{
+    return commonAppDataPath(QStringLiteral("Lumivane"), QStringLiteral("Lumivane Vidorra"))
+        + QStringLiteral("/log.txt");
+}
+
+// A first start's settings (after a FreshStart), with the log switched on: what the user is told
+// is written there too. change, when given, changes them further.
+inline bool freshSettingsWithLog(const std::function<void(QProjectSetting &)> &change = {})
+{
+    QFile::remove(programLogFile());
+    QProjectSetting settings;
+    settings.useDefaultPath();
+    settings.load(); // the defaults, and the keys bound for the save
+    settings.bc_show_logs = true;
+    if (change)
+        change(settings);
+    return settings.save();
+}
+
+// The program log's last lines, for a failure's message.
+inline QString programLogTail(int lines = 12)
+{
+    const QStringList all = QString::fromUtf8(testsupport::readFile(programLogFile())).split(QLatin1Char('\n'));
+    return QStringLiteral("the program's log ends:\n")
+        + all.mid(qMax(0, all.size() - lines - 1)).join(QLatin1Char('\n'));
+}
+
+// The library file's entries for that file, as xmllint counts them ("0" without a library file).
+inline QString libraryEntriesFor(const QString &file)
+{
+    if (!QFile::exists(libraryFile()))
+        return QStringLiteral("0");
+    return testsupport::xpath(libraryFile(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file));
+}
+
+// The entries of the list of pending recordings for that file ("0" without the list).
+inline QString pendingEntriesFor(const QString &file)
+{
+    if (!QFile::exists(pendingrecordings::filePath()))
+        return QStringLiteral("0");
+    return testsupport::xpath(
+        pendingrecordings::filePath(), QStringLiteral("count(/ROOTITEM/HISTORY_ITEM[@FilePath='%1'])").arg(file));
+}
+
+// The recordings in the folder a user sees (hidden files left out), whatever their format.
+inline QStringList recordingFilesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// A window over the whole screen whose picture changes at every frame (coarse noise), so that
+// every moment of a screen recording holds many bytes: what the muxer holds in memory then always
+// outgrows the part of a disk page that its file leaves free.
+class NoiseWindow : public QRasterWindow {
+public:
+    NoiseWindow()
+    {
+        setFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+        show();
+        startTimer(33);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QImage noise(width() / 8, height() / 8, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y)
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(noise.scanLine(y)), noise.width());
+        QPainter(this).drawImage(QRect(QPoint(0, 0), size()), noise);
+    }
+    void timerEvent(QTimerEvent *) override { update(); }
+};
+
+// The tray host that a row ending the program from the tray needs, up; null for another row, and
+// when trayer is missing (*missing is set then).
+inline std::unique_ptr<TrayHost> trayFor(const QString &how, bool *missing)
+{
+    if (how != QLatin1String("tray"))
+        return nullptr;
+    *missing = !testsupport::toolExists(QStringLiteral("trayer"));
+    return *missing ? nullptr : std::make_unique<TrayHost>();
+}
+
+// Quits the program from its tray icon's menu, as a user does; ending starts as Quit is pressed.
+inline bool quitFromTray(qint64 pid, const QRect &icon, QElapsedTimer &ending)
+{
+    const int shownBefore = shownWindowsOf(pid);
+    if (!clickAt(icon.center(), 3)
+        || !QTest::qWaitFor([&] { return shownWindowsOf(pid) > shownBefore; }, testsupport::kDesktopAnswerMs))
+        return false;
+    ending.start();
+    return desktop::xdotool({ "key", "q" }); // "Quit (&Q)"
 }
 
 } // namespace program

@@ -19,6 +19,7 @@
 #include "common/ChosenFormat.h"
 #include "common/DesktopDriver.h"
 #include "common/MirroredShare.h"
+#include "common/ProcessorWait.h"
 #include "common/SmallDisk.h"
 #include "common/TestSupport.h"
 
@@ -56,6 +57,7 @@
 
 using namespace program;
 using namespace programrecording;
+using testsupport::ProcessorWait;
 
 namespace {
 
@@ -99,22 +101,6 @@ char processState(qint64 pid)
     const QByteArray stat = testsupport::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
     const int close = stat.lastIndexOf(')');
     return close > 0 && close + 2 < stat.size() ? stat.at(close + 2) : '?';
-}
-
-// ffmpeg reads every packet of the file without a word, and the file lasts that long at least.
-QString decodeProblem(const QString &file, double leastSeconds)
-{
-    int code = -1;
-    const QByteArray duration = testsupport::runTool(QStringLiteral("ffprobe"),
-        { "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", file }, &code);
-    if (code != 0 || duration.trimmed().toDouble() < leastSeconds)
-        return QStringLiteral("%1: duration \"%2\"").arg(file, QString::fromUtf8(duration.trimmed()));
-    QProcess decode;
-    decode.start(QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", file, "-f", "null", "-" });
-    if (!decode.waitForFinished(60000) || decode.exitCode() != 0)
-        return file + QStringLiteral(": ffmpeg failed");
-    const QByteArray errors = decode.readAllStandardError();
-    return errors.isEmpty() ? QString() : file + QStringLiteral(": ") + QString::fromUtf8(errors);
 }
 
 // The GUI thread's sleeps so far: each time it waited for something and was woken.
@@ -278,31 +264,6 @@ constexpr int kSlowShareRecordingMs = 5000;
 // The middle of the capture area's width edit in the main window.
 const QPoint kWidthEdit(63, 173);
 
-// What a busy machine kept the program's GUI thread and this test waiting for a processor since
-// it was made, in milliseconds, as the kernel counts it: a bound the program promises is late by
-// that much at most. Read it while the program runs (its last reading stands once it has ended).
-class ProcessorWait {
-public:
-    explicit ProcessorWait(qint64 pid)
-        : m_schedstat(QStringLiteral("/proc/%1/schedstat").arg(pid))
-        , m_programBefore(testsupport::readyWaitMsIn(m_schedstat))
-        , m_program(m_programBefore)
-        , m_ownBefore(testsupport::ownReadyWaitMs())
-    {
-    }
-    double ms()
-    {
-        m_program = qMax(m_program, testsupport::readyWaitMsIn(m_schedstat));
-        return m_program - m_programBefore + testsupport::ownReadyWaitMs() - m_ownBefore;
-    }
-
-private:
-    const QString m_schedstat;
-    const double m_programBefore;
-    double m_program;
-    const double m_ownBefore;
-};
-
 // Empty when the program's windows went within kWindowsGoneMs and the process ended within
 // kEndedWithinMs of the request (timed by ending), still holding the held part (when one is
 // given); else what did not.
@@ -337,27 +298,6 @@ QString endedWithinTheExitsBound(Program &program, const QElapsedTimer &ending, 
     if (program.process().exitStatus() != QProcess::NormalExit)
         return QStringLiteral("the program crashed on the way out");
     return QString();
-}
-
-// The tray host that a row ending the program from the tray needs, up; null for another row, and
-// when trayer is missing (*missing is set then).
-std::unique_ptr<TrayHost> trayFor(const QString &how, bool *missing)
-{
-    if (how != QLatin1String("tray"))
-        return nullptr;
-    *missing = !testsupport::toolExists(QStringLiteral("trayer"));
-    return *missing ? nullptr : std::make_unique<TrayHost>();
-}
-
-// Quits the program from its tray icon's menu, as a user does; ending starts as Quit is pressed.
-bool quitFromTray(qint64 pid, const QRect &icon, QElapsedTimer &ending)
-{
-    const int shownBefore = shownWindowsOf(pid);
-    if (!clickAt(icon.center(), 3)
-        || !QTest::qWaitFor([&] { return shownWindowsOf(pid) > shownBefore; }, testsupport::kDesktopAnswerMs))
-        return false;
-    ending.start();
-    return desktop::xdotool({ "key", "q" }); // "Quit (&Q)"
 }
 
 // A start with nothing held: once its window shows, every part is listed exactly once, no longer

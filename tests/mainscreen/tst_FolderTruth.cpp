@@ -26,7 +26,9 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -46,6 +48,40 @@ constexpr qint64 kStopWorkMs = 700;
 constexpr int kWatchdogMs = 30000;
 // What the slow folder takes to be given every part and its copy, with time to spare.
 constexpr int kPartsListedMs = 240000;
+// The toolbar is unmapped this soon after the stop's press: the press's own way through X and the
+// event loop, the hide, and a look of xwininfo; far within the stop's bound.
+constexpr qint64 kToolbarGoneMs = 500;
+
+// When a window is first seen unmapped, in ms on clock, as xwininfo asks the X server from a thread
+// of its own: the GUI thread may be held meanwhile. -1 until then.
+class UnmapWatch {
+public:
+    UnmapWatch(WId window, const QElapsedTimer &clock)
+        : m_thread([this, window, &clock] {
+            while (!m_done) {
+                const QByteArray info = testsupport::runTool(
+                    QStringLiteral("xwininfo"), { QStringLiteral("-id"), QString::number(window) }, nullptr, 5000);
+                if (info.contains("IsUnMapped")) {
+                    m_unmappedAt = clock.elapsed();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        })
+    {
+    }
+    ~UnmapWatch()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+    qint64 unmappedAt() const { return m_unmappedAt; }
+
+private:
+    std::atomic<bool> m_done { false };
+    std::atomic<qint64> m_unmappedAt { -1 };
+    std::thread m_thread;
+};
 
 // The figures "(12.3 MB left to write)" of a box's text, by the path each follows.
 QHash<QString, qint64> leftToWrite(const QString &text)
@@ -100,6 +136,7 @@ private slots:
     void stopWithPartsPendingHoldsTheWindowWithinItsBound();
     void stallAfterTheWriterClosedIsASilentFolder();
     void startGivenUpLeavesNoSilentFolderBehind();
+    void toolbarGoesAtThePressOfTheStop();
 
 private:
     // The folder on the FUSE mirror and the mirror's own folder behind it (source), taking
@@ -188,12 +225,18 @@ void tst_FolderTruth::journalRefusedIsToldOnceInTrueWords()
     const QString folder = mountShare(&why, kSlowRate);
     if (folder.isEmpty())
         QSKIP(qPrintable(why));
-    const testsupport::SmallDisk full(appDataPath() + QStringLiteral("/PendingWrites"), 1 << 20, 0);
-    if (!full.mounted())
-        QSKIP("a full tmpfs cannot be mounted here (needs root)");
     QVERIFY(showNoise(QSize(320, 240)));
     auto window = openRecorderInto(folder, QSize(320, 240));
     QVERIFY(window);
+    // The full disk holds this test's own journals only: the window gave the engine the user's data
+    // folder, shared with every test program running beside this one, so the engine is pointed at a
+    // folder of the test's own until the test ends.
+    const QString dataDir = m_dir.filePath(QStringLiteral("data-refused"));
+    const auto restoreDataDir = qScopeGuard([] { nxc_engine_set_data_dir(appDataPath().toUtf8().constData()); });
+    QVERIFY(nxc_engine_set_data_dir(dataDir.toUtf8().constData()));
+    const testsupport::SmallDisk full(dataDir + QStringLiteral("/PendingWrites"), 1 << 20, 0);
+    if (!full.mounted())
+        QSKIP("a full tmpfs cannot be mounted here (needs root)");
     QMainWgt *screen = window->mainScreen();
     watchBoxes();
     QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
@@ -463,6 +506,54 @@ void tst_FolderTruth::startGivenUpLeavesNoSilentFolderBehind()
     const QByteArray log = testsupport::readFile(logPath);
     QVERIFY2(!log.contains("without a look into it"), log.right(3000).constData());
     screen->finishHistoryWrites();
+}
+
+// The folder stops answering just before the toolbar's stop is pressed, while it is still known to
+// answer: the stop waits its bound for the file's close. The toolbar goes at the press all the
+// same, unmapped on the X server long before that wait is over, so that the user sees the stop
+// taken and presses nothing of a recording that has ended.
+void tst_FolderTruth::toolbarGoesAtThePressOfTheStop()
+{
+    QString why;
+    const QString folder = mountShare(&why, 0);
+    if (folder.isEmpty())
+        QSKIP(qPrintable(why));
+    QVERIFY(showNoise(QSize(320, 240)));
+    auto window = openRecorderInto(folder, QSize(320, 240));
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    currentProjectSetting()->general.bOpenHistory = false;
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+    QTest::qWait(2000);
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+    QVERIFY(desktop::movePointer(desktop::centreOnScreen(toolbar->m_btnStop)));
+    const pid_t daemon = m_share.daemon();
+    Watchdog watchdog(kWatchdogMs, [daemon] { ::kill(daemon, SIGCONT); });
+    const double waitedBefore = testsupport::ownReadyWaitMs();
+    ::kill(daemon, SIGSTOP);
+    QElapsedTimer sincePress;
+    sincePress.start();
+    UnmapWatch watch(toolbar->winId(), sincePress);
+    QVERIFY(desktop::xdotoolWhileTurning({ QStringLiteral("click"), QStringLiteral("1") }));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
+    const qint64 stoppedAt = sincePress.elapsed();
+    QTRY_VERIFY_WITH_TIMEOUT(watch.unmappedAt() >= 0, testsupport::kDesktopAnswerMs);
+    const qint64 heldBack = qint64(testsupport::ownReadyWaitMs() - waitedBefore);
+    ::kill(daemon, SIGCONT);
+    qInfo("the toolbar was unmapped %lld ms after the press, the stop returned after %lld ms (%lld ms waiting for a "
+          "processor)",
+        static_cast<long long>(watch.unmappedAt()), static_cast<long long>(stoppedAt),
+        static_cast<long long>(heldBack));
+    // The stop did wait for the folder: the toolbar went while it waited.
+    QVERIFY2(stoppedAt >= kStopBoundMs / 2, qPrintable(QStringLiteral("the stop waited only %1 ms").arg(stoppedAt)));
+    QVERIFY2(watch.unmappedAt() <= kToolbarGoneMs + heldBack,
+        qPrintable(QStringLiteral("the toolbar was unmapped %1 ms after the press").arg(watch.unmappedAt())));
+    QVERIFY(watch.unmappedAt() < stoppedAt);
+    const QString part = testsupport::filesIn(folder).value(0);
+    QVERIFY(!part.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(listed(part), kPartsListedMs);
 }
 
 QTEST_MAIN(tst_FolderTruth)

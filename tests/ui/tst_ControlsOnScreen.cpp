@@ -27,8 +27,8 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QListWidget>
+#include <QScreen>
 #include <QTimer>
 #include <functional>
 
@@ -325,9 +325,8 @@ private slots:
                 .toImage()
                 .convertToFormat(QImage::Format_RGB32);
         };
-        const auto ownText = [&box] {
-            return box.grab(box.textRect()).toImage().convertToFormat(QImage::Format_RGB32);
-        };
+        const auto ownText
+            = [&box] { return box.grab(box.textRect()).toImage().convertToFormat(QImage::Format_RGB32); };
         QTRY_VERIFY(shownText() == ownText());
         const QImage before = ownText();
         box.setText(QStringLiteral("part.mp4 (12.0 MB left to write)"));
