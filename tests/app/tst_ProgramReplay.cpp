@@ -78,6 +78,24 @@ QString waitForRecordingFile(const QString &folder, const QElapsedTimer &elapsed
     return came ? file : QString();
 }
 
+// Records the noisy screen into folder as a user does, and kills the program (SIGKILL) 5 s into
+// the recording: its file in *file.
+void recordAndKill(const QString &folder, QString *file)
+{
+    NoiseWindow noise;
+    Program program;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QString started = startRecordingIn(program, false);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    qint64 seenAt = 0;
+    *file = waitForRecordingFile(folder, elapsed, &seenAt);
+    QVERIFY2(!file->isEmpty(), qPrintable(programLogTail()));
+    QTest::qWait(5000);
+    ::kill(pid_t(program.process().processId()), SIGKILL);
+    QVERIFY(program.process().waitForFinished(10000));
+}
+
 // The mirror's daemon is gone: its mount goes too, so that it can be mounted again.
 void unmountGoneShare(const QString &mountPoint)
 {
@@ -313,20 +331,9 @@ void tst_ProgramReplay::endNotPutBackIsToldAndKeptAside()
     QVERIFY(chosenformat::choose(false, QStringLiteral("MP4")));
     const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
     QString file;
-    {
-        NoiseWindow noise;
-        Program program;
-        QElapsedTimer elapsed;
-        elapsed.start();
-        const QString started = startRecordingIn(program, false);
-        QVERIFY2(started.isEmpty(), qPrintable(started));
-        qint64 seenAt = 0;
-        file = waitForRecordingFile(folder, elapsed, &seenAt);
-        QVERIFY2(!file.isEmpty(), qPrintable(programLogTail()));
-        QTest::qWait(5000);
-        ::kill(pid_t(program.process().processId()), SIGKILL);
-        QVERIFY(program.process().waitForFinished(10000));
-    }
+    recordAndKill(folder, &file);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(journals(QStringLiteral(".journal")).size(), 1);
     QVERIFY(share.mount(source, mountPoint, 0, &why));
     const QString usersOwn = shares.filePath(QStringLiteral("own.mp4"));
@@ -390,20 +397,9 @@ void tst_ProgramReplay::silentFolderHoldsNeitherTheLibraryNorItsEntries()
     QVERIFY(chosenformat::choose(false, QStringLiteral("MP4")));
     const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
     QString left;
-    {
-        NoiseWindow noise;
-        Program program;
-        QElapsedTimer elapsed;
-        elapsed.start();
-        const QString started = startRecordingIn(program, false);
-        QVERIFY2(started.isEmpty(), qPrintable(started));
-        qint64 seenAt = 0;
-        left = waitForRecordingFile(folder, elapsed, &seenAt);
-        QVERIFY2(!left.isEmpty(), qPrintable(programLogTail()));
-        QTest::qWait(5000);
-        ::kill(pid_t(program.process().processId()), SIGKILL);
-        QVERIFY(program.process().waitForFinished(10000));
-    }
+    recordAndKill(folder, &left);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(journals(QStringLiteral(".journal")).size(), 1);
     QVERIFY(share.mount(source, mountPoint, 0, &why));
     ::kill(share.daemon(), SIGSTOP);
