@@ -4,6 +4,7 @@ Usage: tag_probe.py id3|id3v1|ape|mp4|riff-info|write-id3v24|write-ape|write-asf
        tag_probe.py write-asf-comment <file> <characters>
        tag_probe.py kinds <file> mp3|aac|wma|m4a|ogg|opus|flac|ape
        tag_probe.py write-tagged <file.mp3|.m4a|.ogg> <picture>
+       tag_probe.py write-artist <file.mp3|.m4a|.ogg> <text>
 """
 import hashlib
 import json
@@ -101,6 +102,25 @@ def write_ape(path, picture):
     with open(picture, "rb") as f:
         tag["Cover Art (Back)"] = APEValue(b"back.png\x00" + f.read(), BINARY)
     tag.save(path)
+    return {}
+
+
+def write_artist(path, text):
+    """Another program changes the artist alone of an MP3, M4A or Ogg Vorbis file."""
+    family = path.rsplit(".", 1)[-1].lower()
+    if family == "mp3":
+        tag = ID3(path)
+        tag.setall("TPE1", [TPE1(encoding=3, text=text)])
+        tag.save(path, v2_version=tag.version[1])
+    elif family == "m4a":
+        audio = MP4(path)
+        audio.tags["\xa9ART"] = [text]
+        audio.save()
+    else:
+        from mutagen.oggvorbis import OggVorbis
+        audio = OggVorbis(path)
+        audio.tags["artist"] = text
+        audio.save()
     return {}
 
 
@@ -279,7 +299,8 @@ def main():
         out = read_kinds(path, sys.argv[3])
     else:
         out = {"write-id3v24": write_id3v24, "write-ape": write_ape, "write-asf": write_asf,
-               "write-asf-comment": write_asf_comment, "write-tagged": write_tagged}[mode](
+               "write-asf-comment": write_asf_comment, "write-tagged": write_tagged,
+               "write-artist": write_artist}[mode](
             path, sys.argv[3] if len(sys.argv) > 3 else None)
     print(json.dumps(out))
 

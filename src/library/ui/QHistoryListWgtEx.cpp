@@ -2,6 +2,7 @@
 
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
+#include "app/base/FolderLook.h"
 #include "app/base/Log.h"
 #include "edit/QVideoEditingSettings.h"
 #include "library/EntryFileLook.h"
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -43,7 +45,9 @@ const QString kFilePath = QStringLiteral("FilePath");
 const QString kMediaType = QStringLiteral("MediaType");
 const QString kIsNewFile = QStringLiteral("IsNewFile");
 const QString kDuration = QStringLiteral("Duration");
-// What a file name may not hold, as the Part's dialogs refuse it (also "\").
+// How long the tag button waits for the file's tags before it says its folder does not answer.
+constexpr std::chrono::milliseconds kTagReadWait { 1500 };
+// What a file name may not hold, as the rename refuses it (also "\").
 const QRegExp kRefusedCharacters(QStringLiteral("[/:*\"<>|?]"), Qt::CaseSensitive);
 // The fixed width of the "remove all" question.
 constexpr int kRemoveAllWidth = 420;
@@ -822,17 +826,32 @@ void QHistoryListWgtEx::OnShowCurrentItemID3Tag() { }
 
 bool QHistoryListWgtEx::tagsCanBeEdited(const QHistoryChunk *chunk)
 {
-    if (!chunk || !m_unreadTags.contains(chunk->filePath()))
+    if (!chunk)
         return true;
-    const QString folder = QDir::toNativeSeparators(QFileInfo(chunk->filePath()).absolutePath());
-    writeLog("[UI] The tags of %s are not offered: they are not read, its folder did not answer",
-        chunk->filePath().toUtf8().constData());
-    QLVMessageBox::exec(parentWidget() ? parentWidget() : this,
-        tr("The tags of this file cannot be edited yet: its folder %1 does not answer. They can be once it "
-           "answers and they have been read.")
-            .arg(folder),
-        productTitle(), QLVMessageBox::WarningIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
-    return false;
+    // The tags are read again as the file holds them now: another program may have changed them
+    // since the library read them, and the save writes back every kind the form shows.
+    const QString path = chunk->filePath();
+    std::optional<VEAudioTagInfo> tags;
+    if (!m_unreadTags.contains(path) && EntryFileLook::answers(path))
+        tags = folderlook::within<VEAudioTagInfo>(
+            folderlook::folderOf(path), [path] { return readAudioTags(path); }, kTagReadWait);
+    if (!tags) {
+        const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+        writeLog("[UI] The tags of %s are not offered: they are not read, its folder did not answer",
+            path.toUtf8().constData());
+        QLVMessageBox::exec(parentWidget() ? parentWidget() : this,
+            tr("The tags of this file cannot be edited yet: its folder %1 does not answer. They can be once it "
+               "answers and they have been read.")
+                .arg(folder),
+            productTitle(), QLVMessageBox::WarningIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+        return false;
+    }
+    // A file that could not be read (gone, damaged) keeps what was read before: its save fails, or
+    // writes only the kinds read then.
+    if (tags->known)
+        if (QVideoEditingSettings *settings = QHistoryChunkEx::editSettingsOf(chunk))
+            settings->setAudioTagInfo(*tags);
+    return true;
 }
 
 void QHistoryListWgtEx::saveAudioTags()

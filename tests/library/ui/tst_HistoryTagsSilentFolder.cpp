@@ -1,8 +1,8 @@
 // The tags of a sound file whose folder does not answer when the library opens (a share whose
 // server is gone: the project's FUSE mirror with its daemon stopped): the tag dialog is not offered
 // while the folder is silent and the user is told why; once the folder answers the dialog shows the
-// file's tags, and its OK after one field changed leaves every other tag and the cover in the file,
-// as mutagen reads them.
+// file's tags as they are when it opens (another program may have changed them meanwhile), and its
+// OK after one field changed leaves every other tag and the cover in the file, as mutagen reads them.
 #include "app/base/AppPaths.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
@@ -166,6 +166,15 @@ void tst_HistoryTagsSilentFolder::tagsWaitForTheFolderAndKeepWhatWasNotEdited()
     QCOMPARE(answered.title, QStringLiteral("Their title"));
     QCOMPARE(answered.artist, QStringLiteral("Their artist"));
 
+    // Another program changes the artist while the library is open: the form shows the file's
+    // artist as it is now, and the save keeps it.
+    tagtest::probe(QStringLiteral("write-artist"), own, QStringLiteral("Their new artist"));
+    const QJsonObject changed = tagtest::probe(QStringLiteral("kinds"), own, family);
+    QCOMPARE(changed.value("1").toString(), QStringLiteral("Their new artist"));
+    const TagAnswer again = pressTagButton(dialog);
+    QVERIFY2(again.form, qPrintable(again.box));
+    QCOMPARE(again.artist, QStringLiteral("Their new artist"));
+
     // One field changed and OK: that field alone changes in the file.
     auto *button = dialog.findChild<QLVBaseButton *>(QStringLiteral("m_btnTag"));
     bool typed = false;
@@ -186,7 +195,7 @@ void tst_HistoryTagsSilentFolder::tagsWaitForTheFolderAndKeepWhatWasNotEdited()
     type.start();
     QVERIFY(desktop::click(desktop::centreOnScreen(button)));
     QTRY_VERIFY_WITH_TIMEOUT(typed && !QApplication::activeModalWidget(), 2 * testsupport::kDesktopAnswerMs);
-    QJsonObject expected = before;
+    QJsonObject expected = changed;
     expected.insert(QStringLiteral("0"), QStringLiteral("Our title"));
     QCOMPARE(
         QJsonDocument(tagtest::probe(QStringLiteral("kinds"), own, family)).toJson(), QJsonDocument(expected).toJson());
