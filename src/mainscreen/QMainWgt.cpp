@@ -191,6 +191,8 @@ void QMainWgt::createRecorderAndCamera()
         [this](int lag, const QString &path) { m_recording->tellFolderLag(lag, path); });
     connect(m_pRecordObject, &QRecordObject::sigJournalRefused, this,
         [this](const QString &path) { m_recording->tellJournalRefused(path); });
+    connect(m_pRecordObject, &QRecordObject::sigJournalTakenAgain, this,
+        [this](const QString &path) { m_recording->tellJournalTakenAgain(path); });
     QProjectSetting *s = settings();
     m_pRecordObject->setRecordMode(s ? s->eRecordMode : RecordModeScreen);
     m_webcam->createWebcamWindows();

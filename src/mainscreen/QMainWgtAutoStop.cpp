@@ -218,6 +218,23 @@ void QMainWgtRecording::tellJournalRefused(const QString &path)
     m_folderLagBox = m_screen.m_library->tellUntilListed(text, { path });
 }
 
+void QMainWgtRecording::tellJournalTakenAgain(const QString &path)
+{
+    if (!m_bJournalRefusalTold)
+        return;
+    m_bJournalRefusalTold = false;
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    const QString text
+        = QMainWgt::tr("This computer's disk takes what waits for the folder %1 again.\nNothing more is lost: what the "
+                       "folder has not taken yet is kept on this computer's disk and written into %2 as the folder "
+                       "takes it.")
+              .arg(folder, QDir::toNativeSeparators(path));
+    writeLog("[UI] This computer's disk takes the journal of %s again; the user is told", path.toUtf8().constData());
+    // The box of the refusal, unless the user closed it, says what holds now.
+    if (m_folderLagBox)
+        m_folderLagBox->setText(text);
+}
+
 // The engine stopped writing (a failed write, a full disk) or the file went with its folder: the
 // recording ends as a failed start does, and the user hears why and what was kept.
 void QMainWgtRecording::RecordFailed()

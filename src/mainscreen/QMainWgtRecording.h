@@ -72,6 +72,9 @@ public:
     // This computer's disk refuses the journal of what waits for the folder of path: told once a
     // recording, with what holding it in memory means for the recording.
     void tellJournalRefused(const QString &path);
+    // The disk takes that journal again: the box of the refusal says so, and a later refusal is
+    // told again.
+    void tellJournalTakenAgain(const QString &path);
     void RecordFailed();
     void WndRecordStopAccidently();
     void OnBtnAutoStop();

@@ -311,7 +311,7 @@ bool QRecordObject::startRecord(const QString &outputPath, float volume, bool wi
     m_failure = Failure::None;
     m_lagTold = 0;
     m_lagTicks = 0;
-    m_journalRefusedTold = false;
+    m_journalRefusedTold.clear();
     m_fileWatch = std::make_shared<FileWatch>(outputPath);
     qDebug() << "timer Start:" << QDateTime::currentDateTime();
     if (m_mode == RecordModeWebcam)
@@ -984,16 +984,25 @@ void QRecordObject::watchFolderLag()
     if (++m_lagTicks % kTicksPerLook != 0 || m_output.path().isEmpty())
         return;
     const QList<folderlag::PendingWrite> writes = folderlag::pendingWrites();
-    if (!m_journalRefusedTold)
+    if (m_journalRefusedTold.isEmpty()) {
         for (const folderlag::PendingWrite &waiting : writes)
             if (waiting.journalRefused && waiting.bytesLeft > 0) {
-                m_journalRefusedTold = true;
+                m_journalRefusedTold = waiting.path;
                 writeLog("[UI] this computer's disk refuses the journal of %s: %lld bytes wait for its folder in "
                          "memory alone",
                     waiting.path.toUtf8().constData(), static_cast<long long>(waiting.bytesLeft));
                 emit sigJournalRefused(waiting.path);
                 break;
             }
+    } else if (const folderlag::PendingWrite *told = folderlag::find(writes, m_journalRefusedTold)) {
+        // The engine tries the journal again once the disk has room: what waits is kept there again.
+        if (!told->journalRefused) {
+            const QString path = m_journalRefusedTold;
+            m_journalRefusedTold.clear();
+            writeLog("[UI] this computer's disk takes the journal of %s again", path.toUtf8().constData());
+            emit sigJournalTakenAgain(path);
+        }
+    }
     const folderlag::PendingWrite *write = folderlag::find(writes, m_output.path());
     if (!write)
         return;

@@ -180,8 +180,10 @@ signals:
     // at all (lag, a folderlag::Lag): told once each while recording, the worse after the milder.
     void sigFolderLags(int lag, QString path);
     // This computer's disk refuses the journal of what waits for the folder of path: what waits is
-    // held in memory alone. Told once a recording.
+    // held in memory alone. Told once, until the disk takes the journal again
+    // (sigJournalTakenAgain); a later refusal is told again.
     void sigJournalRefused(QString path);
+    void sigJournalTakenAgain(QString path);
     // A part's file is finished and can be described (fillRecordFileInfo): a stop's at once, a
     // split's once the engine has finished it in the background; in the order of the parts.
     void sigRecordStopAndSaveFileInfo();
@@ -320,7 +322,7 @@ private:
     // the last look at the engine's list.
     int m_lagTold = 0;
     int m_lagTicks = 0;
-    bool m_journalRefusedTold = false;
+    QString m_journalRefusedTold; // the file whose refused journal was told, until it is taken again
     bool m_announceWaiting = false; // announceFinishedParts runs again once a folder may answer
     bool m_folderSilent = false;
     // The last stop's part while m_recorder may still be closing its file.

@@ -1583,6 +1583,7 @@ void tst_ProgramTrouble::fullDiskAtTheStopKeepsTheLastPart()
     };
 
     QString file;
+    double onDisk = 0;
     {
         Program program;
         QVERIFY(program.process().waitForStarted());
@@ -1591,12 +1592,10 @@ void tst_ProgramTrouble::fullDiskAtTheStopKeepsTheLastPart()
         QVERIFY(desktop::xdotool({ "key", "F7" }));
         QTRY_VERIFY_WITH_TIMEOUT(recorded().size() == 1, testsupport::kDesktopAnswerMs);
         file = recorded().first();
-        // Some seconds of media reach the file, a fragment or cluster at a time (one a second);
+        // Some seconds of media reach the file, a fragment or cluster at a time (one a second; a
+        // busy machine writes one in several pieces, so the file's growth does not count them);
         // the pause comes within the next one, which the muxer then holds.
-        for (int written = 0; written < 6; ++written) {
-            const qint64 before = QFileInfo(file).size();
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > before, testsupport::kDesktopAnswerMs);
-        }
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::packetLength(file) >= 4.0, 60000);
         QTest::qWait(300);
         QVERIFY(desktop::xdotool({ "key", "F8" }));
         // Paused, the file stops growing.
@@ -1613,6 +1612,9 @@ void tst_ProgramTrouble::fullDiskAtTheStopKeepsTheLastPart()
             30000);
         noise.reset();
         QVERIFY(toldUser().isEmpty());
+        // What reached the file before the stop is whole fragments or clusters: all of it stays.
+        onDisk = testsupport::packetLength(file);
+        QVERIFY2(onDisk >= 4.0, qPrintable(QStringLiteral("%1 s on the disk before the stop").arg(onDisk)));
         QVERIFY(testsupport::SmallDisk::fill(videos, roomAtTheStop));
         QVERIFY(desktop::xdotool({ "key", "F7" }));
         QTRY_VERIFY2_WITH_TIMEOUT(!toldUser().isEmpty(), qPrintable(programLogTail()), 60000);
@@ -1656,8 +1658,10 @@ void tst_ProgramTrouble::fullDiskAtTheStopKeepsTheLastPart()
     QCOMPARE(libraryEntryValue(file, QStringLiteral("FileSize")), QString::number(QFileInfo(file).size()));
     QString problem = lengthProblem(file);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    problem = decodeProblem(file, 1.0);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    problem = decodeProblem(file, onDisk - 0.2);
+    QVERIFY2(problem.isEmpty(),
+        qPrintable(QStringLiteral("%1 (%2 s on the disk before the stop)\n").arg(problem).arg(onDisk)
+            + programLogTail(60)));
 }
 
 // The output folder, with an older recording in it, is deleted during a recording: the recording

@@ -217,8 +217,8 @@ void tst_FolderTruth::watchBoxes()
 }
 
 // The journal's folder on a full disk: what waits for the slow folder stays in memory. The user
-// hears that at once, once, with what it means; and no box says that it is kept on this computer's
-// disk, before or after.
+// hears that at once, once, with what it means, and no box says that it is kept on this computer's
+// disk; once the disk has room again the journal takes what waits, and the same box says so.
 void tst_FolderTruth::journalRefusedIsToldOnceInTrueWords()
 {
     QString why;
@@ -234,7 +234,8 @@ void tst_FolderTruth::journalRefusedIsToldOnceInTrueWords()
     const QString dataDir = m_dir.filePath(QStringLiteral("data-refused"));
     const auto restoreDataDir = qScopeGuard([] { nxc_engine_set_data_dir(appDataPath().toUtf8().constData()); });
     QVERIFY(nxc_engine_set_data_dir(dataDir.toUtf8().constData()));
-    const testsupport::SmallDisk full(dataDir + QStringLiteral("/PendingWrites"), 1 << 20, 0);
+    const QString journals = dataDir + QStringLiteral("/PendingWrites");
+    const testsupport::SmallDisk full(journals, 8 << 20, 0);
     if (!full.mounted())
         QSKIP("a full tmpfs cannot be mounted here (needs root)");
     QMainWgt *screen = window->mainScreen();
@@ -260,13 +261,28 @@ void tst_FolderTruth::journalRefusedIsToldOnceInTrueWords()
         for (const char *meaning : { "held in memory for a few seconds only", "may lose pictures", "power loss" })
             QVERIFY2(text.contains(QLatin1String(meaning)), qPrintable(text));
     }
+    for (const QString &text : qAsConst(m_seen))
+        QVERIFY2(!text.contains(QStringLiteral("kept on this computer's disk")), qPrintable(text));
+
+    // Room on the disk again: the engine's journal takes what waits, and the box that said it was
+    // in memory alone now says so, with no other box.
+    QVERIFY(QFile::remove(journals + QStringLiteral("/.filler")));
+    const QString takenAgain = QStringLiteral("takes what waits for the folder %1 again")
+                                   .arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath()));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        [&] {
+            for (QLVMessageBox *box : shownBoxes())
+                if (box->text().contains(takenAgain))
+                    return true;
+            return false;
+        }(),
+        qPrintable(QStringList(m_seen.values()).join(QStringLiteral("\n---\n"))), kToldMs);
+    QCOMPARE(m_seen.size(), 1);
+    QVERIFY(!QDir(journals).entryList({ QStringLiteral("*.journal") }, QDir::Files).isEmpty());
     QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
     QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
-    QTest::qWait(500);
-    for (const QString &text : qAsConst(m_seen))
-        QVERIFY2(!text.contains(QStringLiteral("kept on this computer's disk")), qPrintable(text));
 }
 
 // The tester's stop: five parts cut from a heavy picture, each still being written into a 3 MB/s
