@@ -1660,8 +1660,8 @@ void tst_ProgramTrouble::fullDiskAtTheStopKeepsTheLastPart()
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     problem = decodeProblem(file, onDisk - 0.2);
     QVERIFY2(problem.isEmpty(),
-        qPrintable(QStringLiteral("%1 (%2 s on the disk before the stop)\n").arg(problem).arg(onDisk)
-            + programLogTail(60)));
+        qPrintable(
+            QStringLiteral("%1 (%2 s on the disk before the stop)\n").arg(problem).arg(onDisk) + programLogTail(60)));
 }
 
 // The output folder, with an older recording in it, is deleted during a recording: the recording
