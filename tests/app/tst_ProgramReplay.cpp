@@ -6,6 +6,7 @@
 #include "ProgramRecording.h"
 #include "RunningProgram.h"
 #include "common/ChosenFormat.h"
+#include "common/ClockReadings.h"
 #include "common/DesktopDriver.h"
 #include "common/MirroredShare.h"
 #include "common/TestSupport.h"
@@ -22,6 +23,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
+#include <ctime>
 
 using namespace program;
 using namespace programrecording;
@@ -57,6 +60,56 @@ double toldLoss(const QString &file)
         return match.captured(1).toDouble();
     return log.contains(file + QStringLiteral(" lost its end")) ? -1 : 0;
 }
+
+// The clock_window helper's clock over the corner of the recorded area: each recorded picture shows
+// when it was on the screen, and the clock's reading at any moment of the test is known.
+class ScreenClock {
+public:
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 48;
+    bool show()
+    {
+        m_clock.start(testsupport::testBinary(QStringLiteral("clock_window")),
+            { "0", "0", QString::number(kWidth), QString::number(kHeight), "time" });
+        if (!m_clock.waitForStarted(testsupport::kDesktopAnswerMs))
+            return false;
+        for (const char *word : { "window ", "start " }) {
+            if (!QTest::qWaitFor([this] { return m_clock.canReadLine(); }, testsupport::kDesktopAnswerMs))
+                return false;
+            const QByteArray line = m_clock.readLine().trimmed();
+            if (!line.startsWith(word))
+                return false;
+            m_start = line.mid(int(std::strlen(word))).toLongLong();
+        }
+        return true;
+    }
+    ~ScreenClock()
+    {
+        m_clock.kill();
+        m_clock.waitForFinished(5000);
+    }
+    // The reading the clock shows now.
+    int now() const
+    {
+        timespec at {};
+        clock_gettime(CLOCK_MONOTONIC, &at);
+        return int((int64_t(at.tv_sec) * 1000 + at.tv_nsec / 1000000 - m_start) & ((1 << clockbars::kClockBits) - 1));
+    }
+    // The reading of the last picture of file that shows one; -1 when none does.
+    static int lastIn(const QString &file)
+    {
+        const QVector<int> readings
+            = clockbars::clockReadings(file, QRect(0, 0, kWidth, kHeight), clockbars::ClockFrames::AsStored);
+        for (auto it = readings.crbegin(); it != readings.crend(); ++it)
+            if (*it >= 0)
+                return *it;
+        return -1;
+    }
+
+private:
+    QProcess m_clock;
+    int64_t m_start = 0;
+};
 
 // Waits for the recording's first file in folder to hold something: the moment it was first seen
 // (by elapsed), and its path; empty when none came.
@@ -144,9 +197,10 @@ void tst_ProgramReplay::killTellsTheLossInFull_data()
 }
 
 // Killed (SIGKILL) 5 s into a recording of a moving, noisy screen with its sound: the next start
-// lists the file and tells what the kill took. The figure it tells is never below what the file
-// lacks of the time the recording ran until the kill (measured from outside: from when its file
-// was first seen to the kill, against the length ffprobe reads), by more than 0.2 s.
+// lists the file and tells what the kill took. The figure it tells is never below what the kill
+// took, by more than 0.2 s, measured from outside: for a screen recording the time from the screen
+// clock its last picture shows to the kill; for a sound recording what the file lacks (as ffprobe
+// reads it) of the time from its file's first showing to the kill.
 void tst_ProgramReplay::killTellsTheLossInFull()
 {
     QFETCH(bool, audio);
@@ -180,8 +234,12 @@ void tst_ProgramReplay::killTellsTheLossInFull()
 
     QString file;
     qint64 ranMs = 0;
+    ScreenClock clock;
+    int killedAt = -1; // the screen clock's reading at the kill
     {
         NoiseWindow noise;
+        if (!audio)
+            QVERIFY(clock.show());
         Program program;
         QElapsedTimer elapsed;
         elapsed.start();
@@ -192,6 +250,7 @@ void tst_ProgramReplay::killTellsTheLossInFull()
         QVERIFY2(!file.isEmpty(), qPrintable(programLogTail()));
         QTest::qWait(5000);
         ::kill(pid_t(program.process().processId()), SIGKILL);
+        killedAt = clock.now();
         ranMs = elapsed.elapsed() - seenAt;
         QVERIFY(program.process().waitForFinished(10000));
     }
@@ -209,12 +268,22 @@ void tst_ProgramReplay::killTellsTheLossInFull()
         QVERIFY(program.end());
     }
     const double kept = testsupport::packetLength(file);
-    const double lost = ranMs / 1000.0 - kept;
+    // A screen recording's loss is the time from its last picture's clock to the kill's; a sound
+    // recording's, what the file lacks of the time from its file's first showing to the kill (which
+    // counts the start's own moments as lost too).
+    double lost = ranMs / 1000.0 - kept;
+    QString measured = QStringLiteral("ran %1 s until the kill, %2 s in the file").arg(ranMs / 1000.0).arg(kept);
+    if (!audio) {
+        const int last = ScreenClock::lastIn(file);
+        QVERIFY2(last >= 0, qPrintable(file + QStringLiteral(": no picture shows the screen's clock")));
+        lost = ((killedAt - last) & ((1 << clockbars::kClockBits) - 1)) / 1000.0;
+        measured = QStringLiteral("the last picture shows the clock %1 s before the kill, %2 s in the file")
+                       .arg(lost)
+                       .arg(kept);
+    }
     const double told = toldLoss(file);
-    const QString figures = QStringLiteral("%1: ran %2 s until the kill, %3 s in the file: %4 s lost, %5 told")
-                                .arg(QFileInfo(file).fileName())
-                                .arg(ranMs / 1000.0)
-                                .arg(kept)
+    const QString figures = QStringLiteral("%1: %2: %3 s lost, %4 told")
+                                .arg(QFileInfo(file).fileName(), measured)
                                 .arg(lost)
                                 .arg(told < 0 ? QStringLiteral("an end of unknown length") : QString::number(told));
     qInfo("%s", qPrintable(figures));

@@ -9,6 +9,8 @@
 // is known to be on the screen (a round trip) before the next is taken; one that stood there for
 // kStoodMs or more (this process or the X server got no processor meanwhile) is printed as
 // "stood <reading> <next reading>", so that a test tells the screen's own stops from a capture's.
+// Its zero is printed first, as "start <CLOCK_MONOTONIC milliseconds>": a test reads the clock's
+// reading at any moment of its own from that.
 // With "noise" after the place, the window is filled with new random pixels 25 times a second, a
 // picture that no encoder makes small: a recording of it outruns a slow disk.
 // Usage: clock_window <x> <y> <w> <h> [time|noise]
@@ -46,6 +48,8 @@ int showTime(xcb_connection_t *c, xcb_screen_t *screen, xcb_window_t window, xcb
     xcb_create_pixmap(c, screen->root_depth, aside, window, uint16_t(w), uint16_t(h));
     const int bar = w / kTimeBits;
     const int64_t start = monotonicMs();
+    std::printf("start %lld\n", static_cast<long long>(start));
+    std::fflush(stdout);
     int64_t shown = -1; // the reading on the screen, unwrapped
     while (!xcb_connection_has_error(c)) {
         const int64_t now = monotonicMs() - start;
