@@ -108,6 +108,14 @@ private slots:
     void libraryOpensWhileTheFolderStalls();
 
 private:
+    // The program log's last lines, for a failure's message.
+    QString logTail() const
+    {
+        const QStringList lines
+            = QString::fromUtf8(testsupport::readFile(m_dir.filePath(QStringLiteral("program.log"))))
+                  .split(QLatin1Char('\n'));
+        return QStringLiteral("the program's log ends:\n") + lines.mid(qMax(0, lines.size() - 40)).join('\n');
+    }
     // The folder on the FUSE mirror, taking writeRate bytes a second when above 0, or empty with the
     // reason it cannot mount in *why.
     QString mountShare(QString *why, qint64 writeRate = 0);
@@ -141,6 +149,9 @@ void tst_StalledShare::initTestCase()
             QSKIP("needs xdotool, ffprobe, ffmpeg and xmllint");
     setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
     QVERIFY(m_dir.isValid());
+    // The program's log, for what a failure shows.
+    setLogEnabled(true);
+    QVERIFY(initLog(m_dir.path().toUtf8().constData(), "program.log"));
 }
 
 void tst_StalledShare::cleanup()
@@ -378,7 +389,7 @@ void tst_StalledShare::pressWhileTheFolderStalls(const QString &action)
     QVERIFY2(!watchdog.fired, "the stop waited for the stalled folder until the test let it go");
     QVERIFY2(stopTookMs < kAnswerBoundMs, qPrintable(QStringLiteral("the stop took %1 ms").arg(stopTookMs)));
     // Told at once, by a box that waits for no answer.
-    QTRY_VERIFY_WITH_TIMEOUT(!shownBoxes().isEmpty(), kAnswerBoundMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(!shownBoxes().isEmpty(), qPrintable(logTail()), kAnswerBoundMs);
     QVERIFY2(shownBoxes().last()->text().contains(QStringLiteral("does not answer")),
         qPrintable(shownBoxes().last()->text()));
     QVERIFY(!QApplication::activeModalWidget());
