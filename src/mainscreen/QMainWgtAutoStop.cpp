@@ -191,11 +191,14 @@ void QMainWgtRecording::tellFolderLag(int lag, const QString &path)
     writeLog("[UI] The folder %s %s%s; the user is told", folder.toUtf8().constData(),
         lag == int(folderlag::Lag::Silent) ? "does not answer" : "is slower than the recording",
         inMemory ? ", and what waits for it is in memory alone" : "");
-    if (m_folderLagBox && !m_bJournalRefusalTold)
-        m_folderLagBox->close();
-    QLVMessageBox *box = m_screen.m_library->tellUntilListed(text, { path });
-    if (!m_bJournalRefusalTold)
-        m_folderLagBox = box;
+    // The box of the refused journal, which stays, says what holds of what waits: this one stands
+    // beside it. Otherwise one box tells of the folder, its words the latest.
+    if (m_bJournalRefusalTold)
+        m_screen.m_library->tellUntilListed(text, { path });
+    else if (m_folderLagBox)
+        m_folderLagBox->setText(text);
+    else
+        m_folderLagBox = m_screen.m_library->tellUntilListed(text, { path });
 }
 
 void QMainWgtRecording::tellJournalRefused(const QString &path)
@@ -203,10 +206,6 @@ void QMainWgtRecording::tellJournalRefused(const QString &path)
     if (!isRecording() || m_bEnding || m_bJournalRefusalTold)
         return;
     m_bJournalRefusalTold = true;
-    // A box told before, which said that what waits is kept on this computer's disk, is no longer
-    // true: it goes, and this one says what holds instead.
-    if (m_folderLagBox)
-        m_folderLagBox->close();
     const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
     const QString text = QMainWgt::tr(
         "This computer's disk does not take what waits for the folder %1 (it is full, or cannot be written).\nThe "
@@ -215,7 +214,13 @@ void QMainWgtRecording::tellJournalRefused(const QString &path)
         "power loss loses what still waits for %2.")
                              .arg(folder, QDir::toNativeSeparators(path));
     writeLog("[UI] This computer's disk refuses the journal of %s; the user is told", path.toUtf8().constData());
-    m_folderLagBox = m_screen.m_library->tellUntilListed(text, { path });
+    // A box told before, which said that what waits is kept on this computer's disk, is no longer
+    // true: it says what holds instead (a disk that takes the journal and refuses it again, as its
+    // last room comes and goes, changes the words of one box).
+    if (m_folderLagBox)
+        m_folderLagBox->setText(text);
+    else
+        m_folderLagBox = m_screen.m_library->tellUntilListed(text, { path });
 }
 
 void QMainWgtRecording::tellJournalTakenAgain(const QString &path)

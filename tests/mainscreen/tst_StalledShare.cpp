@@ -89,6 +89,7 @@ class tst_StalledShare : public QObject {
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
     void stopTakesEffectAtThePressWhileTheFolderStalls_data();
     void stopTakesEffectAtThePressWhileTheFolderStalls();
@@ -149,13 +150,19 @@ void tst_StalledShare::initTestCase()
             QSKIP("needs xdotool, ffprobe, ffmpeg and xmllint");
     setResourceFolder(QStringLiteral(VIDORRA_STAGE_DIR));
     QVERIFY(m_dir.isValid());
+}
+
+void tst_StalledShare::init()
+{
     // The program's log, for what a failure shows.
     setLogEnabled(true);
-    QVERIFY(initLog(m_dir.path().toUtf8().constData(), "program.log"));
+    QVERIFY(openLogFile(m_dir.filePath(QStringLiteral("program.log")).toLocal8Bit().constData(), true, true));
 }
 
 void tst_StalledShare::cleanup()
 {
+    closeLogFile();
+    setLogEnabled(false);
     qunsetenv("VIDORRA_HOLD_WRITES");
     if (m_clock) {
         m_clock->kill();
@@ -467,6 +474,7 @@ void tst_StalledShare::slowFolderIsToldOnceWhileRecording()
     QVERIFY(showClock("noise"));
     QTemporaryDir logDir;
     const QString logPath = logDir.filePath(QStringLiteral("log.txt"));
+    closeLogFile();
     setLogEnabled(true);
     QVERIFY(openLogFile(logPath.toLocal8Bit().constData(), false, true));
     const auto logOff = qScopeGuard([] {
