@@ -115,6 +115,7 @@ void QRecordAudioObject::start()
     m_stopped = false;
     m_running = false;
     m_heard = false;
+    m_lostFrames = 0;
     m_active = false;
     setPausedTime(0);
     emit sigAudioRecordObjectStart();
@@ -556,6 +557,13 @@ bool QRecordAudioObject::capture()
                     deliver(static_cast<const uint8_t *>(data), sampleFrames, capturedAt, device);
                 }
                 lastData = clockMicroseconds();
+            } else if (sampleFrames > 0) {
+                // A hole: the server dropped what the capture did not take in time.
+                if (m_lostFrames == 0)
+                    writeLog("[Audio] the sound server dropped %d sample frames of %s that the capture took too late: "
+                             "the recording holds silence there",
+                        sampleFrames, device.sourceName().toUtf8().constData());
+                m_lostFrames += sampleFrames;
             }
             device.drop();
         }

@@ -73,6 +73,9 @@ public:
     // capture does not run; false after timeoutMs. A source that no one read with a short latency
     // can give nothing for up to the length its players buffer.
     bool waitForFirstSamples(int timeoutMs) const;
+    // Sample frames the sound server dropped since the start because the capture took them too
+    // late (a machine too busy to run it): the recording holds silence in their place.
+    int64_t lostSampleFrames() const { return m_lostFrames; }
 
     // Where a split puts its cut: samples captured from seam on (monotonic microseconds) belong to
     // the next part, whose stamps count from nextStart, less nextPaused on the own track.
@@ -174,6 +177,7 @@ private:
     std::atomic<bool> m_active { false };
     std::atomic<bool> m_levelMeterOnly { false };
     std::atomic<bool> m_heard { false }; // the device gave samples since the start
+    std::atomic<int64_t> m_lostFrames { 0 };
     int m_quietLevels = 0; // zero levels in a row, on the capture thread
     nxc_frame *m_frame;
     nxc_track *m_track = nullptr;

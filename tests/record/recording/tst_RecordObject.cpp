@@ -451,6 +451,7 @@ private:
     QProjectSetting *settings() const { return CSettingHolder::instance()->projectSetting(); }
     // Waits until the engine has recorded the time (seconds), running the event loop.
     static bool recordFor(QRecordObject &object, double time);
+    int64_t recordLateSeam(const QStringList &files);
     QStringList recordCutTone(
         const QString &container, const QString &suffix, const QString &codecName, int codec, const SeamTone &seamTone);
 
@@ -1150,6 +1151,49 @@ void tst_RecordObject::lossySeamsNeitherRepeatNorLoseSound()
     QVERIFY2(joined && seamsInPlace(seams, kAllowed), qPrintable(texts.join(QLatin1String("; "))));
 }
 
+// Records the tone into files[0], cuts it with the seam behind the capture, and records on into
+// files[1]; the sample frames the sound server dropped meanwhile.
+int64_t tst_RecordObject::recordLateSeam(const QStringList &files)
+{
+    int64_t lost = -1;
+    [&] {
+        audiotest::Recording recording(true, false);
+        QVERIFY(recording.start(files[0], "wav", audiotest::kFloatPcmCodec));
+        QVERIFY(recording.systemAudio.waitForFirstSamples(10000));
+        QVERIFY(enginetest::recordFor(recording.recorder, seconds(nxc_recorder_get_time(recording.recorder)) + 1.0));
+
+        // The seam lies behind the capture by more than a block or two.
+        constexpr int64_t kBehindUs = 30000;
+        AudioCapture::Seam seam;
+        seam.seam = clockMicroseconds() - kBehindUs;
+        seam.nextStart = seam.seam;
+        recording.systemAudio.cut(seam.seam);
+        nxc_recorder_pause_from(recording.recorder, seam.seam);
+        nxc_recorder *next = nxc_recorder_create(-1);
+        const auto nextGoes = qScopeGuard([&recording, next] {
+            recording.systemAudio.stop();
+            nxc_recorder_destroy(next);
+        });
+        nxc_params *params = audiotest::audioParams(audiotest::kFloatPcmCodec);
+        nxc_source *source = nxc_source_create_from_path(files[1].toUtf8().constData(), 1);
+        const int opened = nxc_recorder_open_later(next, source, "wav", params, seam.seam);
+        nxc_source_release(source);
+        nxc_params_release(params);
+        QVERIFY(opened == 1);
+        const auto passed = std::make_shared<std::atomic<bool>>(false);
+        recording.systemAudio.handOver(next, seam, [passed] { *passed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(passed->load(), testsupport::kDesktopAnswerMs);
+        QVERIFY(nxc_recorder_stop(recording.recorder) == 1);
+        QVERIFY(nxc_recorder_close(recording.recorder) == 1);
+        QVERIFY(enginetest::recordFor(next, 1.0));
+        recording.systemAudio.stop();
+        QVERIFY(nxc_recorder_stop(next) == 1);
+        QVERIFY(nxc_recorder_close(next) == 1);
+        lost = recording.systemAudio.lostSampleFrames();
+    }();
+    return lost;
+}
+
 // A cut the capture meets after it has given sound past the seam to the part that ends: a monitor's
 // stamps run ahead of the clock, and the GUI thread may be held between the mark and the cut. The
 // part that ends, paused from the seam as a split pauses it, keeps the sound that reached it before
@@ -1163,39 +1207,25 @@ void tst_RecordObject::soundPastALateSeamGoesToTheNextPart()
     const audiotest::Player tone(QStringLiteral("speaker"), makeSeamTone(tones, kLossySeamTone));
     QTRY_VERIFY_WITH_TIMEOUT(testsupport::runTool("pactl", { "list", "short", "sink-inputs" }).count('\n') >= 1,
         testsupport::kDesktopAnswerMs);
-    const QStringList files { path(QStringLiteral("late-seam-0.wav")), path(QStringLiteral("late-seam-1.wav")) };
-    audiotest::Recording recording(true, false);
-    QVERIFY(recording.start(files[0], "wav", audiotest::kFloatPcmCodec));
-    QVERIFY(recording.systemAudio.waitForFirstSamples(10000));
-    QVERIFY(enginetest::recordFor(recording.recorder, seconds(nxc_recorder_get_time(recording.recorder)) + 1.0));
-
-    // The seam lies behind the capture by more than a block or two.
-    constexpr int64_t kBehindUs = 30000;
-    AudioCapture::Seam seam;
-    seam.seam = clockMicroseconds() - kBehindUs;
-    seam.nextStart = seam.seam;
-    recording.systemAudio.cut(seam.seam);
-    nxc_recorder_pause_from(recording.recorder, seam.seam);
-    nxc_recorder *next = nxc_recorder_create(-1);
-    const auto nextGoes = qScopeGuard([&recording, next] {
-        recording.systemAudio.stop();
-        nxc_recorder_destroy(next);
-    });
-    nxc_params *params = audiotest::audioParams(audiotest::kFloatPcmCodec);
-    nxc_source *source = nxc_source_create_from_path(files[1].toUtf8().constData(), 1);
-    const int opened = nxc_recorder_open_later(next, source, "wav", params, seam.seam);
-    nxc_source_release(source);
-    nxc_params_release(params);
-    QVERIFY(opened == 1);
-    const auto passed = std::make_shared<std::atomic<bool>>(false);
-    recording.systemAudio.handOver(next, seam, [passed] { *passed = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(passed->load(), testsupport::kDesktopAnswerMs);
-    QVERIFY(nxc_recorder_stop(recording.recorder) == 1);
-    QVERIFY(nxc_recorder_close(recording.recorder) == 1);
-    QVERIFY(enginetest::recordFor(next, 1.0));
-    recording.systemAudio.stop();
-    QVERIFY(nxc_recorder_stop(next) == 1);
-    QVERIFY(nxc_recorder_close(next) == 1);
+    // Sound the server dropped because a busy machine ran the capture too late is silence in the
+    // recording wherever it fell, the seam too: such a try tells nothing of the seam, and is made
+    // again.
+    constexpr int kTries = 3;
+    QStringList files;
+    int64_t lost = 0;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        files = QStringList { path(QStringLiteral("late-seam-%1-0.wav").arg(attempt)),
+            path(QStringLiteral("late-seam-%1-1.wav").arg(attempt)) };
+        lost = recordLateSeam(files);
+        if (QTest::currentTestFailed() || lost == 0)
+            break;
+        qInfo("try %d: the sound server dropped %lld sample frames the capture took too late", attempt + 1,
+            static_cast<long long>(lost));
+    }
+    if (QTest::currentTestFailed())
+        return;
+    if (lost > 0)
+        QSKIP("the machine was too busy to capture the sound whole in any try");
 
     const QVector<SeamReading> seams = readSeams(files, kLossySeamTone);
     QCOMPARE(seams.size(), 1);
