@@ -247,6 +247,22 @@ bool WriteBehind::caughtUp(const State &state, std::chrono::steady_clock::time_p
 void WriteBehind::paceHandOver()
 {
     const auto done = [](const State &state) { return caughtUp(state, std::chrono::steady_clock::now()); };
+    if (m_state.waitFor(m_changed, std::chrono::milliseconds(0), done))
+        return;
+    bool tell = false;
+    long long waiting = 0;
+    bool refused = false;
+    {
+        const auto state = m_state.lock();
+        tell = !state->pacedTold;
+        state->pacedTold = true;
+        waiting = static_cast<long long>(state->memoryBytes);
+        refused = state->journalRefused;
+    }
+    if (tell)
+        engineLog("recorder: the encoders wait for \"%s\": %lld bytes wait for it in memory alone%s; the recording "
+                  "drops what comes meanwhile",
+            m_path.c_str(), waiting, refused ? ", with no journal on the local disk" : "");
     while (!m_state.waitFor(m_changed, kRoomLook, done)) { }
 }
 

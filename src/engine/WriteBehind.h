@@ -156,6 +156,7 @@ private:
         int64_t wholeEnd = 0;
         uint64_t movedBytes = 0; // taken by the file or the journal, all told: the exit's sign of progress
         double bytesPerSecond = 0; // how fast the file takes chunks of late; 0 before the first
+        bool pacedTold = false; // the log has said once that the encoders wait for this file
         // The file as the thread made or opened it, for the journal (born: nanoseconds, 0 unknown).
         bool fileKnown = false;
         struct stat identity = {};

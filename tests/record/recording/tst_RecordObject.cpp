@@ -463,6 +463,9 @@ void tst_RecordObject::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     setResourceFolder(QFileInfo(testsupport::stagedProgram()).absolutePath());
+    // The program's own data folder, as the program gives it: what waits for a file goes to its
+    // journal there, as in the program, rather than being paced in memory alone.
+    QVERIFY(nxc_engine_set_data_dir(m_dir.path().toUtf8().constData()));
     auto *project = new QProjectSetting;
     project->setDefaults();
     CSettingHolder::instance()->setProjectSetting(project);
@@ -1229,8 +1232,21 @@ void tst_RecordObject::soundPastALateSeamGoesToTheNextPart()
 
     const QVector<SeamReading> seams = readSeams(files, kLossySeamTone);
     QCOMPARE(seams.size(), 1);
-    QVERIFY2(
-        seams[0].zeros < 4 && seams[0].amplitude > 0.2 && std::abs(seams[0].offset) <= 2, qPrintable(seams[0].text(1)));
+    // Where the sound is, for a failure's message: each part's length and where its silence lies.
+    QStringList parts;
+    for (const QString &file : qAsConst(files)) {
+        const QVector<float> sound = decodedSound(file);
+        int first = -1;
+        int last = -1;
+        for (int i = 0; i < sound.size(); ++i)
+            if (std::abs(sound[i]) >= kDigitalZero) {
+                last = i;
+                first = first < 0 ? i : first;
+            }
+        parts << QStringLiteral("%1 samples, sound from %2 to %3").arg(sound.size()).arg(first).arg(last);
+    }
+    QVERIFY2(seams[0].zeros < 4 && seams[0].amplitude > 0.2 && std::abs(seams[0].offset) <= 2,
+        qPrintable(seams[0].text(1) + QStringLiteral("; parts: ") + parts.join(QStringLiteral("; "))));
 }
 
 // A tone played to the speakers and recorded as system sound in the format, cut several times:
