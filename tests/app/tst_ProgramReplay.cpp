@@ -111,10 +111,15 @@ private:
     int64_t m_start = 0;
 };
 
-// Waits for the recording's first file in folder to hold something: the moment it was first seen
-// (by elapsed), and its path; empty when none came.
-QString waitForRecordingFile(const QString &folder, const QElapsedTimer &elapsed, qint64 *seenAt)
+// Starts a recording in program as a user does (audio: in the audio mode) and waits for its first
+// file in folder to hold something: its path, with *sinceSeen (when given) started when it was
+// first seen; empty, with what went wrong in *problem, when either did not come.
+QString startRecordingInto(
+    Program &program, bool audio, const QString &folder, QElapsedTimer *sinceSeen, QString *problem)
 {
+    *problem = startRecordingIn(program, audio);
+    if (!problem->isEmpty())
+        return QString();
     QString file;
     const bool came = QTest::qWaitFor(
         [&] {
@@ -123,11 +128,14 @@ QString waitForRecordingFile(const QString &folder, const QElapsedTimer &elapsed
                 return false;
             if (file.isEmpty()) {
                 file = folder + QLatin1Char('/') + files.first();
-                *seenAt = elapsed.elapsed();
+                if (sinceSeen)
+                    sinceSeen->start();
             }
             return QFileInfo(file).size() > 0;
         },
         testsupport::kDesktopAnswerMs);
+    if (!came)
+        *problem = QStringLiteral("no recording file in %1; ").arg(folder) + programLogTail();
     return came ? file : QString();
 }
 
@@ -137,13 +145,9 @@ void recordAndKill(const QString &folder, QString *file)
 {
     NoiseWindow noise;
     Program program;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const QString started = startRecordingIn(program, false);
-    QVERIFY2(started.isEmpty(), qPrintable(started));
-    qint64 seenAt = 0;
-    *file = waitForRecordingFile(folder, elapsed, &seenAt);
-    QVERIFY2(!file->isEmpty(), qPrintable(programLogTail()));
+    QString problem;
+    *file = startRecordingInto(program, false, folder, nullptr, &problem);
+    QVERIFY2(!file->isEmpty(), qPrintable(problem));
     QTest::qWait(5000);
     ::kill(pid_t(program.process().processId()), SIGKILL);
     QVERIFY(program.process().waitForFinished(10000));
@@ -241,17 +245,14 @@ void tst_ProgramReplay::killTellsTheLossInFull()
         if (!audio)
             QVERIFY(clock.show());
         Program program;
-        QElapsedTimer elapsed;
-        elapsed.start();
-        const QString started = startRecordingIn(program, audio);
-        QVERIFY2(started.isEmpty(), qPrintable(started));
-        qint64 seenAt = 0;
-        file = waitForRecordingFile(folder, elapsed, &seenAt);
-        QVERIFY2(!file.isEmpty(), qPrintable(programLogTail()));
+        QElapsedTimer sinceSeen;
+        QString problem;
+        file = startRecordingInto(program, audio, folder, &sinceSeen, &problem);
+        QVERIFY2(!file.isEmpty(), qPrintable(problem));
         QTest::qWait(5000);
         ::kill(pid_t(program.process().processId()), SIGKILL);
         killedAt = clock.now();
-        ranMs = elapsed.elapsed() - seenAt;
+        ranMs = sinceSeen.elapsed();
         QVERIFY(program.process().waitForFinished(10000));
     }
     if (slowShare)
@@ -327,16 +328,13 @@ void tst_ProgramReplay::failedFolderKeepsTheRecordingForItsReturn()
     {
         NoiseWindow noise;
         Program program;
-        QElapsedTimer elapsed;
-        elapsed.start();
-        const QString started = startRecordingIn(program, false);
-        QVERIFY2(started.isEmpty(), qPrintable(started));
-        qint64 seenAt = 0;
-        file = waitForRecordingFile(folder, elapsed, &seenAt);
-        QVERIFY2(!file.isEmpty(), qPrintable(programLogTail()));
+        QElapsedTimer sinceSeen;
+        QString problem;
+        file = startRecordingInto(program, false, folder, &sinceSeen, &problem);
+        QVERIFY2(!file.isEmpty(), qPrintable(problem));
         QTest::qWait(5000);
         ::kill(share.daemon(), SIGKILL);
-        ranMs = elapsed.elapsed() - seenAt;
+        ranMs = sinceSeen.elapsed();
         QTRY_VERIFY2_WITH_TIMEOUT(toldUser().contains(QLatin1String("folder of the recording failed")),
             qPrintable(programLogTail()), testsupport::kDesktopAnswerMs);
         QVERIFY2(toldUser().contains(file), qPrintable(toldUser()));
@@ -481,13 +479,9 @@ void tst_ProgramReplay::silentFolderHoldsNeitherTheLibraryNorItsEntries()
         settings.outputPath.strVideoOPath = local;
     }));
     Program program;
-    const QString started = startRecordingIn(program, false);
-    QVERIFY2(started.isEmpty(), qPrintable(started));
-    QElapsedTimer unused;
-    unused.start();
-    qint64 seenAt = 0;
-    const QString made = waitForRecordingFile(local, unused, &seenAt);
-    QVERIFY2(!made.isEmpty(), qPrintable(programLogTail()));
+    QString problem;
+    const QString made = startRecordingInto(program, false, local, nullptr, &problem);
+    QVERIFY2(!made.isEmpty(), qPrintable(problem));
     QTest::qWait(2000);
     QVERIFY(desktop::xdotool({ "key", "F7" }));
     // The stop waits for its file and the library writer within its bounds: the library opens with
