@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QtTest>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -345,6 +346,28 @@ inline bool quitFromTray(qint64 pid, const QRect &icon, QElapsedTimer &ending)
         return false;
     ending.start();
     return desktop::xdotool({ "key", "q" }); // "Quit (&Q)"
+}
+
+// Asks the program for its end as a user does, by how: "tray" (Quit in the menu of its tray icon,
+// at icon), "close box" (the close box of the main window, at window, then Exit, which the choice
+// has chosen already), anything else SIGTERM. ending starts as the end is asked for. Empty once
+// asked, else what failed.
+inline QString askTheEnd(const QString &how, qint64 pid, const QRect &icon, const QRect &window, QElapsedTimer &ending)
+{
+    if (how == QLatin1String("tray"))
+        return quitFromTray(pid, icon, ending) ? QString() : QStringLiteral("Quit in the tray menu was not pressed");
+    if (how == QLatin1String("close box")) {
+        if (!clickAt(window.topLeft() + kCloseButton))
+            return QStringLiteral("the close box was not clicked");
+        const QRect choice = waitForWindowSized(QSize(315, 170));
+        if (choice.isEmpty())
+            return QStringLiteral("no 315 x 170 close choice");
+        ending.start();
+        return clickAt(choice.topLeft() + choicePlaces().ok) ? QString() : QStringLiteral("Exit was not clicked");
+    }
+    ending.start();
+    ::kill(pid_t(pid), SIGTERM);
+    return QString();
 }
 
 } // namespace program

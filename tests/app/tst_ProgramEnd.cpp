@@ -20,7 +20,6 @@ using namespace program;
 namespace {
 
 const QSize kMainWindow(900, 284);
-const QSize kCloseChoice(315, 170);
 // The tester's folder: far slower than a full-screen moving picture is recorded.
 constexpr qint64 kThreeMegabytes = 3000000;
 // Five cuts this far apart: each part holds more than the folder takes meanwhile, so all six are
@@ -126,22 +125,11 @@ void tst_ProgramEnd::endWithPartsPendingOnASlowFolder()
         const QRect window = shownWindowsSized(kMainWindow).value(0);
 
         const qint64 pid = program.process().processId();
+        const QRect icon = tray ? waitForNewTrayIcon(iconsBefore) : QRect();
+        QVERIFY(!tray || icon.isValid());
         QElapsedTimer ending;
-        if (how == QLatin1String("tray")) {
-            const QRect icon = waitForNewTrayIcon(iconsBefore);
-            QVERIFY(icon.isValid());
-            QVERIFY(quitFromTray(pid, icon, ending));
-        } else if (how == QLatin1String("close box")) {
-            QVERIFY(clickAt(window.topLeft() + kCloseButton));
-            const QRect choice = waitForWindowSized(kCloseChoice);
-            QVERIFY2(!choice.isEmpty(), "no 315 x 170 close choice");
-            // "Exit" is chosen already.
-            ending.start();
-            QVERIFY(clickAt(choice.topLeft() + choicePlaces().ok));
-        } else {
-            ending.start();
-            ::kill(pid_t(pid), SIGTERM);
-        }
+        const QString asked = askTheEnd(how, pid, icon, window, ending);
+        QVERIFY2(asked.isEmpty(), qPrintable(asked));
         testsupport::ProcessorWait heldBack(pid);
         const bool ended = QTest::qWaitFor(
             [&] {

@@ -1059,20 +1059,8 @@ void tst_ProgramTrouble::endWithinItsBoundWhileAPartIsHeld()
         QVERIFY(desktop::pressKeys(QStringLiteral("Return")));
 
         QElapsedTimer ending;
-        const qint64 pid = program.process().processId();
-        if (how == QLatin1String("tray")) {
-            QVERIFY(quitFromTray(pid, icon, ending));
-        } else if (how == QLatin1String("close box")) {
-            QVERIFY(clickAt(window.topLeft() + kCloseButton));
-            const QRect choice = waitForWindowSized(QSize(315, 170));
-            QVERIFY2(!choice.isEmpty(), "no 315 x 170 close choice");
-            // "Exit" is chosen already.
-            ending.start();
-            QVERIFY(clickAt(choice.topLeft() + choicePlaces().ok));
-        } else {
-            ending.start();
-            ::kill(pid_t(pid), SIGTERM);
-        }
+        const QString asked = askTheEnd(how, program.process().processId(), icon, window, ending);
+        QVERIFY2(asked.isEmpty(), qPrintable(asked));
         const QString ended = endedWithinTheExitsBound(program, ending, &held);
         QVERIFY2(ended.isEmpty(), qPrintable(ended));
     }
