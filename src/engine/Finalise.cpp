@@ -27,7 +27,8 @@ namespace nxc {
 namespace {
 
 // The regular copies due or being made, by their file's path: the file's size as its muxer handed
-// it, and what the copy wrote so far. Read by the program to tell what is left to write.
+// it, and what the copy handed to its folder so far. Read by the program to tell what is left to
+// write.
 struct RegularCopy {
     int64_t fileBytes = 0;
     int64_t written = 0;
@@ -43,8 +44,16 @@ RegularCopies &regularCopies()
     return *copies;
 }
 
-void noteCopyWritten(const std::string &path, int64_t written)
+// What the copy's output handed to its file: FFmpeg's file output holds up to 256 KiB before it
+// writes them, and those are still to be taken by the folder, however far the copy has read.
+int64_t handedToFile(AVIOContext *output)
 {
+    return avio_tell(output) - int64_t(output->buf_ptr - output->buffer);
+}
+
+void noteCopyWritten(const std::string &path, AVIOContext *output)
+{
+    const int64_t written = handedToFile(output);
     RegularCopies &copies = regularCopies();
     std::lock_guard<std::mutex> lock(copies.mutex);
     const auto found = copies.files.find(path);
@@ -329,7 +338,7 @@ bool rewriteByStreamCopy(
             ok = index < held.size() && writeHeld(index) && (held[index] = av_packet_clone(packet)) != nullptr;
         av_packet_unref(packet);
         if (ok)
-            noteCopyWritten(path, avio_tell(output->pb));
+            noteCopyWritten(path, output->pb);
     }
     for (unsigned index = 0; ok && index < held.size(); ++index) {
         if (held[index])
@@ -341,7 +350,7 @@ bool rewriteByStreamCopy(
     if (ok)
         ok = av_write_trailer(output) >= 0;
     if (ok)
-        noteCopyWritten(path, avio_tell(output->pb));
+        noteCopyWritten(path, output->pb);
     if (output && output->pb)
         ok = avio_closep(&output->pb) >= 0 && ok;
     avformat_free_context(output);

@@ -17,6 +17,7 @@
 #include "library/ui/QHistoryDlgEx.h"
 #include "mainscreen/QRecordingToolbarWgt.h"
 #include "record/QRecordObject.h"
+#include "record/RecordFolderLag.h"
 #include "schedule/QRecordTaskInfo.h"
 #include "ui/style/QLVBaseButton.h"
 
@@ -48,6 +49,9 @@ constexpr qint64 kStopWorkMs = 700;
 constexpr int kWatchdogMs = 30000;
 // What the slow folder takes to be given every part and its copy, with time to spare.
 constexpr int kPartsListedMs = 240000;
+// The regular copy of an MP4 may be larger than the fragments it is made from by no more than
+// this: its index, against the fragments' own headers and their index at the end.
+constexpr qint64 kIndexSlack = 16 * 1024;
 // The toolbar is unmapped this soon after the stop's press: the press's own way through X and the
 // event loop, the hide, and a look of xwininfo; far within the stop's bound.
 constexpr qint64 kToolbarGoneMs = 500;
@@ -134,6 +138,7 @@ private slots:
     void cleanup();
     void journalRefusedIsToldOnceInTrueWords();
     void stopWithPartsPendingHoldsTheWindowWithinItsBound();
+    void regularCopyLeftIsNeverBelowWhatItsFolderHasToTake();
     void stallAfterTheWriterClosedIsASilentFolder();
     void startGivenUpLeavesNoSilentFolderBehind();
     void toolbarGoesAtThePressOfTheStop();
@@ -395,6 +400,63 @@ void tst_FolderTruth::stopWithPartsPendingHoldsTheWindowWithinItsBound()
                            .arg(left)
                            .arg(final)
                            .arg(heldFirst.value(part))));
+    }
+}
+
+// An MP4 made regular into a slow folder goes through the folder again as its copy. Whenever the
+// program tells what is left to write of it, the folder has no more than that still to take:
+// looked at in the mirror's own folder right after each telling, as the copy goes, and reckoned
+// once the file is final. A copy's bytes held in memory on their way to the folder are left.
+void tst_FolderTruth::regularCopyLeftIsNeverBelowWhatItsFolderHasToTake()
+{
+    QString why;
+    QString source;
+    const QString folder = mountShare(&why, kSlowRate, &source);
+    if (folder.isEmpty())
+        QSKIP(qPrintable(why));
+    QVERIFY(showNoise(QSize(320, 240)));
+    auto window = openRecorderInto(folder, QSize(320, 240));
+    QVERIFY(window);
+    QMainWgt *screen = window->mainScreen();
+    currentProjectSetting()->general.bOpenHistory = false;
+    QVERIFY(desktop::click(desktop::centreOnScreen(screen->recordButton())));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 1, testsupport::kDesktopAnswerMs);
+    QTest::qWait(3000);
+    QRecordingToolbarWgt *toolbar = screen->recordingToolbar();
+    QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
+    QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
+    QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
+    const QString part = testsupport::filesIn(folder).value(0);
+    QVERIFY(!part.isEmpty());
+    const QString name = QFileInfo(part).fileName();
+
+    struct Look {
+        qint64 told, held, copy;
+    };
+    QVector<Look> looks;
+    QElapsedTimer waited;
+    waited.start();
+    while (!listed(part) && waited.elapsed() < kPartsListedMs) {
+        Look look;
+        look.told = folderlag::leftToWrite(folderlag::pendingWrites(), part);
+        look.held = heldOf(source, name, &look.copy);
+        if (look.copy > 0)
+            looks << look;
+        QTest::qWait(20);
+    }
+    QVERIFY2(listed(part), "the recording was not listed once its folder took it");
+    QVERIFY2(looks.size() >= 10, qPrintable(QStringLiteral("%1 looks while the copy was made").arg(looks.size())));
+    const qint64 final = QFileInfo(part).size();
+    for (const Look &look : qAsConst(looks)) {
+        const qint64 left = (final - look.held) + (final - look.copy);
+        QVERIFY2(look.told + kIndexSlack >= left,
+            qPrintable(QStringLiteral("told %1 bytes left to write, %2 were (file of %3 bytes, %4 in the folder, a "
+                                      "copy of %5)")
+                           .arg(look.told)
+                           .arg(left)
+                           .arg(final)
+                           .arg(look.held)
+                           .arg(look.copy)));
     }
 }
 
