@@ -2,10 +2,10 @@
 // recording into the project's FUSE mirror, throttled or stalled: this computer's disk refusing
 // the journal of what waits for the folder is told once, in words that claim no keeping; a stop
 // with several parts still being written holds the window no longer than its bound, and the box
-// over the library tells all that is left to write (an MP4's regular copy too) as it goes down; a
-// folder that stops answering once a file's writer has closed is known as silent, so the library
-// does not open into it; and a start given up before it began leaves no judgement of its folder
-// behind for a later start.
+// over the library tells all that is left to write (an MP4's regular copy too) as it goes down,
+// never less than the folder still has to take; a folder that stops answering once a file's writer
+// has closed is known as silent, so the library does not open into it; and a start given up before
+// it began leaves no judgement of its folder behind for a later start.
 #include "RecorderOnShare.h"
 #include "common/ChosenFormat.h"
 #include "common/MirroredShare.h"
