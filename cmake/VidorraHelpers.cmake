@@ -70,14 +70,15 @@ function(vidorra_compile_apart library)
 endfunction()
 
 # vidorra_add_qtest(<name> SOURCES <files...> [DEPS <targets...>] [DISPLAY] [SOUND] [TIMEOUT <s>] [LABELS ...]
-#                   [GALLERY <functions...>])
+#                   [GALLERY <functions...>] [SPLIT])
 # A Qt Test program run by ctest. Each test gets its own home and XDG folders, so tests run in
 # parallel without sharing settings files. DISPLAY tests need the harness's X server (they skip
 # when DISPLAY is unset); the others run on the offscreen platform. GALLERY names test functions
 # that only save pictures for people to look at: each runs as a ctest entry of its own,
 # <name>_<function>, labelled "gallery" (the function skips itself when not named, see
 # SKIP_UNLESS_NAMED in tests/common/TestSupport.h). Every program links the shared desktop
-# driver of tests/common.
+# driver of tests/common. SPLIT lets vidorra_add_qtest_part give some of the program's functions
+# ctest entries of their own, which run beside the rest (see there).
 # Every test program reuses one precompiled header: Qt Test with the widget and GUI headers the
 # tests include most. The header is built once by a tiny program whose flags match the tests'.
 set(VIDORRA_PCH_tests ${VIDORRA_PCH_widgets} <QtTest> <QSignalSpy> <QTemporaryDir> <QProcess> <QApplication>
@@ -112,28 +113,18 @@ function(_vidorra_test_pch_target)
     target_precompile_headers(vidorra_test_pch PRIVATE ${VIDORRA_PCH_tests})
 endfunction()
 
-function(vidorra_add_qtest name)
-    cmake_parse_arguments(ARG "DISPLAY;SOUND" "TIMEOUT" "SOURCES;DEPS;LABELS;GALLERY" ${ARGN})
-    _vidorra_test_pch_target()
-    add_executable(${name} ${ARG_SOURCES})
-    _vidorra_test_settings(${name})
-    target_link_libraries(${name} PRIVATE vidorra_testsupport vidorra_test_desktop ${ARG_DEPS})
-    target_precompile_headers(${name} REUSE_FROM vidorra_test_pch)
-    # Tests include their own .moc, so moc's compilation unit is empty: loading the header there
-    # would cost more than compiling it.
-    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp"
-        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+# The options that have Qt Test write entry's log into VIDORRA_TEST_LOG_DIR, if one is set.
+function(_vidorra_test_log entry out)
     set(log)
     if(VIDORRA_TEST_LOG_DIR)
-        set(log -o "${VIDORRA_TEST_LOG_DIR}/${name}.xml,xml" -o "-,txt")
+        set(log -o "${VIDORRA_TEST_LOG_DIR}/${entry}.xml,xml" -o "-,txt")
     endif()
-    add_test(NAME ${name} COMMAND ${name} ${log})
-    set(entries ${name})
-    foreach(function IN LISTS ARG_GALLERY)
-        add_test(NAME ${name}_${function} COMMAND ${name} ${function})
-        list(APPEND entries ${name}_${function})
-    endforeach()
-    set(home "${CMAKE_BINARY_DIR}/testhome/${name}")
+    set(${out} ${log} PARENT_SCOPE)
+endfunction()
+
+# The environment of a ctest entry with a home of its own (off the display when display is false).
+function(_vidorra_test_env entry display out)
+    set(home "${CMAKE_BINARY_DIR}/testhome/${entry}")
     # A private runtime folder per test keeps the single-instance sockets of parallel tests apart.
     file(MAKE_DIRECTORY "${home}/runtime")
     file(CHMOD "${home}/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
@@ -146,11 +137,53 @@ function(vidorra_add_qtest name)
         "XDG_RUNTIME_DIR=${home}/runtime"
         "VIDORRA_TEST_HOME=${home}"
         "QT_LOGGING_RULES=qt.qpa.*=false")
+    if(NOT display)
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    set(${out} ${env} PARENT_SCOPE)
+endfunction()
+
+# The time limit of an entry, in seconds as the tests' CMakeLists name it, scaled for a slower
+# build: the entry's ENVIRONMENT gets Qt Test's watchdog for each function alike.
+function(_vidorra_test_limits entries timeout env)
+    math(EXPR scaled "${timeout} * ${VIDORRA_TEST_TIMEOUT_SCALE}")
+    math(EXPR function_timeout "${scaled} * 1000")
+    list(APPEND env "QTEST_FUNCTION_TIMEOUT=${function_timeout}"
+        "VIDORRA_TEST_TIMEOUT_SCALE=${VIDORRA_TEST_TIMEOUT_SCALE}")
+    set_tests_properties(${entries} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${scaled})
+endfunction()
+
+function(vidorra_add_qtest name)
+    cmake_parse_arguments(ARG "DISPLAY;SOUND;SPLIT" "TIMEOUT" "SOURCES;DEPS;LABELS;GALLERY" ${ARGN})
+    _vidorra_test_pch_target()
+    add_executable(${name} ${ARG_SOURCES})
+    _vidorra_test_settings(${name})
+    target_link_libraries(${name} PRIVATE vidorra_testsupport vidorra_test_desktop ${ARG_DEPS})
+    target_precompile_headers(${name} REUSE_FROM vidorra_test_pch)
+    # Tests include their own .moc, so moc's compilation unit is empty: loading the header there
+    # would cost more than compiling it.
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp"
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    _vidorra_test_log(${name} log)
+    if(ARG_SPLIT)
+        # The functions no part names: a function added later is run here, never left out.
+        set(apart "${CMAKE_CURRENT_BINARY_DIR}/${name}_apart.txt")
+        file(WRITE "${apart}" "")
+        set_property(GLOBAL PROPERTY VIDORRA_APART_${name} "${apart}")
+        add_test(NAME ${name} COMMAND bash "${PROJECT_SOURCE_DIR}/cmake/RunOtherFunctions.sh" $<TARGET_FILE:${name}>
+            "${apart}" ${log})
+    else()
+        add_test(NAME ${name} COMMAND ${name} ${log})
+    endif()
+    set(entries ${name})
+    foreach(function IN LISTS ARG_GALLERY)
+        add_test(NAME ${name}_${function} COMMAND ${name} ${function})
+        list(APPEND entries ${name}_${function})
+    endforeach()
+    _vidorra_test_env(${name} ${ARG_DISPLAY} env)
     set(labels ${ARG_LABELS})
     if(ARG_DISPLAY)
         list(APPEND labels display)
-    else()
-        list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
     if(ARG_SOUND)
         list(APPEND labels sound)
@@ -165,13 +198,8 @@ function(vidorra_add_qtest name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
-    set(cost ${ARG_TIMEOUT})
-    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${VIDORRA_TEST_TIMEOUT_SCALE}")
-    math(EXPR function_timeout "${ARG_TIMEOUT} * 1000")
-    list(APPEND env "QTEST_FUNCTION_TIMEOUT=${function_timeout}"
-        "VIDORRA_TEST_TIMEOUT_SCALE=${VIDORRA_TEST_TIMEOUT_SCALE}")
-    set_tests_properties(${entries} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
-    set_tests_properties(${name} PROPERTIES COST ${cost})
+    _vidorra_test_limits("${entries}" ${ARG_TIMEOUT} "${env}")
+    set_tests_properties(${name} PROPERTIES COST ${ARG_TIMEOUT})
     set_tests_properties(${name} PROPERTIES LABELS "${labels}")
     set(gallery_labels ${labels} gallery)
     foreach(function IN LISTS ARG_GALLERY)
@@ -185,4 +213,45 @@ function(vidorra_add_qtest name)
     endif()
     # The entries of one program (its gallery functions) share its home: they take turns.
     set_tests_properties(${entries} PROPERTIES RESOURCE_LOCK "home_${name}")
+endfunction()
+
+# vidorra_add_qtest_part(<name> <part> FUNCTIONS <functions...> [TIMEOUT <s>] [RESOURCE_LOCK <locks...>]
+#                        [RESOURCE_GROUPS <groups>])
+# Some functions of a test program made with SPLIT, run as a ctest entry of their own,
+# <name>_<part>, with a home of its own, on a desktop of its own as the program's are, beside the
+# program's other entries: a long program then no longer holds one of ctest's lanes alone while the
+# other stands empty. The program's own entry runs every function that no part names. TIMEOUT is
+# the part's own limit (as vidorra_add_qtest's); RESOURCE_LOCK what it shares with other tests;
+# RESOURCE_GROUPS the desktops it takes when not the program's (e.g. "2,desktops:1" for both).
+function(vidorra_add_qtest_part name part)
+    cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_GROUPS" "FUNCTIONS;RESOURCE_LOCK" ${ARGN})
+    get_property(apart GLOBAL PROPERTY VIDORRA_APART_${name})
+    if(NOT apart OR NOT ARG_FUNCTIONS)
+        message(FATAL_ERROR "vidorra_add_qtest_part: ${name} is not made with SPLIT, or the part names no function")
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    set(entry ${name}_${part})
+    _vidorra_test_log(${entry} log)
+    add_test(NAME ${entry} COMMAND ${name} ${ARG_FUNCTIONS} ${log})
+    foreach(function IN LISTS ARG_FUNCTIONS)
+        file(APPEND "${apart}" "${function}\n")
+    endforeach()
+    get_test_property(${name} LABELS labels)
+    set(display FALSE)
+    if("display" IN_LIST labels)
+        set(display TRUE)
+    endif()
+    _vidorra_test_env(${entry} ${display} env)
+    _vidorra_test_limits(${entry} ${ARG_TIMEOUT} "${env}")
+    get_test_property(${name} RESOURCE_GROUPS groups)
+    if(ARG_RESOURCE_GROUPS)
+        set(groups "${ARG_RESOURCE_GROUPS}")
+    endif()
+    if(groups)
+        set_tests_properties(${entry} PROPERTIES RESOURCE_GROUPS "${groups}")
+    endif()
+    set_tests_properties(${entry} PROPERTIES COST ${ARG_TIMEOUT} LABELS "${labels}"
+        RESOURCE_LOCK "home_${entry};${ARG_RESOURCE_LOCK}")
 endfunction()
