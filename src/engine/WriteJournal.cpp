@@ -41,13 +41,13 @@ constexpr int64_t kIdentityPathAt = 48;
 constexpr uint32_t kClosed = 1; // the writer closed the file with everything it would hold
 constexpr uint32_t kFileKnown = 2; // the identity is the file's
 constexpr uint32_t kForItsFolder = 4; // the writer closed with its folder failing: the records wait for it
-// The proof: bytes the file holds at an offset, as its writer last wrote them there. An inode number
-// does not stay with a file on every file system (sshfs, GVFS and CIFS without server numbers give
-// one afresh after a remount, or once the kernel's cache drops it), its bytes do. The tail of the
-// newest chunk that added to the file, as long as such a chunk gives: compressed media, which no
-// other file holds at the same place. A later write over it (a header or a size fixed up) is
-// copied into it, so that it is always what the file holds there. Two slots, written in turn with
-// a number and a check, so that a kill in the middle of one leaves the other whole.
+// The proof: bytes the file holds at an offset, as its writer last wrote them there. An inode
+// number does not stay with a file on every file system (sshfs, GVFS and CIFS without server
+// numbers give one afresh after a remount, or once the kernel's cache drops it), its bytes do. The
+// tail of the newest chunk that added to the file, as long as such a chunk gives: compressed
+// media, which no other file holds at the same place. A later write over it (a header or a size
+// fixed up) is copied into it, so that it is always what the file holds there. Two slots, written
+// in turn with a number and a check, so that a kill in the middle of one leaves the other whole.
 constexpr size_t kProofBytes = 1024;
 struct ProofSlot {
     uint64_t number; // 0: no proof
@@ -60,9 +60,8 @@ struct ProofSlot {
 static_assert(sizeof(ProofSlot) == 1064, "the proof is written as it lies in memory");
 constexpr int64_t kProofAt = 48;
 constexpr int64_t kPathAt = kProofAt + 2 * int64_t(sizeof(ProofSlot));
-// A proof whose bytes the journal's own records do not cover in this many places proves nothing;
-// nor one of so few values (silence in a sound file, a run of padding) that another file may hold
-// them as well.
+// A proof shorter than this proves nothing, nor one of so few values (silence in a sound file, a
+// run of padding) that another file may hold them as well.
 constexpr size_t kProvingBytes = 256;
 constexpr size_t kProvingValues = 32;
 // Each record: its mark, the size of its bytes, its number (from 0 since the journal was last
@@ -456,25 +455,20 @@ enum class TargetLook { Its, NotIts, Silent };
 // What the file's bytes say of it, against the journal's proof.
 enum class Proof { Its, NotIts, None, Unread };
 
-// Compares the file open as fd with the journal's proof where the journal's own records do not
-// write: a kill may have left one of them half in the file, over the proof too.
+// Compares the file open as fd with the journal's proof. Where the journal's own records write,
+// the file may hold their bytes instead: a kill may have left one of them half in the file, over
+// the proof too (the records before it are in the proof already).
 Proof proofOf(int fd, const LeftJournal &journal)
 {
     const ProofSlot &proof = journal.proof;
-    if (proof.number == 0)
+    bool values[256] = {};
+    size_t distinct = 0;
+    for (size_t at = 0; at < proof.size; ++at) {
+        distinct += values[proof.bytes[at]] ? 0 : 1;
+        values[proof.bytes[at]] = true;
+    }
+    if (proof.number == 0 || proof.size < kProvingBytes || distinct < kProvingValues)
         return Proof::None;
-    std::vector<bool> written(proof.size, false);
-    const int in = ::open(journal.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return Proof::None;
-    walkRecords(in, journal, [&](const RecordHead &head, int64_t) {
-        const int64_t from = std::max(head.offset, proof.offset);
-        const int64_t to = std::min(head.offset + int64_t(head.size), proof.offset + int64_t(proof.size));
-        for (int64_t at = from; at < to; ++at)
-            written[size_t(at - proof.offset)] = true;
-        return 0;
-    });
-    ::close(in);
     std::vector<uint8_t> held(proof.size, 0);
     size_t got = 0;
     while (got < proof.size) {
@@ -487,21 +481,28 @@ Proof proofOf(int fd, const LeftJournal &journal)
             break; // the file ends before: what it lacks differs
         got += size_t(read);
     }
-    size_t compared = 0;
-    bool values[256] = {};
-    size_t distinct = 0;
-    bool differs = false;
-    for (size_t at = 0; at < proof.size; ++at) {
-        if (written[at])
-            continue;
-        ++compared;
-        distinct += values[proof.bytes[at]] ? 0 : 1;
-        values[proof.bytes[at]] = true;
-        differs = differs || at >= got || held[at] != proof.bytes[at];
-    }
-    if (compared < kProvingBytes || distinct < kProvingValues)
+    std::vector<bool> holds(proof.size, false);
+    for (size_t at = 0; at < got; ++at)
+        holds[at] = held[at] == proof.bytes[at];
+    const int in = ::open(journal.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
         return Proof::None;
-    return differs ? Proof::NotIts : Proof::Its;
+    std::vector<uint8_t> written;
+    walkRecords(in, journal, [&](const RecordHead &head, int64_t bytesAt) {
+        const int64_t from = std::max(head.offset, proof.offset);
+        const int64_t to = std::min({ head.offset + int64_t(head.size), proof.offset + int64_t(got) });
+        if (from >= to)
+            return 0;
+        written.resize(size_t(to - from));
+        if (!readAll(in, written.data(), written.size(), bytesAt + (from - head.offset)))
+            return EIO;
+        for (int64_t at = from; at < to; ++at)
+            holds[size_t(at - proof.offset)]
+                = holds[size_t(at - proof.offset)] || held[size_t(at - proof.offset)] == written[size_t(at - from)];
+        return 0;
+    });
+    ::close(in);
+    return std::find(holds.begin(), holds.end(), false) == holds.end() ? Proof::Its : Proof::NotIts;
 }
 
 // Whether the folder of the journal's missing file is not the one the file was in: on another
@@ -666,9 +667,9 @@ WriteJournal::Replay WriteJournal::replayInto(const std::string &target, int64_t
             continue;
         }
         if (records > 0) {
-            engineLog("recorder: wrote into \"%s\" the %lld chunks %s kept for it", target.c_str(),
-                static_cast<long long>(records),
-                journal.aside ? "an earlier run had set aside, now that its file is back," : "the last run had");
+            engineLog("recorder: wrote into \"%s\" the %lld chunks %s", target.c_str(), static_cast<long long>(records),
+                journal.aside ? "an earlier run had kept for it, set aside until its file came back"
+                              : "the last run had kept for it");
             written = true;
         }
         ::unlink(journal.path.c_str());
