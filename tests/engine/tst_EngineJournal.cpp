@@ -107,6 +107,28 @@ bool journalWithRecords(const QString &dataFolder, const QString &path, const QS
         && QFileInfo(dataFolder + "/PendingWrites/" + journalsIn(dataFolder, ".journal").first()).size() > 4096;
 }
 
+// A share on a slow network (the mirror) in a folder of the test's own, whose writes lag far
+// behind a recording's.
+struct SlowShare {
+    static constexpr qint64 kBytesPerSecond = 8 * 1024;
+    QTemporaryDir shares;
+    const QString source = shares.filePath("source");
+    const QString mountPoint = shares.filePath("share");
+    testsupport::MirroredShare share;
+};
+
+// The MP4 recording at path, its journal written in, is made whole and plays as long as noted
+// (microseconds), short of what a kill takes: the second the muxer holds, and what waited less
+// than a second for the journal.
+void madeWholeAsNoted(const QString &path, int64_t noted)
+{
+    int64_t duration = 0;
+    QCOMPARE(nxc_recorder_recover_file(path.toUtf8().constData(), "mp4", &duration), NXC_LEFT_MADE_WHOLE);
+    const Inspection file = inspect(path);
+    qInfo("%.2f s in the file made whole, %.2f s noted", file.played, noted / 1e6);
+    QVERIFY2(file.played >= noted / 1e6 - 2.5, qPrintable(QString::number(file.played)));
+}
+
 } // namespace
 
 class tst_EngineJournal : public QObject {
@@ -435,11 +457,7 @@ void tst_EngineJournal::keptWritesWaitForTheirShare()
     QCOMPARE(journalsIn(data.path(), ".journal"), QStringList());
     QCOMPARE(journalsIn(data.path(), ".kept"), QStringList());
     QVERIFY(QFileInfo(path).size() > left);
-    int64_t duration = 0;
-    QCOMPARE(nxc_recorder_recover_file(path.toUtf8().constData(), "mp4", &duration), NXC_LEFT_MADE_WHOLE);
-    const Inspection file = inspect(path);
-    qInfo("%.2f s in the file made whole, %.2f s noted", file.played, noted / 1e6);
-    QVERIFY2(file.played >= noted / 1e6 - 2.5, qPrintable(QString::number(file.played)));
+    madeWholeAsNoted(path, noted);
 }
 
 // A killed recording left a journal for its file, which the user moved away before the next start:
@@ -467,11 +485,7 @@ void tst_EngineJournal::keptAsideGoesBackWhenItsFileReturns()
     QCOMPARE(journalsIn(data.path(), ".kept"), QStringList());
     QCOMPARE(journalsIn(data.path(), ".journal"), QStringList());
     QVERIFY(QFileInfo(path).size() > QFileInfo(away).size());
-    int64_t duration = 0;
-    QCOMPARE(nxc_recorder_recover_file(path.toUtf8().constData(), "mp4", &duration), NXC_LEFT_MADE_WHOLE);
-    const Inspection file = inspect(path);
-    qInfo("%.2f s in the file made whole, %.2f s noted", file.played, noted / 1e6);
-    QVERIFY2(file.played >= noted / 1e6 - 2.5, qPrintable(QString::number(file.played)));
+    madeWholeAsNoted(path, noted);
 }
 
 // The recording's folder is a share that takes 8 KB a second, and the local disk of its journal has
@@ -481,25 +495,22 @@ void tst_EngineJournal::keptAsideGoesBackWhenItsFileReturns()
 // the local disk refused more.
 void tst_EngineJournal::failedFolderKeepsWhatTheRefusedJournalHolds()
 {
-    QTemporaryDir shares;
-    const QString source = shares.filePath("source");
-    const QString mountPoint = shares.filePath("share");
-    testsupport::MirroredShare share;
+    SlowShare slow;
     QString why;
-    if (!share.mount(source, mountPoint, 8 * 1024, &why))
+    if (!slow.share.mount(slow.source, slow.mountPoint, SlowShare::kBytesPerSecond, &why))
         QSKIP(qPrintable(why));
     QTemporaryDir dataParent;
     const QString data = dataParent.filePath("data");
     testsupport::SmallDisk small(data, 1 << 20, 96 << 10);
     if (!small.mounted())
         QSKIP("a small disk of the test's own needs root");
-    const QString path = mountPoint + "/refused.mkv";
+    const QString path = slow.mountPoint + "/refused.mkv";
     int64_t refusedAt = 0;
     {
         RecordingChild child(data, { path, "mkv", "0x1C", "0x15002", "320", "240", "10" });
         QVERIFY2(child.readUntil([&] { return child.journalRefused; }), "the recording child stopped");
         refusedAt = child.recorded;
-        ::kill(share.daemon(), SIGKILL);
+        ::kill(slow.share.daemon(), SIGKILL);
         QVERIFY(child.process().waitForFinished(30000 * slowness()));
     }
     const QStringList journals = journalsIn(data, ".journal");
@@ -507,8 +518,8 @@ void tst_EngineJournal::failedFolderKeepsWhatTheRefusedJournalHolds()
     const qint64 journalBytes = QFileInfo(data + "/PendingWrites/" + journals.first()).size();
     QVERIFY2(journalBytes > 64 * 1024, qPrintable(QString::number(journalBytes)));
 
-    QProcess::execute("fusermount3", { "-u", "-z", mountPoint });
-    QVERIFY(share.mount(source, mountPoint, 0, &why));
+    QProcess::execute("fusermount3", { "-u", "-z", slow.mountPoint });
+    QVERIFY(slow.share.mount(slow.source, slow.mountPoint, 0, &why));
     nxc_engine_set_data_dir(data.toUtf8().constData());
     const double before = inspect(path).played;
     int64_t noted = 0;
