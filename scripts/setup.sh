@@ -42,6 +42,8 @@ PACKAGES=(
   xclip
   # a mirrored folder that throttles or stalls as a slow or vanished share does (tests/common/stallfs.c)
   libfuse3-dev fuse3
+  # a share that numbers its files afresh at each mount, served by the local sftp-server (tests/common/SftpShare.h)
+  sshfs openssh-sftp-server
   # the recording bench loads every processor while it measures the pacing of the pictures
   stress
 )

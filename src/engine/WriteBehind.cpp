@@ -343,11 +343,14 @@ int WriteBehind::close()
         if (m_recorded)
             m_journal->noteRecorded(m_recorded());
         const auto state = m_state.lock();
-        m_keptForItsFolder = keepsForItsFolder(*state) && m_journal->holdsRecords();
+        // Whatever else failed, the records go only once the file holds them: those a journal the
+        // local disk refused later took before stay for the folder's return too.
+        m_keptForItsFolder = state->error != 0 && !isFullDisk(state->error) && m_journal->holdsRecords();
         if (m_keptForItsFolder) {
             m_journal->keepForItsFolder();
-            engineLog("recorder: what the folder of \"%s\" did not take (%s) waits in its journal for its return",
-                m_path.c_str(), std::strerror(state->error));
+            engineLog("recorder: what the folder of \"%s\" did not take (%s) waits in its journal for its return%s",
+                m_path.c_str(), std::strerror(state->error),
+                state->journalRefused ? ", short of what the local disk refused" : "");
         } else {
             m_journal->close();
         }
@@ -398,6 +401,7 @@ void WriteBehind::run()
     auto lastEnd = std::chrono::steady_clock::now();
     for (;;) {
         Chunk chunk; // the front chunk's copy while it is written: its bytes are shared
+        WriteJournal *journal = nullptr; // kept until close once made
         bool write;
         bool keep;
         {
@@ -409,6 +413,7 @@ void WriteBehind::run()
             if (state->chunks.empty())
                 break;
             chunk = state->chunks.front();
+            journal = m_journal.get();
             // After a failure nothing more is written: the file keeps what it had then, and what a
             // failed folder did not take waits in the journal for its return.
             write = !chunk.wholeEnd && state->error == 0;
@@ -450,8 +455,13 @@ void WriteBehind::run()
         // Timed from the end of the write before when the chunk waited since: what the folder
         // costs between writes counts too.
         const auto began = std::max(chunk.handedAt, lastEnd);
+        const std::vector<uint8_t> &bytes = chunk.bytes ? *chunk.bytes : kept;
         if (!error)
-            error = writeOut(fd, chunk.bytes ? *chunk.bytes : kept, chunk.offset);
+            error = writeOut(fd, bytes, chunk.offset);
+        // Noted while the chunk is still the front one: a kill before leaves it among the
+        // journal's records, which a replay's look at the proof passes over.
+        if (!error && journal)
+            journal->noteTaken(chunk.offset, bytes.data(), bytes.size());
         lastEnd = std::chrono::steady_clock::now();
         const double seconds = std::chrono::duration<double>(lastEnd - began).count();
         bool firstFailure = false;

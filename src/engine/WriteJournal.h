@@ -10,13 +10,16 @@
 // records are one unbroken run, from a chunk that had not fully reached the file when the run
 // began on: the writer empties the journal only once the file has taken every record in it.
 //
-// The journal goes into the very file it was made for, never another: its header holds that
-// file's identity (its inode, and its birth time where the file system keeps one), and a replay
-// opens the path without making a file and without following a link, and writes only into the
-// file it finds there with that identity. One whose file is gone, moved or replaced is set aside
-// (".kept"), never replayed nor removed. Its header also holds how long the recording had run by
-// the newest picture or sound taken in, noted often, and whether its writer closed the file with
-// everything in it: the next start tells from these what a kill took from the recording's end.
+// The journal goes into the very file it was made for, never another: its header holds a proof of
+// that file (bytes it holds, as its writer last wrote them there) and its identity (its inode, and
+// its birth time where the file system keeps one), and a replay opens the path without making a
+// file and without following a link, and writes only into the file it finds there with those
+// bytes; by the identity only where the journal has no proof. A file missing while its folder is
+// on another device than the file was (a share not mounted, its mount point left) waits for it.
+// One whose file is gone, moved or replaced is set aside (".kept"), never removed, and looked at
+// again by each later replay: it goes into its file once that is back. Its header also holds how long the recording had
+// run by the newest picture or sound taken in, noted often, and whether its writer closed the file with everything in
+// it: the next start tells from these what a kill took from the recording's end.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +58,9 @@ public:
     void noteRecorded(int64_t microseconds);
     // The file the journal is for, as its writer made or opened it: a replay writes into no other.
     void noteFile(const struct stat &file, int64_t bornNs);
+    // The file took size bytes at offset: the proof of it follows what it holds. Called for every
+    // write, in the order they reached the file, from one thread.
+    void noteTaken(int64_t offset, const uint8_t *bytes, size_t size);
     // Its file is closed and holds everything handed to it, or all it ever will (a full disk cut
     // it short): the records go, and the journal stays as a note that no kill took the end, until
     // removeClosed.
@@ -66,14 +72,15 @@ public:
 
     // What replayInto found.
     enum Replay {
+        StillAside = -3, // those set aside before stay so: their file is not back
         Aside = -2, // the file is gone, moved or replaced (or a link): the journals are set aside
         Failed = -1, // its folder does not answer or refused the writes: they stay, for a later start
         Nothing = 0, // no record
         Written = 1,
     };
-    // Writes every journal that an ended process left for the file at target into it, in the
-    // order they were made, and removes them. recorded (when not null) receives the length the
-    // recording had reached by its last note (microseconds), 0 when its writer closed the file
+    // Writes every journal that an ended process left for the file at target into it, those set
+    // aside before whose file is back too, in the order they were made, and removes them. recorded (when not null)
+    // receives the length the recording had reached by its last note (microseconds), 0 when its writer closed the file
     // with everything it would hold, -1 when no journal is left for it.
     static Replay replayInto(const std::string &target, int64_t *recorded);
     // Sets aside every journal an ended process left for target (the caller found its file is not
@@ -100,6 +107,13 @@ private:
     int64_t m_end;
     uint64_t m_records = 0; // numbers the records since the journal was last empty
     int64_t m_recorded = -1;
+    // What the file holds at m_proofAt, as noted (-1: nothing yet), how far it reaches, and the
+    // number of the last proof noted: noteTaken's alone.
+    int64_t m_proofAt = -1;
+    std::vector<uint8_t> m_proofBytes;
+    int64_t m_takenEnd = 0;
+    uint64_t m_proofNumber = 0;
+    bool m_proofRefused = false;
 };
 
 } // namespace nxc

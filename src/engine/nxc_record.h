@@ -215,18 +215,23 @@ int nxc_recorder_write_memory_alone(int silent_ms, int64_t *lost_bytes);
  * before its disk took it kept in journals, and removes them; call it before
  * nxc_recorder_recover_file, and only for a recording whose process has ended. A journal goes only
  * into the file it was made for: a regular file already there (none is made), not through a link,
- * with the inode (and birth time, where its file system keeps one) its writer found. recorded_us
+ * holding the bytes its writer last wrote where the journal's proof says (or, for a journal without
+ * one, with the inode and birth time its writer found). recorded_us
  * (when not null) receives how long the recording had run by the newest picture or sound taken in,
  * as last noted (a tenth of a second or two before the end), so that the caller can tell what an
  * end by a kill took; 0 when its writer closed the file with all it would hold (a stop, a full
  * disk: no kill took anything), -1 when no journal says (the local disk refused it). 1 when
- * something was written, 0 when nothing was kept, NXC_KEPT_WAITS when its folder is not there or
- * does not answer, or the writes failed (the journal stays for a later call; the file must not be
+ * something was written, 0 when nothing was kept, NXC_KEPT_WAITS when its folder is not there, not
+ * the one the file was in (on another device: a share not mounted, its mount point left), or does
+ * not answer, or the writes failed (the journal stays for a later call; the file must not be
  * rewritten meanwhile), NXC_KEPT_ASIDE when the file is gone, moved, replaced or a link: the
- * journals are set aside in the data folder's "PendingWrites/" (named "*.kept"), never replayed
- * nor removed. Blocking: on a folder that does not answer, for as long as it is silent. */
+ * journals are set aside in the data folder's "PendingWrites/" (named "*.kept"), never removed.
+ * Journals set aside are looked at again by every call: one whose file is back (its bytes prove
+ * it) is written in as the others are; NXC_KEPT_STILL_ASIDE when some stay aside and nothing else
+ * was found. Blocking: on a folder that does not answer, for as long as it is silent. */
 #define NXC_KEPT_WAITS (-1)
 #define NXC_KEPT_ASIDE (-2)
+#define NXC_KEPT_STILL_ASIDE (-3)
 int nxc_recorder_replay_kept_writes(const char *path, int64_t *recorded_us);
 /* Sets aside (as nxc_recorder_replay_kept_writes does) what an ended process kept for the file at
  * path, for a caller that found the file is not the recording's: how many journals. */

@@ -374,7 +374,7 @@ struct ListedRecordings {
 };
 
 // What the last run kept for the recording is not written into the file at its path, which is not
-// the recording's (a link, gone, moved, replaced): it is set aside, and the user told.
+// the recording's (a link, gone, moved, replaced): it is set aside, and the user told, once.
 void setKeptAside(ListedRecordings &listed, const Named &recording)
 {
     const QByteArray local = recording.path.toUtf8();
@@ -385,7 +385,9 @@ void setKeptAside(ListedRecordings &listed, const Named &recording)
 }
 
 // Writes into the recording's file what the last run kept for it on the local disk. False when
-// its folder did not take it: the file is then left as it is, for the next start.
+// its folder did not take it, or the file there is not the recording's: the file is then left as
+// it is, and the recording stays named for the next start, which looks again (a share mounted
+// again, a file moved back). The user is told once that its end is set aside, not at every start.
 bool replayKeptWrites(ListedRecordings &listed, const Named &recording, int64_t *recorded)
 {
     const QByteArray local = recording.path.toUtf8();
@@ -394,6 +396,10 @@ bool replayKeptWrites(ListedRecordings &listed, const Named &recording, int64_t 
         writeLog("[UI] Wrote into %s what the last run had kept for it while its disk was slow", local.constData());
     if (replayed == NXC_KEPT_ASIDE)
         setKeptAside(listed, recording);
+    if (replayed == NXC_KEPT_ASIDE || replayed == NXC_KEPT_STILL_ASIDE) {
+        listed.leftForNextStart.insert(recording.path);
+        return false;
+    }
     if (replayed != NXC_KEPT_WAITS)
         return true;
     writeLog("[UI] What the last run kept for %s could not be written into it; it stays as it is until the next start",

@@ -9,6 +9,7 @@
 #include "common/ClockReadings.h"
 #include "common/DesktopDriver.h"
 #include "common/MirroredShare.h"
+#include "common/SftpShare.h"
 #include "common/TestSupport.h"
 
 #include "app/base/AppPaths.h"
@@ -139,18 +140,39 @@ QString startRecordingInto(
     return came ? file : QString();
 }
 
+// Records the noisy screen into folder as a user does, for ms, then gives the running program to
+// then, with the time since its file was first seen: the file in *file.
+void recordNoiseThen(
+    const QString &folder, int ms, QString *file, const std::function<void(Program &, qint64 recordedMs)> &then)
+{
+    NoiseWindow noise;
+    Program program;
+    QElapsedTimer sinceSeen;
+    QString problem;
+    *file = startRecordingInto(program, false, folder, &sinceSeen, &problem);
+    QVERIFY2(!file->isEmpty(), qPrintable(problem));
+    QTest::qWait(ms);
+    then(program, sinceSeen.elapsed());
+}
+
 // Records the noisy screen into folder as a user does, and kills the program (SIGKILL) 5 s into
 // the recording: its file in *file.
 void recordAndKill(const QString &folder, QString *file)
 {
-    NoiseWindow noise;
-    Program program;
-    QString problem;
-    *file = startRecordingInto(program, false, folder, nullptr, &problem);
-    QVERIFY2(!file->isEmpty(), qPrintable(problem));
-    QTest::qWait(5000);
-    ::kill(pid_t(program.process().processId()), SIGKILL);
-    QVERIFY(program.process().waitForFinished(10000));
+    recordNoiseThen(folder, 5000, file, [](Program &program, qint64) {
+        ::kill(pid_t(program.process().processId()), SIGKILL);
+        QVERIFY(program.process().waitForFinished(10000));
+    });
+}
+
+// Fresh settings, the log on, that record the screen in MP4 into folder and keep the library shut
+// at the stop.
+bool recordMp4Into(const QString &folder)
+{
+    return freshSettingsWithLog([&](QProjectSetting &settings) {
+        settings.general.bOpenHistory = false;
+        settings.outputPath.strVideoOPath = folder;
+    }) && chosenformat::choose(false, QStringLiteral("MP4"));
 }
 
 // The mirror's daemon is gone: its mount goes too, so that it can be mounted again.
@@ -173,6 +195,8 @@ private slots:
     void failedFolderKeepsTheRecordingForItsReturn();
     void endNotPutBackIsToldAndKeptAside_data();
     void endNotPutBackIsToldAndKeptAside();
+    void shareNotMountedWaitsForItsReturn_data();
+    void shareNotMountedWaitsForItsReturn();
     void silentFolderHoldsNeitherTheLibraryNorItsEntries();
 };
 
@@ -317,11 +341,7 @@ void tst_ProgramReplay::failedFolderKeepsTheRecordingForItsReturn()
         QSKIP(qPrintable(why));
     const QString folder = mountPoint + QStringLiteral("/recordings");
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(freshSettingsWithLog([&](QProjectSetting &settings) {
-        settings.general.bOpenHistory = false;
-        settings.outputPath.strVideoOPath = folder;
-    }));
-    QVERIFY(chosenformat::choose(false, QStringLiteral("MP4")));
+    QVERIFY(recordMp4Into(folder));
     const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
     QString file;
     qint64 ranMs = 0;
@@ -374,8 +394,8 @@ void tst_ProgramReplay::endNotPutBackIsToldAndKeptAside_data()
 // A killed run left a recording on a slow share with its end waiting on the local disk. Before the
 // next start the user deletes the file, moves it away, or puts a link to a file of their own in its
 // place. The next start makes no file, writes nothing through the link, tells the user which
-// recording's end could not be put back and keeps that end aside, not removed; the recording is no
-// longer pending.
+// recording's end could not be put back and keeps that end aside, not removed; a recording whose
+// file is gone stays pending, for a later start to put its end back should the file come back.
 void tst_ProgramReplay::endNotPutBackIsToldAndKeptAside()
 {
     QFETCH(QString, change);
@@ -391,11 +411,7 @@ void tst_ProgramReplay::endNotPutBackIsToldAndKeptAside()
         QSKIP(qPrintable(why));
     const QString folder = mountPoint + QStringLiteral("/recordings");
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(freshSettingsWithLog([&](QProjectSetting &settings) {
-        settings.general.bOpenHistory = false;
-        settings.outputPath.strVideoOPath = folder;
-    }));
-    QVERIFY(chosenformat::choose(false, QStringLiteral("MP4")));
+    QVERIFY(recordMp4Into(folder));
     const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
     QString file;
     recordAndKill(folder, &file);
@@ -427,7 +443,8 @@ void tst_ProgramReplay::endNotPutBackIsToldAndKeptAside()
     }
     QCOMPARE(journals(QStringLiteral(".journal")), QStringList());
     QCOMPARE(journals(QStringLiteral(".kept")).size(), 1);
-    QCOMPARE(pendingEntries(), QStringLiteral("0"));
+    // A file gone or moved may come back: the recording stays named for the starts that look again.
+    QCOMPARE(pendingEntries(), change == QLatin1String("link") ? QStringLiteral("0") : QStringLiteral("1"));
     QCOMPARE(libraryEntriesFor(file), QStringLiteral("0"));
     QCOMPARE(testsupport::readFile(usersOwn), ownBytes);
     if (change == QLatin1String("link"))
@@ -436,6 +453,126 @@ void tst_ProgramReplay::endNotPutBackIsToldAndKeptAside()
         QVERIFY(!QFileInfo::exists(file));
     if (change != QLatin1String("deleted"))
         QCOMPARE(testsupport::readFile(movedTo), moved);
+    if (change != QLatin1String("moved"))
+        return;
+
+    // A start while the file is still away tells nothing again; once the user moves it back, the
+    // next start puts its end back and lists it whole.
+    const auto toldAside = [] {
+        return QString::fromUtf8(testsupport::readFile(programLogFile())).count(QLatin1String("could not be put back"));
+    };
+    QCOMPARE(toldAside(), 1);
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
+        QTRY_VERIFY2_WITH_TIMEOUT(QString::fromUtf8(testsupport::readFile(programLogFile()))
+                                      .contains(QLatin1String("is gone (deleted or moved)")),
+            qPrintable(programLogTail()), 30000);
+        QVERIFY(program.end());
+    }
+    QCOMPARE(toldAside(), 1);
+    QCOMPARE(journals(QStringLiteral(".kept")).size(), 1);
+    QVERIFY(QFile::rename(movedTo, file));
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
+        QTRY_VERIFY2_WITH_TIMEOUT(libraryEntriesFor(file) == QLatin1String("1"), qPrintable(programLogTail(30)), 60000);
+        QVERIFY(program.end());
+    }
+    QCOMPARE(journals(QStringLiteral(".kept")), QStringList());
+    QCOMPARE(pendingEntries(), QStringLiteral("0"));
+    QVERIFY2(decodeProblem(file, 2.0).isEmpty(), qPrintable(decodeProblem(file, 0)));
+}
+
+void tst_ProgramReplay::shareNotMountedWaitsForItsReturn_data()
+{
+    QTest::addColumn<bool>("sftp");
+    QTest::newRow("the mirror") << false;
+    QTest::newRow("the mirror over sshfs") << true;
+}
+
+// The output folder is the root of a share that takes 64 KB a second (the mirror, or the mirror of
+// an sshfs mount, which numbers its files afresh at each mount). A noisy screen is recorded into
+// it in MP4 for 3 s, stopped, and the program killed (SIGKILL) 3 s after the stop, its end waiting
+// on the local disk. The next start finds the share not mounted, its mount point left as an empty
+// folder: it tells that the recording waits for its folder, sets nothing aside and makes nothing
+// in the mount point. Once the share is mounted again, the next start puts the end back and lists
+// the recording whole, as long as it was recorded.
+void tst_ProgramReplay::shareNotMountedWaitsForItsReturn()
+{
+    QFETCH(bool, sftp);
+    FreshStart fresh;
+    QVERIFY(fresh.ready());
+    forgetLeftWork();
+    QTemporaryDir shares;
+    const QString source = shares.filePath(QStringLiteral("source"));
+    const QString served = shares.filePath(QStringLiteral("served"));
+    const QString mountPoint = shares.filePath(QStringLiteral("share"));
+    testsupport::SftpShare sftpShare;
+    testsupport::MirroredShare share;
+    QString why;
+    const auto mount = [&](qint64 rate) {
+        if (sftp && !sftpShare.mount(source, served, &why))
+            return false;
+        return share.mount(sftp ? served : source, mountPoint, rate, &why);
+    };
+    if (!mount(kSlowShareBytesPerSecond))
+        QSKIP(qPrintable(why));
+    QVERIFY(recordMp4Into(mountPoint));
+    const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
+    QString file;
+    qint64 recordedMs = 0;
+    recordNoiseThen(mountPoint, 3000, &file, [&](Program &program, qint64 ranMs) {
+        QVERIFY(desktop::xdotool({ "key", "F7" }));
+        recordedMs = ranMs;
+        QTest::qWait(3000);
+        ::kill(pid_t(program.process().processId()), SIGKILL);
+        QVERIFY(program.process().waitForFinished(10000));
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(journals(QStringLiteral(".journal")).size(), 1);
+    QCOMPARE(pendingEntriesFor(file), QStringLiteral("1"));
+    share.unmount();
+    sftpShare.unmount();
+    QVERIFY(QDir(mountPoint).exists() && QDir(mountPoint).isEmpty());
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
+        QTRY_VERIFY2_WITH_TIMEOUT(toldUser().contains(QLatin1String("wait for their folder")),
+            qPrintable(programLogTail()), testsupport::kDesktopAnswerMs);
+        QVERIFY2(toldUser().contains(file), qPrintable(toldUser()));
+        QVERIFY2(!toldUser().contains(QLatin1String("could not be put back")), qPrintable(toldUser()));
+        QVERIFY(program.end());
+    }
+    QCOMPARE(journals(QStringLiteral(".kept")), QStringList());
+    QCOMPARE(journals(QStringLiteral(".journal")).size(), 1);
+    QCOMPARE(pendingEntriesFor(file), QStringLiteral("1"));
+    QCOMPARE(libraryEntriesFor(file), QStringLiteral("0"));
+    QCOMPARE(QDir(mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+
+    QVERIFY2(mount(0), qPrintable(why));
+    // A file manager looks at another file first: sshfs numbers the recording after it.
+    QVERIFY(testsupport::writeFile(source + QStringLiteral("/other.txt"), "another file"));
+    QVERIFY(QFileInfo(mountPoint + QStringLiteral("/other.txt")).isFile());
+    {
+        Program program;
+        QVERIFY(program.process().waitForStarted());
+        QVERIFY2(!waitForWindowSized(kMainWindow).isEmpty(), "no 900 x 284 main window at the next start");
+        QTRY_COMPARE_WITH_TIMEOUT(libraryEntriesFor(file), QStringLiteral("1"), 60000);
+        QVERIFY(program.end());
+    }
+    QCOMPARE(pendingEntriesFor(file), QStringLiteral("0"));
+    QCOMPARE(journals(QStringLiteral(".journal")), QStringList());
+    QCOMPARE(journals(QStringLiteral(".kept")), QStringList());
+    const double kept = testsupport::packetLength(file);
+    const QString figures = QStringLiteral("%1 s in the file of %2 s recorded").arg(kept).arg(recordedMs / 1000.0);
+    qInfo("%s", qPrintable(figures));
+    QVERIFY2(kept >= recordedMs / 1000.0 - 1.0, qPrintable(figures + QLatin1Char(' ') + programLogTail()));
+    QVERIFY2(decodeProblem(file, recordedMs / 1000.0 - 1.0).isEmpty(), qPrintable(decodeProblem(file, 0)));
 }
 
 // A killed run left a recording on a share whose journal waits on the local disk, and the share's
@@ -457,11 +594,7 @@ void tst_ProgramReplay::silentFolderHoldsNeitherTheLibraryNorItsEntries()
         QSKIP(qPrintable(why));
     const QString folder = mountPoint + QStringLiteral("/recordings");
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(freshSettingsWithLog([&](QProjectSetting &settings) {
-        settings.general.bOpenHistory = false;
-        settings.outputPath.strVideoOPath = folder;
-    }));
-    QVERIFY(chosenformat::choose(false, QStringLiteral("MP4")));
+    QVERIFY(recordMp4Into(folder));
     const auto cleanUp = qScopeGuard([] { chosenformat::forget(); });
     QString left;
     recordAndKill(folder, &left);

@@ -17,6 +17,16 @@
 
 namespace testsupport {
 
+// Whether a FUSE file system (the mirror, sshfs) is mounted at mountPoint.
+inline bool isFuseMountedAt(const QString &mountPoint)
+{
+    QFile mounts(QStringLiteral("/proc/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray wanted = " " + QDir(mountPoint).canonicalPath().toUtf8() + " fuse";
+    return mounts.readAll().contains(wanted);
+}
+
 class MirroredShare {
 public:
     ~MirroredShare() { unmount(); }
@@ -80,14 +90,7 @@ public:
     // The daemon's process, for a test that stops it.
     pid_t daemon() const { return m_daemon ? pid_t(m_daemon->processId()) : 0; }
 
-    bool isMounted() const
-    {
-        QFile mounts(QStringLiteral("/proc/mounts"));
-        if (!mounts.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray wanted = " " + QDir(m_mountPoint).canonicalPath().toUtf8() + " fuse";
-        return mounts.readAll().contains(wanted);
-    }
+    bool isMounted() const { return isFuseMountedAt(m_mountPoint); }
 
 private:
     std::unique_ptr<QProcess> m_daemon;

@@ -4,6 +4,8 @@
 // then; and never written anywhere but into the very file it was made for.
 #include "EngineTestSupport.h"
 #include "common/MirroredShare.h"
+#include "common/SftpShare.h"
+#include "common/SmallDisk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +16,8 @@
 #include <QtTest>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 using namespace enginetest;
 
@@ -51,6 +55,8 @@ public:
                     m_sinceRecorded.start();
                 } else if (words.first() == "pending") {
                     kept = words.value(2).toLongLong();
+                } else if (words.first() == "waits") {
+                    journalRefused = words.value(3).toInt() != 0;
                 }
             }
         }
@@ -68,6 +74,7 @@ public:
 
     int64_t recorded = 0; // by its last report
     int64_t kept = 0; // bytes on the local disk by its last report of what waits
+    bool journalRefused = false; // the local disk refused the journal, by its last report
 
 private:
     QProcess m_child;
@@ -80,21 +87,46 @@ QStringList journalsIn(const QString &dataFolder, const QString &suffix)
     return QDir(dataFolder + "/PendingWrites").entryList({ "*" + suffix }, QDir::Files);
 }
 
-// A recording's journal held from the moment its file holds its header: the writes wait, and the process is
-// killed 3 s in, as a share that stops answering leaves it. The journal then holds records.
-bool journalWithRecords(const QString &dataFolder, const QString &path, const QString &hold)
+// A recording's journal held from the moment its file holds its header (or heldFrom bytes): the writes wait, and
+// the process is killed 3 s later, as a share that stops answering leaves it. The journal then holds records.
+bool journalWithRecords(const QString &dataFolder, const QString &path, const QString &hold, qint64 heldFrom = 1)
 {
     RecordingChild child(dataFolder, { path, "mp4", "0x1C", "0x15002", "320", "240", "60" }, hold);
+    int64_t heldAt = -1;
     const bool ran = child.readUntil([&] {
         // Once the file is made: a hold before would keep it from being made at all.
-        if (QFileInfo(path).size() > 0 && !QFile::exists(hold))
+        if (heldAt < 0 && QFileInfo(path).size() >= heldFrom) {
             QFile(hold).open(QIODevice::WriteOnly);
-        return child.recorded >= 3000000;
+            heldAt = child.recorded;
+        }
+        return heldAt >= 0 && child.recorded >= heldAt + 3000000;
     });
     child.kill();
     QFile::remove(hold);
     return ran && QFileInfo(path).isFile() && journalsIn(dataFolder, ".journal").size() == 1
         && QFileInfo(dataFolder + "/PendingWrites/" + journalsIn(dataFolder, ".journal").first()).size() > 4096;
+}
+
+// A share on a slow network (the mirror) in a folder of the test's own, whose writes lag far
+// behind a recording's.
+struct SlowShare {
+    static constexpr qint64 kBytesPerSecond = 8 * 1024;
+    QTemporaryDir shares;
+    const QString source = shares.filePath("source");
+    const QString mountPoint = shares.filePath("share");
+    testsupport::MirroredShare share;
+};
+
+// The MP4 recording at path, its journal written in, is made whole and plays as long as noted
+// (microseconds), short of what a kill takes: the second the muxer holds, and what waited less
+// than a second for the journal.
+void madeWholeAsNoted(const QString &path, int64_t noted)
+{
+    int64_t duration = 0;
+    QCOMPARE(nxc_recorder_recover_file(path.toUtf8().constData(), "mp4", &duration), NXC_LEFT_MADE_WHOLE);
+    const Inspection file = inspect(path);
+    qInfo("%.2f s in the file made whole, %.2f s noted", file.played, noted / 1e6);
+    QVERIFY2(file.played >= noted / 1e6 - 2.5, qPrintable(QString::number(file.played)));
 }
 
 } // namespace
@@ -110,6 +142,10 @@ private slots:
     void failedFolderKeepsWhatItDidNotTake();
     void keptWritesGoOnlyIntoTheirFile_data();
     void keptWritesGoOnlyIntoTheirFile();
+    void keptWritesWaitForTheirShare_data();
+    void keptWritesWaitForTheirShare();
+    void keptAsideGoesBackWhenItsFileReturns();
+    void failedFolderKeepsWhatTheRefusedJournalHolds();
 
 private:
     QTemporaryDir m_dir;
@@ -283,15 +319,19 @@ void tst_EngineJournal::keptWritesGoOnlyIntoTheirFile_data()
     QTest::newRow("moved") << "moved" << NXC_KEPT_ASIDE;
     QTest::newRow("a link in its place") << "link" << NXC_KEPT_ASIDE;
     QTest::newRow("another file in its place") << "replaced" << NXC_KEPT_ASIDE;
+    QTest::newRow("other bytes in the same file") << "rewritten" << NXC_KEPT_ASIDE;
+    QTest::newRow("its bytes under another inode") << "renumbered" << 1;
     QTest::newRow("its folder gone") << "folder gone" << NXC_KEPT_WAITS;
     QTest::newRow("as it was") << "none" << 1;
 }
 
 // A killed recording left a journal for its file. Before the next start the file is deleted, moved
-// away, or another file or a link to another file takes its place, or its whole folder is gone (a
-// share not mounted again). The journal is written into no file but the recording's: none is made,
-// none is written through the link or over the other file, and the journal is set aside (".kept"),
-// not removed, or stays as it is for the folder's return.
+// away, or another file or a link to another file takes its place, or another's bytes are written
+// over it, or its whole folder is gone (a share not mounted again), or it is copied to another
+// inode. The journal is written into no file but the recording's, known by its bytes: none is
+// made, none is written through the link or over the other file, and the journal is set aside
+// (".kept"), not removed, or stays as it is for the folder's return; the recording's bytes under
+// another inode take it.
 void tst_EngineJournal::keptWritesGoOnlyIntoTheirFile()
 {
     QFETCH(QString, change);
@@ -319,6 +359,15 @@ void tst_EngineJournal::keptWritesGoOnlyIntoTheirFile()
         QVERIFY(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()) == 0);
     } else if (change == "folder gone") {
         QVERIFY(QDir(folder).removeRecursively());
+    } else if (change == "rewritten") {
+        // Its inode and birth time, another's bytes.
+        QFile same(path);
+        QVERIFY(same.open(QIODevice::ReadWrite) && same.write(QByteArray(left.size(), 'z')) == left.size());
+    } else if (change == "renumbered") {
+        // Copied beside it and renamed over it: its very bytes under another inode, as a share
+        // mounted again numbers its files.
+        QVERIFY(QFile::copy(path, path + ".new"));
+        QVERIFY(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()) == 0);
     }
 
     nxc_engine_set_data_dir(data.path().toUtf8().constData());
@@ -335,14 +384,17 @@ void tst_EngineJournal::keptWritesGoOnlyIntoTheirFile()
     }
     if (change == "replaced")
         QCOMPARE(testsupport::readFile(path), someoneElses);
+    if (change == "rewritten")
+        QCOMPARE(testsupport::readFile(path), QByteArray(left.size(), 'z'));
     if (change == "folder gone")
         QVERIFY(!QFileInfo::exists(folder));
     if (replay == NXC_KEPT_ASIDE) {
         QCOMPARE(journalsIn(data.path(), ".journal"), QStringList());
         QCOMPARE(journalsIn(data.path(), ".kept").size(), 1);
         QVERIFY(QFileInfo(data.path() + "/PendingWrites/" + journalsIn(data.path(), ".kept").first()).size() > 4096);
-        // Set aside, it is never taken again.
-        QCOMPARE(nxc_recorder_replay_kept_writes(path.toUtf8().constData(), &noted), 0);
+        // Set aside, it is looked at again, and stays aside while the file there is not the recording's.
+        QCOMPARE(nxc_recorder_replay_kept_writes(path.toUtf8().constData(), &noted), NXC_KEPT_STILL_ASIDE);
+        QCOMPARE(journalsIn(data.path(), ".kept").size(), 1);
     } else if (replay == NXC_KEPT_WAITS) {
         QCOMPARE(journalsIn(data.path(), ".journal").size(), 1);
         QCOMPARE(journalsIn(data.path(), ".kept"), QStringList());
@@ -350,6 +402,142 @@ void tst_EngineJournal::keptWritesGoOnlyIntoTheirFile()
         QCOMPARE(journalsIn(data.path(), ".journal"), QStringList());
         QVERIFY(testsupport::readFile(path).size() > left.size());
     }
+}
+
+void tst_EngineJournal::keptWritesWaitForTheirShare_data()
+{
+    QTest::addColumn<bool>("sftp");
+    QTest::newRow("the mirror") << false;
+    QTest::newRow("sshfs") << true;
+}
+
+// A killed recording left a journal for its file at the root of a share. Before the next start the
+// share is not mounted, its mount point left as an empty folder (an fstab mount's): the file is not
+// taken for one deleted, its journal waits, and nothing is made in the mount point. Once the share
+// is mounted again, the next start writes the journal in, though sshfs numbers the file afresh, and
+// the file is made whole.
+void tst_EngineJournal::keptWritesWaitForTheirShare()
+{
+    QFETCH(bool, sftp);
+    QTemporaryDir shares;
+    const QString source = shares.filePath("source");
+    const QString mountPoint = shares.filePath("share");
+    testsupport::MirroredShare mirror;
+    testsupport::SftpShare sftpShare;
+    QString why;
+    const auto mount
+        = [&] { return sftp ? sftpShare.mount(source, mountPoint, &why) : mirror.mount(source, mountPoint, 0, &why); };
+    if (!mount())
+        QSKIP(qPrintable(why));
+    QTemporaryDir data;
+    const QString path = mountPoint + "/recording.mp4";
+    QVERIFY(journalWithRecords(data.path(), path, data.filePath("hold")));
+    const qint64 left = QFileInfo(path).size();
+    struct stat before = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    sftp ? sftpShare.unmount() : mirror.unmount();
+    QVERIFY(QDir(mountPoint).exists() && QDir(mountPoint).isEmpty());
+
+    nxc_engine_set_data_dir(data.path().toUtf8().constData());
+    int64_t noted = 0;
+    QCOMPARE(nxc_recorder_replay_kept_writes(path.toUtf8().constData(), &noted), NXC_KEPT_WAITS);
+    QCOMPARE(journalsIn(data.path(), ".journal").size(), 1);
+    QCOMPARE(journalsIn(data.path(), ".kept"), QStringList());
+    QVERIFY(QDir(mountPoint).isEmpty());
+
+    QVERIFY2(mount(), qPrintable(why));
+    // Another file looked at first, as a file manager does: sshfs numbers the recording after it.
+    QVERIFY(testsupport::writeFile(source + "/other.mp4", "another file"));
+    QVERIFY(QFileInfo(mountPoint + "/other.mp4").isFile());
+    struct stat after = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    qInfo("inode %llu before the share went, %llu once it is back", static_cast<unsigned long long>(before.st_ino),
+        static_cast<unsigned long long>(after.st_ino));
+    QCOMPARE(nxc_recorder_replay_kept_writes(path.toUtf8().constData(), &noted), 1);
+    QCOMPARE(journalsIn(data.path(), ".journal"), QStringList());
+    QCOMPARE(journalsIn(data.path(), ".kept"), QStringList());
+    QVERIFY(QFileInfo(path).size() > left);
+    madeWholeAsNoted(path, noted);
+}
+
+// A killed recording left a journal for its file, which the user moved away before the next start:
+// the journal is set aside, and told so once; a later start while the file is away leaves it aside
+// and tells nothing new. Once the file is back (copied back: another inode, its bytes), the next
+// start writes the journal in and the file is made whole.
+void tst_EngineJournal::keptAsideGoesBackWhenItsFileReturns()
+{
+    QTemporaryDir data;
+    const QString folder = m_dir.filePath("back");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/recording.mp4";
+    QVERIFY(journalWithRecords(data.path(), path, data.filePath("hold")));
+    const QString away = m_dir.filePath("away.mp4");
+    QVERIFY(QFile::rename(path, away));
+    nxc_engine_set_data_dir(data.path().toUtf8().constData());
+    int64_t noted = 0;
+    QCOMPARE(nxc_recorder_replay_kept_writes(path.toUtf8().constData(), &noted), NXC_KEPT_ASIDE);
+    QCOMPARE(nxc_recorder_replay_kept_writes(path.toUtf8().constData(), &noted), NXC_KEPT_STILL_ASIDE);
+    QCOMPARE(journalsIn(data.path(), ".kept").size(), 1);
+    QVERIFY(!QFileInfo::exists(path));
+
+    QVERIFY(QFile::copy(away, path));
+    QCOMPARE(nxc_recorder_replay_kept_writes(path.toUtf8().constData(), &noted), 1);
+    QCOMPARE(journalsIn(data.path(), ".kept"), QStringList());
+    QCOMPARE(journalsIn(data.path(), ".journal"), QStringList());
+    QVERIFY(QFileInfo(path).size() > QFileInfo(away).size());
+    madeWholeAsNoted(path, noted);
+}
+
+// The recording's folder is a share that takes 8 KB a second, and the local disk of its journal has
+// 96 KB of room: the journal takes what waits until the disk is full, then what waits stays in
+// memory. Then the share's server goes. The records the journal holds stay, for the share's
+// return: the next start writes them in, and the file made whole holds the recording up to where
+// the local disk refused more.
+void tst_EngineJournal::failedFolderKeepsWhatTheRefusedJournalHolds()
+{
+    SlowShare slow;
+    QString why;
+    if (!slow.share.mount(slow.source, slow.mountPoint, SlowShare::kBytesPerSecond, &why))
+        QSKIP(qPrintable(why));
+    QTemporaryDir dataParent;
+    const QString data = dataParent.filePath("data");
+    testsupport::SmallDisk small(data, 1 << 20, 96 << 10);
+    if (!small.mounted())
+        QSKIP("a small disk of the test's own needs root");
+    const QString path = slow.mountPoint + "/refused.mkv";
+    int64_t refusedAt = 0;
+    {
+        RecordingChild child(data, { path, "mkv", "0x1C", "0x15002", "320", "240", "10" });
+        QVERIFY2(child.readUntil([&] { return child.journalRefused; }), "the recording child stopped");
+        refusedAt = child.recorded;
+        ::kill(slow.share.daemon(), SIGKILL);
+        QVERIFY(child.process().waitForFinished(30000 * slowness()));
+    }
+    const QStringList journals = journalsIn(data, ".journal");
+    QCOMPARE(journals.size(), 1);
+    const qint64 journalBytes = QFileInfo(data + "/PendingWrites/" + journals.first()).size();
+    QVERIFY2(journalBytes > 64 * 1024, qPrintable(QString::number(journalBytes)));
+
+    QProcess::execute("fusermount3", { "-u", "-z", slow.mountPoint });
+    QVERIFY(slow.share.mount(slow.source, slow.mountPoint, 0, &why));
+    nxc_engine_set_data_dir(data.toUtf8().constData());
+    const double before = inspect(path).played;
+    int64_t noted = 0;
+    QCOMPARE(nxc_recorder_replay_kept_writes(path.toUtf8().constData(), &noted), 1);
+    int64_t duration = 0;
+    QCOMPARE(nxc_recorder_recover_file(path.toUtf8().constData(), "mkv", &duration), NXC_LEFT_MADE_WHOLE);
+    const Inspection file = inspect(path);
+    const QString figures = QString("%1 s in the file made whole (%2 s before), the journal refused at %3 s, "
+                                    "%4 bytes kept")
+                                .arg(file.played)
+                                .arg(before)
+                                .arg(refusedAt / 1e6)
+                                .arg(journalBytes);
+    qInfo("%s", qPrintable(figures));
+    QCOMPARE(file.decodeErrors, QByteArray());
+    // The journal holds what waited a second and more when the local disk refused it, the muxer
+    // held the last cluster (a second): what the share had not taken before that is in the file.
+    QVERIFY2(file.played >= before + 1.0 && file.played >= refusedAt / 1e6 - 3.0, qPrintable(figures));
 }
 
 QTEST_GUILESS_MAIN(tst_EngineJournal)
