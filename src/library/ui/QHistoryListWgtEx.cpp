@@ -874,7 +874,11 @@ void QHistoryListWgtEx::OnMediaDuration(qint64 duration)
 {
     if (!m_playing || duration <= 0)
         return;
-    const QHistoryChunk::FileCheck check = m_playing->checkFile(HistoryFileStamp::of(m_playing->filePath()));
+    // A folder silent since the player opened the file leaves the row as it is until it answers.
+    const std::optional<HistoryFileStamp> stamp = EntryFileLook::instance()->stampWithin(m_playing->filePath());
+    if (!stamp)
+        return;
+    const QHistoryChunk::FileCheck check = m_playing->checkFile(*stamp);
     const bool fileChanged = check == QHistoryChunk::FileCheck::Changed;
     if (!fileChanged && check != QHistoryChunk::FileCheck::LengthUnreadable
         && m_playing->value(kDuration).toULongLong() == quint64(duration))
@@ -883,7 +887,12 @@ void QHistoryListWgtEx::OnMediaDuration(qint64 duration)
     // after the files of the opening check.
     ChangedFile file = changedFileOf(m_playing, true);
     file.figuresTaken = fileChanged && file.getsThumbnail();
-    const HistoryFileFigures figures = HistoryFileFigures::of(file.path, file.mediaType);
+    const std::optional<HistoryFileFigures> read = folderlook::within<HistoryFileFigures>(
+        folderlook::folderOf(file.path), [file] { return HistoryFileFigures::of(file.path, file.mediaType); },
+        EntryFileLook::kWait);
+    if (!read)
+        return;
+    const HistoryFileFigures &figures = *read;
     if (file.figuresTaken) {
         m_thumbnailsDue.insert(file.path, figures.stamp);
         noteThumbnailsDue();

@@ -1,8 +1,8 @@
 // Acts of the library on a user's file whose folder falls silent at the moment of the act (a share
 // whose server is gone: the project's FUSE mirror with its daemon stopped): the window goes on
 // within the act's bound, the user is told that the folder does not answer, a second act while it is
-// silent is not done and the user told so, and once the folder answers the first act is done once,
-// as tools outside the program find the files.
+// silent is not done and the user told so, and once the folder answers the first act is done once
+// (an export, which only reads the folder, not at all), as tools outside the program find the files.
 #include "app/base/AppPaths.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
@@ -133,6 +133,7 @@ void tst_LibraryActsSilentFolder::actsWaitForTheFolderOnlyWithinTheirBound_data(
     QTest::newRow("tag save") << "tags";
     QTest::newRow("rename") << "rename";
     QTest::newRow("delete") << "delete";
+    QTest::newRow("trim export") << "export";
 }
 
 void tst_LibraryActsSilentFolder::actsWaitForTheFolderOnlyWithinTheirBound()
@@ -189,6 +190,12 @@ void tst_LibraryActsSilentFolder::actsWaitForTheFolderOnlyWithinTheirBound()
         stopped.emplace(m_share.daemon(), kStoppedAtMost);
         list->ItemNameChange(rowOf(list, first), QStringLiteral("renamed"));
         list->ItemNameChange(rowOf(list, first), QStringLiteral("not-renamed"));
+    } else if (act == QLatin1String("export")) {
+        stopped.emplace(m_share.daemon(), kStoppedAtMost);
+        VEEditConfig trim;
+        trim.trimEnd = 500000;
+        list->convertFile(trim);
+        list->convertFile(trim);
     } else {
         stopped.emplace(m_share.daemon(), kStoppedAtMost);
         list->view()->selectRow(list->sortModel()->mapFromSource(rowOf(list, first)).row());
@@ -234,6 +241,13 @@ void tst_LibraryActsSilentFolder::actsWaitForTheFolderOnlyWithinTheirBound()
                      QHistoryListWgtEx::libraryFilePath(), "count(//HISTORY_ITEM[@FilePath='" + renamed + "'])"),
             QStringLiteral("1"));
         QCOMPARE(libraryfixtures::mp3Title(source + QStringLiteral("/renamed.mp3")), QStringLiteral("Their title"));
+    } else if (act == QLatin1String("export")) {
+        // Not at all: once the folder answers a look again, no export started, none listed.
+        QTRY_VERIFY_WITH_TIMEOUT(EntryFileLook::answers(first), testsupport::kDesktopAnswerMs);
+        QVERIFY(EntryFileLook::instance()->stampWithin(first));
+        QCOMPARE(list->tableModel()->rowCount(), 2);
+        QVERIFY2(!answerer.seen.contains(QStringLiteral("progress")), qPrintable(answerer.seen.join('|')));
+        QCOMPARE(namesIn(source), (QStringList { "first.mp3", "second.mp3" }));
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(namesIn(source), QStringList { "second.mp3" }, testsupport::kDesktopAnswerMs);
         QTRY_VERIFY_WITH_TIMEOUT(textsHold(answerer.seen, QStringLiteral("is deleted")), testsupport::kDesktopAnswerMs);
