@@ -205,6 +205,7 @@ void tst_LibraryActsSilentFolder::actsWaitForTheFolderOnlyWithinTheirBound()
     }
     QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, testsupport::kDesktopAnswerMs));
     const double held = watch.stop();
+    qInfo("%s: the window was held %.0f ms at most", qPrintable(act), held);
     QVERIFY2(held < kHeldBoundMs, qPrintable(QStringLiteral("the window was held %1 ms").arg(held)));
 
     // Nothing done yet, as the share's own disk holds it; the user told of both acts.
