@@ -98,15 +98,17 @@ private:
     QString m_mountPoint;
 };
 
-// The share's daemon stopped from its making until resume(), or at the latest until its bound has
-// passed: a test whose GUI thread is held by the stopped share (the fault it looks for) is let go by
-// a thread of its own, and reports the wait rather than hanging.
+// The share's daemon stopped from its making (or stopping itself on an open, --stop-on-open, when
+// stopNow is false) until resume(), or at the latest until its bound has passed: a test whose GUI
+// thread is held by the stopped share (the fault it looks for) is let go by a thread of its own, and
+// reports the wait rather than hanging.
 class StoppedShare {
 public:
-    StoppedShare(pid_t daemon, std::chrono::milliseconds bound)
+    StoppedShare(pid_t daemon, std::chrono::milliseconds bound, bool stopNow = true)
         : m_daemon(daemon)
     {
-        ::kill(m_daemon, SIGSTOP);
+        if (stopNow)
+            ::kill(m_daemon, SIGSTOP);
         m_resumer = std::thread([this, bound] {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_woken.wait_for(lock, bound, [this] { return m_resumed; });

@@ -12,6 +12,7 @@
 #include "library/ui/QHistoryDlgEx.h"
 #include "library/ui/QHistoryListWgtEx.h"
 #include "library/ui/QHistoryModelEx.h"
+#include "library/ui/QHistoryPlayWgt.h"
 #include "library/ui/QTableViewEx.h"
 #include "ui/controls/QLVLineEdit.h"
 #include "ui/style/QLVBaseButton.h"
@@ -62,6 +63,7 @@ private slots:
     void initTestCase();
     void actsWaitForTheFolderOnlyWithinTheirBound_data();
     void actsWaitForTheFolderOnlyWithinTheirBound();
+    void playWaitsForTheFolderOnlyWithinItsBound();
 
 private:
     // The tag form opened while the folder answers; the folder stops as OK is pressed with the title
@@ -257,6 +259,52 @@ void tst_LibraryActsSilentFolder::actsWaitForTheFolderOnlyWithinTheirBound()
         QVERIFY(!rowOf(list, first).isValid());
     }
     QVERIFY(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, testsupport::kDesktopAnswerMs));
+}
+
+// The folder answers the look at the row and falls silent as the player opens the file: the window
+// goes on, and the player's place says the folder does not answer instead of playing.
+void tst_LibraryActsSilentFolder::playWaitsForTheFolderOnlyWithinItsBound()
+{
+    QFile::remove(QHistoryListWgtEx::libraryFilePath());
+    const QString source = m_dir.filePath(QStringLiteral("source-play"));
+    const QString mountPoint = m_dir.filePath(QStringLiteral("share-play"));
+    QString why;
+    if (!m_share.mount(source, mountPoint, 0, &why, { QStringLiteral("--stop-on-open"), QStringLiteral("played") }))
+        QSKIP(qPrintable(why));
+    const auto unmount = qScopeGuard([this] { m_share.unmount(); });
+    QVERIFY(libraryfixtures::makeClip(source + QStringLiteral("/other.mkv")));
+    // Named as listed only once the list has opened, so that no check of the list opens it.
+    QVERIFY(libraryfixtures::makeClip(source + QStringLiteral("/waiting.mkv")));
+    const QString other = mountPoint + QStringLiteral("/other.mkv");
+    const QString played = mountPoint + QStringLiteral("/played.mkv");
+    QVERIFY(libraryfixtures::writeLibrary(
+        QHistoryListWgtEx::libraryFilePath(), { { other, "Video", 100 }, { played, "Video", 200 } }));
+    QHistoryDlgEx dialog;
+    dialog.move(100, 100);
+    dialog.show();
+    QVERIFY(desktop::waitForShown(&dialog));
+    dialog.selectFile(other);
+    auto *player = dialog.findChild<QHistoryPlayWgt *>();
+    QVERIFY(player);
+    QTRY_VERIFY_WITH_TIMEOUT(player->isVisible(), testsupport::kDesktopAnswerMs);
+    QVERIFY(QFile::rename(source + QStringLiteral("/waiting.mkv"), source + QStringLiteral("/played.mkv")));
+    const std::optional<HistoryFileStamp> stamp = EntryFileLook::instance()->stampWithin(played);
+    QVERIFY(stamp && stamp->exists);
+
+    std::optional<testsupport::StoppedShare> stopped;
+    stopped.emplace(m_share.daemon(), kStoppedAtMost, false);
+    LoopWatch watch;
+    watch.start();
+    dialog.selectFile(played);
+    const double held = watch.stop();
+    qInfo("play: the window was held %.0f ms at most", held);
+    QVERIFY2(held < 2.0 * QBasePlayWidget::kOpenWait.count(),
+        qPrintable(QStringLiteral("the window was held %1 ms").arg(held)));
+    QVERIFY(!EntryFileLook::answers(played));
+    QVERIFY(player->isHidden());
+
+    // The mirror stops again at every open of the file, so it is not shown playing here once the
+    // folder answers; the other tests show the list looking again then.
 }
 
 QTEST_MAIN(tst_LibraryActsSilentFolder)
