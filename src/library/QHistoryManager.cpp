@@ -306,10 +306,23 @@ bool QHistoryManager::renameEntryFile(QHistoryChunk *chunk, const QString &newPa
     std::unique_ptr<HistoryFileLock> lock;
     if (!m_path.isEmpty())
         lock = std::make_unique<HistoryFileLock>(m_path);
+    if (!beginRename(oldPath, newPath))
+        return false;
+    errno = 0;
+    const bool moved = QFile::rename(oldPath, newPath);
+    if (!moved && error)
+        *error = errno;
+    endRename(oldPath, newPath, moved);
+    return moved;
+}
+
+bool QHistoryManager::beginRename(const QString &oldPath, const QString &newPath)
+{
     // The library file is rewritten whole after the rename, which takes long for a long library:
     // the note, small and written first, tells the next load both names whatever a kill leaves.
     const QString notePath = m_path.isEmpty() ? QString() : renameNotePath(m_path);
     if (!notePath.isEmpty()) {
+        const HistoryFileLock lock(m_path);
         const ElementTree note(QXMLElement::create(QLatin1String(kRenameName)));
         if (note) {
             note->addChild(QLatin1String(kRenameFrom), QNodeValue(oldPath));
@@ -322,22 +335,29 @@ bool QHistoryManager::renameEntryFile(QHistoryChunk *chunk, const QString &newPa
         }
     }
     nxc::holdForKillAt("library-rename-noted");
-    errno = 0;
-    if (!QFile::rename(oldPath, newPath)) {
-        if (error)
-            *error = errno;
+    return true;
+}
+
+void QHistoryManager::endRename(const QString &oldPath, const QString &newPath, bool moved)
+{
+    const QString notePath = m_path.isEmpty() ? QString() : renameNotePath(m_path);
+    std::unique_ptr<HistoryFileLock> lock;
+    if (!m_path.isEmpty())
+        lock = std::make_unique<HistoryFileLock>(m_path);
+    if (!moved) {
         if (!notePath.isEmpty())
             QFile::remove(notePath);
-        return false;
+        return;
     }
     nxc::holdForKillAt("library-rename-file-renamed");
-    chunk->setValue(QStringLiteral("FilePath"), QNodeValue(newPath));
+    for (QHistoryChunk *chunk : m_chunks)
+        if (normalizedPath(chunk->filePath()) == oldPath)
+            chunk->setValue(QStringLiteral("FilePath"), QNodeValue(newPath));
     // A library that did not save keeps the note, so that the next load settles it.
     if (!saveNow() || notePath.isEmpty())
-        return true;
+        return;
     nxc::holdForKillAt("library-rename-library-saved");
     QFile::remove(notePath);
-    return true;
 }
 
 void QHistoryManager::setAsideDamagedFile(const QString &path)

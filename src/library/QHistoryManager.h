@@ -64,6 +64,14 @@ public:
     // and a note left by a kill is settled by the next load. False, with the file and the entry
     // as they were, when the file could not be renamed; error then receives the system's errno.
     bool renameEntryFile(QHistoryChunk *chunk, const QString &newPath, int *error = nullptr);
+    // The steps of renameEntryFile around a move of the file made elsewhere (within its folder's
+    // bounded look, which may end after the window went on): the rename noted (false: it cannot be,
+    // and the file is not to be moved), then what came of the move: a moved file's entries follow
+    // it, the library is saved and the note goes.
+    bool beginRename(const QString &oldPath, const QString &newPath);
+    void endRename(const QString &oldPath, const QString &newPath, bool moved);
+    // The library file this manager loaded or saved last; empty when none.
+    const QString &libraryPath() const { return m_path; }
     // Settles, before anything else reads the library at path, a rename that a kill cut short:
     // the library file then names the file as it is on disk and the note is gone. Without a
     // note nothing is read.

@@ -14,6 +14,7 @@
 #include "config/QProjectSetting.h"
 #include "engine/KillPoint.h"
 #include "engine/nxc_record.h"
+#include "library/EntryFileLook.h"
 #include "library/HistoryFileFigures.h"
 #include "library/HistoryFileLock.h"
 #include "library/QHistoryChunk.h"
@@ -33,10 +34,19 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QPointer>
+
 #include <QThreadPool>
 #include <QTimer>
+#include <optional>
 
 namespace {
+
+// Whether a regular file is at path, or nothing when its folder does not answer the bounded look.
+std::optional<bool> isFileWithin(const QString &path)
+{
+    return folderlook::within<bool>(
+        folderlook::folderOf(path), [path] { return QFileInfo(path).isFile(); }, EntryFileLook::kWait);
+}
 
 // How often the disk of a recording that waits for room is looked at: one system call, and the
 // recording is made whole within a second of the room being there.
@@ -253,7 +263,9 @@ void QMainWgtLibrary::OnSaveRecordFileInfo()
     }
     // A recording that failed before anything reached its file, or whose file went with its
     // folder, leaves nothing to play: no entry.
-    if (!QFileInfo(info.filePath).isFile() || info.fileSize <= 0) {
+    // Looked at within its folder's bounded look: a folder that does not answer now leaves the
+    // recording listed, as its file was made, and the library marks it once the folder answers.
+    if (info.fileSize <= 0 || !isFileWithin(info.filePath).value_or(true)) {
         writeLog("[UI] No library entry for %s: the file is missing or empty", info.filePath.toUtf8().constData());
         pendingrecordings::forget({ info.filePath });
         return;
@@ -379,7 +391,9 @@ void QMainWgtLibrary::lookForRoom()
     for (auto it = m_waitingForRoom.begin(); it != m_waitingForRoom.end();) {
         // A file deleted or moved meanwhile is only forgotten.
         const QByteArray path = it->path.toUtf8();
-        if (!QFileInfo(it->path).isFile() || nxc_recorder_has_room_to_recover(path.constData())) {
+        // A folder that does not answer now is looked at again at the next turn.
+        const std::optional<bool> isFile = isFileWithin(it->path);
+        if (isFile && (!*isFile || nxc_recorder_has_room_to_recover(path.constData()))) {
             ready << *it;
             it = m_waitingForRoom.erase(it);
         } else {

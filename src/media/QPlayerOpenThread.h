@@ -14,4 +14,6 @@ public:
     // The opened player (the caller owns it), or null when the file does not open.
     virtual nxc_player *openMedia(const QString &path, quint32 key, int width, int height);
     virtual nxc_player *createPlayer();
+    // Opens the file into a player made by createPlayer; safe on any thread.
+    static bool openInto(nxc_player *player, const QString &path, quint32 key, int width, int height);
 };

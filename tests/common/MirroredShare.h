@@ -10,8 +10,12 @@
 #include <QProcess>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <sys/types.h>
 
@@ -95,6 +99,43 @@ public:
 private:
     std::unique_ptr<QProcess> m_daemon;
     QString m_mountPoint;
+};
+
+// The share's daemon stopped from its making (or stopping itself on an open, --stop-on-open, when
+// stopNow is false) until resume(), or at the latest until its bound has passed: a test whose GUI
+// thread is held by the stopped share (the fault it looks for) is let go by a thread of its own, and
+// reports the wait rather than hanging.
+class StoppedShare {
+public:
+    StoppedShare(pid_t daemon, std::chrono::milliseconds bound, bool stopNow = true)
+        : m_daemon(daemon)
+    {
+        if (stopNow)
+            ::kill(m_daemon, SIGSTOP);
+        m_resumer = std::thread([this, bound] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_woken.wait_for(lock, bound, [this] { return m_resumed; });
+            ::kill(m_daemon, SIGCONT);
+        });
+    }
+    ~StoppedShare() { resume(); }
+    void resume()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_resumed = true;
+        }
+        m_woken.notify_all();
+        if (m_resumer.joinable())
+            m_resumer.join();
+    }
+
+private:
+    pid_t m_daemon;
+    std::mutex m_mutex;
+    std::condition_variable m_woken;
+    bool m_resumed = false;
+    std::thread m_resumer;
 };
 
 } // namespace testsupport

@@ -433,6 +433,16 @@ void QHistoryDlgEx::OnPlayFile(const QString &path, bool bImage, bool bPlay, qin
         return;
     }
     if (!m_wgtPlay->openMedia(path, 0, 0)) {
+        // A folder fallen silent since the look: shown as one, and opened once it answers.
+        if (!EntryFileLook::answers(path)) {
+            m_folderSilent = true;
+            m_fileMissing = true;
+            m_wgtPlay->setHidden(true);
+            m_wgtPlayControl->setEnabled(false);
+            clearControlBar();
+            update();
+            return;
+        }
         showUnplayableFile();
         return;
     }

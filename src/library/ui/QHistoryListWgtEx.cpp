@@ -7,6 +7,7 @@
 #include "edit/QVideoEditingSettings.h"
 #include "library/EntryFileLook.h"
 #include "library/HistoryFileFigures.h"
+#include "library/HistoryFileLock.h"
 #include "library/HistoryTexts.h"
 #include "library/QHistoryManager.h"
 #include "library/ui/QHistoryDelegateEx.h"
@@ -635,16 +636,22 @@ void QHistoryListWgtEx::ActDeleteAll()
 
 void QHistoryListWgtEx::removeRows(const QModelIndexList &rows, bool deleteFiles)
 {
-    QStringList paths;
     QList<QHistoryChunk *> chunks;
-    for (const QModelIndex &row : rows) {
-        QHistoryChunk *chunk = entryOfRow(row);
-        if (!chunk)
-            continue;
-        forgetEntry(chunk);
-        paths.append(chunk->filePath());
-        chunks.append(chunk);
+    for (const QModelIndex &row : rows)
+        if (QHistoryChunk *chunk = entryOfRow(row))
+            chunks.append(chunk);
+    // Files first: an entry whose file stays (its folder silent, a refusal) stays listed.
+    if (deleteFiles) {
+        QStringList paths;
+        for (const QHistoryChunk *chunk : chunks)
+            paths.append(chunk->filePath());
+        const QStringList kept = deleteFilesWithin(paths);
+        chunks.erase(std::remove_if(chunks.begin(), chunks.end(),
+                         [&kept](const QHistoryChunk *chunk) { return kept.contains(chunk->filePath()); }),
+            chunks.end());
     }
+    for (QHistoryChunk *chunk : chunks)
+        forgetEntry(chunk);
     // One save for the whole removal rather than one per entry.
     m_manager->setAutoSave(false);
     for (QHistoryChunk *chunk : chunks)
@@ -652,22 +659,74 @@ void QHistoryListWgtEx::removeRows(const QModelIndexList &rows, bool deleteFiles
     m_manager->setAutoSave(true);
     m_manager->saveNow();
     m_model.refreshAll();
-    disposeFile(paths, deleteFiles ? 2 : 1);
     updateEmptyState();
 }
 
 void QHistoryListWgtEx::disposeFile(const QStringList &pathList, int type)
 {
-    if (type != 2)
-        return;
-    for (const QString &path : pathList) {
-        if (!QFile::exists(path))
-            continue;
-        QFile file(path);
-        if (!file.remove())
-            writeLog(
-                "[UI] Could not delete %s: %s", path.toUtf8().constData(), file.errorString().toUtf8().constData());
+    if (type == 2)
+        deleteFilesWithin(pathList);
+}
+
+QStringList QHistoryListWgtEx::deleteFilesWithin(const QStringList &paths)
+{
+    QStringList kept;
+    QStringList late;
+    for (const QString &path : paths) {
+        // Looked at and deleted on the folder's look; a file already gone is what was asked.
+        const auto deleted = std::make_shared<bool>(false);
+        const auto why = std::make_shared<QString>();
+        const EntryFileLook::Act act = EntryFileLook::instance()->actWithin(
+            path,
+            [path, deleted, why] {
+                QFile file(path);
+                *deleted = !file.exists() || file.remove();
+                if (!*deleted)
+                    *why = file.errorString();
+            },
+            this, [this, path, deleted, why] { showLateDelete(path, *deleted, *why); });
+        if (act == EntryFileLook::Act::Late) {
+            late.append(QDir::toNativeSeparators(path));
+        } else if (act == EntryFileLook::Act::NotRun || !*deleted) {
+            writeLog("[UI] Could not delete %s: %s", path.toUtf8().constData(),
+                act == EntryFileLook::Act::NotRun ? "its folder does not answer" : why->toUtf8().constData());
+            kept.append(path);
+        }
     }
+    QString text;
+    if (!kept.isEmpty()) {
+        QStringList shown;
+        for (const QString &path : kept)
+            shown.append(QDir::toNativeSeparators(path));
+        text = tr("These files were not deleted, as their folder does not answer or refused; they stay as they "
+                  "were:\n%1")
+                   .arg(shown.join(QLatin1Char('\n')));
+    }
+    if (!late.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n"))
+            + tr("The folder of these files does not answer; they are deleted once it answers:\n%1")
+                  .arg(late.join(QLatin1Char('\n')));
+    if (!text.isEmpty())
+        QLVMessageBox::exec(parentWidget() ? parentWidget() : this, text, productTitle(), QLVMessageBox::WarningIcon,
+            QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+    return kept;
+}
+
+void QHistoryListWgtEx::showLateDelete(const QString &path, bool deleted, const QString &why)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (deleted) {
+        writeLog("[UI] Deleted %s once its folder answered", path.toUtf8().constData());
+        QLVMessageBox::exec(parentWidget() ? parentWidget() : this,
+            tr("The folder answers again: %1 is deleted.").arg(shown), productTitle(), QLVMessageBox::SuccessIcon,
+            QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+        return;
+    }
+    writeLog(
+        "[UI] Could not delete %s once its folder answered: %s", path.toUtf8().constData(), why.toUtf8().constData());
+    QLVMessageBox::exec(parentWidget() ? parentWidget() : this,
+        tr("The folder answers again, but %1 could not be deleted: %2").arg(shown, why), productTitle(),
+        QLVMessageBox::ErrorIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
 }
 
 void QHistoryListWgtEx::ItemNameChange(const QModelIndex &index, const QString &newName)
@@ -713,38 +772,87 @@ QString QHistoryListWgtEx::renameEntryFile(const QModelIndex &index, const QStri
     const QString newPath = folder + newName + suffix;
     if (newPath == oldPath)
         return oldPath;
+    if (!m_manager->beginRename(oldPath, newPath)) {
+        emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), RenameFailed);
+        return oldPath;
+    }
+    // Note, rename and save are one step for the other writers of the library file while the
+    // folder answers; a rename that ends late takes the lock again for its save.
+    std::optional<HistoryFileLock> lock;
+    if (!m_manager->libraryPath().isEmpty())
+        lock.emplace(m_manager->libraryPath());
+    // Looked at and moved on the folder's look, whole: the file has either name, never neither.
+    const auto moved = std::make_shared<int>(RenameFailed);
+    const EntryFileLook::Act act = EntryFileLook::instance()->actWithin(
+        oldPath,
+        [oldPath, newPath, folder, name = newName + suffix, moved] {
+            *moved = movedFile(oldPath, newPath, folder, name);
+        },
+        this,
+        [this, oldPath, newPath, listedPath, moved] { endEntryRename(oldPath, newPath, listedPath, *moved, true); });
+    switch (act) {
+    case EntryFileLook::Act::Done:
+        return endEntryRename(oldPath, newPath, listedPath, *moved, false);
+    case EntryFileLook::Act::Late:
+        emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), RenamedOnceFolderAnswers);
+        return oldPath;
+    case EntryFileLook::Act::NotRun:
+        m_manager->endRename(oldPath, newPath, false);
+        emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), FolderDoesNotAnswer);
+        return oldPath;
+    }
+    return oldPath;
+}
+
+int QHistoryListWgtEx::movedFile(
+    const QString &oldPath, const QString &newPath, const QString &folder, const QString &name)
+{
     // A file that is gone cannot take a new name; the user is told so, not that it is in use.
     if (!QFileInfo::exists(oldPath)) {
         writeLog("[UI] Could not rename %s: the file is gone", oldPath.toUtf8().constData());
-        emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), FileIsMissing);
-        return oldPath;
+        return FileIsMissing;
     }
-    if (!nameFitsFolder(folder, newName + suffix)) {
+    if (!nameFitsFolder(folder, name)) {
         writeLog("[UI] Could not rename %s to %s: %s", oldPath.toUtf8().constData(), newPath.toUtf8().constData(),
             qt_error_string(ENAMETOOLONG).toUtf8().constData());
-        emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), NameIsTooLong);
-        return oldPath;
+        return NameIsTooLong;
     }
-    if (QFile::exists(newPath)) {
-        emit emitChangeNameFailureToolTip(m_historyView->cellCenterGlobal(index), NameIsDuplicated);
-        return oldPath;
-    }
+    if (QFile::exists(newPath))
+        return NameIsDuplicated;
+    errno = 0;
+    if (QFile::rename(oldPath, newPath))
+        return Renamed;
+    const int error = errno;
+    writeLog("[UI] Could not rename %s to %s: %s", oldPath.toUtf8().constData(), newPath.toUtf8().constData(),
+        error ? qt_error_string(error).toUtf8().constData() : "unknown error");
+    // A file system whose limit the folder does not tell refuses the name only here.
+    return error == ENAMETOOLONG ? NameIsTooLong : RenameFailed;
+}
+
+QString QHistoryListWgtEx::endEntryRename(
+    const QString &oldPath, const QString &newPath, const QString &listedPath, int moved, bool late)
+{
     // The library follows the file at once; a kill on the way is settled at the next start.
-    int error = 0;
-    if (!m_manager->renameEntryFile(chunk, newPath, &error)) {
-        writeLog("[UI] Could not rename %s to %s: %s", oldPath.toUtf8().constData(), newPath.toUtf8().constData(),
-            error ? qt_error_string(error).toUtf8().constData() : "unknown error");
-        // A file system whose limit the folder does not tell refuses the name only here.
-        emit emitChangeNameFailureToolTip(
-            m_historyView->cellCenterGlobal(index), error == ENAMETOOLONG ? NameIsTooLong : RenameFailed);
-        return oldPath;
+    m_manager->endRename(oldPath, newPath, moved == Renamed);
+    const auto &chunks = m_manager->chunks();
+    const auto entry = std::find_if(chunks.begin(), chunks.end(), [&](const QHistoryChunk *chunk) {
+        return normalizedPath(chunk->filePath()) == (moved == Renamed ? newPath : oldPath);
+    });
+    const int row = entry == chunks.end() ? -1 : rowOfEntry(*entry);
+    if (moved != Renamed || late) {
+        const QPoint place
+            = row < 0 ? mapToGlobal(rect().center()) : m_historyView->cellCenterGlobal(m_model.index(row, 1));
+        emit emitChangeNameFailureToolTip(place, moved);
     }
+    if (moved != Renamed)
+        return oldPath;
     // Tags still to be read are read under the new name.
     if (m_unreadTags.remove(listedPath)) {
         m_unreadTags.insert(newPath);
         readTagsOfAnsweringFolders();
     }
-    m_model.updateRow(index.row());
+    if (row >= 0)
+        m_model.updateRow(row);
     return newPath;
 }
 
@@ -766,7 +874,11 @@ void QHistoryListWgtEx::OnMediaDuration(qint64 duration)
 {
     if (!m_playing || duration <= 0)
         return;
-    const QHistoryChunk::FileCheck check = m_playing->checkFile(HistoryFileStamp::of(m_playing->filePath()));
+    // A folder silent since the player opened the file leaves the row as it is until it answers.
+    const std::optional<HistoryFileStamp> stamp = EntryFileLook::instance()->stampWithin(m_playing->filePath());
+    if (!stamp)
+        return;
+    const QHistoryChunk::FileCheck check = m_playing->checkFile(*stamp);
     const bool fileChanged = check == QHistoryChunk::FileCheck::Changed;
     if (!fileChanged && check != QHistoryChunk::FileCheck::LengthUnreadable
         && m_playing->value(kDuration).toULongLong() == quint64(duration))
@@ -775,7 +887,12 @@ void QHistoryListWgtEx::OnMediaDuration(qint64 duration)
     // after the files of the opening check.
     ChangedFile file = changedFileOf(m_playing, true);
     file.figuresTaken = fileChanged && file.getsThumbnail();
-    const HistoryFileFigures figures = HistoryFileFigures::of(file.path, file.mediaType);
+    const std::optional<HistoryFileFigures> read = folderlook::within<HistoryFileFigures>(
+        folderlook::folderOf(file.path), [file] { return HistoryFileFigures::of(file.path, file.mediaType); },
+        EntryFileLook::kWait);
+    if (!read)
+        return;
+    const HistoryFileFigures &figures = *read;
     if (file.figuresTaken) {
         m_thumbnailsDue.insert(file.path, figures.stamp);
         noteThumbnailsDue();
@@ -809,6 +926,15 @@ void QHistoryListWgtEx::changeNameFailureToolTip(const QPoint &point, int reason
         break;
     case NameIsTooLong:
         text = tr("Edit failed. The file name is too long.");
+        break;
+    case FolderDoesNotAnswer:
+        text = tr("Edit failed. The file's folder does not answer.");
+        break;
+    case RenamedOnceFolderAnswers:
+        text = tr("The file's folder does not answer: it takes the new name once it answers.");
+        break;
+    case Renamed:
+        text = tr("The file's folder answers again: the file has its new name.");
         break;
     default:
         return;
@@ -867,14 +993,61 @@ void QHistoryListWgtEx::writeEntryAudioTags(QHistoryChunk *chunk)
         return;
     VEAudioTagInfo tags;
     settings->getAudioTagInfo(tags);
-    LVInfoManager writer;
-    if (writer.writeAudioTags(chunk->filePath(), tags)) {
-        // The tags change the file's size: the row and the library file show the new one.
-        if (takeFileFigures(chunk, HistoryFileFigures::of(chunk->filePath(), chunk->value(kMediaType).toString())))
-            m_manager->saveNow();
+    const QString path = chunk->filePath();
+    const QString mediaType = chunk->value(kMediaType).toString();
+    // The tag writer replaces the file in one rename once every tag is written: a save whose folder
+    // falls silent on the way is whole once it answers, or not made at all.
+    const auto written = std::make_shared<WrittenTags>();
+    const EntryFileLook::Act act = EntryFileLook::instance()->actWithin(
+        path,
+        [path, mediaType, tags, written] {
+            LVInfoManager writer;
+            written->saved = writer.writeAudioTags(path, tags);
+            if (written->saved)
+                written->figures = HistoryFileFigures::of(path, mediaType);
+        },
+        this, [this, path, written] { takeWrittenTags(path, *written, true); });
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    switch (act) {
+    case EntryFileLook::Act::Done:
+        takeWrittenTags(path, *written, false);
+        return;
+    case EntryFileLook::Act::Late:
+        writeLog("[UI] The tags of %s are written once its folder answers", path.toUtf8().constData());
+        QLVMessageBox::exec(parentWidget() ? parentWidget() : this,
+            tr("The folder %1 does not answer. The new tags are written into the file once it answers, or not at "
+               "all; you will be told which.")
+                .arg(folder),
+            productTitle(), QLVMessageBox::WarningIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+        return;
+    case EntryFileLook::Act::NotRun:
+        writeLog("[UI] The tags of %s were not written: its folder does not answer", path.toUtf8().constData());
+        QLVMessageBox::exec(parentWidget() ? parentWidget() : this,
+            tr("The tags were not saved: the folder %1 does not answer. The file is as it was; save them again once "
+               "the folder answers.")
+                .arg(folder),
+            productTitle(), QLVMessageBox::WarningIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
         return;
     }
-    writeLog("[UI] Could not write the tags of %s", chunk->filePath().toUtf8().constData());
+}
+
+void QHistoryListWgtEx::takeWrittenTags(const QString &path, const WrittenTags &written, bool late)
+{
+    if (written.saved) {
+        // The tags change the file's size: the row and the library file show the new one.
+        const auto &chunks = m_manager->chunks();
+        const auto chunk = std::find_if(
+            chunks.begin(), chunks.end(), [&path](const QHistoryChunk *entry) { return entry->filePath() == path; });
+        if (chunk != chunks.end() && takeFileFigures(*chunk, written.figures))
+            m_manager->saveNow();
+        if (late)
+            QLVMessageBox::exec(parentWidget() ? parentWidget() : this,
+                tr("The folder %1 answers again: the new tags are saved in the file.")
+                    .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())),
+                productTitle(), QLVMessageBox::SuccessIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+        return;
+    }
+    writeLog("[UI] Could not write the tags of %s", path.toUtf8().constData());
     QLVMessageBox::exec(parentWidget() ? parentWidget() : this, tr("Failed to set audio tag into the file!"),
         productTitle(), QLVMessageBox::ErrorIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
 }

@@ -6,6 +6,7 @@
 // changed since they were listed read again on a thread of its own, their thumbnails made after.
 #pragma once
 
+#include "library/HistoryFileFigures.h"
 #include "library/HistoryFileStamp.h"
 #include "library/ui/QHistoryModelEx.h"
 #include "media/records/ConvertedInfo.h"
@@ -27,7 +28,6 @@ class LVConverterObject;
 class QAction;
 class QConvertProgressDlg;
 struct ConvertTaskInfo;
-struct HistoryFileFigures;
 class QHistoryDelegateEx;
 class QHistoryManager;
 class QLabel;
@@ -49,6 +49,9 @@ public:
         FileIsMissing = 3,
         NameIsOnlyDots = 4,
         NameIsTooLong = 5,
+        FolderDoesNotAnswer = 6, // nothing was done
+        RenamedOnceFolderAnswers = 7, // the rename ends on its own once the folder answers
+        Renamed = 8, // told only of a rename that ended late
     };
 
     explicit QHistoryListWgtEx(QWidget *parent = nullptr);
@@ -233,9 +236,26 @@ private:
     void forgetEntry(QHistoryChunk *chunk);
     void removeRows(const QModelIndexList &rows, bool deleteFiles);
     int askRemove(const QString &text, bool *deleteFiles, int width, int height);
+    // Deletes the files, each within its folder's bounded look; the paths of those that stay (their
+    // folder silent, a refusal), the user told which, and of those deleted once it answers.
+    QStringList deleteFilesWithin(const QStringList &paths);
+    void showLateDelete(const QString &path, bool deleted, const QString &why);
     bool askRemoveMissing();
     QString renameEntryFile(const QModelIndex &index, const QString &newName);
+    // The file's looks and its move for a rename, on the folder's look thread: a RenameFailure, or
+    // Renamed.
+    static int movedFile(const QString &oldPath, const QString &newPath, const QString &folder, const QString &name);
+    // The library and the row follow what came of the move; the path the entry names after it.
+    QString endEntryRename(
+        const QString &oldPath, const QString &newPath, const QString &listedPath, int moved, bool late);
     void writeEntryAudioTags(QHistoryChunk *chunk);
+    // What a tag save found, on the thread that wrote the file.
+    struct WrittenTags {
+        bool saved = false;
+        HistoryFileFigures figures; // of the file as the save left it
+    };
+    // Shows the end of a tag save: at once, or once the folder answered (late).
+    void takeWrittenTags(const QString &path, const WrittenTags &written, bool late);
 
     // Exports.
     void createConverter();

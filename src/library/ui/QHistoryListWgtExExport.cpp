@@ -5,11 +5,13 @@
 
 #include "app/base/AppPaths.h"
 #include "app/base/CAppInfo.h"
+#include "app/base/FolderLook.h"
 #include "app/base/GlobalHelpers.h"
 #include "app/base/Log.h"
 #include "config/CSettingHolder.h"
 #include "config/QProjectSetting.h"
 #include "edit/QVideoEditingSettings.h"
+#include "library/EntryFileLook.h"
 #include "library/HistoryFileFigures.h"
 #include "library/QHistoryManager.h"
 #include "library/ui/QTableViewEx.h"
@@ -31,6 +33,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -260,21 +263,41 @@ void QHistoryListWgtEx::convertFile(const VEEditConfig &editConfig)
 {
     if (!m_playing)
         return;
+    // The source's length and the export's folder are looked at within their folders' bounded
+    // looks: while either folder does not answer nothing is exported, and the user is told.
+    const QString sourcePath = m_playing->filePath();
+    ConvertTaskInfo task;
+    getConvertParamConfig(task, m_playing);
+    const std::optional<qint64> sourceLength = folderlook::within<qint64>(
+        folderlook::folderOf(sourcePath), [sourcePath] { return mediaDurationOfFile(sourcePath); },
+        EntryFileLook::kActWait);
+    // A fresh install has no output folder yet; the engine writes only into one that exists.
+    const QString outputFolder = task.outputFolder;
+    const std::optional<bool> folderMade = outputFolder.isEmpty()
+        ? std::optional<bool>(true)
+        : folderlook::within<bool>(
+            outputFolder, [outputFolder] { return QDir().mkpath(outputFolder); }, EntryFileLook::kActWait);
+    if (!sourceLength || !folderMade) {
+        const QString silent = !sourceLength ? folderlook::folderOf(sourcePath) : outputFolder;
+        writeLog("[UI] Export of %s not made: the folder %s does not answer", qUtf8Printable(sourcePath),
+            qUtf8Printable(silent));
+        QLVMessageBox::exec(parentWidget() ? parentWidget() : this,
+            tr("Nothing was exported: the folder %1 does not answer. Export again once it answers.")
+                .arg(QDir::toNativeSeparators(silent)),
+            productTitle(), QLVMessageBox::WarningIcon, QLVMessageBox::OkButton | QLVMessageBox::EmphasiseFirst);
+        return;
+    }
+    if (!*folderMade)
+        writeLog("[UI] Export: cannot make the folder \"%s\"", qUtf8Printable(outputFolder));
     createConverter();
     // The source is fixed here: what the view's current row is when the job ends does not matter.
     m_exportSource = m_playing;
-    m_exportLength
-        = trimexport::rangeLength(editConfig.trimStart, editConfig.trimEnd, mediaDurationOfFile(m_playing->filePath()));
-    ConvertTaskInfo task;
-    getConvertParamConfig(task, m_playing);
+    m_exportLength = trimexport::rangeLength(editConfig.trimStart, editConfig.trimEnd, *sourceLength);
     task.editConfig = editConfig;
     task.job->trimStart = qint64(editConfig.trimStart);
     task.job->trimLength = editConfig.trimEnd == 0 ? 0 : qint64(editConfig.trimEnd) - qint64(editConfig.trimStart);
     task.job->editConfig = editConfig;
     task.job->tags = exportTagBlock(editConfig.tags, task.inputPath);
-    // A fresh install has no output folder yet; the engine writes only into one that exists.
-    if (!task.outputFolder.isEmpty() && !QDir().mkpath(task.outputFolder))
-        writeLog("[UI] Export: cannot make the folder \"%s\"", qUtf8Printable(task.outputFolder));
     m_converter->setTask(task);
     m_converter->startConvert();
 }

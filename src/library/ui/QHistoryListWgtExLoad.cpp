@@ -4,6 +4,7 @@
 #include "library/ui/QHistoryListWgtEx.h"
 
 #include "app/base/AppPaths.h"
+#include "app/base/FolderLook.h"
 #include "app/base/Log.h"
 #include "app/base/SafeFile.h"
 #include "config/LegacyHistoryStore.h"
@@ -453,7 +454,11 @@ void QHistoryListWgtEx::importLegacyHistory()
         // known to be gone: its entry stays in the older file as it is.
         if (record.filePath.contains(QChar::ReplacementCharacter))
             continue;
-        if (!QFile::exists(record.filePath)) {
+        // A folder that does not answer is not one whose file is gone: its record comes over.
+        const QString file = record.filePath;
+        if (!folderlook::within<bool>(
+                folderlook::folderOf(file), [file] { return QFile::exists(file); }, EntryFileLook::kWait)
+                 .value_or(true)) {
             removeConvertedInfo(record.filePath);
             continue;
         }

@@ -1,8 +1,10 @@
 #include "library/ui/QImageShowWgt.h"
 
+#include "app/base/FolderLook.h"
 #include "app/base/GlobalHelpers.h"
 #include "app/base/Log.h"
 #include "app/base/QGASender.h"
+#include "library/EntryFileLook.h"
 #include "library/ui/QImageControlWgt.h"
 #include "screenshot/CScreenDrawSetting.h"
 #include "screenshot/QLVBaseGraphicsItem.h"
@@ -19,6 +21,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -162,8 +165,14 @@ void QImageShowWgt::loadImage(const QString &path)
     m_filePath = path;
     if (path.isEmpty())
         return;
-    const QImage picture(path);
-    if (picture.isNull())
+    // Read within its folder's bounded look: a folder silent since the row was looked at shows
+    // no picture rather than holding the window.
+    const std::optional<QImage> read = folderlook::within<QImage>(
+        folderlook::folderOf(path), [path] { return QImage(path); }, EntryFileLook::kActWait);
+    const QImage picture = read.value_or(QImage());
+    if (!read)
+        writeLog("[UI] The picture %s is not shown: its folder does not answer.", qPrintable(path));
+    else if (picture.isNull())
         writeLog("[UI] The picture %s cannot be read.", qPrintable(path));
     placeCanvas();
     m_scale = fitScale(m_canvas->size(), picture.size());

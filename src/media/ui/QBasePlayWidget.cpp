@@ -1,12 +1,16 @@
 // The player widget: construction, opening media, its windows and views, and their layout.
 #include "media/ui/QBasePlayWidget.h"
 
+#include "app/base/FolderLook.h"
 #include "app/base/Log.h"
 #include "engine/nxc_record.h"
 #include "media/QPlayerOpenThread.h"
 #include "media/ui/QBasePlayControl.h"
 #include "media/ui/QBaseVideoWindow.h"
 #include "ui/controls/QBaseAudioDataWidget.h"
+
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -20,6 +24,50 @@ void deliverFirst(void *user, const nxc_frame *frame)
 void deliverSecond(void *user, const nxc_frame *frame)
 {
     static_cast<QBasePlayWidget *>(user)->deliverFrameToSecond(frame);
+}
+
+// The player with the file opened into it, within the bounded look into the file's folder; null
+// (the player released, now or by the look once it ends) when it did not open in time.
+nxc_player *openWithin(nxc_player *player, const QString &path, quint32 key, int width, int height)
+{
+    if (!player)
+        return nullptr;
+    // Shared by the caller and the look's thread: whoever finds the other gone releases the player.
+    struct Open {
+        std::mutex mutex;
+        bool begun = false;
+        bool ended = false;
+        bool opened = false;
+        bool givenUp = false;
+    };
+    const auto open = std::make_shared<Open>();
+    folderlook::ranWithin(
+        folderlook::folderOf(path),
+        [open, player, path, key, width, height] {
+            {
+                std::lock_guard<std::mutex> lock(open->mutex);
+                if (open->givenUp)
+                    return;
+                open->begun = true;
+            }
+            const bool opened = QPlayerOpenThread::openInto(player, path, key, width, height);
+            std::lock_guard<std::mutex> lock(open->mutex);
+            open->ended = true;
+            open->opened = opened;
+            if (open->givenUp)
+                nxc_player_release(player);
+        },
+        QBasePlayWidget::kOpenWait);
+    std::lock_guard<std::mutex> lock(open->mutex);
+    if (open->ended && open->opened)
+        return player;
+    if (!open->ended)
+        writeLog("[UI] Player: the folder of \"%s\" does not answer %lld ms after the open", path.toUtf8().constData(),
+            static_cast<long long>(QBasePlayWidget::kOpenWait.count()));
+    open->givenUp = true;
+    if (open->ended || !open->begun)
+        nxc_player_release(player);
+    return nullptr;
 }
 
 } // namespace
@@ -96,7 +144,7 @@ bool QBasePlayWidget::openMedia(const QString &path, quint32 key, int width, int
     m_hasOpenOption = option != nullptr;
     m_openOption = option ? *option : 0;
     m_requestedSize = QSize(width, height);
-    m_player = m_openThread ? m_openThread->openMedia(path, key, width, height) : nullptr;
+    m_player = m_openThread ? openWithin(m_openThread->createPlayer(), path, key, width, height) : nullptr;
     if (!m_player)
         writeLog("[UI] Player: cannot open \"%s\"", path.toUtf8().constData());
     // The Part's open gave true whatever happened; callers rely on false for a file that failed.

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QSize>
 
+#include <chrono>
+
 class QBaseAudioDataWidget;
 class QBasePlayControl;
 class QBaseVideoWindow;
@@ -26,6 +28,9 @@ public:
     virtual void adoptPlayer(nxc_player *player, qlonglong seekTime);
     virtual bool openFile(const QString &path, int width, int height, const quint32 *option);
     // False when the file did not open (the engine refused it, or refused the option).
+    // What an open holds the window for the file's folder (a header read on a busy machine takes
+    // far less): past it the player shows nothing, and what opens late is let go on its own.
+    static constexpr std::chrono::milliseconds kOpenWait { 2000 };
     virtual bool openMedia(const QString &path, quint32 key, int width, int height, const quint32 *option);
     virtual nxc_player *playerHandle() const { return m_player; }
     virtual bool hasStream(bool video) const;
