@@ -37,9 +37,10 @@ constexpr size_t kMemoryBound = size_t(48) << 20;
 // the fragment in the muxer from a recording's end, and the recording drops pictures meanwhile.
 constexpr std::chrono::milliseconds kHeldInMemory { 2000 };
 // While the local disk refuses the journal, the encoders wait once the oldest chunk in memory alone
-// is this old: a kill then takes about this much, the fragment in the muxer and what the encoders
-// hold, and the recording is paced by what its folder takes.
-constexpr std::chrono::milliseconds kPacedInMemory { 1000 };
+// is this old: a kill then takes about this much, the fragment in the muxer (a second) and what the
+// encoders hold (their look-ahead), three seconds at most together, and the recording is paced by
+// what its folder takes.
+constexpr std::chrono::milliseconds kPacedInMemory { 500 };
 // What all writers together hold in memory alone before their muxers wait, whatever the number of
 // files: a few seconds of the heaviest recording. A writer that holds nothing may always hand over
 // a chunk, so the bound is passed by a buffer's worth per file at most.
@@ -237,8 +238,8 @@ bool WriteBehind::caughtUp(const State &state, std::chrono::steady_clock::time_p
     const Chunk *oldest = firstInMemory(state);
     if (!state.journalRefused)
         return !oldest || now - oldest->handedAt < kHeldInMemory;
-    // The file takes what waits within a second, by how fast it took the last chunks, and none
-    // has waited that long: the oldest then waits two seconds at most, whatever the folder's speed.
+    // The file takes what waits within the pace's time, by how fast it took the last chunks, and
+    // none has waited that long: a kill then takes that much from memory, whatever the folder's speed.
     const double takes = state.bytesPerSecond * std::chrono::duration<double>(kPacedInMemory).count();
     return (!oldest || now - oldest->handedAt < kPacedInMemory)
         && (state.bytesPerSecond <= 0 || double(state.memoryBytes) < takes);
@@ -577,6 +578,13 @@ void WriteBehind::spill()
             }
         }
         const auto now = std::chrono::steady_clock::now();
+        // Noted while the local disk refuses the records too: the header is there already and a
+        // note takes no room, and a kill then takes what waits in memory alone, which the next
+        // start must count.
+        if (m_journal && m_recorded && (g_keepAll || now - noted >= kRecordedNote)) {
+            m_journal->noteRecorded(m_recorded());
+            noted = now;
+        }
         if (refusedNow) {
             // Tried again now and then, sooner at the end, for as long as the writer lives.
             if (now - triedAt >= (g_keepAll ? kSpillLook : kJournalRetry)) {
@@ -584,10 +592,6 @@ void WriteBehind::spill()
                 tryJournalAgain();
             }
             continue;
-        }
-        if (m_recorded && (g_keepAll || now - noted >= kRecordedNote)) {
-            m_journal->noteRecorded(m_recorded());
-            noted = now;
         }
         if (!chunk.bytes)
             continue;
