@@ -41,6 +41,8 @@ constexpr std::chrono::milliseconds kHeldInMemory { 2000 };
 // encoders hold (their look-ahead), three seconds at most together, and the recording is paced by
 // what its folder takes.
 constexpr std::chrono::milliseconds kPacedInMemory { 500 };
+// The share of that pace past which new pictures give way to repeats (picturesWait).
+constexpr double kPicturesWaitShare = 0.5;
 // What all writers together hold in memory alone before their muxers wait, whatever the number of
 // files: a few seconds of the heaviest recording. A writer that holds nothing may always hand over
 // a chunk, so the bound is passed by a buffer's worth per file at most.
@@ -229,20 +231,27 @@ bool WriteBehind::hasRoom(const State &state, std::chrono::steady_clock::time_po
     return !oldest || now - oldest->handedAt < kHeldInMemory;
 }
 
-bool WriteBehind::caughtUp(const State &state, std::chrono::steady_clock::time_point now)
+bool WriteBehind::caughtUp(const State &state, std::chrono::steady_clock::time_point now, double share)
 {
     if (state.error != 0 || state.memoryBytes == 0)
         return true;
-    if (g_memoryBytes >= kMemoryCeiling)
+    if (double(g_memoryBytes) >= double(kMemoryCeiling) * share)
         return false;
     const Chunk *oldest = firstInMemory(state);
     if (!state.journalRefused)
-        return !oldest || now - oldest->handedAt < kHeldInMemory;
+        return !oldest || now - oldest->handedAt < kHeldInMemory * share;
     // The file takes what waits within the pace's time, by how fast it took the last chunks, and
     // none has waited that long: a kill then takes that much from memory, whatever the folder's speed.
-    const double takes = state.bytesPerSecond * std::chrono::duration<double>(kPacedInMemory).count();
-    return (!oldest || now - oldest->handedAt < kPacedInMemory)
+    const auto paced = std::chrono::duration<double>(kPacedInMemory) * share;
+    const double takes = state.bytesPerSecond * paced.count();
+    return (!oldest || now - oldest->handedAt < paced)
         && (state.bytesPerSecond <= 0 || double(state.memoryBytes) < takes);
+}
+
+bool WriteBehind::picturesWait() const
+{
+    const auto state = m_state.lock();
+    return state->journalRefused && !caughtUp(*state, std::chrono::steady_clock::now(), kPicturesWaitShare);
 }
 
 void WriteBehind::paceHandOver()

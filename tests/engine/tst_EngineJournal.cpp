@@ -237,7 +237,8 @@ void tst_EngineJournal::refusedJournalLeavesNoFigure()
 // A heavy recording onto a share that takes 1 MB a second, its journal on a local disk with 1 MB
 // left, which refuses it within seconds; killed 9 s in. The next start learns how long it ran, and
 // tells a loss no smaller than that of the stream that lost most; the kill took no more than three
-// seconds of the file's end, and no damaged packet stays.
+// seconds of any stream (the pictures give way to repeats while the file lags, rather than wait
+// to be written late), and no damaged packet stays.
 void tst_EngineJournal::killWhileTheJournalIsRefusedTellsAllItTook()
 {
     testsupport::MirroredShare share;
@@ -277,7 +278,7 @@ void tst_EngineJournal::killWhileTheJournalIsRefusedTellsAllItTook()
     QCOMPARE(file.decodeErrors, QByteArray());
     QVERIFY2(noted >= ran - 200000, qPrintable(figures));
     QVERIFY2((noted - kept) / 1e6 >= ran / 1e6 - file.everyStream - 0.2, qPrintable(figures));
-    QVERIFY2(file.played >= ran / 1e6 - 3.0, qPrintable(figures));
+    QVERIFY2(file.everyStream >= ran / 1e6 - 3.0, qPrintable(figures));
 }
 
 // The recording's folder is a share that takes 8 KB a second; 3 s in, once some of what waits is
