@@ -218,10 +218,20 @@ bool readPacketSpan(const std::string &path, PacketSpan &span)
         av_packet_unref(packet);
     }
     span.duration = end > start ? end - start : 0;
+    span.everyStream = span.duration;
     span.streamLengths.resize(streams, 0);
-    for (size_t i = 0; i < streams; ++i)
-        if (first[i] != AV_NOPTS_VALUE)
-            span.streamLengths[i] = last[i] - first[i];
+    for (size_t i = 0; i < streams; ++i) {
+        const AVMediaType type = input->streams[i]->codecpar->codec_type;
+        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        if (first[i] == AV_NOPTS_VALUE) {
+            span.everyStream = 0;
+            continue;
+        }
+        span.streamLengths[i] = last[i] - first[i];
+        const int64_t streamEnd = av_rescale_q(last[i], input->streams[i]->time_base, AV_TIME_BASE_Q) - start;
+        span.everyStream = std::max<int64_t>(0, std::min(span.everyStream, streamEnd));
+    }
     av_packet_free(&packet);
     avformat_close_input(&input);
     return true;

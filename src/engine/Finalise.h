@@ -39,6 +39,10 @@ bool writeFlacSampleCount(uint8_t *streamInfo, int64_t samples);
 struct PacketSpan {
     int64_t packets = 0; // media packets (pictures, sound) with bytes in them
     int64_t duration = 0; // microseconds from the earliest packet's time stamp to the latest one's end
+    // Microseconds from the earliest packet's time stamp to the end of the stream that ends first
+    // (0 when a picture or sound stream holds no packet): what every stream of the file covers. A
+    // kill takes the end of each stream apart, and the loss is told by the one that lost most.
+    int64_t everyStream = 0;
     // Per stream, in its time base: how long its packets last, from its first to its last.
     std::vector<int64_t> streamLengths;
 };

@@ -287,6 +287,11 @@ bool Muxer::write(AVPacket *packet, const AVStream *stream, AVRational timeBase)
     return true;
 }
 
+bool Muxer::picturesWait() const
+{
+    return m_writer && m_writer->picturesWait();
+}
+
 int Muxer::flushBufferedLocked()
 {
     // Muxers that cut fragments or clusters write the one in progress on a null packet.

@@ -66,6 +66,9 @@ public:
     // file's writer every moment and noted in its journal: the next start tells from it what a
     // kill took. Set before the file is opened; it must not wait.
     void setRecordedLength(std::function<int64_t()> length) { m_recordedLength = std::move(length); }
+    // While the file is open, from the encoders' threads: whether new pictures should give way to
+    // repeats of the last one, the file written behind lagging (WriteBehind::picturesWait).
+    bool picturesWait() const;
     // Logs the failure, stops writing and tells the owner.
     void fail(const char *format, ...) __attribute__((format(printf, 2, 3)));
     // A log line of the owner's, for the set-up steps.

@@ -383,12 +383,11 @@ Written comparedWithRecording(const char *path, const char *muxer)
     return recorded ? Written::AsRecorded : Written::Otherwise;
 }
 
-} // namespace
-
-int nxc_recorder_recover_file(const char *path, const char *format, int64_t *duration)
+// nxc_recorder_recover_file_streams, its figures always given.
+int recoverFile(const char *path, const char *format, int64_t *duration, int64_t *everyStream)
 {
-    if (duration)
-        *duration = 0;
+    *duration = 0;
+    *everyStream = 0;
     if (!path || !*path)
         return NXC_LEFT_UNREADABLE;
     struct stat file = {};
@@ -431,8 +430,8 @@ int nxc_recorder_recover_file(const char *path, const char *format, int64_t *dur
         return NXC_LEFT_NO_MEDIA;
     }
     if (!nxc::hasRoomToRewrite(path)) {
-        if (duration)
-            *duration = span.duration;
+        *duration = span.duration;
+        *everyStream = span.everyStream;
         nxc::engineLog("recorder: \"%s\" waits for room on its disk to be rewritten whole", path);
         nxc::writeLengthInPlace(path, span);
         return NXC_LEFT_NO_ROOM;
@@ -444,13 +443,32 @@ int nxc_recorder_recover_file(const char *path, const char *format, int64_t *dur
     // The length as the finished file's readers find it.
     if (rewritten && nxc::readPacketSpan(path, whole) && whole.packets > 0)
         span = whole;
-    if (duration)
-        *duration = span.duration;
+    *duration = span.duration;
+    *everyStream = span.everyStream;
     if (!rewritten) {
         nxc::engineLog("recorder: \"%s\" could not be rewritten whole; it stays as the last run left it", path);
         nxc::writeLengthInPlace(path, span);
     }
     return rewritten ? NXC_LEFT_MADE_WHOLE : NXC_LEFT_KEPT_AS_IS;
+}
+
+} // namespace
+
+int nxc_recorder_recover_file(const char *path, const char *format, int64_t *duration)
+{
+    return nxc_recorder_recover_file_streams(path, format, duration, nullptr);
+}
+
+int nxc_recorder_recover_file_streams(const char *path, const char *format, int64_t *duration, int64_t *every_stream)
+{
+    int64_t spanned = 0;
+    int64_t covered = 0;
+    const int outcome = recoverFile(path, format, &spanned, &covered);
+    if (duration)
+        *duration = spanned;
+    if (every_stream)
+        *every_stream = covered;
+    return outcome;
 }
 
 int nxc_recorder_has_room_to_recover(const char *path)

@@ -133,8 +133,14 @@ void Recorder::videoLoop()
     while (PictureItem *item = m_videoQueue.take()) {
         AVFrame *picture = nullptr;
         int64_t serial = 0;
-        if (!item->data && last) {
-            picture = av_frame_clone(last); // the screen did not change
+        // A picture that comes while the file lags is dropped for a repeat of the last: the file
+        // gets new pictures as often as its folder takes them. One that falls on a key frame is
+        // kept: the key frame costs as much whatever it shows.
+        const bool giveWay = item->data && last && !m_videoEncoder.keyFrameDue(item->index) && m_muxer.picturesWait();
+        if (giveWay)
+            ++m_counters.dropped;
+        if ((!item->data || giveWay) && last) {
+            picture = av_frame_clone(last); // the screen did not change, or the file lags
             serial = lastSerial;
         } else if (item->data && !m_muxer.failed()) {
             picture = convertPicture(*item);

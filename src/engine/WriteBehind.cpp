@@ -37,9 +37,12 @@ constexpr size_t kMemoryBound = size_t(48) << 20;
 // the fragment in the muxer from a recording's end, and the recording drops pictures meanwhile.
 constexpr std::chrono::milliseconds kHeldInMemory { 2000 };
 // While the local disk refuses the journal, the encoders wait once the oldest chunk in memory alone
-// is this old: a kill then takes about this much, the fragment in the muxer and what the encoders
-// hold, and the recording is paced by what its folder takes.
-constexpr std::chrono::milliseconds kPacedInMemory { 1000 };
+// is this old: a kill then takes about this much, the fragment in the muxer (a second) and what the
+// encoders hold (their look-ahead), three seconds at most together, and the recording is paced by
+// what its folder takes.
+constexpr std::chrono::milliseconds kPacedInMemory { 500 };
+// The share of that pace past which new pictures give way to repeats (picturesWait).
+constexpr double kPicturesWaitShare = 0.5;
 // What all writers together hold in memory alone before their muxers wait, whatever the number of
 // files: a few seconds of the heaviest recording. A writer that holds nothing may always hand over
 // a chunk, so the bound is passed by a buffer's worth per file at most.
@@ -228,20 +231,27 @@ bool WriteBehind::hasRoom(const State &state, std::chrono::steady_clock::time_po
     return !oldest || now - oldest->handedAt < kHeldInMemory;
 }
 
-bool WriteBehind::caughtUp(const State &state, std::chrono::steady_clock::time_point now)
+bool WriteBehind::caughtUp(const State &state, std::chrono::steady_clock::time_point now, double share)
 {
     if (state.error != 0 || state.memoryBytes == 0)
         return true;
-    if (g_memoryBytes >= kMemoryCeiling)
+    if (double(g_memoryBytes) >= double(kMemoryCeiling) * share)
         return false;
     const Chunk *oldest = firstInMemory(state);
     if (!state.journalRefused)
-        return !oldest || now - oldest->handedAt < kHeldInMemory;
-    // The file takes what waits within a second, by how fast it took the last chunks, and none
-    // has waited that long: the oldest then waits two seconds at most, whatever the folder's speed.
-    const double takes = state.bytesPerSecond * std::chrono::duration<double>(kPacedInMemory).count();
-    return (!oldest || now - oldest->handedAt < kPacedInMemory)
+        return !oldest || now - oldest->handedAt < kHeldInMemory * share;
+    // The file takes what waits within the pace's time, by how fast it took the last chunks, and
+    // none has waited that long: a kill then takes that much from memory, whatever the folder's speed.
+    const auto paced = std::chrono::duration<double>(kPacedInMemory) * share;
+    const double takes = state.bytesPerSecond * paced.count();
+    return (!oldest || now - oldest->handedAt < paced)
         && (state.bytesPerSecond <= 0 || double(state.memoryBytes) < takes);
+}
+
+bool WriteBehind::picturesWait() const
+{
+    const auto state = m_state.lock();
+    return state->journalRefused && !caughtUp(*state, std::chrono::steady_clock::now(), kPicturesWaitShare);
 }
 
 void WriteBehind::paceHandOver()
@@ -587,6 +597,13 @@ void WriteBehind::spill()
             }
         }
         const auto now = std::chrono::steady_clock::now();
+        // Noted while the local disk refuses the records too: the header is there already and a
+        // note takes no room, and a kill then takes what waits in memory alone, which the next
+        // start must count.
+        if (m_journal && m_recorded && (g_keepAll || now - noted >= kRecordedNote)) {
+            m_journal->noteRecorded(m_recorded());
+            noted = now;
+        }
         if (refusedNow) {
             // Tried again now and then, sooner at the end, for as long as the writer lives.
             if (now - triedAt >= (g_keepAll ? kSpillLook : kJournalRetry)) {
@@ -594,10 +611,6 @@ void WriteBehind::spill()
                 tryJournalAgain();
             }
             continue;
-        }
-        if (m_recorded && (g_keepAll || now - noted >= kRecordedNote)) {
-            m_journal->noteRecorded(m_recorded());
-            noted = now;
         }
         if (!chunk.bytes)
             continue;

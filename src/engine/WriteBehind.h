@@ -88,6 +88,11 @@ public:
     // theirs), so that the recording drops pictures at its entrance meanwhile instead of making
     // more than the folder takes.
     void paceHandOver();
+    // Whether new pictures should give way to repeats of the last one: the local disk refuses the
+    // journal and the file lags half as far as paceHandOver allows. A repeat costs a few bytes, so
+    // the pictures the file gets come as often as its folder takes them, spread evenly, and the
+    // muxer seldom waits, which would hold the sound and leave stale pictures to be written later.
+    bool picturesWait() const;
     // The muxer's flush at a stop, which runs on the caller's thread (the window's): what it hands
     // over (the fragment in progress, a second at most) goes in without waiting for room.
     void handOverWithoutWait(bool without) { m_withoutWait = without; }
@@ -172,8 +177,9 @@ private:
     Progress progress(std::chrono::steady_clock::time_point now) const;
     // Whether the muxer may hand over more now.
     static bool hasRoom(const State &state, std::chrono::steady_clock::time_point now);
-    // Whether the file lags no further than paceHandOver allows.
-    static bool caughtUp(const State &state, std::chrono::steady_clock::time_point now);
+    // Whether the file lags no further than paceHandOver allows; with share below 1, no further
+    // than that share of it.
+    static bool caughtUp(const State &state, std::chrono::steady_clock::time_point now, double share = 1.0);
     // The first chunk that waits in memory alone (the one being written too); null when none does.
     static const Chunk *firstInMemory(const State &state);
     // Takes the front chunk off the counts of what waits.

@@ -275,6 +275,11 @@ int nxc_recorder_remove_leftovers(const char *path);
 #define NXC_LEFT_NO_ROOM 3
 #define NXC_LEFT_NOT_RECORDING 4
 int nxc_recorder_recover_file(const char *path, const char *format, int64_t *duration);
+/* The same; every_stream (when not null) receives the microseconds every picture and sound stream
+ * of the file covers, from its start to where the stream that ends first ends (0 when one holds no
+ * packet): a kill takes each stream's end apart, and what the recording lost is told by the
+ * stream that lost most. */
+int nxc_recorder_recover_file_streams(const char *path, const char *format, int64_t *duration, int64_t *every_stream);
 /* Non-zero when the disk that holds the file at path (UTF-8) has room for the copy that
  * nxc_recorder_recover_file writes beside it. Quick: it reads no media. */
 int nxc_recorder_has_room_to_recover(const char *path);

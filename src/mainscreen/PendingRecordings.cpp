@@ -411,7 +411,8 @@ bool replayKeptWrites(ListedRecordings &listed, const Named &recording, int64_t 
 
 // Notes what the recording lost of its end: it had reached recorded (microseconds, by the newest
 // picture or sound taken in; 0 when its file was closed with all it would hold, -1 when nothing
-// noted it) and its file holds kept. A recording a full disk cut short lost nothing to an end.
+// noted it) and every picture and sound stream of its file covers kept (the one that ends first:
+// a kill takes each stream's end apart). A recording a full disk cut short lost nothing to an end.
 void noteLostEnd(ListedRecordings &listed, const Named &recording, int64_t recorded, int64_t kept)
 {
     if (recorded < 0 && !recording.unfinished) {
@@ -422,10 +423,10 @@ void noteLostEnd(ListedRecordings &listed, const Named &recording, int64_t recor
     }
     if (recorded - kept < kToldLossMicroseconds)
         return;
-    // Told in tenths, never below the loss.
+    // Told in tenths, never below the loss, nor the whole above it.
     const double seconds = std::ceil(double(recorded - kept) / 1e5) / 10;
     writeLog("[UI] %s lost the last %.1f s of its %.1f s: the last run ended before its disk took them",
-        recording.path.toUtf8().constData(), seconds, double(recorded) / 1e6);
+        recording.path.toUtf8().constData(), seconds, std::ceil(double(recorded) / 1e5) / 10);
     listed.lost << LostEnd { recording.path, seconds };
 }
 
@@ -459,9 +460,15 @@ bool completeRecording(ListedRecordings &listed, const Named &recording)
     if (!file.isFile() || (entry && !recording.unfinished))
         return true;
     int64_t duration = 0;
-    const int outcome = nxc_recorder_recover_file(local.constData(), recording.format.toUtf8().constData(), &duration);
+    int64_t everyStream = 0;
+    const int outcome = nxc_recorder_recover_file_streams(
+        local.constData(), recording.format.toUtf8().constData(), &duration, &everyStream);
     if (outcome != NXC_LEFT_UNREADABLE && outcome != NXC_LEFT_NOT_RECORDING && outcome != NXC_LEFT_NO_MEDIA)
-        noteLostEnd(listed, recording, recorded, duration);
+        noteLostEnd(listed, recording, recorded, everyStream);
+    // A part killed a moment after its cut had recorded that moment, which none of it reached: told
+    // as lost, though the file goes.
+    if (outcome == NXC_LEFT_NO_MEDIA && recorded > 0)
+        noteLostEnd(listed, recording, recorded, 0);
     if (outcome == NXC_LEFT_NO_MEDIA) {
         if (QFile::remove(recording.path))
             writeLog("[UI] Removed %s: the last run ended before any media reached it", local.constData());

@@ -140,6 +140,8 @@ public:
     QString lastRecordFile() const { return m_recording->m_strLastRecordFile; }
     int runningThreadCount() const { return m_meters->runningThreadCount(); }
     bool isCountingDown() const { return m_recording->isCountingDown(); }
+    // The recording's control, which tells the user what happens to the recording.
+    QMainWgtRecording *recording() const { return m_recording.get(); }
     // The countdown while it runs, else null.
     QReciprocalDlg *countdownDialog() const { return m_recording->m_pCountdown; }
     QRecordingAutoStopWgt *recordingAutoStopPopup() const { return m_pRecordingAutoStop; }

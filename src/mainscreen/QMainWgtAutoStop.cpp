@@ -249,6 +249,10 @@ void QMainWgtRecording::RecordFailed()
         return;
     }
     writeLog("[UI] The recorder failed: the recording stops");
+    // The box of the folder said the recording goes on and what waits is kept: no longer true, and
+    // the failure's notice tells what holds.
+    if (m_folderLagBox)
+        m_folderLagBox->close();
     const QString file = m_strRecordingFile;
     // The file ends on its last whole part, without what a stop writes at the end.
     if (m_screen.m_pRecordObject->lastFailure() == QRecordObject::Failure::DiskFull)

@@ -51,6 +51,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -748,7 +749,37 @@ QLVMessageBox *QMainWgtRecording::tellWithoutWaiting(const QString &text, QWidge
         const int x = qBound(screen.left(), bar.center().x() - box->width() / 2, screen.right() + 1 - box->width());
         box->move(x, y);
     }
+    placeBesideOthers(box);
     return box;
+}
+
+void QMainWgtRecording::placeBesideOthers(QLVMessageBox *box)
+{
+    constexpr int kGap = 8;
+    m_toldBoxes.removeAll(QPointer<QLVMessageBox>());
+    QRect place = box->frameGeometry();
+    const QRect screen = screenRectAt(place.center());
+    // Each move may land on another box: as many turns as there are boxes.
+    for (int turn = 0; turn <= m_toldBoxes.size(); ++turn) {
+        bool moved = false;
+        for (const QPointer<QLVMessageBox> &other : qAsConst(m_toldBoxes)) {
+            if (!other || !other->isVisible() || !other->frameGeometry().intersects(place))
+                continue;
+            const QRect taken = other->frameGeometry();
+            if (taken.right() + 1 + kGap + place.width() <= screen.right() + 1)
+                place.moveLeft(taken.right() + 1 + kGap);
+            else if (taken.left() - kGap - place.width() >= screen.left())
+                place.moveLeft(taken.left() - kGap - place.width());
+            else
+                place.moveTop(std::min(taken.bottom() + 1 + kGap, screen.bottom() + 1 - place.height()));
+            moved = true;
+        }
+        if (!moved)
+            break;
+    }
+    if (place.topLeft() != box->frameGeometry().topLeft())
+        box->move(place.topLeft());
+    m_toldBoxes.append(box);
 }
 
 void QMainWgtRecording::StopRecord(bool bSuccess)

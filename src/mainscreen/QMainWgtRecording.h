@@ -89,6 +89,9 @@ public:
     void restoreUserSettingsForExit();
 
 private:
+    // Moves box, placed as it shows, beside the boxes told before that it would cover: to their
+    // right where the screen has room, else to their left, else below them.
+    void placeBesideOthers(QLVMessageBox *box);
     // How a recording came to its end, which decides what follows the stop.
     enum class StopCause {
         Completed, // the user, a rule or a task ended it: its area is offered again, the completion action runs
@@ -201,4 +204,6 @@ private:
     int m_folderLagTold = 0; // the worst lag of its folder told of this recording (a folderlag::Lag)
     bool m_bJournalRefusalTold = false; // of this recording
     QPointer<QLVMessageBox> m_folderLagBox; // the last box told of the folder of this recording
+    // The boxes told without waiting, while they stand: a later one goes beside them, not on them.
+    QList<QPointer<QLVMessageBox>> m_toldBoxes;
 };

@@ -121,6 +121,9 @@ struct Inspection {
     // Where the last packet ends, in seconds from the file's start (a transport stream's stamps
     // begin after its clock's lead), whatever the header claims.
     double played = 0;
+    // The same for the picture or sound stream that ends first: what every stream of the file
+    // holds (0 when one holds no packet).
+    double everyStream = 0;
     QByteArray decodeErrors; // what "ffmpeg -v error -i file -f null -" prints: empty for a sound file
 };
 
@@ -128,8 +131,8 @@ inline Inspection inspect(const QString &path)
 {
     QProcess probe;
     probe.start("ffprobe",
-        { "-v", "error", "-show_streams", "-show_format", "-show_entries", "packet=pts_time,duration_time", "-of",
-            "json", path });
+        { "-v", "error", "-show_streams", "-show_format", "-show_entries",
+            "packet=stream_index,pts_time,dts_time,duration_time", "-of", "json", path });
     QProcess decode;
     decode.setProcessChannelMode(QProcess::MergedChannels);
     decode.start("ffmpeg", { "-nostdin", "-v", "error", "-i", path, "-f", "null", "-" });
@@ -138,15 +141,31 @@ inline Inspection inspect(const QString &path)
     Inspection result;
     if (probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
         result.probed = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+    const QJsonArray streams = result.probed.value("streams").toArray();
+    QVector<double> streamEnds(streams.size(), 0);
+    const double start
+        = std::max(0.0, result.probed.value("format").toObject().value("start_time").toString().toDouble());
     for (const QJsonValue &packet : result.probed.value("packets").toArray()) {
         const QJsonObject p = packet.toObject();
+        const double duration = p.value("duration_time").toString().toDouble();
         if (p.contains("pts_time"))
-            result.played = std::max(result.played,
-                p.value("pts_time").toString().toDouble() + p.value("duration_time").toString().toDouble());
+            result.played = std::max(result.played, p.value("pts_time").toString().toDouble() + duration);
+        // An AVI's packets carry their decoding stamp alone.
+        const QString stamp = p.contains("pts_time") ? "pts_time" : "dts_time";
+        const int index = p.value("stream_index").toInt(-1);
+        if (p.contains(stamp) && index >= 0 && index < streams.size())
+            streamEnds[index] = std::max(streamEnds[index], p.value(stamp).toString().toDouble() + duration);
     }
-    const double start = result.probed.value("format").toObject().value("start_time").toString().toDouble();
-    if (start > 0)
-        result.played = std::max(0.0, result.played - start);
+    result.played = std::max(0.0, result.played - start);
+    bool first = true;
+    for (int i = 0; i < streams.size(); ++i) {
+        const QString type = streams.at(i).toObject().value("codec_type").toString();
+        if (type != "video" && type != "audio")
+            continue;
+        const double end = std::max(0.0, streamEnds[i] - start);
+        result.everyStream = first ? end : std::min(result.everyStream, end);
+        first = false;
+    }
     result.decodeErrors = decode.readAll();
     return result;
 }

@@ -56,7 +56,7 @@ public:
                 } else if (words.first() == "pending") {
                     kept = words.value(2).toLongLong();
                 } else if (words.first() == "waits") {
-                    journalRefused = words.value(3).toInt() != 0;
+                    refused = refused || words.value(3) == "1";
                 }
             }
         }
@@ -74,7 +74,7 @@ public:
 
     int64_t recorded = 0; // by its last report
     int64_t kept = 0; // bytes on the local disk by its last report of what waits
-    bool journalRefused = false; // the local disk refused the journal, by its last report
+    bool refused = false; // the local disk refused the journal, by some report
 
 private:
     QProcess m_child;
@@ -139,6 +139,7 @@ private slots:
     void killTellsHowLongTheRecordingRan_data();
     void killTellsHowLongTheRecordingRan();
     void refusedJournalLeavesNoFigure();
+    void killWhileTheJournalIsRefusedTellsAllItTook();
     void failedFolderKeepsWhatItDidNotTake();
     void keptWritesGoOnlyIntoTheirFile_data();
     void keptWritesGoOnlyIntoTheirFile();
@@ -198,8 +199,8 @@ void tst_EngineJournal::killTellsHowLongTheRecordingRan_data()
 // Killed (SIGKILL) 4 s into a recording on a fast disk: the next start learns how long the
 // recording had run, by the pictures and sound taken in, within 0.2 s before the kill; the loss it
 // tells against what the file holds made whole is then never below the real one by more than that,
-// whatever the container holds back in memory. A recording stopped and closed notes that it lost
-// nothing.
+// whatever the container holds back in memory, for the stream that lost most. A recording stopped
+// and closed notes that it lost nothing.
 void tst_EngineJournal::killTellsHowLongTheRecordingRan()
 {
     QFETCH(QString, format);
@@ -217,20 +218,25 @@ void tst_EngineJournal::killTellsHowLongTheRecordingRan()
     nxc_engine_set_data_dir(data.path().toUtf8().constData());
     int64_t noted = -1;
     QVERIFY(nxc_recorder_replay_kept_writes(path.toUtf8().constData(), &noted) >= 0);
+    int64_t duration = 0;
     int64_t kept = 0;
-    const int outcome = nxc_recorder_recover_file(path.toUtf8().constData(), format.toUtf8().constData(), &kept);
+    const int outcome
+        = nxc_recorder_recover_file_streams(path.toUtf8().constData(), format.toUtf8().constData(), &duration, &kept);
     QVERIFY2(outcome == NXC_LEFT_MADE_WHOLE || outcome == NXC_LEFT_KEPT_AS_IS, qPrintable(QString::number(outcome)));
-    const double played = inspect(path).played;
-    const QString figures = QString("ran %1 s, noted %2 s; the file holds %3 s (ffprobe %4 s): told %5 s of %6 s lost")
+    const Inspection file = inspect(path);
+    const QString figures = QString("ran %1 s, noted %2 s; every stream of the file holds %3 s (ffprobe %4 s, the "
+                                    "longest %5 s): told %6 s of %7 s lost")
                                 .arg(ran / 1e6)
                                 .arg(noted / 1e6)
                                 .arg(kept / 1e6)
-                                .arg(played)
+                                .arg(file.everyStream)
+                                .arg(file.played)
                                 .arg((noted - kept) / 1e6)
-                                .arg((ran - kept) / 1e6);
+                                .arg(ran / 1e6 - file.everyStream);
     qInfo("%s", qPrintable(figures));
     QVERIFY2(noted >= ran - 200000 && noted <= ran + 300000, qPrintable(figures));
-    QVERIFY2(noted / 1e6 - played >= ran / 1e6 - played - 0.2, qPrintable(figures));
+    // The loss told is that of the stream that lost most (an MP4's sound ends before its picture).
+    QVERIFY2((noted - kept) / 1e6 >= ran / 1e6 - file.everyStream - 0.2, qPrintable(figures));
 
     // Stopped, the file holds all there is: nothing to tell.
     const QString stopped = m_dir.filePath("stopped." + suffix);
@@ -258,6 +264,53 @@ void tst_EngineJournal::refusedJournalLeavesNoFigure()
     int64_t noted = 0;
     QCOMPARE(nxc_recorder_replay_kept_writes(path.toUtf8().constData(), &noted), 0);
     QCOMPARE(noted, int64_t(-1));
+}
+
+// A heavy recording onto a share that takes 1 MB a second, its journal on a local disk with 1 MB
+// left, which refuses it within seconds; killed 9 s in. The next start learns how long it ran, and
+// tells a loss no smaller than that of the stream that lost most; the kill took no more than three
+// seconds of any stream (the pictures give way to repeats while the file lags, rather than wait
+// to be written late), and no damaged packet stays.
+void tst_EngineJournal::killWhileTheJournalIsRefusedTellsAllItTook()
+{
+    testsupport::MirroredShare share;
+    QString why;
+    if (!share.mount(m_dir.filePath("refused-source"), m_dir.filePath("refused-share"), 1000000, &why))
+        QSKIP(qPrintable(why));
+    QTemporaryDir data;
+    testsupport::SmallDisk disk(data.filePath("small"), 16 << 20, 1 << 20);
+    if (!disk.mounted())
+        QSKIP("a small disk cannot be mounted here (it needs root)");
+    const QString path = m_dir.filePath("refused-share/refused.mp4");
+    int64_t ran = 0;
+    {
+        RecordingChild child(
+            data.filePath("small"), { path, "mp4", "0x1C", "0x15002", "640", "480", "60", "", "noise" });
+        QVERIFY2(
+            child.readUntil([&] { return child.refused && child.recorded >= 9000000; }), "the recording child stopped");
+        ran = child.kill();
+    }
+    nxc_engine_set_data_dir(data.filePath("small").toUtf8().constData());
+    int64_t noted = -1;
+    QVERIFY(nxc_recorder_replay_kept_writes(path.toUtf8().constData(), &noted) >= 0);
+    int64_t duration = 0;
+    int64_t kept = 0;
+    QCOMPARE(
+        nxc_recorder_recover_file_streams(path.toUtf8().constData(), "mp4", &duration, &kept), NXC_LEFT_MADE_WHOLE);
+    const Inspection file = inspect(path);
+    const QString figures = QString("ran %1 s, noted %2 s; every stream of the file holds %3 s (ffprobe %4 s, the "
+                                    "longest %5 s): told %6 s lost")
+                                .arg(ran / 1e6)
+                                .arg(noted / 1e6)
+                                .arg(kept / 1e6)
+                                .arg(file.everyStream)
+                                .arg(file.played)
+                                .arg((noted - kept) / 1e6);
+    qInfo("%s", qPrintable(figures));
+    QCOMPARE(file.decodeErrors, QByteArray());
+    QVERIFY2(noted >= ran - 200000, qPrintable(figures));
+    QVERIFY2((noted - kept) / 1e6 >= ran / 1e6 - file.everyStream - 0.2, qPrintable(figures));
+    QVERIFY2(file.everyStream >= ran / 1e6 - 3.0, qPrintable(figures));
 }
 
 // The recording's folder is a share that takes 8 KB a second; 3 s in, once some of what waits is
@@ -508,7 +561,7 @@ void tst_EngineJournal::failedFolderKeepsWhatTheRefusedJournalHolds()
     int64_t refusedAt = 0;
     {
         RecordingChild child(data, { path, "mkv", "0x1C", "0x15002", "320", "240", "10" });
-        QVERIFY2(child.readUntil([&] { return child.journalRefused; }), "the recording child stopped");
+        QVERIFY2(child.readUntil([&] { return child.refused; }), "the recording child stopped");
         refusedAt = child.recorded;
         ::kill(slow.share.daemon(), SIGKILL);
         QVERIFY(child.process().waitForFinished(30000 * slowness()));

@@ -312,10 +312,12 @@ void tst_EngineKeeping::killLosesSecondsWhileTheJournalIsRefused()
     int64_t duration = 0;
     QCOMPARE(nxc_recorder_recover_file(path.toUtf8().constData(), "mp4", &duration), NXC_LEFT_MADE_WHOLE);
     const Inspection file = inspect(path);
-    qInfo("%.2f s in the file after the kill", file.played);
+    qInfo("%.2f s in the file after the kill, %.2f s in every stream", file.played, file.everyStream);
     QCOMPARE(file.decodeErrors, QByteArray());
-    QVERIFY2(file.played >= recorded / 1e6 - 3.0,
-        qPrintable(QString("%1 s in the file of %2 s recorded").arg(file.played).arg(recorded / 1e6)));
+    // Every stream: the pictures' end must not lag behind the sound's.
+    QVERIFY2(file.everyStream >= recorded / 1e6 - 3.0,
+        qPrintable(
+            QString("%1 s in every stream of the file of %2 s recorded").arg(file.everyStream).arg(recorded / 1e6)));
 }
 
 void tst_EngineKeeping::exitWritesWhatTheLocalDiskRefused_data()

@@ -142,6 +142,7 @@ private slots:
     void stallAfterTheWriterClosedIsASilentFolder();
     void startGivenUpLeavesNoSilentFolderBehind();
     void toolbarGoesAtThePressOfTheStop();
+    void secondBoxStandsBesideTheFirst();
 
 private:
     // The folder on the FUSE mirror and the mirror's own folder behind it (source), taking
@@ -288,6 +289,34 @@ void tst_FolderTruth::journalRefusedIsToldOnceInTrueWords()
     QVERIFY(desktop::waitForShown(toolbar->m_btnStop));
     QVERIFY(desktop::click(desktop::centreOnScreen(toolbar->m_btnStop)));
     QTRY_COMPARE_WITH_TIMEOUT(screen->getRecordState(), 0, testsupport::kDesktopAnswerMs);
+}
+
+// Two boxes told one after the other, as the refusal of the journal and then the folder's lag are:
+// the second stands beside the first, and hides none of it.
+void tst_FolderTruth::secondBoxStandsBesideTheFirst()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("boxes"));
+    QVERIFY(QDir().mkpath(folder));
+    auto window = openRecorderInto(folder, QSize(320, 240));
+    QVERIFY(window);
+    QMainWgtRecording *recording = window->mainScreen()->recording();
+    QLVMessageBox *first = recording->tellWithoutWaiting(QStringLiteral("The first box"), window->mainScreen());
+    QVERIFY(desktop::waitForShown(first));
+    QLVMessageBox *second = recording->tellWithoutWaiting(QStringLiteral("The second box"), window->mainScreen());
+    QVERIFY(desktop::waitForShown(second));
+    QTRY_VERIFY2_WITH_TIMEOUT(!first->frameGeometry().intersects(second->frameGeometry()),
+        qPrintable(QStringLiteral("%1,%2 %3x%4 and %5,%6 %7x%8")
+                       .arg(first->frameGeometry().x())
+                       .arg(first->frameGeometry().y())
+                       .arg(first->frameGeometry().width())
+                       .arg(first->frameGeometry().height())
+                       .arg(second->frameGeometry().x())
+                       .arg(second->frameGeometry().y())
+                       .arg(second->frameGeometry().width())
+                       .arg(second->frameGeometry().height())),
+        testsupport::kDesktopAnswerMs);
+    first->close();
+    second->close();
 }
 
 // The tester's stop: five parts cut from a heavy picture, each still being written into a 3 MB/s
