@@ -966,6 +966,66 @@ bool oggChanges(int fd, const Bytes &head, int64_t fileSize, std::vector<Change>
     return !changes.empty();
 }
 
+// The head of the open file, where its container's header lies; none for what is no regular file.
+Bytes headOf(int fd, struct stat &file)
+{
+    Bytes head;
+    if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode)) {
+        head.resize(std::min<size_t>(size_t(file.st_size), kHeadBytes));
+        const ssize_t read = ::pread(fd, head.data(), head.size(), 0);
+        head.resize(read > 0 ? size_t(read) : 0);
+    }
+    return head;
+}
+
+// MP4 and MOV: the boxes from the file type on reach the file's end exactly, and the movie is
+// indexed as its stop leaves it: a regular movie header (no fragments), or fragments closed by the
+// index of random access points its muxer writes last.
+bool mp4EndsWhole(int fd, int64_t fileSize)
+{
+    bool regular = false;
+    bool fragmented = false;
+    char last[5] = {};
+    for (int64_t at = 0; at < fileSize;) {
+        uint8_t header[16] = {};
+        if (fileSize - at < 8 || ::pread(fd, header, 8, off_t(at)) != 8)
+            return false;
+        uint64_t size = AV_RB32(header);
+        int64_t headerBytes = 8;
+        if (size == 1) {
+            if (fileSize - at < 16 || ::pread(fd, header + 8, 8, off_t(at) + 8) != 8)
+                return false;
+            size = AV_RB64(header + 8);
+            headerBytes = 16;
+        } else if (size == 0) {
+            size = uint64_t(fileSize - at);
+        }
+        if (size < uint64_t(headerBytes) || size > uint64_t(fileSize - at)
+            || (at == 0 && std::memcmp(header + 4, "ftyp", 4) != 0))
+            return false;
+        std::memcpy(last, header + 4, 4);
+        if (std::strcmp(last, "moov") == 0) {
+            if (size > kHeadBytes)
+                return false;
+            Bytes movie(size_t(size), 0);
+            if (::pread(fd, movie.data(), movie.size(), off_t(at)) != ssize_t(movie.size()))
+                return false;
+            fragmented = !boxesIn(movie, size_t(headerBytes), movie.size(), "mvex").empty();
+            regular = !fragmented;
+        }
+        at += int64_t(size);
+    }
+    return regular || (fragmented && std::strcmp(last, "mfra") == 0);
+}
+
+// Matroska and WebM: the segment's size is written, and the segment ends where the file does.
+bool matroskaEndsWhole(const Bytes &head, int64_t fileSize)
+{
+    Segment segment;
+    return readSegment(head, segment) && !segment.element.sizeUnknown
+        && int64_t(segment.element.dataStart + segment.element.size) == fileSize;
+}
+
 } // namespace
 
 bool writeLengthInPlace(const std::string &path, const PacketSpan &span)
@@ -976,12 +1036,7 @@ bool writeLengthInPlace(const std::string &path, const PacketSpan &span)
     if (fd < 0)
         return false;
     struct stat file = {};
-    Bytes head;
-    if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode)) {
-        head.resize(std::min<size_t>(size_t(file.st_size), kHeadBytes));
-        const ssize_t read = ::pread(fd, head.data(), head.size(), 0);
-        head.resize(read > 0 ? size_t(read) : 0);
-    }
+    const Bytes head = headOf(fd, file);
     std::vector<Change> changes;
     const bool known = !head.empty()
         && (mp4Changes(head, span, changes) || matroskaChanges(fd, head, span, int64_t(file.st_size), changes)
@@ -1009,6 +1064,19 @@ bool writeLengthInPlace(const std::string &path)
 {
     PacketSpan span;
     return readPacketSpan(path, span) && span.packets > 0 && writeLengthInPlace(path, span);
+}
+
+bool endsAsItsStopLeftIt(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat file = {};
+    const Bytes head = headOf(fd, file);
+    const bool whole = head.size() >= 8
+        && (mp4EndsWhole(fd, int64_t(file.st_size)) || matroskaEndsWhole(head, int64_t(file.st_size)));
+    ::close(fd);
+    return whole;
 }
 
 } // namespace nxc

@@ -30,5 +30,10 @@ namespace nxc {
 bool writeLengthInPlace(const std::string &path, const PacketSpan &span);
 // The same, the file read first.
 bool writeLengthInPlace(const std::string &path);
+// Whether the file at path ends as the stop of its recording leaves it: a fragmented MP4 or MOV
+// closed by its index of random access points, a regular one, or a Matroska or WebM segment of
+// known size, each reaching the file's end exactly. False for a file cut short, one its stop never
+// closed, and any other container (nothing in it tells).
+bool endsAsItsStopLeftIt(const std::string &path);
 
 } // namespace nxc

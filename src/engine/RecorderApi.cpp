@@ -476,6 +476,11 @@ int nxc_recorder_has_room_to_recover(const char *path)
     return path && *path && nxc::hasRoomToRewrite(path) ? 1 : 0;
 }
 
+int nxc_recorder_file_ends_whole(const char *path)
+{
+    return path && *path && nxc::endsAsItsStopLeftIt(path) ? 1 : 0;
+}
+
 int nxc_recorder_set_sound_file(nxc_recorder *recorder, const char *path)
 {
     if (!isValid(recorder) || !path)

@@ -622,8 +622,9 @@ WriteJournal::Replay WriteJournal::replayInto(const std::string &target, int64_t
         journals.push_back(journal);
     std::stable_sort(journals.begin(), journals.end(),
         [](const LeftJournal &a, const LeftJournal &b) { return a.modified < b.modified; });
+    // A journal made before its first note says no more of the recording's length than none.
     if (recorded)
-        *recorded = journals.empty() ? -1 : 0;
+        *recorded = -1;
     bool closed = false;
     bool setAsideNow = false;
     bool failed = false;

@@ -220,7 +220,8 @@ int nxc_recorder_write_memory_alone(int silent_ms, int64_t *lost_bytes);
  * (when not null) receives how long the recording had run by the newest picture or sound taken in,
  * as last noted (a tenth of a second or two before the end), so that the caller can tell what an
  * end by a kill took; 0 when its writer closed the file with all it would hold (a stop, a full
- * disk: no kill took anything), -1 when no journal says (the local disk refused it). 1 when
+ * disk: no kill took anything), -1 when no journal says (the local disk refused it, or a kill came
+ * before its first note). 1 when
  * something was written, 0 when nothing was kept, NXC_KEPT_WAITS when its folder is not there, not
  * the one the file was in (on another device: a share not mounted, its mount point left), or does
  * not answer, or the writes failed (the journal stays for a later call; the file must not be
@@ -283,6 +284,12 @@ int nxc_recorder_recover_file_streams(const char *path, const char *format, int6
 /* Non-zero when the disk that holds the file at path (UTF-8) has room for the copy that
  * nxc_recorder_recover_file writes beside it. Quick: it reads no media. */
 int nxc_recorder_has_room_to_recover(const char *path);
+/* Non-zero when the file at path (UTF-8) ends as the stop of its recording leaves it, whole: a
+ * fragmented MP4 or MOV closed by its index of random access points, a regular one, or a Matroska
+ * or WebM segment of known size, each reaching the file's end exactly. 0 for a file cut short or
+ * never closed, and for other containers, whose files do not tell. Call it before
+ * nxc_recorder_recover_file, which rewrites the file. Quick: it reads the containers' headers. */
+int nxc_recorder_file_ends_whole(const char *path);
 int nxc_recorder_set_sound_file(nxc_recorder *recorder, const char *path);
 /* Mixes the current sound file into the recording from the recorded time given. */
 int nxc_recorder_insert_sound(nxc_recorder *recorder, int64_t time, int a, int b);

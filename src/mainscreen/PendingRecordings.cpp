@@ -411,8 +411,9 @@ bool replayKeptWrites(ListedRecordings &listed, const Named &recording, int64_t 
 
 // Notes what the recording lost of its end: it had reached recorded (microseconds, by the newest
 // picture or sound taken in; 0 when its file was closed with all it would hold, -1 when nothing
-// noted it) and every picture and sound stream of its file covers kept (the one that ends first:
-// a kill takes each stream's end apart). A recording a full disk cut short lost nothing to an end.
+// noted it and its file does not show it whole) and every picture and sound stream of its file
+// covers kept (the one that ends first: a kill takes each stream's end apart). A recording a full
+// disk cut short lost nothing to an end.
 void noteLostEnd(ListedRecordings &listed, const Named &recording, int64_t recorded, int64_t kept)
 {
     if (recorded < 0 && !recording.unfinished) {
@@ -454,6 +455,10 @@ bool completeRecording(ListedRecordings &listed, const Named &recording)
     int64_t recorded = 0;
     if (!replayKeptWrites(listed, recording, &recorded))
         return true;
+    // Without a note (the local disk refused the journal from the start), a file that ends as its
+    // stop leaves it was closed with all it would hold: the exit wrote its end.
+    if (recorded < 0 && nxc_recorder_file_ends_whole(local.constData()))
+        recorded = 0;
     const QString key = normalizedPath(recording.path);
     QHistoryChunk *entry = listed.byPath.value(key);
     file.refresh();

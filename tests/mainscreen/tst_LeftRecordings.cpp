@@ -707,6 +707,56 @@ private slots:
         QVERIFY2(qAbs(lengths.ffprobe - 2) <= 0.2, qPrintable(lengths.text()));
     }
 
+    // A recording whose run left no note of its length (the local disk refused its journal from
+    // the start) lost its end only when its file shows it: one that ends as its stop leaves it (the
+    // exit wrote all of it) is told nothing; one cut short, or never closed, an end of unknown length.
+    void endOfUnknownLengthIsToldOnlyForAFileCutShort_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QStringList>("codecs");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("told");
+        const QStringList fragments { "-c:v", "libx264", "-c:a", "aac", "-movflags",
+            "empty_moov+delay_moov+default_base_moof+frag_keyframe", "-frag_duration", "1000000" };
+        const QStringList neverClosed { "-c:v", "libx264", "-c:a", "aac", "-movflags",
+            "empty_moov+delay_moov+default_base_moof+frag_keyframe+skip_trailer", "-frag_duration", "1000000" };
+        const QStringList regular { "-c:v", "libx264", "-c:a", "aac" };
+        QTest::newRow("fragmented mp4 closed by its stop") << "mp4" << fragments << false << false;
+        QTest::newRow("regular mp4") << "mp4" << regular << false << false;
+        QTest::newRow("mkv closed by its stop") << "mkv" << regular << false << false;
+        QTest::newRow("fragmented mp4 never closed") << "mp4" << neverClosed << false << true;
+        QTest::newRow("fragmented mp4 cut short") << "mp4" << fragments << true << true;
+        QTest::newRow("mkv cut short") << "mkv" << regular << true << true;
+    }
+
+    void endOfUnknownLengthIsToldOnlyForAFileCutShort()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QStringList, codecs);
+        QFETCH(bool, cut);
+        QFETCH(bool, told);
+        const QString tag = QString(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]+"), "_");
+        const QString file = m_dir.filePath(QStringLiteral("REC_unnoted_%1.%2").arg(tag, suffix));
+        const QString library = m_dir.filePath(QStringLiteral("library-unnoted-%1.xml").arg(tag));
+        QVERIFY(inEndedCopy([&] { pendingrecordings::add(file, QStringLiteral("Video"), suffix); }));
+        QVERIFY(runFfmpeg(
+            QStringList { "-f", "lavfi", "-i", "testsrc=s=320x240:r=30", "-f", "lavfi", "-i", "sine", "-t", "3" }
+            + codecs + QStringList { file }));
+        // Killed at four fifths of its bytes.
+        if (cut)
+            QVERIFY(QFile::resize(file, QFileInfo(file).size() * 4 / 5));
+        const QList<pendingrecordings::Named> left = pendingrecordings::claimLeft();
+        QCOMPARE(left.size(), 1);
+        QList<pendingrecordings::LostEnd> lost;
+        QVERIFY(pendingrecordings::recover(library, left, nullptr, &lost).isEmpty());
+        QCOMPARE(libraryEntriesFor(library, file), QStringLiteral("1"));
+        QCOMPARE(lost.size(), told ? 1 : 0);
+        if (told) {
+            QCOMPARE(lost.front().path, file);
+            QVERIFY(lost.front().kind == pendingrecordings::LostEnd::Kind::LengthUnknown);
+        }
+    }
+
 private:
     QTemporaryDir m_dir;
 };
