@@ -164,6 +164,91 @@ bool mp4Changes(const Bytes &head, const PacketSpan &span, std::vector<Change> &
     return true;
 }
 
+// The last fragment of a fragmented MP4 that a kill cut inside its media: its run of samples
+// (trun) in each track counts only the samples whose bytes the file holds whole, so that no reader
+// takes the cut one for a sample, nor looks past the file's end for the others. The counts lie in
+// the fragment's header, which stays as it was but for them.
+void mp4WholeSamplesOnly(int fd, int64_t fileSize, std::vector<Change> &changes)
+{
+    int64_t fragmentAt = -1;
+    uint64_t fragmentSize = 0;
+    for (int64_t at = 0; at < fileSize;) {
+        uint8_t header[16] = {};
+        if (fileSize - at < 8 || ::pread(fd, header, 8, off_t(at)) != 8)
+            return;
+        uint64_t size = AV_RB32(header);
+        if (size == 1 && (fileSize - at < 16 || ::pread(fd, header + 8, 8, off_t(at) + 8) != 8))
+            return;
+        size = size == 1 ? AV_RB64(header + 8) : size == 0 ? uint64_t(fileSize - at) : size;
+        if (size < 8)
+            return;
+        if (size <= uint64_t(fileSize - at) && std::memcmp(header + 4, "moof", 4) == 0) {
+            fragmentAt = at;
+            fragmentSize = size;
+        }
+        if (size > uint64_t(fileSize - at))
+            break;
+        at += int64_t(size);
+    }
+    if (fragmentAt < 0 || fragmentSize > kHeadBytes)
+        return;
+    Bytes fragment(size_t(fragmentSize), 0);
+    if (::pread(fd, fragment.data(), fragment.size(), off_t(fragmentAt)) != ssize_t(fragment.size()))
+        return;
+    // tfhd: the flags say which of its fields follow the track's id; trun: which of each sample's.
+    constexpr uint32_t kBaseOffsetGiven = 0x1, kSampleDescriptionGiven = 0x2, kDurationGiven = 0x8,
+                       kDefaultSizeGiven = 0x10;
+    constexpr uint32_t kDataOffsetGiven = 0x1, kFirstFlagsGiven = 0x4, kSampleDurationGiven = 0x100,
+                       kSampleSizeGiven = 0x200, kSampleFlagsGiven = 0x400, kCompositionGiven = 0x800;
+    for (const Box &track : boxesIn(fragment, 8, fragment.size(), "traf")) {
+        const std::vector<Box> headers = boxesIn(fragment, track.dataStart, track.end, "tfhd");
+        if (headers.size() != 1 || headers.front().end - headers.front().dataStart < 8)
+            return;
+        const uint32_t trackFlags = AV_RB32(&fragment[headers.front().dataStart]) & 0xFFFFFF;
+        size_t field = headers.front().dataStart + 8;
+        int64_t base = fragmentAt;
+        if (trackFlags & kBaseOffsetGiven) {
+            if (field + 8 > headers.front().end)
+                return;
+            base = int64_t(AV_RB64(&fragment[field]));
+            field += 8;
+        }
+        field += (trackFlags & kSampleDescriptionGiven ? 4 : 0) + (trackFlags & kDurationGiven ? 4 : 0);
+        const uint32_t defaultSize
+            = trackFlags & kDefaultSizeGiven && field + 4 <= headers.front().end ? AV_RB32(&fragment[field]) : 0;
+        int64_t next = base;
+        for (const Box &run : boxesIn(fragment, track.dataStart, track.end, "trun")) {
+            if (run.end - run.dataStart < 8)
+                return;
+            const uint32_t flags = AV_RB32(&fragment[run.dataStart]) & 0xFFFFFF;
+            const uint32_t count = AV_RB32(&fragment[run.dataStart + 4]);
+            size_t entry = run.dataStart + 8;
+            if (flags & kDataOffsetGiven) {
+                if (entry + 4 > run.end)
+                    return;
+                next = base + int32_t(AV_RB32(&fragment[entry]));
+                entry += 4;
+            }
+            entry += flags & kFirstFlagsGiven ? 4 : 0;
+            const size_t entryBytes = 4
+                * size_t(!!(flags & kSampleDurationGiven) + !!(flags & kSampleSizeGiven) + !!(flags & kSampleFlagsGiven)
+                    + !!(flags & kCompositionGiven));
+            uint32_t whole = 0;
+            for (; whole < count; ++whole, entry += entryBytes) {
+                if (entry + entryBytes > run.end)
+                    return;
+                const size_t sizeAt = entry + (flags & kSampleDurationGiven ? 4 : 0);
+                const int64_t size = flags & kSampleSizeGiven ? AV_RB32(&fragment[sizeAt]) : defaultSize;
+                if (next + size > fileSize)
+                    break;
+                next += size;
+            }
+            if (whole < count)
+                changes.push_back(Change { size_t(fragmentAt) + run.dataStart + 4, bigEndian(whole, 4) });
+        }
+    }
+}
+
 // ---- Matroska and WebM: a segment, whose size its muxer writes at the end (until then all its
 // bits are set: unknown), of level-1 elements: the seek index, the information, the tracks and the
 // tags before the clusters, the index of cues after them. The information holds the Duration, a
@@ -1038,13 +1123,19 @@ bool writeLengthInPlace(const std::string &path, const PacketSpan &span)
     struct stat file = {};
     const Bytes head = headOf(fd, file);
     std::vector<Change> changes;
-    const bool known = !head.empty()
-        && (mp4Changes(head, span, changes) || matroskaChanges(fd, head, span, int64_t(file.st_size), changes)
-            || wavChanges(head, int64_t(file.st_size), changes) || aviChanges(fd, head, int64_t(file.st_size), changes)
-            || flacChanges(head, span, changes) || asfChanges(head, span, int64_t(file.st_size), changes)
-            || mp3Changes(head, span, int64_t(file.st_size), changes)
-            || flvChanges(head, span, int64_t(file.st_size), changes)
-            || oggChanges(fd, head, int64_t(file.st_size), changes));
+    // A fragmented MP4 cut inside its media counts its whole samples only, besides its length.
+    const bool fragmented = !head.empty() && mp4Changes(head, span, changes);
+    if (fragmented)
+        mp4WholeSamplesOnly(fd, int64_t(file.st_size), changes);
+    const bool known = fragmented
+        || (!head.empty()
+            && (matroskaChanges(fd, head, span, int64_t(file.st_size), changes)
+                || wavChanges(head, int64_t(file.st_size), changes)
+                || aviChanges(fd, head, int64_t(file.st_size), changes) || flacChanges(head, span, changes)
+                || asfChanges(head, span, int64_t(file.st_size), changes)
+                || mp3Changes(head, span, int64_t(file.st_size), changes)
+                || flvChanges(head, span, int64_t(file.st_size), changes)
+                || oggChanges(fd, head, int64_t(file.st_size), changes)));
     bool written = known;
     for (const Change &change : changes)
         written = written

@@ -7,6 +7,7 @@
 // afterwards.
 #include "EngineTestSupport.h"
 #include "common/LeftRecording.h"
+#include "common/SmallDisk.h"
 
 #include "engine/nxc_player.h"
 
@@ -94,6 +95,8 @@ private slots:
     void refusedJournalKeepsWhatWaitsInMemory();
     void lastPictureCutShortIsLeftOut_data();
     void lastPictureCutShortIsLeftOut();
+    void cutShortFileWaitingForRoomReadsWhole_data();
+    void cutShortFileWaitingForRoomReadsWhole();
 
 private:
     // The recording child of kLeftRecordings[row], started now unless it was already.
@@ -560,6 +563,36 @@ void tst_EngineCrash::refusedJournalKeepsWhatWaitsInMemory()
         file.played >= recorded / 1e6 - 0.3, qPrintable(QString("%1 s of %2").arg(file.played).arg(recorded / 1e6)));
 }
 
+namespace {
+
+// Cuts the file at path in the middle of the last packet of its streams of the given type ("v",
+// "a"), where ffprobe finds it, as a kill while its disk took that packet leaves it.
+bool cutInsideLastPacket(const QString &path, const QString &streams)
+{
+    QProcess probe;
+    probe.start("ffprobe",
+        { "-v", "error", "-select_streams", streams, "-show_entries", "packet=pos,size", "-of", "compact=p=0", path });
+    if (!probe.waitForFinished(60000))
+        return false;
+    qint64 lastAt = 0, lastSize = 0;
+    for (const QByteArray &packet : probe.readAllStandardOutput().trimmed().split('\n')) {
+        qint64 at = 0, size = 0;
+        for (const QByteArray &field : packet.split('|')) {
+            if (field.startsWith("pos="))
+                at = field.mid(4).toLongLong();
+            else if (field.startsWith("size="))
+                size = field.mid(5).toLongLong();
+        }
+        if (at > lastAt) {
+            lastAt = at;
+            lastSize = size;
+        }
+    }
+    return lastAt > 0 && lastSize > 3 && QFile(path).resize(lastAt + lastSize / 2);
+}
+
+} // namespace
+
 void tst_EngineCrash::lastPictureCutShortIsLeftOut_data()
 {
     QTest::addColumn<QString>("format");
@@ -583,27 +616,7 @@ void tst_EngineCrash::lastPictureCutShortIsLeftOut()
             "lavfi", "-i", "sine=frequency=440", "-t", "3", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac" }
             + muxing + QStringList { "-f", format, path });
     QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
-    // Where the last picture starts, and how long it is, as ffprobe reads the file.
-    QProcess probe;
-    probe.start("ffprobe",
-        { "-v", "error", "-select_streams", "v", "-show_entries", "packet=pos,size", "-of", "compact=p=0", path });
-    QVERIFY(probe.waitForFinished(60000));
-    qint64 lastAt = 0, lastSize = 0;
-    for (const QByteArray &packet : probe.readAllStandardOutput().trimmed().split('\n')) {
-        qint64 at = 0, size = 0;
-        for (const QByteArray &field : packet.split('|')) {
-            if (field.startsWith("pos="))
-                at = field.mid(4).toLongLong();
-            else if (field.startsWith("size="))
-                size = field.mid(5).toLongLong();
-        }
-        if (at > lastAt) {
-            lastAt = at;
-            lastSize = size;
-        }
-    }
-    QVERIFY(lastAt > 0 && lastSize > 100);
-    QVERIFY(QFile(path).resize(lastAt + lastSize / 2));
+    QVERIFY(cutInsideLastPacket(path, "v"));
 
     int64_t duration = 0;
     QCOMPARE(nxc_recorder_recover_file(path.toUtf8().constData(), format.toUtf8().constData(), &duration),
@@ -611,6 +624,45 @@ void tst_EngineCrash::lastPictureCutShortIsLeftOut()
     const Inspection file = inspect(path);
     QCOMPARE(file.decodeErrors, QByteArray());
     QVERIFY2(file.played > 2.5, qPrintable(QString("%1 s in the file").arg(file.played)));
+}
+
+void tst_EngineCrash::cutShortFileWaitingForRoomReadsWhole_data()
+{
+    QTest::addColumn<QString>("streams");
+    QTest::newRow("last picture cut") << "v";
+    QTest::newRow("last sound cut") << "a";
+}
+
+// A fragmented MP4 whose end cuts a packet short, on a disk without room to rewrite it: it stays
+// as it is but for its header, which leaves the cut packet out, and decodes without an error to
+// the last whole one, the length readers find.
+void tst_EngineCrash::cutShortFileWaitingForRoomReadsWhole()
+{
+    QFETCH(QString, streams);
+    const QString made = m_dir.filePath("waiting-" + streams + ".mp4");
+    QProcess make;
+    make.start("ffmpeg",
+        QStringList { "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30", "-f",
+            "lavfi", "-i", "sine=frequency=440", "-t", "3", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+            "-movflags", "empty_moov+default_base_moof+frag_keyframe", "-frag_duration", "1000000", "-f", "mp4",
+            made });
+    QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+    QVERIFY(cutInsideLastPacket(made, streams));
+    const QByteArray bytes = testsupport::readFile(made);
+    const QString folder = m_dir.filePath("small-" + streams);
+    testsupport::SmallDisk disk(folder, 16 << 20, bytes.size() + 8192);
+    QVERIFY(disk.mounted());
+    const QString path = folder + "/cut-short.mp4";
+    QVERIFY(testsupport::writeFile(path, bytes));
+
+    int64_t duration = 0;
+    QCOMPARE(nxc_recorder_recover_file(path.toUtf8().constData(), "mp4", &duration), NXC_LEFT_NO_ROOM);
+    QCOMPARE(QFileInfo(path).size(), qint64(bytes.size()));
+    const Inspection file = inspect(path);
+    QCOMPARE(file.decodeErrors, QByteArray());
+    // Readers find the length of the whole packets, which the engine counted.
+    QVERIFY2(file.played > 2.5 && qAbs(file.played - duration / 1e6) < 0.05,
+        qPrintable(QString("%1 s in the file, %2 s counted").arg(file.played).arg(duration / 1e6)));
 }
 
 #include "tst_EngineCrash.moc"
