@@ -535,6 +535,48 @@ bool matroskaSegmentSize(int fd, const Segment &segment, int64_t fileSize, std::
     return true;
 }
 
+// The last cluster, when the file's end cuts it inside a block (a kill while its disk took that
+// block): the cluster's size is made to end where the file does, and the cut block's bytes become
+// a void element, which readers pass over; the whole blocks before it stay as they are.
+void matroskaWholeBlocksOnly(int fd, const Segment &segment, int64_t fileSize, std::vector<Change> &changes)
+{
+    if (segment.levelOne.empty())
+        return;
+    constexpr uint64_t kLargestCutCluster = 64 << 20;
+    ebml::Element element;
+    int64_t at = int64_t(segment.levelOne.back().second);
+    Bytes header(4 + kLongestSizeBytes);
+    while (at < fileSize) {
+        const ssize_t read = ::pread(fd, header.data(), header.size(), off_t(at));
+        Bytes got(header.begin(), header.begin() + std::max<ssize_t>(read, 0));
+        if (!ebml::readElement(got, 0, element) || element.sizeUnknown)
+            return;
+        if (at + int64_t(element.dataStart + element.size) > fileSize)
+            break;
+        at += int64_t(element.dataStart + element.size);
+    }
+    const int64_t dataAt = at + int64_t(element.dataStart);
+    if (at >= fileSize || element.id != ebml::kClusterId || dataAt >= fileSize
+        || uint64_t(fileSize - dataAt) > kLargestCutCluster)
+        return;
+    Bytes data(size_t(fileSize - dataAt));
+    if (::pread(fd, data.data(), data.size(), off_t(dataAt)) != ssize_t(data.size()))
+        return;
+    size_t whole = 0;
+    ebml::Element block;
+    while (whole < data.size() && ebml::readElement(data, whole, block) && ebml::endsWithin(block, data))
+        whole = block.dataStart + block.size;
+    const size_t cut = data.size() - whole;
+    if (cut == 1)
+        return;
+    changes.push_back(Change { size_t(at) + 4, ebmlSize(data.size(), element.dataStart - 4) });
+    if (cut > 0) {
+        const Bytes filler = ebmlVoid(cut);
+        const size_t fillerHeader = cut - 2 <= kLargestShortSize ? 2 : 1 + kLongestSizeBytes;
+        changes.push_back(Change { size_t(dataAt) + whole, Bytes(filler.begin(), filler.begin() + fillerHeader) });
+    }
+}
+
 // The seek index of the level-1 elements before the first cluster, in the void its muxer kept at
 // the segment's start; the index of cues it would name too comes after the clusters, at a stop,
 // and is left out. Without that void, or when the index does not fit in it, there is none.
@@ -588,6 +630,8 @@ bool matroskaChanges(int fd, const Bytes &head, const PacketSpan &span, int64_t 
     const bool crc = ebml::readElement(head, segment.info.dataStart, first) && first.id == ebml::kCrcId;
     if (matroskaSegmentSize(fd, segment, fileSize, changes))
         matroskaSeekHead(head, segment, crc, changes);
+    else
+        matroskaWholeBlocksOnly(fd, segment, fileSize, changes);
     return true;
 }
 

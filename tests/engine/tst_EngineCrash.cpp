@@ -628,35 +628,50 @@ void tst_EngineCrash::lastPictureCutShortIsLeftOut()
 
 void tst_EngineCrash::cutShortFileWaitingForRoomReadsWhole_data()
 {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("muxing");
     QTest::addColumn<QString>("streams");
-    QTest::newRow("last picture cut") << "v";
-    QTest::newRow("last sound cut") << "a";
+    const QStringList fragments { "-movflags", "empty_moov+default_base_moof+frag_keyframe", "-frag_duration",
+        "1000000" };
+    const QStringList clusters { "-cluster_time_limit", "1000" };
+    QTest::newRow("mp4, last picture cut") << "mp4" << fragments << "v";
+    QTest::newRow("mp4, last sound cut") << "mp4" << fragments << "a";
+    QTest::newRow("mkv, last picture cut") << "matroska" << clusters << "v";
+    QTest::newRow("mkv, last sound cut") << "matroska" << clusters << "a";
 }
 
-// A fragmented MP4 whose end cuts a packet short, on a disk without room to rewrite it: it stays
-// as it is but for its header, which leaves the cut packet out, and decodes without an error to
-// the last whole one, the length readers find.
+// A file whose end cuts a packet short, on a disk without room to rewrite it: it stays as it is but
+// for its headers, which leave the cut packet out, and decodes without an error to the last whole
+// one, the length readers find.
 void tst_EngineCrash::cutShortFileWaitingForRoomReadsWhole()
 {
+    QFETCH(QString, format);
+    QFETCH(QStringList, muxing);
     QFETCH(QString, streams);
-    const QString made = m_dir.filePath("waiting-" + streams + ".mp4");
+    const QString made = m_dir.filePath("waiting-" + streams + "." + format);
     QProcess make;
     make.start("ffmpeg",
         QStringList { "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30", "-f",
-            "lavfi", "-i", "sine=frequency=440", "-t", "3", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
-            "-movflags", "empty_moov+default_base_moof+frag_keyframe", "-frag_duration", "1000000", "-f", "mp4",
-            made });
+            "lavfi", "-i", "sine=frequency=440", "-t", "3", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac" }
+            + muxing + QStringList { "-f", format, made });
     QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
     QVERIFY(cutInsideLastPacket(made, streams));
-    const QByteArray bytes = testsupport::readFile(made);
-    const QString folder = m_dir.filePath("small-" + streams);
+    QByteArray bytes = testsupport::readFile(made);
+    // The segment's size as the engine's muxer leaves it until its stop: unknown.
+    const int segment = bytes.indexOf(QByteArray::fromHex("18538067"));
+    if (format == "matroska") {
+        QVERIFY(segment > 0 && bytes.at(segment + 4) == 0x01);
+        bytes.replace(segment + 4, 8, QByteArray::fromHex("01ffffffffffffff"));
+    }
+    const QString folder = m_dir.filePath("small-" + streams + "-" + format);
     testsupport::SmallDisk disk(folder, 16 << 20, bytes.size() + 8192);
     QVERIFY(disk.mounted());
-    const QString path = folder + "/cut-short.mp4";
+    const QString path = folder + "/cut-short." + format;
     QVERIFY(testsupport::writeFile(path, bytes));
 
     int64_t duration = 0;
-    QCOMPARE(nxc_recorder_recover_file(path.toUtf8().constData(), "mp4", &duration), NXC_LEFT_NO_ROOM);
+    QCOMPARE(
+        nxc_recorder_recover_file(path.toUtf8().constData(), format.toUtf8().constData(), &duration), NXC_LEFT_NO_ROOM);
     QCOMPARE(QFileInfo(path).size(), qint64(bytes.size()));
     const Inspection file = inspect(path);
     QCOMPARE(file.decodeErrors, QByteArray());
