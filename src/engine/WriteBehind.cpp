@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -392,6 +393,9 @@ void WriteBehind::run()
     struct stat file = {};
     const bool fileKnown = fd >= 0 && ::fstat(fd, &file) == 0;
     const int64_t born = fileKnown ? WriteJournal::bornOf(fd) : 0;
+    // Noted with the proof of its bytes: a later start tells a share not mounted from a file gone.
+    struct statfs system = {};
+    const uint32_t fileSystem = fd >= 0 && ::fstatfs(fd, &system) == 0 ? uint32_t(system.f_type) : 0;
     {
         const auto state = m_state.lock();
         // The journal, when made before, says which file it is for now; a later one as it is made.
@@ -471,7 +475,7 @@ void WriteBehind::run()
         // Noted while the chunk is still the front one: a kill before leaves it among the
         // journal's records, which a replay's look at the proof passes over.
         if (!error && journal)
-            journal->noteTaken(chunk.offset, bytes.data(), bytes.size());
+            journal->noteTaken(chunk.offset, bytes.data(), bytes.size(), fileSystem);
         lastEnd = std::chrono::steady_clock::now();
         const double seconds = std::chrono::duration<double>(lastEnd - began).count();
         bool firstFailure = false;

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 extern "C" {
@@ -53,7 +54,10 @@ struct ProofSlot {
     uint64_t number; // 0: no proof
     int64_t offset;
     uint32_t size;
-    uint32_t spare;
+    // The file system's type (statfs's f_type) the file was written on, 0 where unknown: a folder
+    // found on another type is not the file's (a share not mounted, its mount point left), while
+    // one of the same type is, whatever device number a new mount gave it.
+    uint32_t fileSystem;
     uint8_t check[16]; // MD5 of the slot with these bytes zero
     uint8_t bytes[kProofBytes];
 };
@@ -383,7 +387,7 @@ void WriteJournal::noteFile(const struct stat &file, int64_t bornNs)
         engineLog("recorder: cannot note its file in %s: %s", m_path.c_str(), std::strerror(error));
 }
 
-void WriteJournal::noteTaken(int64_t offset, const uint8_t *bytes, size_t size)
+void WriteJournal::noteTaken(int64_t offset, const uint8_t *bytes, size_t size, uint32_t fileSystem)
 {
     const int64_t end = offset + int64_t(size);
     bool changed = false;
@@ -410,6 +414,7 @@ void WriteJournal::noteTaken(int64_t offset, const uint8_t *bytes, size_t size)
     slot.number = ++m_proofNumber;
     slot.offset = m_proofAt;
     slot.size = uint32_t(m_proofBytes.size());
+    slot.fileSystem = fileSystem;
     std::memcpy(slot.bytes, m_proofBytes.data(), m_proofBytes.size());
     checkOf(slot, slot.check);
     const int error
@@ -509,8 +514,11 @@ Proof proofOf(int fd, const LeftJournal &journal)
 // device than the file was (a share's mount point left empty while it is not mounted, a stick's
 // folder made again on the local disk). Where the journal knows no device, the folder is taken
 // as the file's.
-bool folderElsewhere(const LeftJournal &journal, const struct stat &folder)
+bool folderElsewhere(const LeftJournal &journal, const char *folderPath, const struct stat &folder)
 {
+    struct statfs system = {};
+    if (journal.proof.number != 0 && journal.proof.fileSystem != 0 && ::statfs(folderPath, &system) == 0)
+        return uint32_t(system.f_type) != journal.proof.fileSystem;
     return (journal.state & kFileKnown) != 0 && uint64_t(folder.st_dev) != journal.device;
 }
 
@@ -532,7 +540,7 @@ TargetLook openTarget(const LeftJournal &journal, int *out)
             const std::string parent = journal.target.substr(0, journal.target.rfind('/'));
             const char *folderPath = parent.empty() ? "/" : parent.c_str();
             if (::stat(folderPath, &folder) == 0 && S_ISDIR(folder.st_mode)) {
-                if (folderElsewhere(journal, folder)) {
+                if (folderElsewhere(journal, folderPath, folder)) {
                     engineLog("recorder: \"%s\" is not there, and its folder is on device %llu, not the file's %llu: "
                               "the share is not mounted; it waits",
                         target, static_cast<unsigned long long>(folder.st_dev),

@@ -15,7 +15,8 @@
 // its birth time where the file system keeps one), and a replay opens the path without making a
 // file and without following a link, and writes only into the file it finds there with those
 // bytes; by the identity only where the journal has no proof. A file missing while its folder is
-// on another device than the file was (a share not mounted, its mount point left) waits for it.
+// on another kind of file system (or, without a proof, another device) than the file was (a share
+// not mounted, its mount point left) waits for it.
 // One whose file is gone, moved or replaced is set aside (".kept"), never removed, and looked at
 // again by each later replay: it goes into its file once that is back. Its header also holds how long the recording had
 // run by the newest picture or sound taken in, noted often, and whether its writer closed the file with everything in
@@ -59,8 +60,9 @@ public:
     // The file the journal is for, as its writer made or opened it: a replay writes into no other.
     void noteFile(const struct stat &file, int64_t bornNs);
     // The file took size bytes at offset: the proof of it follows what it holds. Called for every
-    // write, in the order they reached the file, from one thread.
-    void noteTaken(int64_t offset, const uint8_t *bytes, size_t size);
+    // write, in the order they reached the file, from one thread. fileSystem: the type of the file
+    // system the file is on (statfs's f_type), 0 where unknown.
+    void noteTaken(int64_t offset, const uint8_t *bytes, size_t size, uint32_t fileSystem);
     // Its file is closed and holds everything handed to it, or all it ever will (a full disk cut
     // it short): the records go, and the journal stays as a note that no kill took the end, until
     // removeClosed.

@@ -1235,8 +1235,11 @@ void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited()
     QCOMPARE(pendingEntries(), QStringLiteral("0"));
     QCOMPARE(recordingFilesIn(folder).size(), files.size());
     double media = 0;
+    double everyStream = 0; // what every stream holds: the loss told is the stream's that lost most
     for (const QString &file : files) {
-        media += testsupport::packetLength(file);
+        double streams = 0;
+        media += testsupport::packetLength(file, &streams);
+        everyStream += streams;
         const QString problem = decodeProblem(file, 0.5);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
@@ -1259,8 +1262,8 @@ void tst_ProgramTrouble::endOnASlowFolderKeepsWhatWaited()
         QVERIFY2(lost.hasMatch(), "the user was not told what the kill took");
     if (lost.hasMatch()) {
         QVERIFY2(lost.captured(1).toDouble() <= 3.0, qPrintable(lost.captured(0)));
-        QVERIFY2(qAbs(lost.captured(2).toDouble() - lost.captured(1).toDouble() - media) < 0.3,
-            qPrintable(lost.captured(0)));
+        QVERIFY2(qAbs(lost.captured(2).toDouble() - lost.captured(1).toDouble() - everyStream) < 0.3,
+            qPrintable(lost.captured(0) + QStringLiteral(" (every stream holds %1 s)").arg(everyStream)));
         QVERIFY2(toldUser().contains(file), qPrintable(toldUser()));
     }
 }

@@ -176,8 +176,9 @@ inline bool isFragmentedMp4(const QString &path)
 
 // The length in seconds of the media the file's packets hold, as ffprobe reads them one by one:
 // from the earliest picture or sound packet's time to the latest one's end, whatever the
-// container's header says. -1 when ffprobe finds none.
-inline double packetLength(const QString &path)
+// container's header says. -1 when ffprobe finds none. everyStream (when given) receives the
+// length from that earliest time to the end of the stream that ends first.
+inline double packetLength(const QString &path, double *everyStream = nullptr)
 {
     int code = -1;
     const QByteArray packets = runTool(QStringLiteral("ffprobe"),
@@ -190,14 +191,24 @@ inline double packetLength(const QString &path)
         &code);
     double start = 1e300;
     double end = -1e300;
-    for (const QByteArray &line : (packets + '\n' + sound).split('\n')) {
-        const QList<QByteArray> fields = line.trimmed().split(',');
-        bool timed = false;
-        const double time = fields.value(0).toDouble(&timed);
-        if (!timed)
-            continue;
-        start = std::min(start, time);
-        end = std::max(end, time + std::max(0.0, fields.value(1).toDouble()));
+    // Where each stream ends: a kill takes each stream's end apart.
+    double ends[2] = { -1e300, -1e300 };
+    const QByteArray streams[2] = { packets, sound };
+    for (int stream = 0; stream < 2; ++stream) {
+        for (const QByteArray &line : streams[stream].split('\n')) {
+            const QList<QByteArray> fields = line.trimmed().split(',');
+            bool timed = false;
+            const double time = fields.value(0).toDouble(&timed);
+            if (!timed)
+                continue;
+            start = std::min(start, time);
+            ends[stream] = std::max(ends[stream], time + std::max(0.0, fields.value(1).toDouble()));
+            end = std::max(end, ends[stream]);
+        }
+    }
+    if (everyStream) {
+        const double first = std::min(ends[0] > -1e300 ? ends[0] : end, ends[1] > -1e300 ? ends[1] : end);
+        *everyStream = first > start ? first - start : -1;
     }
     return end > start ? end - start : -1;
 }
